@@ -33,8 +33,12 @@ QCoro::Task<qint64> parClient(Backend *db, int n)
     t.start();
     size_t lignes = 0;
     for (int i = 0; i < n; ++i) {
-        const Json r = co_await db->table(QStringLiteral("membres")).select(QStringLiteral("id, nom, numero"))
-                           .eq(QStringLiteral("organisation_id"), "o1").order(QStringLiteral("numero")).limit(10).executer();
+        const Json r = co_await db->table(QStringLiteral("membres"))
+                           .select(QStringLiteral("id, nom, numero"))
+                           .eq(QStringLiteral("organisation_id"), "o1")
+                           .order(QStringLiteral("numero"))
+                           .limit(10)
+                           .executer();
         lignes += r.size();
     }
     if (lignes != size_t(n) * 10)
@@ -44,7 +48,9 @@ QCoro::Task<qint64> parClient(Backend *db, int n)
 
 QCoro::Task<qint64> brut(QNetworkAccessManager *reseau, QString adresse, int n)
 {
-    QNetworkRequest req(QUrl(adresse + QStringLiteral("/rest/v1/membres?select=id,nom,numero&organisation_id=eq.o1&order=numero.asc.nullslast&limit=10")));
+    QNetworkRequest req(QUrl(adresse
+        + QStringLiteral(
+            "/rest/v1/membres?select=id,nom,numero&organisation_id=eq.o1&order=numero.asc.nullslast&limit=10")));
     req.setRawHeader("apikey", ServeurTest::cle().toUtf8());
     req.setRawHeader("Authorization", "Bearer " + ServeurTest::cle().toUtf8());
     req.setRawHeader("Accept-Profile", "nuvra");
@@ -76,7 +82,8 @@ int main(int argc, char **argv)
     serveur.table(membres);
     Json lignes = Json::array();
     for (int i = 0; i < 200; ++i)
-        lignes.push_back(Json{{"id", numerote("m", i)}, {"organisation_id", i % 2 ? "o1" : "o2"}, {"numero", i}, {"nom", "Membre"}});
+        lignes.push_back(
+            Json{{"id", numerote("m", i)}, {"organisation_id", i % 2 ? "o1" : "o2"}, {"numero", i}, {"nom", "Membre"}});
     serveur.semer(QStringLiteral("membres"), lignes);
 
     Backend db(serveur.reglages(), std::make_unique<SansStockage>());
@@ -100,6 +107,6 @@ int main(int argc, char **argv)
     std::printf("client    : %8.0f allers-retours/s  (%6.1f µs chacun)\n", parSecClient, tClient / 1e3 / n);
     std::printf("brut      : %8.0f allers-retours/s  (%6.1f µs chacun)\n", parSecBrut, tBrut / 1e3 / n);
     std::printf("surcoût du client : %6.1f µs par requête (%+.1f %%)\n", (tClient - tBrut) / 1e3 / n,
-                100.0 * (double(tClient) - double(tBrut)) / double(tBrut));
+        100.0 * (double(tClient) - double(tBrut)) / double(tBrut));
     return 0;
 }

@@ -24,17 +24,11 @@ namespace {
 Json donneur(int i)
 {
     const bool pret = i % 2 == 0;
-    Json b{{"id", numerote("b", i)},
-           {"nom", numerote("Bailleur ", i)},
-           {"type", "ong"},
-           {"nature", pret ? "pret" : "subvention"},
-           {"montant", 1000 + i},
-           {"devise_code", "USD"},
-           {"fonds_id", numerote("f", i)},
-           {"date_octroi", u8(credits::jour(QDate(2025, 1, 1).addDays(i * 5)))},
-           {"rapport_frequence", i % 3 ? "trimestrielle" : "mensuelle"},
-           {"acces", i % 4 ? "tableau" : "aucun"},
-           {"statut", "actif"}};
+    Json b{{"id", numerote("b", i)}, {"nom", numerote("Bailleur ", i)}, {"type", "ong"},
+        {"nature", pret ? "pret" : "subvention"}, {"montant", 1000 + i}, {"devise_code", "USD"},
+        {"fonds_id", numerote("f", i)}, {"date_octroi", u8(credits::jour(QDate(2025, 1, 1).addDays(i * 5)))},
+        {"rapport_frequence", i % 3 ? "trimestrielle" : "mensuelle"}, {"acces", i % 4 ? "tableau" : "aucun"},
+        {"statut", "actif"}};
     if (pret)
         b["conditions"] = Json{{"taux", 12}, {"duree_mois", 24}, {"periodicite", "mensuelle"}, {"mode", "annuite"}};
     return b;
@@ -57,13 +51,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < 200000; ++i) {
         const bool remb = i % 100 == 0;
         const int b = (i / 100) % 50;
-        mouvements.push_back(Json{{"id", numerote("m", i)},
-                                  {"membre_id", remb ? Json() : Json(numerote("membre-", i % 2000))},
-                                  {"type", remb ? "remboursement_bailleur" : "epargne"},
-                                  {"montant", remb ? 20.0 : 5000.0},
-                                  {"devise_code", remb ? "USD" : "CDF"},
-                                  {"fonds_id", remb ? Json(numerote("f", b)) : Json()},
-                                  {"details", remb ? Json{{"bailleur_id", numerote("b", b)}} : Json::object()}});
+        mouvements.push_back(
+            Json{{"id", numerote("m", i)}, {"membre_id", remb ? Json() : Json(numerote("membre-", i % 2000))},
+                {"type", remb ? "remboursement_bailleur" : "epargne"}, {"montant", remb ? 20.0 : 5000.0},
+                {"devise_code", remb ? "USD" : "CDF"}, {"fonds_id", remb ? Json(numerote("f", b)) : Json()},
+                {"details", remb ? Json{{"bailleur_id", numerote("b", b)}} : Json::object()}});
     }
     std::vector<double> temps;
     qsizetype lignes = 0;
@@ -74,7 +66,7 @@ int main(int argc, char **argv)
         temps.push_back(double(c.nsecsElapsed()) / 1e6);
     }
     std::printf("rappels de 50 bailleurs sur 200 000 mouvements : %.1f ms (%lld lignes)\n", bench::mediane(temps),
-                static_cast<long long>(lignes));
+        static_cast<long long>(lignes));
 
     Json liste = Json::array();
     for (int i = 0; i < 200; ++i)
@@ -93,7 +85,8 @@ int main(int argc, char **argv)
         const double tListe = double(c.nsecsElapsed()) / 1e6;
         c.restart();
         QCoro::waitFor(DonneesOrg::charger(org));
-        std::printf("  (liste lue en %.1f ms, %zu ; données en %.1f ms)\n", tListe, lu.size(), double(c.nsecsElapsed()) / 1e6);
+        std::printf(
+            "  (liste lue en %.1f ms, %zu ; données en %.1f ms)\n", tListe, lu.size(), double(c.nsecsElapsed()) / 1e6);
     }
     for (int tour = 0; tour < 5; ++tour) {
         ui::Navigateur nav;
@@ -105,7 +98,8 @@ int main(int argc, char **argv)
         qint64 charge = 0;
         QObject::connect(p, &PageOrg::affichee, p, [&charge, &c]() { charge = c.nsecsElapsed(); });
         nav.definirRacine(p);
-        (void)QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }, 10000);
+        (void)QTest::qWaitFor(
+            [p]() { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }, 10000);
         temps.push_back(bench::jusquAImage(nav, c));
         if (tour == 0)
             std::printf("  (construite et chargée en %.1f ms)\n", double(charge) / 1e6);
@@ -125,7 +119,8 @@ int main(int argc, char **argv)
     }
     const Json grande{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "USD"}};
     bench::copieFraiche(QStringLiteral("org_grande"), snap);
-    bench::copieFraiche(QStringLiteral("devises_grande"), Json{{"codes", Json::array({"USD", "CDF"})}, {"taux", Json{{"USD", 1}, {"CDF", 2800}}}});
+    bench::copieFraiche(QStringLiteral("devises_grande"),
+        Json{{"codes", Json::array({"USD", "CDF"})}, {"taux", Json{{"USD", 1}, {"CDF", 2800}}}});
     Json b = donneur(0);
     b["fonds_id"] = "fonds-pret";
     struct FicheMesuree : BailleurPage
@@ -157,8 +152,9 @@ int main(int argc, char **argv)
         bench::imageComplete(nav);
         dessins.push_back(double(c.nsecsElapsed()) / 1e6);
     }
-    std::printf("fiche d'un bailleur (5 000 mouvements sur son fonds, 200 000 en tout) : flux, prêt et rapports %.1f ms ; "
-                "page affichée %.1f ms (%zu)\n",
-                bench::mediane(calculs), bench::mediane(dessins), temoin);
+    std::printf(
+        "fiche d'un bailleur (5 000 mouvements sur son fonds, 200 000 en tout) : flux, prêt et rapports %.1f ms ; "
+        "page affichée %.1f ms (%zu)\n",
+        bench::mediane(calculs), bench::mediane(dessins), temoin);
     return 0;
 }

@@ -26,12 +26,13 @@ Json organisation()
     Json caisses = Json::array();
     const char *types[] = {"physique", "banque", "mobile_money"};
     for (int k = 0; k < 6; ++k)
-        caisses.push_back({{"id", k < 2 ? (k == 0 ? "k1" : "k2") : generee::id("k", k + 1)}, {"nom", generee::id("Caisse ", k + 1)},
-                           {"type", types[k % 3]}, {"devise_code", k % 2 ? "USD" : "CDF"}});
+        caisses.push_back({{"id", k < 2 ? (k == 0 ? "k1" : "k2") : generee::id("k", k + 1)},
+            {"nom", generee::id("Caisse ", k + 1)}, {"type", types[k % 3]}, {"devise_code", k % 2 ? "USD" : "CDF"}});
     s["caisses"] = caisses;
     Json fonds = s["fonds"];
     for (int f = 4; f <= 8; ++f)
-        fonds.push_back({{"id", generee::id("f", f)}, {"nom", generee::id("Fonds ", f)}, {"nature", f == 4 ? "credit" : "autre"}});
+        fonds.push_back(
+            {{"id", generee::id("f", f)}, {"nom", generee::id("Fonds ", f)}, {"nature", f == 4 ? "credit" : "autre"}});
     s["fonds"] = fonds;
     // Some movements name a box or a fund, as transfers and payments do.
     Json &mv = s["mv"];
@@ -44,8 +45,7 @@ Json organisation()
 }
 
 // Opens page over nav until its content is shown; gives the time in ms.
-template <typename P>
-double ouvrir(ui::Navigateur &nav, P *page)
+template<typename P> double ouvrir(ui::Navigateur &nav, P *page)
 {
     QElapsedTimer t;
     t.start();
@@ -113,12 +113,12 @@ int main(int argc, char **argv)
     std::printf("Caisse, 2 000 membres, 200 000 mouvements, 6 caisses, 8 fonds (médianes)\n");
     std::printf("  calculerCaisse sur les mouvements : %.1f ms\n", base);
     std::printf("  attendus des 6 caisses en un passage : %.1f ms (%.1f × calculerCaisse)\n", bench::mediane(attendus),
-                bench::mediane(attendus) / base);
+        bench::mediane(attendus) / base);
     std::printf("  colonnes typées des mouvements, faites une fois par bundle : %.1f ms (%.1f × calculerCaisse)\n",
-                bench::mediane(colonnes), bench::mediane(colonnes) / base);
+        bench::mediane(colonnes), bench::mediane(colonnes) / base);
     std::printf("  page Caisse, ouverture jusqu'à l'affichage : %.1f ms (objectif < 150 ms ; %.1f × calculerCaisse)\n",
-                bench::mediane(pages), bench::mediane(pages) / base);
-    std::printf("  page Contrôle de caisse : %.1f ms (objectif < 100 ms ; %.1f × calculerCaisse)\n", bench::mediane(comptages),
-                bench::mediane(comptages) / base);
+        bench::mediane(pages), bench::mediane(pages) / base);
+    std::printf("  page Contrôle de caisse : %.1f ms (objectif < 100 ms ; %.1f × calculerCaisse)\n",
+        bench::mediane(comptages), bench::mediane(comptages) / base);
     return 0;
 }

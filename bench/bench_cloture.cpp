@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
     bench::copieFraiche(QStringLiteral("org_grande"), generee::instantaneCycle(2000, 200000, 2000));
     bench::copieFraiche(QStringLiteral("devises_grande"),
-                        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
+        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
 
     ui::Navigateur nav;
     bench::montrer(nav);
@@ -57,17 +57,19 @@ int main(int argc, char **argv)
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
         t.start();
-        const Indicateurs ind = performance::indicateursFinanciers(d.credits(), d.mouvements(), decimales, Horloge::aujourdhui());
+        const Indicateurs ind =
+            performance::indicateursFinanciers(d.credits(), d.mouvements(), decimales, Horloge::aujourdhui());
         indicateurs.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        const QList<Controle> c = performance::bilanSante(Horloge::maintenant(), d.comptages(), ind, d.membres(), d.mouvements(),
-                                                          d.presences(), d.reunions());
+        const QList<Controle> c = performance::bilanSante(
+            Horloge::maintenant(), d.comptages(), ind, d.membres(), d.mouvements(), d.presences(), d.reunions());
         sante.push_back(double(t.nsecsElapsed()) / 1e6);
         if (ind.size() != 2 || c.size() != 6)
             std::printf("données inattendues\n");
 
         t.restart();
-        const QList<SectionCloture> s = cloture::sections(d.vue(), &page->devises(), QStringLiteral("CDF"), Horloge::maintenant());
+        const QList<SectionCloture> s =
+            cloture::sections(d.vue(), &page->devises(), QStringLiteral("CDF"), Horloge::maintenant());
         calculs.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         page->dessiner();
@@ -76,10 +78,13 @@ int main(int argc, char **argv)
     }
     const double i = bench::mediane(indicateurs), h = bench::mediane(sante), c = bench::mediane(calculs),
                  p = bench::mediane(dessins);
-    std::printf("Clôture, indicateurs et bilan de santé : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
-    std::printf("  indicateurs : %.1f ms, bilan de santé : %.1f ms, ensemble : %.1f ms (objectif < 100 ms)\n", i, h, i + h);
+    std::printf(
+        "Clôture, indicateurs et bilan de santé : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
+    std::printf(
+        "  indicateurs : %.1f ms, bilan de santé : %.1f ms, ensemble : %.1f ms (objectif < 100 ms)\n", i, h, i + h);
     std::printf("  calcul de la clôture (toutes les monnaies) : %.1f ms\n", c);
-    std::printf("  page dessinée et affichée, calcul compris : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", p,
-                p - c);
+    std::printf(
+        "  page dessinée et affichée, calcul compris : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", p,
+        p - c);
     return 0;
 }

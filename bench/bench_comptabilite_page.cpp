@@ -34,7 +34,10 @@ double depuis(const QElapsedTimer &t)
 }
 
 // Redraws what a change left to draw, as the screen would show it.
-void peindre(ui::Navigateur &nav) { bench::imageComplete(nav); }
+void peindre(ui::Navigateur &nav)
+{
+    bench::imageComplete(nav);
+}
 
 } // namespace
 
@@ -47,8 +50,8 @@ int main(int argc, char **argv)
     // Within the year of the movements: "Cette année" holds them all.
     Horloge::fixer(QDateTime(QDate(2024, 6, 15), QTime(10, 0)));
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
-    bench::copieFraiche(QStringLiteral("org_grande"),
-                        generee::avecComptabilite(generee::instantane(2000, 200000), 2000, 500));
+    bench::copieFraiche(
+        QStringLiteral("org_grande"), generee::avecComptabilite(generee::instantane(2000, 200000), 2000, 500));
 
     // The engine over the same data, first.
     const DonneesOrg d = QCoro::waitFor(DonneesOrg::charger(org));
@@ -128,22 +131,21 @@ int main(int argc, char **argv)
 
     const double base = bench::mediane(journaux);
     std::printf("Comptabilité, %zu mouvements (deux devises), %zu écritures manuelles (médianes)\n",
-                size_t(d.tousMouvements().size()), size_t(d.ecritures().size()));
+        size_t(d.tousMouvements().size()), size_t(d.ecritures().size()));
     std::printf("  moteur : journal dérivé (%lld écritures) %.1f ms ; états de l'année en CDF %.1f ms\n",
-                qlonglong(journal.size()), base, bench::mediane(etats));
+        qlonglong(journal.size()), base, bench::mediane(etats));
     std::printf("  page ouverte jusqu'au Bilan affiché : %.1f ms (objectif < 500 ms ; %.2f × journal)\n",
-                bench::mediane(ouvertures), bench::mediane(ouvertures) / base);
-    std::printf("  changement de période redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n", bench::mediane(periodes),
-                bench::mediane(periodes) / base);
-    std::printf("  changement de devise redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n", bench::mediane(devises),
-                bench::mediane(devises) / base);
-    std::printf("  onglet Journal, premier écran : %.1f ms (objectif < 100 ms ; %.2f × journal)\n", bench::mediane(journalTab),
-                bench::mediane(journalTab) / base);
+        bench::mediane(ouvertures), bench::mediane(ouvertures) / base);
+    std::printf("  changement de période redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
+        bench::mediane(periodes), bench::mediane(periodes) / base);
+    std::printf("  changement de devise redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
+        bench::mediane(devises), bench::mediane(devises) / base);
+    std::printf("  onglet Journal, premier écran : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
+        bench::mediane(journalTab), bench::mediane(journalTab) / base);
     std::printf("  mémoire résidente, page ouverte : %.1f Mo ; page quittée : %.1f Mo (gardés : %.1f Mo)\n",
-                double(residentOuverte) / 1024, double(residentQuittee) / 1024,
-                double(residentQuittee - d0Resident) / 1024);
+        double(residentOuverte) / 1024, double(residentQuittee) / 1024, double(residentQuittee - d0Resident) / 1024);
     if (d0Tas >= 0)
         std::printf("  tas occupé, page ouverte : %.1f Mo ; page quittée : %.1f Mo (gardés : %.1f Mo)\n",
-                    double(tasOuverte) / 1024, double(tasQuitte) / 1024, double(tasQuitte - d0Tas) / 1024);
+            double(tasOuverte) / 1024, double(tasQuitte) / 1024, double(tasQuitte - d0Tas) / 1024);
     return 0;
 }

@@ -26,35 +26,40 @@ void semer(ServeurTest &s, const QString &testeur)
     for (int i = 0; i < 300; ++i) {
         const QString n = QString::number(i);
         Json a{{"id", u8(QStringLiteral("a") + n)}, {"user_id", u8(testeur)}, {"rubrique", "Réunions"},
-               {"message", u8(QStringLiteral("La réunion %1 se saisit bien, mais le total de la caisse n'apparaît qu'en fin de "
-                                             "page : pouvez-vous l'afficher en haut ?").arg(i))},
-               {"version", "0.26.0"}, {"plateforme", i % 2 ? "windows" : "linux"}, {"contact_ok", i % 3 == 0},
-               {"statut", i % 4 ? "nouveau" : "corrige"}, {"cree_le", quand(i)}};
+            {"message",
+                u8(QStringLiteral("La réunion %1 se saisit bien, mais le total de la caisse n'apparaît qu'en fin de "
+                                  "page : pouvez-vous l'afficher en haut ?")
+                        .arg(i))},
+            {"version", "0.26.0"}, {"plateforme", i % 2 ? "windows" : "linux"}, {"contact_ok", i % 3 == 0},
+            {"statut", i % 4 ? "nouveau" : "corrige"}, {"cree_le", quand(i)}};
         if (i % 5)
             a["note"] = 1 + i % 5;
         a["reponse"] = i % 4 ? Json(nullptr) : Json("Corrigé dans la version 0.27, merci !");
         avis.push_back(std::move(a));
-        candidatures.push_back(Json{{"id", u8(QStringLiteral("c") + n)}, {"nom", u8(QStringLiteral("Candidate %1").arg(i))},
-                                    {"telephone", i % 2 ? Json("+243 81 000 00 00") : Json(nullptr)},
-                                    {"email", u8(QStringLiteral("candidate%1@exemple.cd").arg(i))},
-                                    {"organisation", "AVEC Umoja"}, {"type_org", "AVEC"}, {"ville", "Goma"}, {"membres", 20 + i % 10},
-                                    {"message", "Nous voulons tenir nos comptes sur ordinateur."}, {"statut", "nouveau"},
-                                    {"cree_le", quand(i)}});
+        candidatures.push_back(
+            Json{{"id", u8(QStringLiteral("c") + n)}, {"nom", u8(QStringLiteral("Candidate %1").arg(i))},
+                {"telephone", i % 2 ? Json("+243 81 000 00 00") : Json(nullptr)},
+                {"email", u8(QStringLiteral("candidate%1@exemple.cd").arg(i))}, {"organisation", "AVEC Umoja"},
+                {"type_org", "AVEC"}, {"ville", "Goma"}, {"membres", 20 + i % 10},
+                {"message", "Nous voulons tenir nos comptes sur ordinateur."}, {"statut", "nouveau"},
+                {"cree_le", quand(i)}});
         messages.push_back(Json{{"id", u8(QStringLiteral("s") + n)}, {"nom", u8(QStringLiteral("Visiteur %1").arg(i))},
-                                {"contact", "+243 99 000 00 00"}, {"sujet", "Formation"},
-                                {"message", "Proposez-vous une formation pour les trésoriers de notre réseau ?"},
-                                {"statut", i % 2 ? "traite" : "nouveau"}, {"cree_le", quand(i)}});
+            {"contact", "+243 99 000 00 00"}, {"sujet", "Formation"},
+            {"message", "Proposez-vous une formation pour les trésoriers de notre réseau ?"},
+            {"statut", i % 2 ? "traite" : "nouveau"}, {"cree_le", quand(i)}});
     }
     s.semer(QStringLiteral("avis_testeurs"), avis);
     s.semer(QStringLiteral("candidatures_testeurs"), candidatures);
     s.semer(QStringLiteral("messages_site"), messages);
 }
 
-double ms(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 // The page put over the window once its answer is in.
-template <class Page>
-Page *ouvrir(ui::Navigateur &nav)
+template<class Page> Page *ouvrir(ui::Navigateur &nav)
 {
     auto *page = new Page;
     nav.empiler(page);

@@ -26,7 +26,7 @@ struct AlertesMesuree : AlertesPage
     void redessiner() { afficher(donnees()); }
 };
 
-template <class P> P *ouvrir(ui::Navigateur &nav, P *page)
+template<class P> P *ouvrir(ui::Navigateur &nav, P *page)
 {
     bench::empilerAffichee(nav, page);
     bench::imageComplete(nav);
@@ -48,7 +48,8 @@ int main(int argc, char **argv)
         snap["mv"][i]["caisse_id"] = "mm";
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
     bench::copieFraiche(QStringLiteral("org_grande"), snap);
-    bench::copieFraiche(QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
+    bench::copieFraiche(QStringLiteral("devises_grande"),
+        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
     snap = Json();
 
     ui::Navigateur nav;
@@ -77,7 +78,8 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         // With the currencies the page loaded, as the page computes them.
-        temoin += size_t(alertes::calculerAlertes(d.cles(), d.mouvements(), a->devisesChargees() ? &a->devises() : nullptr).size());
+        temoin += size_t(
+            alertes::calculerAlertes(d.cles(), d.mouvements(), a->devisesChargees() ? &a->devises() : nullptr).size());
         moteur.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         a->redessiner();
@@ -96,12 +98,15 @@ int main(int argc, char **argv)
         temoin += size_t(c.n);
     }
 
-    std::printf("Contrôles de l'argent, organisation de 200 000 mouvements et 2 000 demandes d'annulation (médianes)\n");
-    std::printf("  journal, de l'ouverture au premier écran : %.1f ms, première ouverture %.1f ms (objectif < 200 ms)\n",
-                bench::mediane(journal), premier);
-    std::printf("  alertes : moteur %.1f ms, page dessinée %.1f ms, rapport %.2f (objectif ≤ 1,5)\n", bench::mediane(moteur),
-                bench::mediane(page), bench::mediane(page) / bench::mediane(moteur));
-    std::printf("  rapprochement d'une caisse de 20 000 mouvements : %.2f ms (objectif < 50 ms)\n", bench::mediane(chiffres));
+    std::printf(
+        "Contrôles de l'argent, organisation de 200 000 mouvements et 2 000 demandes d'annulation (médianes)\n");
+    std::printf(
+        "  journal, de l'ouverture au premier écran : %.1f ms, première ouverture %.1f ms (objectif < 200 ms)\n",
+        bench::mediane(journal), premier);
+    std::printf("  alertes : moteur %.1f ms, page dessinée %.1f ms, rapport %.2f (objectif ≤ 1,5)\n",
+        bench::mediane(moteur), bench::mediane(page), bench::mediane(page) / bench::mediane(moteur));
+    std::printf(
+        "  rapprochement d'une caisse de 20 000 mouvements : %.2f ms (objectif < 50 ms)\n", bench::mediane(chiffres));
     std::printf("  (témoin %zu)\n", temoin);
     return 0;
 }

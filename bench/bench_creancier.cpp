@@ -29,25 +29,25 @@ Json organisationCreancier()
     Json s = generee::instantane(2000, 200000);
     Json cr = Json::array();
     for (int c = 0; c < 2000; ++c) {
-        Json pret = {{"id", generee::id("c", c)}, {"membre_id", generee::id("m", c)}, {"devise_code", c % 5 ? "CDF" : "USD"},
-                     {"capital", 100000}, {"taux", 5}, {"date_octroi", "2024-02-01"},
-                     {"echeance", c % 3 ? "2024-06-01" : "2024-04-01"}, {"statut", c % 11 ? "en_cours" : "solde"},
-                     {"periodicite", "mensuelle"}};
+        Json pret = {{"id", generee::id("c", c)}, {"membre_id", generee::id("m", c)},
+            {"devise_code", c % 5 ? "CDF" : "USD"}, {"capital", 100000}, {"taux", 5}, {"date_octroi", "2024-02-01"},
+            {"echeance", c % 3 ? "2024-06-01" : "2024-04-01"}, {"statut", c % 11 ? "en_cours" : "solde"},
+            {"periodicite", "mensuelle"}};
         if (c % 2)
             pret["echeancier"] = {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"},
-                                  {"lignes", Json::array({{{"n", 1}, {"date", "2024-03-01"}, {"capital", 50000}, {"interet", 2500}},
-                                                          {{"n", 2}, {"date", "2024-06-01"}, {"capital", 50000}, {"interet", 2500}}})}};
+                {"lignes",
+                    Json::array({{{"n", 1}, {"date", "2024-03-01"}, {"capital", 50000}, {"interet", 2500}},
+                        {{"n", 2}, {"date", "2024-06-01"}, {"capital", 50000}, {"interet", 2500}}})}};
         cr.push_back(std::move(pret));
-        s["mv"].push_back({{"id", generee::id("d", c)}, {"membre_id", generee::id("m", c)}, {"credit_id", generee::id("c", c)},
-                           {"type", "decaissement_credit"}, {"devise_code", c % 5 ? "CDF" : "USD"}, {"montant", 100000},
-                           {"date_mouvement", "2024-02-01"}});
+        s["mv"].push_back({{"id", generee::id("d", c)}, {"membre_id", generee::id("m", c)},
+            {"credit_id", generee::id("c", c)}, {"type", "decaissement_credit"}, {"devise_code", c % 5 ? "CDF" : "USD"},
+            {"montant", 100000}, {"date_mouvement", "2024-02-01"}});
     }
     s["cr"] = std::move(cr);
     return s;
 }
 
-template <class Page>
-struct Mesuree : Page
+template<class Page> struct Mesuree : Page
 {
     using Page::Page;
     void dessiner()
@@ -57,10 +57,12 @@ struct Mesuree : Page
     }
 };
 
-double ms(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
-template <class Page>
-Mesuree<Page> *ouvrir(ui::Navigateur &nav, const Json &org)
+template<class Page> Mesuree<Page> *ouvrir(ui::Navigateur &nav, const Json &org)
 {
     auto *page = new Mesuree<Page>(org);
     bench::empilerAffichee(nav, page);
@@ -79,7 +81,7 @@ int main(int argc, char **argv)
     const QDateTime maintenant(QDate(2024, 5, 1), QTime(10, 0));
     Horloge::fixer(maintenant);
     const Json org{{"id", "preteur"}, {"nom", "Grand prêteur"}, {"devise_reference", "CDF"}, {"pays_code", "CD"},
-                   {"types_organisation", {{"code", "credit_prive"}}}};
+        {"types_organisation", {{"code", "credit_prive"}}}};
     bench::copieFraiche(QStringLiteral("org_preteur"), organisationCreancier());
 
     ui::Navigateur nav;
@@ -101,14 +103,15 @@ int main(int argc, char **argv)
         t.restart();
         // As the pages do: the loans' states once, shared by what reads them.
         const auto partage = [&d](qsizetype i) { return d.credit(i); };
-        const creancier::Portefeuille pf = creancier::portefeuille(d.credits(), d.mouvements(), decimales, maintenant, partage);
+        const creancier::Portefeuille pf =
+            creancier::portefeuille(d.credits(), d.mouvements(), decimales, maintenant, partage);
         const creancier::Indicateurs ind = creancier::tableauCreancier(pf, d.mouvements(), maintenant);
         const QList<creancier::Creance> cs = creancier::creancesASuivre(pf);
         indicateurs.push_back(ms(t));
         t.restart();
-        const QList<rappels::Rappel> r = rappels::rappelsMembres(
-            maintenant, creancier::portefeuille(d.credits(), d.mouvements(), decimales, maintenant, partage), decimales, d.membres(),
-            d.mouvements(), QStringLiteral("Grand prêteur"), {});
+        const QList<rappels::Rappel> r = rappels::rappelsMembres(maintenant,
+            creancier::portefeuille(d.credits(), d.mouvements(), decimales, maintenant, partage), decimales,
+            d.membres(), d.mouvements(), QStringLiteral("Grand prêteur"), {});
         rappelsT.push_back(ms(t));
         if (ind.isEmpty() || cs.isEmpty() || r.isEmpty() || controle == 0)
             std::printf("données inattendues\n");
@@ -131,9 +134,11 @@ int main(int argc, char **argv)
                  pe = bench::mediane(pageEspace), pr = bench::mediane(pageRappels);
     std::printf("Créancier et rappels : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
     std::printf("  états des crédits seuls : %.1f ms\n", e);
-    std::printf("  tableauCreancier + creancesASuivre : %.1f ms (objectif < 100 ms ; %.1f fois les états seuls)\n", i, i / e);
+    std::printf(
+        "  tableauCreancier + creancesASuivre : %.1f ms (objectif < 100 ms ; %.1f fois les états seuls)\n", i, i / e);
     std::printf("  rappelsMembres : %.1f ms (objectif < 100 ms ; %.1f fois les états seuls)\n", r, r / e);
-    std::printf("  espace du créancier dessiné : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", pe, pe - i);
+    std::printf(
+        "  espace du créancier dessiné : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", pe, pe - i);
     std::printf("  rappels dessinés : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", pr, pr - r);
     return 0;
 }

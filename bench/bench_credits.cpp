@@ -30,31 +30,33 @@ Json instantaneCredits()
     Json longues = Json::array();
     for (int i = 0; i < 360; ++i)
         longues.push_back({{"n", i + 1}, {"date", u8(QDate(2024, 1, 1).addMonths(i).toString(Qt::ISODate))},
-                           {"capital", 1000}, {"interet", 50}});
+            {"capital", 1000}, {"interet", 50}});
     for (int c = 0; c < 2000; ++c) {
         Json l = {{"id", numerote("c", c)}, {"membre_id", numerote("m", c % 2000)}, {"capital", c ? 100000 : 360000},
-                  {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", "2023-12-01"},
-                  {"echeance", c ? "2024-12-01" : "2053-12-01"}, {"statut", c % 7 ? "en_cours" : "solde"}, {"devise_code", "CDF"}};
+            {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", "2023-12-01"},
+            {"echeance", c ? "2024-12-01" : "2053-12-01"}, {"statut", c % 7 ? "en_cours" : "solde"},
+            {"devise_code", "CDF"}};
         if (c == 0)
-            l["echeancier"] = {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", longues}};
+            l["echeancier"] = {
+                {"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", longues}};
         cr.push_back(std::move(l));
     }
     for (int i = 0; i < 200000; ++i) {
         Json l = {{"id", numerote("mv", i)}, {"membre_id", numerote("m", i % 2000)},
-                  {"type", i % 10 ? "epargne" : "remboursement_capital"}, {"devise_code", "CDF"}, {"montant", 1000},
-                  {"date_mouvement", "2024-05-01"}};
+            {"type", i % 10 ? "epargne" : "remboursement_capital"}, {"devise_code", "CDF"}, {"montant", 1000},
+            {"date_mouvement", "2024-05-01"}};
         if (i % 10 == 0)
             l["credit_id"] = numerote("c", (i / 10) % 2000);
         mv.push_back(std::move(l));
     }
-    return Json{{"m", m}, {"mv", mv}, {"cr", cr}, {"cfg", Json{{"echeanciers", true}}}, {"mods", Json::array({"credit"})},
-                {"fonds", Json::array()}, {"caisses", Json::array()}, {"cpt", Json::array()}, {"reun", Json::array()},
-                {"pres", Json::array()}, {"noms", Json::object()}, {"equipe", Json::array()}, {"rec", Json::array()},
-                {"roles", Json::array()}, {"ecr", Json::array()}, {"clot", Json::array()}, {"format", 13}};
+    return Json{{"m", m}, {"mv", mv}, {"cr", cr}, {"cfg", Json{{"echeanciers", true}}},
+        {"mods", Json::array({"credit"})}, {"fonds", Json::array()}, {"caisses", Json::array()}, {"cpt", Json::array()},
+        {"reun", Json::array()}, {"pres", Json::array()}, {"noms", Json::object()}, {"equipe", Json::array()},
+        {"rec", Json::array()}, {"roles", Json::array()}, {"ecr", Json::array()}, {"clot", Json::array()},
+        {"format", 13}};
 }
 
-template <typename P>
-struct Mesuree : P
+template<typename P> struct Mesuree : P
 {
     using P::P;
     void dessiner()
@@ -64,8 +66,7 @@ struct Mesuree : P
     }
 };
 
-template <typename P>
-Mesuree<P> *ouvrirMesuree(ui::Navigateur &nav, const Json &org)
+template<typename P> Mesuree<P> *ouvrirMesuree(ui::Navigateur &nav, const Json &org)
 {
     auto *page = new Mesuree<P>(org);
     bench::empilerAffichee(nav, page);
@@ -73,8 +74,7 @@ Mesuree<P> *ouvrirMesuree(ui::Navigateur &nav, const Json &org)
     return page;
 }
 
-template <typename F>
-double mesurer(ui::Navigateur &nav, F f)
+template<typename F> double mesurer(ui::Navigateur &nav, F f)
 {
     std::vector<double> v;
     for (int essai = 0; essai < 7; ++essai) {
@@ -96,9 +96,10 @@ int main(int argc, char **argv)
     EnvironnementTest env;
     bench::preparerPages();
     const Json org{{"id", "grande"}, {"nom", "Grande mutuelle"}, {"devise_reference", "CDF"},
-                   {"types_organisation", {{"code", "microfinance"}}}};
+        {"types_organisation", {{"code", "microfinance"}}}};
     bench::copieFraiche(QStringLiteral("org_grande"), instantaneCredits());
-    bench::copieFraiche(QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
+    bench::copieFraiche(
+        QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
     ui::Navigateur nav;
     bench::montrer(nav);
 
@@ -126,7 +127,8 @@ int main(int argc, char **argv)
     for (int essai = 0; essai < 21; ++essai) {
         QElapsedTimer t;
         t.start();
-        const remboursement::Vue v = remboursement::vue(s, QString::number(1000 + essai * 37), siens, Horloge::maintenant());
+        const remboursement::Vue v =
+            remboursement::vue(s, QString::number(1000 + essai * 37), siens, Horloge::maintenant());
         frappes.push_back(double(t.nsecsElapsed()) / 1e6);
         if (v.titre.isEmpty())
             std::printf("vue vide\n");

@@ -51,7 +51,8 @@ double tempsEnfants()
 #ifdef Q_OS_UNIX
     rusage r{};
     getrusage(RUSAGE_CHILDREN, &r);
-    return (double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
+    return (double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3)
+        + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
 #else
     return 0;
 #endif
@@ -89,7 +90,8 @@ Mesure chronometrer(const Lancement &l)
 void imprimer(const char *quoi, std::vector<double> v, const char *objectif = "")
 {
     std::sort(v.begin(), v.end());
-    std::printf("  %-44s médiane %7.2f (min %7.2f, max %7.2f)%s\n", quoi, v[v.size() / 2], v.front(), v.back(), objectif);
+    std::printf(
+        "  %-44s médiane %7.2f (min %7.2f, max %7.2f)%s\n", quoi, v[v.size() / 2], v.front(), v.back(), objectif);
 }
 
 // The pairs measured with the given environment, their figures printed
@@ -118,8 +120,8 @@ bool mesurer(const char *plateforme, const QProcessEnvironment &base, const QStr
     // The first runs fill the system's file cache and make the store.
     for (int i = 0; i < 2; ++i) {
         if (chronometrer(nue).ecoule < 0 || chronometrer(page).ecoule < 0 || chronometrer(image).ecoule < 0) {
-            std::fprintf(stderr, "%s : un des programmes n'a pas affiché sa fenêtre (construits ? %s, %s)\n", plateforme,
-                         qPrintable(nue.programme), qPrintable(page.programme));
+            std::fprintf(stderr, "%s : un des programmes n'a pas affiché sa fenêtre (construits ? %s, %s)\n",
+                plateforme, qPrintable(nue.programme), qPrintable(page.programme));
             return false;
         }
     }
@@ -146,7 +148,8 @@ bool mesurer(const char *plateforme, const QProcessEnvironment &base, const QStr
                 serie->rapportsProcesseur.push_back(m.processeur / a.processeur);
         }
     }
-    std::printf("démarrage à froid, %s, %d paires (processus entiers, jusqu'à la fenêtre peinte)\n", plateforme, paires);
+    std::printf(
+        "démarrage à froid, %s, %d paires (processus entiers, jusqu'à la fenêtre peinte)\n", plateforme, paires);
     imprimer("fenêtre Qt nue, écoulé (ms)", sNue.ecoule);
     imprimer("Nuvra, première image, écoulé (ms)", sImage.ecoule);
     imprimer("Nuvra, page de connexion, écoulé (ms)", sPage.ecoule);
@@ -175,8 +178,9 @@ QString demarrerXvfb(QProcess &serveur)
             continue;
         serveur.setStandardOutputFile(QProcess::nullDevice());
         serveur.setStandardErrorFile(QProcess::nullDevice());
-        serveur.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                             QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        serveur.start(xvfb,
+            {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!serveur.waitForStarted(10000))
             return {};
         QDeadlineTimer fin(30000);

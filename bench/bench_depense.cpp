@@ -27,22 +27,24 @@ Json copie(int nbMembres, int nbMouvements)
     Json m = Json::array(), mv = Json::array();
     for (int i = 0; i < nbMembres; ++i)
         m.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i + 1)},
-                     {"actif", true}});
+            {"actif", true}});
     static const char *types[] = {"epargne", "solidarite", "sanction", "epargne", "remboursement_interet", "depense"};
     for (int i = 0; i < nbMouvements; ++i) {
         const char *type = types[i % 6];
         const bool depense = i % 6 == 5;
         mv.push_back({{"id", numerote("mv", i)}, {"membre_id", depense ? Json() : Json(numerote("m", i % nbMembres))},
-                      {"type", type}, {"devise_code", i % 10 == 0 ? "USD" : "CDF"}, {"montant", depense ? 300 : 1000},
-                      {"date_mouvement", "2024-03-01"},
-                      {"details", depense ? Json{{"sur_amendes", 200}, {"sur_solidarite", 100}} : Json::object()}});
+            {"type", type}, {"devise_code", i % 10 == 0 ? "USD" : "CDF"}, {"montant", depense ? 300 : 1000},
+            {"date_mouvement", "2024-03-01"},
+            {"details", depense ? Json{{"sur_amendes", 200}, {"sur_solidarite", 100}} : Json::object()}});
     }
     const Json cfg = {{"solidarite", {{"montant", 500}}},
-                      {"cas_sociaux", {{"actif", true}, {"liste", Json::array({Json{{"code", "deuil"}, {"nom", "Deuil"}, {"montant", 3000}}})}}}};
+        {"cas_sociaux",
+            {{"actif", true}, {"liste", Json::array({Json{{"code", "deuil"}, {"nom", "Deuil"}, {"montant", 3000}}})}}}};
     return Json{{"m", m}, {"mv", mv}, {"cfg", cfg},
-                {"caisses", Json::array({Json{{"id", "c"}, {"nom", "Coffre"}, {"type", "physique"}},
-                                         Json{{"id", "mm"}, {"nom", "M-Pesa"}, {"type", "mobile_money"}}})},
-                {"mods", Json::array({"reunions", "epargne", "solidarite", "sanctions", "caisse"})}};
+        {"caisses",
+            Json::array({Json{{"id", "c"}, {"nom", "Coffre"}, {"type", "physique"}},
+                Json{{"id", "mm"}, {"nom", "M-Pesa"}, {"type", "mobile_money"}}})},
+        {"mods", Json::array({"reunions", "epargne", "solidarite", "sanctions", "caisse"})}};
 }
 
 } // namespace
@@ -114,8 +116,8 @@ int main(int argc, char **argv)
     std::printf("Dépense, 2 000 membres, 200 000 mouvements (médianes)\n");
     std::printf("  calculerCaisse sur les mouvements : %.1f ms\n", base);
     std::printf("  « Dépense » jusqu'au dialogue affiché : %.1f ms (objectif < 100 ms ; %.1f × calculerCaisse)\n",
-                bench::mediane(ouvertures), bench::mediane(ouvertures) / base);
+        bench::mediane(ouvertures), bench::mediane(ouvertures) / base);
     std::printf("  contrôle d'une aide, réunion de 50 membres : %.1f ms (objectif < 50 ms ; %.1f × calculerCaisse)\n",
-                bench::mediane(aides), bench::mediane(aides) / base);
+        bench::mediane(aides), bench::mediane(aides) / base);
     return 0;
 }

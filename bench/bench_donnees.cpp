@@ -76,8 +76,8 @@ Json operations(int n, int nbMembres)
             op = {{"type", "reunion"}, {"reunion", {{"id", "r" + id}, {"date_reunion", "2024-05-10"}}},
                 {"presences", Json::array({{{"reunion_id", "r" + id}, {"membre_id", "m1"}, {"statut", "present"}}})},
                 {"mouvements",
-                    Json::array({{{"id", "e" + id}, {"membre_id", numerote("m", i % nbMembres)},
-                        {"type", "epargne"}, {"montant", 500}}})}};
+                    Json::array({{{"id", "e" + id}, {"membre_id", numerote("m", i % nbMembres)}, {"type", "epargne"},
+                        {"montant", 500}}})}};
             break;
         case 2:
             op = {{"type", "mouvements"},
@@ -345,8 +345,8 @@ int main(int argc, char **argv)
     long defautsFroid = 0, picFroid = -1;
     for (int i = 0; i < 3; ++i) {
         QProcess enfant;
-        enfant.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--froid"), Preferences::instance().chemin()});
+        enfant.start(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("--froid"), Preferences::instance().chemin()});
         enfant.waitForFinished(120000);
         const QList<QByteArray> lu = enfant.readAllStandardOutput().trimmed().split(' ');
         if (enfant.exitCode() != 0 || lu.size() != 5 || lu[2].toULongLong() != mv) {

@@ -107,7 +107,8 @@ int main(int argc, char **argv)
         saisie->ajouterLigne();
     QApplication::processEvents();
     for (int i = 0; i < 50; ++i)
-        saisie->findChild<QLineEdit *>(QStringLiteral("compte_%1").arg(i))->setText(i % 2 ? QStringLiteral("571") : QStringLiteral("251"));
+        saisie->findChild<QLineEdit *>(QStringLiteral("compte_%1").arg(i))
+            ->setText(i % 2 ? QStringLiteral("571") : QStringLiteral("251"));
     auto *montant = saisie->findChild<QLineEdit *>(QStringLiteral("montant_49"));
     montant->setFocus();
     QApplication::processEvents();
@@ -129,10 +130,11 @@ int main(int argc, char **argv)
     std::printf("Écritures manuelles, 2 000 écritures et 2 000 mouvements (médianes)\n");
     std::printf("  moteur : journal dérivé %.1f ms\n", base);
     std::printf("  onglet Écritures dessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n", bench::mediane(onglets),
-                bench::mediane(onglets) / base);
-    std::printf("  un chiffre tapé sur une écriture de 50 lignes, totaux et libellés à jour : %.2f ms (objectif < 16 ms ; "
-                "%.3f × journal)\n",
-                bench::mediane(frappes), bench::mediane(frappes) / base);
+        bench::mediane(onglets) / base);
+    std::printf(
+        "  un chiffre tapé sur une écriture de 50 lignes, totaux et libellés à jour : %.2f ms (objectif < 16 ms ; "
+        "%.3f × journal)\n",
+        bench::mediane(frappes), bench::mediane(frappes) / base);
     std::printf("  (totaux : %s)\n", qPrintable(totaux));
     return 0;
 }

@@ -64,7 +64,9 @@ int main(int argc, char **argv)
         generation.push_back(g.nsecsElapsed() / 1e6);
     }
     const double c = mediane(complet), g = mediane(generation);
-    std::printf("editeur 360 échéances : changement + lignes + tableau redessiné %.2f ms (objectif 50 ms, ratio %.2f)\n", c, c / 50.0);
+    std::printf(
+        "editeur 360 échéances : changement + lignes + tableau redessiné %.2f ms (objectif 50 ms, ratio %.2f)\n", c,
+        c / 50.0);
     std::printf("  dont génération des lignes seule %.2f ms (%.0f %% du total)\n", g, 100.0 * g / c);
     return c < 50.0 ? 0 : 1;
 }

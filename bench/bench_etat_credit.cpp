@@ -75,8 +75,9 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
         }));
         const VueDonnees vue{cles, m};
         afficher("period closing (cloture::calculerSection)", meilleur([&] {
-            c += cloture::calculerSection(QStringLiteral("XAF"), 2, vue, ConfigParts{}, QStringLiteral("XAF"), reference)
-                     .encoursCredit;
+            c +=
+                cloture::calculerSection(QStringLiteral("XAF"), 2, vue, ConfigParts{}, QStringLiteral("XAF"), reference)
+                    .encoursCredit;
         }));
         afficher("indicators (performance::indicateursFinanciers)",
             meilleur([&] { c += performance::indicateursFinanciers(prets, m, deux, reference.date()).size(); }));
@@ -110,8 +111,8 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
         chrono.start();
         controle += qint64(credits::parCreditDe(d)->size());
         const double groupage = double(chrono.nsecsElapsed()) / 1e6;
-        const double tb = meilleur(
-            [&] { controle += credits::resteDuMembre(QStringLiteral("choisi"), d, deux, reference).size(); });
+        const double tb =
+            meilleur([&] { controle += credits::resteDuMembre(QStringLiteral("choisi"), d, deux, reference).size(); });
         std::printf("    through the bundle: %.3f ms per call (goal < 1 ms), its grouping by loan made once: %.1f ms\n",
             tb * 1e3, groupage);
     }

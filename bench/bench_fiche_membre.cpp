@@ -28,35 +28,35 @@ Json instantane(int nbMembres, int nbMouvements)
     Json m = Json::array(), mv = Json::array(), reun = Json::array(), pres = Json::array(), cr = Json::array();
     for (int i = 0; i < nbMembres; ++i)
         m.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i)},
-                     {"telephone", "+243800000000"}, {"actif", true}});
+            {"telephone", "+243800000000"}, {"actif", true}});
     for (int r = 0; r < 100; ++r) {
         reun.push_back({{"id", numerote("r", r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
         for (int i = 0; i < 50; ++i)
             pres.push_back({{"reunion_id", numerote("r", r)}, {"membre_id", numerote("m", i)},
-                            {"statut", (i + r) % 9 ? "present" : "absent"}});
+                {"statut", (i + r) % 9 ? "present" : "absent"}});
     }
     for (int c = 0; c < 40; ++c)
-        cr.push_back({{"id", numerote("c", c)}, {"membre_id", numerote("m", c % 20)}, {"capital", 100000},
-                      {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", "2024-01-01"}, {"echeance", "2024-12-01"},
-                      {"statut", c % 3 ? "en_cours" : "solde"}, {"devise_code", "CDF"}});
+        cr.push_back({{"id", numerote("c", c)}, {"membre_id", numerote("m", c % 20)}, {"capital", 100000}, {"taux", 10},
+            {"periodicite", "mensuel"}, {"date_octroi", "2024-01-01"}, {"echeance", "2024-12-01"},
+            {"statut", c % 3 ? "en_cours" : "solde"}, {"devise_code", "CDF"}});
     for (int i = 0; i < nbMouvements; ++i) {
         // One movement in a hundred is member 0's: 2,000 of them.
         const int membre = i % 100 == 0 ? 0 : 1 + i % (nbMembres - 1);
         const char *type = i % 5 ? "epargne" : i % 3 ? "retrait" : "amende_due";
         Json l = {{"id", numerote("mv", i)}, {"membre_id", numerote("m", membre)}, {"type", type},
-                  {"devise_code", "CDF"}, {"montant", 1000 + i % 5000}, {"date_mouvement", "2024-05-01"},
-                  {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", "2024-05-01T10:00:00Z"}};
+            {"devise_code", "CDF"}, {"montant", 1000 + i % 5000}, {"date_mouvement", "2024-05-01"},
+            {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", "2024-05-01T10:00:00Z"}};
         if (i % 997 == 0)
             l["credit_id"] = numerote("c", (i / 997) % 40);
         mv.push_back(std::move(l));
     }
     const Json cfg = {{"parts", {{"actif", true}, {"valeur", 1000}}},
-                      {"sanctions", Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}}})}};
+        {"sanctions", Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}}})}};
     return Json{{"m", m}, {"mv", mv}, {"cr", cr}, {"cfg", cfg},
-                {"mods", Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})},
-                {"fonds", Json::array()}, {"caisses", Json::array()}, {"cpt", Json::array()}, {"reun", reun},
-                {"pres", pres}, {"noms", Json::object()}, {"equipe", Json::array()}, {"rec", Json::array()},
-                {"roles", Json::array()}, {"ecr", Json::array()}, {"clot", Json::array()}, {"format", 13}};
+        {"mods", Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})},
+        {"fonds", Json::array()}, {"caisses", Json::array()}, {"cpt", Json::array()}, {"reun", reun}, {"pres", pres},
+        {"noms", Json::object()}, {"equipe", Json::array()}, {"rec", Json::array()}, {"roles", Json::array()},
+        {"ecr", Json::array()}, {"clot", Json::array()}, {"format", 13}};
 }
 
 } // namespace
@@ -69,7 +69,8 @@ int main(int argc, char **argv)
     bench::preparerPages();
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
     bench::copieFraiche(QStringLiteral("org_grande"), instantane(2000, 200000));
-    bench::copieFraiche(QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
+    bench::copieFraiche(
+        QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
 
     ui::Navigateur nav;
     bench::montrer(nav);
@@ -124,9 +125,10 @@ int main(int argc, char **argv)
     }
     std::printf("Fiche d'un membre de 2 000 mouvements, organisation de 200 000 mouvements (médianes)\n");
     std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
-    std::printf("  page dessinée et affichée, données construites : %.1f ms (objectif < 50 ms)\n", bench::mediane(dessins));
+    std::printf(
+        "  page dessinée et affichée, données construites : %.1f ms (objectif < 50 ms)\n", bench::mediane(dessins));
     std::printf("  avec la carte de situation remplie ensuite : %.1f ms\n", bench::mediane(cartes));
     std::printf("    dont vue du membre : %.1f ms, ses alertes : %.1f ms ; situation du membre seule : %.1f ms\n",
-                bench::mediane(vues), bench::mediane(alertes), bench::mediane(situations));
+        bench::mediane(vues), bench::mediane(alertes), bench::mediane(situations));
     return 0;
 }

@@ -36,12 +36,14 @@ QByteArray grandPng()
     return octets;
 }
 
-double ms(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 // The longest interval between two ticks of a 2 ms timer while f runs and
 // its result is awaited, in milliseconds.
-template <typename F>
-double plusLonguePause(F f)
+template<typename F> double plusLonguePause(F f)
 {
     QElapsedTimer horloge;
     horloge.start();
@@ -96,8 +98,8 @@ int main(int argc, char **argv)
     }
     std::printf("  avatar : premier %.0f ms, suivants %.2f ms (médiane de 20) ;"
                 " décoder et réduire à chaque fois : %.0f ms (ratio %.0f)\n",
-                premier, bench::mediane(avatars), bench::mediane(complets),
-                bench::mediane(complets) / std::max(0.001, bench::mediane(avatars)));
+        premier, bench::mediane(avatars), bench::mediane(complets),
+        bench::mediane(complets) / std::max(0.001, bench::mediane(avatars)));
 
     // (2) Picked as a logo.
     QTemporaryDir dossier;
@@ -112,17 +114,16 @@ int main(int argc, char **argv)
     page.show();
     QApplication::processEvents();
     bool acceptee = false;
-    const double enFond = plusLonguePause([&] {
-        acceptee = QCoro::waitFor(organisations::choisirImage(&page)).has_value();
-    });
+    const double enFond =
+        plusLonguePause([&] { acceptee = QCoro::waitFor(organisations::choisirImage(&page)).has_value(); });
     const double surLeFil = plusLonguePause([&] {
         QTimer::singleShot(0, [&] {
-            acceptee = acceptee && organisations::imageDuFichier(f.fileName(), {}).issue
-                                       == organisations::IssueImage::Acceptee;
+            acceptee = acceptee
+                && organisations::imageDuFichier(f.fileName(), {}).issue == organisations::IssueImage::Acceptee;
         });
         QApplication::processEvents();
     });
     std::printf("  logo choisi : plus longue pause de la fenêtre %.0f ms, contre %.0f ms préparé sur son fil (%s)\n",
-                enFond, surLeFil, acceptee ? "accepté" : "refusé");
+        enFond, surLeFil, acceptee ? "accepté" : "refusé");
     return 0;
 }

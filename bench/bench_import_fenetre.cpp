@@ -155,7 +155,7 @@ int main(int argc, char **argv)
     bench::preparerPages();
 
     const Json org = {{"id", "o1"}, {"nom", "Coopérative"}, {"devise_reference", "CDF"},
-                      {"types_organisation", {{"code", "cooperative"}}}};
+        {"types_organisation", {{"code", "cooperative"}}}};
     Json membres = Json::array();
     for (int i = 0; i < 30; ++i)
         membres.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i)}});
@@ -195,16 +195,16 @@ int main(int argc, char **argv)
         t.start();
         attendreQue([&] { return t.elapsed() > 2000; });
         const auto [ecart, travail] = pouls.arreter();
-        std::printf("%-20s %24s plus long écart %6.1f ms, plus long travail de la fenêtre %6.1f ms\n", "au repos (2 s)", "",
-                    ecart, travail);
+        std::printf("%-20s %24s plus long écart %6.1f ms, plus long travail de la fenêtre %6.1f ms\n", "au repos (2 s)",
+            "", ecart, travail);
     }
     for (const Fichier &f : fichiers) {
         const Mesure m = importer(nav, page, f.chemin);
         const double ratio = double(m.picKo) * 1024.0 / double(f.taille);
         std::printf("%-20s %9lld octets : plus long écart %6.1f ms, plus long travail de la fenêtre %6.1f ms ; "
                     "%6lld ms jusqu'à la revue (%d personnes) ; mémoire de pointe +%ld Ko (%.1f × le fichier)\n",
-                    f.titre, static_cast<long long>(f.taille), m.bloqueMs, m.travailMs, static_cast<long long>(m.totalMs),
-                    m.personnes, m.picKo, ratio);
+            f.titre, static_cast<long long>(f.taille), m.bloqueMs, m.travailMs, static_cast<long long>(m.totalMs),
+            m.personnes, m.picKo, ratio);
     }
     Preferences::fermer();
     return 0;

@@ -52,7 +52,10 @@ int main(int argc, char **argv)
 
     QString vcf;
     for (int i = 0; vcf.size() < limite; ++i)
-        vcf += QStringLiteral("BEGIN:VCARD\nVERSION:2.1\nFN;ENCODING=QUOTED-PRINTABLE:Ad=C3=A8le %1=\n Mul=C3=A9\nTEL:+243 81 %2\nEND:VCARD\n").arg(i).arg(i, 7, 10, QLatin1Char('0'));
+        vcf += QStringLiteral(
+            "BEGIN:VCARD\nVERSION:2.1\nFN;ENCODING=QUOTED-PRINTABLE:Ad=C3=A8le %1=\n Mul=C3=A9\nTEL:+243 81 %2\nEND:VCARD\n")
+                   .arg(i)
+                   .arg(i, 7, 10, QLatin1Char('0'));
     mesurer("vCard ordinaire", [&] { return lireVcard(vcf).size(); });
 
     Classeur c(QStringLiteral("Membres"));
@@ -66,12 +69,21 @@ int main(int argc, char **argv)
     std::printf("(classeur de 100 000 lignes : %lld octets)\n", qint64(xlsx.size()));
     mesurer("classeur de 100 000 lignes", [&] { return lireClasseur(xlsx).size(); });
 
-    mesurer("une ligne sans séparateur avec un @ au bout", [&] { return lireListe(aTaille(QStringLiteral("a")) + QStringLiteral("@b")).size(); });
-    mesurer("un chiffre puis des espaces", [&] { return lireListe(QStringLiteral("1") + aTaille(QStringLiteral(" ")) + QStringLiteral("x")).size(); });
-    mesurer("points et lettres en alternance", [&] { return lireListe(aTaille(QString(1000, QLatin1Char('.')) + QStringLiteral("a"))).size(); });
-    mesurer("cellule CSV géante a@....", [&] { return lireFichierTexte(QStringLiteral("m.csv"), QStringLiteral("\"a@") + aTaille(QStringLiteral(".")) + QStringLiteral(",\"")).size(); });
+    mesurer("une ligne sans séparateur avec un @ au bout",
+        [&] { return lireListe(aTaille(QStringLiteral("a")) + QStringLiteral("@b")).size(); });
+    mesurer("un chiffre puis des espaces",
+        [&] { return lireListe(QStringLiteral("1") + aTaille(QStringLiteral(" ")) + QStringLiteral("x")).size(); });
+    mesurer("points et lettres en alternance",
+        [&] { return lireListe(aTaille(QString(1000, QLatin1Char('.')) + QStringLiteral("a"))).size(); });
+    mesurer("cellule CSV géante a@....", [&] {
+        return lireFichierTexte(
+            QStringLiteral("m.csv"), QStringLiteral("\"a@") + aTaille(QStringLiteral(".")) + QStringLiteral(",\""))
+            .size();
+    });
     mesurer("vCard : une valeur coupée en lignes douces", [&] {
-        return lireVcard(QStringLiteral("BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:A") + aTaille(QStringLiteral("=\n")) + QStringLiteral("b\nEND:VCARD\n")).size();
+        return lireVcard(QStringLiteral("BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:A") + aTaille(QStringLiteral("=\n"))
+            + QStringLiteral("b\nEND:VCARD\n"))
+            .size();
     });
     return 0;
 }

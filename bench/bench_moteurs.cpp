@@ -39,22 +39,28 @@ int main(int argc, char **argv)
     constexpr int tours = 3;
     size_t temoin = 0;
     Json donnees;
-    const double bundle = mesurer(tours, [&] {
-        donnees = horsligne::interne::assembler(QStringLiteral("o1"), snap);
-        return donnees["mv"].size();
-    }, temoin);
+    const double bundle = mesurer(
+        tours,
+        [&] {
+            donnees = horsligne::interne::assembler(QStringLiteral("o1"), snap);
+            return donnees["mv"].size();
+        },
+        temoin);
 
     const Json &mv = donnees["mv"];
     const caisse::DecimalesDe deux = caisse::decimalesDe(nullptr);
-    const double soldes = mesurer(tours, [&] {
-        size_t n = caisse::calculerCaisse(mv, deux).size();
-        n += caisse::soldesFonds(mv, donnees["fonds"], deux).size();
-        n += caisse::totalParDevise(mv, deux).size();
-        for (const Json &k : donnees["caisses"])
-            n += caisse::attenduParDevise(mv, k, donnees["caisses"], deux).size();
-        n += caisse::argentBailleurs(mv).size();
-        return n;
-    }, temoin);
+    const double soldes = mesurer(
+        tours,
+        [&] {
+            size_t n = caisse::calculerCaisse(mv, deux).size();
+            n += caisse::soldesFonds(mv, donnees["fonds"], deux).size();
+            n += caisse::totalParDevise(mv, deux).size();
+            for (const Json &k : donnees["caisses"])
+                n += caisse::attenduParDevise(mv, k, donnees["caisses"], deux).size();
+            n += caisse::argentBailleurs(mv).size();
+            return n;
+        },
+        temoin);
     const QDateTime maintenant(QDate(2024, 5, 10), QTime(12, 0));
     size_t nbAlertes = 0;
     // The engines that take a bundle's rows, over the movements as a list
@@ -66,14 +72,18 @@ int main(int argc, char **argv)
     };
     const auto moteurs = [&](const Json &d) {
         Temps t{};
-        t.caisse = mesurer(tours, [&] { return caisse::calculerCaisse(lignesDe(d, "mv"), deux).size(); }, temoin);
-        t.alertes = mesurer(tours, [&] {
-            nbAlertes = size_t(alertes::calculerAlertes(d, nullptr, {}, maintenant).size());
-            return nbAlertes;
-        }, temoin);
-        t.cloture = mesurer(tours, [&] {
-            return size_t(cloture::sections(d, nullptr, QStringLiteral("CDF"), maintenant).size());
-        }, temoin);
+        t.caisse = mesurer(
+            tours, [&] { return caisse::calculerCaisse(lignesDe(d, "mv"), deux).size(); }, temoin);
+        t.alertes = mesurer(
+            tours,
+            [&] {
+                nbAlertes = size_t(alertes::calculerAlertes(d, nullptr, {}, maintenant).size());
+                return nbAlertes;
+            },
+            temoin);
+        t.cloture = mesurer(
+            tours, [&] { return size_t(cloture::sections(d, nullptr, QStringLiteral("CDF"), maintenant).size()); },
+            temoin);
         return t;
     };
     const Temps liste = moteurs(donnees);
@@ -83,13 +93,15 @@ int main(int argc, char **argv)
     const double alertes = liste.alertes, cloture = liste.cloture;
 
     std::printf("organisation : 2000 membres, %zu mouvements, %zu crédits, %zu présences\n", mv.size(),
-                donnees["cr"].size(), donnees["pres"].size());
+        donnees["cr"].size(), donnees["pres"].size());
     std::printf("construction des données : %.0f ms\n", bundle);
-    std::printf("soldes (pots, fonds, total, 2 caisses, bailleurs) : %.0f ms (rapport %.2f)\n", soldes, soldes / bundle);
+    std::printf(
+        "soldes (pots, fonds, total, 2 caisses, bailleurs) : %.0f ms (rapport %.2f)\n", soldes, soldes / bundle);
     std::printf("alertes (%zu) : %.0f ms (rapport %.2f)\n", nbAlertes, alertes, alertes / bundle);
     std::printf("sections de clôture (2 devises) : %.0f ms (rapport %.2f)\n", cloture, cloture / bundle);
-    std::printf("pots : %.0f ms ; sur les mouvements en bloc de lignes : pots %.0f ms, alertes %.0f ms, clôture %.0f ms\n",
-                liste.caisse, bloc.caisse, bloc.alertes, bloc.cloture);
+    std::printf(
+        "pots : %.0f ms ; sur les mouvements en bloc de lignes : pots %.0f ms, alertes %.0f ms, clôture %.0f ms\n",
+        liste.caisse, bloc.caisse, bloc.alertes, bloc.cloture);
     std::printf("(témoin %zu)\n", temoin);
     Preferences::fermer();
     return 0;

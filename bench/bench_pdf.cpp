@@ -18,18 +18,17 @@ int main(int argc, char **argv)
     QList<QStringList> rangees;
     for (int i = 1; i <= 2600; ++i)
         rangees << QStringList{QString::number(i), QStringLiteral("Membre numéro %1 du registre").arg(i),
-                               QStringLiteral("+243 81 000 %1").arg(i % 10000, 4, 10, QLatin1Char('0')),
-                               i % 7 == 0 ? recu::rouge(QStringLiteral("− %1 CDF").arg(i * 100))
-                                          : QStringLiteral("%1 CDF").arg(i * 1000)};
+            QStringLiteral("+243 81 000 %1").arg(i % 10000, 4, 10, QLatin1Char('0')),
+            i % 7 == 0 ? recu::rouge(QStringLiteral("− %1 CDF").arg(i * 100)) : QStringLiteral("%1 CDF").arg(i * 1000)};
     const DocNuvra doc{.titre = QStringLiteral("Registre des membres"),
-                       .sousTitre = QStringLiteral("État au 10/05/2024"),
-                       .orgNom = QStringLiteral("Coopérative Lumière"),
-                       .fichier = QStringLiteral("Registre"),
-                       .blocs = {BlocDoc{.titre = QStringLiteral("Membres"),
-                                         .entetes = {QStringLiteral("N°"), QStringLiteral("Nom"),
-                                                     QStringLiteral("Téléphone"), QStringLiteral("Épargne")},
-                                         .rangees = rangees}},
-                       .avecExcel = true};
+        .sousTitre = QStringLiteral("État au 10/05/2024"),
+        .orgNom = QStringLiteral("Coopérative Lumière"),
+        .fichier = QStringLiteral("Registre"),
+        .blocs = {BlocDoc{.titre = QStringLiteral("Membres"),
+            .entetes = {QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Téléphone"),
+                QStringLiteral("Épargne")},
+            .rangees = rangees}},
+        .avecExcel = true};
 
     QCoro::waitFor(recu::construirePdf(doc)); // warm-up: fonts, caches
     const int tours = 5;

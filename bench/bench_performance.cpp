@@ -40,7 +40,7 @@ int main(int argc, char **argv)
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
     bench::copieFraiche(QStringLiteral("org_grande"), generee::instantaneCycle(2000, 200000, 2000));
     bench::copieFraiche(QStringLiteral("devises_grande"),
-                        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
+        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
 
     ui::Navigateur nav;
     bench::montrer(nav);
@@ -54,9 +54,10 @@ int main(int argc, char **argv)
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
         t.start();
-        const Indicateurs ind = performance::indicateursFinanciers(d.credits(), d.mouvements(), decimales, Horloge::aujourdhui());
-        const QList<Controle> c = performance::bilanSante(Horloge::maintenant(), d.comptages(), ind, d.membres(), d.mouvements(),
-                                                          d.presences(), d.reunions());
+        const Indicateurs ind =
+            performance::indicateursFinanciers(d.credits(), d.mouvements(), decimales, Horloge::aujourdhui());
+        const QList<Controle> c = performance::bilanSante(
+            Horloge::maintenant(), d.comptages(), ind, d.membres(), d.mouvements(), d.presences(), d.reunions());
         calculs.push_back(double(t.nsecsElapsed()) / 1e6);
         if (ind.size() != 2 || c.size() != 6)
             std::printf("données inattendues\n");
@@ -68,7 +69,8 @@ int main(int argc, char **argv)
     const double c = bench::mediane(calculs), p = bench::mediane(dessins);
     std::printf("Page de performance : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
     std::printf("  indicateurs et bilan de santé : %.1f ms\n", c);
-    std::printf("  page dessinée et affichée, calcul compris : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", p,
-                p - c);
+    std::printf(
+        "  page dessinée et affichée, calcul compris : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", p,
+        p - c);
     return 0;
 }

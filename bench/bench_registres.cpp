@@ -36,9 +36,9 @@ Json registreDe(int n)
     Json l = Json::array();
     for (int i = n; i >= 1; --i)
         l.push_back(Json{{"id", numerote("d", i)}, {"organisation_id", "grande"}, {"numero", i},
-                         {"question", numerote("Décision numéro ", i) + " de l'assemblée générale"},
-                         {"pour", 12}, {"contre", 3}, {"abstention", 1}, {"resultat", i % 3 ? "adoptee" : "rejetee"},
-                         {"date_decision", "2025-06-01"}, {"note", i % 4 ? Json() : Json("Voir le procès-verbal.")}});
+            {"question", numerote("Décision numéro ", i) + " de l'assemblée générale"}, {"pour", 12}, {"contre", 3},
+            {"abstention", 1}, {"resultat", i % 3 ? "adoptee" : "rejetee"}, {"date_decision", "2025-06-01"},
+            {"note", i % 4 ? Json() : Json("Voir le procès-verbal.")}});
     return l;
 }
 
@@ -56,11 +56,11 @@ int main(int argc, char **argv)
     // A thousand aids among the movements.
     for (int i = 0; i < 1000; ++i)
         copie["mv"].push_back(Json{{"id", numerote("aide", i)}, {"type", "depense"}, {"devise_code", "CDF"},
-                                   {"montant", 2000}, {"date_mouvement", "2025-03-01"},
-                                   {"details", {{"cas", "Maladie"}, {"beneficiaire", numerote("m", i)}, {"sur_solidarite", 2000}}}});
+            {"montant", 2000}, {"date_mouvement", "2025-03-01"},
+            {"details", {{"cas", "Maladie"}, {"beneficiaire", numerote("m", i)}, {"sur_solidarite", 2000}}}});
     bench::copieFraiche(QStringLiteral("org_grande"), copie);
     bench::copieFraiche(QStringLiteral("devises_grande"),
-                        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
+        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
 
     ui::Navigateur nav;
     bench::montrer(nav);
@@ -96,8 +96,9 @@ int main(int argc, char **argv)
     }
     std::printf("Registres du groupe (médianes)\n");
     std::printf("  cas sociaux, 200 000 mouvements et 1 000 aides, données chargées : %.1f ms (objectif < 100 ms)\n",
-                bench::mediane(dessinsCas));
-    std::printf("  registre de 1 000 décisions dessiné : %.1f ms (objectif < 200 ms)\n", bench::mediane(dessinsRegistre));
+        bench::mediane(dessinsCas));
+    std::printf(
+        "  registre de 1 000 décisions dessiné : %.1f ms (objectif < 200 ms)\n", bench::mediane(dessinsRegistre));
     std::printf("  document du registre : %.1f ms (objectif < 100 ms)\n", bench::mediane(documents));
     return 0;
 }

@@ -26,27 +26,27 @@ Json copie(int nbMembres, int nbMouvements, int nbReunions)
     Json m = Json::array(), mv = Json::array(), reun = Json::array(), pres = Json::array();
     for (int i = 0; i < nbMembres; ++i)
         m.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i + 1)},
-                     {"actif", true}});
+            {"actif", true}});
     for (int r = 0; r < nbReunions; ++r) {
         reun.push_back({{"id", numerote("r", r)}, {"numero", r + 1}, {"date_reunion", "2024-01-01"}});
         for (int i = 0; i < nbMembres; ++i)
             pres.push_back({{"reunion_id", numerote("r", r)}, {"membre_id", numerote("m", i)},
-                            {"statut", (i + r) % 9 ? "present" : "absent"}});
+                {"statut", (i + r) % 9 ? "present" : "absent"}});
     }
     for (int i = 0; i < nbMouvements; ++i) {
         const bool amende = i % 10 == 0;
         mv.push_back({{"id", numerote("mv", i)}, {"membre_id", numerote("m", i % nbMembres)},
-                      {"reunion_id", numerote("r", i % nbReunions)}, {"type", amende ? "amende_due" : "epargne"},
-                      {"devise_code", "CDF"}, {"montant", amende ? 500 : 1000}, {"date_mouvement", "2024-03-01"},
-                      {"details", amende ? Json::object() : Json{{"parts", 1}}}});
+            {"reunion_id", numerote("r", i % nbReunions)}, {"type", amende ? "amende_due" : "epargne"},
+            {"devise_code", "CDF"}, {"montant", amende ? 500 : 1000}, {"date_mouvement", "2024-03-01"},
+            {"details", amende ? Json::object() : Json{{"parts", 1}}}});
     }
     const Json cfg = {{"parts", {{"actif", true}, {"valeur", 1000}, {"min", 1}, {"max", 5}}},
-                      {"solidarite", {{"montant", 500}}},
-                      {"regles_groupe", {{"parts_cycle_max", 200}}},
-                      {"sanctions", Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}},
-                                                 Json{{"code", "absence"}, {"nom", "Absence"}, {"montant", 1000}, {"declencheur", "absence"}}})}};
+        {"solidarite", {{"montant", 500}}}, {"regles_groupe", {{"parts_cycle_max", 200}}},
+        {"sanctions",
+            Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}},
+                Json{{"code", "absence"}, {"nom", "Absence"}, {"montant", 1000}, {"declencheur", "absence"}}})}};
     return Json{{"m", m}, {"mv", mv}, {"reun", reun}, {"pres", pres}, {"cfg", cfg},
-                {"mods", Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})}};
+        {"mods", Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})}};
 }
 
 } // namespace
@@ -89,8 +89,8 @@ int main(int argc, char **argv)
         bench::imageComplete(nav);
         completes.push_back(double(t.nsecsElapsed()) / 1e6);
 
-        const QStringList statuts = {QStringLiteral("absent"), QStringLiteral("retard"), QStringLiteral("present"),
-                                     QStringLiteral("excuse")};
+        const QStringList statuts = {
+            QStringLiteral("absent"), QStringLiteral("retard"), QStringLiteral("present"), QStringLiteral("excuse")};
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer c;
             c.start();
@@ -113,6 +113,7 @@ int main(int argc, char **argv)
     std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
     std::printf("  ouverture jusqu'à l'affichage : %.1f ms (objectif < 100 ms)\n", bench::mediane(ouvertures));
     std::printf("  toutes les cartes construites : %.1f ms\n", bench::mediane(completes));
-    std::printf("  changement de statut jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", bench::mediane(changements));
+    std::printf(
+        "  changement de statut jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", bench::mediane(changements));
     return 0;
 }

@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     ui::appliquerStyle(theme::pal, 1.0);
 
     const Json org = {{"id", "o1"}, {"nom", "Coopérative"}, {"devise_reference", "CDF"},
-                      {"types_organisation", {{"code", "cooperative"}}}};
+        {"types_organisation", {{"code", "cooperative"}}}};
     Json membres = Json::array();
     for (int i = 0; i < 30; ++i)
         membres.push_back({{"id", numerote("m", i)}, {"numero", i + 1}, {"nom_complet", numerote("Membre ", i)}});
@@ -137,21 +137,21 @@ int main(int argc, char **argv)
     const qint64 cpuListe = processeurMs() - cpu;
 
     std::printf("%d personnes lues, %d cochées\n", revue ? n : 0, coches);
-    std::printf("fichier choisi → page de revue affichée : %lld ms (processeur : %lld ms)\n", static_cast<long long>(versRevue),
-                static_cast<long long>(cpuRevue));
+    std::printf("fichier choisi → page de revue affichée : %lld ms (processeur : %lld ms)\n",
+        static_cast<long long>(versRevue), static_cast<long long>(cpuRevue));
     std::printf("« Ajouter » → liste des membres affichée : %lld ms (dont %lld ms jusqu'au résumé : mise en file ; "
                 "processeur : %lld ms)\n",
-                static_cast<long long>(versListe), static_cast<long long>(versResume), static_cast<long long>(cpuListe));
+        static_cast<long long>(versListe), static_cast<long long>(versResume), static_cast<long long>(cpuListe));
 
     Json lignes = Json::array();
     for (int i = 0; i < 1000; ++i)
-        lignes.push_back({{"id", numerote("x", i)}, {"organisation_id", "o1"}, {"nom_complet", numerote("Personne ", i)},
-                          {"telephone", "+243990000000"}, {"email", ""}});
+        lignes.push_back({{"id", numerote("x", i)}, {"organisation_id", "o1"},
+            {"nom_complet", numerote("Personne ", i)}, {"telephone", "+243990000000"}, {"email", ""}});
     const qint64 une = fileUneParUne(QStringLiteral("o1"), lignes);
     const qint64 lots = fileParLots(QStringLiteral("o1"), lignes);
     std::printf("1 000 membres en file, une écriture chacun : %lld ms ; par lots de %d : %lld ms (rapport %.1f)\n",
-                static_cast<long long>(une), revue_import::kTailleLot, static_cast<long long>(lots),
-                lots > 0 ? double(une) / double(lots) : 0.0);
+        static_cast<long long>(une), revue_import::kTailleLot, static_cast<long long>(lots),
+        lots > 0 ? double(une) / double(lots) : 0.0);
     Preferences::fermer();
     return 0;
 }

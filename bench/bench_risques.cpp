@@ -117,10 +117,10 @@ int main(int argc, char **argv)
     }
     std::printf("Analyses de risque et simulateur (médianes)\n");
     std::printf("  liste de 500 analyses de 24 périodes, jusqu'au premier dessin : %.1f ms (objectif < 100 ms)\n",
-                bench::mediane(listes));
+        bench::mediane(listes));
     std::printf("  frappe dans l'éditeur (24 périodes), recalcul et dessin : %.2f ms (objectif < 16 ms)\n",
-                bench::mediane(editeur));
+        bench::mediane(editeur));
     std::printf("  frappe dans le simulateur (120 échéances), recalcul et dessin : %.2f ms (objectif < 16 ms)\n",
-                bench::mediane(simulateur));
+        bench::mediane(simulateur));
     return 0;
 }

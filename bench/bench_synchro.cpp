@@ -42,10 +42,10 @@ public:
         m_fil.quit();
         m_fil.wait();
     }
-    template <typename F>
-    void faire(F f)
+    template<typename F> void faire(F f)
     {
-        QMetaObject::invokeMethod(&m_contexte, [&] { f(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_contexte, [&] { f(); }, Qt::BlockingQueuedConnection);
     }
     ServeurTest &operator*() { return *m_serveur; }
 
@@ -57,7 +57,8 @@ private:
 
 Json caisse(const std::string &id)
 {
-    return Json{{"id", id}, {"organisation_id", "o1"}, {"nom", "Caisse " + id}, {"devise_code", "CDF"}, {"montant", 5000}};
+    return Json{
+        {"id", id}, {"organisation_id", "o1"}, {"nom", "Caisse " + id}, {"devise_code", "CDF"}, {"montant", 5000}};
 }
 
 Json file(const std::string &prefixe, int n, const QString &uid)
@@ -66,7 +67,7 @@ Json file(const std::string &prefixe, int n, const QString &uid)
     for (int i = 0; i < n; ++i) {
         const std::string id = prefixe + std::to_string(i);
         ops.push_back(Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", caisse(id)}, {"opid", "op-" + id},
-                           {"cree_local", "2024-05-10T11:00:00.000"}, {"utilisateur", u8(uid)}});
+            {"cree_local", "2024-05-10T11:00:00.000"}, {"utilisateur", u8(uid)}});
     }
     return ops;
 }
@@ -77,7 +78,10 @@ QCoro::Task<qint64> directes(std::string prefixe, int n)
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) {
-        auto r = Backend::principal().table(QStringLiteral("caisses")).upsert(caisse(prefixe + std::to_string(i)), Requete::Doublons::Ignorer).executer();
+        auto r = Backend::principal()
+                     .table(QStringLiteral("caisses"))
+                     .upsert(caisse(prefixe + std::to_string(i)), Requete::Doublons::Ignorer)
+                     .executer();
         co_await std::move(r);
     }
     co_return t.nsecsElapsed();
@@ -119,7 +123,8 @@ int main(int argc, char **argv)
     QString uid;
     serveur.faire([&] {
         uid = (*serveur).creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
-        (*serveur).semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(uid)}});
+        (*serveur).semer(
+            QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(uid)}});
     });
     Backend::installer(std::make_unique<Backend>((*serveur).reglages()));
     QCoro::waitFor(connecter());
@@ -162,7 +167,8 @@ int main(int argc, char **argv)
         std::sort(rapports.begin(), rapports.end());
         const double median = rapports[rapports.size() / 2];
         const double opsSynchro = n / (tSynchro / 1e9), reqDirectes = n / (tDirect / 1e9);
-        std::printf("%8d %14.0f %14.0f %7.0f %% %6.0f %%\n", n, opsSynchro, reqDirectes, 100.0 * opsSynchro / reqDirectes, 100.0 * median);
+        std::printf("%8d %14.0f %14.0f %7.0f %% %6.0f %%\n", n, opsSynchro, reqDirectes,
+            100.0 * opsSynchro / reqDirectes, 100.0 * median);
         std::fflush(stdout);
     }
     return 0;

@@ -28,33 +28,32 @@ Json grandeReponse()
 {
     Json devises = Json::array();
     for (int i = 0; i < 20; ++i)
-        devises.push_back(Json{{"devise", kDevises[i % 3]}, {"epargne", 1200000 + i}, {"solidarite", "35.5"}, {"amendes", 10},
-                               {"decaisse", 500000}, {"rembourse", 250000}, {"encours", 250000}, {"en_retard", 1000 * i},
-                               {"interets", 12.5}, {"depenses", 3.25}, {"prets_recus", i % 2 ? 1000 : 0}, {"solde", -0.5 + i},
-                               {"par_pct", 1.2}, {"taux_remboursement", 94.9}});
+        devises.push_back(Json{{"devise", kDevises[i % 3]}, {"epargne", 1200000 + i}, {"solidarite", "35.5"},
+            {"amendes", 10}, {"decaisse", 500000}, {"rembourse", 250000}, {"encours", 250000}, {"en_retard", 1000 * i},
+            {"interets", 12.5}, {"depenses", 3.25}, {"prets_recus", i % 2 ? 1000 : 0}, {"solde", -0.5 + i},
+            {"par_pct", 1.2}, {"taux_remboursement", 94.9}});
     Json bailleurs = Json::array();
     for (int b = 0; b < 50; ++b) {
         Json fonds = Json::array(), evolution = Json::array(), utilisation = Json::array();
         for (const char *d : kDevises) {
-            fonds.push_back(Json{{"devise", d}, {"recu", 10000}, {"utilise", 4000.5}, {"retours_credits", 100}, {"rembourse", 50},
-                                 {"reste", 6000}});
+            fonds.push_back(Json{{"devise", d}, {"recu", 10000}, {"utilise", 4000.5}, {"retours_credits", 100},
+                {"rembourse", 50}, {"reste", 6000}});
             for (int m = 1; m <= 12; ++m)
-                evolution.push_back(Json{{"devise", d}, {"mois", QStringLiteral("2025-%1").arg(m, 2, 10, QLatin1Char('0')).toStdString()},
-                                         {"recu", 1000 * m}, {"utilise", 500 * m}});
+                evolution.push_back(Json{{"devise", d},
+                    {"mois", QStringLiteral("2025-%1").arg(m, 2, 10, QLatin1Char('0')).toStdString()},
+                    {"recu", 1000 * m}, {"utilise", 500 * m}});
             utilisation.push_back(Json{{"categorie", "Crédits"}, {"devise", d}, {"montant", 3000}});
             utilisation.push_back(Json{{"categorie", "Formation"}, {"devise", d}, {"montant", 1000.5}});
         }
         bailleurs.push_back(Json{{"id", numerote("b", b)}, {"nom", numerote("Bailleur ", b)}, {"nature", "don"},
-                                 {"montant", 50000}, {"devise", "USD"}, {"date_octroi", "2025-01-10"},
-                                 {"fonds", fonds}, {"evolution", evolution}, {"utilisation", utilisation}});
+            {"montant", 50000}, {"devise", "USD"}, {"date_octroi", "2025-01-10"}, {"fonds", fonds},
+            {"evolution", evolution}, {"utilisation", utilisation}});
     }
-    return Json{{"organisation", "Grand groupe"},
-                {"date", "2026-03-05"},
-                {"membres", Json{{"actifs", 1200}, {"femmes", 700}, {"hommes", 500}}},
-                {"reunions", Json{{"nombre", 48}, {"presence_pct", 88.5}, {"derniere", "2026-03-01"}}},
-                {"credits", Json{{"en_cours", 300}, {"en_retard", 12}, {"soldes", 900}, {"impayes", 3}}},
-                {"devises", devises},
-                {"bailleurs", bailleurs}};
+    return Json{{"organisation", "Grand groupe"}, {"date", "2026-03-05"},
+        {"membres", Json{{"actifs", 1200}, {"femmes", 700}, {"hommes", 500}}},
+        {"reunions", Json{{"nombre", 48}, {"presence_pct", 88.5}, {"derniere", "2026-03-01"}}},
+        {"credits", Json{{"en_cours", 300}, {"en_retard", 12}, {"soldes", 900}, {"impayes", 3}}}, {"devises", devises},
+        {"bailleurs", bailleurs}};
 }
 
 Json grandeListe()
@@ -63,15 +62,18 @@ Json grandeListe()
     for (int o = 0; o < 300; ++o) {
         Json devises = Json::array();
         for (int d = 0; d <= o % 3; ++d)
-            devises.push_back(Json{{"devise", kDevises[d]}, {"epargne", 1000 + o}, {"encours", 500}, {"en_retard", o % 7},
-                                   {"solde", 800}, {"fonds_recus", 100}, {"par_pct", 1.4}});
+            devises.push_back(Json{{"devise", kDevises[d]}, {"epargne", 1000 + o}, {"encours", 500},
+                {"en_retard", o % 7}, {"solde", 800}, {"fonds_recus", 100}, {"par_pct", 1.4}});
         l.push_back(Json{{"organisation", numerote("Groupe ", o)}, {"membres", Json{{"actifs", 20 + o % 30}}},
-                         {"devises", devises}});
+            {"devises", devises}});
     }
     return l;
 }
 
-double ms(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double ms(QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 } // namespace
 

@@ -79,10 +79,10 @@ Json genererMouvements(int nb, int nbMembres)
         char cree[40];
         std::snprintf(cree, sizeof cree, "2024-%02d-%02dT%02d:%02d:%02d.000Z", 1 + (i / 20000) % 12, 1 + (i / 800) % 25,
             (i / 60) % 24, i % 60, (i * 7) % 60);
-        mouvements.push_back({{"id", numerote("mv", i)}, {"organisation_id", "o1"},
-            {"membre_id", numerote("m", i % nbMembres)}, {"type", i % 5 ? "epargne" : "retrait"},
-            {"devise_code", "CDF"}, {"montant", 1000 + i % 5000}, {"date_mouvement", "2024-05-01"},
-            {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}});
+        mouvements.push_back(
+            {{"id", numerote("mv", i)}, {"organisation_id", "o1"}, {"membre_id", numerote("m", i % nbMembres)},
+                {"type", i % 5 ? "epargne" : "retrait"}, {"devise_code", "CDF"}, {"montant", 1000 + i % 5000},
+                {"date_mouvement", "2024-05-01"}, {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}});
     }
     return mouvements;
 }

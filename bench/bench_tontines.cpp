@@ -37,24 +37,25 @@ int main(int argc, char **argv)
         for (int h = 0; h < mains; ++h)
             participants.push_back(numerote("m-", (c * 37 + h * 11) % membres));
         const std::string id = numerote("t-", c);
-        lignesCycles.push_back(Json{{"id", id}, {"nom", numerote("Cycle ", c)}, {"montant", 100}, {"devise_code", "USD"},
-                                    {"frequence", "mensuelle"}, {"mode_ordre", "fixe"}, {"participants", participants},
-                                    {"date_debut", "2025-01-31"}, {"statut", "active"}});
+        lignesCycles.push_back(Json{{"id", id}, {"nom", numerote("Cycle ", c)}, {"montant", 100},
+            {"devise_code", "USD"}, {"frequence", "mensuelle"}, {"mode_ordre", "fixe"}, {"participants", participants},
+            {"date_debut", "2025-01-31"}, {"statut", "active"}});
         // Twenty tours designated, fifteen paid out, every hand paying.
         for (int n = 1; n <= 20; ++n) {
             tours.push_back(Json{{"tontine_id", id}, {"numero", n}, {"beneficiaire_id", participants[size_t(n - 1)]},
-                                 {"enchere", 0}, {"frais", 0}});
+                {"enchere", 0}, {"frais", 0}});
             for (int h = 0; h < mains; ++h)
-                mv.push_back(Json{{"type", "cotisation_tontine"}, {"membre_id", participants[size_t(h)]}, {"montant", 100},
-                                  {"details", {{"tontine_id", id}, {"tour", n % 2 ? Json(n) : Json(std::to_string(n))}}}});
+                mv.push_back(
+                    Json{{"type", "cotisation_tontine"}, {"membre_id", participants[size_t(h)]}, {"montant", 100},
+                        {"details", {{"tontine_id", id}, {"tour", n % 2 ? Json(n) : Json(std::to_string(n))}}}});
             if (n <= 15)
-                mv.push_back(Json{{"type", "versement_tontine"}, {"membre_id", participants[size_t(n - 1)]}, {"montant", 4000},
-                                  {"details", {{"tontine_id", id}, {"tour", n}}}});
+                mv.push_back(Json{{"type", "versement_tontine"}, {"membre_id", participants[size_t(n - 1)]},
+                    {"montant", 4000}, {"details", {{"tontine_id", id}, {"tour", n}}}});
         }
     }
     while (mv.size() < size_t(mouvements))
         mv.push_back(Json{{"type", "epargne"}, {"membre_id", numerote("m-", mv.size() % membres)}, {"montant", 500},
-                          {"details", Json::object()}});
+            {"details", Json::object()}});
 
     std::vector<double> liste, page;
     int risques = 0;
@@ -72,7 +73,8 @@ int main(int argc, char **argv)
         if (const TourTontine *courant = e.enCours())
             for (const QString &m : e.membres())
                 s += e.reste(*courant, m);
-        risques += int(e.risques().size() + e.arrieres(QDate(2025, 12, 31)).size() + e.obligationsServis().size()) + int(s > 0);
+        risques += int(e.risques().size() + e.arrieres(QDate(2025, 12, 31)).size() + e.obligationsServis().size())
+            + int(s > 0);
         page.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("Etats des %d cycles de la liste : %.1f ms (objectif < 50 ms)\n", cycles, mediane(liste));

@@ -25,7 +25,8 @@ int main(int argc, char **argv)
     EnvironnementTest env;
     bench::preparerPages();
     const Json copie = generee::instantane(2000, 200000);
-    const Json org{{"id", "grande"}, {"nom", "Grande tontine"}, {"devise_reference", "USD"}, {"mon_role", "proprietaire"}};
+    const Json org{
+        {"id", "grande"}, {"nom", "Grande tontine"}, {"devise_reference", "USD"}, {"mon_role", "proprietaire"}};
     bench::copieFraiche(QStringLiteral("org_grande"), copie);
 
     // Three running cycles of 40 hands, ten tours designated and paid.
@@ -36,15 +37,15 @@ int main(int argc, char **argv)
             participants.push_back(numerote("m", (c * 101 + h * 13) % 2000));
         const std::string id = numerote("t", c);
         cycles.push_back(Json{{"id", id}, {"nom", numerote("Cycle ", c + 1)}, {"montant", 100}, {"devise_code", "USD"},
-                              {"frequence", "mensuelle"}, {"mode_ordre", "fixe"}, {"participants", participants},
-                              {"date_debut", "2025-01-31"}, {"statut", "active"}});
+            {"frequence", "mensuelle"}, {"mode_ordre", "fixe"}, {"participants", participants},
+            {"date_debut", "2025-01-31"}, {"statut", "active"}});
         for (int n = 1; n <= 10; ++n) {
             tours.push_back(Json{{"tontine_id", id}, {"numero", n}, {"beneficiaire_id", participants[size_t(n - 1)]}});
             for (int h = 0; h < 40; ++h)
-                mv.push_back(Json{{"type", "cotisation_tontine"}, {"membre_id", participants[size_t(h)]}, {"montant", 100},
-                                  {"details", {{"tontine_id", id}, {"tour", n}}}});
-            mv.push_back(Json{{"type", "versement_tontine"}, {"membre_id", participants[size_t(n - 1)]}, {"montant", 4000},
-                              {"details", {{"tontine_id", id}, {"tour", n}}}});
+                mv.push_back(Json{{"type", "cotisation_tontine"}, {"membre_id", participants[size_t(h)]},
+                    {"montant", 100}, {"details", {{"tontine_id", id}, {"tour", n}}}});
+            mv.push_back(Json{{"type", "versement_tontine"}, {"membre_id", participants[size_t(n - 1)]},
+                {"montant", 4000}, {"details", {{"tontine_id", id}, {"tour", n}}}});
         }
     }
     const QHash<QString, QString> noms = tontine::nomsMembres(copie["m"]);
@@ -99,7 +100,8 @@ int main(int argc, char **argv)
     std::printf("Tontine, 2 000 membres, 200 000 mouvements (médianes)\n");
     std::printf("  carte d'accueil, 3 cycles en cours : %.1f ms (objectif < 50 ms)\n", bench::mediane(carte));
     std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
-    std::printf("  formulaire de cycle, 2 000 membres actifs : %.1f ms (objectif < 100 ms)\n", bench::mediane(formulaires));
+    std::printf(
+        "  formulaire de cycle, 2 000 membres actifs : %.1f ms (objectif < 100 ms)\n", bench::mediane(formulaires));
     std::printf("  une coche jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", bench::mediane(coches));
     std::printf("(contrôle %d)\n", controle);
     return 0;

@@ -105,7 +105,10 @@ private:
     bool m_long = false;
 };
 
-QString minuscule(const Json &org) { return json::texte(org, "nom").toLower(); }
+QString minuscule(const Json &org)
+{
+    return json::texte(org, "nom").toLower();
+}
 
 // Room for one grid card, and the widest the list or grid grows on a wide
 // window (wider, a card's menu would sit far from its name).
@@ -162,7 +165,7 @@ Json Accueil::choisir(const Json &orgs, const QString &recherche, const QString 
         });
     } else {
         std::stable_sort(lignes.begin(), lignes.end(),
-                         [](const Json &a, const Json &b) { return minuscule(a).compare(minuscule(b)) < 0; });
+            [](const Json &a, const Json &b) { return minuscule(a).compare(minuscule(b)) < 0; });
     }
     Json r = Json::array();
     for (Json &l : lignes)
@@ -172,8 +175,8 @@ Json Accueil::choisir(const Json &orgs, const QString &recherche, const QString 
 
 QString Accueil::sousTitre(const Json &org)
 {
-    QString t = appli::typeDe(org) + pays::nom(json::texte(org, "pays_code")) + QStringLiteral(" · ") +
-                json::texte(org, "devise_reference");
+    QString t = appli::typeDe(org) + pays::nom(json::texte(org, "pays_code")) + QStringLiteral(" · ")
+        + json::texte(org, "devise_reference");
     if (equipe::monRole(org) != QLatin1String("proprietaire"))
         t += QStringLiteral(" · ") + equipe::nomMonRole(org);
     return t;
@@ -223,8 +226,9 @@ void Accueil::construireOnglet0()
     actualiserBoutonVue();
     m_barre->ajouterAction(ui::icone(QStringLiteral("sort"), blanc), QStringLiteral("Trier"), [this] { montrerTris(); })
         ->setObjectName(QStringLiteral("tri"));
-    m_barre->ajouterAction(ui::icone(QStringLiteral("more_vert"), blanc), QStringLiteral("Plus d'actions"),
-                           [this] { montrerMenu(); })
+    m_barre
+        ->ajouterAction(
+            ui::icone(QStringLiteral("more_vert"), blanc), QStringLiteral("Plus d'actions"), [this] { montrerMenu(); })
         ->setObjectName(QStringLiteral("menu"));
     colonne->addWidget(m_barre);
     colonne->addWidget(new BandeauMiseAJour(m_page0));
@@ -282,12 +286,16 @@ void Accueil::construireOnglet0()
 
 void Accueil::actualiserBoutonVue()
 {
-    m_vue->setIcon(ui::icone(PrefAccueil::grille ? QStringLiteral("view_list") : QStringLiteral("grid_view"), Qt::white));
+    m_vue->setIcon(
+        ui::icone(PrefAccueil::grille ? QStringLiteral("view_list") : QStringLiteral("grid_view"), Qt::white));
     m_vue->setToolTip(PrefAccueil::grille ? QStringLiteral("Afficher en liste") : QStringLiteral("Afficher en grille"));
     m_vue->setAccessibleName(m_vue->toolTip());
 }
 
-int Accueil::colonnesGrille(int largeur) { return std::clamp(largeur / largeurCarte, 2, 4); }
+int Accueil::colonnesGrille(int largeur)
+{
+    return std::clamp(largeur / largeurCarte, 2, 4);
+}
 
 void Accueil::resizeEvent(QResizeEvent *e)
 {
@@ -362,8 +370,16 @@ QCoro::Task<> Accueil::charger()
 QWidget *Accueil::tuileOrg(const Json &org)
 {
     QPointer<Accueil> moi(this);
-    auto *tuile = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
-                                [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
+    auto *tuile = new Appuyable(
+        [moi, org] {
+            if (moi)
+                moi->ouvrir(org);
+        },
+        [moi, org] {
+            if (moi)
+                moi->menuOrg(org);
+        },
+        m_contenu);
     tuile->setObjectName(QStringLiteral("tuile"));
     tuile->setProperty("classe", QStringLiteral("tuile"));
     tuile->setAccessibleName(json::texte(org, "nom"));
@@ -386,7 +402,10 @@ QWidget *Accueil::tuileOrg(const Json &org)
     options->setToolTip(QStringLiteral("Options"));
     options->setFocusPolicy(Qt::NoFocus); // the row's menu key opens it
     options->setAutoRaise(true);
-    connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
+    connect(options, &QToolButton::clicked, this, [moi, org] {
+        if (moi)
+            moi->menuOrg(org);
+    });
     rangee->addWidget(options);
     return tuile;
 }
@@ -395,8 +414,16 @@ QWidget *Accueil::tuileOrg(const Json &org)
 QWidget *Accueil::carteOrg(const Json &org)
 {
     QPointer<Accueil> moi(this);
-    auto *carte = new Appuyable([moi, org] { if (moi) moi->ouvrir(org); },
-                                [moi, org] { if (moi) moi->menuOrg(org); }, m_contenu);
+    auto *carte = new Appuyable(
+        [moi, org] {
+            if (moi)
+                moi->ouvrir(org);
+        },
+        [moi, org] {
+            if (moi)
+                moi->menuOrg(org);
+        },
+        m_contenu);
     carte->setObjectName(QStringLiteral("carteOrg"));
     carte->setAccessibleName(json::texte(org, "nom"));
     carte->setProperty("classe", QStringLiteral("carte"));
@@ -422,7 +449,10 @@ QWidget *Accueil::carteOrg(const Json &org)
     options->setAutoRaise(true);
     options->setFixedSize(26, 26);
     options->move(4, 4);
-    connect(options, &QToolButton::clicked, this, [moi, org] { if (moi) moi->menuOrg(org); });
+    connect(options, &QToolButton::clicked, this, [moi, org] {
+        if (moi)
+            moi->menuOrg(org);
+    });
     carte->coin = options; // kept in the top right corner
     return carte;
 }
@@ -496,9 +526,15 @@ void Accueil::construireListe()
     pile->addStretch(1);
 }
 
-QStringList Accueil::nomsAffiches() const { return m_noms; }
+QStringList Accueil::nomsAffiches() const
+{
+    return m_noms;
+}
 
-QString Accueil::messageAffiche() const { return m_message; }
+QString Accueil::messageAffiche() const
+{
+    return m_message;
+}
 
 // --- Actions ----------------------------------------------------------------------------------
 
@@ -547,11 +583,11 @@ void Accueil::montrerTris()
     auto *groupe = new QActionGroup(menu);
     groupe->setExclusive(true);
     const QList<QPair<QString, QString>> tris = {{QStringLiteral("nom"), QStringLiteral("Par nom (A → Z)")},
-                                                 {QStringLiteral("recent"), QStringLiteral("Plus récentes d'abord")},
-                                                 {QStringLiteral("type"), QStringLiteral("Par type")}};
+        {QStringLiteral("recent"), QStringLiteral("Plus récentes d'abord")},
+        {QStringLiteral("type"), QStringLiteral("Par type")}};
     const QString courant = (PrefAccueil::tri == QLatin1String("recent") || PrefAccueil::tri == QLatin1String("type"))
-                                ? PrefAccueil::tri
-                                : QStringLiteral("nom");
+        ? PrefAccueil::tri
+        : QStringLiteral("nom");
     for (const auto &[cle, libelle] : tris) {
         QAction *a = menu->addAction(libelle);
         a->setCheckable(true);
@@ -588,14 +624,14 @@ void Accueil::montrerSous(QMenu *menu, QWidget *source)
 void Accueil::montrerMenu()
 {
     auto *menu = nouveauMenu();
-    connect(menu->addAction(ui::icone(QStringLiteral("key"), theme::texte()), QStringLiteral("Code d'invitation")), &QAction::triggered,
-            this, [this] { rejoindre(); });
+    connect(menu->addAction(ui::icone(QStringLiteral("key"), theme::texte()), QStringLiteral("Code d'invitation")),
+        &QAction::triggered, this, [this] { rejoindre(); });
     connect(menu->addAction(QStringLiteral("Rapport consolidé")), &QAction::triggered, this,
-            [this] { pousserPuisRecharger(new RapportConsolidePage, false); });
+        [this] { pousserPuisRecharger(new RapportConsolidePage, false); });
     connect(menu->addAction(QStringLiteral("Paramètres")), &QAction::triggered, this,
-            [this] { pousserPuisRecharger(new ParametresPage, true); });
+        [this] { pousserPuisRecharger(new ParametresPage, true); });
     connect(menu->addAction(QStringLiteral("Corbeille")), &QAction::triggered, this,
-            [this] { pousserPuisRecharger(new CorbeillePage, true); });
+        [this] { pousserPuisRecharger(new CorbeillePage, true); });
     montrerSous(menu, m_barre->findChild<QToolButton *>(QStringLiteral("menu")));
 }
 
@@ -612,7 +648,10 @@ QCoro::Task<> Accueil::pousserPuisRecharger(ui::Page *page, bool rechargerApres)
         recharger();
 }
 
-QCoro::Task<> Accueil::ouvrir(Json org) { return pousserPuisRecharger(new OrgPage(std::move(org)), true); }
+QCoro::Task<> Accueil::ouvrir(Json org)
+{
+    return pousserPuisRecharger(new OrgPage(std::move(org)), true);
+}
 
 QCoro::Task<> Accueil::menuOrg(Json org)
 {

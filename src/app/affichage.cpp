@@ -44,7 +44,8 @@ QRadioButton *marque(bool choisie, QWidget *parent)
 }
 
 // A clickable card holding a row; returns the row's layout.
-QHBoxLayout *carteRangee(QVBoxLayout *colonne, QWidget *parent, std::function<void()> action, ui::Carte **sortie = nullptr)
+QHBoxLayout *carteRangee(
+    QVBoxLayout *colonne, QWidget *parent, std::function<void()> action, ui::Carte **sortie = nullptr)
 {
     auto *carte = new ui::Carte(parent);
     auto *rangee = new QHBoxLayout(carte);
@@ -60,8 +61,8 @@ QHBoxLayout *carteRangee(QVBoxLayout *colonne, QWidget *parent, std::function<vo
     return rangee;
 }
 
-void carteInterrupteur(QVBoxLayout *colonne, QWidget *parent, const QString &titre, const QString &sousTitre, bool valeur,
-                       std::function<void(bool)> changer)
+void carteInterrupteur(QVBoxLayout *colonne, QWidget *parent, const QString &titre, const QString &sousTitre,
+    bool valeur, std::function<void(bool)> changer)
 {
     auto *rangee = carteRangee(colonne, parent, {});
     auto *textes = new QVBoxLayout;
@@ -115,7 +116,8 @@ AffichagePage::AffichagePage(QWidget *parent) : ui::Page(parent)
     m_defilement->setFrameShape(QFrame::NoFrame);
     m_defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     l->addWidget(m_defilement, 1);
-    for (NotifieBase *n : std::initializer_list<NotifieBase *>{&Pref::theme, &Pref::contraste, &Pref::police, &Pref::animations})
+    for (NotifieBase *n :
+        std::initializer_list<NotifieBase *>{&Pref::theme, &Pref::contraste, &Pref::police, &Pref::animations})
         connect(n, &NotifieBase::change, this, &AffichagePage::demanderReconstruction);
     m_corps = construireCorps();
     m_defilement->setWidget(m_corps);
@@ -157,7 +159,7 @@ QWidget *AffichagePage::construireCorps()
     col->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Thème"), corps));
     col->addWidget(etiquette(QStringLiteral("Les couleurs servent à lire : bleu pour l'action, or pour les boutons, "
                                             "bordeaux pour les pertes et les retards."),
-                             theme::gris(), corps));
+        theme::gris(), corps));
     const auto &palettes = theme::palettes();
     for (const auto &[cle, libelle] : Pref::themes()) {
         const QString k = cle;
@@ -173,16 +175,15 @@ QWidget *AffichagePage::construireCorps()
     }
     col->addSpacing(8);
     carteInterrupteur(col, corps, QStringLiteral("Contraste renforcé"),
-                      QStringLiteral("Textes plus marqués, pour le soleil ou une vue fatiguée"), Pref::contraste.valeur(),
-                      [](bool v) { Pref::choisirContraste(v); });
+        QStringLiteral("Textes plus marqués, pour le soleil ou une vue fatiguée"), Pref::contraste.valeur(),
+        [](bool v) { Pref::choisirContraste(v); });
     carteInterrupteur(col, corps, QStringLiteral("Animations"),
-                      QStringLiteral("Glissement entre les écrans et apparition des listes"), Pref::animations.valeur(),
-                      [](bool v) { Pref::ecrire(QStringLiteral("pref_animations"), v); });
+        QStringLiteral("Glissement entre les écrans et apparition des listes"), Pref::animations.valeur(),
+        [](bool v) { Pref::ecrire(QStringLiteral("pref_animations"), v); });
 
     col->addSpacing(12);
     col->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Taille du texte"), corps));
-    col->addWidget(etiquette(systeme::reglageTailleTexte(systeme::type()),
-                             theme::gris(), corps));
+    col->addWidget(etiquette(systeme::reglageTailleTexte(systeme::type()), theme::gris(), corps));
     for (const auto &[facteur, libelle] : Pref::tailles()) {
         const double f = facteur;
         auto *rangee = carteRangee(col, corps, [f] { Pref::choisirPolice(f); });
@@ -206,8 +207,10 @@ QWidget *AffichagePage::construireCorps()
     titre->setFont(ui::police(1.0, QFont::DemiBold));
     ca->addWidget(titre);
     ca->addWidget(etiquette(QStringLiteral("Épargne du membre n° 12 : 45 000 CDF"), theme::texte(), apercu));
-    ca->addWidget(etiquette(QStringLiteral("Crédit restant dû : 120 000 CDF · échéance le 15/12"), theme::bord(), apercu));
-    ca->addWidget(etiquette(QStringLiteral("À surveiller : remboursement dans 3 jours"), theme::couleurAttention(), apercu));
+    ca->addWidget(
+        etiquette(QStringLiteral("Crédit restant dû : 120 000 CDF · échéance le 15/12"), theme::bord(), apercu));
+    ca->addWidget(
+        etiquette(QStringLiteral("À surveiller : remboursement dans 3 jours"), theme::couleurAttention(), apercu));
     apercu->setObjectName(QStringLiteral("apercu"));
     col->addWidget(apercu);
     col->addStretch(1);

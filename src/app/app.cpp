@@ -105,11 +105,10 @@ void NuvraApp::construire()
     connect(qApp, &QGuiApplication::applicationStateChanged, m_garde, &GardeVerrou::etatApplication);
     connect(&appli::db(), &Backend::etatAuth, this, [this] { suivreSession(); });
     for (NotifieBase *n : {static_cast<NotifieBase *>(&Pref::theme), static_cast<NotifieBase *>(&Pref::contraste),
-                           static_cast<NotifieBase *>(&Pref::police), static_cast<NotifieBase *>(&Pref::animations)})
+             static_cast<NotifieBase *>(&Pref::police), static_cast<NotifieBase *>(&Pref::animations)})
         connect(n, &NotifieBase::change, this, [this] { appliquerTheme(); });
-    equipe::definirMessager([](QObject *contexte, const QString &texte) {
-        appli::msg(qobject_cast<QWidget *>(contexte), texte);
-    });
+    equipe::definirMessager(
+        [](QObject *contexte, const QString &texte) { appli::msg(qobject_cast<QWidget *>(contexte), texte); });
     // An outflow held for a second person says so to whoever recorded it.
     validations::definirAnnonceur(&validations_ui::annoncer);
     m_avecSession = !appli::db().session().has_value(); // forces the first choice
@@ -139,7 +138,7 @@ void NuvraApp::appliquerTheme(bool premiere)
 namespace {
 const QString kFenetre = QStringLiteral("fenetre_geometrie");
 const QString kAgrandie = QStringLiteral("fenetre_agrandie");
-}
+} // namespace
 
 bool NuvraApp::agrandieMemorisee()
 {
@@ -271,8 +270,8 @@ QCoro::Task<NuvraApp *> main()
     auto *app = new NuvraApp(NuvraApp::Vide{});
     app->setAttribute(Qt::WA_DeleteOnClose);
     const QScreen *ecran = QGuiApplication::primaryScreen();
-    app->setGeometry(NuvraApp::geometrieInitiale(NuvraApp::geometrieMemorisee(),
-                                                 ecran ? ecran->availableGeometry() : QRect(0, 0, 1280, 800)));
+    app->setGeometry(NuvraApp::geometrieInitiale(
+        NuvraApp::geometrieMemorisee(), ecran ? ecran->availableGeometry() : QRect(0, 0, 1280, 800)));
     const QString mesure = qEnvironmentVariable("NUVRA_MESURE_DEMARRAGE");
     QPointer<NuvraApp> fenetre = app;
     {

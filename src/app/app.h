@@ -27,8 +27,7 @@ public:
     // start shows it before the backend, the offline store and the first
     // page are set up, then fills it with construire().
     struct Vide
-    {
-    };
+    {};
     explicit NuvraApp(Vide, QWidget *parent = nullptr);
     ~NuvraApp() override;
 

@@ -25,7 +25,6 @@
 
 namespace {
 
-
 // The sign-in flows' dialogs: their grey notes and fields go in the body.
 ui::DialogueSaisie *nouveauDialogue(QWidget *parent, const QString &nom, const QString &titre, const QString &action)
 {
@@ -107,14 +106,18 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
         });
     connect(m_mode, &QPushButton::clicked, this, &Connexion::basculerMode);
     connect(m_code, &QPushButton::clicked, this, [this] { appli::rejoindreParCode(this); });
-    connect(m_oubli, &QPushButton::clicked, this, [this] { appli::recupererMotDePasse(this, m_email->text().trimmed()); });
+    connect(
+        m_oubli, &QPushButton::clicked, this, [this] { appli::recupererMotDePasse(this, m_email->text().trimmed()); });
     // Typing starts in the e-mail field: the form is what the page is for.
     definirFocusInitial(m_email);
     styler();
     actualiser();
 }
 
-void Connexion::reconstruire() { styler(); }
+void Connexion::reconstruire()
+{
+    styler();
+}
 
 void Connexion::styler()
 {
@@ -189,10 +192,11 @@ struct ChampsCode
 
 ChampsCode remplirDialogueCode(ui::DialogueSaisie *d, const QString &email)
 {
-    d->corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Si un compte existe pour ") + email +
-                                 QStringLiteral(", un e-mail vient d'être envoyé avec un code. Il n'est valable qu'une fois "
-                                                "et peu de temps."),
-                             d));
+    d->corps()->addWidget(ui::texte(ui::Role::Note,
+        QStringLiteral("Si un compte existe pour ") + email
+            + QStringLiteral(", un e-mail vient d'être envoyé avec un code. Il n'est valable qu'une fois "
+                             "et peu de temps."),
+        d));
     ChampsCode c;
     c.code = d->ajouterChamp(QStringLiteral("Code reçu par e-mail"));
     c.code->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -211,10 +215,11 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
 {
     QPointer<QWidget> garde(contexte);
     auto *d1 = nouveauDialogue(contexte, QStringLiteral("dialogueOubli"), QStringLiteral("Mot de passe oublié"),
-                               QStringLiteral("Recevoir le code"));
-    d1->corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
-                                             "vérification."),
-                              d1));
+        QStringLiteral("Recevoir le code"));
+    d1->corps()->addWidget(ui::texte(ui::Role::Note,
+        QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
+                       "vérification."),
+        d1));
     QLineEdit *champEmail = d1->ajouterChamp(QStringLiteral("E-mail"));
     champEmail->setText(email);
     const int r1 = co_await ui::attendre(d1);
@@ -240,7 +245,7 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
 
     // The code is already sent: the dialog is closed only by its buttons.
     auto *d2 = nouveauDialogue(contexte, QStringLiteral("dialogueCode"), QStringLiteral("Code de vérification"),
-                               QStringLiteral("Changer le mot de passe"));
+        QStringLiteral("Changer le mot de passe"));
     d2->ignorerEchap(true);
     const ChampsCode c = remplirDialogueCode(d2, adresse);
     const int r2 = co_await ui::attendre(d2);
@@ -284,8 +289,9 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
     }
     Verrou::verrouille.definir(false);
     if (garde)
-        appli::msg(contexte, QStringLiteral("Mot de passe changé. Tes données sont intactes. Les autres téléphones devront "
-                                           "se reconnecter."));
+        appli::msg(contexte,
+            QStringLiteral("Mot de passe changé. Tes données sont intactes. Les autres téléphones devront "
+                           "se reconnecter."));
 }
 
 // --- Joining by code -------------------------------------------------------------------------
@@ -307,8 +313,7 @@ QCoro::Task<> deconnecterSansErreur()
 {
     try {
         co_await appli::db().deconnecter();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 } // namespace
 
@@ -317,11 +322,12 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     QPointer<QWidget> garde(contexte);
     const auto utilisateur = appli::db().utilisateur();
     const bool avaitSession = appli::db().session().has_value();
-    auto *d = nouveauDialogue(contexte, QStringLiteral("dialogueRejoindre"), QStringLiteral("J'ai un code d'invitation"),
-                              QStringLiteral("Rejoindre"));
-    d->corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
-                                            "ou SMS)."),
-                             d));
+    auto *d = nouveauDialogue(contexte, QStringLiteral("dialogueRejoindre"),
+        QStringLiteral("J'ai un code d'invitation"), QStringLiteral("Rejoindre"));
+    d->corps()->addWidget(ui::texte(ui::Role::Note,
+        QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
+                       "ou SMS)."),
+        d));
     QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Ton nom complet"));
     champNom->setText(utilisateur ? json::texte(utilisateur->metadonnees, "nom") : QString());
     QLineEdit *champCode = d->ajouterChamp(QStringLiteral("Code d'invitation"));
@@ -329,9 +335,10 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     champCode->setInputMethodHints(Qt::ImhUppercaseOnly);
     // Codes are printed in capitals: what is typed follows the hint.
     ui::majusculesEnSaisie(champCode);
-    d->corps()->addWidget(ui::texte(ui::Role::Note, avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
-                                          : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
-                             d));
+    d->corps()->addWidget(ui::texte(ui::Role::Note,
+        avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
+                     : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
+        d));
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;
@@ -345,7 +352,8 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
         co_return;
     }
     if (!codeValide(code)) {
-        appli::msg(contexte, QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
+        appli::msg(
+            contexte, QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
         co_return;
     }
     const QString appareil = Local::appareil();
@@ -375,9 +383,10 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
         // The anonymous account made for this attempt goes away with it.
         if (connecteIci && appli::db().session())
             co_await deconnecterSansErreur();
-        appli::annoncer(erreur ? messageAuth(erreur)
-                              : QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "
-                                               "nouveau code (5 essais par heure)."));
+        appli::annoncer(erreur
+                ? messageAuth(erreur)
+                : QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "
+                                 "nouveau code (5 essais par heure)."));
         co_return;
     }
     try {

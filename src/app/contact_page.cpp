@@ -36,28 +36,31 @@ QList<ContactPage::Canal> ContactPage::canaux()
     const ConfigurationApp &cfg = ConfigurationApp::courante();
     const contact::Canaux &c = contact::canaux();
     const auto si = [](const QString &valeur, const QString &lien) { return valeur.isEmpty() ? QString() : lien; };
-    const QString sujet = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("Nuvra v") +
-                                                                      QString::fromLatin1(MiseAJour::version) +
-                                                                      QStringLiteral(" - Aide")));
+    const QString sujet = QString::fromLatin1(QUrl::toPercentEncoding(
+        QStringLiteral("Nuvra v") + QString::fromLatin1(MiseAJour::version) + QStringLiteral(" - Aide")));
     const QString site = c.site.trimmed();
     return {
         {QStringLiteral("Nom"), QStringLiteral("person"), c.nom, QString()},
         {QStringLiteral("E-mail"), QStringLiteral("mail"), c.email,
-         si(c.email, QStringLiteral("mailto:") + c.email + QStringLiteral("?subject=") + sujet)},
+            si(c.email, QStringLiteral("mailto:") + c.email + QStringLiteral("?subject=") + sujet)},
         {QStringLiteral("Téléphone"), QStringLiteral("phone"), c.telephone1,
-         si(c.telephone1, QStringLiteral("tel:") + sansEspaces(c.telephone1))},
-        {QStringLiteral("WhatsApp"), QStringLiteral("chat"), c.telephone1, si(c.telephone1, cfg.lienMessagerie(c.telephone1))},
+            si(c.telephone1, QStringLiteral("tel:") + sansEspaces(c.telephone1))},
+        {QStringLiteral("WhatsApp"), QStringLiteral("chat"), c.telephone1,
+            si(c.telephone1, cfg.lienMessagerie(c.telephone1))},
         {QStringLiteral("Téléphone et WhatsApp (2e numéro)"), QStringLiteral("phone"), c.telephone2,
-         si(c.telephone2, cfg.lienMessagerie(c.telephone2))},
+            si(c.telephone2, cfg.lienMessagerie(c.telephone2))},
         {QStringLiteral("Facebook"), QStringLiteral("thumb_up"), c.facebook, si(c.facebook, c.facebookLien)},
         {QStringLiteral("TikTok"), QStringLiteral("music_note"), c.tiktok, si(c.tiktok, c.tiktokLien)},
         {QStringLiteral("Instagram"), QStringLiteral("photo_camera"), c.instagram, si(c.instagram, c.instagramLien)},
         {QStringLiteral("Site web"), QStringLiteral("language"), site.isEmpty() ? QString() : hoteDe(site),
-         si(site, site.startsWith(QLatin1String("http")) ? site : QStringLiteral("https://") + site)},
+            si(site, site.startsWith(QLatin1String("http")) ? site : QStringLiteral("https://") + site)},
     };
 }
 
-ContactPage::ContactPage(QWidget *parent) : ui::Page(parent) { construire(); }
+ContactPage::ContactPage(QWidget *parent) : ui::Page(parent)
+{
+    construire();
+}
 
 void ContactPage::reconstruire()
 {
@@ -127,9 +130,10 @@ void ContactPage::construire()
         liste->addWidget(carte);
     }
     liste->addSpacing(8);
-    auto *aide = new QLabel(QStringLiteral("Pour une aide rapide, indique le nom de ton organisation et fais une capture de "
-                                           "l'écran qui pose problème."),
-                            corps);
+    auto *aide =
+        new QLabel(QStringLiteral("Pour une aide rapide, indique le nom de ton organisation et fais une capture de "
+                                  "l'écran qui pose problème."),
+            corps);
     aide->setWordWrap(true);
     ui::teinter(aide, theme::gris());
     liste->addWidget(aide);

@@ -14,7 +14,7 @@ public:
         QString libelle;
         QString icone; // its name in the icon font
         QString valeur;
-        QString lien;  // empty: nothing opens
+        QString lien; // empty: nothing opens
     };
     explicit ContactPage(QWidget *parent = nullptr);
     // The channel rows in display order, from the settings in force.

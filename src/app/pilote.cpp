@@ -136,14 +136,16 @@ private:
         // (one per member in a meeting's rows).
         auto [champ, rang] = avecRang(nomChamp);
         for (QWidget *w : enOrdre(atteignables())) {
-            if (auto *e = qobject_cast<QLineEdit *>(w); e && !e->isReadOnly() && nomme(e, e->placeholderText(), champ) && --rang == 0) {
+            if (auto *e = qobject_cast<QLineEdit *>(w);
+                e && !e->isReadOnly() && nomme(e, e->placeholderText(), champ) && --rang == 0) {
                 e->selectAll();
                 e->insert(valeur);
                 if (e->text() != valeur)
                     e->setText(valeur);
                 return true;
             }
-            if (auto *t = qobject_cast<QPlainTextEdit *>(w); t && !t->isReadOnly() && nomme(t, t->placeholderText(), champ) && --rang == 0) {
+            if (auto *t = qobject_cast<QPlainTextEdit *>(w);
+                t && !t->isReadOnly() && nomme(t, t->placeholderText(), champ) && --rang == 0) {
                 t->selectAll();
                 t->insertPlainText(valeur);
                 return true;
@@ -246,10 +248,10 @@ private:
                     const QPointF centre = QRectF(rect).center();
                     const QPointF global = zone->mapToGlobal(centre);
                     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                                    QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                             QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
                         const bool relache = type == QEvent::MouseButtonRelease;
                         QMouseEvent e(type, centre, global, Qt::LeftButton, relache ? Qt::NoButton : Qt::LeftButton,
-                                      Qt::NoModifier);
+                            Qt::NoModifier);
                         QApplication::sendEvent(zone, &e);
                     }
                     return true;
@@ -311,7 +313,8 @@ private:
             if (w->isWindow() && w->windowTitle().contains(texte))
                 return true;
             // An empty field shows its placeholder.
-            if (auto *e = qobject_cast<QLineEdit *>(w); e && e->text().isEmpty() && e->placeholderText().contains(texte))
+            if (auto *e = qobject_cast<QLineEdit *>(w);
+                e && e->text().isEmpty() && e->placeholderText().contains(texte))
                 return true;
             if (auto *vue = qobject_cast<QAbstractItemView *>(w); vue && vue->model()) {
                 const QAbstractItemModel *m = vue->model();
@@ -345,10 +348,10 @@ private:
         } else if (commande == QLatin1String("lire")) {
             // Waited for: the page may still be coming.
             attendre([this, argument] { return !texteDuGroupe(argument).isEmpty(); }, "echec absent",
-                     [this, argument] { repondre("ok " + texteDuGroupe(argument).toUtf8()); });
+                [this, argument] { repondre("ok " + texteDuGroupe(argument).toUtf8()); });
         } else if (commande == QLatin1String("rangee")) {
             attendre([this, argument] { return !texteDeLigne(argument).isEmpty(); }, "echec absent",
-                     [this, argument] { repondre("ok " + texteDeLigne(argument).toUtf8()); });
+                [this, argument] { repondre("ok " + texteDeLigne(argument).toUtf8()); });
         } else if (commande == QLatin1String("onglet")) {
             // The page may still be loading: its tabs are waited for.
             attendre([this, argument] { return choisirOnglet(argument); }, "echec onglet");
@@ -390,8 +393,7 @@ private:
                 [this, texte, rang] {
                     int reste = rang;
                     for (QWidget *w : enOrdre(atteignables()))
-                        if (auto *b = qobject_cast<QAbstractButton *>(w);
-                            b && b->isEnabled()
+                        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isEnabled()
                             && (lu(b->text()) == texte || lu(b->text()).section(QLatin1Char('\n'), 0, 0) == texte
                                 || b->toolTip() == texte)
                             && --reste == 0) {
@@ -416,9 +418,9 @@ private:
                             const QPointF centre = QRectF(l->rect()).center();
                             const QPointF global = l->mapToGlobal(centre);
                             QMouseEvent appui(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
-                                              Qt::NoModifier);
-                            QMouseEvent relache(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
-                                                Qt::NoModifier);
+                                Qt::NoModifier);
+                            QMouseEvent relache(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
                             QPointer<QLabel> garde(l);
                             QApplication::sendEvent(l, &appui);
                             if (garde)
@@ -433,12 +435,14 @@ private:
             // they stand still, however slowly the machine draws them.
             attendre(
                 [this] {
-                    QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
+                    QWidget *f =
+                        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
                     return f && !anime(f);
                 },
                 "echec animation",
                 [this, argument] {
-                    QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
+                    QWidget *f =
+                        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
                     repondre(f && f->grab().save(argument) ? "ok" : "echec capture");
                 });
         } else if (commande == QLatin1String("taille")) {
@@ -513,7 +517,10 @@ private:
 
 } // namespace
 
-void pilote::demarrer(QWidget *fenetre) { new Pilote(fenetre); }
+void pilote::demarrer(QWidget *fenetre)
+{
+    new Pilote(fenetre);
+}
 
 namespace {
 // The window's own paint event comes first in a repaint; its children are
@@ -536,4 +543,7 @@ private:
 };
 } // namespace
 
-void pilote::quitterApresAffichage(QWidget *fenetre) { fenetre->installEventFilter(new FinApresAffichage(fenetre)); }
+void pilote::quitterApresAffichage(QWidget *fenetre)
+{
+    fenetre->installEventFilter(new FinApresAffichage(fenetre));
+}

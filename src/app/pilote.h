@@ -53,4 +53,4 @@ void demarrer(QWidget *fenetre);
 // Ends the program once the window has painted its first page, for the
 // start benchmark (environment variable NUVRA_MESURE_DEMARRAGE is "1").
 void quitterApresAffichage(QWidget *fenetre);
-}
+} // namespace pilote

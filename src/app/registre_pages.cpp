@@ -58,37 +58,44 @@ namespace registre {
 const QHash<QString, Fabrique> &table()
 {
     static const QHash<QString, Fabrique> t = {
-        {QStringLiteral("ActiviteMembrePage"), [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
+        {QStringLiteral("ActiviteMembrePage"),
+            [](const Json &org) -> ui::Page * { return ActiviteMembrePage::depuisOrg(org); }},
         {QStringLiteral("AlertesPage"), [](const Json &org) -> ui::Page * { return new AlertesPage(org); }},
         {QStringLiteral("ArchiveRecusPage"), [](const Json &org) -> ui::Page * { return new ArchiveRecusPage(org); }},
-        {QStringLiteral("BailleurPage"), [](const Json &org) -> ui::Page * { return BailleurPage::depuisRegistre(org); }},
+        {QStringLiteral("BailleurPage"),
+            [](const Json &org) -> ui::Page * { return BailleurPage::depuisRegistre(org); }},
         {QStringLiteral("BailleursPage"), [](const Json &org) -> ui::Page * { return new BailleursPage(org); }},
         {QStringLiteral("AffichagePage"), [](const Json &) -> ui::Page * { return new AffichagePage; }},
         {QStringLiteral("CaissePage"), [](const Json &org) -> ui::Page * { return new CaissePage(org); }},
         {QStringLiteral("AttestationsPage"), [](const Json &org) -> ui::Page * { return new AttestationsPage(org); }},
         {QStringLiteral("CasSociauxPage"), [](const Json &org) -> ui::Page * { return new CasSociauxPage(org); }},
         {QStringLiteral("CloturePage"), [](const Json &org) -> ui::Page * { return new CloturePage(org); }},
-        {QStringLiteral("ComptagePage"), [](const Json &org) -> ui::Page * { return ComptagePage::depuisRegistre(org); }},
+        {QStringLiteral("ComptagePage"),
+            [](const Json &org) -> ui::Page * { return ComptagePage::depuisRegistre(org); }},
         {QStringLiteral("ComptabilitePage"), [](const Json &org) -> ui::Page * { return new ComptabilitePage(org); }},
         {QStringLiteral("ContactPage"), [](const Json &) -> ui::Page * { return new ContactPage; }},
         {QStringLiteral("CreditDetail"), [](const Json &org) -> ui::Page * { return new CreditDetail(org); }},
         {QStringLiteral("CreditsPage"), [](const Json &org) -> ui::Page * { return new CreditsPage(org); }},
         {QStringLiteral("DecisionsPage"), [](const Json &org) -> ui::Page * { return new DecisionsPage(org); }},
         {QStringLiteral("DevisesPage"), [](const Json &org) -> ui::Page * { return new DevisesPage(org); }},
-        {QStringLiteral("EspaceCreancierPage"), [](const Json &org) -> ui::Page * { return new EspaceCreancierPage(org); }},
+        {QStringLiteral("EspaceCreancierPage"),
+            [](const Json &org) -> ui::Page * { return new EspaceCreancierPage(org); }},
         {QStringLiteral("EquipePage"), [](const Json &org) -> ui::Page * { return new EquipePage(org); }},
         {QStringLiteral("FicheMembre"), [](const Json &org) -> ui::Page * { return FicheMembre::depuisRegistre(org); }},
         {QStringLiteral("JournalPage"), [](const Json &org) -> ui::Page * { return new JournalPage(org); }},
-        {QStringLiteral("IndiceConfiancePage"), [](const Json &org) -> ui::Page * { return IndiceConfiancePage::depuisRegistre(org); }},
+        {QStringLiteral("IndiceConfiancePage"),
+            [](const Json &org) -> ui::Page * { return IndiceConfiancePage::depuisRegistre(org); }},
         {QStringLiteral("LienAdhesionPage"), [](const Json &org) -> ui::Page * { return new LienAdhesionPage(org); }},
         {QStringLiteral("MembresPage"), [](const Json &org) -> ui::Page * { return new MembresPage(org); }},
         {QStringLiteral("ModulesPage"), [](const Json &org) -> ui::Page * { return new ModulesPage(org); }},
-        {QStringLiteral("NouvelleTontinePage"), [](const Json &org) -> ui::Page * { return new NouvelleTontinePage(org); }},
+        {QStringLiteral("NouvelleTontinePage"),
+            [](const Json &org) -> ui::Page * { return new NouvelleTontinePage(org); }},
         {QStringLiteral("NouveauCredit"), [](const Json &org) -> ui::Page * { return new NouveauCredit(org); }},
         {QStringLiteral("ParametresPage"), [](const Json &) -> ui::Page * { return new ParametresPage(); }},
         {QStringLiteral("PerformancePage"), [](const Json &org) -> ui::Page * { return new PerformancePage(org); }},
         {QStringLiteral("PlanComptablePage"), [](const Json &org) -> ui::Page * { return new PlanComptablePage(org); }},
-        {QStringLiteral("ProduitsCreditPage"), [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
+        {QStringLiteral("ProduitsCreditPage"),
+            [](const Json &org) -> ui::Page * { return new ProduitsCreditPage(org); }},
         {QStringLiteral("RapportConsolidePage"), [](const Json &) -> ui::Page * { return new RapportConsolidePage(); }},
         {QStringLiteral("RapprochementPage"), [](const Json &org) -> ui::Page * { return new RapprochementPage(org); }},
         {QStringLiteral("RappelsPage"), [](const Json &org) -> ui::Page * { return new RappelsPage(org); }},
@@ -97,7 +104,8 @@ const QHash<QString, Fabrique> &table()
         {QStringLiteral("ReunionsPage"), [](const Json &org) -> ui::Page * { return new ReunionsPage(org); }},
         {QStringLiteral("RisquesReseauPage"), [](const Json &org) -> ui::Page * { return new RisquesReseauPage(org); }},
         {QStringLiteral("RolesPage"), [](const Json &org) -> ui::Page * { return new RolesPage(org); }},
-        {QStringLiteral("SeuilsValidationPage"), [](const Json &org) -> ui::Page * { return new SeuilsValidationPage(org); }},
+        {QStringLiteral("SeuilsValidationPage"),
+            [](const Json &org) -> ui::Page * { return new SeuilsValidationPage(org); }},
         {QStringLiteral("SimulateurPage"), [](const Json &org) -> ui::Page * { return new SimulateurPage(org); }},
         {QStringLiteral("SituationPage"), [](const Json &org) -> ui::Page * { return new SituationPage(org); }},
         {QStringLiteral("TableauBordPage"), [](const Json &org) -> ui::Page * { return new TableauBordPage(org); }},
@@ -111,30 +119,34 @@ const QHash<QString, Fabrique> &table()
 const QHash<QString, FabriqueCarte> &tableCartes()
 {
     static const QHash<QString, FabriqueCarte> t = {
-        {QStringLiteral("AccueilTontine"), [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
-             return new AccueilTontine(c.org, c.donnees ? *c.donnees : DonneesOrg(), c.ouvrir, c.ajouterMembres, parent);
-         }},
+        {QStringLiteral("AccueilTontine"),
+            [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
+                return new AccueilTontine(
+                    c.org, c.donnees ? *c.donnees : DonneesOrg(), c.ouvrir, c.ajouterMembres, parent);
+            }},
         // The reminders are computed once for the hub's life: the computation
         // is the hub's child, found again at each of its rebuilds.
-        {QStringLiteral("RappelsBailleurs"), [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
-             QObject *hote = c.hote ? c.hote : parent;
-             auto *calcul = hote->findChild<RappelsBailleurs::Calcul *>(QString(), Qt::FindDirectChildrenOnly);
-             if (!calcul)
-                 calcul = new RappelsBailleurs::Calcul(c.org, hote);
-             auto ouvrir = c.ouvrirRubrique;
-             const Json org = c.org;
-             return new RappelsBailleurs(
-                 calcul,
-                 [ouvrir, org]() {
-                     if (ouvrir)
-                         ouvrir(creer(QStringLiteral("BailleursPage"), org, QStringLiteral("Bailleurs de fonds")),
+        {QStringLiteral("RappelsBailleurs"),
+            [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
+                QObject *hote = c.hote ? c.hote : parent;
+                auto *calcul = hote->findChild<RappelsBailleurs::Calcul *>(QString(), Qt::FindDirectChildrenOnly);
+                if (!calcul)
+                    calcul = new RappelsBailleurs::Calcul(c.org, hote);
+                auto ouvrir = c.ouvrirRubrique;
+                const Json org = c.org;
+                return new RappelsBailleurs(
+                    calcul,
+                    [ouvrir, org]() {
+                        if (ouvrir)
+                            ouvrir(creer(QStringLiteral("BailleursPage"), org, QStringLiteral("Bailleurs de fonds")),
                                 QStringLiteral("bailleurs"));
-                 },
-                 parent);
-         }},
-        {QStringLiteral("ValidationsCarte"), [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
-             return new ValidationsCarte(c.org, c.recharger, parent);
-         }},
+                    },
+                    parent);
+            }},
+        {QStringLiteral("ValidationsCarte"),
+            [](const ContexteCarte &c, QWidget *parent) -> QWidget * {
+                return new ValidationsCarte(c.org, c.recharger, parent);
+            }},
     };
     return t;
 }

@@ -145,7 +145,7 @@ EcranVerrou::EcranVerrou(QWidget *parent) : QWidget(parent)
     oublie->setTextFormat(Qt::RichText);
     oublie->setText(QStringLiteral("<a href=\"#\" style=\"color: %1; text-decoration: none;\">%2</a>")
                         .arg(ui::css(theme::bord()),
-                             QStringLiteral("Code oublié ? Se reconnecter avec le mot de passe").toHtmlEscaped()));
+                            QStringLiteral("Code oublié ? Se reconnecter avec le mot de passe").toHtmlEscaped()));
     oublie->setFont(ui::police(1.0, QFont::DemiBold));
     oublie->setWordWrap(true);
     oublie->setAlignment(Qt::AlignCenter);
@@ -204,7 +204,10 @@ void EcranVerrou::codeOublie()
 }
 
 // Tab stays on the lock: nothing beneath it may take the focus.
-bool EcranVerrou::focusNextPrevChild(bool) { return true; }
+bool EcranVerrou::focusNextPrevChild(bool)
+{
+    return true;
+}
 
 void EcranVerrou::keyPressEvent(QKeyEvent *e)
 {
@@ -383,9 +386,8 @@ void GardeVerrou::deverrouiller()
     };
     QList<Retenu> retenus = std::exchange(m_retenus, {});
     retenus.removeIf([](const Retenu &r) { return !r.widget; });
-    std::stable_sort(retenus.begin(), retenus.end(), [&](const Retenu &a, const Retenu &b) {
-        return profondeur(a.widget) < profondeur(b.widget);
-    });
+    std::stable_sort(retenus.begin(), retenus.end(),
+        [&](const Retenu &a, const Retenu &b) { return profondeur(a.widget) < profondeur(b.widget); });
     for (const Retenu &r : retenus) {
         disconnect(r.fin);
         r.widget->show();

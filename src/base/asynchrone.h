@@ -40,8 +40,7 @@ signals:
 };
 
 namespace detail {
-template <typename T>
-struct Etat
+template<typename T> struct Etat
 {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> valeur{};
     std::exception_ptr erreur;
@@ -51,8 +50,7 @@ struct Etat
     std::coroutine_handle<> attente;
 };
 
-template <typename T>
-QCoro::Task<> executer(std::shared_ptr<Etat<T>> e, std::function<QCoro::Task<T>()> tache)
+template<typename T> QCoro::Task<> executer(std::shared_ptr<Etat<T>> e, std::function<QCoro::Task<T>()> tache)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -69,8 +67,7 @@ QCoro::Task<> executer(std::shared_ptr<Etat<T>> e, std::function<QCoro::Task<T>(
         h.resume();
 }
 
-template <typename T>
-struct Reveil
+template<typename T> struct Reveil
 {
     std::shared_ptr<Etat<T>> e;
     bool await_ready() const noexcept { return e->termine; }
@@ -83,8 +80,7 @@ struct Reveil
 
 // Runs tache and waits for it at most ms milliseconds. On time-out throws
 // ErreurDelai(message); the task goes on and its late result is dropped.
-template <typename T>
-QCoro::Task<T> avecDelai(std::function<QCoro::Task<T>()> tache, int ms, QString message)
+template<typename T> QCoro::Task<T> avecDelai(std::function<QCoro::Task<T>()> tache, int ms, QString message)
 {
     auto e = std::make_shared<detail::Etat<T>>();
     detail::executer<T>(e, std::move(tache)); // eager: runs until its first suspension
@@ -113,19 +109,16 @@ QCoro::Task<T> avecDelai(std::function<QCoro::Task<T>()> tache, int ms, QString 
 }
 
 namespace detail {
-template <typename T>
-QCoro::Task<> ignorerEchec(std::function<QCoro::Task<T>()> tache)
+template<typename T> QCoro::Task<> ignorerEchec(std::function<QCoro::Task<T>()> tache)
 {
     try {
         co_await tache();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 } // namespace detail
 
 // Starts tache at once and does not wait; any failure is ignored.
-template <typename T>
-void fond(std::function<QCoro::Task<T>()> tache)
+template<typename T> void fond(std::function<QCoro::Task<T>()> tache)
 {
     detail::ignorerEchec<T>(std::move(tache));
 }
@@ -135,8 +128,7 @@ void fond(std::function<QCoro::Task<T>()> tache)
 class Chaine
 {
 public:
-    template <typename T>
-    QCoro::Task<T> executer(std::function<QCoro::Task<T>()> tache)
+    template<typename T> QCoro::Task<T> executer(std::function<QCoro::Task<T>()> tache)
     {
         co_await prendre();
         try {

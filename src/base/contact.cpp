@@ -20,9 +20,15 @@ QString hote(const QString &site)
 }
 } // namespace
 
-const contact::Canaux &contact::canaux() { return enVigueur(); }
+const contact::Canaux &contact::canaux()
+{
+    return enVigueur();
+}
 
-void contact::definirCanaux(const Canaux &canaux) { enVigueur() = canaux; }
+void contact::definirCanaux(const Canaux &canaux)
+{
+    enVigueur() = canaux;
+}
 
 QString contact::contactLigne()
 {

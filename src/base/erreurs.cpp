@@ -17,11 +17,26 @@ QString ErreurAuth::texte() const
     return QStringLiteral("ErreurAuth(message: %1, statut: %2)").arg(m_message).arg(m_statut);
 }
 
-QString ErreurReseau::texte() const { return QStringLiteral("ErreurReseau: ") + m_message; }
-QString ErreurDelai::texte() const { return QStringLiteral("ErreurDelai: ") + m_message; }
-QString ErreurDecodage::texte() const { return QStringLiteral("ErreurDecodage: ") + m_message; }
-QString ErreurStockage::texte() const { return QStringLiteral("ErreurStockage: ") + m_message; }
-QString ErreurCopieIllisible::texte() const { return QStringLiteral("ErreurCopieIllisible: ") + m_message; }
+QString ErreurReseau::texte() const
+{
+    return QStringLiteral("ErreurReseau: ") + m_message;
+}
+QString ErreurDelai::texte() const
+{
+    return QStringLiteral("ErreurDelai: ") + m_message;
+}
+QString ErreurDecodage::texte() const
+{
+    return QStringLiteral("ErreurDecodage: ") + m_message;
+}
+QString ErreurStockage::texte() const
+{
+    return QStringLiteral("ErreurStockage: ") + m_message;
+}
+QString ErreurCopieIllisible::texte() const
+{
+    return QStringLiteral("ErreurCopieIllisible: ") + m_message;
+}
 
 QString texteErreur(const std::exception_ptr &erreur)
 {
@@ -32,7 +47,6 @@ QString texteErreur(const std::exception_ptr &erreur)
         return e.texte();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    } catch (...) {}
     return {};
 }

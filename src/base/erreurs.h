@@ -30,8 +30,9 @@ class ErreurBackend : public Erreur
 {
 public:
     ErreurBackend(QString message, QString code, QString details = {}, QString hint = {}, int statut = 0)
-        : Erreur(std::move(message)), m_code(std::move(code)), m_details(std::move(details)),
-          m_hint(std::move(hint)), m_statut(statut) {}
+        : Erreur(std::move(message)), m_code(std::move(code)), m_details(std::move(details)), m_hint(std::move(hint)),
+          m_statut(statut)
+    {}
     const QString &code() const { return m_code; }
     const QString &details() const { return m_details; }
     const QString &hint() const { return m_hint; }
@@ -48,7 +49,8 @@ class ErreurAuth : public Erreur
 {
 public:
     ErreurAuth(QString message, int statut = 0, QString code = {})
-        : Erreur(std::move(message)), m_statut(statut), m_code(std::move(code)) {}
+        : Erreur(std::move(message)), m_statut(statut), m_code(std::move(code))
+    {}
     int statut() const { return m_statut; }
     const QString &code() const { return m_code; }
     QString texte() const override;

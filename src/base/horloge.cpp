@@ -3,12 +3,24 @@
 namespace {
 bool g_fixee = false;
 qint64 g_ms = 0; // fixed moment, ms since epoch (UTC)
-}
+} // namespace
 
-qint64 Horloge::epochMs() { return g_fixee ? g_ms : QDateTime::currentMSecsSinceEpoch(); }
-QDateTime Horloge::maintenant() { return QDateTime::fromMSecsSinceEpoch(epochMs()).toLocalTime(); }
-QDateTime Horloge::maintenantUtc() { return QDateTime::fromMSecsSinceEpoch(epochMs(), Qt::UTC); }
-QDate Horloge::aujourdhui() { return maintenant().date(); }
+qint64 Horloge::epochMs()
+{
+    return g_fixee ? g_ms : QDateTime::currentMSecsSinceEpoch();
+}
+QDateTime Horloge::maintenant()
+{
+    return QDateTime::fromMSecsSinceEpoch(epochMs()).toLocalTime();
+}
+QDateTime Horloge::maintenantUtc()
+{
+    return QDateTime::fromMSecsSinceEpoch(epochMs(), Qt::UTC);
+}
+QDate Horloge::aujourdhui()
+{
+    return maintenant().date();
+}
 
 void Horloge::fixer(const QDateTime &moment)
 {
@@ -16,7 +28,10 @@ void Horloge::fixer(const QDateTime &moment)
     g_ms = moment.toMSecsSinceEpoch();
 }
 
-void Horloge::avancer(qint64 secondes) { avancerMs(secondes * 1000); }
+void Horloge::avancer(qint64 secondes)
+{
+    avancerMs(secondes * 1000);
+}
 
 void Horloge::avancerMs(qint64 ms)
 {
@@ -27,8 +42,14 @@ void Horloge::avancerMs(qint64 ms)
     g_ms += ms;
 }
 
-void Horloge::reel() { g_fixee = false; }
-bool Horloge::estFixee() { return g_fixee; }
+void Horloge::reel()
+{
+    g_fixee = false;
+}
+bool Horloge::estFixee()
+{
+    return g_fixee;
+}
 
 std::optional<QDateTime> Horloge::lireMoment(QString t)
 {

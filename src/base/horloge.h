@@ -10,10 +10,10 @@
 class Horloge
 {
 public:
-    static QDateTime maintenant();    // local time
+    static QDateTime maintenant(); // local time
     static QDateTime maintenantUtc(); // the same moment in UTC
-    static QDate aujourdhui();        // local date
-    static qint64 epochMs();          // milliseconds since 1970 (UTC)
+    static QDate aujourdhui(); // local date
+    static qint64 epochMs(); // milliseconds since 1970 (UTC)
 
     // Tests: fix the clock at a moment, move it, go back to the real time.
     static void fixer(const QDateTime &moment);

@@ -64,16 +64,11 @@ Json versJson(simdjson::dom::element e)
         const int64_t v = e.get_int64().value_unsafe();
         return v < 0 ? Json(v) : Json(uint64_t(v));
     }
-    case element_type::UINT64:
-        return Json(e.get_uint64().value_unsafe());
-    case element_type::DOUBLE:
-        return Json(e.get_double().value_unsafe());
-    case element_type::STRING:
-        return Json(std::string(e.get_string().value_unsafe()));
-    case element_type::BOOL:
-        return Json(e.get_bool().value_unsafe());
-    case element_type::NULL_VALUE:
-        break;
+    case element_type::UINT64: return Json(e.get_uint64().value_unsafe());
+    case element_type::DOUBLE: return Json(e.get_double().value_unsafe());
+    case element_type::STRING: return Json(std::string(e.get_string().value_unsafe()));
+    case element_type::BOOL: return Json(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE: break;
     }
     return Json(nullptr);
 }
@@ -127,16 +122,11 @@ void versBloc(simdjson::dom::element e, compact::Ecrivain &bloc)
         const int64_t v = e.get_int64().value_unsafe();
         return v < 0 ? bloc.entier(v) : bloc.nonSigne(uint64_t(v));
     }
-    case element_type::UINT64:
-        return bloc.nonSigne(e.get_uint64().value_unsafe());
-    case element_type::DOUBLE:
-        return bloc.decimal(e.get_double().value_unsafe());
-    case element_type::STRING:
-        return bloc.texte(e.get_string().value_unsafe());
-    case element_type::BOOL:
-        return bloc.booleen(e.get_bool().value_unsafe());
-    case element_type::NULL_VALUE:
-        break;
+    case element_type::UINT64: return bloc.nonSigne(e.get_uint64().value_unsafe());
+    case element_type::DOUBLE: return bloc.decimal(e.get_double().value_unsafe());
+    case element_type::STRING: return bloc.texte(e.get_string().value_unsafe());
+    case element_type::BOOL: return bloc.booleen(e.get_bool().value_unsafe());
+    case element_type::NULL_VALUE: break;
     }
     bloc.nul();
 }
@@ -212,7 +202,10 @@ bool booleen(const Json &m, std::string_view k, bool defaut)
     return (v && v->is_boolean()) ? v->get<bool>() : defaut;
 }
 
-Json carteOuVide(const Json &v) { return v.is_object() ? v : Json::object(); }
+Json carteOuVide(const Json &v)
+{
+    return v.is_object() ? v : Json::object();
+}
 
 Json carte(const Json &m, std::string_view k)
 {
@@ -244,7 +237,10 @@ std::optional<double> commeNombre(const Json &v)
     return std::nullopt;
 }
 
-bool estEntier(const Json &v) { return v.is_number_integer() || v.is_number_unsigned(); }
+bool estEntier(const Json &v)
+{
+    return v.is_number_integer() || v.is_number_unsigned();
+}
 
 QString valeurTexte(const Json &m, std::string_view k)
 {
@@ -285,7 +281,10 @@ Json decoder(const std::string &texte)
     }
 }
 
-Json decoder(const QString &texte) { return decoder(texte.toStdString()); }
+Json decoder(const QString &texte)
+{
+    return decoder(texte.toStdString());
+}
 
 #ifdef NUVRA_SIMDJSON
 struct DecodeurBloc::Parseur
@@ -294,8 +293,7 @@ struct DecodeurBloc::Parseur
 };
 #else
 struct DecodeurBloc::Parseur
-{
-};
+{};
 #endif
 
 DecodeurBloc::DecodeurBloc() : m_parseur(std::make_unique<Parseur>()) {}
@@ -307,8 +305,8 @@ std::optional<size_t> DecodeurBloc::decoder(const std::string &liste, compact::E
     // The fast decoder's case (see decoderRapide), written straight into the
     // block: no JSON value made.
     simdjson::dom::element racine;
-    if (liste.size() >= kSeuilRapide && !lectureIncertaine(liste) &&
-        m_parseur->p.parse(liste).get(racine) == simdjson::SUCCESS && racine.is_array()) {
+    if (liste.size() >= kSeuilRapide && !lectureIncertaine(liste)
+        && m_parseur->p.parse(liste).get(racine) == simdjson::SUCCESS && racine.is_array()) {
         size_t n = 0;
         const simdjson::dom::array lignes = racine.get_array().value_unsafe();
         for (simdjson::dom::element x : lignes) {
@@ -333,7 +331,13 @@ std::string encoder(const Json &v)
     return v.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Json objet() { return Json::object(); }
-Json tableau() { return Json::array(); }
+Json objet()
+{
+    return Json::object();
+}
+Json tableau()
+{
+    return Json::array();
+}
 
 } // namespace json

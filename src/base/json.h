@@ -15,8 +15,14 @@
 
 using Json = nlohmann::ordered_json;
 
-inline QString qs(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-inline std::string u8(const QString &s) { return s.toStdString(); }
+inline QString qs(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+inline std::string u8(const QString &s)
+{
+    return s.toStdString();
+}
 
 namespace json {
 
@@ -31,9 +37,9 @@ QString texte(const Json &m, std::string_view k, const QString &defaut = {});
 double nombre(const Json &m, std::string_view k, double defaut = 0);
 qint64 entier(const Json &m, std::string_view k, qint64 defaut = 0);
 bool booleen(const Json &m, std::string_view k, bool defaut = false);
-Json carte(const Json &m, std::string_view k);  // a map, else an empty map
-Json carteOuVide(const Json &v);                 // v when a map, else an empty map
-Json liste(const Json &m, std::string_view k);  // a list, else an empty list
+Json carte(const Json &m, std::string_view k); // a map, else an empty map
+Json carteOuVide(const Json &v); // v when a map, else an empty map
+Json liste(const Json &m, std::string_view k); // a list, else an empty list
 bool estNul(const Json &m, std::string_view k); // missing or null
 
 // Tolerant readers of a value itself.
@@ -60,7 +66,7 @@ Json decoder(const QString &texte);
 // The compact JSON text of a value (UTF-8, no escaping of non-ASCII).
 std::string encoder(const Json &v);
 
-Json objet();  // an empty map
+Json objet(); // an empty map
 Json tableau(); // an empty list
 
 } // namespace json

@@ -34,6 +34,9 @@ void ListeParLots::decoderLot()
     m_dansLot = 0;
 }
 
-void ListeParLots::fin() { decoderLot(); }
+void ListeParLots::fin()
+{
+    decoderLot();
+}
 
 } // namespace json

@@ -47,7 +47,10 @@ public:
     }
     bool is_number_unsigned() const { return m_v ? m_v->is_number_unsigned() : m_c && e() == compact::kNonSigne; }
     bool is_number_float() const { return m_v ? m_v->is_number_float() : m_c && e() == compact::kDecimal; }
-    bool is_boolean() const { return m_v ? m_v->is_boolean() : m_c && (e() == compact::kVrai || e() == compact::kFaux); }
+    bool is_boolean() const
+    {
+        return m_v ? m_v->is_boolean() : m_c && (e() == compact::kVrai || e() == compact::kFaux);
+    }
     bool is_object() const { return m_v ? m_v->is_object() : m_c && e() == compact::kCarte; }
     bool is_array() const { return m_v ? m_v->is_array() : m_c && e() == compact::kListe; }
     // Its text when it is a text, else an empty one.
@@ -76,14 +79,10 @@ public:
         if (!m_c)
             return m_v && m_v->is_number() ? std::optional<double>(m_v->get<double>()) : std::nullopt;
         switch (e()) {
-        case compact::kNonSigne:
-            return double(compact::nonSigne(m_c));
-        case compact::kEntier:
-            return double(compact::entier(m_c));
-        case compact::kDecimal:
-            return compact::decimal(m_c);
-        default:
-            return std::nullopt;
+        case compact::kNonSigne: return double(compact::nonSigne(m_c));
+        case compact::kEntier: return double(compact::entier(m_c));
+        case compact::kDecimal: return compact::decimal(m_c);
+        default: return std::nullopt;
         }
     }
     // A copy as a JSON value (null when missing), for what must own it.
@@ -127,7 +126,10 @@ inline Valeur trouver(Valeur m, std::string_view k)
     const Json *v = m.json() ? trouver(*m.json(), k) : nullptr;
     return v ? Valeur(*v) : Valeur();
 }
-inline Valeur champ(Valeur m, std::string_view k) { return trouver(m, k); }
+inline Valeur champ(Valeur m, std::string_view k)
+{
+    return trouver(m, k);
+}
 inline QString commeTexte(Valeur v, const QString &defaut = {})
 {
     if (!v.is_string())
@@ -140,8 +142,14 @@ inline QString texte(Valeur m, std::string_view k, const QString &defaut = {})
     const Valeur v = trouver(m, k);
     return v ? commeTexte(v, defaut) : defaut;
 }
-inline std::optional<double> commeNombre(Valeur v) { return v.commeDecimal(); }
-inline double nombre(Valeur m, std::string_view k, double defaut = 0) { return commeNombre(trouver(m, k)).value_or(defaut); }
+inline std::optional<double> commeNombre(Valeur v)
+{
+    return v.commeDecimal();
+}
+inline double nombre(Valeur m, std::string_view k, double defaut = 0)
+{
+    return commeNombre(trouver(m, k)).value_or(defaut);
+}
 // As json::entier over a value: an unsigned integer beyond a qint64 gives
 // its bits as a qint64, as the JSON library converts it.
 inline qint64 entier(Valeur m, std::string_view k, qint64 defaut = 0)
@@ -170,8 +178,14 @@ inline Json liste(Valeur m, std::string_view k)
     const Valeur v = trouver(m, k);
     return v.is_array() ? v.enJson() : Json::array();
 }
-inline bool estNul(Valeur m, std::string_view k) { return trouver(m, k).is_null(); }
-inline bool estEntier(Valeur v) { return v.is_number_integer(); }
+inline bool estNul(Valeur m, std::string_view k)
+{
+    return trouver(m, k).is_null();
+}
+inline bool estEntier(Valeur v)
+{
+    return v.is_number_integer();
+}
 // A missing value reads as null ("null"), as json::champ's null does.
 inline QString enTexte(Valeur v)
 {
@@ -184,7 +198,10 @@ inline QString valeurTexte(Valeur m, std::string_view k)
     const Valeur v = trouver(m, k);
     return v.is_null() ? QString() : enTexte(v);
 }
-inline std::string_view vue(Valeur m, std::string_view k) { return trouver(m, k).vue(); }
+inline std::string_view vue(Valeur m, std::string_view k)
+{
+    return trouver(m, k).vue();
+}
 } // namespace json
 
 class Lignes
@@ -218,11 +235,33 @@ public:
         const_iterator() = default;
         reference operator*() const { return m_s.at(m_i); }
         reference operator[](difference_type n) const { return *(*this + n); }
-        const_iterator &operator++() { ++m_i; return *this; }
-        const_iterator operator++(int) { auto c = *this; ++m_i; return c; }
-        const_iterator &operator--() { --m_i; return *this; }
-        const_iterator operator--(int) { auto c = *this; --m_i; return c; }
-        const_iterator &operator+=(difference_type n) { m_i = size_t(difference_type(m_i) + n); return *this; }
+        const_iterator &operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            auto c = *this;
+            ++m_i;
+            return c;
+        }
+        const_iterator &operator--()
+        {
+            --m_i;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            auto c = *this;
+            --m_i;
+            return c;
+        }
+        const_iterator &operator+=(difference_type n)
+        {
+            m_i = size_t(difference_type(m_i) + n);
+            return *this;
+        }
         const_iterator &operator-=(difference_type n) { return *this += -n; }
         friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
         friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
@@ -264,7 +303,10 @@ public:
         m_liste = true;
     }
     // The rows of views held elsewhere, in that order.
-    explicit Lignes(const std::vector<Valeur> &lignes) : m_taille(lignes.size()), m_liste(true) { m_s.lignes = lignes.data(); }
+    explicit Lignes(const std::vector<Valeur> &lignes) : m_taille(lignes.size()), m_liste(true)
+    {
+        m_s.lignes = lignes.data();
+    }
     // The n rows of views from lignes on.
     Lignes(const Valeur *lignes, size_t n) : m_taille(n), m_liste(true) { m_s.lignes = lignes; }
 

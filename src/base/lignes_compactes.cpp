@@ -10,7 +10,10 @@ using compact::Octet;
 
 using compact::lireVarint;
 
-void ecrire32(std::uint8_t *d, std::uint32_t v) { std::memcpy(d, &v, 4); }
+void ecrire32(std::uint8_t *d, std::uint32_t v)
+{
+    std::memcpy(d, &v, 4);
+}
 
 std::uint32_t lire32(const Octet *p)
 {
@@ -31,18 +34,15 @@ const Octet *apres(const Octet *p)
         ++p;
         lireVarint(p);
         return p;
-    case compact::kDecimal:
-        return p + 9;
+    case compact::kDecimal: return p + 9;
     case compact::kTexte: {
         ++p;
         const std::uint64_t n = lireVarint(p);
         return p + n;
     }
     case compact::kListe:
-    case compact::kCarte:
-        return p + 5 + lire32(p + 1);
-    default:
-        return p + 1;
+    case compact::kCarte: return p + 5 + lire32(p + 1);
+    default: return p + 1;
     }
 }
 
@@ -130,16 +130,11 @@ void Ecrivain::fermer(size_t ouvert)
 void Ecrivain::valeur(const Json &v)
 {
     switch (v.type()) {
-    case Json::value_t::boolean:
-        return booleen(v.get<bool>());
-    case Json::value_t::number_unsigned:
-        return nonSigne(v.get<std::uint64_t>());
-    case Json::value_t::number_integer:
-        return entier(v.get<std::int64_t>());
-    case Json::value_t::number_float:
-        return decimal(v.get<double>());
-    case Json::value_t::string:
-        return texte(v.get_ref<const std::string &>());
+    case Json::value_t::boolean: return booleen(v.get<bool>());
+    case Json::value_t::number_unsigned: return nonSigne(v.get<std::uint64_t>());
+    case Json::value_t::number_integer: return entier(v.get<std::int64_t>());
+    case Json::value_t::number_float: return decimal(v.get<double>());
+    case Json::value_t::string: return texte(v.get_ref<const std::string &>());
     case Json::value_t::array: {
         const size_t o = ouvrir(false, v.size());
         for (const Json &x : v.get_ref<const Json::array_t &>())
@@ -255,18 +250,12 @@ const Octet *trouver(const Octet *p, std::string_view k)
 Json enJson(const Octet *p)
 {
     switch (etiquette(p)) {
-    case kFaux:
-        return false;
-    case kVrai:
-        return true;
-    case kNonSigne:
-        return nonSigne(p);
-    case kEntier:
-        return entier(p);
-    case kDecimal:
-        return decimal(p);
-    case kTexte:
-        return std::string(texte(p));
+    case kFaux: return false;
+    case kVrai: return true;
+    case kNonSigne: return nonSigne(p);
+    case kEntier: return entier(p);
+    case kDecimal: return decimal(p);
+    case kTexte: return std::string(texte(p));
     case kListe: {
         p += 5;
         const std::uint64_t n = lireVarint(p);
@@ -293,8 +282,7 @@ Json enJson(const Octet *p)
         }
         return r;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -309,7 +297,10 @@ Json enBloc(const Json &liste)
     return e.fin();
 }
 
-bool egal(const Octet *p, const Json &v) { return enJson(p) == v; }
+bool egal(const Octet *p, const Json &v)
+{
+    return enJson(p) == v;
+}
 
 } // namespace compact
 
@@ -320,15 +311,24 @@ constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull;
 constexpr std::uint64_t kP2 = 0xC2B2AE3D27D4EB4Full;
 constexpr std::uint64_t kP3 = 0x165667B19E3779F9ull;
 
-inline std::uint64_t rotation(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-inline std::uint64_t tour(std::uint64_t acc, std::uint64_t mot) { return rotation(acc + mot * kP2, 31) * kP1; }
+inline std::uint64_t rotation(std::uint64_t x, int r)
+{
+    return (x << r) | (x >> (64 - r));
+}
+inline std::uint64_t tour(std::uint64_t acc, std::uint64_t mot)
+{
+    return rotation(acc + mot * kP2, 31) * kP1;
+}
 inline std::uint64_t mot64(const Octet *p)
 {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     return v;
 }
-void ecrire64(std::uint8_t *d, std::uint64_t v) { std::memcpy(d, &v, 8); }
+void ecrire64(std::uint8_t *d, std::uint64_t v)
+{
+    std::memcpy(d, &v, 8);
+}
 
 // Past the variable-length integer at p, within fin; nullptr when it runs
 // past fin or over ten bytes.
@@ -353,13 +353,10 @@ const Octet *apresSain(const Octet *p, const Octet *fin, int profondeur)
     switch (compact::etiquette(p)) {
     case compact::kNul:
     case compact::kFaux:
-    case compact::kVrai:
-        return p + 1;
+    case compact::kVrai: return p + 1;
     case compact::kNonSigne:
-    case compact::kEntier:
-        return apresVarint(p + 1, fin, v);
-    case compact::kDecimal:
-        return fin - p >= 9 ? p + 9 : nullptr;
+    case compact::kEntier: return apresVarint(p + 1, fin, v);
+    case compact::kDecimal: return fin - p >= 9 ? p + 9 : nullptr;
     case compact::kTexte: {
         const Octet *q = apresVarint(p + 1, fin, v);
         return q && v <= std::uint64_t(fin - q) ? q + v : nullptr;
@@ -395,7 +392,10 @@ const Octet *apresSain(const Octet *p, const Octet *fin, int profondeur)
 
 namespace compact {
 
-std::uint64_t marqueDe(std::string_view proprietaire) { return somme(proprietaire.data(), proprietaire.size(), kP3); }
+std::uint64_t marqueDe(std::string_view proprietaire)
+{
+    return somme(proprietaire.data(), proprietaire.size(), kP3);
+}
 
 std::uint64_t somme(const void *donnees, size_t n, std::uint64_t graine)
 {
@@ -428,8 +428,8 @@ std::uint64_t somme(const void *donnees, size_t n, std::uint64_t graine)
     return h;
 }
 
-void ecrireMorceau(const Vue &b, size_t debut, size_t fin, std::uint64_t marque, std::uint32_t index,
-                   std::string &sortie)
+void ecrireMorceau(
+    const Vue &b, size_t debut, size_t fin, std::uint64_t marque, std::uint32_t index, std::string &sortie)
 {
     const Octet *premiere = ligne(b, debut);
     const Octet *apresDerniere = fin < b.taille ? ligne(b, fin) : b.decalages;
@@ -466,7 +466,10 @@ bool lireEnTete(const Octet *p, EnTeteMorceau &e)
     return true;
 }
 
-bool valeurSaine(const Octet *p, const Octet *fin) { return apresSain(p, fin, 0) == fin; }
+bool valeurSaine(const Octet *p, const Octet *fin)
+{
+    return apresSain(p, fin, 0) == fin;
+}
 
 Assembleur::Assembleur(std::vector<std::uint8_t> &&tampon, size_t lignes, size_t octets)
     : m_tampon(std::move(tampon)), m_prevues(lignes), m_prevusOctets(octets)

@@ -29,7 +29,7 @@ enum Etiquette : unsigned char {
     kFaux = 1,
     kVrai = 2,
     kNonSigne = 3, // an unsigned integer (what the parser gives for 0 and above)
-    kEntier = 4,   // a signed integer
+    kEntier = 4, // a signed integer
     kDecimal = 5,
     kTexte = 6,
     kListe = 7,
@@ -128,7 +128,10 @@ private:
 Json enBloc(const Json &liste);
 
 // Reading a value at p (a tag).
-inline Etiquette etiquette(const Octet *p) { return Etiquette(*p); }
+inline Etiquette etiquette(const Octet *p)
+{
+    return Etiquette(*p);
+}
 std::uint64_t nonSigne(const Octet *p);
 std::int64_t entier(const Octet *p);
 double decimal(const Octet *p);
@@ -150,8 +153,7 @@ inline std::uint64_t lireVarint(const Octet *&p)
 }
 // f(key, value) for each key of the map at p, in order (nothing when p is
 // not a map): one walk for a reader that wants several keys of a row.
-template <typename F>
-void pourChaqueCle(const Octet *p, F &&f)
+template<typename F> void pourChaqueCle(const Octet *p, F &&f)
 {
     if (etiquette(p) != kCarte)
         return;
@@ -202,8 +204,8 @@ std::uint64_t marqueDe(std::string_view proprietaire);
 // tens of megabytes on every read (eight bytes at a time, four lanes).
 std::uint64_t somme(const void *donnees, size_t n, std::uint64_t graine = 0);
 // Appends to sortie the chunk holding rows [debut, fin) of the block b.
-void ecrireMorceau(const Vue &b, size_t debut, size_t fin, std::uint64_t marque, std::uint32_t index,
-                   std::string &sortie);
+void ecrireMorceau(
+    const Vue &b, size_t debut, size_t fin, std::uint64_t marque, std::uint32_t index, std::string &sortie);
 // The header at p (kEnTeteMorceau bytes); false when it has not the marker.
 bool lireEnTete(const Octet *p, EnTeteMorceau &e);
 // Whether the bytes [p, fin) hold exactly one sound value (tags, lengths

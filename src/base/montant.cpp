@@ -61,20 +61,16 @@ qint64 unitesPlafond(int decimales)
 QString raisonDe(Montant::Refus r, const QString &devise, int decimales)
 {
     switch (r) {
-    case Montant::Refus::Aucun:
-        return {};
-    case Montant::Refus::Illisible:
-        return QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
-    case Montant::Refus::Negatif:
-        return QStringLiteral("Indique un montant positif.");
-    case Montant::Refus::TropGrand:
-        return Montant::texteTropGrand(devise, decimales);
+    case Montant::Refus::Aucun: return {};
+    case Montant::Refus::Illisible: return QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
+    case Montant::Refus::Negatif: return QStringLiteral("Indique un montant positif.");
+    case Montant::Refus::TropGrand: return Montant::texteTropGrand(devise, decimales);
     case Montant::Refus::TropFin: {
         const QString en = devise.isEmpty() ? QString() : QStringLiteral("en ") + devise + QStringLiteral(", ");
         if (decimales == 0)
             return QStringLiteral("Montant trop précis : ") + en + QStringLiteral("pas de décimales.");
         return QStringLiteral("Montant trop précis : ") + en + QString::number(decimales)
-               + (decimales == 1 ? QStringLiteral(" décimale au plus.") : QStringLiteral(" décimales au plus."));
+            + (decimales == 1 ? QStringLiteral(" décimale au plus.") : QStringLiteral(" décimales au plus."));
     }
     }
     return {};
@@ -173,7 +169,8 @@ Montant Montant::plafond(QString devise, int decimales)
 QString Montant::texteTropGrand(const QString &devise, int decimales)
 {
     decimales = std::clamp(decimales, 0, decimalesMax);
-    return QStringLiteral("Montant trop grand : au plus ") + texteLimite(unitesPlafond(decimales), devise, decimales) + u'.';
+    return QStringLiteral("Montant trop grand : au plus ") + texteLimite(unitesPlafond(decimales), devise, decimales)
+        + u'.';
 }
 
 QString Montant::texteTotalTropGrand(const QString &devise, int decimales)

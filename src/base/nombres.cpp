@@ -33,9 +33,8 @@ double arrondi(double x)
 
 double puissanceDix(int d)
 {
-    static constexpr std::array<double, 23> exactes = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr std::array<double, 23> exactes = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     if (d >= 0 && d < int(exactes.size()))
         return exactes[size_t(d)];
     return std::pow(10.0, d);
@@ -66,7 +65,7 @@ std::optional<double> lireDecimal(QStringView texte)
         // Too small a magnitude reads as zero; too large is refused.
         const size_t e = s.find_first_of("eE");
         const bool petit = (e != std::string::npos && s.find('-', e) != std::string::npos)
-                           || (e == std::string::npos && s.find_first_of("123456789") > s.find('.'));
+            || (e == std::string::npos && s.find_first_of("123456789") > s.find('.'));
         if (!petit)
             return std::nullopt;
         v = 0;

@@ -17,8 +17,7 @@ signals:
     void change();
 };
 
-template <typename T>
-class Notifie : public NotifieBase
+template<typename T> class Notifie : public NotifieBase
 {
 public:
     explicit Notifie(T initiale = T{}) : m_valeur(std::move(initiale)) {}
@@ -32,11 +31,7 @@ public:
     }
     // A counter that only says "something happened" (a sync run, a queued
     // operation): each call is a change.
-    void incrementer()
-        requires std::is_integral_v<T>
-    {
-        definir(m_valeur + 1);
-    }
+    void incrementer() requires std::is_integral_v<T> { definir(m_valeur + 1); }
 
 private:
     T m_valeur;

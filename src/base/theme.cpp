@@ -7,7 +7,10 @@
 
 namespace {
 
-QColor c(const char *hex) { return QColor(QLatin1String(hex)); }
+QColor c(const char *hex)
+{
+    return QColor(QLatin1String(hex));
+}
 
 Palette construire(const char *nom, Luminosite l, std::initializer_list<const char *> couleurs)
 {
@@ -15,10 +18,9 @@ Palette construire(const char *nom, Luminosite l, std::initializer_list<const ch
     p.nom = QString::fromUtf8(nom);
     p.luminosite = l;
     QColor Palette::*champs[] = {&Palette::em, &Palette::dore, &Palette::bord, &Palette::couleurBarre,
-                                 &Palette::couleurFond, &Palette::beige, &Palette::texte, &Palette::gris,
-                                 &Palette::blanc, &Palette::blancDoux, &Palette::couleurBordure,
-                                 &Palette::couleurDoux, &Palette::couleurIvoire, &Palette::couleurFondAlerte,
-                                 &Palette::couleurFondAttention, &Palette::couleurAttention};
+        &Palette::couleurFond, &Palette::beige, &Palette::texte, &Palette::gris, &Palette::blanc, &Palette::blancDoux,
+        &Palette::couleurBordure, &Palette::couleurDoux, &Palette::couleurIvoire, &Palette::couleurFondAlerte,
+        &Palette::couleurFondAttention, &Palette::couleurAttention};
     int i = 0;
     for (const char *hex : couleurs)
         p.*champs[i++] = c(hex);
@@ -60,21 +62,21 @@ const QMap<QString, Palette> &palettes()
     // couleurFondAlerte, couleurFondAttention, couleurAttention.
     static const QMap<QString, Palette> m{
         {QStringLiteral("clair"),
-         construire("Clair professionnel", Luminosite::Claire,
-                    {"#163A64", "#D4AF37", "#7A1F2B", "#0E2A47", "#F2F5F9", "#FFFFFF", "#14213D", "#5B6675",
-                     "#F2F5F9", "#DCE6F2", "#E1E7EF", "#E8EEF6", "#FBFCFE", "#F6E9EB", "#FBF3DD", "#98690A"})},
+            construire("Clair professionnel", Luminosite::Claire,
+                {"#163A64", "#D4AF37", "#7A1F2B", "#0E2A47", "#F2F5F9", "#FFFFFF", "#14213D", "#5B6675", "#F2F5F9",
+                    "#DCE6F2", "#E1E7EF", "#E8EEF6", "#FBFCFE", "#F6E9EB", "#FBF3DD", "#98690A"})},
         {QStringLiteral("bleu"),
-         construire("Bleu institutionnel", Luminosite::Claire,
-                    {"#0B4F9C", "#C9A227", "#8E2433", "#06305F", "#EEF3FA", "#FFFFFF", "#0F1E36", "#51607A",
-                     "#FFFFFF", "#DCE8F7", "#D5E0EE", "#E2ECF8", "#F7FAFE", "#F7E6E9", "#FBF2D9", "#8F6408"})},
+            construire("Bleu institutionnel", Luminosite::Claire,
+                {"#0B4F9C", "#C9A227", "#8E2433", "#06305F", "#EEF3FA", "#FFFFFF", "#0F1E36", "#51607A", "#FFFFFF",
+                    "#DCE8F7", "#D5E0EE", "#E2ECF8", "#F7FAFE", "#F7E6E9", "#FBF2D9", "#8F6408"})},
         {QStringLiteral("vert"),
-         construire("Vert financier", Luminosite::Claire,
-                    {"#0B6E4F", "#C9A227", "#7A1F2B", "#08513A", "#F3F7F4", "#FFFFFF", "#1F2A24", "#5E625B",
-                     "#FFFFFF", "#E3F1EA", "#D9E6DE", "#E3F1EA", "#FBFDFB", "#F6E9EB", "#FBF3DD", "#98690A"})},
+            construire("Vert financier", Luminosite::Claire,
+                {"#0B6E4F", "#C9A227", "#7A1F2B", "#08513A", "#F3F7F4", "#FFFFFF", "#1F2A24", "#5E625B", "#FFFFFF",
+                    "#E3F1EA", "#D9E6DE", "#E3F1EA", "#FBFDFB", "#F6E9EB", "#FBF3DD", "#98690A"})},
         {QStringLiteral("sombre"),
-         construire("Sombre professionnel", Luminosite::Sombre,
-                    {"#3A6FCF", "#E0BE55", "#C24E60", "#0B1220", "#0F1621", "#182230", "#E6EAF0", "#9AA6B5",
-                     "#FFFFFF", "#DCE6F2", "#2A3647", "#1F2B3D", "#1B2534", "#3A1E24", "#3A3020", "#E0A93B"})},
+            construire("Sombre professionnel", Luminosite::Sombre,
+                {"#3A6FCF", "#E0BE55", "#C24E60", "#0B1220", "#0F1621", "#182230", "#E6EAF0", "#9AA6B5", "#FFFFFF",
+                    "#DCE6F2", "#2A3647", "#1F2B3D", "#1B2534", "#3A1E24", "#3A3020", "#E0A93B"})},
     };
     return m;
 }
@@ -104,20 +106,65 @@ int dureeApparition(int index)
     return 320 + 45 * std::clamp(index, 0, 8);
 }
 
-QColor em() { return pal.em; }
-QColor dore() { return pal.dore; }
-QColor bord() { return pal.bord; }
-QColor couleurFond() { return pal.couleurFond; }
-QColor beige() { return pal.beige; }
-QColor texte() { return pal.texte; }
-QColor gris() { return pal.gris; }
-QColor blanc() { return pal.blanc; }
-QColor blancDoux() { return pal.blancDoux; }
-QColor couleurBordure() { return pal.couleurBordure; }
-QColor couleurDoux() { return pal.couleurDoux; }
-QColor couleurIvoire() { return pal.couleurIvoire; }
-QColor couleurFondAlerte() { return pal.couleurFondAlerte; }
-QColor couleurFondAttention() { return pal.couleurFondAttention; }
-QColor couleurAttention() { return pal.couleurAttention; }
+QColor em()
+{
+    return pal.em;
+}
+QColor dore()
+{
+    return pal.dore;
+}
+QColor bord()
+{
+    return pal.bord;
+}
+QColor couleurFond()
+{
+    return pal.couleurFond;
+}
+QColor beige()
+{
+    return pal.beige;
+}
+QColor texte()
+{
+    return pal.texte;
+}
+QColor gris()
+{
+    return pal.gris;
+}
+QColor blanc()
+{
+    return pal.blanc;
+}
+QColor blancDoux()
+{
+    return pal.blancDoux;
+}
+QColor couleurBordure()
+{
+    return pal.couleurBordure;
+}
+QColor couleurDoux()
+{
+    return pal.couleurDoux;
+}
+QColor couleurIvoire()
+{
+    return pal.couleurIvoire;
+}
+QColor couleurFondAlerte()
+{
+    return pal.couleurFondAlerte;
+}
+QColor couleurFondAttention()
+{
+    return pal.couleurFondAttention;
+}
+QColor couleurAttention()
+{
+    return pal.couleurAttention;
+}
 
 } // namespace theme

@@ -12,22 +12,22 @@ struct Palette
 {
     QString nom;
     Luminosite luminosite = Luminosite::Claire;
-    QColor em;                   // action: buttons, links, headers, icons
-    QColor dore;                 // main (filled) buttons, floating buttons, pending banners
-    QColor bord;                 // losses, late payments, refusals, errors
-    QColor couleurBarre;         // top bar of pages
-    QColor couleurFond;          // page background
-    QColor beige;                // surface: cards, dialogs, bottom navigation, PIN keys
-    QColor texte;                // main text
-    QColor gris;                 // muted text
-    QColor blanc;                // light text on dark or coloured backgrounds
-    QColor blancDoux;            // secondary text on coloured backgrounds
-    QColor couleurBordure;       // borders of cards and fields
-    QColor couleurDoux;          // bottom-navigation indicator, fixed footer
-    QColor couleurIvoire;        // highlighted cards
-    QColor couleurFondAlerte;    // alert notes
+    QColor em; // action: buttons, links, headers, icons
+    QColor dore; // main (filled) buttons, floating buttons, pending banners
+    QColor bord; // losses, late payments, refusals, errors
+    QColor couleurBarre; // top bar of pages
+    QColor couleurFond; // page background
+    QColor beige; // surface: cards, dialogs, bottom navigation, PIN keys
+    QColor texte; // main text
+    QColor gris; // muted text
+    QColor blanc; // light text on dark or coloured backgrounds
+    QColor blancDoux; // secondary text on coloured backgrounds
+    QColor couleurBordure; // borders of cards and fields
+    QColor couleurDoux; // bottom-navigation indicator, fixed footer
+    QColor couleurIvoire; // highlighted cards
+    QColor couleurFondAlerte; // alert notes
     QColor couleurFondAttention; // attention notes and cards
-    QColor couleurAttention;     // attention text and icons
+    QColor couleurAttention; // attention text and icons
 
     bool estSombre() const { return luminosite == Luminosite::Sombre; }
     // The high-contrast variant: stronger text, muted text, borders and

@@ -19,9 +19,15 @@ namespace {
 using namespace std::string_view_literals;
 
 // The value under key k of the row's details (null when none or not a map).
-Valeur detail(Valeur ligne, std::string_view cle) { return json::champ(json::champ(ligne, "details"), cle); }
+Valeur detail(Valeur ligne, std::string_view cle)
+{
+    return json::champ(json::champ(ligne, "details"), cle);
+}
 
-double nombre(Valeur v) { return json::commeNombre(v).value_or(0); }
+double nombre(Valeur v)
+{
+    return json::commeNombre(v).value_or(0);
+}
 
 bool estNeutre(std::string_view t)
 {
@@ -31,14 +37,13 @@ bool estNeutre(std::string_view t)
 bool estSortie(std::string_view t)
 {
     return t == "retrait"sv || t == "depense"sv || t == "decaissement_credit"sv || t == "transfert_sortie"sv
-           || t == "remboursement_bailleur"sv || t == "versement_tontine"sv || t == "retrait_capital"sv;
+        || t == "remboursement_bailleur"sv || t == "versement_tontine"sv || t == "retrait_capital"sv;
 }
 
 // Per-currency accumulator for one pass over the movements: few currencies,
 // so a short list searched by the stored text beats hashing a QString made
 // for every movement.
-template <typename T>
-class ParDevise
+template<typename T> class ParDevise
 {
 public:
     struct Entree
@@ -85,7 +90,10 @@ qint64 unitesSolde(double v, int decimales)
     return v < 0 ? -kBorneSolde : kBorneSolde;
 }
 
-qint64 unites(Valeur ligne, int decimales) { return unitesSolde(json::nombre(ligne, "montant"), decimales); }
+qint64 unites(Valeur ligne, int decimales)
+{
+    return unitesSolde(json::nombre(ligne, "montant"), decimales);
+}
 
 // Adds a stored figure to a pot; a figure or a sum beyond 64-bit units
 // marks the pot instead of wrapping it or counting the figure as 0.
@@ -111,15 +119,27 @@ void cumulBorne(qint64 &total, qint64 u)
         total = (r ? *r > 0 : u > 0) ? kBorneSolde : -kBorneSolde;
 }
 
-std::optional<qint64> unitesLues(double v, int decimales) { return credits::enUnites(v, decimales); }
+std::optional<qint64> unitesLues(double v, int decimales)
+{
+    return credits::enUnites(v, decimales);
+}
 
 } // namespace
 
-bool soldeDepasse(qint64 solde) { return solde >= kBorneSolde || solde <= -kBorneSolde; }
+bool soldeDepasse(qint64 solde)
+{
+    return solde >= kBorneSolde || solde <= -kBorneSolde;
+}
 
-qint64 Caisse::solidariteDisponible() const { return Montant::difference(solidarite, depensesSolidarite).value_or(0); }
+qint64 Caisse::solidariteDisponible() const
+{
+    return Montant::difference(solidarite, depensesSolidarite).value_or(0);
+}
 
-qint64 Caisse::amendesDisponibles() const { return Montant::difference(amendes, depensesAmendes).value_or(0); }
+qint64 Caisse::amendesDisponibles() const
+{
+    return Montant::difference(amendes, depensesAmendes).value_or(0);
+}
 
 DecimalesDe decimalesDe(const InfoDevises *devises)
 {
@@ -128,17 +148,23 @@ DecimalesDe decimalesDe(const InfoDevises *devises)
     return [devises](const QString &code) { return devises->decimalesDe(code); };
 }
 
-double ArgentBailleurs::detenu() const { return credits::sansResidu(recuBailleurs + autresEntrees - sorties - rembourse); }
+double ArgentBailleurs::detenu() const
+{
+    return credits::sansResidu(recuBailleurs + autresEntrees - sorties - rembourse);
+}
 
 bool entreEnCaisse(std::string_view t)
 {
     return t == "epargne"sv || t == "solidarite"sv || t == "sanction"sv || t == "penalite"sv
-           || t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "interet_retard"sv
-           || t == "pret_recu"sv || t == "transfert_entree"sv || t == "subvention_recue"sv
-           || t == "cotisation_tontine"sv || t == "apport_capital"sv || t == "frais_credit"sv;
+        || t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "interet_retard"sv
+        || t == "pret_recu"sv || t == "transfert_entree"sv || t == "subvention_recue"sv || t == "cotisation_tontine"sv
+        || t == "apport_capital"sv || t == "frais_credit"sv;
 }
 
-bool sortDeCaisse(std::string_view t) { return estSortie(t); }
+bool sortDeCaisse(std::string_view t)
+{
+    return estSortie(t);
+}
 
 namespace {
 
@@ -147,7 +173,8 @@ void marquerDifferences(ParCle<Caisse> &pots)
 {
     for (const QString &devise : pots.cles()) {
         Caisse &c = pots[devise];
-        if (!Montant::difference(c.solidarite, c.depensesSolidarite) || !Montant::difference(c.amendes, c.depensesAmendes))
+        if (!Montant::difference(c.solidarite, c.depensesSolidarite)
+            || !Montant::difference(c.amendes, c.depensesAmendes))
             c.depasse = true;
     }
 }
@@ -313,8 +340,7 @@ qint64 effetEnCaisse(Valeur m, int decimales)
 
 } // namespace
 
-qint64 attenduEnCaisse(Lignes mouvements, const QString &caisseId, bool parDefaut, const QString &devise,
-                       int decimales)
+qint64 attenduEnCaisse(Lignes mouvements, const QString &caisseId, bool parDefaut, const QString &devise, int decimales)
 {
     qint64 s = 0;
     if (!mouvements.is_array())
@@ -326,8 +352,8 @@ qint64 attenduEnCaisse(Lignes mouvements, const QString &caisseId, bool parDefau
     return s;
 }
 
-ParCle<qint64> attenduParDevise(Lignes mouvements, const Json &caisse, const Json &caisses,
-                                const DecimalesDe &decimales)
+ParCle<qint64> attenduParDevise(
+    Lignes mouvements, const Json &caisse, const Json &caisses, const DecimalesDe &decimales)
 {
     struct ParDefaut
     {
@@ -395,7 +421,8 @@ ParCle<ParCle<qint64>> attendusDesCaisses(Lignes mouvements, const Json &caisses
             if (d == devises.end()) {
                 const QString devise = qs(std::string(code));
                 const auto defaut = caisseParDefautDevise(caisses, devise);
-                devises.push_back({std::string(code), decimales ? decimales(devise) : 2, defaut ? indexDe(u8(*defaut)) : -1});
+                devises.push_back(
+                    {std::string(code), decimales ? decimales(devise) : 2, defaut ? indexDe(u8(*defaut)) : -1});
                 d = devises.end() - 1;
             }
             const Valeur c = json::champ(m, "caisse_id");
@@ -427,8 +454,7 @@ namespace {
 
 // The entry of key k in a short list of (key, value), made at T{} at the
 // end when missing: a few currencies per fund or box.
-template <typename K, typename T>
-T &entreeDe(std::vector<std::pair<K, T>> &l, const K &k)
+template<typename K, typename T> T &entreeDe(std::vector<std::pair<K, T>> &l, const K &k)
 {
     for (auto &e : l)
         if (e.first == k)
@@ -439,8 +465,8 @@ T &entreeDe(std::vector<std::pair<K, T>> &l, const K &k)
 
 } // namespace
 
-SommesCaisse sommesCaisse(const colonnage::Colonnes &c, const Json &fonds, const Json &caisses,
-                          const DecimalesDe &decimales)
+SommesCaisse sommesCaisse(
+    const colonnage::Colonnes &c, const Json &fonds, const Json &caisses, const DecimalesDe &decimales)
 {
     using colonnage::Type;
     const std::vector<std::string> &textes = c.devises();
@@ -523,23 +549,16 @@ SommesCaisse sommesCaisse(const colonnage::Colonnes &c, const Json &fonds, const
 
         Caisse &p = entreeDe(pots, d);
         switch (t) {
-        case Type::Solidarite:
-            ajouterAuPot(p.solidarite, unitesLues(montant, dec(d)), p.depasse);
-            break;
+        case Type::Solidarite: ajouterAuPot(p.solidarite, unitesLues(montant, dec(d)), p.depasse); break;
         case Type::Sanction:
-        case Type::Penalite:
-            ajouterAuPot(p.amendes, unitesLues(montant, dec(d)), p.depasse);
-            break;
+        case Type::Penalite: ajouterAuPot(p.amendes, unitesLues(montant, dec(d)), p.depasse); break;
         case Type::RemboursementInteret:
-        case Type::InteretRetard:
-            ajouterAuPot(p.interets, unitesLues(montant, dec(d)), p.depasse);
-            break;
+        case Type::InteretRetard: ajouterAuPot(p.interets, unitesLues(montant, dec(d)), p.depasse); break;
         case Type::Depense:
             ajouterAuPot(p.depensesSolidarite, unitesLues(dep->surSolidarite, dec(d)), p.depasse);
             ajouterAuPot(p.depensesAmendes, unitesLues(dep->surAmendes, dec(d)), p.depasse);
             break;
-        default:
-            break;
+        default: break;
         }
 
         const bool sortie = colonnage::estSortie(t);
@@ -570,35 +589,20 @@ SommesCaisse sommesCaisse(const colonnage::Colonnes &c, const Json &fonds, const
                 cumulBorne(entreeDe(lesFonds[size_t(k)].soldes, dt), sortie ? -uf : uf);
             } else {
                 switch (t) {
-                case Type::Epargne:
-                    versFonds(natEpargne, dt, unitesSolde(montant, e));
-                    break;
-                case Type::Retrait:
-                    versFonds(natEpargne, dt, -unitesSolde(montant, e));
-                    break;
-                case Type::Solidarite:
-                    versFonds(natSolidarite, dt, unitesSolde(montant, e));
-                    break;
+                case Type::Epargne: versFonds(natEpargne, dt, unitesSolde(montant, e)); break;
+                case Type::Retrait: versFonds(natEpargne, dt, -unitesSolde(montant, e)); break;
+                case Type::Solidarite: versFonds(natSolidarite, dt, unitesSolde(montant, e)); break;
                 case Type::Sanction:
-                case Type::Penalite:
-                    versFonds(natAmendes, dt, unitesSolde(montant, e));
-                    break;
+                case Type::Penalite: versFonds(natAmendes, dt, unitesSolde(montant, e)); break;
                 case Type::RemboursementInteret:
-                case Type::InteretRetard:
-                    versFonds(natInterets, dt, unitesSolde(montant, e));
-                    break;
-                case Type::DecaissementCredit:
-                    versFonds(natCredit, dt, unitesSolde(montant, e));
-                    break;
-                case Type::RemboursementCapital:
-                    versFonds(natCredit, dt, -unitesSolde(montant, e));
-                    break;
+                case Type::InteretRetard: versFonds(natInterets, dt, unitesSolde(montant, e)); break;
+                case Type::DecaissementCredit: versFonds(natCredit, dt, unitesSolde(montant, e)); break;
+                case Type::RemboursementCapital: versFonds(natCredit, dt, -unitesSolde(montant, e)); break;
                 case Type::Depense:
                     versFonds(natAmendes, dt, -unitesSolde(dep->surAmendes, e));
                     versFonds(natSolidarite, dt, -unitesSolde(dep->surSolidarite, e));
                     break;
-                default:
-                    break;
+                default: break;
                 }
             }
         }
@@ -750,8 +754,8 @@ QString libelleDepense(Valeur mouvement)
     return l;
 }
 
-moyens::Sortie sortieMoyens(Lignes mouvements, const Json &caisses, const std::optional<QString> &caisseId, const QString &devise,
-                            int decimales, qint64 montant, const std::optional<FondsSortie> &fonds)
+moyens::Sortie sortieMoyens(Lignes mouvements, const Json &caisses, const std::optional<QString> &caisseId,
+    const QString &devise, int decimales, qint64 montant, const std::optional<FondsSortie> &fonds)
 {
     moyens::Sortie s;
     s.montant = Montant(montant, devise, decimales);
@@ -764,7 +768,8 @@ moyens::Sortie sortieMoyens(Lignes mouvements, const Json &caisses, const std::o
             for (const Json &c : caisses)
                 if (c.is_object() && json::valeurTexte(c, "id") == *caisseId)
                     nom = json::texte(c, "nom");
-        s.nom = nom.isEmpty() ? QStringLiteral("La caisse") : QStringLiteral("La caisse « ") + nom + QStringLiteral(" »");
+        s.nom =
+            nom.isEmpty() ? QStringLiteral("La caisse") : QStringLiteral("La caisse « ") + nom + QStringLiteral(" »");
     } else {
         solde = totalParDevise(mouvements, [decimales](const QString &) { return decimales; }).valeur(devise);
     }

@@ -36,8 +36,7 @@ DecimalesDe decimalesDe(const InfoDevises *devises);
 
 // A map keyed by text that keeps its keys in order of first insertion; an
 // absent key reads as T{} (0, or an empty balance).
-template <typename T>
-class ParCle
+template<typename T> class ParCle
 {
 public:
     using Entree = QPair<QString, T>;
@@ -84,11 +83,11 @@ private:
 // The reserved pots of one currency, in minor units.
 struct Caisse
 {
-    qint64 solidarite = 0;         // "solidarite" contributions
-    qint64 amendes = 0;            // "sanction" and "penalite"
-    qint64 interets = 0;           // "remboursement_interet" and "interet_retard"
+    qint64 solidarite = 0; // "solidarite" contributions
+    qint64 amendes = 0; // "sanction" and "penalite"
+    qint64 interets = 0; // "remboursement_interet" and "interet_retard"
     qint64 depensesSolidarite = 0; // details.sur_solidarite of expenses
-    qint64 depensesAmendes = 0;    // details.sur_amendes of expenses
+    qint64 depensesAmendes = 0; // details.sur_amendes of expenses
     // A stored figure or a sum beyond what 64-bit units hold: the pots of
     // the currency cannot be told, and nothing may be spent on them.
     bool depasse = false;
@@ -106,9 +105,9 @@ struct Caisse
 struct ArgentBailleurs
 {
     double recuBailleurs = 0; // "subvention_recue" and "pret_recu"
-    double sorties = 0;       // other outflows paid from donor funds
+    double sorties = 0; // other outflows paid from donor funds
     double autresEntrees = 0; // other inflows into donor funds
-    double rembourse = 0;     // "remboursement_bailleur"
+    double rembourse = 0; // "remboursement_bailleur"
 
     // The donors' money still held, a residue of decimal sums read as 0.
     double detenu() const;
@@ -152,11 +151,11 @@ ParCle<qint64> totalParDevise(Lignes mouvements, const DecimalesDe &decimales);
 // box when it names the box, or names no box, is not a transfer, and the box
 // is the currency's default box (parDefaut, which the caller computes with
 // caisseParDefautDevise).
-qint64 attenduEnCaisse(Lignes mouvements, const QString &caisseId, bool parDefaut, const QString &devise,
-                       int decimales);
+qint64 attenduEnCaisse(
+    Lignes mouvements, const QString &caisseId, bool parDefaut, const QString &devise, int decimales);
 // The same for every currency at once (a box may hold other currencies).
-ParCle<qint64> attenduParDevise(Lignes mouvements, const Json &caisse, const Json &caisses,
-                                const DecimalesDe &decimales);
+ParCle<qint64> attenduParDevise(
+    Lignes mouvements, const Json &caisse, const Json &caisses, const DecimalesDe &decimales);
 
 // Every listed box's expected balances (box id → currency → units, boxes in
 // the list's order), as attenduParDevise gives them, in one pass over the
@@ -174,8 +173,8 @@ struct SommesCaisse
     ParCle<ParCle<qint64>> soldesFonds;
     ParCle<ParCle<qint64>> attendus;
 };
-SommesCaisse sommesCaisse(const colonnage::Colonnes &colonnes, const Json &fonds, const Json &caisses,
-                          const DecimalesDe &decimales);
+SommesCaisse sommesCaisse(
+    const colonnage::Colonnes &colonnes, const Json &fonds, const Json &caisses, const DecimalesDe &decimales);
 
 // The first "physique" box (any currency, any state), else the first box.
 std::optional<QString> caisseParDefaut(const Json &caisses);
@@ -191,8 +190,8 @@ struct FondsSortie
     QString nom;
     qint64 solde = 0;
 };
-moyens::Sortie sortieMoyens(Lignes mouvements, const Json &caisses, const std::optional<QString> &caisseId, const QString &devise,
-                            int decimales, qint64 montant, const std::optional<FondsSortie> &fonds = std::nullopt);
+moyens::Sortie sortieMoyens(Lignes mouvements, const Json &caisses, const std::optional<QString> &caisseId,
+    const QString &devise, int decimales, qint64 montant, const std::optional<FondsSortie> &fonds = std::nullopt);
 
 // currency → donors' money. A fund is a donor fund once a "subvention_recue",
 // "pret_recu" or "remboursement_bailleur" movement names it; before that its

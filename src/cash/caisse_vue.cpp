@@ -18,12 +18,18 @@ bool estActive(const Json &ligne)
     return !(a.is_boolean() && !a.get<bool>());
 }
 
-QString montantTexte(qint64 unites, int decimales) { return credits::fmtd(credits::_n(unites, decimales), decimales); }
+QString montantTexte(qint64 unites, int decimales)
+{
+    return credits::fmtd(credits::_n(unites, decimales), decimales);
+}
 
 const QString kSoldeInconnu = QStringLiteral("inconnu");
 
 // A balance as shown: its figure, or "inconnu" when it was held at the limit.
-QString soldeTexte(qint64 unites, int decimales) { return soldeDepasse(unites) ? kSoldeInconnu : montantTexte(unites, decimales); }
+QString soldeTexte(qint64 unites, int decimales)
+{
+    return soldeDepasse(unites) ? kSoldeInconnu : montantTexte(unites, decimales);
+}
 
 // The first currency of the balances held at the limit, if any.
 std::optional<QString> deviseDepassee(const ParCle<qint64> &soldes)
@@ -68,7 +74,7 @@ QString texteSoldes(const ParCle<qint64> &soldes, const DecimalesDe &decimales)
 QString texteSoldeDepasse(const QString &code, int decimales)
 {
     return Montant::texteTotalTropGrand(code, decimales) + QStringLiteral(" Les mouvements enregistrés en ") + code
-           + QStringLiteral(" ne peuvent pas être additionnés : vérifie-les.");
+        + QStringLiteral(" ne peuvent pas être additionnés : vérifie-les.");
 }
 
 QString noteSansCaisse(const QString &code, const Json &caisses)
@@ -87,7 +93,7 @@ QString noteSansCaisse(const QString &code, const Json &caisses)
                 break;
             }
     return QStringLiteral("Pas de caisse en ") + code + QStringLiteral(" : cet argent est compté dans « ") + ou
-           + QStringLiteral(" ». Ajoute une caisse ") + code + QStringLiteral(" (menu ⋮) pour le compter à part.");
+        + QStringLiteral(" ». Ajoute une caisse ") + code + QStringLiteral(" (menu ⋮) pour le compter à part.");
 }
 
 Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Json &caisses)
@@ -116,8 +122,8 @@ Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Js
                 if (!boite)
                     continue;
                 lignes.push_back(Json{{"caisse_id", u8(*boite)}, {"devise_code", u8(devise)},
-                                      {"date_comptage", json::champ(r, "date_reunion")}, {"ecart", ecarts.value(devise)},
-                                      {"reunion_id", json::champ(r, "id")}});
+                    {"date_comptage", json::champ(r, "date_reunion")}, {"ecart", ecarts.value(devise)},
+                    {"reunion_id", json::champ(r, "id")}});
             }
         }
     if (comptages.is_array())
@@ -133,13 +139,13 @@ Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Js
 }
 
 VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, const Json &comptages,
-                    const QString &reference, const DecimalesDe &decimales)
+    const QString &reference, const DecimalesDe &decimales)
 {
     return vueCaisse(colonnage::Colonnes(mouvements), mouvements, fonds, caisses, comptages, reference, decimales);
 }
 
 VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, const Json &fonds, const Json &caisses,
-                    const Json &comptages, const QString &reference, const DecimalesDe &decimales)
+    const Json &comptages, const QString &reference, const DecimalesDe &decimales)
 {
     const auto dec = [&](const QString &c) { return decimales ? decimales(c) : 2; };
     VueCaisse v;
@@ -154,12 +160,12 @@ VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, cons
         carte.code = code;
         const qint64 total = totaux.valeur(code);
         carte.lignes << LigneResume{QStringLiteral("Argent du groupe (toutes caisses)"), soldeTexte(total, d),
-                                    total < 0 || soldeDepasse(total) ? Ton::Pertes : Ton::Action};
+            total < 0 || soldeDepasse(total) ? Ton::Pertes : Ton::Action};
         const ArgentBailleurs b = bailleurs.valeur(code);
         if (b.recuBailleurs > 0 || b.rembourse > 0) {
             const double detenu = b.detenu();
             carte.lignes << LigneResume{QStringLiteral("dont argent des bailleurs"), credits::fmtd(detenu, d),
-                                        detenu < 0 ? Ton::Pertes : Ton::Texte};
+                detenu < 0 ? Ton::Pertes : Ton::Texte};
         }
         const Caisse p = pots.valeur(code);
         // Pots that cannot be added up show no figure rather than a 0 or a
@@ -167,13 +173,13 @@ VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, cons
         const auto pot = [&](qint64 u) { return p.depasse ? kSoldeInconnu : montantTexte(u, d); };
         if (p.solidarite != 0 || p.depasse)
             carte.lignes << LigneResume{QStringLiteral("Fonds de solidarité"), pot(p.solidariteDisponible()),
-                                        p.depasse ? Ton::Pertes : Ton::Texte};
+                p.depasse ? Ton::Pertes : Ton::Texte};
         if (p.amendes != 0 || p.depasse)
             carte.lignes << LigneResume{QStringLiteral("Amendes et sanctions"), pot(p.amendesDisponibles()),
-                                        p.depasse ? Ton::Pertes : Ton::Texte};
+                p.depasse ? Ton::Pertes : Ton::Texte};
         if (p.interets != 0 || p.depasse)
-            carte.lignes << LigneResume{QStringLiteral("Intérêts acquis (protégés)"), pot(p.interets),
-                                        p.depasse ? Ton::Pertes : Ton::Action};
+            carte.lignes << LigneResume{
+                QStringLiteral("Intérêts acquis (protégés)"), pot(p.interets), p.depasse ? Ton::Pertes : Ton::Action};
         if (soldeDepasse(total) || p.depasse)
             carte.depasse = texteSoldeDepasse(code, d);
         carte.note = noteSansCaisse(code, caisses);
@@ -187,10 +193,9 @@ VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, cons
             const ParCle<qint64> s = soldes.valeur(id);
             const std::optional<QString> horsLimite = deviseDepassee(s);
             v.fonds << LigneFonds{id, json::valeurTexte(f, "nom"),
-                                  json::valeurTexte(f, "nature") == u"credit" ? QStringLiteral("Capital prêté non remboursé")
-                                                                              : QStringLiteral("Origine de l'argent"),
-                                  texteSoldes(s, decimales),
-                                  horsLimite ? texteSoldeDepasse(*horsLimite, dec(*horsLimite)) : QString()};
+                json::valeurTexte(f, "nature") == u"credit" ? QStringLiteral("Capital prêté non remboursé")
+                                                            : QStringLiteral("Origine de l'argent"),
+                texteSoldes(s, decimales), horsLimite ? texteSoldeDepasse(*horsLimite, dec(*horsLimite)) : QString()};
         }
 
     const ParCle<ParCle<qint64>> &attendus = sommes.attendus;
@@ -207,8 +212,9 @@ VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, cons
                 for (auto it = comptages.rbegin(); it != comptages.rend(); ++it)
                     if (json::valeurTexte(*it, "caisse_id") == l.id) {
                         const double ecart = json::nombre(*it, "ecart");
-                        l.comptage = QStringLiteral("Dernier comptage ") + credits::dateFr(json::champ(*it, "date_comptage"))
-                                     + QStringLiteral(" · écart ") + credits::fmtd(ecart, d);
+                        l.comptage = QStringLiteral("Dernier comptage ")
+                            + credits::dateFr(json::champ(*it, "date_comptage")) + QStringLiteral(" · écart ")
+                            + credits::fmtd(ecart, d);
                         if (credits::_u(ecart, d) != 0)
                             l.tonComptage = Ton::Pertes;
                         break;
@@ -221,7 +227,8 @@ VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, cons
             if (!aussi.isEmpty())
                 l.aussi = QStringLiteral("Aussi dans cette caisse : ") + aussi.join(QStringLiteral(" · "));
             l.attendu = soldeTexte(a.valeur(code), d);
-            const std::optional<QString> horsLimite = soldeDepasse(a.valeur(code)) ? std::optional<QString>(code) : deviseDepassee(a);
+            const std::optional<QString> horsLimite =
+                soldeDepasse(a.valeur(code)) ? std::optional<QString>(code) : deviseDepassee(a);
             if (horsLimite)
                 l.depasse = texteSoldeDepasse(*horsLimite, dec(*horsLimite));
             v.caisses << l;
@@ -238,8 +245,7 @@ VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, cons
             if (!json::estNul(m, "reunion_id"))
                 sous += QStringLiteral(" · pendant une réunion");
             v.depenses << LigneDepense{libelleDepense(m), sous,
-                                       QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), dec(code))
-                                           + QLatin1Char(' ') + code};
+                QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), dec(code)) + QLatin1Char(' ') + code};
         }
     return v;
 }
@@ -268,7 +274,8 @@ std::optional<QString> refusCandidats(const Json &candidats, bool entreCaisses)
 {
     if (candidats.is_array() && candidats.size() >= 2)
         return std::nullopt;
-    return entreCaisses ? QStringLiteral("Il faut au moins deux caisses.") : QStringLiteral("Il faut au moins deux fonds.");
+    return entreCaisses ? QStringLiteral("Il faut au moins deux caisses.")
+                        : QStringLiteral("Il faut au moins deux fonds.");
 }
 
 namespace {
@@ -393,14 +400,14 @@ DecisionTransfert deciderTransfert(const SaisieTransfert &s, const CadreTransfer
 QList<QPair<QString, QString>> typesCaisse()
 {
     return {{QStringLiteral("physique"), QStringLiteral("Physique")},
-            {QStringLiteral("banque"), QStringLiteral("Banque")},
-            {QStringLiteral("mobile_money"), QStringLiteral("Mobile money")}};
+        {QStringLiteral("banque"), QStringLiteral("Banque")},
+        {QStringLiteral("mobile_money"), QStringLiteral("Mobile money")}};
 }
 
 QStringList operateursMobileMoney()
 {
     return {QStringLiteral("M-Pesa"), QStringLiteral("Orange Money"), QStringLiteral("Airtel Money"),
-            QStringLiteral("Afrimoney"), QStringLiteral("Autre")};
+        QStringLiteral("Afrimoney"), QStringLiteral("Autre")};
 }
 
 QStringList devisesNouvelleCaisse(const InfoDevises *devises, const QString &reference)

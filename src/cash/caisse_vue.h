@@ -51,12 +51,12 @@ struct LigneFonds
 struct LigneCaisse
 {
     QString id, titre;
-    QString comptage;          // "Jamais comptée" or the last count
+    QString comptage; // "Jamais comptée" or the last count
     Ton tonComptage = Ton::Gris;
-    QString aussi;             // other currencies held, empty when none
-    QString attendu;           // in the box's own currency
+    QString aussi; // other currencies held, empty when none
+    QString attendu; // in the box's own currency
     bool active = true;
-    QString depasse;           // as CarteDevise::depasse, for what the box holds
+    QString depasse; // as CarteDevise::depasse, for what the box holds
 };
 
 struct LigneDepense
@@ -93,11 +93,11 @@ QString noteSansCaisse(const QString &code, const Json &caisses);
 Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Json &caisses);
 // The whole page from the bundle's lists.
 VueCaisse vueCaisse(Lignes mouvements, const Json &fonds, const Json &caisses, const Json &comptages,
-                    const QString &reference, const DecimalesDe &decimales);
+    const QString &reference, const DecimalesDe &decimales);
 // The same from the columns of those movements (the bundle's, made once),
 // the rows themselves read only for the expenses listed.
 VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, const Json &fonds, const Json &caisses,
-                    const Json &comptages, const QString &reference, const DecimalesDe &decimales);
+    const Json &comptages, const QString &reference, const DecimalesDe &decimales);
 
 // The menu (transfers, new box) for a user allowed "transfert" or "caisse";
 // the floating "Dépense" button for one allowed "depense".

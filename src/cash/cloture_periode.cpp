@@ -30,9 +30,8 @@ QList<LigneHistorique> historique(const Json &clot, const Json &noms)
     if (clot.is_array())
         for (const Json &r : clot)
             rangs << &r;
-    std::stable_sort(rangs.begin(), rangs.end(), [](const Json *a, const Json *b) {
-        return json::valeurTexte(*a, "le") > json::valeurTexte(*b, "le");
-    });
+    std::stable_sort(rangs.begin(), rangs.end(),
+        [](const Json *a, const Json *b) { return json::valeurTexte(*a, "le") > json::valeurTexte(*b, "le"); });
     QList<LigneHistorique> l;
     for (const Json *r : rangs) {
         LigneHistorique h;
@@ -75,8 +74,9 @@ std::optional<QString> refusCloture(const QStringList &enAttente, const QDate &p
             if (const qsizetype n = enAttente.count(c); n > 0)
                 sortes << QString::number(n) + u' ' + operations::nomType(c, n);
         return QString::number(enAttente.size())
-            + QStringLiteral(" opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
-                             "clôturer. En attente : ")
+            + QStringLiteral(
+                " opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
+                "clôturer. En attente : ")
             + sortes.join(QStringLiteral(", ")) + u'.';
     }
     if (premier > aujourdhui)

@@ -51,9 +51,27 @@ constexpr CompteDefaut kPlanDefaut[PlanComptable::NombreRoles] = {
 
 // The movement types that post, with their accounting label.
 enum class Regle {
-    Aucune, Epargne, Retrait, Solidarite, Sanction, Penalite, InteretRetard, Depense, Decaissement,
-    RembCapital, RembInteret, FraisCredit, PretRecu, SubventionRecue, RembBailleur, TransfertSortie,
-    TransfertEntree, CotisationTontine, VersementTontine, ApportCapital, RetraitCapital
+    Aucune,
+    Epargne,
+    Retrait,
+    Solidarite,
+    Sanction,
+    Penalite,
+    InteretRetard,
+    Depense,
+    Decaissement,
+    RembCapital,
+    RembInteret,
+    FraisCredit,
+    PretRecu,
+    SubventionRecue,
+    RembBailleur,
+    TransfertSortie,
+    TransfertEntree,
+    CotisationTontine,
+    VersementTontine,
+    ApportCapital,
+    RetraitCapital
 };
 
 struct TypeCompta
@@ -106,7 +124,10 @@ const QList<QString> &libellesTypesCompta()
     return l;
 }
 
-QString libelleDe(const TypeCompta &t) { return libellesTypesCompta().at(&t - kTypes); }
+QString libelleDe(const TypeCompta &t)
+{
+    return libellesTypesCompta().at(&t - kTypes);
+}
 
 const QString &codeJournal(int i)
 {
@@ -122,7 +143,10 @@ int rangJournal(const QString &journal)
     return 3;
 }
 
-Valeur detail(Valeur ligne, std::string_view cle) { return json::trouver(json::trouver(ligne, "details"), cle); }
+Valeur detail(Valeur ligne, std::string_view cle)
+{
+    return json::trouver(json::trouver(ligne, "details"), cle);
+}
 
 QString texteQ(Valeur v)
 {
@@ -212,7 +236,10 @@ const QStringList &PlanComptable::clesRoles()
     return cles;
 }
 
-int PlanComptable::indexDe(const QString &role) { return int(clesRoles().indexOf(role)); }
+int PlanComptable::indexDe(const QString &role)
+{
+    return int(clesRoles().indexOf(role));
+}
 
 const PlanComptable &PlanComptable::parDefaut()
 {
@@ -379,8 +406,7 @@ private:
     std::optional<qint64> m_total = 0;
 };
 
-template <typename F>
-SommeVerifiee sommeSoldes(const QList<SoldeCompte> &comptes, F ecart, qint64 depart = 0)
+template<typename F> SommeVerifiee sommeSoldes(const QList<SoldeCompte> &comptes, F ecart, qint64 depart = 0)
 {
     SommeVerifiee s(depart);
     for (const SoldeCompte &c : comptes)
@@ -401,17 +427,35 @@ SommeVerifiee sommeLignes(const QList<LigneEcriture> &lignes, bool debit)
 
 } // namespace
 
-qint64 Ecriture::debit() const { return sommeLignes(lignes, true).borne(true); }
+qint64 Ecriture::debit() const
+{
+    return sommeLignes(lignes, true).borne(true);
+}
 
-qint64 Ecriture::credit() const { return sommeLignes(lignes, false).borne(true); }
+qint64 Ecriture::credit() const
+{
+    return sommeLignes(lignes, false).borne(true);
+}
 
-bool Ecriture::depasse() const { return !sommeLignes(lignes, true).total() || !sommeLignes(lignes, false).total(); }
+bool Ecriture::depasse() const
+{
+    return !sommeLignes(lignes, true).total() || !sommeLignes(lignes, false).total();
+}
 
-qint64 EtatsFinanciers::totalCharges() const { return sommeSoldes(charges, debitMoinsCredit).borne(true); }
+qint64 EtatsFinanciers::totalCharges() const
+{
+    return sommeSoldes(charges, debitMoinsCredit).borne(true);
+}
 
-qint64 EtatsFinanciers::totalProduits() const { return sommeSoldes(produits, creditMoinsDebit).borne(true); }
+qint64 EtatsFinanciers::totalProduits() const
+{
+    return sommeSoldes(produits, creditMoinsDebit).borne(true);
+}
 
-qint64 EtatsFinanciers::totalActif() const { return sommeSoldes(actif, debitMoinsCredit).borne(true); }
+qint64 EtatsFinanciers::totalActif() const
+{
+    return sommeSoldes(actif, debitMoinsCredit).borne(true);
+}
 
 qint64 EtatsFinanciers::totalPassif() const
 {
@@ -424,8 +468,8 @@ qint64 EtatsFinanciers::totalPassif() const
 bool EtatsFinanciers::totauxDepasses() const
 {
     return depasse || !Montant::somme(resultat, resultatAnterieur) || !sommeSoldes(charges, debitMoinsCredit).total()
-           || !sommeSoldes(produits, creditMoinsDebit).total() || !sommeSoldes(actif, debitMoinsCredit).total()
-           || !sommeSoldes(passif, creditMoinsDebit, Montant::somme(resultat, resultatAnterieur).value_or(0)).total();
+        || !sommeSoldes(produits, creditMoinsDebit).total() || !sommeSoldes(actif, debitMoinsCredit).total()
+        || !sommeSoldes(passif, creditMoinsDebit, Montant::somme(resultat, resultatAnterieur).value_or(0)).total();
 }
 
 namespace comptabilite {
@@ -465,7 +509,10 @@ QDate _date(Valeur valeur)
     return d.isValid() ? d : defaut;
 }
 
-Json _m(Valeur valeur) { return valeur.is_object() ? valeur.enJson() : Json::object(); }
+Json _m(Valeur valeur)
+{
+    return valeur.is_object() ? valeur.enJson() : Json::object();
+}
 
 QString libelleTypeCompta(const QString &type)
 {
@@ -522,18 +569,12 @@ QList<LigneEcriture> lignesAvec(Valeur m, const ContexteCompta &c, qint64 a, con
         return n ? *n : QString();
     };
     switch (t->regle) {
-    case Regle::Epargne:
-        return paire(c.tresorerie(m), p.compte(natureFonds() == u"capital" ? R::Capital : R::Epargne));
-    case Regle::Retrait:
-        return paire(p.compte(natureFonds() == u"capital" ? R::Capital : R::Epargne), c.tresorerie(m));
-    case Regle::Solidarite:
-        return paire(c.tresorerie(m), p.compte(R::Solidarite));
-    case Regle::Sanction:
-        return paire(c.tresorerie(m), p.compte(R::Amendes));
-    case Regle::Penalite:
-        return paire(c.tresorerie(m), p.compte(present(m, "credit_id") ? R::Penalites : R::Amendes));
-    case Regle::InteretRetard:
-        return paire(c.tresorerie(m), p.compte(R::Penalites));
+    case Regle::Epargne: return paire(c.tresorerie(m), p.compte(natureFonds() == u"capital" ? R::Capital : R::Epargne));
+    case Regle::Retrait: return paire(p.compte(natureFonds() == u"capital" ? R::Capital : R::Epargne), c.tresorerie(m));
+    case Regle::Solidarite: return paire(c.tresorerie(m), p.compte(R::Solidarite));
+    case Regle::Sanction: return paire(c.tresorerie(m), p.compte(R::Amendes));
+    case Regle::Penalite: return paire(c.tresorerie(m), p.compte(present(m, "credit_id") ? R::Penalites : R::Amendes));
+    case Regle::InteretRetard: return paire(c.tresorerie(m), p.compte(R::Penalites));
     case Regle::Depense: {
         if (natureFonds() == u"solidarite")
             return paire(p.compte(R::Solidarite), c.tresorerie(m));
@@ -549,18 +590,12 @@ QList<LigneEcriture> lignesAvec(Valeur m, const ContexteCompta &c, qint64 a, con
         l.append({c.tresorerie(m), 0, a});
         return l;
     }
-    case Regle::Decaissement:
-        return paire(p.compte(R::Credits), c.tresorerie(m));
-    case Regle::RembCapital:
-        return paire(c.tresorerie(m), p.compte(R::Credits));
-    case Regle::RembInteret:
-        return paire(c.tresorerie(m), p.compte(R::Interets));
-    case Regle::FraisCredit:
-        return paire(c.tresorerie(m), p.compte(R::Frais));
-    case Regle::PretRecu:
-        return paire(c.tresorerie(m), p.compte(R::Emprunts));
-    case Regle::SubventionRecue:
-        return paire(c.tresorerie(m), p.compte(R::Subventions));
+    case Regle::Decaissement: return paire(p.compte(R::Credits), c.tresorerie(m));
+    case Regle::RembCapital: return paire(c.tresorerie(m), p.compte(R::Credits));
+    case Regle::RembInteret: return paire(c.tresorerie(m), p.compte(R::Interets));
+    case Regle::FraisCredit: return paire(c.tresorerie(m), p.compte(R::Frais));
+    case Regle::PretRecu: return paire(c.tresorerie(m), p.compte(R::Emprunts));
+    case Regle::SubventionRecue: return paire(c.tresorerie(m), p.compte(R::Subventions));
     case Regle::RembBailleur: {
         const int dec = c.decimales ? c.decimales(json::valeurTexte(m, "devise_code")) : 2;
         const qint64 i = std::clamp<qint64>(comptabilite::_u(detail(m, "interet"), dec), 0, a);
@@ -576,16 +611,11 @@ QList<LigneEcriture> lignesAvec(Valeur m, const ContexteCompta &c, qint64 a, con
         return present(m, "caisse_id") ? paire(p.compte(R::Virements), c.tresorerie(m)) : QList<LigneEcriture>();
     case Regle::TransfertEntree:
         return present(m, "caisse_id") ? paire(c.tresorerie(m), p.compte(R::Virements)) : QList<LigneEcriture>();
-    case Regle::CotisationTontine:
-        return paire(c.tresorerie(m), p.compte(R::Tontine));
-    case Regle::VersementTontine:
-        return paire(p.compte(R::Tontine), c.tresorerie(m));
-    case Regle::ApportCapital:
-        return paire(c.tresorerie(m), p.compte(R::Capital));
-    case Regle::RetraitCapital:
-        return paire(p.compte(R::Capital), c.tresorerie(m));
-    case Regle::Aucune:
-        break;
+    case Regle::CotisationTontine: return paire(c.tresorerie(m), p.compte(R::Tontine));
+    case Regle::VersementTontine: return paire(p.compte(R::Tontine), c.tresorerie(m));
+    case Regle::ApportCapital: return paire(c.tresorerie(m), p.compte(R::Capital));
+    case Regle::RetraitCapital: return paire(p.compte(R::Capital), c.tresorerie(m));
+    case Regle::Aucune: break;
     }
     return {};
 }
@@ -640,7 +670,8 @@ QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &cont
     const QHash<QString, Valeur> annulees = annulationsEffectives(mouvements);
     Decimales decimales(contexte.decimales);
     QList<Ecriture> journal;
-    journal.reserve(qsizetype(mouvements.size()) + annulees.size() + (ecritures.is_array() ? qsizetype(ecritures.size()) : 0));
+    journal.reserve(
+        qsizetype(mouvements.size()) + annulees.size() + (ecritures.is_array() ? qsizetype(ecritures.size()) : 0));
     static const QString prefixeAnnulation = QStringLiteral("Annulation · ");
     for (const Valeur m : mouvements) {
         const TypeCompta *t = typeCompta(json::vue(m, "type"));
@@ -654,14 +685,14 @@ QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &cont
         if (lignes.isEmpty())
             continue;
         Ecriture e{texteQ(json::trouver(m, "id")), _date(json::trouver(m, "date_mouvement")), devise.texte,
-                   libelleAvec(m, contexte, t), codeJournal(1), std::move(lignes)};
+            libelleAvec(m, contexte, t), codeJournal(1), std::move(lignes)};
         const auto an = annulees.isEmpty() ? annulees.cend() : annulees.constFind(e.id);
         if (an == annulees.cend()) {
             journal.append(std::move(e));
             continue;
         }
         Ecriture inverse{texteQ(json::trouver(*an, "id")), _date(json::trouver(*an, "date_mouvement")), e.devise,
-                         prefixeAnnulation + e.libelle, codeJournal(2), {}};
+            prefixeAnnulation + e.libelle, codeJournal(2), {}};
         inverse.lignes.reserve(e.lignes.size());
         for (const LigneEcriture &l : e.lignes)
             inverse.lignes.append({l.compte, l.credit, l.debit});
@@ -688,8 +719,8 @@ QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &cont
                     const Valeur vl(l);
                     const Valeur compte = json::trouver(vl, "compte");
                     e.lignes.append({compte.is_null() ? QString() : json::enTexte(compte),
-                                     _u(json::trouver(vl, "debit"), devise.decimales),
-                                     _u(json::trouver(vl, "credit"), devise.decimales)});
+                        _u(json::trouver(vl, "debit"), devise.decimales),
+                        _u(json::trouver(vl, "credit"), devise.decimales)});
                 }
             }
             journal.append(std::move(e));
@@ -704,7 +735,8 @@ QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &cont
         cles.emplace_back(e.date.toJulianDay(), rangJournal(e.journal));
     std::vector<qsizetype> ordre(size_t(journal.size()));
     std::iota(ordre.begin(), ordre.end(), qsizetype(0));
-    std::stable_sort(ordre.begin(), ordre.end(), [&cles](qsizetype a, qsizetype b) { return cles[size_t(a)] < cles[size_t(b)]; });
+    std::stable_sort(
+        ordre.begin(), ordre.end(), [&cles](qsizetype a, qsizetype b) { return cles[size_t(a)] < cles[size_t(b)]; });
     QList<Ecriture> trie;
     trie.reserve(journal.size());
     for (const qsizetype i : ordre)
@@ -753,7 +785,7 @@ private:
     bool m_depasse = false;
 };
 
-template <typename Garder>
+template<typename Garder>
 QList<SoldeCompte> cumuler(const QList<Ecriture> &ecritures, const QString &devise, Garder garder)
 {
     Cumul c;
@@ -766,8 +798,8 @@ QList<SoldeCompte> cumuler(const QList<Ecriture> &ecritures, const QString &devi
 
 } // namespace
 
-QList<SoldeCompte> balance(const QList<Ecriture> &ecritures, const QString &devise, const QDate &au,
-                           std::optional<QDate> du)
+QList<SoldeCompte> balance(
+    const QList<Ecriture> &ecritures, const QString &devise, const QDate &au, std::optional<QDate> du)
 {
     return cumuler(ecritures, devise, [&au, &du](const QDate &d) { return d <= au && (!du || d >= *du); });
 }
@@ -785,8 +817,8 @@ qint64 soldeAvant(const QList<Ecriture> &ecritures, const QString &devise, const
     return s.borne(true);
 }
 
-QList<LigneGrandLivre> grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const QString &compte,
-                                  const QDate &au, const QDate &du)
+QList<LigneGrandLivre> grandLivre(
+    const QList<Ecriture> &ecritures, const QString &devise, const QString &compte, const QDate &au, const QDate &du)
 {
     QList<LigneGrandLivre> r;
     SommeVerifiee courant;
@@ -804,8 +836,8 @@ QList<LigneGrandLivre> grandLivre(const QList<Ecriture> &ecritures, const QStrin
     return r;
 }
 
-EtatsFinanciers etatsFinanciers(const QList<Ecriture> &ecritures, const QString &devise, const QDate &au,
-                                const QDate &du)
+EtatsFinanciers etatsFinanciers(
+    const QList<Ecriture> &ecritures, const QString &devise, const QDate &au, const QDate &du)
 {
     // One pass: the period and what comes before it; the balance sheet at
     // the end date is their sum.
@@ -839,7 +871,8 @@ EtatsFinanciers etatsFinanciers(const QList<Ecriture> &ecritures, const QString 
         else if (c == u'7' || c == u'8')
             ef.produits.append(s);
     }
-    const SommeVerifiee produits = sommeSoldes(ef.produits, creditMoinsDebit), charges = sommeSoldes(ef.charges, debitMoinsCredit);
+    const SommeVerifiee produits = sommeSoldes(ef.produits, creditMoinsDebit),
+                        charges = sommeSoldes(ef.charges, debitMoinsCredit);
     const std::optional<qint64> resultat =
         produits.total() && charges.total() ? Montant::difference(*produits.total(), *charges.total()) : std::nullopt;
     ef.depasse = ef.depasse || !resultat;
@@ -881,7 +914,7 @@ QList<LignePlan> lignesPlan(const Json &surcharges)
     for (qsizetype i = 0; i < p.roles().size(); ++i) {
         const PlanComptable::Compte &c = p.roles()[i];
         l.append({c.role, c.numero, c.libelle, surcharges.is_object() && surcharges.contains(u8(c.role)),
-                  defaut.roles()[i].numero});
+            defaut.roles()[i].numero});
     }
     std::stable_sort(l.begin(), l.end(), [](const LignePlan &a, const LignePlan &b) { return a.numero < b.numero; });
     return l;

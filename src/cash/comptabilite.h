@@ -36,14 +36,33 @@ class PlanComptable
 public:
     // The roles in table order; the index of a role is its place.
     enum Role {
-        Capital, Reserves, Report, Resultat, Subventions, Emprunts, Credits, Epargne, Solidarite, Tontine, Attente,
-        Banque, Mobile, Caisse, Virements, Depenses, InteretsPayes, Frais, Amendes, Interets, Penalites,
+        Capital,
+        Reserves,
+        Report,
+        Resultat,
+        Subventions,
+        Emprunts,
+        Credits,
+        Epargne,
+        Solidarite,
+        Tontine,
+        Attente,
+        Banque,
+        Mobile,
+        Caisse,
+        Virements,
+        Depenses,
+        InteretsPayes,
+        Frais,
+        Amendes,
+        Interets,
+        Penalites,
         NombreRoles
     };
     struct Compte
     {
-        QString role;    // role key ("caisse")
-        QString numero;  // account number text
+        QString role; // role key ("caisse")
+        QString numero; // account number text
         QString libelle; // label
     };
 
@@ -105,9 +124,9 @@ struct ContexteCompta
 {
     PlanComptable plan;
     comptabilite::TableTextes natureFonds; // fund id → nature
-    comptabilite::TableTextes typeCaisse;  // box id → physique | banque | mobile_money
-    caisse::DecimalesDe decimales;         // currency code → decimals
-    comptabilite::TableTextes noms;        // member id → nom_complet
+    comptabilite::TableTextes typeCaisse; // box id → physique | banque | mobile_money
+    caisse::DecimalesDe decimales; // currency code → decimals
+    comptabilite::TableTextes noms; // member id → nom_complet
 
     // From a bundle map (keys cfg, fonds, caisses, m; absent lists count as
     // empty).
@@ -159,11 +178,11 @@ struct SoldeCompte
 // The statements of one currency over one period.
 struct EtatsFinanciers
 {
-    QList<SoldeCompte> charges;  // classes 6, and 8 with a debit balance
+    QList<SoldeCompte> charges; // classes 6, and 8 with a debit balance
     QList<SoldeCompte> produits; // classes 7, and 8 otherwise
-    QList<SoldeCompte> actif;    // at the end date
-    QList<SoldeCompte> passif;   // at the end date
-    qint64 resultat = 0;          // income minus charges of the period
+    QList<SoldeCompte> actif; // at the end date
+    QList<SoldeCompte> passif; // at the end date
+    qint64 resultat = 0; // income minus charges of the period
     qint64 resultatAnterieur = 0; // of every entry before the period
     // A sum of the entries beyond 64-bit units: the figures held at the
     // limit are not the books' and the statements cannot balance.
@@ -221,17 +240,17 @@ bool _gestion(const QString &compte);
 
 // Totals per account of the entries of the currency dated on or before au
 // (and on or after du when given), sorted by number as text.
-QList<SoldeCompte> balance(const QList<Ecriture> &ecritures, const QString &devise, const QDate &au,
-                           std::optional<QDate> du = std::nullopt);
+QList<SoldeCompte> balance(
+    const QList<Ecriture> &ecritures, const QString &devise, const QDate &au, std::optional<QDate> du = std::nullopt);
 // Debit minus credit of the account before the date.
 qint64 soldeAvant(const QList<Ecriture> &ecritures, const QString &devise, const QString &compte, const QDate &date);
 // The lines of the account from du to au, each with the running balance
 // that includes every earlier line.
-QList<LigneGrandLivre> grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const QString &compte,
-                                  const QDate &au, const QDate &du);
+QList<LigneGrandLivre> grandLivre(
+    const QList<Ecriture> &ecritures, const QString &devise, const QString &compte, const QDate &au, const QDate &du);
 // Income statement and balance sheet of the period du..au.
-EtatsFinanciers etatsFinanciers(const QList<Ecriture> &ecritures, const QString &devise, const QDate &au,
-                                const QDate &du);
+EtatsFinanciers etatsFinanciers(
+    const QList<Ecriture> &ecritures, const QString &devise, const QDate &au, const QDate &du);
 // The entries whose debits and credits differ, in list order.
 QList<Ecriture> ecrituresDesequilibrees(const QList<Ecriture> &ecritures);
 

@@ -92,7 +92,7 @@ int decimalesDe(const InfoDevises *devises, const QString &code)
 const QStringList &clesPeriodes()
 {
     static const QStringList c = {QStringLiteral("cycle"), QStringLiteral("annee"), QStringLiteral("annee_prec"),
-                                  QStringLiteral("mois"), QStringLiteral("mois_prec"), QStringLiteral("libre")};
+        QStringLiteral("mois"), QStringLiteral("mois_prec"), QStringLiteral("libre")};
     return c;
 }
 
@@ -143,8 +143,7 @@ namespace {
 // The entries kept by garder, in their order. Counted first: a journal holds
 // hundreds of thousands of entries, and a list growing by copies would copy
 // each of them again at every growth.
-template <typename Garder>
-QList<Ecriture> filtrer(const QList<Ecriture> &ecritures, Garder garder)
+template<typename Garder> QList<Ecriture> filtrer(const QList<Ecriture> &ecritures, Garder garder)
 {
     const qsizetype n = std::count_if(ecritures.cbegin(), ecritures.cend(), garder);
     QList<Ecriture> r;
@@ -177,18 +176,20 @@ QList<Rangee> lignesEcriture(const Ecriture &e, const PlanComptable &plan, int d
     return r;
 }
 
-VueBilan bilan(const EtatsFinanciers &etats, const PlanComptable &plan, qsizetype desequilibrees, const QDate &au,
-               int decimales)
+VueBilan bilan(
+    const EtatsFinanciers &etats, const PlanComptable &plan, qsizetype desequilibrees, const QDate &au, int decimales)
 {
     VueBilan v;
     v.controle.ok = etats.equilibre() && desequilibrees == 0;
     if (etats.totauxDepasses())
         v.controle.texte = Montant::texteTotalTropGrand(QString(), decimales)
-                           + QStringLiteral(" Les écritures de cette devise ne peuvent pas être additionnées : signale-le au support.");
+            + QStringLiteral(
+                " Les écritures de cette devise ne peuvent pas être additionnées : signale-le au support.");
     else if (v.controle.ok)
         v.controle.texte = QStringLiteral("Bilan équilibré : actif = passif.");
     else if (desequilibrees > 0)
-        v.controle.texte = QString::number(desequilibrees) + QStringLiteral(" écriture(s) déséquilibrée(s) : signale-le au support.");
+        v.controle.texte =
+            QString::number(desequilibrees) + QStringLiteral(" écriture(s) déséquilibrée(s) : signale-le au support.");
     else
         v.controle.texte = QStringLiteral("Bilan déséquilibré : signale-le au support.");
     v.titreActif = QStringLiteral("ACTIF (ce que le groupe possède) au ") + dateJour(au);
@@ -199,12 +200,13 @@ VueBilan bilan(const EtatsFinanciers &etats, const PlanComptable &plan, qsizetyp
         v.passif << Rangee{{s.compte, plan.libelle(s.compte), mt(s.credit - s.debit, decimales)}};
     if (etats.resultatAnterieur != 0)
         v.passif << Rangee{{QString(), QStringLiteral("Résultats des périodes précédentes (non répartis)"),
-                            mt(etats.resultatAnterieur, decimales)}};
+            mt(etats.resultatAnterieur, decimales)}};
     const bool perte = etats.resultat < 0;
     v.passif << Rangee{{QString(),
-                        perte ? QStringLiteral("Résultat de la période (perte)") : QStringLiteral("Résultat de la période (bénéfice)"),
-                        mt(etats.resultat, decimales)},
-                       perte ? Teinte::Bord : Teinte::Em};
+                           perte ? QStringLiteral("Résultat de la période (perte)")
+                                 : QStringLiteral("Résultat de la période (bénéfice)"),
+                           mt(etats.resultat, decimales)},
+        perte ? Teinte::Bord : Teinte::Em};
     v.totalPassif = totalRangee(QStringLiteral("Total passif"), mt(etats.totalPassif(), decimales));
     return v;
 }
@@ -219,9 +221,10 @@ VueResultat resultat(const EtatsFinanciers &etats, const PlanComptable &plan, in
         v.charges << Rangee{{s.compte, plan.libelle(s.compte), mt(s.debit - s.credit, decimales)}};
     v.totalCharges = totalRangee(QStringLiteral("Total des charges"), mt(etats.totalCharges(), decimales));
     v.gain = etats.resultat >= 0;
-    v.resultat = Rangee{{QString(), v.gain ? QStringLiteral("BÉNÉFICE de la période") : QStringLiteral("PERTE de la période"),
-                         mt(etats.resultat, decimales)},
-                        v.gain ? Teinte::Em : Teinte::Bord, true};
+    v.resultat =
+        Rangee{{QString(), v.gain ? QStringLiteral("BÉNÉFICE de la période") : QStringLiteral("PERTE de la période"),
+                   mt(etats.resultat, decimales)},
+            v.gain ? Teinte::Em : Teinte::Bord, true};
     return v;
 }
 
@@ -249,7 +252,8 @@ QList<Ecriture> journalPeriode(const QList<Ecriture> &ecritures, const QDate &du
 QString introJournal(qsizetype n)
 {
     return QString::number(n)
-        + QStringLiteral(" écriture(s), les plus récentes d'abord. OP : opérations · AN : annulations · OD : écritures manuelles.");
+        + QStringLiteral(
+            " écriture(s), les plus récentes d'abord. OP : opérations · AN : annulations · OD : écritures manuelles.");
 }
 
 QString enteteEcriture(const Ecriture &e)
@@ -258,7 +262,7 @@ QString enteteEcriture(const Ecriture &e)
 }
 
 VueLivre grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan,
-                    const QString &compteLivre, const QDate &du, const QDate &au)
+    const QString &compteLivre, const QDate &du, const QDate &au)
 {
     VueLivre v;
     for (const SoldeCompte &s : comptabilite::balance(ecritures, devise, au))
@@ -283,11 +287,11 @@ Rangee rangeeLivre(const LigneGrandLivre &l, int decimales)
     const QString mouvement = l.ligne.debit >= 1 ? QStringLiteral("+") + mt(l.ligne.debit, decimales)
                                                  : QString(QChar(0x2212)) + mt(l.ligne.credit, decimales);
     return Rangee{{dateJour(l.ecriture.date).left(5), l.ecriture.journal + QStringLiteral(" · ") + l.ecriture.libelle,
-                   mouvement, sens(l.solde, decimales)}};
+        mouvement, sens(l.solde, decimales)}};
 }
 
 VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan, const QDate &du,
-                   const QDate &au, int decimales)
+    const QDate &au, int decimales)
 {
     VueBalance v;
     const QList<SoldeCompte> soldes = comptabilite::balance(ecritures, devise, au, du);
@@ -300,10 +304,9 @@ VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, cons
         const QChar premier = s.compte.isEmpty() ? QChar() : s.compte.front();
         if (v.rangees.isEmpty() || premier != classe) {
             classe = premier;
-            v.rangees << Rangee{{QStringLiteral("Classe ") + premier + QStringLiteral(" · ") + comptabilite::libelleClasse(premier)},
-                                Teinte::Em,
-                                true,
-                                true};
+            v.rangees << Rangee{
+                {QStringLiteral("Classe ") + premier + QStringLiteral(" · ") + comptabilite::libelleClasse(premier)},
+                Teinte::Em, true, true};
         }
         v.rangees << Rangee{{s.compte, plan.libelle(s.compte), mt(s.debit, decimales), mt(s.credit, decimales)}};
     }
@@ -311,40 +314,44 @@ VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, cons
     v.controle.ok = debit == credit;
     v.controle.texte = v.controle.ok ? QStringLiteral("Balance équilibrée : total débit = total crédit.")
                                      : QStringLiteral("Balance déséquilibrée : signale-le au support.");
-    v.totaux = Rangee{{QString(), QStringLiteral("Totaux"), mt(debit, decimales), mt(credit, decimales)}, Teinte::Normale, true};
+    v.totaux = Rangee{
+        {QString(), QStringLiteral("Totaux"), mt(debit, decimales), mt(credit, decimales)}, Teinte::Normale, true};
     return v;
 }
 
-DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecrituresDevise,
-                        const PlanComptable &plan, const QString &devise, int decimales, const QDate &du,
-                        const QDate &au, const QString &orgNom)
+DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecrituresDevise, const PlanComptable &plan,
+    const QString &devise, int decimales, const QDate &du, const QDate &au, const QString &orgNom)
 {
     const auto m = [decimales](qint64 a) { return mt(a, decimales); };
 
     BlocDoc bilanDoc{.titre = QStringLiteral("Bilan au ") + dateJour(au),
-                     .entetes = {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Actif"), QStringLiteral("Passif")}};
+        .entetes = {
+            QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Actif"), QStringLiteral("Passif")}};
     for (const SoldeCompte &s : etats.actif)
         bilanDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), m(s.debit - s.credit), QString()};
     for (const SoldeCompte &s : etats.passif)
         bilanDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), QString(), m(s.credit - s.debit)};
     if (etats.resultatAnterieur != 0)
-        bilanDoc.rangees << QStringList{QString(), QStringLiteral("Résultats des périodes précédentes"), QString(),
-                                        m(etats.resultatAnterieur)};
+        bilanDoc.rangees << QStringList{
+            QString(), QStringLiteral("Résultats des périodes précédentes"), QString(), m(etats.resultatAnterieur)};
     bilanDoc.rangees << QStringList{QString(), QStringLiteral("Résultat de la période"), QString(), m(etats.resultat)};
     bilanDoc.rangees << QStringList{QString(), QStringLiteral("TOTAL"), m(etats.totalActif()), m(etats.totalPassif())};
 
     BlocDoc resultatDoc{.titre = QStringLiteral("Compte de résultat"),
-                        .entetes = {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Charges"), QStringLiteral("Produits")}};
+        .entetes = {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Charges"),
+            QStringLiteral("Produits")}};
     for (const SoldeCompte &s : etats.charges)
         resultatDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), m(s.debit - s.credit), QString()};
     for (const SoldeCompte &s : etats.produits)
         resultatDoc.rangees << QStringList{s.compte, plan.libelle(s.compte), QString(), m(s.credit - s.debit)};
-    resultatDoc.rangees << QStringList{QString(), QStringLiteral("TOTAL"), m(etats.totalCharges()), m(etats.totalProduits())};
-    resultatDoc.rangees << QStringList{QString(), etats.resultat < 0 ? QStringLiteral("PERTE") : QStringLiteral("BÉNÉFICE"),
-                                       QString(), m(etats.resultat)};
+    resultatDoc.rangees << QStringList{
+        QString(), QStringLiteral("TOTAL"), m(etats.totalCharges()), m(etats.totalProduits())};
+    resultatDoc.rangees << QStringList{QString(),
+        etats.resultat < 0 ? QStringLiteral("PERTE") : QStringLiteral("BÉNÉFICE"), QString(), m(etats.resultat)};
 
     BlocDoc balanceDoc{.titre = QStringLiteral("Balance"),
-                       .entetes = {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Débit"), QStringLiteral("Crédit")}};
+        .entetes = {
+            QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Débit"), QStringLiteral("Crédit")}};
     qint64 debit = 0;
     qint64 credit = 0;
     for (const SoldeCompte &s : comptabilite::balance(ecrituresDevise, devise, au, du)) {
@@ -355,29 +362,29 @@ DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecr
     balanceDoc.rangees << QStringList{QString(), QStringLiteral("TOTAL"), m(debit), m(credit)};
 
     BlocDoc journalDoc{.titre = QStringLiteral("Journal"),
-                       .entetes = {QStringLiteral("Date"), QStringLiteral("Jnl"), QStringLiteral("Libellé"), QStringLiteral("Compte"),
-                                   QStringLiteral("Débit"), QStringLiteral("Crédit")}};
+        .entetes = {QStringLiteral("Date"), QStringLiteral("Jnl"), QStringLiteral("Libellé"), QStringLiteral("Compte"),
+            QStringLiteral("Débit"), QStringLiteral("Crédit")}};
     for (const Ecriture &e : ecrituresDevise) {
         if (e.devise != devise || e.date < du || e.date > au)
             continue;
         const QString date = dateJour(e.date);
         for (const LigneEcriture &l : e.lignes)
-            journalDoc.rangees << QStringList{date, e.journal, e.libelle, l.compte, sansZero(l.debit, decimales),
-                                              sansZero(l.credit, decimales)};
+            journalDoc.rangees << QStringList{
+                date, e.journal, e.libelle, l.compte, sansZero(l.debit, decimales), sansZero(l.credit, decimales)};
     }
 
-    BlocDoc note{.notes = {QStringLiteral("Comptabilité en partie double tenue par Nuvra à partir des opérations enregistrées. "
-                                          "Plan de comptes inspiré du SYSCOHADA révisé, à faire valider par un comptable.")}};
+    BlocDoc note{
+        .notes = {QStringLiteral("Comptabilité en partie double tenue par Nuvra à partir des opérations enregistrées. "
+                                 "Plan de comptes inspiré du SYSCOHADA révisé, à faire valider par un comptable.")}};
 
     return DocNuvra{.titre = QStringLiteral("États financiers (") + devise + u')',
-                    .sousTitre = libPeriode(du, au),
-                    .orgNom = orgNom,
-                    .fichier = recu::nomFichier(QStringLiteral("Comptabilite - ") + orgNom + QStringLiteral(" - ") + devise
-                                                + QStringLiteral(" - ") + du.toString(Qt::ISODate) + QStringLiteral(" au ")
-                                                + au.toString(Qt::ISODate)),
-                    .blocs = {bilanDoc, resultatDoc, balanceDoc, journalDoc, note},
-                    .estRecu = false,
-                    .avecExcel = true};
+        .sousTitre = libPeriode(du, au),
+        .orgNom = orgNom,
+        .fichier = recu::nomFichier(QStringLiteral("Comptabilite - ") + orgNom + QStringLiteral(" - ") + devise
+            + QStringLiteral(" - ") + du.toString(Qt::ISODate) + QStringLiteral(" au ") + au.toString(Qt::ISODate)),
+        .blocs = {bilanDoc, resultatDoc, balanceDoc, journalDoc, note},
+        .estRecu = false,
+        .avecExcel = true};
 }
 
 } // namespace compta_vue

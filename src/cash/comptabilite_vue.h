@@ -106,8 +106,8 @@ struct VueBilan
     QList<Rangee> passif; // the accounts, the earlier results, the period result
     Rangee totalPassif;
 };
-VueBilan bilan(const EtatsFinanciers &etats, const PlanComptable &plan, qsizetype desequilibrees, const QDate &au,
-               int decimales);
+VueBilan bilan(
+    const EtatsFinanciers &etats, const PlanComptable &plan, qsizetype desequilibrees, const QDate &au, int decimales);
 
 // --- Résultat -----------------------------------------------------------------
 
@@ -138,13 +138,13 @@ QString enteteEcriture(const Ecriture &e);
 struct VueLivre
 {
     QStringList comptes; // offered; empty: "Aucun compte mouvementé."
-    QString compte;      // shown
+    QString compte; // shown
     qint64 ouverture = 0;
     QList<LigneGrandLivre> lignes;
     qint64 cloture = 0;
 };
 VueLivre grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan,
-                    const QString &compteLivre, const QDate &du, const QDate &au);
+    const QString &compteLivre, const QDate &du, const QDate &au);
 // Date (day/month), "OP · label", the movement ("+…" or "−…"), the balance.
 Rangee rangeeLivre(const LigneGrandLivre &l, int decimales);
 
@@ -158,14 +158,13 @@ struct VueBalance
     bool vide = true;
 };
 VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan, const QDate &du,
-                   const QDate &au, int decimales);
+    const QDate &au, int decimales);
 
 // --- Export -------------------------------------------------------------------
 
 // The five blocks of the export (balance sheet, income statement, trial
 // balance, journal, note) as one A4 document with its spreadsheet.
-DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecrituresDevise,
-                        const PlanComptable &plan, const QString &devise, int decimales, const QDate &du,
-                        const QDate &au, const QString &orgNom);
+DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecrituresDevise, const PlanComptable &plan,
+    const QString &devise, int decimales, const QDate &du, const QDate &au, const QString &orgNom);
 
 } // namespace compta_vue

@@ -12,10 +12,9 @@ namespace caisse {
 
 const QStringList &motifsDepense()
 {
-    static const QStringList m = {QStringLiteral("Deuil"),     QStringLiteral("Maladie"),
-                                  QStringLiteral("Mariage"),   QStringLiteral("Naissance"),
-                                  QStringLiteral("Incident social grave"), QStringLiteral("Fonctionnement"),
-                                  QStringLiteral("Autre")};
+    static const QStringList m = {QStringLiteral("Deuil"), QStringLiteral("Maladie"), QStringLiteral("Mariage"),
+        QStringLiteral("Naissance"), QStringLiteral("Incident social grave"), QStringLiteral("Fonctionnement"),
+        QStringLiteral("Autre")};
     return m;
 }
 
@@ -30,7 +29,8 @@ ParCle<Caisse> potsDepense(Lignes mouvements, Lignes enCours, const DecimalesDe 
     return pots;
 }
 
-qint64 soldeFondsDepense(Lignes mouvements, Lignes enCours, const QString &fondsId, const QString &devise, int decimales)
+qint64 soldeFondsDepense(
+    Lignes mouvements, Lignes enCours, const QString &fondsId, const QString &devise, int decimales)
 {
     // The fund's balance reads a Json list: only the fund's own rows are
     // copied into one.
@@ -65,19 +65,20 @@ std::optional<qint64> disponibleGroupe(const ParCle<Caisse> &pots, const QString
 QString texteDepasse(const QString &devise, int decimales)
 {
     return Montant::texteTotalTropGrand(devise, decimales) + QStringLiteral(" Les mouvements enregistrés en ") + devise
-           + QStringLiteral(" ne peuvent pas être additionnés : vérifie-les avant toute dépense.");
+        + QStringLiteral(" ne peuvent pas être additionnés : vérifie-les avant toute dépense.");
 }
 
-QString ligneDisponible(const ParCle<Caisse> &pots, const QString &devise, int decimales, std::optional<qint64> soldeFonds)
+QString ligneDisponible(
+    const ParCle<Caisse> &pots, const QString &devise, int decimales, std::optional<qint64> soldeFonds)
 {
     if (soldeFonds)
-        return QStringLiteral("Disponible dans ce fonds : ") + credits::fmtd(credits::_n(*soldeFonds, decimales), decimales)
-               + QLatin1Char(' ') + devise;
+        return QStringLiteral("Disponible dans ce fonds : ")
+            + credits::fmtd(credits::_n(*soldeFonds, decimales), decimales) + QLatin1Char(' ') + devise;
     const std::optional<qint64> dispo = disponibleGroupe(pots, devise);
     if (!dispo)
         return QStringLiteral("Disponible (amendes + solidarité) : inconnu. ") + texteDepasse(devise, decimales);
     return QStringLiteral("Disponible (amendes + solidarité) : ")
-           + credits::fmtd(credits::_n(*dispo, decimales), decimales) + QLatin1Char(' ') + devise;
+        + credits::fmtd(credits::_n(*dispo, decimales), decimales) + QLatin1Char(' ') + devise;
 }
 
 std::optional<QString> refusMontantDepense(const QString &texte, const QString &devise, int decimales)
@@ -112,7 +113,9 @@ DecisionDepense deciderDepense(const SaisieDepense &s, const CadreDepense &c)
         return refus(*e);
     const qint64 unites = lu.unites();
     const QString devise = s.devise;
-    auto texteUnites = [&](qint64 u) { return credits::fmtd(credits::_n(u, c.decimales), c.decimales) + QLatin1Char(' ') + devise; };
+    auto texteUnites = [&](qint64 u) {
+        return credits::fmtd(credits::_n(u, c.decimales), c.decimales) + QLatin1Char(' ') + devise;
+    };
 
     Json details = s.paiement.details();
     details["motif"] = u8(s.motif);
@@ -123,18 +126,18 @@ DecisionDepense deciderDepense(const SaisieDepense &s, const CadreDepense &c)
         const Caisse pot = c.pots.valeur(devise);
         if (pot.depasse)
             return refus(texteDepasse(devise, c.decimales), QStringLiteral("Fonds insuffisant"));
-        const ImputationDepense part = avec::imputerDepense(std::max<qint64>(0, pot.amendesDisponibles()), unites,
-                                                            std::max<qint64>(0, pot.solidariteDisponible()));
+        const ImputationDepense part = avec::imputerDepense(
+            std::max<qint64>(0, pot.amendesDisponibles()), unites, std::max<qint64>(0, pot.solidariteDisponible()));
         if (part.manque > 0)
             return refus(QStringLiteral("Il manque ") + texteUnites(part.manque)
-                             + QStringLiteral(". Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider."),
-                         QStringLiteral("Fonds insuffisant"));
+                    + QStringLiteral(". Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider."),
+                QStringLiteral("Fonds insuffisant"));
         details["sur_amendes"] = credits::_n(part.surAmendes, c.decimales);
         details["sur_solidarite"] = credits::_n(part.surSolidarite, c.decimales);
     } else {
         if (c.soldeFonds < unites)
-            return refus(QStringLiteral("Fonds du bailleur insuffisant : ") + texteUnites(std::max<qint64>(0, c.soldeFonds))
-                         + QStringLiteral(" disponibles."));
+            return refus(QStringLiteral("Fonds du bailleur insuffisant : ")
+                + texteUnites(std::max<qint64>(0, c.soldeFonds)) + QStringLiteral(" disponibles."));
         for (const Json &b : c.bailleurs)
             if (json::valeurTexte(b, "fonds_id") == *s.fondsId) {
                 bailleur = b;

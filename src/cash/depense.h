@@ -26,7 +26,8 @@ const QStringList &motifsDepense();
 // ones (a meeting's), counted as one list would be.
 ParCle<Caisse> potsDepense(Lignes mouvements, Lignes enCours, const DecimalesDe &decimales);
 // The balance of a donor fund over the movements then the unsaved ones.
-qint64 soldeFondsDepense(Lignes mouvements, Lignes enCours, const QString &fondsId, const QString &devise, int decimales);
+qint64 soldeFondsDepense(
+    Lignes mouvements, Lignes enCours, const QString &fondsId, const QString &devise, int decimales);
 
 // The organisation's currencies (only the reference without a table), then
 // every other currency that has pots, without repeats.
@@ -42,8 +43,8 @@ QString texteDepasse(const QString &devise, int decimales);
 // "Disponible (amendes + solidarité) : …", or with a donor fund's balance
 // given, "Disponible dans ce fonds : …"; texteDepasse() instead of a figure
 // that cannot be told.
-QString ligneDisponible(const ParCle<Caisse> &pots, const QString &devise, int decimales,
-                        std::optional<qint64> soldeFonds = std::nullopt);
+QString ligneDisponible(
+    const ParCle<Caisse> &pots, const QString &devise, int decimales, std::optional<qint64> soldeFonds = std::nullopt);
 
 // Why the amount typed is not taken, beside the field: the amount's own
 // sentence when too large or too fine, "Indique le montant de la dépense."
@@ -80,9 +81,9 @@ struct DecisionDepense
     // ("Fonds insuffisant"); empty for a plain message.
     std::optional<QString> refus;
     QString titreRefus;
-    Json ligne;            // the expense row when accepted
-    double montant = 0;    // the amount read, for the role's limits
-    QString libelleSeuil;  // the label offered to the two-person threshold
+    Json ligne; // the expense row when accepted
+    double montant = 0; // the amount read, for the role's limits
+    QString libelleSeuil; // the label offered to the two-person threshold
     QString messageSucces; // "Dépense enregistrée." …
     bool accepte() const { return !refus; }
 };

@@ -83,8 +83,10 @@ const QList<Modele> &modeles()
 {
     static const QList<Modele> m = {
         {QStringLiteral("libre"), QStringLiteral("Libre"), QString()},
-        {QStringLiteral("ouverture"), QStringLiteral("Soldes d'ouverture"), QStringLiteral("Soldes d'ouverture (situation avant Nuvra)")},
-        {QStringLiteral("distribution"), QStringLiteral("Répartition du bénéfice"), QStringLiteral("Répartition du bénéfice aux membres")},
+        {QStringLiteral("ouverture"), QStringLiteral("Soldes d'ouverture"),
+            QStringLiteral("Soldes d'ouverture (situation avant Nuvra)")},
+        {QStringLiteral("distribution"), QStringLiteral("Répartition du bénéfice"),
+            QStringLiteral("Répartition du bénéfice aux membres")},
         {QStringLiteral("frais_banque"), QStringLiteral("Frais bancaires"), QStringLiteral("Frais bancaires")},
     };
     return m;
@@ -93,22 +95,26 @@ const QList<Modele> &modeles()
 QString aide(const QString &cle)
 {
     if (cle == u"ouverture")
-        return QStringLiteral("Ce que le groupe avait le jour où il a commencé Nuvra : argent en caisse, en banque, crédits encore dus, "
-                              "épargne des membres… Laisse vide ce qui ne s'applique pas. La différence va au « report à nouveau ». "
-                              "Date : la veille du début avec Nuvra.");
+        return QStringLiteral(
+            "Ce que le groupe avait le jour où il a commencé Nuvra : argent en caisse, en banque, crédits encore dus, "
+            "épargne des membres… Laisse vide ce qui ne s'applique pas. La différence va au « report à nouveau ». "
+            "Date : la veille du début avec Nuvra.");
     if (cle == u"distribution")
-        return QStringLiteral("Bénéfice des périodes précédentes versé aux membres. Si le bénéfice est ajouté à leur épargne, remplace "
-                              "la caisse par le compte d'épargne.");
+        return QStringLiteral(
+            "Bénéfice des périodes précédentes versé aux membres. Si le bénéfice est ajouté à leur épargne, remplace "
+            "la caisse par le compte d'épargne.");
     return {};
 }
 
 QList<_LigneSaisie> lignesModele(const QString &cle, const PlanComptable &plan)
 {
-    const auto l = [&plan](PlanComptable::Role r, bool debit) { return _LigneSaisie{plan.compte(r), QString(), debit}; };
+    const auto l = [&plan](PlanComptable::Role r, bool debit) {
+        return _LigneSaisie{plan.compte(r), QString(), debit};
+    };
     using R = PlanComptable::Role;
     if (cle == u"ouverture")
-        return {l(R::Caisse, true),     l(R::Banque, true),      l(R::Mobile, true),  l(R::Credits, true),
-                l(R::Epargne, false),   l(R::Solidarite, false), l(R::Capital, false), l(R::Report, false)};
+        return {l(R::Caisse, true), l(R::Banque, true), l(R::Mobile, true), l(R::Credits, true), l(R::Epargne, false),
+            l(R::Solidarite, false), l(R::Capital, false), l(R::Report, false)};
     if (cle == u"distribution")
         return {l(R::Report, true), l(R::Caisse, false)};
     if (cle == u"frais_banque")
@@ -122,8 +128,8 @@ _LigneSaisie nouvelleLigne(const QList<_LigneSaisie> &lignes, int decimales)
     return _LigneSaisie{QString(), QString(), t.debit <= t.credit};
 }
 
-std::optional<_LigneSaisie> ligneEquilibre(const QList<_LigneSaisie> &lignes, int decimales, const QString &modele,
-                                           const PlanComptable &plan)
+std::optional<_LigneSaisie> ligneEquilibre(
+    const QList<_LigneSaisie> &lignes, int decimales, const QString &modele, const PlanComptable &plan)
 {
     const Totaux t = totaux(lignes, decimales);
     if (t.erreur || t.debit == t.credit)
@@ -145,7 +151,8 @@ QString texteTotaux(const QList<_LigneSaisie> &lignes, int decimales)
         return *totals.erreur;
     const qint64 d = totals.debit;
     const qint64 c = totals.credit;
-    QString t = QStringLiteral("Débit ") + compta_vue::mt(d, decimales) + QStringLiteral(" · Crédit ") + compta_vue::mt(c, decimales);
+    QString t = QStringLiteral("Débit ") + compta_vue::mt(d, decimales) + QStringLiteral(" · Crédit ")
+        + compta_vue::mt(c, decimales);
     if (d == c)
         return t + QStringLiteral(" · équilibrée");
     return t + QStringLiteral(" · écart ") + compta_vue::mt(d > c ? d - c : c - d, decimales);
@@ -172,13 +179,13 @@ std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSa
     const qint64 d = t.debit;
     const qint64 c = t.credit;
     if (d != c)
-        return QStringLiteral("Écriture déséquilibrée : débit ") + compta_vue::mt(d, decimales) + QStringLiteral(" ≠ crédit ")
-            + compta_vue::mt(c, decimales) + u'.';
+        return QStringLiteral("Écriture déséquilibrée : débit ") + compta_vue::mt(d, decimales)
+            + QStringLiteral(" ≠ crédit ") + compta_vue::mt(c, decimales) + u'.';
     return std::nullopt;
 }
 
 Json ligneEcriture(const QString &id, const QString &org, const QDate &date, const QString &devise, int decimales,
-                   const QString &libelle, const QString &piece, const QList<_LigneSaisie> &lignes)
+    const QString &libelle, const QString &piece, const QList<_LigneSaisie> &lignes)
 {
     Json r = Json::object();
     r["id"] = u8(id);

@@ -62,8 +62,8 @@ QList<_LigneSaisie> lignesModele(const QString &cle, const PlanComptable &plan);
 _LigneSaisie nouvelleLigne(const QList<_LigneSaisie> &lignes, int decimales);
 // The line that balances the entry (none when balanced): on the side that
 // is short, the difference, on the carry-forward account in "ouverture".
-std::optional<_LigneSaisie> ligneEquilibre(const QList<_LigneSaisie> &lignes, int decimales, const QString &modele,
-                                           const PlanComptable &plan);
+std::optional<_LigneSaisie> ligneEquilibre(
+    const QList<_LigneSaisie> &lignes, int decimales, const QString &modele, const PlanComptable &plan);
 // "Débit 100 · Crédit 60 · écart 40" or "… · équilibrée"; the line that
 // cannot count when there is one.
 QString texteTotaux(const QList<_LigneSaisie> &lignes, int decimales);
@@ -77,7 +77,7 @@ std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSa
 // when not empty, the lines with an amount as decimals of the currency.
 // Only for lines erreurSaisie took: a line it would refuse is left out.
 Json ligneEcriture(const QString &id, const QString &org, const QDate &date, const QString &devise, int decimales,
-                   const QString &libelle, const QString &piece, const QList<_LigneSaisie> &lignes);
+    const QString &libelle, const QString &piece, const QList<_LigneSaisie> &lignes);
 
 // --- The manual entries tab -----------------------------------------------
 

@@ -59,7 +59,8 @@ QString _libelle(const Json &ligne)
     if (type == u"annulation")
         return QStringLiteral("Demande d'annulation");
     if (type == u"validation")
-        return json::estNul(det, "refuse") ? QStringLiteral("Annulation validée") : QStringLiteral("Annulation refusée");
+        return json::estNul(det, "refuse") ? QStringLiteral("Annulation validée")
+                                           : QStringLiteral("Annulation refusée");
     if (!json::estNul(det, "categorie"))
         return json::valeurTexte(det, "categorie");
     const QString libelle = libelleType(type);
@@ -82,11 +83,20 @@ QString _quand(const Json &ligne)
 
 namespace {
 
-QString idDe(Valeur l) { return json::texte(l, "id"); }
+QString idDe(Valeur l)
+{
+    return json::texte(l, "id");
+}
 
-Valeur detailsDe(Valeur l) { return json::trouver(l, "details"); }
+Valeur detailsDe(Valeur l)
+{
+    return json::trouver(l, "details");
+}
 
-bool estType(Valeur l, std::string_view type) { return json::vue(l, "type") == type; }
+bool estType(Valeur l, std::string_view type)
+{
+    return json::vue(l, "type") == type;
+}
 
 QString cibleDe(Valeur demande)
 {
@@ -100,7 +110,10 @@ bool automatique(Valeur demande)
     return d.is_object() && json::booleen(d, "auto");
 }
 
-QString transfertDe(const Json &mouvement) { return json::valeurTexte(mouvement, "transfert_id"); }
+QString transfertDe(const Json &mouvement)
+{
+    return json::valeurTexte(mouvement, "transfert_id");
+}
 
 } // namespace
 
@@ -187,7 +200,9 @@ std::vector<Valeur> filtrer(const Vue &v, const QString &filtre, size_t limite)
         cles.emplace_back(c.is_string() ? c.vue() : json::vue(r[i], "date_mouvement"), i);
     }
     // Newest first; equal keys keep the rows' order.
-    const auto avant = [](const auto &a, const auto &b) { return a.first > b.first || (a.first == b.first && a.second < b.second); };
+    const auto avant = [](const auto &a, const auto &b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    };
     const size_t n = std::min(limite, cles.size());
     if (n < cles.size())
         std::partial_sort(cles.begin(), cles.begin() + qsizetype(n), cles.end(), avant);
@@ -200,8 +215,14 @@ std::vector<Valeur> filtrer(const Vue &v, const QString &filtre, size_t limite)
     return trie;
 }
 
-QString puceAttente(const Vue &v) { return QStringLiteral("À valider (%1)").arg(v.enAttente.size()); }
-QString puceAnnulees(const Vue &v) { return QStringLiteral("Annulées (%1)").arg(v.annulees.size()); }
+QString puceAttente(const Vue &v)
+{
+    return QStringLiteral("À valider (%1)").arg(v.enAttente.size());
+}
+QString puceAnnulees(const Vue &v)
+{
+    return QStringLiteral("Annulées (%1)").arg(v.annulees.size());
+}
 
 QString secondeLigne(const Json &ligne, const Json &noms, const QString &moi, const Json &membres)
 {
@@ -249,8 +270,9 @@ bool autreValideur(const Json &org, const Json &equipe, const QString &moi)
 std::optional<QString> refusAnnulation(const Json &mouvement)
 {
     if (json::valeurTexte(mouvement, "type") == u"decaissement_credit")
-        return QStringLiteral("Un crédit accordé ne s'annule pas ici : enregistre son remboursement complet, ou contacte "
-                              "Velmor.");
+        return QStringLiteral(
+            "Un crédit accordé ne s'annule pas ici : enregistre son remboursement complet, ou contacte "
+            "Velmor.");
     return std::nullopt;
 }
 
@@ -262,21 +284,25 @@ QString ligneDialogue(const Json &mouvement)
 
 QString noteDialogue(bool automatique)
 {
-    return automatique ? QStringLiteral("Tu es seul à pouvoir valider : le code de protection de l'organisation te sera "
-                                        "demandé.")
-                       : QStringLiteral("Une autre personne (propriétaire, président ou trésorier) devra valider. Rien "
-                                        "ne change avant sa validation.");
+    return automatique
+        ? QStringLiteral("Tu es seul à pouvoir valider : le code de protection de l'organisation te sera "
+                         "demandé.")
+        : QStringLiteral("Une autre personne (propriétaire, président ou trésorier) devra valider. Rien "
+                         "ne change avant sa validation.");
 }
 
-QString motifVide() { return QStringLiteral("Le motif est obligatoire."); }
+QString motifVide()
+{
+    return QStringLiteral("Le motif est obligatoire.");
+}
 
 QString refusPropreDemande()
 {
     return QStringLiteral("Tu ne peux pas valider ta propre demande : une autre personne doit le faire.");
 }
 
-Json annulation(const QString &orgId, const Json &mouvement, const QString &motif, bool automatique,
-                const QString &moi, const QDate &aujourdhui)
+Json annulation(const QString &orgId, const Json &mouvement, const QString &motif, bool automatique, const QString &moi,
+    const QDate &aujourdhui)
 {
     Json l = Json::object();
     l["id"] = u8(horsligne::nouvelId());
@@ -288,9 +314,7 @@ Json annulation(const QString &orgId, const Json &mouvement, const QString &moti
     l["montant"] = json::champ(mouvement, "montant");
     l["cree_par"] = u8(moi);
     l["details"] = Json{{"annule", u8(json::valeurTexte(mouvement, "id"))},
-                        {"type_annule", json::champ(mouvement, "type")},
-                        {"motif", u8(motif.trimmed())},
-                        {"auto", automatique}};
+        {"type_annule", json::champ(mouvement, "type")}, {"motif", u8(motif.trimmed())}, {"auto", automatique}};
     l["date_mouvement"] = u8(credits::jour(aujourdhui));
     return l;
 }
@@ -310,8 +334,8 @@ Json validation(const QString &orgId, const Json &demande, bool approuve, const 
     return l;
 }
 
-Json annulationsPour(const QString &orgId, const Vue &v, const Json &mouvement, const QString &motif, bool automatique, const QString &moi,
-                     const QDate &aujourdhui)
+Json annulationsPour(const QString &orgId, const Vue &v, const Json &mouvement, const QString &motif, bool automatique,
+    const QString &moi, const QDate &aujourdhui)
 {
     Json r = Json::array();
     r.push_back(annulation(orgId, mouvement, motif, automatique, moi, aujourdhui));
@@ -328,7 +352,8 @@ Json annulationsPour(const QString &orgId, const Vue &v, const Json &mouvement, 
     return r;
 }
 
-Json validationsPour(const QString &orgId, const Vue &v, const Json &demande, bool approuve, const QString &moi, const QDate &aujourdhui)
+Json validationsPour(
+    const QString &orgId, const Vue &v, const Json &demande, bool approuve, const QString &moi, const QDate &aujourdhui)
 {
     Json r = Json::array();
     r.push_back(validation(orgId, demande, approuve, moi, aujourdhui));

@@ -55,10 +55,10 @@ enum class Etat { normal, enAttente, annule };
 // The journal's reading of a bundle, made once per display.
 struct Vue
 {
-    std::vector<Valeur> lignes;      // every movement, requests and decisions included
-    QSet<QString> annulees;          // ids of cancelled movements
-    QSet<QString> decidees;          // ids of requests approved or refused
-    std::vector<Valeur> enAttente;   // undecided, non-automatic requests, in row order
+    std::vector<Valeur> lignes; // every movement, requests and decisions included
+    QSet<QString> annulees; // ids of cancelled movements
+    QSet<QString> decidees; // ids of requests approved or refused
+    std::vector<Valeur> enAttente; // undecided, non-automatic requests, in row order
     QHash<QString, Valeur> demandeDe; // movement id -> its latest request
 
     Etat etat(Valeur ligne) const;
@@ -96,18 +96,17 @@ QString motifVide();
 QString refusPropreDemande();
 
 // The cancellation row of one movement.
-Json annulation(const QString &orgId, const Json &mouvement, const QString &motif, bool automatique,
-                const QString &moi, const QDate &aujourdhui);
+Json annulation(const QString &orgId, const Json &mouvement, const QString &motif, bool automatique, const QString &moi,
+    const QDate &aujourdhui);
 // The decision row on one request.
-Json validation(const QString &orgId, const Json &demande, bool approuve, const QString &moi,
-                const QDate &aujourdhui);
+Json validation(const QString &orgId, const Json &demande, bool approuve, const QString &moi, const QDate &aujourdhui);
 // The cancellation rows for a movement: one, or one per leg of a transfer
 // not yet cancelled (a single leg cancelled would make or destroy money).
 Json annulationsPour(const QString &orgId, const Vue &v, const Json &mouvement, const QString &motif, bool automatique,
-                     const QString &moi, const QDate &aujourdhui);
+    const QString &moi, const QDate &aujourdhui);
 // The decision rows on a request: one, or one per pending request of the
 // same transfer, so both legs go or stay together.
 Json validationsPour(const QString &orgId, const Vue &v, const Json &demande, bool approuve, const QString &moi,
-                     const QDate &aujourdhui);
+    const QDate &aujourdhui);
 
 } // namespace journal

@@ -36,8 +36,8 @@ std::optional<QString> InfoPaiement::erreur() const
     const bool banque = canal == u"banque";
     if (reference.trimmed().size() < 4)
         return QStringLiteral("Indique le numéro de la transaction ")
-               + (banque ? QStringLiteral("bancaire (bordereau, virement)") : QStringLiteral("Mobile Money"))
-               + QStringLiteral(" (au moins 4 caractères).");
+            + (banque ? QStringLiteral("bancaire (bordereau, virement)") : QStringLiteral("Mobile Money"))
+            + QStringLiteral(" (au moins 4 caractères).");
     if (banque && !aPreuve())
         return QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).");
     return std::nullopt;
@@ -47,7 +47,8 @@ QString InfoPaiement::libelle() const
 {
     if (!externe())
         return QStringLiteral("Espèces");
-    return (operateur.isEmpty() ? paiements::nomCanal(canal) : operateur) + QStringLiteral(" · réf. ") + reference.trimmed();
+    return (operateur.isEmpty() ? paiements::nomCanal(canal) : operateur) + QStringLiteral(" · réf. ")
+        + reference.trimmed();
 }
 
 Json InfoPaiement::champs() const
@@ -159,10 +160,10 @@ std::optional<QString> extraireReference(const QString &texte)
         const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
         QList<QRegularExpression> l;
         for (const char *cle :
-             {"\\b(?:ID|Id|id)\\s*(?:de\\s+(?:la\\s+)?)?(?:transaction|trans\\.?|txn|tx)\\s*[:#.\\-]?\\s*",
-              "\\b(?:transaction|trans\\.?|txn)\\s*(?:id|no|n°|num(?:éro|ero)?)\\s*[:#.\\-]?\\s*",
-              "\\b(?:r[ée]f(?:[ée]rence)?)\\s*\\.?\\s*(?:n°|no)?\\s*[:#\\-]?\\s*",
-              "\\b(?:bordereau|virement|op[ée]ration)\\s*(?:n°|no|num[ée]ro)?\\s*[:#\\-]?\\s*"})
+            {"\\b(?:ID|Id|id)\\s*(?:de\\s+(?:la\\s+)?)?(?:transaction|trans\\.?|txn|tx)\\s*[:#.\\-]?\\s*",
+                "\\b(?:transaction|trans\\.?|txn)\\s*(?:id|no|n°|num(?:éro|ero)?)\\s*[:#.\\-]?\\s*",
+                "\\b(?:r[ée]f(?:[ée]rence)?)\\s*\\.?\\s*(?:n°|no)?\\s*[:#\\-]?\\s*",
+                "\\b(?:bordereau|virement|op[ée]ration)\\s*(?:n°|no|num[ée]ro)?\\s*[:#\\-]?\\s*"})
             l << QRegularExpression(QString::fromUtf8(cle) + capture, options);
         return l;
     }();
@@ -217,7 +218,7 @@ QString instructionsPaiement(const Json &caisses)
             const QString operateur = json::valeurTexte(c, "operateur");
             const QString nom = operateur.isEmpty() ? json::valeurTexte(c, "nom") : operateur;
             QString e = (type == u"banque" && !operateur.isEmpty() ? QStringLiteral("Banque ") : QString()) + nom
-                        + QStringLiteral(" : ") + numero;
+                + QStringLiteral(" : ") + numero;
             const QString titulaire = json::valeurTexte(c, "titulaire").trimmed();
             if (!titulaire.isEmpty())
                 e += QStringLiteral(" (") + titulaire + QLatin1Char(')');
@@ -226,7 +227,7 @@ QString instructionsPaiement(const Json &caisses)
     if (entrees.isEmpty())
         return {};
     return QStringLiteral("Pour payer à distance : ") + entrees.join(QStringLiteral(" · "))
-           + QStringLiteral(". Envoyez-nous ensuite le numéro de la transaction.");
+        + QStringLiteral(". Envoyez-nous ensuite le numéro de la transaction.");
 }
 
 QString libellePaiement(const Json &details)
@@ -235,7 +236,8 @@ QString libellePaiement(const Json &details)
     if (canal != u"mobile_money" && canal != u"banque")
         return {};
     const QString operateur = json::valeurTexte(details, "operateur");
-    return (operateur.isEmpty() ? nomCanal(canal) : operateur) + QStringLiteral(" · réf. ") + json::valeurTexte(details, "reference");
+    return (operateur.isEmpty() ? nomCanal(canal) : operateur) + QStringLiteral(" · réf. ")
+        + json::valeurTexte(details, "reference");
 }
 
 QCoro::Task<PreuveTrouvee> chercherPreuve(QString orgId, QString groupe)

@@ -18,7 +18,7 @@ struct InfoPaiement
     QString canal = QStringLiteral("especes"); // "especes", "mobile_money" or "banque"
     QString operateur, reference, telephonePayeur, message;
     std::optional<QString> image; // the proof photo as base64 text
-    QString groupePaiement;       // payment group identifier, new with each capture
+    QString groupePaiement; // payment group identifier, new with each capture
 
     InfoPaiement();
     // Cash, no cash box, a new payment group (the defaults).

@@ -31,7 +31,10 @@ Montant aDeuxDecimales(double valeur, const QString &devise)
     return Montant::depuisValeur(valeur, devise, 2).value_or(Montant::zero(devise, 2));
 }
 
-QString deux(double valeur) { return credits::fmtd(valeur, 2); }
+QString deux(double valeur)
+{
+    return credits::fmtd(valeur, 2);
+}
 
 } // namespace
 
@@ -81,7 +84,10 @@ Chiffres calculer(Lignes mv, const Json &caisse, QDate du, QDate au, QDate aujou
     return c;
 }
 
-std::optional<double> lireReleve(const QString &texte) { return credits::lireNombre(texte); }
+std::optional<double> lireReleve(const QString &texte)
+{
+    return credits::lireNombre(texte);
+}
 
 bool ecartVisible(double ecart)
 {
@@ -91,11 +97,8 @@ bool ecartVisible(double ecart)
 
 Json parametres(const QString &caisseId, QDate du, QDate au, double releve, const QString &note)
 {
-    return Json{{"p_caisse", u8(caisseId)},
-                {"p_du", u8(credits::jour(du))},
-                {"p_au", u8(credits::jour(au))},
-                {"p_solde_releve", releve},
-                {"p_note", u8(note.trimmed())}};
+    return Json{{"p_caisse", u8(caisseId)}, {"p_du", u8(credits::jour(du))}, {"p_au", u8(credits::jour(au))},
+        {"p_solde_releve", releve}, {"p_note", u8(note.trimmed())}};
 }
 
 QString messageEnregistre(const Json &reponse, const QString &note)
@@ -113,7 +116,10 @@ QString messageEnregistre(const Json &reponse, const QString &note)
     return ecartTexte + QStringLiteral(" à expliquer.");
 }
 
-QString messageSaisie() { return QStringLiteral("Choisis le compte et écris le solde du relevé."); }
+QString messageSaisie()
+{
+    return QStringLiteral("Choisis le compte et écris le solde du relevé.");
+}
 
 bool aPreuve(const Json &details)
 {
@@ -147,7 +153,10 @@ QString montantOperation(const Json &ligne)
         + json::valeurTexte(ligne, "devise_code");
 }
 
-bool historiqueSansEcart(const Json &ligne) { return !ecartVisible(json::nombre(ligne, "ecart")); }
+bool historiqueSansEcart(const Json &ligne)
+{
+    return !ecartVisible(json::nombre(ligne, "ecart"));
+}
 
 QString titreHistorique(const Json &ligne)
 {

@@ -30,10 +30,10 @@ Json comptes(const Json &caisses);
 // as the page writes them whatever the currency's own decimals.
 struct Chiffres
 {
-    Montant solde;    // every operation up to au
-    Montant entrees;  // the period's operations that are not outflows
-    Montant sorties;  // the period's outflows
-    int n = 0;        // operations in the period
+    Montant solde; // every operation up to au
+    Montant entrees; // the period's operations that are not outflows
+    Montant sorties; // the period's outflows
+    int n = 0; // operations in the period
     // The period's operations, most recently recorded first, at most lignesMax.
     std::vector<Valeur> lignes;
 };

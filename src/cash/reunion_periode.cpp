@@ -44,6 +44,9 @@ bool peutCloturer(const Json &org)
     return equipe::peut(org, QStringLiteral("reglages")) || equipe::monRole(org) == QLatin1String("tresorier");
 }
 
-Json _m(const Json &valeur) { return json::carteOuVide(valeur); }
+Json _m(const Json &valeur)
+{
+    return json::carteOuVide(valeur);
+}
 
 } // namespace compta_ui

@@ -59,8 +59,7 @@ int sensAttendu(std::string_view t)
     return 0;
 }
 
-template <typename T>
-T &entree(QList<QPair<QString, T>> &liste, const QString &cle)
+template<typename T> T &entree(QList<QPair<QString, T>> &liste, const QString &cle)
 {
     for (auto &e : liste)
         if (e.first == cle)
@@ -94,8 +93,8 @@ std::optional<double> Consolide::aPercevoirDe(const QString &membreId) const
 
 namespace cloture {
 
-SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
-                               const QString &deviseReference, const QDateTime &maintenant)
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
+    const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant)
 {
     SectionCloture s;
     s.devise = devise;
@@ -211,9 +210,9 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
 
     // Step 8: the pots of the cycle.
     const caisse::DecimalesDe decimalesDe = [&](const QString &c) { return c == devise ? decimales : 2; };
-    const caisse::Caisse pots =
-        caisse::calculerCaisse(mv, decimalesDe, [&](Valeur m) { return json::vue(m, "devise_code") == code && dansCycle(m); })
-            .valeur(devise);
+    const caisse::Caisse pots = caisse::calculerCaisse(mv, decimalesDe, [&](Valeur m) {
+        return json::vue(m, "devise_code") == code && dansCycle(m);
+    }).valeur(devise);
     s.interetsEncaisses = pots.interets;
     s.amendesNettes = pots.amendes - pots.depensesAmendes;
 
@@ -278,8 +277,8 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     return s;
 }
 
-SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
-                               const QString &deviseReference)
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
+    const ConfigParts &parts, const QString &deviseReference)
 {
     return calculerSection(devise, decimales, donnees, parts, deviseReference, Horloge::maintenant());
 }
@@ -310,14 +309,14 @@ QStringList devisesDesListes(const QList<Lignes> &listes, const QString &deviseR
     return codes;
 }
 
-QList<SectionCloture> sections(const VueDonnees &donnees, const InfoDevises *devises, const QString &deviseReference,
-                               const QDateTime &maintenant)
+QList<SectionCloture> sections(
+    const VueDonnees &donnees, const InfoDevises *devises, const QString &deviseReference, const QDateTime &maintenant)
 {
     const ConfigParts parts = ConfigParts::de(json::champ(donnees.cles, "cfg"));
     QList<SectionCloture> r;
     for (const QString &code : devisesSections(donnees, deviseReference))
-        r.append(calculerSection(code, devises ? devises->decimalesDe(code) : 2, donnees, parts, deviseReference,
-                                 maintenant));
+        r.append(calculerSection(
+            code, devises ? devises->decimalesDe(code) : 2, donnees, parts, deviseReference, maintenant));
     return r;
 }
 
@@ -337,7 +336,7 @@ QString _pct(qint64 a, qint64 b)
         return QStringLiteral("0 %");
     // One decimal, ties away from zero like every amount of the engine.
     return QString::fromStdString(credits::texteFixe(double(a * 100) / double(b), 1)).replace(u'.', u',')
-           + QStringLiteral(" %");
+        + QStringLiteral(" %");
 }
 
 QList<LigneDoc> lignesInterets(const SectionCloture &section)
@@ -353,7 +352,7 @@ QList<LigneDoc> lignesInterets(const SectionCloture &section)
     if (section.interetsDeduits > 0)
         r.append({QStringLiteral("Intérêts impayés récupérés sur l'épargne"), plus(section.interetsDeduits)});
     r.append({QStringLiteral("TOTAL DES INTÉRÊTS ACQUIS"),
-              section.n(ordinaires + retard + penalites + section.interetsDeduits), true});
+        section.n(ordinaires + retard + penalites + section.interetsDeduits), true});
     return r;
 }
 
@@ -405,15 +404,27 @@ QString _m(std::optional<double> montant, const QString &code, const std::functi
     return Montant::texteDe(credits::sansResidu(*montant), code, d);
 }
 
-bool dansCycle(const QString &date, const std::optional<QString> &debut) { return !debut || date >= *debut; }
+bool dansCycle(const QString &date, const std::optional<QString> &debut)
+{
+    return !debut || date >= *debut;
+}
 
 namespace {
 
-QString moinsTexte() { return QStringLiteral("\u2212 "); }
+QString moinsTexte()
+{
+    return QStringLiteral("\u2212 ");
+}
 
 // The member's number and name as the report writes them (empty when absent).
-QString numeroDe(const Json &membre) { return json::estNul(membre, "numero") ? QString() : json::valeurTexte(membre, "numero"); }
-QString nomDe(const Json &membre) { return json::estNul(membre, "nom_complet") ? QString() : json::valeurTexte(membre, "nom_complet"); }
+QString numeroDe(const Json &membre)
+{
+    return json::estNul(membre, "numero") ? QString() : json::valeurTexte(membre, "numero");
+}
+QString nomDe(const Json &membre)
+{
+    return json::estNul(membre, "nom_complet") ? QString() : json::valeurTexte(membre, "nom_complet");
+}
 
 } // namespace
 
@@ -452,12 +463,13 @@ QList<LigneDoc> rapportGeneral(const VueDonnees &donnees)
     const Json &mois = json::champ(cfg, "cycle_mois");
     QList<LigneDoc> l;
     l << LigneDoc{QStringLiteral("Début du cycle"),
-                  debut ? credits::dateFr(*debut) : QStringLiteral("non défini (toutes les données)")};
+        debut ? credits::dateFr(*debut) : QStringLiteral("non défini (toutes les données)")};
     l << LigneDoc{QStringLiteral("Durée prévue"),
-                  (mois.is_null() ? QStringLiteral("12") : json::enTexte(mois)) + QStringLiteral(" mois")};
+        (mois.is_null() ? QStringLiteral("12") : json::enTexte(mois)) + QStringLiteral(" mois")};
     l << LigneDoc{QStringLiteral("Membres actifs"), QString::number(actifs)};
     if (femmes + hommes > 0)
-        l << LigneDoc{QStringLiteral("Femmes / hommes"), QString::number(femmes) + QStringLiteral(" / ") + QString::number(hommes)};
+        l << LigneDoc{QStringLiteral("Femmes / hommes"),
+            QString::number(femmes) + QStringLiteral(" / ") + QString::number(hommes)};
     l << LigneDoc{QStringLiteral("Réunions tenues"), QString::number(tenues)};
     l << LigneDoc{QStringLiteral("Taux de présence (ponctualité)"), _pct(presents, notees)};
     l << LigneDoc{QStringLiteral("Retards"), QString::number(retards)};
@@ -478,7 +490,8 @@ BlocDoc blocCaissesDuCycle(const VueDonnees &donnees, const std::function<int(co
         const QString date = credits::dateFr(json::champ(r, "date_reunion"));
         const Json &caisses = json::champ(json::champ(r, "bilan"), "caisse");
         if (!caisses.is_object() || caisses.empty()) {
-            rangees << QStringList{numero, date, QString(), QString(), QString(), recu::rouge(QStringLiteral("non contrôlée"))};
+            rangees << QStringList{
+                numero, date, QString(), QString(), QString(), recu::rouge(QStringLiteral("non contrôlée"))};
             continue;
         }
         for (const auto &[k, controle] : caisses.items()) {
@@ -488,7 +501,7 @@ BlocDoc blocCaissesDuCycle(const VueDonnees &donnees, const std::function<int(co
             const double attendu = json::nombre(controle, "attendu");
             const std::optional<double> compte = json::commeNombre(json::champ(controle, "compte"));
             QStringList c{rapports::estCaisseSolidarite(cle) ? numero + QStringLiteral(" (solidarité)") : numero, date,
-                          Montant::texteDe(attendu, code, d), rapports::_celluleCompte(compte, code, d)};
+                Montant::texteDe(attendu, code, d), rapports::_celluleCompte(compte, code, d)};
             if (!compte) {
                 c << QString() << QString();
             } else {
@@ -504,16 +517,16 @@ BlocDoc blocCaissesDuCycle(const VueDonnees &donnees, const std::function<int(co
         }
     }
     BlocDoc b{.titre = QStringLiteral("Contrôles de caisse des réunions du cycle"),
-              .entetes = {QStringLiteral("Réunion"), QStringLiteral("Date"), QStringLiteral("Attendu"), QStringLiteral("Compté"),
-                          QStringLiteral("Écart"), QStringLiteral("Justification")},
-              .rangees = rangees};
+        .entetes = {QStringLiteral("Réunion"), QStringLiteral("Date"), QStringLiteral("Attendu"),
+            QStringLiteral("Compté"), QStringLiteral("Écart"), QStringLiteral("Justification")},
+        .rangees = rangees};
     if (rangees.isEmpty())
         b.notes << QStringLiteral("Aucune réunion dans ce cycle.");
     return b;
 }
 
-QStringList devisesConsolidees(const QList<SectionCloture> &sections, const InfoDevises *devises,
-                               const QString &deviseReference)
+QStringList devisesConsolidees(
+    const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &deviseReference)
 {
     QStringList codes{deviseReference};
     const auto ajouter = [&](const QString &c) {
@@ -528,21 +541,22 @@ QStringList devisesConsolidees(const QList<SectionCloture> &sections, const Info
     return codes;
 }
 
-bool avecPartageConsolide(const QList<SectionCloture> &sections, const QString &deviseChoisie,
-                          const QString &deviseReference)
+bool avecPartageConsolide(
+    const QList<SectionCloture> &sections, const QString &deviseChoisie, const QString &deviseReference)
 {
     return sections.size() >= 2 || deviseChoisie != deviseReference;
 }
 
-BlocDoc blocTotalGeneral(const QList<SectionCloture> &sections, const InfoDevises *devises,
-                         const QString &deviseReference)
+BlocDoc blocTotalGeneral(
+    const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &deviseReference)
 {
     const caisse::DecimalesDe decimalesDe = caisse::decimalesDe(devises);
     const Consolide total = consolider(sections, devises, deviseReference);
     BlocDoc b{.titre = QStringLiteral("Total général en caisse")};
     for (const SectionCloture &s : sections)
         b.lignes << LigneDoc{QStringLiteral("En ") + s.devise, s.n(s.argentAttendu)};
-    b.lignes << LigneDoc{QStringLiteral("TOTAL GÉNÉRAL EN CAISSE"), _m(total.totalCaisse, deviseReference, decimalesDe), true};
+    b.lignes << LigneDoc{
+        QStringLiteral("TOTAL GÉNÉRAL EN CAISSE"), _m(total.totalCaisse, deviseReference, decimalesDe), true};
     for (const QString &code : devisesConsolidees(sections, devises, deviseReference)) {
         if (code == deviseReference)
             continue;
@@ -550,8 +564,9 @@ BlocDoc blocTotalGeneral(const QList<SectionCloture> &sections, const InfoDevise
             total.totalCaisse && devises ? devises->convertir(*total.totalCaisse, deviseReference, code) : std::nullopt;
         b.lignes << LigneDoc{QStringLiteral("Ce qui équivaut à"), _m(converti, code, decimalesDe)};
     }
-    b.notes << QStringLiteral("Conversion selon les taux enregistrés dans « Devises et taux » (fixes, saisis à la main ou "
-                              "automatiques).");
+    b.notes << QStringLiteral(
+        "Conversion selon les taux enregistrés dans « Devises et taux » (fixes, saisis à la main ou "
+        "automatiques).");
     return b;
 }
 
@@ -563,8 +578,8 @@ QStringList colonnesMembres(const SectionCloture &section)
     c << QStringLiteral("Épargne") << QStringLiteral("Impayés déduits");
     if (section.parParts)
         c << QStringLiteral("Part du total des parts");
-    c << QStringLiteral("Intérêts et gains reçus") << QStringLiteral("Part de la solidarité") << QStringLiteral("TOTAL À PERCEVOIR")
-      << QStringLiteral("Reste dû (peut se racheter)");
+    c << QStringLiteral("Intérêts et gains reçus") << QStringLiteral("Part de la solidarité")
+      << QStringLiteral("TOTAL À PERCEVOIR") << QStringLiteral("Reste dû (peut se racheter)");
     return c;
 }
 
@@ -611,8 +626,8 @@ QStringList totalMembres(const SectionCloture &s)
     c << gras + s.n(epargne) << gras + (deduit > 0 ? moinsTexte() + s.n(deduit) : s.n(0));
     if (s.parParts)
         c << gras + _pct(parts, s.totalParts);
-    c << gras + QStringLiteral("+ ") + s.n(benefices) << gras + QStringLiteral("+ ") + s.n(solidarite) << gras + s.n(percevoir)
-      << gras + s.n(reste);
+    c << gras + QStringLiteral("+ ") + s.n(benefices) << gras + QStringLiteral("+ ") + s.n(solidarite)
+      << gras + s.n(percevoir) << gras + s.n(reste);
     return c;
 }
 
@@ -633,18 +648,19 @@ std::optional<EcartPartage> ecartPartage(const SectionCloture &s)
 QString texteEcart(const SectionCloture &s, const EcartPartage &e)
 {
     QString t = QStringLiteral("Le partage verse ") + s.n(e.verse) + QStringLiteral(", soit ") + s.n(e.exces)
-                + QStringLiteral(" de plus que l'argent attendu dans les caisses (") + s.n(s.argentAttendu)
-                + QStringLiteral(").");
+        + QStringLiteral(" de plus que l'argent attendu dans les caisses (") + s.n(s.argentAttendu)
+        + QStringLiteral(").");
     if (e.dettesNonCouvertes.isEmpty())
         return t;
     QStringList qui;
     for (const auto &[membre, reste] : e.dettesNonCouvertes)
         qui << nomDe(membre) + QStringLiteral(" (") + s.n(reste) + QLatin1Char(')');
-    return t + QStringLiteral(" Dettes non couvertes par l'épargne : ") + qui.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return t + QStringLiteral(" Dettes non couvertes par l'épargne : ") + qui.join(QStringLiteral(", "))
+        + QLatin1Char('.');
 }
 
 DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<SectionCloture> &sections,
-                      const InfoDevises *devises, const std::optional<QString> &deviseChoisie)
+    const InfoDevises *devises, const std::optional<QString> &deviseChoisie)
 {
     const QString reference = json::texte(org, "devise_reference");
     const QString choisie = deviseChoisie.value_or(reference);
@@ -662,21 +678,22 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
         if (dansCycle(d.is_null() ? QString() : json::enTexte(d), debut))
             mouvementsCycle.push_back(m.enJson());
     }
-    blocs << rapports::blocsBilan(mouvementsCycle, reference, decimalesDe, devises,
-                                  QStringLiteral("Totaux de tous les mouvements du cycle"));
+    blocs << rapports::blocsBilan(
+        mouvementsCycle, reference, decimalesDe, devises, QStringLiteral("Totaux de tous les mouvements du cycle"));
     blocs << blocTotalGeneral(sections, devises, reference);
 
     if (avecPartageConsolide(sections, choisie, reference)) {
         const Consolide c = consolider(sections, devises, choisie);
         BlocDoc b{.titre = QStringLiteral("Partage consolidé : tout converti en ") + choisie,
-                  .entetes = {QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Total à percevoir")}};
+            .entetes = {QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Total à percevoir")}};
         std::optional<double> somme = 0.0;
         for (const auto &[id, montant] : c.aPercevoir) {
             Json membre;
             for (const auto &e : c.membresParId)
                 if (e.first == id)
                     membre = e.second;
-            b.rangees << QStringList{numeroDe(membre), nomDe(membre), QStringLiteral("§") + _m(montant, choisie, decimalesDe)};
+            b.rangees << QStringList{
+                numeroDe(membre), nomDe(membre), QStringLiteral("§") + _m(montant, choisie, decimalesDe)};
             somme = somme && montant ? std::optional<double>(*somme + *montant) : std::nullopt;
         }
         if (somme)
@@ -695,7 +712,7 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
 
         if (!s.depensesParMotif.isEmpty()) {
             BlocDoc b{.titre = QStringLiteral("Dépenses par motif en ") + c,
-                      .entetes = {QStringLiteral("Motif"), QStringLiteral("Montant")}};
+                .entetes = {QStringLiteral("Motif"), QStringLiteral("Montant")}};
             qint64 total = 0;
             for (const auto &[motif, montant] : s.depensesParMotif) {
                 b.rangees << QStringList{recu::rouge(motif), recu::rouge(moins(montant))};
@@ -710,36 +727,40 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
         if (s.parParts)
             resume.lignes << LigneDoc{QStringLiteral("Parts achetées"), QString::number(s.totalParts)};
         resume.lignes << LigneDoc{QStringLiteral("Intérêts encaissés"), plus(s.interetsEncaisses)};
-        resume.lignes << LigneDoc{QStringLiteral("Amendes, sanctions et pénalités (après dépenses)"), plus(s.amendesNettes)};
-        resume.lignes << LigneDoc{QStringLiteral("Impayés déduits de l'épargne (intérêts)"), moins(s.interetsDeduits), false,
-                                  s.interetsDeduits > 0};
+        resume.lignes << LigneDoc{
+            QStringLiteral("Amendes, sanctions et pénalités (après dépenses)"), plus(s.amendesNettes)};
+        resume.lignes << LigneDoc{QStringLiteral("Impayés déduits de l'épargne (intérêts)"), moins(s.interetsDeduits),
+            false, s.interetsDeduits > 0};
         resume.lignes << LigneDoc{QStringLiteral("Impayés déduits de l'épargne (pénalités et amendes)"),
-                                  moins(s.penalitesDeduites), false, s.penalitesDeduites > 0};
+            moins(s.penalitesDeduites), false, s.penalitesDeduites > 0};
         resume.lignes << LigneDoc{QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), true};
         resume.lignes << LigneDoc{QStringLiteral("Fonds de solidarité à partager"), s.n(s.solidariteAPartager)};
         if (parts)
             resume.lignes << LigneDoc{QStringLiteral("Valeur d'une part en fin de cycle"), s.n(vp), true};
-        resume.lignes << LigneDoc{QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)};
+        resume.lignes << LigneDoc{
+            QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)};
         resume.lignes << LigneDoc{QStringLiteral("Encours de crédit (capital restant)"), s.n(s.encoursCredit)};
         resume.lignes << LigneDoc{QStringLiteral("Portefeuille à risque (en retard)"),
-                                  s.n(s.portefeuilleARisque) + QStringLiteral(" · ") + _pct(s.portefeuilleARisque, s.encoursCredit),
-                                  false, s.portefeuilleARisque > 0};
+            s.n(s.portefeuilleARisque) + QStringLiteral(" · ") + _pct(s.portefeuilleARisque, s.encoursCredit), false,
+            s.portefeuilleARisque > 0};
         resume.lignes << LigneDoc{QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), true};
         const std::optional<EcartPartage> ecart = ecartPartage(s);
         if (ecart)
-            resume.lignes << LigneDoc{QStringLiteral("Partage au-delà de l'argent attendu"), s.n(ecart->exces), true, true};
+            resume.lignes << LigneDoc{
+                QStringLiteral("Partage au-delà de l'argent attendu"), s.n(ecart->exces), true, true};
         blocs << resume;
 
-        blocs << BlocDoc{.titre = QStringLiteral("Intérêts acquis au cours du cycle en ") + c, .lignes = lignesInterets(s)};
+        blocs << BlocDoc{
+            .titre = QStringLiteral("Intérêts acquis au cours du cycle en ") + c, .lignes = lignesInterets(s)};
 
         if (parts)
             blocs << BlocDoc{.titre = QStringLiteral("Les parts en ") + c,
-                             .lignes = {LigneDoc{QStringLiteral("Total des parts de tous les membres"),
-                                                 QString::number(s.totalParts), true},
-                                        LigneDoc{QStringLiteral("Valeur d'une part en fin de cycle"), s.n(vp), true}},
-                             .notes = {QStringLiteral("Valeur d'une part = (épargne totale + bénéfices à partager) ÷ nombre "
-                                                      "total de parts. Chaque membre reçoit : ses parts × cette valeur, plus sa "
-                                                      "part de solidarité, moins ses impayés.")}};
+                .lignes = {LigneDoc{QStringLiteral("Total des parts de tous les membres"),
+                               QString::number(s.totalParts), true},
+                    LigneDoc{QStringLiteral("Valeur d'une part en fin de cycle"), s.n(vp), true}},
+                .notes = {QStringLiteral("Valeur d'une part = (épargne totale + bénéfices à partager) ÷ nombre "
+                                         "total de parts. Chaque membre reçoit : ses parts × cette valeur, plus sa "
+                                         "part de solidarité, moins ses impayés.")}};
 
         BlocDoc partage{.titre = QStringLiteral("Partage par membre en ") + c};
         partage.entetes << QStringLiteral("N°") << QStringLiteral("Nom");
@@ -752,7 +773,8 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
             if (s.parParts)
                 r << QString::number(l.parts) << s.n(l.parts * vp);
             r << s.n(l.epargne) << plus(l.partBenefices) << plus(l.partSolidarite)
-              << (l.deduit < 1 ? QStringLiteral("0") : recu::rouge(moins(l.deduit))) << QStringLiteral("§") + s.n(l.aPercevoir)
+              << (l.deduit < 1 ? QStringLiteral("0") : recu::rouge(moins(l.deduit)))
+              << QStringLiteral("§") + s.n(l.aPercevoir)
               << (l.resteDu < 1 ? QStringLiteral("0") : recu::rouge(s.n(l.resteDu)));
             partage.rangees << r;
         }
@@ -760,12 +782,14 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
         QStringList total{QString(), QStringLiteral("TOTAL")};
         if (s.parParts)
             total << QString::number(t.parts) << s.n(t.parts * vp);
-        total << s.n(t.epargne) << plus(t.benefices) << plus(t.solidarite) << moins(t.deduit) << s.n(t.percevoir) << s.n(t.reste);
+        total << s.n(t.epargne) << plus(t.benefices) << plus(t.solidarite) << moins(t.deduit) << s.n(t.percevoir)
+              << s.n(t.reste);
         partage.rangees << recu::ligneTotal(total);
         partage.notes << (s.parParts ? QStringLiteral("Partage automatique au prorata des parts de chaque membre.")
                                      : QStringLiteral("Partage automatique au prorata de l'épargne de chaque membre."))
-                      << QStringLiteral("Les crédits et amendes impayés sont déduits de l'épargne avant le partage. Les "
-                                        "intérêts ne servent jamais aux dépenses.");
+                      << QStringLiteral(
+                             "Les crédits et amendes impayés sont déduits de l'épargne avant le partage. Les "
+                             "intérêts ne servent jamais aux dépenses.");
         if (ecart)
             partage.notes << recu::rouge(texteEcart(s, *ecart));
         blocs << partage;
@@ -776,16 +800,17 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
 
     const QString auteur = recu::caissierNom();
     blocs << BlocDoc{.notes = {QStringLiteral("Simulation établie le ") + recu::maintenant()
-                                   + (auteur.isEmpty() ? QString() : QStringLiteral(" par ") + auteur) + QStringLiteral("."),
-                               QStringLiteral("À valider en assemblée par les membres avant le paiement.")}};
+                             + (auteur.isEmpty() ? QString() : QStringLiteral(" par ") + auteur) + QStringLiteral("."),
+                         QStringLiteral("À valider en assemblée par les membres avant le paiement.")}};
 
     return DocNuvra{
         .titre = QStringLiteral("Rapport de clôture du cycle"),
         .sousTitre = nom + QStringLiteral(" · ")
-                     + (debut ? QStringLiteral("cycle depuis le ") + credits::dateFr(*debut) : QStringLiteral("depuis le début")),
+            + (debut ? QStringLiteral("cycle depuis le ") + credits::dateFr(*debut)
+                     : QStringLiteral("depuis le début")),
         .orgNom = nom,
-        .fichier = recu::nomFichier(QStringLiteral("RAPPORT DE CLOTURE DU CYCLE - ") + nom + QStringLiteral(" - ")
-                                    + recu::datePourFichier()),
+        .fichier = recu::nomFichier(
+            QStringLiteral("RAPPORT DE CLOTURE DU CYCLE - ") + nom + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = blocs,
         .estRecu = false,
         .avecExcel = true,

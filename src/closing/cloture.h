@@ -27,14 +27,14 @@ class InfoDevises;
 // One member's line of the share-out.
 struct LigneCloture
 {
-    Json membre;              // the member row
-    qint64 epargne = 0;       // net savings of the cycle, floored at 0
-    qint64 parts = 0;         // shares, floored at 0 (0 when not sharing by shares)
-    qint64 deduit = 0;        // debts taken out of the savings
+    Json membre; // the member row
+    qint64 epargne = 0; // net savings of the cycle, floored at 0
+    qint64 parts = 0; // shares, floored at 0 (0 when not sharing by shares)
+    qint64 deduit = 0; // debts taken out of the savings
     qint64 partBenefices = 0;
     qint64 partSolidarite = 0;
-    qint64 aPercevoir = 0;    // savings left + profit share + solidarity share
-    qint64 resteDu = 0;       // debts still owed after the deduction
+    qint64 aPercevoir = 0; // savings left + profit share + solidarity share
+    qint64 resteDu = 0; // debts still owed after the deduction
 };
 
 // The closing of one currency.
@@ -42,23 +42,23 @@ struct SectionCloture
 {
     QString devise;
     int decimales = 2;
-    qint64 epargneTotale = 0;       // active members' savings, each floored at 0
-    qint64 beneficesAPartager = 0;  // never below 0
+    qint64 epargneTotale = 0; // active members' savings, each floored at 0
+    qint64 beneficesAPartager = 0; // never below 0
     qint64 solidariteAPartager = 0; // never below 0
     qint64 totalParts = 0;
-    qint64 interetsEncaisses = 0;   // ordinary and late interest received in the cycle
-    qint64 amendesNettes = 0;       // fines and penalties less expenses on fines (may be < 0)
-    qint64 interetsDeduits = 0;     // unpaid (late) interest taken from savings
-    qint64 penalitesDeduites = 0;   // unpaid penalties, fees and fines taken from savings
-    bool parParts = false;          // shared by shares (else by savings)
-    qint64 encoursCredit = 0;       // remaining capital of loans still owed
+    qint64 interetsEncaisses = 0; // ordinary and late interest received in the cycle
+    qint64 amendesNettes = 0; // fines and penalties less expenses on fines (may be < 0)
+    qint64 interetsDeduits = 0; // unpaid (late) interest taken from savings
+    qint64 penalitesDeduites = 0; // unpaid penalties, fees and fines taken from savings
+    bool parParts = false; // shared by shares (else by savings)
+    qint64 encoursCredit = 0; // remaining capital of loans still owed
     qint64 portefeuilleARisque = 0; // of which late
-    qint64 creditsAccordes = 0;     // disbursements in the cycle
+    qint64 creditsAccordes = 0; // disbursements in the cycle
     qint64 creditsEnRetard = 0;
-    qint64 argentAttendu = 0;       // money the boxes should hold (all dates)
-    QList<LigneCloture> lignes;     // one per active member, in member order
+    qint64 argentAttendu = 0; // money the boxes should hold (all dates)
+    QList<LigneCloture> lignes; // one per active member, in member order
     QList<QPair<QString, QPair<qint64, qint64>>> parType; // type → (count, total), first appearance
-    QList<QPair<QString, qint64>> depensesParMotif;       // expense reason → total
+    QList<QPair<QString, qint64>> depensesParMotif; // expense reason → total
 
     // "1 234,56 CDF" of an amount in minor units of the section.
     QString n(qint64 montant) const;
@@ -71,7 +71,7 @@ struct Consolide
 {
     std::optional<double> totalCaisse;
     QList<QPair<QString, std::optional<double>>> aPercevoir; // member id → amount, first appearance
-    QList<QPair<QString, Json>> membresParId;               // member id → row (last section's)
+    QList<QPair<QString, Json>> membresParId; // member id → row (last section's)
 
     std::optional<double> aPercevoirDe(const QString &membreId) const;
 };
@@ -83,11 +83,11 @@ namespace cloture {
 // reference currency's savings (plus any movement with an explicit numeric
 // details.parts): amounts of other currencies are not units of a share value.
 // maintenant is the moment the loan states are computed at.
-SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
-                               const QString &deviseReference, const QDateTime &maintenant);
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
+    const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant);
 // The same at the clock's moment.
-SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
-                               const QString &deviseReference);
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
+    const ConfigParts &parts, const QString &deviseReference);
 
 // The currencies that get a section: those of the whole mv, then of cr, the
 // reference first, the others in text order.
@@ -97,8 +97,8 @@ QStringList devisesSections(const VueDonnees &donnees, const QString &deviseRefe
 QStringList devisesDesListes(const QList<Lignes> &listes, const QString &deviseReference);
 // Every section of the organisation, in that order, with the currency
 // table's decimals (2 without a table or entry).
-QList<SectionCloture> sections(const VueDonnees &donnees, const InfoDevises *devises, const QString &deviseReference,
-                               const QDateTime &maintenant);
+QList<SectionCloture> sections(
+    const VueDonnees &donnees, const InfoDevises *devises, const QString &deviseReference, const QDateTime &maintenant);
 
 // The value of one share at the end of the cycle, in minor units:
 // (savings + profit) ÷ shares rounded halves away from zero; 0 without shares.
@@ -129,16 +129,16 @@ QList<LigneDoc> rapportGeneral(const VueDonnees &donnees);
 BlocDoc blocCaissesDuCycle(const VueDonnees &donnees, const std::function<int(const QString &)> &decimalesDe);
 // "Total général en caisse": each section's expected cash, the total in the
 // reference currency and its value in every other listed currency.
-BlocDoc blocTotalGeneral(const QList<SectionCloture> &sections, const InfoDevises *devises,
-                         const QString &deviseReference);
+BlocDoc blocTotalGeneral(
+    const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &deviseReference);
 // The currencies the consolidated figures are offered in: the reference,
 // the table's codes, then the sections', each once.
-QStringList devisesConsolidees(const QList<SectionCloture> &sections, const InfoDevises *devises,
-                               const QString &deviseReference);
+QStringList devisesConsolidees(
+    const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &deviseReference);
 // Whether the consolidated share-out is shown: two sections or more, or a
 // chosen currency other than the reference.
-bool avecPartageConsolide(const QList<SectionCloture> &sections, const QString &deviseChoisie,
-                          const QString &deviseReference);
+bool avecPartageConsolide(
+    const QList<SectionCloture> &sections, const QString &deviseChoisie, const QString &deviseReference);
 // The closing report: general report, cash controls, cycle totals, total
 // cash, consolidated share-out, then each currency's summary, interest,
 // shares and share-out. deviseChoisie none means the reference currency.
@@ -175,6 +175,6 @@ std::optional<EcartPartage> ecartPartage(const SectionCloture &section);
 QString texteEcart(const SectionCloture &section, const EcartPartage &ecart);
 
 DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<SectionCloture> &sections,
-                      const InfoDevises *devises, const std::optional<QString> &deviseChoisie);
+    const InfoDevises *devises, const std::optional<QString> &deviseChoisie);
 
 } // namespace cloture

@@ -81,11 +81,14 @@ bool peutAttester(const Json &org)
     const QString role = equipe::monRole(org);
     if (role == QLatin1String("perso"))
         return permis(org, "rapports") && permis(org, "membres");
-    return role == QLatin1String("proprietaire") || role == QLatin1String("president") ||
-           role == QLatin1String("secretaire") || role == QLatin1String("tresorier");
+    return role == QLatin1String("proprietaire") || role == QLatin1String("president")
+        || role == QLatin1String("secretaire") || role == QLatin1String("tresorier");
 }
 
-QColor couleurScore(double score) { return couleurPourcent(score); }
+QColor couleurScore(double score)
+{
+    return couleurPourcent(score);
+}
 
 double remplissageComposante(const Json &c)
 {
@@ -114,9 +117,15 @@ double _n(const Json &v)
     return ok ? d : 0.0;
 }
 
-Json _m(const Json &v) { return v.is_object() ? v : Json::object(); }
+Json _m(const Json &v)
+{
+    return v.is_object() ? v : Json::object();
+}
 
-QString tel(const Json &v) { return v.is_null() ? QString() : json::enTexte(v); }
+QString tel(const Json &v)
+{
+    return v.is_null() ? QString() : json::enTexte(v);
+}
 
 QString _montants(const Json &liste)
 {
@@ -140,7 +149,10 @@ QString codeLisible(const QString &code)
     return code.left(5) + QLatin1Char('-') + code.right(5);
 }
 
-QString adresseVerification() { return ConfigurationApp::courante().site + QStringLiteral("/verifier/"); }
+QString adresseVerification()
+{
+    return ConfigurationApp::courante().site + QStringLiteral("/verifier/");
+}
 
 QString adresseVerificationCourte()
 {
@@ -158,7 +170,8 @@ QString lienVerification(const QString &code)
 
 QString cleIndice(const QString &orgId, const QString &membreId)
 {
-    return QStringLiteral("confiance_") + orgId + QLatin1Char('_') + (membreId.isEmpty() ? QStringLiteral("groupe") : membreId);
+    return QStringLiteral("confiance_") + orgId + QLatin1Char('_')
+        + (membreId.isEmpty() ? QStringLiteral("groupe") : membreId);
 }
 
 QString titreIndice(const QString &membreId, const QString &nomMembre)
@@ -173,8 +186,8 @@ QStringList resume(const Json &indice)
     const Json k = _m(json::champ(indice, "credits"));
     QStringList l;
     l << QStringLiteral("Épargne : ") + _montants(json::champ(indice, "epargne"));
-    l << QStringLiteral("Crédits : ") + ouZero(k, "total") + QStringLiteral(" reçu(s), ") + ouZero(k, "a_temps") +
-             QStringLiteral(" remboursé(s) à temps, ") + ouZero(k, "en_retard") + QStringLiteral(" en retard");
+    l << QStringLiteral("Crédits : ") + ouZero(k, "total") + QStringLiteral(" reçu(s), ") + ouZero(k, "a_temps")
+            + QStringLiteral(" remboursé(s) à temps, ") + ouZero(k, "en_retard") + QStringLiteral(" en retard");
     if (json::texte(indice, "sujet") == QLatin1String("groupe"))
         l << QStringLiteral("Portefeuille à risque (30 jours) : ") + ouZero(k, "par30_pct") + QStringLiteral(" %");
     return l;
@@ -182,11 +195,8 @@ QStringList resume(const Json &indice)
 
 Json parametresEmission(const QString &orgId, const QString &membreId, int jours, bool montants, bool consentement)
 {
-    return Json{{"p_org", u8(orgId)},
-                {"p_membre", membreId.isEmpty() ? Json() : Json(u8(membreId))},
-                {"p_jours", jours},
-                {"p_montants", montants},
-                {"p_consentement", membreId.isEmpty() ? false : consentement}};
+    return Json{{"p_org", u8(orgId)}, {"p_membre", membreId.isEmpty() ? Json() : Json(u8(membreId))},
+        {"p_jours", jours}, {"p_montants", montants}, {"p_consentement", membreId.isEmpty() ? false : consentement}};
 }
 
 QString texteAttestation(const Json &a)
@@ -195,13 +205,12 @@ QString texteAttestation(const Json &a)
     const QString k = json::valeurTexte(a, "code");
     const QString orgNom = json::valeurTexte(json::champ(c, "organisation"), "nom");
     const QString sujet = json::texte(c, "sujet") == QLatin1String("membre")
-                              ? json::valeurTexte(json::champ(c, "membre"), "nom") + QStringLiteral(" (") + orgNom +
-                                    QLatin1Char(')')
-                              : QStringLiteral("du groupe ") + orgNom;
-    return QStringLiteral("Attestation de confiance Nuvra ") + sujet + QStringLiteral(" : ") + tel(json::champ(c, "score")) +
-           QStringLiteral("/100 (") + tel(json::champ(c, "niveau")) + QStringLiteral(").\nVérifiez-la ici : ") +
-           lienVerification(k) + QStringLiteral("\nCode : ") + codeLisible(k) + QStringLiteral(" · valable jusqu'au ") +
-           credits::dateFr(json::champ(a, "expire_le")) + QLatin1Char('.');
+        ? json::valeurTexte(json::champ(c, "membre"), "nom") + QStringLiteral(" (") + orgNom + QLatin1Char(')')
+        : QStringLiteral("du groupe ") + orgNom;
+    return QStringLiteral("Attestation de confiance Nuvra ") + sujet + QStringLiteral(" : ")
+        + tel(json::champ(c, "score")) + QStringLiteral("/100 (") + tel(json::champ(c, "niveau"))
+        + QStringLiteral(").\nVérifiez-la ici : ") + lienVerification(k) + QStringLiteral("\nCode : ") + codeLisible(k)
+        + QStringLiteral(" · valable jusqu'au ") + credits::dateFr(json::champ(a, "expire_le")) + QLatin1Char('.');
 }
 
 DocNuvra documentAttestation(const Json &a)
@@ -226,12 +235,12 @@ DocNuvra documentAttestation(const Json &a)
         }
         if (!json::estNul(c, "depuis"))
             b.lignes << LigneDoc{m ? QStringLiteral("Membre depuis") : QStringLiteral("Actif depuis"),
-                                 credits::dateFr(json::champ(c, "depuis")) + QStringLiteral(" (") +
-                                     ouZero(c, "anciennete_mois") + QStringLiteral(" mois)")};
+                credits::dateFr(json::champ(c, "depuis")) + QStringLiteral(" (") + ouZero(c, "anciennete_mois")
+                    + QStringLiteral(" mois)")};
         if (!m && json::champ(c, "membres").is_object()) {
             const Json &mb = json::champ(c, "membres");
             b.lignes << LigneDoc{QStringLiteral("Membres actifs"),
-                                 ouZero(mb, "actifs") + QStringLiteral(" sur ") + ouZero(mb, "inscrits")};
+                ouZero(mb, "actifs") + QStringLiteral(" sur ") + ouZero(mb, "inscrits")};
         }
         if (!m && json::champ(c, "reunions").is_object())
             b.lignes << LigneDoc{QStringLiteral("Réunions tenues"), ouZero(json::champ(c, "reunions"), "nombre")};
@@ -240,12 +249,12 @@ DocNuvra documentAttestation(const Json &a)
     {
         BlocDoc b{.titre = QStringLiteral("Indice de confiance Nuvra")};
         b.lignes << LigneDoc{QStringLiteral("Score"),
-                             ouZero(c, "score") + QStringLiteral(" / 100 · ") + json::valeurTexte(c, "niveau"), true};
+            ouZero(c, "score") + QStringLiteral(" / 100 · ") + json::valeurTexte(c, "niveau"), true};
         b.entetes = {QStringLiteral("Critère"), QStringLiteral("Points"), QStringLiteral("Explication")};
         for (const Json &x : json::liste(c, "composantes"))
             b.rangees << QStringList{json::valeurTexte(x, "titre"),
-                                     json::valeurTexte(x, "points") + QStringLiteral(" / ") + json::valeurTexte(x, "max"),
-                                     json::valeurTexte(x, "explication")};
+                json::valeurTexte(x, "points") + QStringLiteral(" / ") + json::valeurTexte(x, "max"),
+                json::valeurTexte(x, "explication")};
         blocs << b;
     }
     {
@@ -256,32 +265,33 @@ DocNuvra documentAttestation(const Json &a)
         if (_n(json::champ(kc, "en_retard_rembourses")) > 0)
             b.lignes << LigneDoc{QStringLiteral("Remboursés en retard"), json::valeurTexte(kc, "en_retard_rembourses")};
         b.lignes << LigneDoc{QStringLiteral("En retard aujourd'hui"), ouZero(kc, "en_retard"), false,
-                             _n(json::champ(kc, "en_retard")) > 0};
+            _n(json::champ(kc, "en_retard")) > 0};
         if (_n(json::champ(kc, "impayes")) > 0)
             b.lignes << LigneDoc{QStringLiteral("Impayés"), json::valeurTexte(kc, "impayes"), false, true};
         if (!m && !json::estNul(kc, "par30_pct"))
             b.lignes << LigneDoc{QStringLiteral("Portefeuille à risque (30 jours)"),
-                                 json::valeurTexte(kc, "par30_pct") + QStringLiteral(" %")};
+                json::valeurTexte(kc, "par30_pct") + QStringLiteral(" %")};
         for (const Json &d : json::liste(kc, "par_devise")) {
             if (json::estNul(d, "accorde"))
                 continue;
-            b.lignes << LigneDoc{QStringLiteral("Montant accordé / reste dû (") + json::valeurTexte(d, "devise") +
-                                     QLatin1Char(')'),
-                                 credits::fmtd(_n(json::champ(d, "accorde")), 2) + QStringLiteral(" / ") +
-                                     credits::fmtd(_n(json::champ(d, "reste")), 2)};
+            b.lignes << LigneDoc{
+                QStringLiteral("Montant accordé / reste dû (") + json::valeurTexte(d, "devise") + QLatin1Char(')'),
+                credits::fmtd(_n(json::champ(d, "accorde")), 2) + QStringLiteral(" / ")
+                    + credits::fmtd(_n(json::champ(d, "reste")), 2)};
         }
         blocs << b;
     }
     if (json::champ(c, "epargne").is_array()) {
         BlocDoc b{.titre = QStringLiteral("Épargne")};
         b.lignes << LigneDoc{m ? QStringLiteral("Épargne nette") : QStringLiteral("Épargne totale des membres"),
-                             _montants(json::champ(c, "epargne")), true};
+            _montants(json::champ(c, "epargne")), true};
         blocs << b;
     }
     {
         BlocDoc b;
-        b.notes << QStringLiteral("Chiffres calculés par le serveur Nuvra à partir du journal du groupe, qui ne peut pas "
-                                  "être effacé (les opérations annulées ne comptent pas).")
+        b.notes << QStringLiteral(
+            "Chiffres calculés par le serveur Nuvra à partir du journal du groupe, qui ne peut pas "
+            "être effacé (les opérations annulées ne comptent pas).")
                 << QStringLiteral("Cette attestation prouve que ces chiffres viennent du registre Nuvra sans retouche. "
                                   "Elle ne garantit pas que le groupe a saisi la réalité : vérifiez aussi sur place.");
         if (m)
@@ -294,17 +304,17 @@ DocNuvra documentAttestation(const Json &a)
 
     return DocNuvra{
         .titre = QStringLiteral("Attestation de confiance"),
-        .sousTitre = QStringLiteral("Code ") + codeLisible(k) + QStringLiteral(" · émise le ") +
-                     credits::dateFr(json::champ(a, "emise_le")) + QStringLiteral(" · valable jusqu'au ") +
-                     credits::dateFr(expire),
+        .sousTitre = QStringLiteral("Code ") + codeLisible(k) + QStringLiteral(" · émise le ")
+            + credits::dateFr(json::champ(a, "emise_le")) + QStringLiteral(" · valable jusqu'au ")
+            + credits::dateFr(expire),
         .orgNom = orgNom,
-        .fichier = recu::nomFichier(QStringLiteral("ATTESTATION ") + (m ? nomMembre : QStringLiteral("DU GROUPE")) +
-                                    QStringLiteral(" - ") + orgNom + QStringLiteral(" - ") + codeLisible(k)),
+        .fichier = recu::nomFichier(QStringLiteral("ATTESTATION ") + (m ? nomMembre : QStringLiteral("DU GROUPE"))
+            + QStringLiteral(" - ") + orgNom + QStringLiteral(" - ") + codeLisible(k)),
         .blocs = blocs,
         .lienVerification = lienVerification(k),
-        .libelleVerification = QStringLiteral("Scannez ce code, ou ouvrez ") + adresseVerificationCourte() +
-                               QStringLiteral(" et tapez le code ") + codeLisible(k) +
-                               QStringLiteral(". La page dit si l'attestation est authentique, encore valable ou révoquée."),
+        .libelleVerification = QStringLiteral("Scannez ce code, ou ouvrez ") + adresseVerificationCourte()
+            + QStringLiteral(" et tapez le code ") + codeLisible(k)
+            + QStringLiteral(". La page dit si l'attestation est authentique, encore valable ou révoquée."),
     };
 }
 
@@ -336,16 +346,16 @@ QString titreLigne(const Json &ligne)
 
 QString sousTitreLigne(const Json &ligne, const QString &statut)
 {
-    return codeLisible(json::valeurTexte(ligne, "code")) + QStringLiteral(" · ") + statut + QStringLiteral(" · émise le ") +
-           credits::dateFr(json::champ(ligne, "emise_le"));
+    return codeLisible(json::valeurTexte(ligne, "code")) + QStringLiteral(" · ") + statut
+        + QStringLiteral(" · émise le ") + credits::dateFr(json::champ(ligne, "emise_le"));
 }
 
 QString verificationsLigne(const Json &ligne)
 {
     QString t = QStringLiteral("Vérifiée ") + ouZero(ligne, "verifications") + QStringLiteral(" fois");
     if (!json::estNul(ligne, "derniere_verification"))
-        t += QStringLiteral(" (dernière le ") + credits::dateFr(json::champ(ligne, "derniere_verification")) +
-             QLatin1Char(')');
+        t += QStringLiteral(" (dernière le ") + credits::dateFr(json::champ(ligne, "derniere_verification"))
+            + QLatin1Char(')');
     return t;
 }
 

@@ -31,7 +31,10 @@ IndicDevise &entree(Indicateurs &liste, const QString &code)
     return liste.last();
 }
 
-double partDe(double x, double sur) { return sur > 0 ? x * 100 / sur : 0; }
+double partDe(double x, double sur)
+{
+    return sur > 0 ? x * 100 / sur : 0;
+}
 
 // The calendar day of a stored date; none when its text is not a date.
 std::optional<QDate> jourDe(Valeur v)
@@ -41,14 +44,26 @@ std::optional<QDate> jourDe(Valeur v)
     return credits::lireJour(v);
 }
 
-QString nombreTexte(qint64 n) { return QString::number(n); }
+QString nombreTexte(qint64 n)
+{
+    return QString::number(n);
+}
 
 } // namespace
 } // namespace performance
 
-double IndicDevise::par1() const { return performance::partDe(risque1, encours); }
-double IndicDevise::par30() const { return performance::partDe(risque30, encours); }
-double IndicDevise::par90() const { return performance::partDe(risque90, encours); }
+double IndicDevise::par1() const
+{
+    return performance::partDe(risque1, encours);
+}
+double IndicDevise::par30() const
+{
+    return performance::partDe(risque30, encours);
+}
+double IndicDevise::par90() const
+{
+    return performance::partDe(risque90, encours);
+}
 
 double IndicDevise::utilisationFonds() const
 {
@@ -56,7 +71,10 @@ double IndicDevise::utilisationFonds() const
     return performance::partDe(encours, fonds);
 }
 
-double IndicDevise::rendementEpargne() const { return performance::partDe(revenus, totalEpargne); }
+double IndicDevise::rendementEpargne() const
+{
+    return performance::partDe(revenus, totalEpargne);
+}
 
 double IndicDevise::tranche(const QString &libelle) const
 {
@@ -96,7 +114,7 @@ double tauxProvision(qint64 jours)
 }
 
 Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
-                                  const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui)
+    const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui)
 {
     Indicateurs r;
     // A handful of types over many rows: each type's direction is looked up once.
@@ -213,12 +231,18 @@ std::optional<double> epargneMoyenne(const IndicDevise &indic, const Json &membr
     return indic.totalEpargne / double(n);
 }
 
-QString pourcent1(double v) { return QString::fromStdString(credits::texteFixe(v, 1)) + QStringLiteral(" %"); }
+QString pourcent1(double v)
+{
+    return QString::fromStdString(credits::texteFixe(v, 1)) + QStringLiteral(" %");
+}
 
-QString pourcent0(double v) { return QString::fromStdString(credits::texteFixe(v, 0)) + QStringLiteral(" %"); }
+QString pourcent0(double v)
+{
+    return QString::fromStdString(credits::texteFixe(v, 0)) + QStringLiteral(" %");
+}
 
 QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, const Indicateurs &indicateurs,
-                           const Json &membres, Lignes mouvements, const Json &presences, const Json &reunions)
+    const Json &membres, Lignes mouvements, const Json &presences, const Json &reunions)
 {
     const QDate aujourdhui = maintenant.date();
     const Json vide = Json::array();
@@ -279,8 +303,9 @@ QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, c
             const double taux = double(presents) * 100 / double(comptes);
             c.niveau = taux >= 80 ? 2 : taux >= 60 ? 1 : 0;
             c.detail = QString::number(qint64(std::round(taux)))
-                       + QStringLiteral(" % aux 6 dernières réunions (objectif : 80 % ou plus).");
-            c.conseil = taux >= 80 ? bien : QStringLiteral("Rappelle les absents ; applique le règlement sur les absences.");
+                + QStringLiteral(" % aux 6 dernières réunions (objectif : 80 % ou plus).");
+            c.conseil =
+                taux >= 80 ? bien : QStringLiteral("Rappelle les absents ; applique le règlement sur les absences.");
         }
         r << c;
     }
@@ -296,7 +321,8 @@ QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, c
             const qint64 jours = passees.first().jour.daysTo(aujourdhui);
             c.niveau = jours <= 45 ? 2 : jours <= 90 ? 1 : 0;
             c.detail = QStringLiteral("Dernière réunion il y a ") + nombreTexte(jours) + QStringLiteral(" jour(s).");
-            c.conseil = jours > 45 ? QStringLiteral("Le groupe ne s'est pas réuni récemment : fixe la prochaine date.") : bien;
+            c.conseil =
+                jours > 45 ? QStringLiteral("Le groupe ne s'est pas réuni récemment : fixe la prochaine date.") : bien;
         }
         r << c;
     }
@@ -327,9 +353,10 @@ QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, c
             const double taux = double(n) * 100 / double(actifs.size());
             c.niveau = taux >= 80 ? 2 : taux >= 50 ? 1 : 0;
             c.detail = nombreTexte(n) + QStringLiteral(" membre(s) sur ") + nombreTexte(actifs.size())
-                       + QStringLiteral(" ont épargné ces 60 derniers jours.");
-            c.conseil = taux >= 80 ? bien
-                                   : QStringLiteral("Encourage les membres qui n'épargnent plus ; vérifie qu'ils vont bien.");
+                + QStringLiteral(" ont épargné ces 60 derniers jours.");
+            c.conseil = taux >= 80
+                ? bien
+                : QStringLiteral("Encourage les membres qui n'épargnent plus ; vérifie qu'ils vont bien.");
         }
         r << c;
     }
@@ -349,8 +376,9 @@ QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, c
             const double v = *pire;
             c.niveau = v < 5 ? 2 : v < 10 ? 1 : 0;
             c.detail = QString::fromStdString(credits::texteFixe(v, 1))
-                       + QStringLiteral(" % de l'argent prêté a plus de 30 jours de retard (objectif : moins de 5 %).");
-            c.conseil = v >= 5 ? QStringLiteral("Ouvre « Rappels aux membres » et relance les retards cette semaine.") : bien;
+                + QStringLiteral(" % de l'argent prêté a plus de 30 jours de retard (objectif : moins de 5 %).");
+            c.conseil =
+                v >= 5 ? QStringLiteral("Ouvre « Rappels aux membres » et relance les retards cette semaine.") : bien;
         }
         r << c;
     }
@@ -374,14 +402,17 @@ QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, c
             }
             const std::optional<QDate> j = jourDe(json::champ(Valeur(*dernier), "date_comptage"));
             const qint64 jours = j ? j->daysTo(aujourdhui) : 0;
-            const double ecart = std::fabs(json::nombre(*dernier, "solde_compte") - json::nombre(*dernier, "solde_theorique"));
+            const double ecart =
+                std::fabs(json::nombre(*dernier, "solde_compte") - json::nombre(*dernier, "solde_theorique"));
             if (ecart > 0.004) {
                 c.niveau = 0;
-                c.detail = QStringLiteral("Écart au dernier comptage (il y a ") + nombreTexte(jours) + QStringLiteral(" jour(s)).");
+                c.detail = QStringLiteral("Écart au dernier comptage (il y a ") + nombreTexte(jours)
+                    + QStringLiteral(" jour(s)).");
                 c.conseil = QStringLiteral("Explique l'écart en réunion et note-le.");
             } else {
                 c.niveau = jours > 60 ? 1 : 2;
-                c.detail = QStringLiteral("Dernier comptage il y a ") + nombreTexte(jours) + QStringLiteral(" jour(s), sans écart.");
+                c.detail = QStringLiteral("Dernier comptage il y a ") + nombreTexte(jours)
+                    + QStringLiteral(" jour(s), sans écart.");
                 c.conseil = jours > 60 ? QStringLiteral("Fais un comptage à la prochaine réunion.") : bien;
             }
         }
@@ -398,9 +429,10 @@ QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, c
         } else {
             const double taux = double(actifs.size()) * 100 / double(listeMembres.size());
             c.niveau = taux >= 90 ? 2 : taux >= 75 ? 1 : 0;
-            c.detail = nombreTexte(actifs.size()) + QStringLiteral(" actif(s) sur ") + nombreTexte(qint64(listeMembres.size()))
-                       + QStringLiteral(" inscrit(s).");
-            c.conseil = taux >= 90 ? bien : QStringLiteral("Demande aux membres partis pourquoi ; c'est souvent un signal.");
+            c.detail = nombreTexte(actifs.size()) + QStringLiteral(" actif(s) sur ")
+                + nombreTexte(qint64(listeMembres.size())) + QStringLiteral(" inscrit(s).");
+            c.conseil =
+                taux >= 90 ? bien : QStringLiteral("Demande aux membres partis pourquoi ; c'est souvent un signal.");
         }
         r << c;
     }
@@ -409,7 +441,8 @@ QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, c
 
 qint64 niveauGlobal(const QList<Controle> &controles)
 {
-    const qint64 verts = std::count_if(controles.begin(), controles.end(), [](const Controle &c) { return c.niveau == 2; });
+    const qint64 verts =
+        std::count_if(controles.begin(), controles.end(), [](const Controle &c) { return c.niveau == 2; });
     return verts >= 5 ? 2 : verts >= 3 ? 1 : 0;
 }
 

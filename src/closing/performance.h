@@ -24,13 +24,13 @@ struct IndicDevise
 {
     QString codeDevise = {};
     double totalEpargne = 0; // savings less withdrawals
-    double encours = 0;      // outstanding capital of the open loans
-    double risque1 = 0;      // of which late
-    double risque30 = 0;     // more than 30 days late
-    double risque90 = 0;     // more than 90 days late
-    double provision = 0;    // advised loan-loss provision
-    double revenus = 0;      // interest, late interest, penalties and fines paid
-    double tresorerie = 0;   // cash in less cash out
+    double encours = 0; // outstanding capital of the open loans
+    double risque1 = 0; // of which late
+    double risque30 = 0; // more than 30 days late
+    double risque90 = 0; // more than 90 days late
+    double provision = 0; // advised loan-loss provision
+    double revenus = 0; // interest, late interest, penalties and fines paid
+    double tresorerie = 0; // cash in less cash out
     qint64 nbEnCours = 0;
     qint64 nbEnRetard = 0;
     QList<QPair<QString, double>> parTranche = {}; // age bucket label → late capital, first reached first
@@ -83,7 +83,7 @@ double tauxProvision(qint64 jours);
 // instalment, one without from its due date; "impaye" is late whatever the
 // dates, at least 1 day.
 Indicateurs indicateursFinanciers(const Json &credits, Lignes mouvements,
-                                  const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui);
+    const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui);
 // The entry of a currency, null when it has none.
 const IndicDevise *indicDe(const Indicateurs &indicateurs, const QString &code);
 
@@ -99,7 +99,7 @@ QString pourcent0(double v);
 // savings, loans, cash count, loyalty. Today is the date of maintenant in
 // its own zone; day counts are calendar days.
 QList<Controle> bilanSante(const QDateTime &maintenant, const Json &comptages, const Indicateurs &indicateurs,
-                           const Json &membres, Lignes mouvements, const Json &presences, const Json &reunions);
+    const Json &membres, Lignes mouvements, const Json &presences, const Json &reunions);
 
 // The whole from the number of green controls: 2 (5 or 6), 1 (3 or 4), 0.
 qint64 niveauGlobal(const QList<Controle> &controles);

@@ -11,7 +11,10 @@ namespace performance {
 
 namespace {
 
-QString montant(double v, int d, const QString &code) { return credits::fmtd(v, d) + QLatin1Char(' ') + code; }
+QString montant(double v, int d, const QString &code)
+{
+    return credits::fmtd(v, d) + QLatin1Char(' ') + code;
+}
 
 qint64 verts(const QList<Controle> &controles)
 {
@@ -53,8 +56,8 @@ QString texteFemmes(const ComptesMembres &c)
 
 QString resumeSante(const QList<Controle> &controles)
 {
-    return QStringLiteral("Bilan de santé : ") + QString::number(verts(controles)) + QStringLiteral(" contrôle(s) sur ") +
-           QString::number(controles.size()) + QStringLiteral(" au vert");
+    return QStringLiteral("Bilan de santé : ") + QString::number(verts(controles)) + QStringLiteral(" contrôle(s) sur ")
+        + QString::number(controles.size()) + QStringLiteral(" au vert");
 }
 
 QColor couleurNiveau(qint64 niveau)
@@ -62,11 +65,16 @@ QColor couleurNiveau(qint64 niveau)
     return niveau >= 2 ? theme::em() : niveau == 1 ? theme::couleurAttention() : theme::bord();
 }
 
-QColor couleurSante(const QList<Controle> &controles) { return couleurNiveau(niveauGlobal(controles)); }
+QColor couleurSante(const QList<Controle> &controles)
+{
+    return couleurNiveau(niveauGlobal(controles));
+}
 
 QString etatRapport(qint64 niveau)
 {
-    return niveau >= 2 ? QStringLiteral("Bon") : niveau == 1 ? QStringLiteral("À surveiller") : QStringLiteral("¤À corriger");
+    return niveau >= 2 ? QStringLiteral("Bon")
+        : niveau == 1  ? QStringLiteral("À surveiller")
+                       : QStringLiteral("¤À corriger");
 }
 
 QList<LignePerf> lignesIndicateurs(const IndicDevise &i, qint64 actifs, int d)
@@ -78,7 +86,7 @@ QList<LignePerf> lignesIndicateurs(const IndicDevise &i, qint64 actifs, int d)
         l << LignePerf{QStringLiteral("Épargne moyenne par membre"), montant(i.totalEpargne / double(actifs), d, c)};
     l << LignePerf{QStringLiteral("Encours de crédit"), montant(i.encours, d, c)};
     l << LignePerf{QStringLiteral("Crédits en cours / en retard"),
-                   QString::number(i.nbEnCours) + QStringLiteral(" / ") + QString::number(i.nbEnRetard), i.nbEnRetard > 0};
+        QString::number(i.nbEnCours) + QStringLiteral(" / ") + QString::number(i.nbEnRetard), i.nbEnRetard > 0};
     l << LignePerf{.separateur = true};
     l << LignePerf{QStringLiteral("À risque > 1 jour"), pourcent1(i.par1()), credits::sansResidu(i.risque1) > 0};
     l << LignePerf{QStringLiteral("À risque > 30 jours"), pourcent1(i.par30()), credits::sansResidu(i.risque30) > 0};
@@ -87,11 +95,12 @@ QList<LignePerf> lignesIndicateurs(const IndicDevise &i, qint64 actifs, int d)
         const double v = i.tranche(t.libelle);
         if (!(credits::sansResidu(v) > 0))
             continue;
-        l << LignePerf{QStringLiteral("  ") + t.libelle + QStringLiteral(" (provision ") +
-                           QString::number(qint64(std::round(t.taux * 100))) + QStringLiteral(" %)"),
-                       montant(v, d, c), true};
+        l << LignePerf{QStringLiteral("  ") + t.libelle + QStringLiteral(" (provision ")
+                + QString::number(qint64(std::round(t.taux * 100))) + QStringLiteral(" %)"),
+            montant(v, d, c), true};
     }
-    l << LignePerf{QStringLiteral("Provision conseillée"), montant(i.provision, d, c), credits::sansResidu(i.provision) > 0};
+    l << LignePerf{
+        QStringLiteral("Provision conseillée"), montant(i.provision, d, c), credits::sansResidu(i.provision) > 0};
     l << LignePerf{.separateur = true};
     l << LignePerf{QStringLiteral("Utilisation du fonds de crédit"), pourcent0(i.utilisationFonds())};
     l << LignePerf{QStringLiteral("Revenus (intérêts, pénalités, amendes)"), montant(i.revenus, d, c)};
@@ -104,23 +113,22 @@ QStringList pucesPerformance(const Json &org, bool rappelsDisponibles)
     QStringList p;
     if (confiance::peutVoirConfiance(org))
         p << QStringLiteral("Indice de confiance du groupe");
-    if (rappelsDisponibles && (equipe::peut(org, QStringLiteral("membres")) || equipe::peut(org, QStringLiteral("credit")) ||
-                               equipe::peut(org, QStringLiteral("remboursement"))))
+    if (rappelsDisponibles
+        && (equipe::peut(org, QStringLiteral("membres")) || equipe::peut(org, QStringLiteral("credit"))
+            || equipe::peut(org, QStringLiteral("remboursement"))))
         p << QStringLiteral("Rappels aux membres");
     p << QStringLiteral("Simulateur de crédit");
     return p;
 }
 
 DocNuvra documentPerformance(const Json &org, const Indicateurs &indicateurs, const QList<Controle> &controles,
-                             const std::function<int(const QString &)> &decimalesDe, const ComptesMembres &membres,
-                             const QDate &aujourdhui)
+    const std::function<int(const QString &)> &decimalesDe, const ComptesMembres &membres, const QDate &aujourdhui)
 {
     const QString nom = json::valeurTexte(org, "nom");
     QList<BlocDoc> blocs;
     {
-        BlocDoc b{.titre = QStringLiteral("Bilan de santé (") + QString::number(verts(controles)) +
-                           QStringLiteral(" contrôles sur ") + QString::number(controles.size()) +
-                           QStringLiteral(" au vert)")};
+        BlocDoc b{.titre = QStringLiteral("Bilan de santé (") + QString::number(verts(controles))
+                + QStringLiteral(" contrôles sur ") + QString::number(controles.size()) + QStringLiteral(" au vert)")};
         b.entetes = {QStringLiteral("Contrôle"), QStringLiteral("État"), QStringLiteral("Détail")};
         for (const Controle &c : controles)
             b.rangees << QStringList{c.titre, etatRapport(c.niveau), c.detail};
@@ -140,20 +148,21 @@ DocNuvra documentPerformance(const Json &org, const Indicateurs &indicateurs, co
         b.lignes << LigneDoc{QStringLiteral("Épargne des membres"), montant(i.totalEpargne, d, c), true};
         if (membres.actifs > 0)
             b.lignes << LigneDoc{QStringLiteral("Épargne moyenne par membre actif"),
-                                 montant(i.totalEpargne / double(membres.actifs), d, c)};
+                montant(i.totalEpargne / double(membres.actifs), d, c)};
         b.lignes << LigneDoc{QStringLiteral("Encours de crédit (capital restant)"), montant(i.encours, d, c), true};
         b.lignes << LigneDoc{QStringLiteral("Crédits en cours / en retard"),
-                             QString::number(i.nbEnCours) + QStringLiteral(" / ") + QString::number(i.nbEnRetard), false,
-                             i.nbEnRetard > 0};
+            QString::number(i.nbEnCours) + QStringLiteral(" / ") + QString::number(i.nbEnRetard), false,
+            i.nbEnRetard > 0};
         const struct
         {
             const char *jours;
             double risque, par;
-        } risques[] = {{"1 jour", i.risque1, i.par1()}, {"30 jours", i.risque30, i.par30()}, {"90 jours", i.risque90, i.par90()}};
+        } risques[] = {
+            {"1 jour", i.risque1, i.par1()}, {"30 jours", i.risque30, i.par30()}, {"90 jours", i.risque90, i.par90()}};
         for (const auto &r : risques)
             b.lignes << LigneDoc{QStringLiteral("Portefeuille à risque > ") + QString::fromUtf8(r.jours),
-                                 montant(r.risque, d, c) + QStringLiteral(" · ") + pourcent1(r.par), false,
-                                 credits::sansResidu(r.risque) > 0};
+                montant(r.risque, d, c) + QStringLiteral(" · ") + pourcent1(r.par), false,
+                credits::sansResidu(r.risque) > 0};
         b.lignes << LigneDoc{QStringLiteral("Provision conseillée (barème indicatif)"), montant(i.provision, d, c)};
         b.lignes << LigneDoc{QStringLiteral("Utilisation du fonds de crédit"), pourcent0(i.utilisationFonds())};
         b.lignes << LigneDoc{QStringLiteral("Revenus (intérêts, pénalités, amendes)"), montant(i.revenus, d, c)};
@@ -162,10 +171,12 @@ DocNuvra documentPerformance(const Json &org, const Indicateurs &indicateurs, co
     }
     {
         BlocDoc b;
-        b.notes << QStringLiteral("Portefeuille à risque : capital restant des crédits dont l'échéance est dépassée, divisé "
-                                  "par tout le capital restant.")
-                << QStringLiteral("Provisions : barème indicatif de microfinance (1-30 j : 10 %, 31-90 j : 25 %, 91-180 j : "
-                                  "50 %, plus de 180 j : 100 %). Une COOPEC agréée applique le barème de la BCC.")
+        b.notes << QStringLiteral(
+            "Portefeuille à risque : capital restant des crédits dont l'échéance est dépassée, divisé "
+            "par tout le capital restant.")
+                << QStringLiteral(
+                       "Provisions : barème indicatif de microfinance (1-30 j : 10 %, 31-90 j : 25 %, 91-180 j : "
+                       "50 %, plus de 180 j : 100 %). Une COOPEC agréée applique le barème de la BCC.")
                 << QStringLiteral("Les opérations annulées ne comptent pas.");
         blocs << b;
     }
@@ -173,7 +184,8 @@ DocNuvra documentPerformance(const Json &org, const Indicateurs &indicateurs, co
         .titre = QStringLiteral("Performance du groupe"),
         .sousTitre = QStringLiteral("Situation au ") + aujourdhui.toString(QStringLiteral("dd/MM/yyyy")),
         .orgNom = nom,
-        .fichier = recu::nomFichier(QStringLiteral("PERFORMANCE - ") + nom + QStringLiteral(" - ") + recu::datePourFichier()),
+        .fichier =
+            recu::nomFichier(QStringLiteral("PERFORMANCE - ") + nom + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = blocs,
         .avecExcel = true,
     };

@@ -50,7 +50,6 @@ QStringList pucesPerformance(const Json &org, bool rappelsDisponibles);
 
 // The report: health, members, one block per currency, notes.
 DocNuvra documentPerformance(const Json &org, const Indicateurs &indicateurs, const QList<Controle> &controles,
-                             const std::function<int(const QString &)> &decimalesDe, const ComptesMembres &membres,
-                             const QDate &aujourdhui);
+    const std::function<int(const QString &)> &decimalesDe, const ComptesMembres &membres, const QDate &aujourdhui);
 
 } // namespace performance

@@ -20,20 +20,18 @@ namespace {
 const QString moins = QStringLiteral("\u2212 ");
 
 // The headings of the summary table, in printing order.
-constexpr std::array<std::string_view, 15> entrees = {
-    "epargne"sv,          "solidarite"sv,        "sanction"sv,           "amendes_reglees"sv,
-    "penalite"sv,         "remboursement_capital"sv, "remboursement_interet"sv, "interet_retard"sv,
-    "pret_recu"sv,        "subvention_recue"sv,  "cotisation_tontine"sv, "transfert_entree"sv,
-    "apport_capital"sv,   "frais_credit"sv,      "autre"sv};
-constexpr std::array<std::string_view, 8> sorties = {
-    "retrait"sv,          "depense"sv,           "aide_sociale"sv,       "decaissement_credit"sv,
-    "transfert_sortie"sv, "remboursement_bailleur"sv, "versement_tontine"sv, "retrait_capital"sv};
-constexpr std::array<std::string_view, 6> gains = {"remboursement_interet"sv, "interet_retard"sv, "penalite"sv,
-                                                   "sanction"sv, "amendes_reglees"sv, "frais_credit"sv};
+constexpr std::array<std::string_view, 15> entrees = {"epargne"sv, "solidarite"sv, "sanction"sv, "amendes_reglees"sv,
+    "penalite"sv, "remboursement_capital"sv, "remboursement_interet"sv, "interet_retard"sv, "pret_recu"sv,
+    "subvention_recue"sv, "cotisation_tontine"sv, "transfert_entree"sv, "apport_capital"sv, "frais_credit"sv,
+    "autre"sv};
+constexpr std::array<std::string_view, 8> sorties = {"retrait"sv, "depense"sv, "aide_sociale"sv,
+    "decaissement_credit"sv, "transfert_sortie"sv, "remboursement_bailleur"sv, "versement_tontine"sv,
+    "retrait_capital"sv};
+constexpr std::array<std::string_view, 6> gains = {
+    "remboursement_interet"sv, "interet_retard"sv, "penalite"sv, "sanction"sv, "amendes_reglees"sv, "frais_credit"sv};
 constexpr std::array<std::string_view, 2> pertes = {"depense"sv, "aide_sociale"sv};
 
-template <std::size_t N>
-bool parmi(const std::array<std::string_view, N> &liste, const QString &cle)
+template<std::size_t N> bool parmi(const std::array<std::string_view, N> &liste, const QString &cle)
 {
     const std::string c = u8(cle);
     return std::find(liste.begin(), liste.end(), std::string_view(c)) != liste.end();
@@ -53,7 +51,10 @@ struct Cumuls
     caisse::ParCle<Cumul> memo;
 };
 
-bool negatif(double x) { return credits::sansResidu(x) < 0; }
+bool negatif(double x)
+{
+    return credits::sansResidu(x) < 0;
+}
 
 } // namespace
 
@@ -132,8 +133,8 @@ namespace {
 
 // The summary table and the result block of one currency; its balance goes
 // to solde.
-QList<BlocDoc> blocsDevise(const QString &m, int d, bool reference, const Cumuls &c, const QString &titre,
-                           double &solde)
+QList<BlocDoc> blocsDevise(
+    const QString &m, int d, bool reference, const Cumuls &c, const QString &titre, double &solde)
 {
     QList<QStringList> rangees;
     double totalEntrees = 0, totalSorties = 0, totalGains = 0, totalPertes = 0;
@@ -150,7 +151,7 @@ QList<BlocDoc> blocsDevise(const QString &m, int d, bool reference, const Cumuls
         const QString cle = QString::fromLatin1(r.data(), qsizetype(r.size()));
         if (const Cumul *x = c.argent.trouver(cle)) {
             rangees << QStringList{recu::rouge(libelleRubrique(cle)), recu::rouge(QString::number(x->nombre)),
-                                   recu::rouge(_moins(m, d, x->montant))};
+                recu::rouge(_moins(m, d, x->montant))};
             totalSorties += x->montant;
             if (parmi(pertes, cle))
                 totalPertes += x->montant;
@@ -159,34 +160,35 @@ QList<BlocDoc> blocsDevise(const QString &m, int d, bool reference, const Cumuls
     solde = totalEntrees - totalSorties;
     rangees << recu::ligneTotal({QStringLiteral("TOTAL DES ENTRÉES"), QString(), _plus(m, d, totalEntrees)});
     rangees << recu::ligneTotal({QStringLiteral("TOTAL DES SORTIES"), QString(), _moins(m, d, totalSorties)}, true);
-    rangees << recu::ligneTotal({QStringLiteral("SOLDE (entrées − sorties)"), QString(), _signe(m, d, solde)},
-                                negatif(solde));
+    rangees << recu::ligneTotal(
+        {QStringLiteral("SOLDE (entrées − sorties)"), QString(), _signe(m, d, solde)}, negatif(solde));
 
     QStringList notes;
     for (const auto &[cle, x] : c.memo)
         notes << QStringLiteral("Pour mémoire (pas d'argent échangé) : ") + libelleRubrique(cle) + QStringLiteral(" · ")
-                     + QString::number(x.nombre) + QStringLiteral(" · ") + Montant::texteDe(credits::sansResidu(x.montant), m, d);
+                + QString::number(x.nombre) + QStringLiteral(" · ")
+                + Montant::texteDe(credits::sansResidu(x.montant), m, d);
 
     const double resultat = totalGains - totalPertes;
     const bool perte = negatif(resultat);
     return {
-        BlocDoc{.titre = titre + QStringLiteral(" en ") + m + (reference ? QStringLiteral(" (monnaie principale)") : QString()),
-                .entetes = {QStringLiteral("Rubrique"), QStringLiteral("Nb"), QStringLiteral("Montant")},
-                .rangees = rangees,
-                .notes = notes},
+        BlocDoc{.titre = titre + QStringLiteral(" en ") + m
+                + (reference ? QStringLiteral(" (monnaie principale)") : QString()),
+            .entetes = {QStringLiteral("Rubrique"), QStringLiteral("Nb"), QStringLiteral("Montant")},
+            .rangees = rangees,
+            .notes = notes},
         BlocDoc{.titre = QStringLiteral("Résultat en ") + m,
-                .lignes = {LigneDoc{QStringLiteral("Gains (intérêts, pénalités, sanctions)"), _plus(m, d, totalGains)},
-                           LigneDoc{QStringLiteral("Pertes (dépenses et aides sociales)"), _moins(m, d, totalPertes),
-                                    false, true},
-                           LigneDoc{perte ? QStringLiteral("PERTE de la période") : QStringLiteral("GAIN de la période"),
-                                    _signe(m, d, resultat), true, perte}}},
+            .lignes = {LigneDoc{QStringLiteral("Gains (intérêts, pénalités, sanctions)"), _plus(m, d, totalGains)},
+                LigneDoc{QStringLiteral("Pertes (dépenses et aides sociales)"), _moins(m, d, totalPertes), false, true},
+                LigneDoc{perte ? QStringLiteral("PERTE de la période") : QStringLiteral("GAIN de la période"),
+                    _signe(m, d, resultat), true, perte}}},
     };
 }
 
 } // namespace
 
 QList<BlocDoc> blocsBilan(const Json &mouvements, const QString &deviseReference, const caisse::DecimalesDe &decimales,
-                          const InfoDevises *devises, const QString &titre)
+    const InfoDevises *devises, const QString &titre)
 {
     const auto decimalesDe = [&](const QString &code) { return decimales ? decimales(code) : 2; };
     // One pass over the movements, kept per currency.
@@ -216,19 +218,18 @@ QList<BlocDoc> blocsBilan(const Json &mouvements, const QString &deviseReference
     for (qsizetype i = 0; i < codes.size(); ++i) {
         const QString &m = codes[i];
         total.lignes << LigneDoc{QStringLiteral("Solde en ") + m
-                                     + (m == deviseReference ? QStringLiteral(" (monnaie principale)")
-                                                             : QStringLiteral(" (monnaie secondaire)")),
-                                 _signe(m, decimalesDe(m), soldes[i]), true, negatif(soldes[i])};
+                + (m == deviseReference ? QStringLiteral(" (monnaie principale)")
+                                        : QStringLiteral(" (monnaie secondaire)")),
+            _signe(m, decimalesDe(m), soldes[i]), true, negatif(soldes[i])};
         if (equivalent) {
             const std::optional<double> converti = devises->convertir(soldes[i], m, deviseReference);
             equivalent = converti ? std::optional<double>(*equivalent + *converti) : std::nullopt;
         }
     }
     if (equivalent)
-        total.lignes << LigneDoc{QStringLiteral("Équivalent total en ") + deviseReference
-                                     + QStringLiteral(" (taux enregistrés)"),
-                                 _signe(deviseReference, decimalesDe(deviseReference), *equivalent), true,
-                                 negatif(*equivalent)};
+        total.lignes << LigneDoc{
+            QStringLiteral("Équivalent total en ") + deviseReference + QStringLiteral(" (taux enregistrés)"),
+            _signe(deviseReference, decimalesDe(deviseReference), *equivalent), true, negatif(*equivalent)};
     blocs << total;
     return blocs;
 }
@@ -240,13 +241,13 @@ namespace {
 bool estFrais(std::string_view type)
 {
     return type == "sanction"sv || type == "penalite"sv || type == "remboursement_interet"sv
-           || type == "interet_retard"sv || type == "solidarite"sv;
+        || type == "interet_retard"sv || type == "solidarite"sv;
 }
 
 // The fees the member paid in one currency since the cycle start, in minor
 // units (every date counts without a cycle start).
 qint64 fraisPayes(const Lignes &mouvements, const QString &membreId, const QString &devise, int decimales,
-                  const std::optional<QString> &debut)
+    const std::optional<QString> &debut)
 {
     const std::string id = u8(membreId), code = u8(devise);
     qint64 total = 0;
@@ -273,7 +274,7 @@ const LigneCloture *ligneDe(const SectionCloture &s, const QString &membreId)
 } // namespace
 
 SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
-                                const QString &membreId, const QDateTime &maintenant)
+    const QString &membreId, const QDateTime &maintenant)
 {
     const Lignes &mv = donnees.mv;
     const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
@@ -284,7 +285,8 @@ SituationMembre situationMembre(const Json &organisation, const VueDonnees &donn
     const Json amendes = json::carte(regles::amendesDues(mv), u8(membreId));
 
     SituationMembre s;
-    const auto ajouter = [](QList<LigneDoc> &l, QString libelle, QString valeur, bool gras = false, bool rouge = false) {
+    const auto ajouter = [](QList<LigneDoc> &l, QString libelle, QString valeur, bool gras = false,
+                             bool rouge = false) {
         l << LigneDoc{std::move(libelle), std::move(valeur), gras, rouge};
     };
     for (const SectionCloture &section : sections) {
@@ -306,20 +308,20 @@ SituationMembre situationMembre(const Json &organisation, const VueDonnees &donn
         else if (net < 0)
             ajouter(s.resume, QStringLiteral("VOUS PERDEZ") + sfx, moins + montant(-net), true, true);
         else
-            ajouter(s.resume, QStringLiteral("SITUATION STABLE") + sfx, QStringLiteral("ni gain ni perte pour le moment"),
-                    true);
+            ajouter(s.resume, QStringLiteral("SITUATION STABLE") + sfx,
+                QStringLiteral("ni gain ni perte pour le moment"), true);
         if (du > 0)
-            ajouter(s.resume, QStringLiteral("VOUS DEVEZ À L'ORGANISATION") + sfx, Montant::texteDe(du, m, d), true,
-                    true);
+            ajouter(
+                s.resume, QStringLiteral("VOUS DEVEZ À L'ORGANISATION") + sfx, Montant::texteDe(du, m, d), true, true);
         ajouter(s.details, QStringLiteral("Votre épargne") + sfx, montant(ligne->epargne));
         if (section.parParts)
             ajouter(s.details, QStringLiteral("Vos parts") + sfx,
-                    QString::number(ligne->parts) + QStringLiteral(" (") + cloture::_pct(ligne->parts, section.totalParts)
-                        + QStringLiteral(" du total)"));
+                QString::number(ligne->parts) + QStringLiteral(" (") + cloture::_pct(ligne->parts, section.totalParts)
+                    + QStringLiteral(" du total)"));
         ajouter(s.details, QStringLiteral("Votre part des gains estimée") + sfx, QStringLiteral("+ ") + montant(part));
         if (frais > 0)
             ajouter(s.details, QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité)") + sfx,
-                    moins + montant(frais), false, true);
+                moins + montant(frais), false, true);
         ajouter(s.details, QStringLiteral("Vous percevriez à la clôture") + sfx, montant(ligne->aPercevoir), true);
     }
     if (s.resume.isEmpty())
@@ -329,8 +331,8 @@ SituationMembre situationMembre(const Json &organisation, const VueDonnees &donn
     return s;
 }
 
-SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
-                                const QString &membreId)
+SituationMembre situationMembre(
+    const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises, const QString &membreId)
 {
     return situationMembre(organisation, donnees, devises, membreId, Horloge::maintenant());
 }
@@ -339,23 +341,24 @@ BlocDoc blocPartMembre(const SectionCloture &section, const LigneCloture &ligne,
 {
     BlocDoc b{.titre = titre ? *titre
                              : json::valeurTexte(ligne.membre, "numero") + QStringLiteral(". ")
-                                   + json::valeurTexte(ligne.membre, "nom_complet") + QStringLiteral(" · ")
-                                   + section.devise};
+                + json::valeurTexte(ligne.membre, "nom_complet") + QStringLiteral(" · ") + section.devise};
     if (section.parParts) {
         const qint64 v = cloture::valeurPart(section);
         b.lignes << LigneDoc{QStringLiteral("Nombre de parts"),
-                             QString::number(ligne.parts) + QStringLiteral(" sur ") + QString::number(section.totalParts)
-                                 + QStringLiteral(" (") + cloture::_pct(ligne.parts, section.totalParts)
-                                 + QStringLiteral(" du total)")};
+            QString::number(ligne.parts) + QStringLiteral(" sur ") + QString::number(section.totalParts)
+                + QStringLiteral(" (") + cloture::_pct(ligne.parts, section.totalParts) + QStringLiteral(" du total)")};
         b.lignes << LigneDoc{QStringLiteral("Valeur de ses parts en fin de cycle"),
-                             QString::number(ligne.parts) + QStringLiteral(" × ") + section.n(v) + QStringLiteral(" = ")
-                                 + section.n(ligne.parts * v)};
+            QString::number(ligne.parts) + QStringLiteral(" × ") + section.n(v) + QStringLiteral(" = ")
+                + section.n(ligne.parts * v)};
     }
     b.lignes << LigneDoc{QStringLiteral("Épargne versée pendant le cycle"), section.n(ligne.epargne)};
-    b.lignes << LigneDoc{QStringLiteral("Intérêts et gains reçus (sa part)"), QStringLiteral("+ ") + section.n(ligne.partBenefices)};
-    b.lignes << LigneDoc{QStringLiteral("Part du fonds de solidarité"), QStringLiteral("+ ") + section.n(ligne.partSolidarite)};
+    b.lignes << LigneDoc{
+        QStringLiteral("Intérêts et gains reçus (sa part)"), QStringLiteral("+ ") + section.n(ligne.partBenefices)};
+    b.lignes << LigneDoc{
+        QStringLiteral("Part du fonds de solidarité"), QStringLiteral("+ ") + section.n(ligne.partSolidarite)};
     if (ligne.deduit > 0)
-        b.lignes << LigneDoc{QStringLiteral("Impayés déduits de l'épargne"), moins + section.n(ligne.deduit), false, true};
+        b.lignes << LigneDoc{
+            QStringLiteral("Impayés déduits de l'épargne"), moins + section.n(ligne.deduit), false, true};
     b.lignes << LigneDoc{QStringLiteral("TOTAL À PERCEVOIR"), section.n(ligne.aPercevoir), true};
     if (ligne.resteDu > 0)
         b.lignes << LigneDoc{QStringLiteral("Reste dû à l'organisation"), section.n(ligne.resteDu), false, true};
@@ -364,12 +367,16 @@ BlocDoc blocPartMembre(const SectionCloture &section, const LigneCloture &ligne,
 
 // --- Cash control, punctuality, closing sections -----------------------------
 
-bool estCaisseSolidarite(const QString &cle) { return cle.startsWith(QLatin1String("solidarite|")); }
+bool estCaisseSolidarite(const QString &cle)
+{
+    return cle.startsWith(QLatin1String("solidarite|"));
+}
 
 QString libCaisse(const QString &cle)
 {
-    return (estCaisseSolidarite(cle) ? QStringLiteral("Caisse de solidarité · ") : QStringLiteral("Caisse principale · "))
-           + deviseCle(cle);
+    return (estCaisseSolidarite(cle) ? QStringLiteral("Caisse de solidarité · ")
+                                     : QStringLiteral("Caisse principale · "))
+        + deviseCle(cle);
 }
 
 QString _celluleCompte(std::optional<double> compte, const QString &code, int decimales)
@@ -388,7 +395,8 @@ BlocDoc blocCaisse(const Json &bilan, const caisse::DecimalesDe &decimales)
     const QString titre = QStringLiteral("Contrôle de caisse");
     const Json &caisses = json::champ(bilan, "caisse");
     if (!caisses.is_object() || caisses.empty())
-        return BlocDoc{.titre = titre, .notes = {recu::rouge(QStringLiteral("Contrôle de caisse non effectué pour cette réunion."))}};
+        return BlocDoc{.titre = titre,
+            .notes = {recu::rouge(QStringLiteral("Contrôle de caisse non effectué pour cette réunion."))}};
 
     QList<QStringList> rangees;
     for (const auto &[k, valeur] : caisses.items()) {
@@ -416,19 +424,16 @@ BlocDoc blocCaisse(const Json &bilan, const caisse::DecimalesDe &decimales)
         rangees << r;
     }
     return BlocDoc{.titre = titre,
-                   .entetes = {QStringLiteral("Caisse"), QStringLiteral("Montant attendu"), QStringLiteral("Montant compté"),
-                               QStringLiteral("Écart"), QStringLiteral("Justification")},
-                   .rangees = rangees,
-                   .notes = {QStringLiteral("Montant attendu = argent encaissé pendant la réunion moins les dépenses payées.")}};
+        .entetes = {QStringLiteral("Caisse"), QStringLiteral("Montant attendu"), QStringLiteral("Montant compté"),
+            QStringLiteral("Écart"), QStringLiteral("Justification")},
+        .rangees = rangees,
+        .notes = {QStringLiteral("Montant attendu = argent encaissé pendant la réunion moins les dépenses payées.")}};
 }
 
 BlocDoc blocPonctualite(const Json &comptes)
 {
     static const std::array<std::pair<const char *, const char *>, 5> statuts = {{{"present", "Présent"},
-                                                                                  {"retard", "En retard"},
-                                                                                  {"excuse", "Absent excusé"},
-                                                                                  {"malade", "Malade"},
-                                                                                  {"absent", "Absent injustifié"}}};
+        {"retard", "En retard"}, {"excuse", "Absent excusé"}, {"malade", "Malade"}, {"absent", "Absent injustifié"}}};
     qint64 total = 0;
     if (comptes.is_object())
         for (const auto &e : comptes.items())
@@ -436,17 +441,17 @@ BlocDoc blocPonctualite(const Json &comptes)
     BlocDoc b{.titre = QStringLiteral("Ponctualité au cours du cycle")};
     for (const auto &[statut, libelle] : statuts) {
         const qint64 n = json::entier(comptes, statut);
-        b.lignes << LigneDoc{QString::fromUtf8(libelle), QString::number(n), false,
-                             std::string_view(statut) == "absent"sv && n > 0};
+        b.lignes << LigneDoc{
+            QString::fromUtf8(libelle), QString::number(n), false, std::string_view(statut) == "absent"sv && n > 0};
     }
     const qint64 suivies = json::entier(comptes, "present") + json::entier(comptes, "retard");
     b.lignes << LigneDoc{QStringLiteral("Réunions suivies"),
-                         QString::number(suivies) + QStringLiteral(" sur ") + QString::number(total), true};
+        QString::number(suivies) + QStringLiteral(" sur ") + QString::number(total), true};
     return b;
 }
 
-QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
-                                 const QDateTime &maintenant)
+QList<SectionCloture> sectionsDe(
+    const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises, const QDateTime &maintenant)
 {
     return cloture::sections(donnees, devises, json::valeurTexte(organisation, "devise_reference"), maintenant);
 }

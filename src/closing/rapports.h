@@ -61,8 +61,8 @@ QString _signe(const QString &code, int decimales, double x);
 // currencies or more, a last block "Total par monnaie" whose equivalent
 // total in the reference shows only when every rate is known (devises null:
 // none is). No block for no movement.
-QList<BlocDoc> blocsBilan(const Json &mouvements, const QString &deviseReference,
-                          const caisse::DecimalesDe &decimales, const InfoDevises *devises, const QString &titre);
+QList<BlocDoc> blocsBilan(const Json &mouvements, const QString &deviseReference, const caisse::DecimalesDe &decimales,
+    const InfoDevises *devises, const QString &titre);
 
 // The distinct currency codes of the rows, the reference first, the others
 // in plain text order.
@@ -83,14 +83,14 @@ QString deviseCle(const QString &cle);
 // they owe, then savings, shares, estimated share, fees and what the closing
 // would pay. devises may be null.
 SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
-                                const QString &membreId, const QDateTime &maintenant);
-SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
-                                const QString &membreId);
+    const QString &membreId, const QDateTime &maintenant);
+SituationMembre situationMembre(
+    const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises, const QString &membreId);
 
 // One member's share-out block of a closing; titled "7. Awa Diallo · CDF"
 // unless a title is given.
-BlocDoc blocPartMembre(const SectionCloture &section, const LigneCloture &ligne,
-                       const std::optional<QString> &titre = std::nullopt);
+BlocDoc blocPartMembre(
+    const SectionCloture &section, const LigneCloture &ligne, const std::optional<QString> &titre = std::nullopt);
 
 // --- Cash control, punctuality, closing sections -----------------------------
 
@@ -113,8 +113,8 @@ BlocDoc blocPonctualite(const Json &comptes);
 
 // The closing simulation of every currency of the organisation's movements
 // and loans, in report order. devises may be null (2 decimals everywhere).
-QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
-                                 const QDateTime &maintenant);
+QList<SectionCloture> sectionsDe(
+    const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises, const QDateTime &maintenant);
 QList<SectionCloture> sectionsDe(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises);
 
 } // namespace rapports

@@ -64,9 +64,9 @@ PeriodeReseau PeriodeReseau::de(const Json &m)
 
 Json PeriodeReseau::versJson() const
 {
-    return Json{{"libelle", u8(libelle)}, {"nouveaux", nouveaux},   {"participants", participants},
-                {"adhesions", adhesions},       {"ventes", ventes},       {"commissions", commissions},
-                {"paiements", paiements},       {"charges", charges}};
+    return Json{{"libelle", u8(libelle)}, {"nouveaux", nouveaux}, {"participants", participants},
+        {"adhesions", adhesions}, {"ventes", ventes}, {"commissions", commissions}, {"paiements", paiements},
+        {"charges", charges}};
 }
 
 AnalyseReseau AnalyseReseau::de(const Json &m)
@@ -93,13 +93,9 @@ Json AnalyseReseau::versJson() const
     Json periodesJson = Json::array();
     for (const PeriodeReseau &p : periodes)
         periodesJson.push_back(p.versJson());
-    return Json{{"nom", u8(nom)},
-                {"produit_reel", produitReel},
-                {"recrutement_remunere", recrutementRemunere},
-                {"rendement_promis_mois", rendementPromisMois},
-                {"engagements", engagements},
-                {"population_cible", populationCible},
-                {"periodes", std::move(periodesJson)}};
+    return Json{{"nom", u8(nom)}, {"produit_reel", produitReel}, {"recrutement_remunere", recrutementRemunere},
+        {"rendement_promis_mois", rendementPromisMois}, {"engagements", engagements},
+        {"population_cible", populationCible}, {"periodes", std::move(periodesJson)}};
 }
 
 namespace risques {
@@ -176,9 +172,8 @@ ResultatRisque analyserReseau(const AnalyseReseau &a)
     const double cm = n > 0 ? sc / double(n) : 0;
     const double k = sa > 0 ? sk / std::max(entre, 1.0) : 0;
     const double b0 = entre - paye - sc;
-    double place = a.populationCible >= 1
-                       ? std::max(0.0, double(a.populationCible) - double(derniere.participants))
-                       : std::numeric_limits<double>::infinity();
+    double place = a.populationCible >= 1 ? std::max(0.0, double(a.populationCible) - double(derniere.participants))
+                                          : std::numeric_limits<double>::infinity();
 
     double entrants = double(derniere.nouveaux);
     double cumul = sa;
@@ -219,29 +214,31 @@ ResultatRisque analyserReseau(const AnalyseReseau &a)
     QStringList &al = r.avertissements;
     if (a.engagements > 0 && a.engagements > b0)
         al << QStringLiteral("Les engagements promis aux participants (") + montant0(a.engagements)
-                  + QStringLiteral(") dépassent ce que la caisse peut payer.");
+                + QStringLiteral(") dépassent ce que la caisse peut payer.");
     if (majorite)
-        al << _pct(r.partAdhesions) + QStringLiteral(" de l'argent qui entre vient des nouvelles adhésions, pas de ventes réelles.");
+        al << _pct(r.partAdhesions)
+                + QStringLiteral(" de l'argent qui entre vient des nouvelles adhésions, pas de ventes réelles.");
     if (r.financeParEntrants > 0)
         al << QStringLiteral("Les ventes réelles ne couvrent pas les paiements aux participants : ")
-                  + montant0(r.financeParEntrants) + QStringLiteral(" payés avec l'argent des entrants.");
+                + montant0(r.financeParEntrants) + QStringLiteral(" payés avec l'argent des entrants.");
     if (a.rendementPromisMois > 0)
         al << QStringLiteral("Rendement promis de ") + unDecimal(a.rendementPromisMois)
-                  + QStringLiteral(" % par mois, soit ")
-                  + (std::isfinite(std::pow(1 + w, 12)) ? QString::fromStdString(credits::texteFixe((std::pow(1 + w, 12) - 1) * 100, 0))
-                                                        : QStringLiteral("—"))
-                  + QStringLiteral(" % par an : aucune activité ordinaire ne garantit cela.");
+                + QStringLiteral(" % par mois, soit ")
+                + (std::isfinite(std::pow(1 + w, 12))
+                        ? QString::fromStdString(credits::texteFixe((std::pow(1 + w, 12) - 1) * 100, 0))
+                        : QStringLiteral("—"))
+                + QStringLiteral(" % par an : aucune activité ordinaire ne garantit cela.");
     if (a.recrutementRemunere)
         al << QStringLiteral("Les participants sont payés pour faire entrer d'autres personnes.");
     if (requise > 0)
         al << QStringLiteral("Pour tenir ses promesses, l'argent des nouveaux entrants doit augmenter d'au moins ")
-                  + unDecimal(requise * 100) + QStringLiteral(" % chaque mois, sans fin.");
+                + unDecimal(requise * 100) + QStringLiteral(" % chaque mois, sans fin.");
     if (r.moisCessation)
         al << QStringLiteral("Simulation : la caisse ne peut plus payer après ") + QString::number(*r.moisCessation)
-                  + QStringLiteral(" mois")
-                  + (a.populationCible >= 1 ? QStringLiteral(" (population cible épuisée ou croissance insuffisante)")
-                                            : QString())
-                  + u'.';
+                + QStringLiteral(" mois")
+                + (a.populationCible >= 1 ? QStringLiteral(" (population cible épuisée ou croissance insuffisante)")
+                                          : QString())
+                + u'.';
     if (!a.produitReel)
         al << QStringLiteral("Aucun produit ni service réel vendu à des clients extérieurs.");
     return r;
@@ -251,35 +248,35 @@ DocNuvra rapportRisque(const Json &org, const AnalyseReseau &a, const ResultatRi
 {
     QList<BlocDoc> blocs;
     blocs.append({QStringLiteral("Conclusion"),
-                  {{QStringLiteral("Classement"), libelleClasse(r.classe), true, r.frauduleux},
-                   {QStringLiteral("Part de l'argent venant des nouvelles adhésions"), _pct(r.partAdhesions), false,
-                    r.partAdhesions > 0.5},
-                   {QStringLiteral("Couverture des paiements par les ventes réelles"), _pct(r.couverture), false,
-                    r.couverture < 1},
-                   {QStringLiteral("Paiements financés par les nouveaux entrants"), montant0(r.financeParEntrants),
-                    false, r.financeParEntrants > 0},
-                   {QStringLiteral("Simulation sur 36 mois"),
-                    r.moisCessation ? QStringLiteral("cessation de paiement au mois ") + QString::number(*r.moisCessation)
-                                    : QStringLiteral("la caisse tient"),
-                    false, r.moisCessation.has_value()}}});
+        {{QStringLiteral("Classement"), libelleClasse(r.classe), true, r.frauduleux},
+            {QStringLiteral("Part de l'argent venant des nouvelles adhésions"), _pct(r.partAdhesions), false,
+                r.partAdhesions > 0.5},
+            {QStringLiteral("Couverture des paiements par les ventes réelles"), _pct(r.couverture), false,
+                r.couverture < 1},
+            {QStringLiteral("Paiements financés par les nouveaux entrants"), montant0(r.financeParEntrants), false,
+                r.financeParEntrants > 0},
+            {QStringLiteral("Simulation sur 36 mois"),
+                r.moisCessation ? QStringLiteral("cessation de paiement au mois ") + QString::number(*r.moisCessation)
+                                : QStringLiteral("la caisse tient"),
+                false, r.moisCessation.has_value()}}});
     BlocDoc alertes{QStringLiteral("Alertes")};
     alertes.notes = r.avertissements.isEmpty() ? QStringList{QStringLiteral("Aucune alerte avec les données saisies.")}
                                                : r.avertissements;
     blocs.append(alertes);
     BlocDoc donnees{QStringLiteral("Données observées")};
-    donnees.entetes = {QStringLiteral("Période"),        QStringLiteral("Nouveaux"),    QStringLiteral("Participants"),
-                       QStringLiteral("Adhésions"),      QStringLiteral("Ventes réelles"), QStringLiteral("Commissions"),
-                       QStringLiteral("Paiements")};
+    donnees.entetes = {QStringLiteral("Période"), QStringLiteral("Nouveaux"), QStringLiteral("Participants"),
+        QStringLiteral("Adhésions"), QStringLiteral("Ventes réelles"), QStringLiteral("Commissions"),
+        QStringLiteral("Paiements")};
     for (const PeriodeReseau &p : a.periodes)
         donnees.rangees.append({p.libelle, QString::number(p.nouveaux), QString::number(p.participants),
-                                montant0(p.adhesions), montant0(p.ventes), montant0(p.commissions),
-                                montant0(p.paiements)});
+            montant0(p.adhesions), montant0(p.ventes), montant0(p.commissions), montant0(p.paiements)});
     blocs.append(donnees);
     BlocDoc fin;
     if (r.frauduleux)
-        fin.notes << QStringLiteral("Mécanisme manifestement frauduleux : Nuvra refuse de le présenter comme une "
-                                    "organisation d'épargne et de crédit et n'automatise aucune redistribution des "
-                                    "cotisations des nouveaux membres aux anciens. Signalez-le aux autorités compétentes.");
+        fin.notes << QStringLiteral(
+            "Mécanisme manifestement frauduleux : Nuvra refuse de le présenter comme une "
+            "organisation d'épargne et de crédit et n'automatise aucune redistribution des "
+            "cotisations des nouveaux membres aux anciens. Signalez-le aux autorités compétentes.");
     fin.notes << QStringLiteral("Une vente multiniveau n'est acceptable que si elle repose sur de vraies ventes à des "
                                 "clients et si le recrutement n'est pas la principale source de gains ; un examen "
                                 "juridique est nécessaire avant toute activation.")
@@ -290,8 +287,8 @@ DocNuvra rapportRisque(const Json &org, const AnalyseReseau &a, const ResultatRi
         .titre = QStringLiteral("Analyse de risque économique"),
         .sousTitre = a.nom + QStringLiteral(" · ") + credits::dateFr(credits::jour(credits::aujourdhui())),
         .orgNom = json::texte(org, "nom"),
-        .fichier = recu::nomFichier(QStringLiteral("Analyse de risque - ") + a.nom + QStringLiteral(" - ")
-                                    + recu::datePourFichier()),
+        .fichier = recu::nomFichier(
+            QStringLiteral("Analyse de risque - ") + a.nom + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = blocs,
         .estRecu = false,
         .avecExcel = true,
@@ -319,9 +316,18 @@ LectureChamp lirePopulation(const QString &texte, const QString &libelle)
     return {double(n), {}};
 }
 
-QString libelleRendement() { return QStringLiteral("Rendement promis (% par mois, 0 si aucun)"); }
-QString libelleEngagements() { return QStringLiteral("Ce qui est promis aux participants et pas encore payé"); }
-QString libellePopulation() { return QStringLiteral("Personnes qui peuvent encore entrer (facultatif)"); }
+QString libelleRendement()
+{
+    return QStringLiteral("Rendement promis (% par mois, 0 si aucun)");
+}
+QString libelleEngagements()
+{
+    return QStringLiteral("Ce qui est promis aux participants et pas encore payé");
+}
+QString libellePopulation()
+{
+    return QStringLiteral("Personnes qui peuvent encore entrer (facultatif)");
+}
 
 EtatAnalyse etatInitial(const std::optional<AnalyseReseau> &a)
 {
@@ -355,8 +361,7 @@ QStringList erreursDe(const EtatAnalyse &e)
 {
     QStringList l;
     for (const LectureChamp &c : {lireChamp(e.rendement, libelleRendement()),
-                                  lireChamp(e.engagements, libelleEngagements()),
-                                  lirePopulation(e.population, libellePopulation())})
+             lireChamp(e.engagements, libelleEngagements()), lirePopulation(e.population, libellePopulation())})
         if (!c.erreur.isEmpty())
             l << c.erreur;
     return l;
@@ -369,14 +374,10 @@ QString texteDecimal(double v)
 
 QStringList libellesPeriode()
 {
-    return {QStringLiteral("Période"),
-            QStringLiteral("Nouveaux participants"),
-            QStringLiteral("Participants en tout"),
-            QStringLiteral("Argent des nouvelles adhésions"),
-            QStringLiteral("Ventes réelles à des clients"),
-            QStringLiteral("Commissions et bonus payés"),
-            QStringLiteral("Gains, rendements et retraits payés"),
-            QStringLiteral("Frais de fonctionnement")};
+    return {QStringLiteral("Période"), QStringLiteral("Nouveaux participants"), QStringLiteral("Participants en tout"),
+        QStringLiteral("Argent des nouvelles adhésions"), QStringLiteral("Ventes réelles à des clients"),
+        QStringLiteral("Commissions et bonus payés"), QStringLiteral("Gains, rendements et retraits payés"),
+        QStringLiteral("Frais de fonctionnement")};
 }
 
 QStringList textesPeriode(const std::optional<PeriodeReseau> &p, qsizetype nombrePeriodes)
@@ -384,8 +385,8 @@ QStringList textesPeriode(const std::optional<PeriodeReseau> &p, qsizetype nombr
     if (!p)
         return {QStringLiteral("Mois ") + QString::number(nombrePeriodes + 1), {}, {}, {}, {}, {}, {}, {}};
     const auto d = [](double v) { return QString::fromStdString(credits::texteCourt(v)); };
-    return {p->libelle,         QString::number(p->nouveaux), QString::number(p->participants), d(p->adhesions),
-            d(p->ventes),       d(p->commissions),            d(p->paiements),                   d(p->charges)};
+    return {p->libelle, QString::number(p->nouveaux), QString::number(p->participants), d(p->adhesions), d(p->ventes),
+        d(p->commissions), d(p->paiements), d(p->charges)};
 }
 
 LecturePeriode periodeDe(const QStringList &textes)
@@ -413,13 +414,13 @@ LecturePeriode periodeDe(const QStringList &textes)
 QString titrePeriode(const PeriodeReseau &p)
 {
     return p.libelle + QStringLiteral(" · ") + QString::number(p.nouveaux) + QStringLiteral(" nouveaux / ")
-           + QString::number(p.participants);
+        + QString::number(p.participants);
 }
 
 QString sousTitrePeriode(const PeriodeReseau &p)
 {
     return QStringLiteral("Adhésions ") + montant0(p.adhesions) + QStringLiteral(" · ventes ") + montant0(p.ventes)
-           + QStringLiteral(" · payé ") + montant0(p.commissions + p.paiements);
+        + QStringLiteral(" · payé ") + montant0(p.commissions + p.paiements);
 }
 
 Json listeApres(Json liste, std::optional<qsizetype> position, Json analyse)
@@ -433,6 +434,9 @@ Json listeApres(Json liste, std::optional<qsizetype> position, Json analyse)
     return liste;
 }
 
-QString cle(const QString &orgId) { return QStringLiteral("analyses_reseau_") + orgId; }
+QString cle(const QString &orgId)
+{
+    return QStringLiteral("analyses_reseau_") + orgId;
+}
 
 } // namespace risques

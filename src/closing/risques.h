@@ -20,13 +20,13 @@
 struct PeriodeReseau
 {
     QString libelle;
-    qint64 nouveaux = 0;      // joined during the period
-    qint64 participants = 0;  // in all at the period's end
-    double adhesions = 0;     // money paid in by the new memberships
-    double ventes = 0;        // real sales to outside customers
-    double commissions = 0;   // commissions and bonuses paid
-    double paiements = 0;     // gains, returns and withdrawals paid
-    double charges = 0;       // running costs
+    qint64 nouveaux = 0; // joined during the period
+    qint64 participants = 0; // in all at the period's end
+    double adhesions = 0; // money paid in by the new memberships
+    double ventes = 0; // real sales to outside customers
+    double commissions = 0; // commissions and bonuses paid
+    double paiements = 0; // gains, returns and withdrawals paid
+    double charges = 0; // running costs
 
     // Tolerant reading: missing or wrongly typed values read as empty or 0;
     // a count is a stored number truncated.
@@ -41,9 +41,9 @@ struct AnalyseReseau
     bool produitReel = false;
     bool recrutementRemunere = false;
     double rendementPromisMois = 0; // percent per month
-    double engagements = 0;         // promised and not yet paid
-    qint64 populationCible = 0;     // 0: not given
-    QList<PeriodeReseau> periodes;  // oldest first
+    double engagements = 0; // promised and not yet paid
+    qint64 populationCible = 0; // 0: not given
+    QList<PeriodeReseau> periodes; // oldest first
 
     static AnalyseReseau de(const Json &m);
     Json versJson() const;
@@ -52,13 +52,13 @@ struct AnalyseReseau
 
 struct ResultatRisque
 {
-    QString classe;                 // pyramide, ponzi, mlm, indetermine
+    QString classe; // pyramide, ponzi, mlm, indetermine
     bool frauduleux = false;
-    double partAdhesions = 0;       // fraction
-    double financeParEntrants = 0;  // amount
-    double couverture = 0;          // fraction
+    double partAdhesions = 0; // fraction
+    double financeParEntrants = 0; // amount
+    double couverture = 0; // fraction
     std::optional<int> moisCessation;
-    QList<double> caisseMois;       // months 1 to 36
+    QList<double> caisseMois; // months 1 to 36
     QStringList avertissements;
 };
 

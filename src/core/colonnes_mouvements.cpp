@@ -78,7 +78,10 @@ Cles clesDe(Valeur m)
     return c;
 }
 
-std::string texteDe(Valeur v) { return v.is_string() ? std::string(v.vue()) : u8(json::enTexte(v)); }
+std::string texteDe(Valeur v)
+{
+    return v.is_string() ? std::string(v.vue()) : u8(json::enTexte(v));
+}
 
 } // namespace
 
@@ -151,10 +154,12 @@ Colonnes::Colonnes(Lignes lignes)
         // Only a currency that is neither a text nor null reads otherwise
         // as a text of any value.
         m_deviseTexte.push_back(c.devise.is_string() || c.devise.is_null() ? d : devises.de(texteDe(c.devise)));
-        m_caisse.push_back(c.caisse.is_null() ? kAucun : std::int32_t(c.caisse.is_string() ? ids.de(c.caisse.vue())
-                                                                                         : ids.de(texteDe(c.caisse))));
-        const std::int32_t f =
-            c.fonds.is_null() ? kAucun : std::int32_t(c.fonds.is_string() ? ids.de(c.fonds.vue()) : ids.de(texteDe(c.fonds)));
+        m_caisse.push_back(c.caisse.is_null()
+                ? kAucun
+                : std::int32_t(c.caisse.is_string() ? ids.de(c.caisse.vue()) : ids.de(texteDe(c.caisse))));
+        const std::int32_t f = c.fonds.is_null()
+            ? kAucun
+            : std::int32_t(c.fonds.is_string() ? ids.de(c.fonds.vue()) : ids.de(texteDe(c.fonds)));
         m_fonds.push_back(f);
         if (f != kAucun && estBailleur(t)) {
             if (m_bailleur.size() <= size_t(f))
@@ -162,9 +167,9 @@ Colonnes::Colonnes(Lignes lignes)
             m_bailleur[size_t(f)] = true;
         }
         if (t == Type::Depense)
-            m_depenses.push_back({std::uint32_t(i),
-                                  json::commeNombre(json::champ(c.details, "sur_solidarite")).value_or(0),
-                                  json::commeNombre(json::champ(c.details, "sur_amendes")).value_or(0)});
+            m_depenses.push_back(
+                {std::uint32_t(i), json::commeNombre(json::champ(c.details, "sur_solidarite")).value_or(0),
+                    json::commeNombre(json::champ(c.details, "sur_amendes")).value_or(0)});
     }
     m_bailleur.resize(m_ids.size(), false);
 }

@@ -58,9 +58,18 @@ enum class Type : std::uint8_t {
 };
 
 Type typeDe(std::string_view texte);
-inline bool estNeutre(Type t) { return t >= Type::AmendeDue; }
-inline bool estSortie(Type t) { return t >= Type::Retrait && t <= Type::RetraitCapital; }
-inline bool entreEnCaisse(Type t) { return t >= Type::Epargne && t <= Type::FraisCredit; }
+inline bool estNeutre(Type t)
+{
+    return t >= Type::AmendeDue;
+}
+inline bool estSortie(Type t)
+{
+    return t >= Type::Retrait && t <= Type::RetraitCapital;
+}
+inline bool entreEnCaisse(Type t)
+{
+    return t >= Type::Epargne && t <= Type::FraisCredit;
+}
 inline bool estTransfert(Type t)
 {
     return t == Type::AutreTransfert || t == Type::TransfertEntree || t == Type::TransfertSortie;

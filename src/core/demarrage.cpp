@@ -15,8 +15,7 @@ Suite suite(InstanceUnique::Issue verrou, bool premiereAvertie, const std::excep
         // Nobody holds the store, but a store whose lock cannot be written
         // cannot keep anything either.
         return {false, horsligne::texteDisquePlein(), 1};
-    case InstanceUnique::Issue::Prise:
-        break;
+    case InstanceUnique::Issue::Prise: break;
     }
     if (stockage) {
         try {

@@ -35,15 +35,13 @@ const Json &champ(const Json &b, std::string_view cle, bool carte = false)
 
 DonneesAssemblees::DonneesAssemblees(Json bundle)
     : m_autres(bundle.is_object() ? std::move(bundle) : Json::object()), m_entier(true)
-{
-}
+{}
 
 DonneesAssemblees::DonneesAssemblees(std::shared_ptr<const Json> instantane, std::vector<Json> ajoutes,
-                                     std::vector<Valeur> tous, std::vector<Valeur> effectifs, Json autres)
+    std::vector<Valeur> tous, std::vector<Valeur> effectifs, Json autres)
     : m_instantane(std::move(instantane)), m_ajoutes(std::move(ajoutes)), m_tous(std::move(tous)),
       m_effectifs(std::move(effectifs)), m_autres(std::move(autres))
-{
-}
+{}
 
 Lignes DonneesAssemblees::mouvements() const
 {
@@ -88,8 +86,8 @@ const colonnage::Colonnes &DonneesAssemblees::colonnes() const
     return m_colonnes;
 }
 
-std::shared_ptr<const void> DonneesAssemblees::memo(std::string_view nom, const std::string &version,
-                                                    const std::function<std::shared_ptr<const void>()> &faire) const
+std::shared_ptr<const void> DonneesAssemblees::memo(
+    std::string_view nom, const std::string &version, const std::function<std::shared_ptr<const void>()> &faire) const
 {
     {
         std::lock_guard<std::mutex> garde(m_verrouMemos);
@@ -107,8 +105,7 @@ DonneesOrg::DonneesOrg() : DonneesOrg(Json::object(), Json::object()) {}
 
 DonneesOrg::DonneesOrg(Json bundle, Json org)
     : DonneesOrg(std::make_shared<const DonneesAssemblees>(std::move(bundle)), std::move(org))
-{
-}
+{}
 
 DonneesOrg::DonneesOrg(std::shared_ptr<const DonneesAssemblees> bundle, Json org)
 {
@@ -130,15 +127,42 @@ QCoro::Task<DonneesOrg> DonneesOrg::charger(Json org)
     co_return DonneesOrg(std::move(b), std::move(org));
 }
 
-bool DonneesOrg::estVide() const { return m->bundle->carte().empty(); }
-const Json &DonneesOrg::org() const { return m->org; }
-QString DonneesOrg::orgId() const { return json::texte(m->org, "id"); }
-const Json &DonneesOrg::membres() const { return champ(m->bundle->carte(), "m"); }
-Lignes DonneesOrg::mouvements() const { return m->bundle->mouvements(); }
-Lignes DonneesOrg::tousMouvements() const { return m->bundle->tousMouvements(); }
-const colonnage::Colonnes &DonneesOrg::colonnes() const { return m->bundle->colonnes(); }
-const Json &DonneesOrg::annulees() const { return champ(m->bundle->carte(), "annulees"); }
-const Json &DonneesOrg::credits() const { return champ(m->bundle->carte(), "cr"); }
+bool DonneesOrg::estVide() const
+{
+    return m->bundle->carte().empty();
+}
+const Json &DonneesOrg::org() const
+{
+    return m->org;
+}
+QString DonneesOrg::orgId() const
+{
+    return json::texte(m->org, "id");
+}
+const Json &DonneesOrg::membres() const
+{
+    return champ(m->bundle->carte(), "m");
+}
+Lignes DonneesOrg::mouvements() const
+{
+    return m->bundle->mouvements();
+}
+Lignes DonneesOrg::tousMouvements() const
+{
+    return m->bundle->tousMouvements();
+}
+const colonnage::Colonnes &DonneesOrg::colonnes() const
+{
+    return m->bundle->colonnes();
+}
+const Json &DonneesOrg::annulees() const
+{
+    return champ(m->bundle->carte(), "annulees");
+}
+const Json &DonneesOrg::credits() const
+{
+    return champ(m->bundle->carte(), "cr");
+}
 std::shared_ptr<const Json> DonneesOrg::credit(qsizetype i) const
 {
     const Json &l = credits();
@@ -147,23 +171,74 @@ std::shared_ptr<const Json> DonneesOrg::credit(qsizetype i) const
     // Shares ownership of the bundle, points at the row.
     return std::shared_ptr<const Json>(m, &l[size_t(i)]);
 }
-const Json &DonneesOrg::creditsEnAttente() const { return champ(m->bundle->carte(), "crAttente"); }
-const Json &DonneesOrg::ecritures() const { return champ(m->bundle->carte(), "ecr"); }
-const Json &DonneesOrg::clotures() const { return champ(m->bundle->carte(), "clot"); }
-const Json &DonneesOrg::totaux() const { return champ(m->bundle->carte(), "tot", true); }
-const Json &DonneesOrg::cfg() const { return champ(m->bundle->carte(), "cfg", true); }
-const Json &DonneesOrg::modules() const { return champ(m->bundle->carte(), "mods"); }
-const Json &DonneesOrg::fonds() const { return champ(m->bundle->carte(), "fonds"); }
-const Json &DonneesOrg::caisses() const { return champ(m->bundle->carte(), "caisses"); }
-const Json &DonneesOrg::comptages() const { return champ(m->bundle->carte(), "cpt"); }
-const Json &DonneesOrg::reunions() const { return champ(m->bundle->carte(), "reun"); }
-const Json &DonneesOrg::presences() const { return champ(m->bundle->carte(), "pres"); }
-const Json &DonneesOrg::recus() const { return champ(m->bundle->carte(), "rec"); }
-const Json &DonneesOrg::noms() const { return champ(m->bundle->carte(), "noms", true); }
-const Json &DonneesOrg::equipe() const { return champ(m->bundle->carte(), "equipe"); }
-const Json &DonneesOrg::roles() const { return champ(m->bundle->carte(), "roles"); }
-const Json &DonneesOrg::bundle() const { return m->bundle->complet(); }
-const Json &DonneesOrg::cles() const { return m->bundle->carte(); }
+const Json &DonneesOrg::creditsEnAttente() const
+{
+    return champ(m->bundle->carte(), "crAttente");
+}
+const Json &DonneesOrg::ecritures() const
+{
+    return champ(m->bundle->carte(), "ecr");
+}
+const Json &DonneesOrg::clotures() const
+{
+    return champ(m->bundle->carte(), "clot");
+}
+const Json &DonneesOrg::totaux() const
+{
+    return champ(m->bundle->carte(), "tot", true);
+}
+const Json &DonneesOrg::cfg() const
+{
+    return champ(m->bundle->carte(), "cfg", true);
+}
+const Json &DonneesOrg::modules() const
+{
+    return champ(m->bundle->carte(), "mods");
+}
+const Json &DonneesOrg::fonds() const
+{
+    return champ(m->bundle->carte(), "fonds");
+}
+const Json &DonneesOrg::caisses() const
+{
+    return champ(m->bundle->carte(), "caisses");
+}
+const Json &DonneesOrg::comptages() const
+{
+    return champ(m->bundle->carte(), "cpt");
+}
+const Json &DonneesOrg::reunions() const
+{
+    return champ(m->bundle->carte(), "reun");
+}
+const Json &DonneesOrg::presences() const
+{
+    return champ(m->bundle->carte(), "pres");
+}
+const Json &DonneesOrg::recus() const
+{
+    return champ(m->bundle->carte(), "rec");
+}
+const Json &DonneesOrg::noms() const
+{
+    return champ(m->bundle->carte(), "noms", true);
+}
+const Json &DonneesOrg::equipe() const
+{
+    return champ(m->bundle->carte(), "equipe");
+}
+const Json &DonneesOrg::roles() const
+{
+    return champ(m->bundle->carte(), "roles");
+}
+const Json &DonneesOrg::bundle() const
+{
+    return m->bundle->complet();
+}
+const Json &DonneesOrg::cles() const
+{
+    return m->bundle->carte();
+}
 
 bool DonneesOrg::aModule(const QString &code) const
 {
@@ -184,12 +259,13 @@ double DonneesOrg::epargneDe(const QString &membreId) const
     return v && v->is_number() ? v->get<double>() : 0.0;
 }
 
-std::shared_ptr<const void> DonneesOrg::memoBrut(std::string_view nom, const std::string &version,
-                                                 const std::function<std::shared_ptr<const void>()> &faire) const
+std::shared_ptr<const void> DonneesOrg::memoBrut(
+    std::string_view nom, const std::string &version, const std::function<std::shared_ptr<const void>()> &faire) const
 {
     // The value held with the bundle, whose rows it may view: both live as
     // long as the caller holds it, even once the bundle keeps a newer one.
     std::shared_ptr<const void> v = m->bundle->memo(nom, version, faire);
-    const auto garde = std::make_shared<const std::pair<std::shared_ptr<const Etat>, std::shared_ptr<const void>>>(m, v);
+    const auto garde =
+        std::make_shared<const std::pair<std::shared_ptr<const Etat>, std::shared_ptr<const void>>>(m, v);
     return std::shared_ptr<const void>(garde, v.get());
 }

@@ -31,12 +31,12 @@ public:
     explicit DonneesAssemblees(Json bundle);
     // instantane: keeps alive the rows tous and effectifs point into, with
     // ajoutes (never resized afterwards); autres: the keys but "mv" and "mvTous".
-    DonneesAssemblees(std::shared_ptr<const Json> instantane, std::vector<Json> ajoutes,
-                      std::vector<Valeur> tous, std::vector<Valeur> effectifs, Json autres);
+    DonneesAssemblees(std::shared_ptr<const Json> instantane, std::vector<Json> ajoutes, std::vector<Valeur> tous,
+        std::vector<Valeur> effectifs, Json autres);
     DonneesAssemblees(const DonneesAssemblees &) = delete;
     DonneesAssemblees &operator=(const DonneesAssemblees &) = delete;
 
-    Lignes mouvements() const;     // "mv": in effect
+    Lignes mouvements() const; // "mv": in effect
     Lignes tousMouvements() const; // "mvTous"
     // Every other key ("m", "cr", "tot", "cfg", "mods"…); may hold the two
     // above as well when the bundle was given as one map.
@@ -54,7 +54,7 @@ public:
     // else it depends on, as a text), else the one faire makes, kept in its
     // place. Made outside the lock: two first callers may both make it.
     std::shared_ptr<const void> memo(std::string_view nom, const std::string &version,
-                                     const std::function<std::shared_ptr<const void>()> &faire) const;
+        const std::function<std::shared_ptr<const void>()> &faire) const;
 
 private:
     std::shared_ptr<const Json> m_instantane;
@@ -87,32 +87,32 @@ public:
     const Json &org() const;
     QString orgId() const;
 
-    const Json &membres() const;             // ordered by number; pending ones "en_attente"
+    const Json &membres() const; // ordered by number; pending ones "en_attente"
     // The movements are views of rows held once by the bundle.
-    Lignes mouvements() const;               // in effect: cancelled ones and cancellations left out
-    Lignes tousMouvements() const;           // every movement, cancellations included
+    Lignes mouvements() const; // in effect: cancelled ones and cancellations left out
+    Lignes tousMouvements() const; // every movement, cancellations included
     // The keys of mouvements() that the money engines sum, as typed columns
     // in the same order: made once per bundle.
     const colonnage::Colonnes &colonnes() const;
-    const Json &annulees() const;            // ids of cancelled movements
-    const Json &credits() const;             // loans granted
-    const Json &creditsEnAttente() const;    // loans waiting for approval or refused
+    const Json &annulees() const; // ids of cancelled movements
+    const Json &credits() const; // loans granted
+    const Json &creditsEnAttente() const; // loans waiting for approval or refused
     // The i-th row of credits() held together with the bundle, for results
     // that keep the loan row (its state) without copying it; an empty map
     // when i is out of range.
     std::shared_ptr<const Json> credit(qsizetype i) const;
     const Json &ecritures() const;
     const Json &clotures() const;
-    const Json &totaux() const;              // savings balance per member id
+    const Json &totaux() const; // savings balance per member id
     const Json &cfg() const;
     const Json &modules() const;
     const Json &fonds() const;
     const Json &caisses() const;
     const Json &comptages() const;
-    const Json &reunions() const;            // ordered by number
+    const Json &reunions() const; // ordered by number
     const Json &presences() const;
-    const Json &recus() const;               // receipt archive rows
-    const Json &noms() const;                // user id → display name
+    const Json &recus() const; // receipt archive rows
+    const Json &noms() const; // user id → display name
     const Json &equipe() const;
     const Json &roles() const;
 
@@ -133,16 +133,16 @@ public:
     const Json &bundle() const;
     // A value derived from the bundle, kept with it for every holder
     // (DonneesAssemblees::memo): faire gives a T.
-    template <typename T, typename F>
+    template<typename T, typename F>
     std::shared_ptr<const T> memo(std::string_view nom, const std::string &version, F &&faire) const
     {
-        return std::static_pointer_cast<const T>(
-            memoBrut(nom, version, [&]() -> std::shared_ptr<const void> { return std::make_shared<const T>(faire()); }));
+        return std::static_pointer_cast<const T>(memoBrut(
+            nom, version, [&]() -> std::shared_ptr<const void> { return std::make_shared<const T>(faire()); }));
     }
 
 private:
     std::shared_ptr<const void> memoBrut(std::string_view nom, const std::string &version,
-                                         const std::function<std::shared_ptr<const void>()> &faire) const;
+        const std::function<std::shared_ptr<const void>()> &faire) const;
     struct Etat;
     std::shared_ptr<const Etat> m;
 };

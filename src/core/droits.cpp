@@ -7,14 +7,14 @@ namespace {
 const QString kProprietaire = QStringLiteral("proprietaire");
 const QString kPerso = QStringLiteral("perso");
 
-
 // Sections a custom role sees, with the rights that open each one.
 // "rapports" is the right to read everything but the last three.
 const QList<QPair<QString, QStringList>> &sectionsPerso()
 {
     static const QList<QPair<QString, QStringList>> t = {
         {QStringLiteral("reunions"), {"rapports", "voir_reunions", "reunion"}},
-        {QStringLiteral("membres"), {"rapports", "voir_membres", "membres", "reunion", "epargne", "credit", "remboursement"}},
+        {QStringLiteral("membres"),
+            {"rapports", "voir_membres", "membres", "reunion", "epargne", "credit", "remboursement"}},
         {QStringLiteral("epargne"), {"rapports", "voir_epargne", "epargne", "reunion"}},
         {QStringLiteral("credits"), {"rapports", "voir_credits", "credit", "remboursement"}},
         {QStringLiteral("caisse"), {"rapports", "voir_caisse", "caisse", "depense"}},
@@ -60,12 +60,16 @@ const QList<QPair<QString, QStringList>> &droitsIntegres()
         {QStringLiteral("annuler"), {"proprietaire", "president", "secretaire", "tresorier"}},
         {QStringLiteral("valider"), {"proprietaire", "president", "tresorier"}},
         {QStringLiteral("gerer_org"), {"proprietaire"}},
-        {QStringLiteral("rapports"), {"proprietaire", "president", "secretaire", "tresorier", "agent", "lecteur", "partenaire"}},
+        {QStringLiteral("rapports"),
+            {"proprietaire", "president", "secretaire", "tresorier", "agent", "lecteur", "partenaire"}},
     };
     return t;
 }
 
-Json _carte(const Json &valeur) { return json::carteOuVide(valeur); }
+Json _carte(const Json &valeur)
+{
+    return json::carteOuVide(valeur);
+}
 
 QString monRole(const Json &org)
 {

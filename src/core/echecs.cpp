@@ -19,7 +19,10 @@ SerieEchecs apresEchec(const SerieEchecs &s, RegleEchecs r, qint64 maintenant)
     return {attente(s, r, maintenant) > 0 ? r.limite : 1, maintenant};
 }
 
-QString enTexte(const SerieEchecs &s) { return QStringLiteral("%1 %2").arg(s.echecs).arg(s.dernier); }
+QString enTexte(const SerieEchecs &s)
+{
+    return QStringLiteral("%1 %2").arg(s.echecs).arg(s.dernier);
+}
 
 SerieEchecs depuisTexte(const QString &texte)
 {

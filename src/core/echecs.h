@@ -9,7 +9,7 @@
 
 struct SerieEchecs
 {
-    int echecs = 0;     // wrong codes in a row (never more than the limit)
+    int echecs = 0; // wrong codes in a row (never more than the limit)
     qint64 dernier = 0; // the last one, in ms since 1970 (UTC); 0 without one
     friend bool operator==(const SerieEchecs &, const SerieEchecs &) = default;
 };

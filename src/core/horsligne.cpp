@@ -50,7 +50,8 @@ const JsonPtr &nul()
 
 bool estCopieOrg(const QString &cle)
 {
-    return cle == QLatin1String("orgs") || cle.startsWith(QLatin1String("org_")) || cle.startsWith(QLatin1String("devises_"));
+    return cle == QLatin1String("orgs") || cle.startsWith(QLatin1String("org_"))
+        || cle.startsWith(QLatin1String("devises_"));
 }
 
 // An organisation's snapshot keeps its movements in chunks of a thousand
@@ -74,7 +75,10 @@ bool estInstantane(const QString &cle)
 // A snapshot's movements in memory: a list, or the block of rows a
 // snapshot read from the store holds them in (about the size of their text,
 // where a list of JSON values takes four to five times it).
-bool estMouvements(const Json &mv) { return mv.is_array() || compact::estBloc(mv); }
+bool estMouvements(const Json &mv)
+{
+    return mv.is_array() || compact::estBloc(mv);
+}
 
 // FNV-1a over 64 bits, fed piece by piece: the same bytes give the same
 // value however they are cut.
@@ -124,8 +128,8 @@ Json descripteur(size_t mouvements, size_t octets)
     return d;
 }
 
-void ecrireTexte(const Json &valeur, size_t mouvements, size_t octets,
-                 const nlohmann::detail::output_adapter_t<char> &sortie)
+void ecrireTexte(
+    const Json &valeur, size_t mouvements, size_t octets, const nlohmann::detail::output_adapter_t<char> &sortie)
 {
     nlohmann::detail::serializer<Json> s(sortie, ' ', Json::error_handler_t::replace);
     const Json *mv = valeur.is_object() ? json::trouver(valeur, "mv") : nullptr;
@@ -195,9 +199,8 @@ public:
         const std::lock_guard<std::mutex> verrou(m_mutex);
         m_libres.push_back(std::move(v));
         if (m_libres.size() > 2)
-            m_libres.erase(std::min_element(m_libres.begin(), m_libres.end(), [](const auto &a, const auto &b) {
-                return a.capacity() < b.capacity();
-            }));
+            m_libres.erase(std::min_element(m_libres.begin(), m_libres.end(),
+                [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); }));
     }
 
 private:
@@ -278,8 +281,8 @@ Json lireMorceaux(const QString &cle, qint64 n, qint64 octets)
     qint64 stockes = 0;
     for (const auto &r : reperes)
         stockes += r.taille;
-    if (n < 0 || octets < 0 || octets + 4 * n + 4 > qint64(0xffffffffu) || reperes.size() != attendus ||
-        stockes != attendus * qint64(compact::kEnTeteMorceau) + 4 * n + octets)
+    if (n < 0 || octets < 0 || octets + 4 * n + 4 > qint64(0xffffffffu) || reperes.size() != attendus
+        || stockes != attendus * qint64(compact::kEnTeteMorceau) + 4 * n + octets)
         throw abime(reperes.size(), QStringLiteral("morceaux manquants ou de longueur fausse"));
     const QByteArray proprietaire = cle.toUtf8();
     const std::uint64_t marque = compact::marqueDe({proprietaire.constData(), size_t(proprietaire.size())});
@@ -395,8 +398,7 @@ JsonPtr Local::lire(const QString &cle)
             // form stays readable until a later write.
             try {
                 interne::ecrireInstantane(cle, std::move(lu), 0);
-            } catch (const Erreur &) {
-            }
+            } catch (const Erreur &) {}
             return m.cache.value(cle);
         }
         if (!somme)
@@ -438,8 +440,8 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     // dejaStockes movements of what this run has in memory; any doubt (a
     // snapshot never read, an earlier write the store refused, an older
     // form) writes them all.
-    const bool suite = mv && dejaStockes > 0 && actuel && stocke != m.stockes.constEnd() && stocke->valeur == actuel &&
-                       stocke->lignes == qint64(dejaStockes) && dejaStockes <= n;
+    const bool suite = mv && dejaStockes > 0 && actuel && stocke != m.stockes.constEnd() && stocke->valeur == actuel
+        && stocke->lignes == qint64(dejaStockes) && dejaStockes <= n;
     std::string texte;
     ecrireTexte(valeur, n, octets, std::make_shared<nlohmann::detail::output_string_adapter<char>>(texte));
     const interne::Empreinte empreinte = empreinteDe(texte);
@@ -453,8 +455,8 @@ void horsligne::interne::ecrireInstantane(const QString &cle, Json valeur, size_
     Preferences::ChangementLignes c;
     if (!suite)
         c.videes.append(cle);
-    c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size())),
-                         horsligne::etat::somme(cle, texte)});
+    c.textesUtf8.append(
+        {cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size())), horsligne::etat::somme(cle, texte)});
     // From the chunk holding the first movement not stored: the last one
     // stored, when not full, is written again with the new ones.
     const size_t parMorceau = compact::kLignesParMorceau;
@@ -485,8 +487,8 @@ bool horsligne::interne::stockeTel(const QString &cle, const Json &instantane, s
     auto &m = mem();
     const auto stocke = m.stockes.constFind(cle);
     const auto cache = m.cache.constFind(cle);
-    if (stocke == m.stockes.constEnd() || cache == m.cache.constEnd() || stocke->valeur != cache.value() ||
-        stocke->lignes != qint64(mouvements))
+    if (stocke == m.stockes.constEnd() || cache == m.cache.constEnd() || stocke->valeur != cache.value()
+        || stocke->lignes != qint64(mouvements))
         return false;
     const Json *mv = instantane.is_object() ? json::trouver(instantane, "mv") : nullptr;
     if (!mv || !estMouvements(*mv))
@@ -513,8 +515,8 @@ Json horsligne::interne::mouvementsRepris(const QString &cle, JsonPtr instantane
     // ecrireInstantane); when the cache, stockes and this call are its only
     // holders, nobody else can see the list go.
     const auto cache = m.cache.constFind(cle);
-    const bool seul = stocke != m.stockes.constEnd() && stocke->valeur == instantane && cache != m.cache.constEnd() &&
-                      cache.value() == instantane && instantane.use_count() == 3;
+    const bool seul = stocke != m.stockes.constEnd() && stocke->valeur == instantane && cache != m.cache.constEnd()
+        && cache.value() == instantane && instantane.use_count() == 3;
     if (seul)
         return std::move(const_cast<Json &>(*mv));
     return *mv;
@@ -536,8 +538,8 @@ void Local::ecrire(const QString &cle, Json valeur)
     // the cache nor the store.
     mem().cache.insert(cle, std::make_shared<const Json>(std::move(valeur)));
     Preferences::ChangementLignes c;
-    c.textesUtf8.append({cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size())),
-                         horsligne::etat::somme(cle, texte)});
+    c.textesUtf8.append(
+        {cle, QByteArray::fromRawData(texte.data(), qsizetype(texte.size())), horsligne::etat::somme(cle, texte)});
     Preferences::instance().ecrireLignes(c);
 }
 
@@ -585,10 +587,22 @@ void horsligne::interne::marquerFrais(const QString &cle)
     mem().fraisLe.insert(cle, Horloge::maintenant());
 }
 
-QDateTime Local::derniereMiseAJour() { return mem().derniereMiseAJour; }
-QDateTime Local::horsLigneDepuis() { return mem().horsLigneDepuis; }
-void Local::marquerHorsLigne() { mem().horsLigneDepuis = Horloge::maintenant(); }
-void Local::effacerHorsLigne() { mem().horsLigneDepuis = QDateTime(); }
+QDateTime Local::derniereMiseAJour()
+{
+    return mem().derniereMiseAJour;
+}
+QDateTime Local::horsLigneDepuis()
+{
+    return mem().horsLigneDepuis;
+}
+void Local::marquerHorsLigne()
+{
+    mem().horsLigneDepuis = Horloge::maintenant();
+}
+void Local::effacerHorsLigne()
+{
+    mem().horsLigneDepuis = QDateTime();
+}
 
 void Local::noterIssue(const std::exception_ptr &erreur)
 {
@@ -771,18 +785,21 @@ bool aModule(const Json &bundle, const QString &code)
 }
 
 namespace {
-const QString kSansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
-const QString kDelaiDepasse = QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans "
-                                             "un moment.");
-const QString kRoleRefuse = QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
+const QString kSansConnexion =
+    QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+const QString kDelaiDepasse =
+    QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans "
+                   "un moment.");
+const QString kRoleRefuse =
+    QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 const QString kGenerale = QStringLiteral("Une erreur est survenue. Réessaie.");
 const QString kCopieIllisible = QStringLiteral(
     "La copie locale de cette organisation est illisible. Actualise l'organisation avec une connexion, puis réessaie.");
 
 bool parleDeReseau(const QString &texte)
 {
-    static const char *marques[] = {"SocketException", "Failed host lookup", "ClientException",
-                                    "TimeoutException", "Connection", "Network"};
+    static const char *marques[] = {
+        "SocketException", "Failed host lookup", "ClientException", "TimeoutException", "Connection", "Network"};
     for (const char *m : marques)
         if (texte.contains(QLatin1String(m)))
             return true;
@@ -812,7 +829,7 @@ bool procedureAbsente(const QString &texte, const QString &nom)
     // PostgREST's schema-cache misses (PGRST200 to PGRST205) all say
     // "Could not find"; PostgreSQL's own say "does not exist".
     const bool absence = texte.contains(QLatin1String("PGRST20")) || texte.contains(QLatin1String("Could not find"))
-                         || texte.contains(QLatin1String("does not exist"));
+        || texte.contains(QLatin1String("does not exist"));
     return absence && (nom.isEmpty() || nomme(texte, nom));
 }
 
@@ -820,29 +837,40 @@ const QList<FonctionServeur> &fonctionsServeur()
 {
     static const QList<FonctionServeur> table{
         {{QStringLiteral("role_perso"), QStringLiteral("roles_org"), QStringLiteral("nouvelle_invitation"),
-          QStringLiteral("creer_invitation")},
-         QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.")},
-        {{QStringLiteral("tontine_tours"), QStringLiteral("designer_beneficiaire"), QStringLiteral("changer_statut_tontine"),
-          QStringLiteral("tontines")},
-         QStringLiteral("Le serveur n'a pas encore les tontines : exécute d'abord le script SQL v0.22 dans Supabase.")},
+             QStringLiteral("creer_invitation")},
+            QStringLiteral(
+                "Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.")},
+        {{QStringLiteral("tontine_tours"), QStringLiteral("designer_beneficiaire"),
+             QStringLiteral("changer_statut_tontine"), QStringLiteral("tontines")},
+            QStringLiteral(
+                "Le serveur n'a pas encore les tontines : exécute d'abord le script SQL v0.22 dans Supabase.")},
         {{QStringLiteral("lien_adhesion"), QStringLiteral("demandes_adhesion"), QStringLiteral("traiter_adhesion")},
-         QStringLiteral("Le serveur n'a pas encore le lien d'adhésion : exécute d'abord le script SQL v0.23 dans Supabase.")},
+            QStringLiteral(
+                "Le serveur n'a pas encore le lien d'adhésion : exécute d'abord le script SQL v0.23 dans Supabase.")},
         {{QStringLiteral("decider_validation"), QStringLiteral("retirer_validation"), QStringLiteral("validations")},
-         QStringLiteral("Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le script SQL v0.25 dans "
-                        "Supabase.")},
-        {{QStringLiteral("cloturer"), QStringLiteral("rouvrir"), QStringLiteral("ecritures"), QStringLiteral("clotures")},
-         QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")},
+            QStringLiteral(
+                "Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le script SQL v0.25 dans "
+                "Supabase.")},
+        {{QStringLiteral("cloturer"), QStringLiteral("rouvrir"), QStringLiteral("ecritures"),
+             QStringLiteral("clotures")},
+            QStringLiteral(
+                "Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")},
         {{QStringLiteral("rapprocher_caisse"), QStringLiteral("rapprochements")},
-         QStringLiteral("Le serveur n'a pas encore le rapprochement : exécute d'abord le script SQL v0.22 dans Supabase.")},
+            QStringLiteral(
+                "Le serveur n'a pas encore le rapprochement : exécute d'abord le script SQL v0.22 dans Supabase.")},
         {{QStringLiteral("modifier_echeancier"), QStringLiteral("credit_echeanciers")},
-         QStringLiteral("Le serveur n'a pas encore les échéanciers : exécute d'abord le script SQL v0.22 dans Supabase.")},
+            QStringLiteral(
+                "Le serveur n'a pas encore les échéanciers : exécute d'abord le script SQL v0.22 dans Supabase.")},
         {{QStringLiteral("tableau_bailleur")},
-         QStringLiteral("Le serveur n'a pas encore le tableau de bord : exécute d'abord le script SQL v0.17 dans Supabase.")},
+            QStringLiteral(
+                "Le serveur n'a pas encore le tableau de bord : exécute d'abord le script SQL v0.17 dans Supabase.")},
         {{QStringLiteral("tableau_consolide")},
-         QStringLiteral("Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.")},
+            QStringLiteral(
+                "Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.")},
         // Last: a later feature's table may carry the word in its name.
         {{QStringLiteral("bailleurs")},
-         QStringLiteral("Le serveur n'a pas encore les bailleurs : exécute d'abord le script SQL v0.17 dans Supabase.")},
+            QStringLiteral(
+                "Le serveur n'a pas encore les bailleurs : exécute d'abord le script SQL v0.17 dans Supabase.")},
     };
     return table;
 }
@@ -895,7 +923,8 @@ QString lisible(const std::exception &erreur)
 
 QString texteDisquePlein()
 {
-    return QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
+    return QStringLiteral(
+        "Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
 }
 
 QString lisible(const std::exception_ptr &erreur)
@@ -920,21 +949,24 @@ QString messageConnexion(const QString &entree)
             const Json *m = json::trouver(j, "message");
             if (m && !m->is_null())
                 texte = json::enTexte(*m);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     const QString b = texte.toLower();
     auto a = [&b](const char *s) { return b.contains(QLatin1String(s)); };
     if (a("error sending"))
-        return QStringLiteral("L'e-mail n'a pas pu être envoyé par le serveur d'envoi. Réessaie dans quelques minutes ; si cela continue, préviens Velmor.");
+        return QStringLiteral(
+            "L'e-mail n'a pas pu être envoyé par le serveur d'envoi. Réessaie dans quelques minutes ; si cela continue, préviens Velmor.");
     if (a("anonymous") && a("disabled"))
-        return QStringLiteral("Les invitations par code ne sont pas encore activées sur le serveur. Préviens le propriétaire de l'organisation (réglage « Allow anonymous sign-ins » de Supabase).");
+        return QStringLiteral(
+            "Les invitations par code ne sont pas encore activées sur le serveur. Préviens le propriétaire de l'organisation (réglage « Allow anonymous sign-ins » de Supabase).");
     if (a("invalid login credentials"))
         return QStringLiteral("E-mail ou mot de passe incorrect.");
     if (a("email not confirmed"))
-        return QStringLiteral("Ton adresse e-mail n'est pas encore confirmée : ouvre le lien reçu par e-mail (regarde aussi les spams).");
+        return QStringLiteral(
+            "Ton adresse e-mail n'est pas encore confirmée : ouvre le lien reçu par e-mail (regarde aussi les spams).");
     if (a("already registered") || a("already been registered"))
-        return QStringLiteral("Un compte existe déjà avec cette adresse e-mail. Connecte-toi, ou utilise « Mot de passe oublié ? ».");
+        return QStringLiteral(
+            "Un compte existe déjà avec cette adresse e-mail. Connecte-toi, ou utilise « Mot de passe oublié ? ».");
     if (a("rate limit") || a("too many") || a("security purposes"))
         return QStringLiteral("Trop de demandes en peu de temps. Patiente quelques minutes, puis réessaie.");
     if (a("expired") || (a("invalid") && a("token")))

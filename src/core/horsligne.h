@@ -48,11 +48,12 @@ public:
     static QDateTime derniereMiseAJour();
 
     // --- Background work and backend calls ------------------------------
-    template <typename T>
-    static void fond(std::function<QCoro::Task<T>()> tache) { asynchrone::fond<T>(std::move(tache)); }
+    template<typename T> static void fond(std::function<QCoro::Task<T>()> tache)
+    {
+        asynchrone::fond<T>(std::move(tache));
+    }
 
-    template <typename T>
-    static QCoro::Task<T> net(std::function<QCoro::Task<T>()> tache, int secondes = 10);
+    template<typename T> static QCoro::Task<T> net(std::function<QCoro::Task<T>()> tache, int secondes = 10);
 
     // The moment of the last call that got no answer (null when cleared).
     static QDateTime horsLigneDepuis();
@@ -259,8 +260,7 @@ QString nouvelId();
 std::optional<QString> ligneSansId(const Json &operation);
 } // namespace horsligne
 
-template <typename T>
-QCoro::Task<T> Local::net(std::function<QCoro::Task<T>()> tache, int secondes)
+template<typename T> QCoro::Task<T> Local::net(std::function<QCoro::Task<T>()> tache, int secondes)
 {
     const QDateTime depuis = horsLigneDepuis();
     if (depuis.isValid() && depuis.secsTo(Horloge::maintenant()) < 15)

@@ -74,7 +74,10 @@ std::string texteDe(Valeur v)
     return v.is_string() ? std::string(v.vue()) : v.enJson().dump();
 }
 
-std::string texteId(Valeur ligne, std::string_view cle = "id") { return texteDe(json::trouver(ligne, cle)); }
+std::string texteId(Valeur ligne, std::string_view cle = "id")
+{
+    return texteDe(json::trouver(ligne, cle));
+}
 
 // The same text viewed in place when the id is a text (the usual case),
 // else made in tampon.
@@ -87,7 +90,10 @@ std::string_view vueId(Valeur ligne, std::string &tampon)
     return tampon;
 }
 
-std::string_view typeMouvementBrut(Valeur ligne) { return json::vue(ligne, "type"); }
+std::string_view typeMouvementBrut(Valeur ligne)
+{
+    return json::vue(ligne, "type");
+}
 
 // A copy of the snapshot's list (maps only are kept as rows; one copy, not
 // two: the snapshot of a large organisation holds 200,000 movements).
@@ -110,7 +116,7 @@ qint64 numeroMax(const Json &lignes)
 void trierParNumero(Json &lignes)
 {
     std::stable_sort(lignes.begin(), lignes.end(),
-                     [](const Json &a, const Json &b) { return json::entier(a, "numero") < json::entier(b, "numero"); });
+        [](const Json &a, const Json &b) { return json::entier(a, "numero") < json::entier(b, "numero"); });
 }
 
 // A list of the bundle that operations were laid over: the snapshot's rows
@@ -432,7 +438,8 @@ std::shared_ptr<const DonneesAssemblees> assemblerAvec(JsonPtr ptr, const Operat
     Json cr = Json::array(), crAttente = Json::array();
     for (Json &c : a.prendre("cr")) {
         const QString statut = json::texte(c, "statut");
-        (statut == QLatin1String("a_valider") || statut == QLatin1String("refuse") ? crAttente : cr).push_back(std::move(c));
+        (statut == QLatin1String("a_valider") || statut == QLatin1String("refuse") ? crAttente : cr)
+            .push_back(std::move(c));
     }
     const Json *noms = json::trouver(instantane, "noms");
 
@@ -456,8 +463,8 @@ std::shared_ptr<const DonneesAssemblees> assemblerAvec(JsonPtr ptr, const Operat
     b["equipe"] = a.prendre("equipe");
     b["roles"] = a.prendre("roles");
     a.restes(b);
-    return std::make_shared<const DonneesAssemblees>(ptr, std::move(a.mvAjoutes), std::move(tous), std::move(enVigueur),
-                                                     std::move(b));
+    return std::make_shared<const DonneesAssemblees>(
+        ptr, std::move(a.mvAjoutes), std::move(tous), std::move(enVigueur), std::move(b));
 }
 
 // The last bundle built for each organisation, with what it was built from.
@@ -524,7 +531,7 @@ QCoro::Task<JsonPtr> instantaneDe(QString id)
             if (!illisible)
                 throw;
             throw ErreurCopieIllisible(QStringLiteral("copie ") + cle + QStringLiteral(" illisible : ")
-                                       + texteErreur(std::current_exception()));
+                + texteErreur(std::current_exception()));
         }
         instantane = horsligne::etat::lireOuRien(cle);
     } else if (Local::perime(cle, fraicheur::kOrganisation)) {

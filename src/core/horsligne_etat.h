@@ -16,10 +16,10 @@
 // Every awaited task is made in a statement of its own: GCC 12 may destroy
 // the temporaries of a co_await expression twice (arguments copied into the
 // awaited coroutine, lambdas turned into std::function…).
-#define HL_ATTENDRE(expr)                                                                                   \
-    do {                                                                                                   \
-        auto tache_ = (expr);                                                                              \
-        co_await std::move(tache_);                                                                        \
+#define HL_ATTENDRE(expr)                                                                                              \
+    do {                                                                                                               \
+        auto tache_ = (expr);                                                                                          \
+        co_await std::move(tache_);                                                                                    \
     } while (0)
 
 namespace horsligne::etat {
@@ -57,7 +57,6 @@ Etat &etat();
 // True when op belongs to the user uid: queued by them, or queued before
 // operations recorded their author.
 bool estDe(const Json &op, const QString &uid);
-
 
 // The checksum the copy's texts and the queue's rows are stored with: a
 // 64-bit sum of their bytes seeded with the mark of the key (or list) that

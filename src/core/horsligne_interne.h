@@ -20,8 +20,7 @@ void marquerFrais(const QString &cle);
 
 // --- The mutual-exclusion chain of the queue lists ------------------------
 asynchrone::Chaine &chaine();
-template <typename T>
-QCoro::Task<T> sousVerrou(std::function<QCoro::Task<T>()> tache)
+template<typename T> QCoro::Task<T> sousVerrou(std::function<QCoro::Task<T>()> tache)
 {
     return chaine().executer<T>(std::move(tache));
 }

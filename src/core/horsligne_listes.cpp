@@ -149,8 +149,7 @@ Json abimee(std::string_view stocke, const QString &raison)
         const Json lu = json::decoder(std::string(stocke));
         if (const Json *u = lu.is_object() ? json::trouver(lu, "utilisateur") : nullptr; u && u->is_string())
             op["utilisateur"] = *u;
-    } catch (...) {
-    }
+    } catch (...) {}
     return op;
 }
 
@@ -268,10 +267,10 @@ EtatListe &etatDe(const QString &nom)
 }
 
 // The entry of that rank (entries are kept in rank order).
-template <typename Liste>
-auto trouver(Liste &entrees, qint64 rang)
+template<typename Liste> auto trouver(Liste &entrees, qint64 rang)
 {
-    const auto it = std::lower_bound(entrees.begin(), entrees.end(), rang, [](const Entree &x, qint64 r) { return x.rang < r; });
+    const auto it =
+        std::lower_bound(entrees.begin(), entrees.end(), rang, [](const Entree &x, qint64 r) { return x.rang < r; });
     return it != entrees.end() && it->rang == rang ? it : entrees.end();
 }
 
@@ -392,7 +391,7 @@ void Lot::valeur(const QString &cle, const Json &v)
     // of operations: kept as the text it is (reading that list then fails
     // as it did when every list was one text).
     m_listes.erase(std::remove_if(m_listes.begin(), m_listes.end(), [&cle](const auto &l) { return l.first == cle; }),
-                   m_listes.end());
+        m_listes.end());
     m_textes.append({cle, QString::fromStdString(json::encoder(v))});
 }
 
@@ -405,8 +404,8 @@ void Lot::appliquer()
     // first change of any list: a move from one list to another never leaves
     // an operation in neither.
     for (const QString &nom : noms())
-        if (m.listes[nom].ancien && !m.listes[nom].illisible &&
-            std::none_of(m_textes.begin(), m_textes.end(), [&nom](const auto &t) { return t.first == nom; }))
+        if (m.listes[nom].ancien && !m.listes[nom].illisible
+            && std::none_of(m_textes.begin(), m_textes.end(), [&nom](const auto &t) { return t.first == nom; }))
             change(nom);
     Preferences::ChangementLignes c;
     struct Prevu
@@ -456,7 +455,8 @@ void Lot::appliquer()
     }
     c.textes = m_textes;
     c.durable = m_durable;
-    const bool texteDeListe = std::any_of(m_textes.begin(), m_textes.end(), [](const auto &t) { return estListe(t.first); });
+    const bool texteDeListe =
+        std::any_of(m_textes.begin(), m_textes.end(), [](const auto &t) { return estListe(t.first); });
     for (const auto &[cle, t] : m_textes)
         if (estListe(cle))
             c.videes.append(cle);
@@ -470,8 +470,10 @@ void Lot::appliquer()
         for (const qint64 rang : p.change->retraits)
             if (const auto it = trouver(e.entrees, rang); it != e.entrees.end())
                 e.entrees.erase(it);
-        e.entrees.insert(e.entrees.begin(), std::make_move_iterator(p.devant.begin()), std::make_move_iterator(p.devant.end()));
-        e.entrees.insert(e.entrees.end(), std::make_move_iterator(p.derriere.begin()), std::make_move_iterator(p.derriere.end()));
+        e.entrees.insert(
+            e.entrees.begin(), std::make_move_iterator(p.devant.begin()), std::make_move_iterator(p.devant.end()));
+        e.entrees.insert(
+            e.entrees.end(), std::make_move_iterator(p.derriere.begin()), std::make_move_iterator(p.derriere.end()));
         e.existe = true;
         e.ancien = false;
         e.illisible.reset();

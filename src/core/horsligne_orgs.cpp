@@ -42,10 +42,11 @@ QCoro::Task<Json> lireOrganisations(QString uid, QString nomComplet)
     } catch (...) {
         // Accepting pending invitations is a courtesy; the list does not need it.
     }
-    auto lecture = db.table(QStringLiteral("organisations"))
-                       .select(QStringLiteral("id, nom, pays_code, devise_reference, variante, reglemente, cree_le, supprimee_le, "
-                                              "proprietaire_id, logo:config->>logo, types_organisation(code, nom)"))
-                       .executer();
+    auto lecture =
+        db.table(QStringLiteral("organisations"))
+            .select(QStringLiteral("id, nom, pays_code, devise_reference, variante, reglemente, cree_le, supprimee_le, "
+                                   "proprietaire_id, logo:config->>logo, types_organisation(code, nom)"))
+            .executer();
     co_return co_await std::move(lecture);
 }
 
@@ -162,7 +163,8 @@ QCoro::Task<Json> rolesOuVide(QString id)
 
 QCoro::Task<Json> profilsOuVide()
 {
-    return interne::sur(appli::db().table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
+    return interne::sur(
+        appli::db().table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
 }
 
 QCoro::Task<LecturesEquipe> lireEquipe(QString id)

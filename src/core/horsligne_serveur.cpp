@@ -26,7 +26,9 @@ QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int seconde
     // creation.
     Json envoyes = requetes::avecCle(procedure, parametres);
     const bool avecCle = envoyes != parametres;
-    std::function<QCoro::Task<Json>()> t = [procedure, envoyes = std::move(envoyes)]() { return appel(procedure, envoyes); };
+    std::function<QCoro::Task<Json>()> t = [procedure, envoyes = std::move(envoyes)]() {
+        return appel(procedure, envoyes);
+    };
     bool sansCle = false;
     try {
         auto envoi = net<Json>(std::move(t), secondes);
@@ -53,9 +55,9 @@ QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int seconde
 QCoro::Task<Json> Local::vueServeur(QString cle, QString procedure, Json parametres, int secondes)
 {
     auto t = vueServeur(Vue{.cle = QStringLiteral("vue_") + cle,
-                            .procedure = std::move(procedure),
-                            .parametres = std::move(parametres),
-                            .secondes = secondes});
+        .procedure = std::move(procedure),
+        .parametres = std::move(parametres),
+        .secondes = secondes});
     Json r = co_await std::move(t);
     co_return r;
 }
@@ -64,7 +66,8 @@ QCoro::Task<Json> Local::vueServeur(Vue vue)
 {
     std::exception_ptr echec;
     try {
-        auto envoi = vue.requete ? net<Json>(vue.requete, vue.secondes) : appeler(vue.procedure, vue.parametres, vue.secondes);
+        auto envoi =
+            vue.requete ? net<Json>(vue.requete, vue.secondes) : appeler(vue.procedure, vue.parametres, vue.secondes);
         Json r = co_await std::move(envoi);
         if (vue.forme)
             r = vue.forme(r);

@@ -27,9 +27,10 @@ using Doublons = Requete::Doublons;
 
 constexpr int kEssaisPassagers = 12;
 
-
-
-QString maintenantIso() { return interne::momentIso(Horloge::epochMs()); }
+QString maintenantIso()
+{
+    return interne::momentIso(Horloge::epochMs());
+}
 
 namespace listes = horsligne::listes;
 
@@ -74,11 +75,18 @@ QCoro::Task<bool> existe(QString table, Json id)
 // inside them.)
 Json deviseOrg(const Json &op)
 {
-    return Json{{"organisation_id", op.value("org", Json())}, {"devise_code", op.value("devise", Json())}, {"role", "supplementaire"}};
+    return Json{{"organisation_id", op.value("org", Json())}, {"devise_code", op.value("devise", Json())},
+        {"role", "supplementaire"}};
 }
 
-Json statutSolde() { return Json{{"statut", "solde"}}; }
-Json colonneConfig(const Json &cfg) { return Json{{"config", cfg}}; }
+Json statutSolde()
+{
+    return Json{{"statut", "solde"}};
+}
+Json colonneConfig(const Json &cfg)
+{
+    return Json{{"config", cfg}};
+}
 
 // --- Sending one operation ----------------------------------------------------
 // Every request below is safe to repeat: the run sends an operation again
@@ -139,7 +147,8 @@ QCoro::Task<> envoyerRemboursement(Json op)
 
 QCoro::Task<> envoyerOrgConfig(Json op)
 {
-    HL_ATTENDRE(mettreAJour(QStringLiteral("organisations"), colonneConfig(op.value("cfg", Json())), json::texte(op, "org")));
+    HL_ATTENDRE(
+        mettreAJour(QStringLiteral("organisations"), colonneConfig(op.value("cfg", Json())), json::texte(op, "org")));
 }
 
 QCoro::Task<> envoyerOrgMaj(Json op)
@@ -221,8 +230,11 @@ QCoro::Task<> appliquerPartagee(std::shared_ptr<const Json> op)
         // Queued by a newer version of the application: this one cannot
         // send it. Refused with its reason, it stays in the refused list
         // (never lost) until a version that knows it sends it again.
-        throw ErreurBackend(QStringLiteral("Opération inconnue de cette version de Nuvra (« %1 ») : mets l'application à jour, puis renvoie-la.").arg(type),
-                            QStringLiteral("type_inconnu"));
+        throw ErreurBackend(
+            QStringLiteral(
+                "Opération inconnue de cette version de Nuvra (« %1 ») : mets l'application à jour, puis renvoie-la.")
+                .arg(type),
+            QStringLiteral("type_inconnu"));
     }
     if (envoi->propre)
         HL_ATTENDRE(envoi->propre(*op));
@@ -289,8 +301,7 @@ QCoro::Task<> rafraichirSession()
     try {
         auto t = appli::db().rafraichirSession();
         co_await std::move(t);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 struct Issue
@@ -480,12 +491,10 @@ QCoro::Task<> lancerApresRelance()
 {
     try {
         HL_ATTENDRE(Local::relancerEchecs());
-    } catch (...) {
-    }
+    } catch (...) {}
     try {
         interne::compteurs();
-    } catch (...) {
-    }
+    } catch (...) {}
     Local::fond<void>(&Local::synchroniser);
 }
 
@@ -505,14 +514,18 @@ bool horsligne::estPassagere(const ErreurBackend &erreur)
         const int s = code.toInt();
         return s == 401 || s == 408 || s == 425 || s == 429 || s >= 500;
     }
-    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("53")) || code.startsWith(QLatin1String("57")))
+    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("53"))
+        || code.startsWith(QLatin1String("57")))
         return true;
     if (code == QLatin1String("40001") || code == QLatin1String("40P01"))
         return true;
     return erreur.message().toLower().contains(QLatin1String("jwt"));
 }
 
-bool Local::synchroEnCours() { return etat().synchroEnCours; }
+bool Local::synchroEnCours()
+{
+    return etat().synchroEnCours;
+}
 
 QString horsligne::interne::momentIso(qint64 ms)
 {
@@ -523,8 +536,8 @@ QString horsligne::interne::momentIso(qint64 ms)
     if (!heure_locale::decomposer(secondes, tm) || tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999)
         return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(Qt::ISODateWithMs);
     char texte[64]; // room for any int the compiler imagines in each field
-    std::snprintf(texte, sizeof texte, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                  tm.tm_min, tm.tm_sec, int(ms - secondes * 1000));
+    std::snprintf(texte, sizeof texte, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+        tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms - secondes * 1000));
     return QString::fromLatin1(texte);
 }
 

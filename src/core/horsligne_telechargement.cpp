@@ -12,7 +12,6 @@
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
 
-
 #include <algorithm>
 #include <deque>
 #include <optional>
@@ -79,8 +78,8 @@ std::string_view idEnVue(Valeur ligne, std::deque<std::string> &autres)
 // One page of movements: the rows after apres (all from the start when
 // unset), or, by offset, the rows from lus. total, when given, receives the
 // number of rows in all (-1 when unknown).
-QCoro::Task<Json> pageMouvements(Requete r, bool parDecalage, size_t lus, std::optional<std::pair<Json, Json>> apres,
-                                 qint64 *total)
+QCoro::Task<Json> pageMouvements(
+    Requete r, bool parDecalage, size_t lus, std::optional<std::pair<Json, Json>> apres, qint64 *total)
 {
     if (parDecalage) {
         r.range(qint64(lus), qint64(lus) + kPage - 1);
@@ -196,55 +195,65 @@ struct Lectures
     Json m, mv, cr, cfg, mods, fonds, caisses, cpt, reun, profils, equipe, rec, roles, ecr, clot;
 };
 
-
 QCoro::Task<Lectures> lireTout(QString id, QString depuis)
 {
     auto &db = appli::db();
     Requete mouvements = deLOrg(QStringLiteral("mouvements"),
-                                QStringLiteral("id, membre_id, credit_id, reunion_id, fonds_id, caisse_id, transfert_id, type, "
-                                               "devise_code, montant, date_mouvement, details, cree_par, cree_le"),
-                                id);
+        QStringLiteral("id, membre_id, credit_id, reunion_id, fonds_id, caisse_id, transfert_id, type, "
+                       "devise_code, montant, date_mouvement, details, cree_par, cree_le"),
+        id);
     if (!depuis.isEmpty())
         mouvements.gte(QStringLiteral("cree_le"), u8(depuis));
     mouvements.order(QStringLiteral("cree_le")).order(QStringLiteral("id"));
 
     // The fifteen reads start at once (tasks run until their first wait) and
     // are then collected in order.
-    auto m = interne::toutes(pagine(
-        deLOrg(QStringLiteral("membres"),
-               QStringLiteral("id, numero, nom_complet, sexe, date_naissance, telephone, email, domicile, piece_identite, "
-                              "profession, personne_contact, actif"),
-               id)
-            .order(QStringLiteral("numero"))));
+    auto m = interne::toutes(pagine(deLOrg(QStringLiteral("membres"),
+        QStringLiteral("id, numero, nom_complet, sexe, date_naissance, telephone, email, domicile, piece_identite, "
+                       "profession, personne_contact, actif"),
+        id)
+                                        .order(QStringLiteral("numero"))));
     // Movements, by far the most rows, are kept as a block of rows from the
     // start: about the size of their text, where values take five times it.
     auto mv = parCle(mouvements.enBloc());
-    auto cr = interne::toutes(pagine(deLOrg(QStringLiteral("credits"), QStringLiteral("*"), id).order(QStringLiteral("date_octroi"))));
-    auto cfg = db.table(QStringLiteral("organisations")).select(QStringLiteral("config")).eq(QStringLiteral("id"), u8(id)).limit(1).executer();
-    auto mods = deLOrg(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), id).eq(QStringLiteral("actif"), true).executer();
-    auto fonds = deLOrg(QStringLiteral("fonds"), QStringLiteral("id, nom, nature, actif"), id).order(QStringLiteral("nom")).executer();
-    auto caisses = deLOrg(QStringLiteral("caisses"), QStringLiteral("*"), id).order(QStringLiteral("cree_le")).executer();
-    auto cpt = interne::toutes(pagine(
-        deLOrg(QStringLiteral("comptages_caisse"),
-               QStringLiteral("id, caisse_id, devise_code, date_comptage, solde_theorique, solde_compte, ecart, commentaire, cree_le"),
-               id)
-            .order(QStringLiteral("cree_le"))));
+    auto cr = interne::toutes(
+        pagine(deLOrg(QStringLiteral("credits"), QStringLiteral("*"), id).order(QStringLiteral("date_octroi"))));
+    auto cfg = db.table(QStringLiteral("organisations"))
+                   .select(QStringLiteral("config"))
+                   .eq(QStringLiteral("id"), u8(id))
+                   .limit(1)
+                   .executer();
+    auto mods = deLOrg(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), id)
+                    .eq(QStringLiteral("actif"), true)
+                    .executer();
+    auto fonds = deLOrg(QStringLiteral("fonds"), QStringLiteral("id, nom, nature, actif"), id)
+                     .order(QStringLiteral("nom"))
+                     .executer();
+    auto caisses =
+        deLOrg(QStringLiteral("caisses"), QStringLiteral("*"), id).order(QStringLiteral("cree_le")).executer();
+    auto cpt = interne::toutes(pagine(deLOrg(QStringLiteral("comptages_caisse"),
+        QStringLiteral(
+            "id, caisse_id, devise_code, date_comptage, solde_theorique, solde_compte, ecart, commentaire, cree_le"),
+        id)
+                                          .order(QStringLiteral("cree_le"))));
     auto reun = interne::toutes(pagine(
         deLOrg(QStringLiteral("reunions"), QStringLiteral("id, numero, date_reunion, heure, verrouillee, bilan"), id)
             .order(QStringLiteral("numero"))));
-    auto profils = interne::sur(db.table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
+    auto profils =
+        interne::sur(db.table(QStringLiteral("profils")).select(QStringLiteral("id, nom_complet")).executer());
     auto equipe = interne::equipeOrg(id);
-    auto rec = interne::toutes(pagine(
-        deLOrg(QStringLiteral("recus_archive"),
-               QStringLiteral("id, membre_id, reunion_id, type, reference, titre, contenu, envoye_le, canal, cree_le"), id)
-            .order(QStringLiteral("cree_le"))));
+    auto rec = interne::toutes(pagine(deLOrg(QStringLiteral("recus_archive"),
+        QStringLiteral("id, membre_id, reunion_id, type, reference, titre, contenu, envoye_le, canal, cree_le"), id)
+                                          .order(QStringLiteral("cree_le"))));
     auto roles = interne::sur(
         deLOrg(QStringLiteral("roles_org"), QStringLiteral("id, nom, description, permissions, limites, cree_le"), id)
             .order(QStringLiteral("nom"))
             .executer());
-    auto ecr = interne::sur(interne::toutes(
-        pagine(deLOrg(QStringLiteral("ecritures_manuelles"), QStringLiteral("*"), id).order(QStringLiteral("date_ecriture")))));
-    auto clot = interne::sur(deLOrg(QStringLiteral("clotures_periode"), QStringLiteral("*"), id).order(QStringLiteral("le")).executer());
+    auto ecr =
+        interne::sur(interne::toutes(pagine(deLOrg(QStringLiteral("ecritures_manuelles"), QStringLiteral("*"), id)
+                                                .order(QStringLiteral("date_ecriture")))));
+    auto clot = interne::sur(
+        deLOrg(QStringLiteral("clotures_periode"), QStringLiteral("*"), id).order(QStringLiteral("le")).executer());
 
     Lectures l;
     l.m = co_await std::move(m);
@@ -272,8 +281,10 @@ QCoro::Task<Json> lirePresences(std::vector<Json> groupes)
     std::vector<QCoro::Task<Json>> taches;
     taches.reserve(groupes.size());
     for (const Json &g : groupes)
-        taches.push_back(interne::toutes(pagine(
-            appli::db().table(QStringLiteral("presences")).select(QStringLiteral("reunion_id, membre_id, statut")).in(QStringLiteral("reunion_id"), g))));
+        taches.push_back(interne::toutes(pagine(appli::db()
+                                                    .table(QStringLiteral("presences"))
+                                                    .select(QStringLiteral("reunion_id, membre_id, statut"))
+                                                    .in(QStringLiteral("reunion_id"), g))));
     Json lignes = Json::array();
     for (auto &t : taches) {
         Json lot = co_await std::move(t);
@@ -493,7 +504,11 @@ QCoro::Task<> attendre(std::shared_ptr<horsligne::etat::Telechargement> t)
 
 QCoro::Task<Json> lirePhoto(QString membre)
 {
-    return appli::db().table(QStringLiteral("membres")).select(QStringLiteral("photo")).eq(QStringLiteral("id"), u8(membre)).executer();
+    return appli::db()
+        .table(QStringLiteral("membres"))
+        .select(QStringLiteral("photo"))
+        .eq(QStringLiteral("id"), u8(membre))
+        .executer();
 }
 
 QCoro::Task<> telechargerPhoto(QString membre)
@@ -546,8 +561,7 @@ QCoro::Task<Json> horsligne::interne::toutes(Page page, bool enBloc)
         try {
             QCoro::Task<Json> fin = std::move(*avance);
             co_await std::move(fin);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     co_return enBloc ? bloc.fin() : std::move(tout);
 }
@@ -568,13 +582,11 @@ QCoro::Task<Json> horsligne::interne::equipeOrg(QString id)
     try {
         auto t = horsligne::etat::lireEquipeOrg(id, base + suite + QStringLiteral(", role_perso_id"));
         co_return co_await std::move(t);
-    } catch (...) {
-    }
+    } catch (...) {}
     try {
         auto t = horsligne::etat::lireEquipeOrg(id, base + suite);
         co_return co_await std::move(t);
-    } catch (...) {
-    }
+    } catch (...) {}
     auto t = interne::sur(horsligne::etat::lireEquipeOrg(id, base));
     co_return co_await std::move(t);
 }
@@ -612,7 +624,7 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     Json pres = Json::array();
     for (size_t i = 0; i < groupes.size(); i += kGroupesParAppel) {
         std::vector<Json> lot(groupes.begin() + qsizetype(i),
-                              groupes.begin() + qsizetype(std::min(groupes.size(), i + kGroupesParAppel)));
+            groupes.begin() + qsizetype(std::min(groupes.size(), i + kGroupesParAppel)));
         std::function<QCoro::Task<Json>()> appel = [lot]() { return lirePresences(lot); };
         auto tache = Local::net<Json>(std::move(appel), 30);
         Json lu = co_await std::move(tache);
@@ -727,8 +739,7 @@ QCoro::Task<> Local::actualiser(QString id)
     if (t) {
         try {
             HL_ATTENDRE(attendre(t));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     HL_ATTENDRE(interne::rafraichirOrg(id));
 }
@@ -747,8 +758,7 @@ QCoro::Task<QString> Local::photoMembre(QString membre)
     }
     try {
         HL_ATTENDRE(telechargerPhoto(membre));
-    } catch (...) {
-    }
+    } catch (...) {}
     p = lire(cle);
     if (p->is_string() && !p->get_ref<const std::string &>().empty())
         co_return qs(p->get_ref<const std::string &>());

@@ -10,15 +10,21 @@ QString nettoyerCode(const QString &saisie)
 {
     QString r;
     for (const QChar c : saisie)
-        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
-            (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+        if ((c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             r += c;
     return r;
 }
 
-bool codeValide(const QString &code) { return code.size() == 10; }
+bool codeValide(const QString &code)
+{
+    return code.size() == 10;
+}
 
-QString nettoyerEmail(const QString &saisie) { return saisie.trimmed().toLower(); }
+QString nettoyerEmail(const QString &saisie)
+{
+    return saisie.trimmed().toLower();
+}
 
 bool emailValide(const QString &email)
 {

@@ -57,8 +57,8 @@ QString MiseAJour::lien()
     // other kind (a file, a program, a script) could run something here.
     const QUrl url(lien, QUrl::StrictMode);
     const QString schema = url.scheme().toLower();
-    if (!lien.isEmpty() && url.isValid() && (schema == QLatin1String("http") || schema == QLatin1String("https")) &&
-        !url.host().isEmpty())
+    if (!lien.isEmpty() && url.isValid() && (schema == QLatin1String("http") || schema == QLatin1String("https"))
+        && !url.host().isEmpty())
         return lien;
     return ConfigurationApp::courante().pageTelechargement();
 }

@@ -33,37 +33,82 @@ Json listeAvecIds(Json lignes)
     return lignes;
 }
 
-
 QString texteDe(const Json &op, std::string_view cle, std::string_view champ)
 {
     return json::valeurTexte(json::carte(op, cle), champ);
 }
 
-QString lMembre(const Json &op) { return QStringLiteral("Nouveau membre : ") + texteDe(op, "membre", "nom_complet"); }
-QString lMembreMaj(const Json &) { return QStringLiteral("Modification d'un membre"); }
+QString lMembre(const Json &op)
+{
+    return QStringLiteral("Nouveau membre : ") + texteDe(op, "membre", "nom_complet");
+}
+QString lMembreMaj(const Json &)
+{
+    return QStringLiteral("Modification d'un membre");
+}
 QString lReunion(const Json &op)
 {
-    return QStringLiteral("Réunion du ") + texteDe(op, "reunion", "date_reunion") + QStringLiteral(" · ") + nombreDe(op, "mouvements")
-        + QStringLiteral(" opération(s), ") + nombreDe(op, "presences") + QStringLiteral(" présence(s)");
+    return QStringLiteral("Réunion du ") + texteDe(op, "reunion", "date_reunion") + QStringLiteral(" · ")
+        + nombreDe(op, "mouvements") + QStringLiteral(" opération(s), ") + nombreDe(op, "presences")
+        + QStringLiteral(" présence(s)");
 }
-QString lCredit(const Json &) { return QStringLiteral("Crédit accordé"); }
-QString lRemboursement(const Json &) { return QStringLiteral("Remboursement de crédit"); }
-QString lMouvements(const Json &op) { return nombreDe(op, "mouvements") + QStringLiteral(" opération(s) de caisse ou d'annulation"); }
-QString lOrgConfig(const Json &) { return QStringLiteral("Réglages de l'organisation"); }
-QString lOrgMaj(const Json &) { return QStringLiteral("Nom ou logo de l'organisation"); }
-QString lComptage(const Json &) { return QStringLiteral("Contrôle de caisse"); }
-QString lCaisse(const Json &) { return QStringLiteral("Nouvelle caisse"); }
-QString lTaux(const Json &) { return QStringLiteral("Taux de change"); }
-QString lDeviseOrg(const Json &) { return QStringLiteral("Devise ajoutée"); }
-QString lRecus(const Json &op) { return nombreDe(op, "recus") + QStringLiteral(" reçu(s) archivé(s)"); }
-QString lRecu(const Json &) { return QStringLiteral("Envoi d'un reçu"); }
-QString lPreuve(const Json &op) { return QStringLiteral("Preuve de paiement (réf. ") + texteDe(op, "preuve", "reference") + QLatin1Char(')'); }
+QString lCredit(const Json &)
+{
+    return QStringLiteral("Crédit accordé");
+}
+QString lRemboursement(const Json &)
+{
+    return QStringLiteral("Remboursement de crédit");
+}
+QString lMouvements(const Json &op)
+{
+    return nombreDe(op, "mouvements") + QStringLiteral(" opération(s) de caisse ou d'annulation");
+}
+QString lOrgConfig(const Json &)
+{
+    return QStringLiteral("Réglages de l'organisation");
+}
+QString lOrgMaj(const Json &)
+{
+    return QStringLiteral("Nom ou logo de l'organisation");
+}
+QString lComptage(const Json &)
+{
+    return QStringLiteral("Contrôle de caisse");
+}
+QString lCaisse(const Json &)
+{
+    return QStringLiteral("Nouvelle caisse");
+}
+QString lTaux(const Json &)
+{
+    return QStringLiteral("Taux de change");
+}
+QString lDeviseOrg(const Json &)
+{
+    return QStringLiteral("Devise ajoutée");
+}
+QString lRecus(const Json &op)
+{
+    return nombreDe(op, "recus") + QStringLiteral(" reçu(s) archivé(s)");
+}
+QString lRecu(const Json &)
+{
+    return QStringLiteral("Envoi d'un reçu");
+}
+QString lPreuve(const Json &op)
+{
+    return QStringLiteral("Preuve de paiement (réf. ") + texteDe(op, "preuve", "reference") + QLatin1Char(')');
+}
 QString lValidation(const Json &op)
 {
     return QStringLiteral("Demande de validation (") + texteDe(op, "validation", "montant") + QLatin1Char(' ')
         + texteDe(op, "validation", "devise_code") + QLatin1Char(')');
 }
-QString lEcriture(const Json &op) { return QStringLiteral("Écriture comptable : ") + texteDe(op, "ecriture", "libelle"); }
+QString lEcriture(const Json &op)
+{
+    return QStringLiteral("Écriture comptable : ") + texteDe(op, "ecriture", "libelle");
+}
 
 // Each type's rule in the bundle. A row added by the device is marked
 // "en_attente" where pages show it apart (members, meetings, journal
@@ -84,7 +129,10 @@ void poserMouvements(Superposition &b, const Json &op, const Json &dateParDefaut
         b.mouvement(l, dateParDefaut);
 }
 
-void pMembre(Superposition &b, const Json &op) { poserNumerote(b, "m", json::carte(op, "membre")); }
+void pMembre(Superposition &b, const Json &op)
+{
+    poserNumerote(b, "m", json::carte(op, "membre"));
+}
 void pMembreMaj(Superposition &b, const Json &op)
 {
     Json *l = b.ligne("m", json::champ(op, "id"));
@@ -124,7 +172,10 @@ void pRemboursement(Superposition &b, const Json &op)
     if (Json *c = b.ligne("cr", json::champ(op, "credit_id")))
         (*c)["statut"] = "solde";
 }
-void pMouvements(Superposition &b, const Json &op) { poserMouvements(b, op); }
+void pMouvements(Superposition &b, const Json &op)
+{
+    poserMouvements(b, op);
+}
 void pOrgConfig(Superposition &b, const Json &op)
 {
     const Json &cfg = json::champ(op, "cfg");
@@ -164,7 +215,10 @@ void pRecus(Superposition &b, const Json &op)
     for (const Json &r : json::listeOuVide(op, "recus"))
         archiver(b, r, false);
 }
-void pRecu(Superposition &b, const Json &op) { archiver(b, json::carte(op, "recu"), true); }
+void pRecu(Superposition &b, const Json &op)
+{
+    archiver(b, json::carte(op, "recu"), true);
+}
 void pEcriture(Superposition &b, const Json &op)
 {
     if (Json *e = b.ajouter("ecr", json::carte(op, "ecriture")))
@@ -375,11 +429,20 @@ Json orgMaj(const QString &org, Json champs)
     return op;
 }
 
-Json comptage(const QString &org, Json ligne) { return uneLigne("comptage", org, std::move(ligne)); }
+Json comptage(const QString &org, Json ligne)
+{
+    return uneLigne("comptage", org, std::move(ligne));
+}
 
-Json caisse(const QString &org, Json ligne) { return uneLigne("caisse", org, std::move(ligne)); }
+Json caisse(const QString &org, Json ligne)
+{
+    return uneLigne("caisse", org, std::move(ligne));
+}
 
-Json taux(const QString &org, Json ligne) { return uneLigne("taux", org, std::move(ligne)); }
+Json taux(const QString &org, Json ligne)
+{
+    return uneLigne("taux", org, std::move(ligne));
+}
 
 Json deviseOrg(const QString &org, const QString &devise)
 {
@@ -395,12 +458,24 @@ Json recus(const QString &org, Json lignes)
     return op;
 }
 
-Json recu(const QString &org, Json ligne) { return uneLigne("recu", org, std::move(ligne)); }
+Json recu(const QString &org, Json ligne)
+{
+    return uneLigne("recu", org, std::move(ligne));
+}
 
-Json preuve(const QString &org, Json ligne) { return uneLigne("preuve", org, std::move(ligne)); }
+Json preuve(const QString &org, Json ligne)
+{
+    return uneLigne("preuve", org, std::move(ligne));
+}
 
-Json validation(const QString &org, Json ligne) { return uneLigne("validation", org, std::move(ligne)); }
+Json validation(const QString &org, Json ligne)
+{
+    return uneLigne("validation", org, std::move(ligne));
+}
 
-Json ecriture(const QString &org, Json ligne) { return uneLigne("ecriture", org, std::move(ligne)); }
+Json ecriture(const QString &org, Json ligne)
+{
+    return uneLigne("ecriture", org, std::move(ligne));
+}
 
 } // namespace operations

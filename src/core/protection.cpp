@@ -74,7 +74,10 @@ void Protection::basculer(const QString &rubrique, bool oui)
     enregistrer();
 }
 
-void Protection::noter(const QString &org) { _ouvertLe.insert(org, Horloge::maintenant()); }
+void Protection::noter(const QString &org)
+{
+    _ouvertLe.insert(org, Horloge::maintenant());
+}
 
 bool Protection::recent(const QString &org)
 {
@@ -89,7 +92,10 @@ constexpr RegleEchecs regleProtection{protection::essaisMax, protection::seconde
 
 // One key per organisation: the count goes with the organisation's data when
 // the account's data leave the device.
-QString cleEchecsOrg(const QString &org) { return QStringLiteral("protection_essais_") + org; }
+QString cleEchecsOrg(const QString &org)
+{
+    return QStringLiteral("protection_essais_") + org;
+}
 
 // The series of this run, each read from the store at its first use.
 QHash<QString, SerieEchecs> &essais()
@@ -123,8 +129,7 @@ void garderSerieOrg(const QString &org, const SerieEchecs &s)
             Preferences::instance().retirer(cleEchecsOrg(org));
         else
             Preferences::instance().ecrireTexte(cleEchecsOrg(org), echecs::enTexte(s));
-    } catch (const Erreur &) {
-    }
+    } catch (const Erreur &) {}
 }
 } // namespace
 

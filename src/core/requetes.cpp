@@ -31,20 +31,31 @@ Cles &cles()
 const QStringList &proceduresCreatrices()
 {
     static const QStringList l = {
-        QStringLiteral("creer_tontine"),         QStringLiteral("designer_beneficiaire"),
-        QStringLiteral("remplacer_participant"), QStringLiteral("retirer_participant"),
-        QStringLiteral("noter_tontine"),         QStringLiteral("emettre_attestation"),
-        QStringLiteral("creer_invitation"),      QStringLiteral("nouvelle_invitation"),
-        QStringLiteral("nouveau_code"),          QStringLiteral("inviter_bailleur"),
-        QStringLiteral("lien_adhesion"),         QStringLiteral("traiter_adhesion"),
-        QStringLiteral("decider_validation"),    QStringLiteral("rapprocher_caisse"),
-        QStringLiteral("cloturer_periode"),      QStringLiteral("rouvrir_periode"),
+        QStringLiteral("creer_tontine"),
+        QStringLiteral("designer_beneficiaire"),
+        QStringLiteral("remplacer_participant"),
+        QStringLiteral("retirer_participant"),
+        QStringLiteral("noter_tontine"),
+        QStringLiteral("emettre_attestation"),
+        QStringLiteral("creer_invitation"),
+        QStringLiteral("nouvelle_invitation"),
+        QStringLiteral("nouveau_code"),
+        QStringLiteral("inviter_bailleur"),
+        QStringLiteral("lien_adhesion"),
+        QStringLiteral("traiter_adhesion"),
+        QStringLiteral("decider_validation"),
+        QStringLiteral("rapprocher_caisse"),
+        QStringLiteral("cloturer_periode"),
+        QStringLiteral("rouvrir_periode"),
         QStringLiteral("utiliser_invitation"),
     };
     return l;
 }
 
-bool creatrice(const QString &procedure) { return proceduresCreatrices().contains(procedure); }
+bool creatrice(const QString &procedure)
+{
+    return proceduresCreatrices().contains(procedure);
+}
 
 QString cle(const QString &procedure, const Json &parametres)
 {

@@ -7,7 +7,8 @@ namespace serveur_org {
 QCoro::Task<Modules> lireModules(QString org)
 {
     Modules m;
-    auto catalogue = appli::db().table(QStringLiteral("modules"))
+    auto catalogue = appli::db()
+                         .table(QStringLiteral("modules"))
                          .select(QStringLiteral("code, nom, description, sensible, disponible, ordre"))
                          .order(QStringLiteral("ordre"))
                          .executer();
@@ -18,11 +19,17 @@ QCoro::Task<Modules> lireModules(QString org)
                       .eq(QStringLiteral("organisation_id"), u8(org))
                       .executer();
     m.actifs = co_await std::move(actifs);
-    auto conformite =
-        appli::db().table(QStringLiteral("organisation_conformite")).select().eq(QStringLiteral("organisation_id"), u8(org)).executer();
+    auto conformite = appli::db()
+                          .table(QStringLiteral("organisation_conformite"))
+                          .select()
+                          .eq(QStringLiteral("organisation_id"), u8(org))
+                          .executer();
     m.conformite = co_await std::move(conformite);
-    auto reglemente =
-        appli::db().table(QStringLiteral("organisations")).select(QStringLiteral("reglemente")).eq(QStringLiteral("id"), u8(org)).executer();
+    auto reglemente = appli::db()
+                          .table(QStringLiteral("organisations"))
+                          .select(QStringLiteral("reglemente"))
+                          .eq(QStringLiteral("id"), u8(org))
+                          .executer();
     m.reglemente = co_await std::move(reglemente);
     co_return m;
 }
@@ -46,7 +53,8 @@ QCoro::Task<> enregistrerConformite(QString org, Json fiche, bool reglemente)
     co_await std::move(t);
     Json champs = Json::object();
     champs["reglemente"] = reglemente;
-    auto u = appli::db().table(QStringLiteral("organisations")).update(champs).eq(QStringLiteral("id"), u8(org)).executer();
+    auto u =
+        appli::db().table(QStringLiteral("organisations")).update(champs).eq(QStringLiteral("id"), u8(org)).executer();
     co_await std::move(u);
 }
 

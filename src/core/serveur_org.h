@@ -14,8 +14,8 @@ namespace serveur_org {
 // The rows a module page is drawn from.
 struct Modules
 {
-    Json catalogue;  // every module (code, nom, description, sensible, disponible, ordre), by ordre
-    Json actifs;     // the organisation's rows {module_code, actif}
+    Json catalogue; // every module (code, nom, description, sensible, disponible, ordre), by ordre
+    Json actifs; // the organisation's rows {module_code, actif}
     Json conformite; // its conformity sheet: a list of at most one row
     Json reglemente; // [{reglemente}] of the organisation
 };

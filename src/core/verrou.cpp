@@ -24,8 +24,7 @@ void noterEchecs(const SerieEchecs &s)
             Preferences::instance().retirer(clePinEssais);
         else
             Preferences::instance().ecrireTexte(clePinEssais, echecs::enTexte(s));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // Mixed into every fingerprint; the same on every device, in every version.
@@ -51,7 +50,10 @@ QString pbkdf2(const QString &code, const QString &sel, quint64 iterations)
 
 QString formeActuelle(const QString &code, const QString &sel)
 {
-    return QStringLiteral("%1$%2$%3$%4").arg(prefixe).arg(iterationsActuelles).arg(sel, pbkdf2(code, sel, iterationsActuelles));
+    return QStringLiteral("%1$%2$%3$%4")
+        .arg(prefixe)
+        .arg(iterationsActuelles)
+        .arg(sel, pbkdf2(code, sel, iterationsActuelles));
 }
 
 // The fingerprint of earlier versions: one SHA-256 of word|salt|code.
@@ -87,7 +89,7 @@ Resultat comparer(const QString &code, const QString &empreinte, const QString &
         return egauxTempsConstant(pbkdf2(code, parts[2], iterations), parts[3]) ? Resultat::Juste : Resultat::Faux;
     }
     return egauxTempsConstant(ancienneForme(code, sel), empreinte.toLower()) ? Resultat::JusteAncienneForme
-                                                                            : Resultat::Faux;
+                                                                             : Resultat::Faux;
 }
 
 } // namespace
@@ -159,7 +161,10 @@ void Verrou::retirer()
     Preferences::instance().retirer(clePinEssais);
 }
 
-void Verrou::enArrierePlan() { s_arrierePlan = Horloge::maintenant(); }
+void Verrou::enArrierePlan()
+{
+    s_arrierePlan = Horloge::maintenant();
+}
 
 void Verrou::auRetour()
 {
@@ -168,9 +173,15 @@ void Verrou::auRetour()
     s_arrierePlan.reset();
 }
 
-QString Verrou::_calcul(const QString &code) { return formeActuelle(code, s_sel); }
+QString Verrou::_calcul(const QString &code)
+{
+    return formeActuelle(code, s_sel);
+}
 
-bool Verrou::enAttente() { return echecs::attente(s_echecs, regleCode, Horloge::epochMs()) > 0; }
+bool Verrou::enAttente()
+{
+    return echecs::attente(s_echecs, regleCode, Horloge::epochMs()) > 0;
+}
 
 void Verrou::reinitialiserMemoire()
 {

@@ -11,7 +11,10 @@ namespace credits {
 
 namespace {
 constexpr int32_t kSansGroupe = -1;
-size_t hachageId(std::string_view id) { return std::hash<std::string_view>()(id); }
+size_t hachageId(std::string_view id)
+{
+    return std::hash<std::string_view>()(id);
+}
 } // namespace
 
 size_t ParCredit::place(std::string_view id, size_t hachage) const
@@ -207,7 +210,7 @@ private:
 };
 
 Json resteDesPrets(const std::vector<const Json *> &siens, const ParCredit &parCredit,
-                   const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
+    const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
 {
     Dettes dettes;
     for (const Json *p : siens) {
@@ -269,7 +272,7 @@ std::shared_ptr<const ParMembre> parMembreDe(const DonneesOrg &d)
 } // namespace
 
 Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe,
-                   const QDateTime &maintenant)
+    const QDateTime &maintenant)
 {
     const std::shared_ptr<const ParMembre> index = parMembreDe(d);
     const std::string cle = u8(membre);
@@ -301,7 +304,7 @@ Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::functi
         const Json &p = *siens[i]->ligne;
         const PretLu &lu = (*lus)[i];
         dettes.ajouter(siens[i]->devise, lu.decimales,
-                       etatCredit(tenue(p), lu, mouvementsDe(parCredit, p), maintenant).reste.total());
+            etatCredit(tenue(p), lu, mouvementsDe(parCredit, p), maintenant).reste.total());
     }
     return dettes.montants();
 }
@@ -312,7 +315,7 @@ Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::functi
 }
 
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
-                   const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
+    const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant)
 {
     const std::vector<const Json *> siens = pretsOuverts(membre, prets);
     if (siens.empty())
@@ -322,8 +325,8 @@ Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
     return resteDesPrets(siens, mouvementsParCredit(mouvements, siens), decimalesDe, maintenant);
 }
 
-Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
-                   const std::function<int(const QString &)> &decimalesDe)
+Json resteDuMembre(
+    const QString &membre, const Json &prets, Lignes mouvements, const std::function<int(const QString &)> &decimalesDe)
 {
     return resteDuMembre(membre, prets, mouvements, decimalesDe, Horloge::maintenant());
 }
@@ -340,8 +343,8 @@ QString conditionsRetard(const Json &pret)
 {
     const Json g = json::carte(pret, "garantie");
     const QString taux = json::trouver(g, "taux_retard") && json::commeNombre(json::champ(g, "taux_retard"))
-                             ? regles::fmtTaux(json::nombre(g, "taux_retard"))
-                             : tauxBrut(json::champ(pret, "taux"));
+        ? regles::fmtTaux(json::nombre(g, "taux_retard"))
+        : tauxBrut(json::champ(pret, "taux"));
     QString mode = json::texte(g, "penalite_mode");
     if (!json::trouver(g, "penalite_mode") || !json::champ(g, "penalite_mode").is_string())
         mode = json::nombre(g, "penalite") > 0 ? QStringLiteral("fixe") : QStringLiteral("aucune");
@@ -351,12 +354,13 @@ QString conditionsRetard(const Json &pret)
     QString penalite;
     if (mode == u"fixe")
         penalite = QStringLiteral("Pénalité : ") + regles::fmtTaux(json::nombre(g, "penalite")) + u' '
-                   + json::texte(pret, "devise_code") + u' ' + repetition;
+            + json::texte(pret, "devise_code") + u' ' + repetition;
     else if (mode == u"pourcentage")
-        penalite = QStringLiteral("Pénalité : ") + regles::fmtTaux(json::nombre(g, "penalite_taux")) + QStringLiteral(" % ")
-                   + (json::texte(g, "penalite_base") == u"initial" ? QStringLiteral("du capital + intérêt du crédit")
-                                                                    : QStringLiteral("du capital + intérêt restant dû"))
-                   + QStringLiteral(", ") + repetition;
+        penalite = QStringLiteral("Pénalité : ") + regles::fmtTaux(json::nombre(g, "penalite_taux"))
+            + QStringLiteral(" % ")
+            + (json::texte(g, "penalite_base") == u"initial" ? QStringLiteral("du capital + intérêt du crédit")
+                                                             : QStringLiteral("du capital + intérêt restant dû"))
+            + QStringLiteral(", ") + repetition;
     else
         penalite = QStringLiteral("Pénalité : aucune");
     return QStringLiteral("Intérêt de retard : ") + taux + QStringLiteral(" % par période\n") + penalite;

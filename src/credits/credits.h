@@ -55,9 +55,9 @@ private:
     int32_t ajouter(size_t place, std::string_view id, size_t hachage);
     void agrandir();
 
-    std::vector<Valeur> m_lignes;     // each loan's movements in one run
-    std::vector<Groupe> m_groupes;    // in the order ids were first met
-    std::vector<int32_t> m_table;     // open addressing: group index, -1 when free
+    std::vector<Valeur> m_lignes; // each loan's movements in one run
+    std::vector<Groupe> m_groupes; // in the order ids were first met
+    std::vector<int32_t> m_table; // open addressing: group index, -1 when free
     // Every group's id text, one after another: a lookup compares against
     // these few bytes together rather than against rows spread in memory.
     std::string m_ids;
@@ -83,16 +83,16 @@ std::vector<Valeur> mouvementsDuCredit(Lignes mouvements, const Json &pret);
 // appearance; an empty map for a member without debt. Suitable for
 // credits::montantsTexte.
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
-                   const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant);
+    const std::function<int(const QString &)> &decimalesDe, const QDateTime &maintenant);
 // The same at the clock's moment.
 Json resteDuMembre(const QString &membre, const Json &prets, Lignes mouvements,
-                   const std::function<int(const QString &)> &decimalesDe);
+    const std::function<int(const QString &)> &decimalesDe);
 
 // The same over an organisation's bundle: its loans, and its movements in
 // effect grouped by loan once for the bundle (parCreditDe), so that a call
 // reads the member's own loans' movements only.
 Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe,
-                   const QDateTime &maintenant);
+    const QDateTime &maintenant);
 Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe);
 // The bundle's movements in effect grouped by loan: made on the first call,
 // then kept with the bundle.

@@ -18,8 +18,7 @@ void ReglageEch::generer(qint64 capital, int decimales, std::optional<qint64> in
         if (proposer) {
             QList<qint64> proposes;
             for (const LigneEch &l : echeancier_credit::genererLignes(capital, frequence, interetTotal, methode,
-                                                                      QStringLiteral("degressif_marque"), n,
-                                                                      tauxPeriode, premiere))
+                     QStringLiteral("degressif_marque"), n, tauxPeriode, premiere))
                 proposes.append(l.capital + l.interet);
             totaux = echeancier_ui::totauxArrondis(proposes, decimales);
             cleTotaux = cle;
@@ -30,8 +29,8 @@ void ReglageEch::generer(qint64 capital, int decimales, std::optional<qint64> in
     options.fraisPremiere = fraisQuand == u"premiere" ? frais : 0;
     if (montants)
         options.totaux = totaux;
-    lignes = echeancier_credit::genererLignes(capital, frequence, interetTotal, methode, mode, n, tauxPeriode,
-                                              premiere, options);
+    lignes = echeancier_credit::genererLignes(
+        capital, frequence, interetTotal, methode, mode, n, tauxPeriode, premiere, options);
 }
 
 ReglageEch ReglageEch::parDefaut(const Json &organisation, const QDate &octroi)
@@ -149,16 +148,17 @@ DocNuvra contratPret(const Json &cfg, const Json &pret, int decimales, const Jso
     const auto fd = [&](qint64 u) { return f(u) + u' ' + devise; };
 
     BlocDoc parties{.titre = QStringLiteral("Les parties")};
-    QString preteur = json::trouver(creancier, "nom") ? json::texte(creancier, "nom") : json::texte(organisation, "nom");
+    QString preteur =
+        json::trouver(creancier, "nom") ? json::texte(creancier, "nom") : json::texte(organisation, "nom");
     if (const QString statut = json::texte(creancier, "statut"); !statut.isEmpty())
         preteur += QStringLiteral(" (") + statut + u')';
     parties.lignes << LigneDoc{prive ? QStringLiteral("Créancier") : QStringLiteral("Prêteur"), preteur};
     if (const QString t = json::texte(creancier, "telephone"); !t.isEmpty())
         parties.lignes << LigneDoc{QStringLiteral("Contact du créancier"), t};
-    parties.lignes << LigneDoc{prive ? QStringLiteral("Débiteur") : QStringLiteral("Emprunteur"),
-                               json::texte(membre, "nom_complet"), true};
-    for (const auto &[cle, libelle] : {std::pair{"telephone", "Téléphone"}, std::pair{"piece_identite", "Pièce d'identité"},
-                                       std::pair{"domicile", "Adresse"}})
+    parties.lignes << LigneDoc{
+        prive ? QStringLiteral("Débiteur") : QStringLiteral("Emprunteur"), json::texte(membre, "nom_complet"), true};
+    for (const auto &[cle, libelle] : {std::pair{"telephone", "Téléphone"},
+             std::pair{"piece_identite", "Pièce d'identité"}, std::pair{"domicile", "Adresse"}})
         if (const QString v = json::texte(membre, cle); !v.isEmpty())
             parties.lignes << LigneDoc{QString::fromUtf8(libelle), v};
 
@@ -168,20 +168,22 @@ DocNuvra contratPret(const Json &cfg, const Json &pret, int decimales, const Jso
     QString taux;
     if (json::commeNombre(json::champ(ech, "taux_saisi")) && !unite.isEmpty())
         taux = regles::fmtTaux(json::nombre(ech, "taux_saisi")) + QStringLiteral(" % ")
-               + ec::libelle(ec::unitesTaux(), unite) + QStringLiteral(" (soit ")
-               + regles::fmtTaux(json::nombre(pret, "taux")) + QStringLiteral(" % par échéance)");
+            + ec::libelle(ec::unitesTaux(), unite) + QStringLiteral(" (soit ")
+            + regles::fmtTaux(json::nombre(pret, "taux")) + QStringLiteral(" % par échéance)");
     else
         taux = credits::tauxBrut(json::champ(pret, "taux")) + QStringLiteral(" %");
     conditions.lignes << LigneDoc{QStringLiteral("Taux d'intérêt"), taux};
     const QString methode = json::texte(ech, "methode_interet");
     conditions.lignes << LigneDoc{QStringLiteral("Calcul des intérêts"),
-                                  libelleDe(ec::methodes(), methode, QStringLiteral("Intérêt fixe sur le capital"))};
+        libelleDe(ec::methodes(), methode, QStringLiteral("Intérêt fixe sur le capital"))};
     conditions.lignes << LigneDoc{QStringLiteral("Modalité"), ec::libelleModeEch(ech)};
     conditions.lignes << LigneDoc{QStringLiteral("Nombre d'échéances"),
-                                  QString::number(lignes.size()) + QStringLiteral(" · ")
-                                      + ec::libelle(ec::frequences(), json::texte(ech, "frequence"))};
-    conditions.lignes << LigneDoc{QStringLiteral("Date de remise des fonds"), credits::dateFr(json::champ(pret, "date_octroi"))};
-    conditions.lignes << LigneDoc{QStringLiteral("Échéance finale"), lignes.last().date.toString(QStringLiteral("dd/MM/yyyy"))};
+        QString::number(lignes.size()) + QStringLiteral(" · ")
+            + ec::libelle(ec::frequences(), json::texte(ech, "frequence"))};
+    conditions.lignes << LigneDoc{
+        QStringLiteral("Date de remise des fonds"), credits::dateFr(json::champ(pret, "date_octroi"))};
+    conditions.lignes << LigneDoc{
+        QStringLiteral("Échéance finale"), lignes.last().date.toString(QStringLiteral("dd/MM/yyyy"))};
     conditions.lignes << LigneDoc{QStringLiteral("Total des intérêts"), fd(interets)};
     if (fraisRemise + fraisLignes > 0)
         conditions.lignes << LigneDoc{QStringLiteral("Frais de dossier"), fd(fraisRemise + fraisLignes)};
@@ -190,51 +192,52 @@ DocNuvra contratPret(const Json &cfg, const Json &pret, int decimales, const Jso
         conditions.lignes << LigneDoc{QStringLiteral("Garantie"), t};
 
     BlocDoc tableau{.titre = QStringLiteral("Tableau d'amortissement")};
-    tableau.entetes = {QStringLiteral("N°"),    QStringLiteral("Date"),  QStringLiteral("Capital"),
-                       QStringLiteral("Intérêt"), QStringLiteral("Frais"), QStringLiteral("Total"),
-                       QStringLiteral("Capital restant")};
+    tableau.entetes = {QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
+        QStringLiteral("Intérêt"), QStringLiteral("Frais"), QStringLiteral("Total"), QStringLiteral("Capital restant")};
     for (qsizetype i = 0; i < lignes.size(); ++i) {
         const LigneEch &l = lignes[i];
-        tableau.rangees << QStringList{QString::number(l.n), l.date.toString(QStringLiteral("dd/MM/yyyy")), f(l.capital),
-                                       f(l.interet), l.frais > 0 ? f(l.frais) : QString(),
-                                       f(l.capital + l.interet + l.frais), f(restants.value(i))};
+        tableau.rangees << QStringList{QString::number(l.n), l.date.toString(QStringLiteral("dd/MM/yyyy")),
+            f(l.capital), f(l.interet), l.frais > 0 ? f(l.frais) : QString(), f(l.capital + l.interet + l.frais),
+            f(restants.value(i))};
     }
 
     BlocDoc retard{.titre = QStringLiteral("Retard de paiement")};
     retard.notes << credits::conditionsRetard(pret).replace(u'\n', QStringLiteral(" · "));
 
     BlocDoc clauses{.titre = QStringLiteral("Clauses")};
-    clauses.notes << QStringLiteral("Les intérêts ne sont jamais ajoutés au capital : aucun intérêt composé n'est appliqué.")
-                  << QStringLiteral("Un remboursement partiel paie d'abord les frais et intérêts échus, puis le capital échu, "
-                                    "puis l'intérêt de retard et les pénalités ; le surplus réduit le capital à venir.")
-                  << (methode == u"degressif"
-                          ? QStringLiteral("Remboursement anticipé : quand tout le capital est remboursé, seuls les intérêts "
-                                           "des périodes commencées restent dus.")
-                          : QStringLiteral("Remboursement anticipé possible à tout moment ; les intérêts prévus au contrat "
-                                           "restent dus sauf accord écrit du créancier."))
-                  << QStringLiteral("Tout renouvellement ou report d'échéance doit être accepté par les deux parties et "
-                                    "enregistré : il n'y a jamais de reconduction automatique.")
-                  << QStringLiteral("Toute modification de ce tableau est justifiée et l'ancien tableau est conservé dans "
-                                    "l'historique.");
+    clauses.notes
+        << QStringLiteral("Les intérêts ne sont jamais ajoutés au capital : aucun intérêt composé n'est appliqué.")
+        << QStringLiteral("Un remboursement partiel paie d'abord les frais et intérêts échus, puis le capital échu, "
+                          "puis l'intérêt de retard et les pénalités ; le surplus réduit le capital à venir.")
+        << (methode == u"degressif"
+                   ? QStringLiteral("Remboursement anticipé : quand tout le capital est remboursé, seuls les intérêts "
+                                    "des périodes commencées restent dus.")
+                   : QStringLiteral("Remboursement anticipé possible à tout moment ; les intérêts prévus au contrat "
+                                    "restent dus sauf accord écrit du créancier."))
+        << QStringLiteral("Tout renouvellement ou report d'échéance doit être accepté par les deux parties et "
+                          "enregistré : il n'y a jamais de reconduction automatique.")
+        << QStringLiteral("Toute modification de ce tableau est justifiée et l'ancien tableau est conservé dans "
+                          "l'historique.");
     if (prive)
-        clauses.notes << QStringLiteral("Le créancier prête ses propres fonds. Ce contrat ne vaut pas autorisation d'exercer "
-                                        "une activité financière réglementée ; chaque partie vérifie les règles de son pays.");
+        clauses.notes << QStringLiteral(
+            "Le créancier prête ses propres fonds. Ce contrat ne vaut pas autorisation d'exercer "
+            "une activité financière réglementée ; chaque partie vérifie les règles de son pays.");
 
     const QString trait(13, QChar(0x2026));
     BlocDoc signatures{.titre = QStringLiteral("Signatures")};
     signatures.lignes << LigneDoc{prive ? QStringLiteral("Le créancier") : QStringLiteral("Pour le prêteur"), trait}
                       << LigneDoc{prive ? QStringLiteral("Le débiteur (lu et approuvé)")
                                         : QStringLiteral("L'emprunteur (lu et approuvé)"),
-                                  trait}
+                             trait}
                       << LigneDoc{QStringLiteral("Fait le"), credits::dateFr(json::champ(pret, "date_octroi"))};
 
     return DocNuvra{
         .titre = QStringLiteral("Contrat de prêt"),
         .sousTitre = QStringLiteral("N° ") + recu::numeroCourt(json::valeurTexte(pret, "id")) + QStringLiteral(" · ")
-                     + credits::dateFr(json::champ(pret, "date_octroi")),
+            + credits::dateFr(json::champ(pret, "date_octroi")),
         .orgNom = json::texte(organisation, "nom"),
         .fichier = recu::nomFichier(QStringLiteral("Contrat de prêt - ") + json::texte(membre, "nom_complet")
-                                    + QStringLiteral(" - ") + recu::datePourFichier()),
+            + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = {parties, conditions, tableau, retard, clauses, signatures},
         .estRecu = false,
         .avecExcel = true,

@@ -20,19 +20,19 @@
 // editor changes the fields in place and calls generer() at every redraw.
 struct ReglageEch
 {
-    QString mode = QStringLiteral("classique");   // echeancier_credit::modes()
+    QString mode = QStringLiteral("classique"); // echeancier_credit::modes()
     QString methode = QStringLiteral("degressif"); // echeancier_credit::methodes()
     QString frequence = QStringLiteral("mensuelle");
     QString unite = QStringLiteral("duree"); // unit of the typed rate (read by the grant page)
-    int n = 6;                               // number of instalments
-    QDate premiere;                          // due day of the first instalment
-    int differe = 0;                         // leading instalments without capital
-    qint64 frais = 0;                        // dossier fees, 0 = none
+    int n = 6; // number of instalments
+    QDate premiere; // due day of the first instalment
+    int differe = 0; // leading instalments without capital
+    qint64 frais = 0; // dossier fees, 0 = none
     QString fraisQuand = QStringLiteral("decaissement"); // or "premiere"
     QList<LigneEch> lignes;
-    bool modifie = false;                    // lines edited by hand: generer() leaves them
-    std::optional<QList<qint64>> totaux;     // mode "montants": amount of each instalment
-    std::optional<qint64> cleTotaux;         // capital + interest total when totaux were proposed
+    bool modifie = false; // lines edited by hand: generer() leaves them
+    std::optional<QList<qint64>> totaux; // mode "montants": amount of each instalment
+    std::optional<qint64> cleTotaux; // capital + interest total when totaux were proposed
 
     // A schedule is used (any mode but "classique").
     bool actif() const { return mode != u"classique"; }

@@ -18,7 +18,10 @@ QList<Choix> choix(const Libelles &table, const QString &courant, const std::fun
     return r;
 }
 
-qint64 fraisPremiere(const ReglageEch &r) { return r.fraisQuand == u"premiere" ? r.frais : 0; }
+qint64 fraisPremiere(const ReglageEch &r)
+{
+    return r.fraisQuand == u"premiere" ? r.frais : 0;
+}
 
 // Amount typed in a line dialog, in minor units; none when unreadable,
 // negative or too large for the currency.
@@ -37,18 +40,30 @@ std::optional<qint64> unitesSaisies(const QString &texte, int decimales)
 
 const QStringList &colonnes()
 {
-    static const QStringList c{QStringLiteral("N°"),      QStringLiteral("Date"),    QStringLiteral("Capital"),
-                               QStringLiteral("Intérêt"), QStringLiteral("Frais"),   QStringLiteral("À payer"),
-                               QStringLiteral("Capital restant")};
+    static const QStringList c{QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
+        QStringLiteral("Intérêt"), QStringLiteral("Frais"), QStringLiteral("À payer"),
+        QStringLiteral("Capital restant")};
     return c;
 }
 
-QString montant(qint64 unites, int decimales) { return echeancier_credit::_f(unites, decimales); }
+QString montant(qint64 unites, int decimales)
+{
+    return echeancier_credit::_f(unites, decimales);
+}
 
-QString m(const Hote &h, qint64 unites) { return montant(unites, h.decimales) + u' ' + h.devise; }
+QString m(const Hote &h, qint64 unites)
+{
+    return montant(unites, h.decimales) + u' ' + h.devise;
+}
 
-QDate premierJour(const Hote &h) { return h.octroi.addDays(1); }
-QDate dernierJour() { return QDate(2100, 1, 1); }
+QDate premierJour(const Hote &h)
+{
+    return h.octroi.addDays(1);
+}
+QDate dernierJour()
+{
+    return QDate(2100, 1, 1);
+}
 
 VueEditeur vue(ReglageEch &r, const Hote &h)
 {
@@ -63,7 +78,8 @@ VueEditeur vue(ReglageEch &r, const Hote &h)
     }
     v.nombre = {QStringLiteral("Nombre d'échéances"), r.n, 1, 360};
     v.frequences = choix(echeancier_credit::frequences(), r.frequence, [](const QString &) { return true; });
-    v.premiere = QStringLiteral("Première échéance : ") + (r.premiere.isValid() ? echeancier_credit::_fr(r.premiere) : QStringLiteral("—"));
+    v.premiere = QStringLiteral("Première échéance : ")
+        + (r.premiere.isValid() ? echeancier_credit::_fr(r.premiere) : QStringLiteral("—"));
     const bool degressif = r.mode == u"degressif" || r.mode == u"degressif_marque";
     const bool montants = r.mode == u"montants";
     const bool personnalise = r.mode == u"personnalise";
@@ -71,22 +87,25 @@ VueEditeur vue(ReglageEch &r, const Hote &h)
         v.interetsTexte = QStringLiteral("Calculés sur le capital restant dû : ils baissent à chaque échéance.");
     else
         v.methodes = choix(echeancier_credit::methodes(), r.methode,
-                           [montants](const QString &c) { return !(montants && c == u"manuel"); });
+            [montants](const QString &c) { return !(montants && c == u"manuel"); });
     if (degressif || r.mode == u"constant")
         v.differe = Compteur{QStringLiteral("Différé (échéances sans capital)"), r.differe, 0, std::max(r.n - 1, 0)};
     if (h.avecFrais) {
         v.libelleFrais = QStringLiteral("Frais de dossier (") + h.devise + QStringLiteral(", facultatif)");
         if (r.frais > 0)
-            v.fraisQuand = {{QStringLiteral("decaissement"), QStringLiteral("Retenus à la remise"), r.fraisQuand == u"decaissement"},
-                            {QStringLiteral("premiere"), QStringLiteral("Payés avec la 1re échéance"), r.fraisQuand == u"premiere"}};
+            v.fraisQuand = {{QStringLiteral("decaissement"), QStringLiteral("Retenus à la remise"),
+                                r.fraisQuand == u"decaissement"},
+                {QStringLiteral("premiere"), QStringLiteral("Payés avec la 1re échéance"),
+                    r.fraisQuand == u"premiere"}};
     }
     if (r.modifie || montants)
         v.recalculer = montants ? QStringLiteral("Proposition de départ") : QStringLiteral("Recalculer");
     if (personnalise)
         v.aide = QStringLiteral("Touche un montant pour le changer ; touche une date pour la déplacer.");
     else if (montants)
-        v.aide = QStringLiteral("Touche un montant « À payer » pour le changer (ex. 300, 250, 200…) : NUVRA calcule le capital "
-                                "et l'intérêt de chaque échéance.");
+        v.aide = QStringLiteral(
+            "Touche un montant « À payer » pour le changer (ex. 300, 250, 200…) : NUVRA calcule le capital "
+            "et l'intérêt de chaque échéance.");
 
     const QList<qint64> restants = echeancier_credit::capitalRestantApres(r.lignes, h.capital);
     const bool manuel = r.methode == u"manuel";
@@ -101,59 +120,68 @@ VueEditeur vue(ReglageEch &r, const Hote &h)
             Cellule{QString::number(l.n)},
             Cellule{echeancier_credit::_fr(l.date), Teinte::normale, false, Geste::date},
             Cellule{montant(l.capital, h.decimales), personnalise ? Teinte::action : Teinte::normale, personnalise,
-                    personnalise ? Geste::capital : Geste::aucun},
+                personnalise ? Geste::capital : Geste::aucun},
             Cellule{montant(l.interet, h.decimales), manuel ? Teinte::action : Teinte::normale, false,
-                    manuel ? Geste::interet : Geste::aucun},
+                manuel ? Geste::interet : Geste::aucun},
             Cellule{l.frais == 0 ? QString() : montant(l.frais, h.decimales)},
-            Cellule{montant(l.capital + l.interet + l.frais, h.decimales), montants ? Teinte::action : Teinte::normale, true,
-                    montants ? Geste::total : Geste::aucun},
+            Cellule{montant(l.capital + l.interet + l.frais, h.decimales), montants ? Teinte::action : Teinte::normale,
+                true, montants ? Geste::total : Geste::aucun},
             Cellule{montant(reste, h.decimales), reste < 0 ? Teinte::perte : Teinte::grise, false,
-                    personnalise ? Geste::repartir : Geste::aucun},
+                personnalise ? Geste::repartir : Geste::aucun},
         });
     }
     if (personnalise && r.lignes.size() >= 2)
-        v.aideAppuiLong = QStringLiteral("Appui long sur « capital restant » : répartir le reste à parts égales sur les "
-                                         "échéances suivantes.");
+        v.aideAppuiLong =
+            QStringLiteral("Appui long sur « capital restant » : répartir le reste à parts égales sur les "
+                           "échéances suivantes.");
 
     const bool retenus = r.fraisQuand == u"decaissement";
     const qint64 frais = fraisLignes + (retenus ? r.frais : 0);
-    QString premiereLigne = QStringLiteral("Capital : ") + m(h, capitaux) + QStringLiteral(" · intérêts : ") + m(h, interets);
+    QString premiereLigne =
+        QStringLiteral("Capital : ") + m(h, capitaux) + QStringLiteral(" · intérêts : ") + m(h, interets);
     if (frais > 0)
         premiereLigne += QStringLiteral(" · frais : ") + m(h, frais);
     v.sommaire.append({premiereLigne});
-    v.sommaire.append({QStringLiteral("Total à rembourser : ") + m(h, capitaux + interets + fraisLignes), Teinte::action,
-                       LigneSommaire::total});
+    v.sommaire.append({QStringLiteral("Total à rembourser : ") + m(h, capitaux + interets + fraisLignes),
+        Teinte::action, LigneSommaire::total});
     if (retenus && r.frais > 0)
-        v.sommaire.append({QStringLiteral("Montant net remis : ") + m(h, h.capital - r.frais) +
-                           QStringLiteral(" (frais retenus à la remise)")});
+        v.sommaire.append({QStringLiteral("Montant net remis : ") + m(h, h.capital - r.frais)
+            + QStringLiteral(" (frais retenus à la remise)")});
     if (!r.lignes.isEmpty())
         v.sommaire.append({QStringLiteral("Dernière échéance : ") + echeancier_credit::_fr(r.lignes.last().date)});
     if (h.interetTotal)
-        v.sommaire.append({QStringLiteral("Intérêt total fixé par le taux pour toute la durée : ") + m(h, *h.interetTotal)});
+        v.sommaire.append(
+            {QStringLiteral("Intérêt total fixé par le taux pour toute la durée : ") + m(h, *h.interetTotal)});
     if ((degressif || montants) && r.lignes.size() >= 2) {
         if (const std::optional<int> n = echeancier_credit::premiereHausse(r.lignes))
-            v.sommaire.append({QStringLiteral("Attention : l'échéance %1 est plus élevée que la précédente (pas dégressif).").arg(*n),
-                               Teinte::perte});
+            v.sommaire.append(
+                {QStringLiteral("Attention : l'échéance %1 est plus élevée que la précédente (pas dégressif).").arg(*n),
+                    Teinte::perte});
         else
-            v.sommaire.append({QStringLiteral("✓ Dégressif : chaque échéance est plus petite que la précédente."), Teinte::action});
+            v.sommaire.append(
+                {QStringLiteral("✓ Dégressif : chaque échéance est plus petite que la précédente."), Teinte::action});
     }
     if (montants && r.totaux && r.totaux->size() == r.lignes.size() && !r.lignes.isEmpty()) {
         const LigneEch &derniere = r.lignes.last();
         const qint64 paye = derniere.capital + derniere.interet;
         if (paye != r.totaux->last())
-            v.sommaire.append({QStringLiteral("Les montants saisis ne tombent pas juste : la dernière échéance devient ") + m(h, paye) +
-                                   QStringLiteral(" (au lieu de ") + m(h, r.totaux->last()) +
-                                   QStringLiteral(") pour solder capital et intérêts."),
-                               Teinte::perte});
+            v.sommaire.append(
+                {QStringLiteral("Les montants saisis ne tombent pas juste : la dernière échéance devient ") + m(h, paye)
+                        + QStringLiteral(" (au lieu de ") + m(h, r.totaux->last())
+                        + QStringLiteral(") pour solder capital et intérêts."),
+                    Teinte::perte});
     }
-    v.sommaire.append({QStringLiteral("Les intérêts ne sont jamais ajoutés au capital (pas d'intérêts composés)."), Teinte::grise,
-                       LigneSommaire::petit});
+    v.sommaire.append({QStringLiteral("Les intérêts ne sont jamais ajoutés au capital (pas d'intérêts composés)."),
+        Teinte::grise, LigneSommaire::petit});
     if (const std::optional<QString> e = echeancier_credit::verifierLignes(r.lignes, h.capital, h.octroi, h.decimales))
         v.erreur = *e;
     return v;
 }
 
-void changer(ReglageEch &r) { r.modifie = false; }
+void changer(ReglageEch &r)
+{
+    r.modifie = false;
+}
 
 void choisirMode(ReglageEch &r, const QString &mode)
 {
@@ -223,7 +251,10 @@ void recalculer(ReglageEch &r)
     changer(r);
 }
 
-QString texteFrais(const ReglageEch &r, int decimales) { return r.frais >= 1 ? montant(r.frais, decimales) : QString(); }
+QString texteFrais(const ReglageEch &r, int decimales)
+{
+    return r.frais >= 1 ? montant(r.frais, decimales) : QString();
+}
 
 QString texteSaisie(qint64 unites, int decimales)
 {
@@ -291,8 +322,8 @@ bool saisirTotal(ReglageEch &r, const Hote &h, int i, const QString &texte)
     QList<QDate> jours;
     for (const LigneEch &l : r.lignes)
         jours.append(l.date);
-    r.lignes = echeancier_credit::repartirMontants(h.capital, jours, fraisPremiere(r), h.interetTotal, r.methode, totaux,
-                                                   h.tauxPeriode);
+    r.lignes = echeancier_credit::repartirMontants(
+        h.capital, jours, fraisPremiere(r), h.interetTotal, r.methode, totaux, h.tauxPeriode);
     return true;
 }
 

@@ -16,10 +16,10 @@ namespace editeur_ech {
 // What the host page gives the editor besides the settings.
 struct Hote
 {
-    qint64 capital = 0;       // minor units
+    qint64 capital = 0; // minor units
     int decimales = 2;
     QString devise;
-    double tauxPeriode = 0;   // percent per period
+    double tauxPeriode = 0; // percent per period
     std::optional<qint64> interetTotal;
     QDate octroi;
     bool interetsSeuls = false;
@@ -71,18 +71,18 @@ struct VueEditeur
     bool classique = false; // nothing more is shown
     Compteur nombre;
     QList<Choix> frequences;
-    QString premiere;       // "Première échéance : jj/mm/aaaa"
-    QString interetsTexte;  // shown instead of the method chips when not empty
+    QString premiere; // "Première échéance : jj/mm/aaaa"
+    QString interetsTexte; // shown instead of the method chips when not empty
     QList<Choix> methodes;
     std::optional<Compteur> differe;
-    QString libelleFrais;   // empty when the fees field is not shown
+    QString libelleFrais; // empty when the fees field is not shown
     QList<Choix> fraisQuand; // empty when there are no fees
-    QString recalculer;     // the reset button's text, empty when hidden
-    QString aide;           // the hint over the table
+    QString recalculer; // the reset button's text, empty when hidden
+    QString aide; // the hint over the table
     QList<QList<Cellule>> tableau; // N°, Date, Capital, Intérêt, Frais, À payer, Capital restant
     QString aideAppuiLong;
     QList<LigneSommaire> sommaire;
-    QString erreur;         // verifierLignes' message
+    QString erreur; // verifierLignes' message
 };
 
 const QStringList &colonnes();

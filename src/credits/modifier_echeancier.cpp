@@ -17,7 +17,10 @@ const echeancier_credit::Libelles &natures()
     return t;
 }
 
-bool classique(const Json &credit, int decimales) { return !echeancier_credit::lignesCredit(credit, decimales); }
+bool classique(const Json &credit, int decimales)
+{
+    return !echeancier_credit::lignesCredit(credit, decimales);
+}
 
 double taux(const Json &credit, int decimales)
 {
@@ -33,7 +36,10 @@ qint64 capital(const Json &credit, int decimales)
     return c ? echeancier_credit::_u(*c, decimales) : 0;
 }
 
-QDate octroi(const Json &credit) { return credits::lireJour(json::champ(credit, "date_octroi")).value_or(QDate()); }
+QDate octroi(const Json &credit)
+{
+    return credits::lireJour(json::champ(credit, "date_octroi")).value_or(QDate());
+}
 
 ReglageEch reglageDepart(const Json &credit, int decimales, const std::optional<QList<LigneEch>> &lignes)
 {
@@ -41,8 +47,8 @@ ReglageEch reglageDepart(const Json &credit, int decimales, const std::optional<
     ReglageEch r;
     r.mode = QStringLiteral("personnalise");
     r.methode = !classique(credit, decimales) && echeancier_credit::methodeEcheancier(credit) == u"degressif"
-                    ? QStringLiteral("degressif")
-                    : QStringLiteral("manuel");
+        ? QStringLiteral("degressif")
+        : QStringLiteral("manuel");
     r.frequence = echeancier_credit::frequenceEcheancier(credit);
     r.unite = QStringLiteral("mois");
     r.n = int(l.size());
@@ -57,10 +63,11 @@ ReglageEch reglageDepart(const Json &credit, int decimales, const std::optional<
 
 QString texteIntro(const Json &credit, int decimales)
 {
-    return QStringLiteral("Le crédit reste le même (capital ") + echeancier_credit::_f(capital(credit, decimales), decimales) + u' ' +
-           json::texte(credit, "devise_code") +
-           QStringLiteral("). La somme du capital des échéances doit rester égale au capital. Les paiements déjà faits sont "
-                          "gardés et répartis sur le nouvel échéancier. Il faut Internet : le serveur garde l'ancien échéancier.");
+    return QStringLiteral("Le crédit reste le même (capital ")
+        + echeancier_credit::_f(capital(credit, decimales), decimales) + u' ' + json::texte(credit, "devise_code")
+        + QStringLiteral(
+            "). La somme du capital des échéances doit rester égale au capital. Les paiements déjà faits sont "
+            "gardés et répartis sur le nouvel échéancier. Il faut Internet : le serveur garde l'ancien échéancier.");
 }
 
 std::optional<QString> noteClassique(const Json &credit, int decimales)
@@ -69,10 +76,11 @@ std::optional<QString> noteClassique(const Json &credit, int decimales)
         return std::nullopt;
     const QList<LigneEch> l = echeancier_credit::lignesOuUnique(credit, decimales);
     const qint64 interet = l.isEmpty() ? 0 : l.first().interet;
-    return QStringLiteral("Crédit classique : son intérêt (") + echeancier_credit::_f(interet, decimales) + u' ' +
-           json::texte(credit, "devise_code") +
-           QStringLiteral(") valait pour toute la durée. Répartis-le à la main sur les nouvelles échéances (méthode « saisi "
-                          "échéance par échéance »).");
+    return QStringLiteral("Crédit classique : son intérêt (") + echeancier_credit::_f(interet, decimales) + u' '
+        + json::texte(credit, "devise_code")
+        + QStringLiteral(
+            ") valait pour toute la durée. Répartis-le à la main sur les nouvelles échéances (méthode « saisi "
+            "échéance par échéance »).");
 }
 
 Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, const QString &nature)
@@ -91,15 +99,16 @@ Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, con
     return echeancier_credit::echeancierJson(decimales, r.frequence, r.lignes, r.methode, mode, o);
 }
 
-std::variant<QString, Json> preparer(const Json &credit, int decimales, const ReglageEch &r, const QString &motif,
-                                     const QString &nature)
+std::variant<QString, Json> preparer(
+    const Json &credit, int decimales, const ReglageEch &r, const QString &motif, const QString &nature)
 {
     if (const std::optional<QString> e =
             echeancier_credit::verifierLignes(r.lignes, capital(credit, decimales), octroi(credit), decimales))
         return *e;
     const QString raison = motif.trimmed();
     if (raison.size() < 5)
-        return QStringLiteral("Écris la raison de la modification (au moins 5 caractères) : elle reste dans l'historique.");
+        return QStringLiteral(
+            "Écris la raison de la modification (au moins 5 caractères) : elle reste dans l'historique.");
     Json p = Json::object();
     p["p_credit"] = json::champ(credit, "id");
     p["p_echeancier"] = carteEcheancier(credit, decimales, r, nature);
@@ -122,19 +131,23 @@ QString succes(const Json &version)
         n = QString::fromStdString(version.get<std::string>());
     else
         n = QString::fromStdString(version.dump());
-    return QStringLiteral("Échéancier enregistré (version ") + n + QStringLiteral("). L'ancien reste dans l'historique.");
+    return QStringLiteral("Échéancier enregistré (version ") + n
+        + QStringLiteral("). L'ancien reste dans l'historique.");
 }
 
-int bornerPeriodes(int n) { return std::clamp(n, periodesMin, periodesMax); }
+int bornerPeriodes(int n)
+{
+    return std::clamp(n, periodesMin, periodesMax);
+}
 
 QString texteRenouvellement(const Json &credit, int decimales, qint64 capitalRestant, const QList<LigneEch> &lignes)
 {
     const QString devise = json::texte(credit, "devise_code");
     const qint64 interet = lignes.isEmpty() ? 0 : lignes.last().interet;
-    return QStringLiteral("Le capital (") + echeancier_credit::_f(capitalRestant, decimales) + u' ' + devise +
-           QStringLiteral(") reste dû ; chaque période ajoutée porte le même intérêt (") +
-           echeancier_credit::_f(interet, decimales) + u' ' + devise +
-           QStringLiteral("). Ce n'est jamais automatique : le débiteur doit être d'accord.");
+    return QStringLiteral("Le capital (") + echeancier_credit::_f(capitalRestant, decimales) + u' ' + devise
+        + QStringLiteral(") reste dû ; chaque période ajoutée porte le même intérêt (")
+        + echeancier_credit::_f(interet, decimales) + u' ' + devise
+        + QStringLiteral("). Ce n'est jamais automatique : le débiteur doit être d'accord.");
 }
 
 } // namespace modifier_ech

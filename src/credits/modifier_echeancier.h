@@ -28,7 +28,8 @@ QDate octroi(const Json &credit);
 
 // The settings the page starts from: the given lines, else the loan's own
 // (or its one line), shown as they are (modifie true) in mode "personnalise".
-ReglageEch reglageDepart(const Json &credit, int decimales, const std::optional<QList<LigneEch>> &lignes = std::nullopt);
+ReglageEch reglageDepart(
+    const Json &credit, int decimales, const std::optional<QList<LigneEch>> &lignes = std::nullopt);
 
 QString texteIntro(const Json &credit, int decimales);
 // The attention note of a loan without schedule; none otherwise.
@@ -41,8 +42,8 @@ Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, con
 
 // The parameters of modifier_echeancier, or the sentence that stops the save
 // (the lines' check first, then the reason).
-std::variant<QString, Json> preparer(const Json &credit, int decimales, const ReglageEch &r, const QString &motif,
-                                     const QString &nature);
+std::variant<QString, Json> preparer(
+    const Json &credit, int decimales, const ReglageEch &r, const QString &motif, const QString &nature);
 
 QString motifRenouvellement(int periodes);
 // "Échéancier enregistré (version N). …" with the number as the server gave it.

@@ -15,13 +15,22 @@ namespace {
 
 namespace ec = echeancier_credit;
 
-QString fmtU(qint64 unites, int decimales) { return credits::fmtd(credits::_n(unites, decimales), decimales); }
+QString fmtU(qint64 unites, int decimales)
+{
+    return credits::fmtd(credits::_n(unites, decimales), decimales);
+}
 
 // A rate of a schedule loan as stored: its fixed-point text with 4 decimals
 // read back.
-double quatreDecimales(double x) { return std::stod(credits::texteFixe(x, 4)); }
+double quatreDecimales(double x)
+{
+    return std::stod(credits::texteFixe(x, 4));
+}
 
-double nombreTape(const QString &texte) { return credits::lireNombre(texte).value_or(0); }
+double nombreTape(const QString &texte)
+{
+    return credits::lireNombre(texte).value_or(0);
+}
 
 std::function<int(const QString &)> decimales(const Etat &e)
 {
@@ -33,16 +42,21 @@ std::function<int(const QString &)> decimales(const Etat &e)
 const Libelles &libellesPeriodicite()
 {
     static const Libelles l = {{QStringLiteral("hebdomadaire"), QStringLiteral("Hebdomadaire")},
-                               {QStringLiteral("mensuel"), QStringLiteral("Mensuelle")},
-                               {QStringLiteral("autre"), QStringLiteral("Autre")}};
+        {QStringLiteral("mensuel"), QStringLiteral("Mensuelle")}, {QStringLiteral("autre"), QStringLiteral("Autre")}};
     return l;
 }
 
-const Libelles &libellesPenalite() { return ConfigRetard::modes(); }
-const Libelles &libellesBasePenalite() { return ConfigRetard::bases(); }
+const Libelles &libellesPenalite()
+{
+    return ConfigRetard::modes();
+}
+const Libelles &libellesBasePenalite()
+{
+    return ConfigRetard::bases();
+}
 
 Etat depart(Json org, Json cfg, std::optional<InfoDevises> devises, std::optional<QString> membreInitial,
-            const QDate &aujourdhui)
+    const QDate &aujourdhui)
 {
     Etat e;
     const QString type = regles::typeCodeDe(org);
@@ -72,8 +86,14 @@ Etat depart(Json org, Json cfg, std::optional<InfoDevises> devises, std::optiona
     return e;
 }
 
-int decDe(const Etat &e, const QString &code) { return e.infoDevises ? e.infoDevises->decimalesDe(code) : 2; }
-int dec(const Etat &e) { return decDe(e, e.dev); }
+int decDe(const Etat &e, const QString &code)
+{
+    return e.infoDevises ? e.infoDevises->decimalesDe(code) : 2;
+}
+int dec(const Etat &e)
+{
+    return decDe(e, e.dev);
+}
 double montant(const Etat &e)
 {
     const std::optional<Montant> m = Montant::lire(e.champMontant, e.dev, dec(e));
@@ -84,10 +104,19 @@ qint64 capitalU(const Etat &e)
     const std::optional<Montant> m = Montant::lire(e.champMontant, e.dev, dec(e));
     return m ? m->unites() : 0;
 }
-std::optional<QString> refusMontant(const Etat &e) { return Montant::refusTaille(e.champMontant, e.dev, dec(e)); }
-double tauxSaisi(const Etat &e) { return nombreTape(e.champTaux); }
+std::optional<QString> refusMontant(const Etat &e)
+{
+    return Montant::refusTaille(e.champMontant, e.dev, dec(e));
+}
+double tauxSaisi(const Etat &e)
+{
+    return nombreTape(e.champTaux);
+}
 
-qint64 interetU(const Etat &e) { return credits::pourcentage(credits::pointsBase(tauxSaisi(e)), capitalU(e)); }
+qint64 interetU(const Etat &e)
+{
+    return credits::pourcentage(credits::pointsBase(tauxSaisi(e)), capitalU(e));
+}
 
 double tauxPeriode(const Etat &e)
 {
@@ -117,13 +146,13 @@ std::optional<QString> aideTaux(const Etat &e)
     const QString &u = e.ech.unite, &f = e.ech.frequence;
     if (u == u"duree")
         return QStringLiteral("Intérêt total : ") + fmtU(interetTotal(e).value_or(0), dec(e)) + u' ' + e.dev
-               + QStringLiteral(" (") + regles::fmtTaux(tauxSaisi(e))
-               + QStringLiteral(" % du capital), réparti sur les échéances");
+            + QStringLiteral(" (") + regles::fmtTaux(tauxSaisi(e))
+            + QStringLiteral(" % du capital), réparti sur les échéances");
     if ((u == u"jour" && f == u"quotidienne") || (u == u"semaine" && f == u"hebdomadaire")
         || (u == u"mois" && f == u"mensuelle"))
         return std::nullopt;
     return QStringLiteral("Soit ") + regles::fmtTaux(quatreDecimales(tauxPeriode(e)))
-           + QStringLiteral(" % par échéance (calcul proportionnel, sans intérêts composés)");
+        + QStringLiteral(" % par échéance (calcul proportionnel, sans intérêts composés)");
 }
 
 QStringList carteInteret(const Etat &e)
@@ -133,7 +162,7 @@ QStringList carteInteret(const Etat &e)
     const auto f = [&](qint64 u) { return fmtU(u, d) + u' ' + e.dev; };
     if (e.interetOctroi)
         return {QStringLiteral("Intérêt payé maintenant : ") + f(i), QStringLiteral("Montant net remis : ") + f(a - i),
-                QStringLiteral("Reste à rembourser (capital) : ") + f(a)};
+            QStringLiteral("Reste à rembourser (capital) : ") + f(a)};
     return {QStringLiteral("Intérêt : ") + f(i), QStringLiteral("Total à rembourser : ") + f(a + i)};
 }
 
@@ -189,8 +218,9 @@ QString ligneFonds(const Etat &e, Lignes mouvements)
 {
     if (!e.fondsChoisi)
         return {};
-    return QStringLiteral("Disponible dans ce fonds : ") + fmtU(soldeFonds(mouvements, *e.fondsChoisi, e.dev, dec(e)), dec(e))
-           + u' ' + e.dev + QStringLiteral(" · les remboursements du capital y reviendront.");
+    return QStringLiteral("Disponible dans ce fonds : ")
+        + fmtU(soldeFonds(mouvements, *e.fondsChoisi, e.dev, dec(e)), dec(e)) + u' ' + e.dev
+        + QStringLiteral(" · les remboursements du capital y reviendront.");
 }
 
 Json bailleurChoisi(const Etat &e)
@@ -203,20 +233,20 @@ Json bailleurChoisi(const Etat &e)
     return Json();
 }
 
-LigneEpargne ligneEpargne(const Etat &e, double epargne, const Json &prets, Lignes mouvements,
-                          const QDateTime &maintenant)
+LigneEpargne ligneEpargne(
+    const Etat &e, double epargne, const Json &prets, Lignes mouvements, const QDateTime &maintenant)
 {
     if (!e.membreChoisi)
         return {};
     const QString ref = json::texte(e.org, "devise_reference");
     const Json dettes = credits::resteDuMembre(*e.membreChoisi, prets, mouvements, decimales(e), maintenant);
     return {QStringLiteral("Épargne : ") + credits::fmtd(epargne, decDe(e, ref)) + u' ' + ref
-                + QStringLiteral(" · Crédits en cours : ") + credits::montantsTexte(dettes, decimales(e)),
-            dettes.is_object() && !dettes.empty()};
+            + QStringLiteral(" · Crédits en cours : ") + credits::montantsTexte(dettes, decimales(e)),
+        dettes.is_object() && !dettes.empty()};
 }
 
 std::optional<QString> depassement(const Etat &e, double montant, double epargne, const Json &accordes,
-                                   const Json &creditsEnAttente, Lignes mouvements, const QDateTime &maintenant)
+    const Json &creditsEnAttente, Lignes mouvements, const QDateTime &maintenant)
 {
     const double m = e.regles.creditMultiple;
     if (!(m > 0) || !e.membreChoisi)
@@ -245,9 +275,8 @@ std::optional<QString> depassement(const Etat &e, double montant, double epargne
     if (*total > epargne * m + 0.0001) {
         const int d = decDe(e, ref);
         return QStringLiteral("Plafond dépassé : le membre peut emprunter au plus ") + regles::fmtTaux(m)
-               + QStringLiteral(" fois son épargne, soit ") + credits::fmtd(epargne * m, d) + u' ' + ref
-               + QStringLiteral(" (crédits en cours compris). Demandé : ") + credits::fmtd(*total, d) + u' ' + ref
-               + u'.';
+            + QStringLiteral(" fois son épargne, soit ") + credits::fmtd(epargne * m, d) + u' ' + ref
+            + QStringLiteral(" (crédits en cours compris). Demandé : ") + credits::fmtd(*total, d) + u' ' + ref + u'.';
     }
     return std::nullopt;
 }
@@ -299,8 +328,8 @@ void appliquerProduit(Etat &e, const std::optional<Json> &produit)
     if (const auto t = nombre("taux"))
         e.champTaux = regles::fmtTaux(*t);
     if (e.echPossible) {
-        if (const auto m = texte("mode"); m && codeConnu(ec::modes(), *m)
-                                          && (*m != u"interets_seuls" || echeancier_ui::interetsSeulsPermis(e.org)))
+        if (const auto m = texte("mode");
+            m && codeConnu(ec::modes(), *m) && (*m != u"interets_seuls" || echeancier_ui::interetsSeulsPermis(e.org)))
             e.ech.mode = *m;
         if (const auto m = texte("methode"); m && codeConnu(ec::methodes(), *m))
             e.ech.methode = *m;
@@ -335,7 +364,8 @@ void tauxChange(Etat &e)
     if (e.ech.mode == u"montants")
         e.ech.modifie = false;
     else if (e.ech.modifie && e.ech.methode != u"manuel")
-        e.ech.lignes = ec::recalculerInterets(e.ech.lignes, capitalU(e), e.ech.methode, interetTotal(e), tauxPeriode(e));
+        e.ech.lignes =
+            ec::recalculerInterets(e.ech.lignes, capitalU(e), e.ech.methode, interetTotal(e), tauxPeriode(e));
 }
 
 std::optional<QString> refusSaisie(const Etat &e)
@@ -359,8 +389,8 @@ std::optional<QString> refusConditions(Etat &e, Lignes mouvements, const std::op
     if (e.fondsChoisi) {
         const qint64 solde = soldeFonds(mouvements, *e.fondsChoisi, e.dev, d);
         if (solde < capital)
-            return QStringLiteral("Fonds du bailleur insuffisant : ") + fmtU(std::max<qint64>(solde, 0), d) + u' ' + e.dev
-                   + QStringLiteral(" disponibles.");
+            return QStringLiteral("Fonds du bailleur insuffisant : ") + fmtU(std::max<qint64>(solde, 0), d) + u' '
+                + e.dev + QStringLiteral(" disponibles.");
     }
     if (!credits::lireNombre(e.champTaux))
         return QStringLiteral("Indique le taux d'intérêt (0 s'il n'y en a pas).");
@@ -378,8 +408,8 @@ std::optional<QString> refusConditions(Etat &e, Lignes mouvements, const std::op
     if (e.prive) {
         const qint64 dispo = disponibleU(e, mouvements, e.dev);
         if (dispo < capital && !e.fondsChoisi)
-            return QStringLiteral("Capital disponible insuffisant : ") + fmtU(std::max<qint64>(dispo, 0), d) + u' ' + e.dev
-                   + QStringLiteral(". Enregistre d'abord un apport du créancier (Espace du créancier).");
+            return QStringLiteral("Capital disponible insuffisant : ") + fmtU(std::max<qint64>(dispo, 0), d) + u' '
+                + e.dev + QStringLiteral(". Enregistre d'abord un apport du créancier (Espace du créancier).");
         if (!e.contratAccepte)
             return QStringLiteral("Coche « Le débiteur a lu et accepté le contrat » (contrat signé sur papier ou "
                                   "accepté par message).");
@@ -419,7 +449,7 @@ Json Enregistrement::lignesValidation() const
 }
 
 Enregistrement enregistrement(const Etat &e, const Ids &ids, const QString &utilisateur, const Json &champsPaiement,
-                              const Json &detailsPaiement, const QDate &aujourdhui)
+    const Json &detailsPaiement, const QDate &aujourdhui)
 {
     const int d = dec(e);
     const qint64 capital = capitalU(e);
@@ -432,8 +462,8 @@ Enregistrement enregistrement(const Etat &e, const Ids &ids, const QString &util
 
     double taux = tauxSaisi(e);
     if (echeancier)
-        taux = quatreDecimales(e.ech.unite == u"duree" ? ec::tauxEquivalent(e.ech.lignes, capital, e.ech.methode)
-                                                        : tauxPeriode(e));
+        taux = quatreDecimales(
+            e.ech.unite == u"duree" ? ec::tauxEquivalent(e.ech.lignes, capital, e.ech.methode) : tauxPeriode(e));
 
     Json g = Json::object();
     // An empty late-interest field means "the loan's own rate": the rate per
@@ -475,7 +505,7 @@ Enregistrement enregistrement(const Etat &e, const Ids &ids, const QString &util
     c["garantie"] = std::move(g);
     if (echeancier)
         c["echeancier"] = ec::echeancierJson(d, e.ech.frequence, e.ech.lignes, e.ech.methode, e.ech.mode,
-                                             {.differe = e.ech.differe, .tauxSaisi = tauxSaisi(e), .unite = e.ech.unite});
+            {.differe = e.ech.differe, .tauxSaisi = tauxSaisi(e), .unite = e.ech.unite});
     r.credit = std::move(c);
 
     const auto mouvement = [&](const QString &id, const char *type, qint64 unites) {
@@ -520,8 +550,8 @@ Enregistrement enregistrement(const Etat &e, const Ids &ids, const QString &util
     return r;
 }
 
-recu::ParamsRecu recuCredit(const Etat &e, const Enregistrement &r, const Json &membre, double epargne,
-                            const Json &dettesAvant)
+recu::ParamsRecu recuCredit(
+    const Etat &e, const Enregistrement &r, const Json &membre, double epargne, const Json &dettesAvant)
 {
     const int d = dec(e);
     const qint64 a = capitalU(e);
@@ -535,15 +565,15 @@ recu::ParamsRecu recuCredit(const Etat &e, const Enregistrement &r, const Json &
         for (const LigneEch &x : l)
             total += x.capital + x.interet + x.frais;
         ajout = total;
-        op << LigneDoc{QStringLiteral("Taux d'intérêt"), regles::fmtTaux(tauxSaisi(e)) + QStringLiteral(" % ")
-                                                             + ec::libelle(ec::unitesTaux(), e.ech.unite)};
+        op << LigneDoc{QStringLiteral("Taux d'intérêt"),
+            regles::fmtTaux(tauxSaisi(e)) + QStringLiteral(" % ") + ec::libelle(ec::unitesTaux(), e.ech.unite)};
         op << LigneDoc{QStringLiteral("Modalité"), libelleDe(ec::modes(), e.ech.mode, e.ech.mode)};
-        op << LigneDoc{QStringLiteral("Échéances"), QString::number(l.size()) + QStringLiteral(" · ")
-                                                        + ec::libelle(ec::frequences(), e.ech.frequence)};
+        op << LigneDoc{QStringLiteral("Échéances"),
+            QString::number(l.size()) + QStringLiteral(" · ") + ec::libelle(ec::frequences(), e.ech.frequence)};
         if (!l.isEmpty()) {
             const LigneEch &p = l.first();
             op << LigneDoc{QStringLiteral("Première échéance"),
-                           credits::dateFr(credits::jour(p.date)) + QStringLiteral(" · ") + f(p.capital + p.interet + p.frais)};
+                credits::dateFr(credits::jour(p.date)) + QStringLiteral(" · ") + f(p.capital + p.interet + p.frais)};
             op << LigneDoc{QStringLiteral("Dernière échéance"), credits::dateFr(credits::jour(l.last().date))};
         }
         if (e.ech.fraisQuand == u"decaissement" && e.ech.frais > 0) {
@@ -579,13 +609,17 @@ recu::ParamsRecu recuCredit(const Etat &e, const Enregistrement &r, const Json &
     p.type = QStringLiteral("credit");
     p.operation = op;
     p.avant = {LigneDoc{QStringLiteral("Épargne"), credits::fmtd(epargne, decDe(e, ref)) + u' ' + ref},
-               LigneDoc{QStringLiteral("Crédits en cours (reste dû)"), credits::montantsTexte(avant, decimales(e))}};
-    p.apres = {LigneDoc{QStringLiteral("Crédits en cours (reste dû)"), credits::montantsTexte(apres, decimales(e)), true}};
+        LigneDoc{QStringLiteral("Crédits en cours (reste dû)"), credits::montantsTexte(avant, decimales(e))}};
+    p.apres = {
+        LigneDoc{QStringLiteral("Crédits en cours (reste dû)"), credits::montantsTexte(apres, decimales(e)), true}};
     p.note = credits::conditionsRetard(r.credit).replace(u'\n', QStringLiteral(" · "));
     p.personne = echeancier_ui::motMembre(e.org);
     return p;
 }
 
-QString libelleDemande(const Json &membre) { return QStringLiteral("Crédit à ") + json::texte(membre, "nom_complet"); }
+QString libelleDemande(const Json &membre)
+{
+    return QStringLiteral("Crédit à ") + json::texte(membre, "nom_complet");
+}
 
 } // namespace nouveau_credit

@@ -54,11 +54,11 @@ struct Etat
 // The page's start: the organisation's rules and late-payment terms, the
 // default schedule, grant date today and due date 30 calendar days later.
 Etat depart(Json org, Json cfg, std::optional<InfoDevises> devises, std::optional<QString> membreInitial,
-            const QDate &aujourdhui);
+    const QDate &aujourdhui);
 
 // Label tables of the page's choices, in display order.
 const Libelles &libellesPeriodicite(); // hebdomadaire, mensuel, autre
-const Libelles &libellesPenalite();    // pourcentage, fixe, aucune
+const Libelles &libellesPenalite(); // pourcentage, fixe, aucune
 const Libelles &libellesBasePenalite();
 
 // ---- Figures.
@@ -102,13 +102,13 @@ struct LigneEpargne
     QString texte;
     bool doit = false;
 };
-LigneEpargne ligneEpargne(const Etat &e, double epargne, const Json &prets, Lignes mouvements,
-                          const QDateTime &maintenant);
+LigneEpargne ligneEpargne(
+    const Etat &e, double epargne, const Json &prets, Lignes mouvements, const QDateTime &maintenant);
 
 // The savings-ceiling refusal for an amount in units of dev, or none. Loans
 // awaiting approval count among the member's debts.
 std::optional<QString> depassement(const Etat &e, double montant, double epargne, const Json &accordes,
-                                   const Json &creditsEnAttente, Lignes mouvements, const QDateTime &maintenant);
+    const Json &creditsEnAttente, Lignes mouvements, const QDateTime &maintenant);
 
 // ---- Gestures.
 // A grant date chosen: the due date moves 30 days past it when it is not
@@ -136,7 +136,7 @@ struct Ids
 };
 struct Enregistrement
 {
-    Json credit;       // the loan row
+    Json credit; // the loan row
     Json decaissement; // the disbursement movement
     std::optional<Json> frais;
     std::optional<Json> interet;
@@ -153,12 +153,12 @@ struct Enregistrement
 // payment capture's details and row fields; aujourdhui is the day of
 // recording (the private creditor's contract acceptance).
 Enregistrement enregistrement(const Etat &e, const Ids &ids, const QString &utilisateur, const Json &champsPaiement,
-                              const Json &detailsPaiement, const QDate &aujourdhui);
+    const Json &detailsPaiement, const QDate &aujourdhui);
 
 // The receipt of a loan recorded at once. dettesAvant: the member's debts
 // before the loan (currency → amount).
-recu::ParamsRecu recuCredit(const Etat &e, const Enregistrement &r, const Json &membre, double epargne,
-                            const Json &dettesAvant);
+recu::ParamsRecu recuCredit(
+    const Etat &e, const Enregistrement &r, const Json &membre, double epargne, const Json &dettesAvant);
 
 // The two-person request's label.
 QString libelleDemande(const Json &membre);

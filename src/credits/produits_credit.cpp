@@ -17,7 +17,10 @@ std::optional<double> _num(const Json &valeur)
     return credits::lireDecimal(json::enTexte(valeur));
 }
 
-Json _m(const Json &valeur) { return json::carteOuVide(valeur); }
+Json _m(const Json &valeur)
+{
+    return json::carteOuVide(valeur);
+}
 
 Json produitsCredit(const Json &cfg)
 {
@@ -42,7 +45,7 @@ QString resumeProduit(const Json &produit)
     const QString mode = json::valeurTexte(produit, "mode");
     if (const auto taux = _num(json::champ(produit, "taux")))
         morceaux << (regles::fmtTaux(*taux) + QStringLiteral(" % ")
-                     + echeancier_credit::libelle(echeancier_credit::unitesTaux(), json::valeurTexte(produit, "unite")))
+            + echeancier_credit::libelle(echeancier_credit::unitesTaux(), json::valeurTexte(produit, "unite")))
                         .trimmed();
     if (!json::estNul(produit, "mode") && mode != u"classique") {
         const QString l = echeancier_credit::libelle(echeancier_credit::modes(), mode);
@@ -50,8 +53,8 @@ QString resumeProduit(const Json &produit)
     }
     if (const auto n = _num(json::champ(produit, "n")); n && qint64(*n) > 0 && mode != u"classique") {
         morceaux << (QString::number(qint64(*n)) + QStringLiteral(" échéance(s) ")
-                     + echeancier_credit::libelle(echeancier_credit::frequences(), json::valeurTexte(produit, "frequence"))
-                           .toLower())
+            + echeancier_credit::libelle(echeancier_credit::frequences(), json::valeurTexte(produit, "frequence"))
+                  .toLower())
                         .trimmed();
     }
     if (const auto f = _num(json::champ(produit, "frais_pct")); f && *f > 0)
@@ -60,8 +63,7 @@ QString resumeProduit(const Json &produit)
     const double max = _num(json::champ(produit, "montant_max")).value_or(0);
     if (min > 0 || max > 0)
         morceaux << (QStringLiteral("de ") + regles::fmtTaux(min) + QStringLiteral(" à ")
-                     + (max > 0 ? regles::fmtTaux(max) : QStringLiteral("…")) + u' '
-                     + json::valeurTexte(produit, "devise"))
+            + (max > 0 ? regles::fmtTaux(max) : QStringLiteral("…")) + u' ' + json::valeurTexte(produit, "devise"))
                         .trimmed();
     return morceaux.join(QStringLiteral(" · "));
 }

@@ -19,7 +19,7 @@ qint64 soldeAnticipe(const EtatCredit &etat)
 {
     if (etat.echeancier && etat.exigible && echeancier_credit::methodeEcheancier(etat.credit) == u"degressif")
         return etat.reste.capital + etat.exigible->interet + etat.reste.frais + etat.reste.interetRetard
-               + etat.reste.penalite;
+            + etat.reste.penalite;
     return etat.reste.total();
 }
 
@@ -61,7 +61,7 @@ std::optional<QString> fondsDuCredit(const Json &credit, Lignes mouvements)
 }
 
 Json lignesPaiement(const Saisie &s, const Imputation &imp, const std::optional<QString> &fondsId, const Contexte &c,
-                    const std::function<QString()> &ids)
+    const std::function<QString()> &ids)
 {
     const Json &credit = s.etat.credit;
     Json details = c.detailsPaiement.is_object() ? c.detailsPaiement : Json::object();
@@ -134,7 +134,8 @@ Vue vue(const Saisie &s, const QString &texteMontant, Lignes mouvementsDuCredit,
         v.aPayer = QStringLiteral("À payer maintenant (échéances échues et en cours) : ") + f(e, e.exigible->total());
         if (soldeAnticipe(e) < e.reste.total())
             v.pourSolder = QStringLiteral("Pour tout solder aujourd'hui : ") + f(e, soldeAnticipe(e));
-        v.ordre = QStringLiteral("Ordre : frais et intérêts échus, capital échu, intérêt de retard, pénalités, puis capital à venir.");
+        v.ordre = QStringLiteral(
+            "Ordre : frais et intérêts échus, capital échu, intérêt de retard, pénalités, puis capital à venir.");
     }
     v.libelleMontant = QStringLiteral("Montant reçu (") + json::texte(e.credit, "devise_code") + u')';
     const MontantLu lu = lireMontant(s, texteMontant);
@@ -149,29 +150,29 @@ Vue vue(const Saisie &s, const QString &texteMontant, Lignes mouvementsDuCredit,
     } else if (montant > 0) {
         v.repartition << QStringLiteral("Ce paiement sera réparti ainsi :");
         for (const auto &[libelle, u] : {std::pair{"Frais", imp.paye.frais}, std::pair{"Intérêt", imp.paye.interet},
-                                         std::pair{"Capital", imp.paye.capital},
-                                         std::pair{"Intérêt de retard", imp.paye.interetRetard},
-                                         std::pair{"Pénalité", imp.paye.penalite}})
+                 std::pair{"Capital", imp.paye.capital}, std::pair{"Intérêt de retard", imp.paye.interetRetard},
+                 std::pair{"Pénalité", imp.paye.penalite}})
             if (u > 0)
                 v.repartition << QString::fromUtf8(libelle) + QStringLiteral(" : ") + f(e, u);
         const Soldes apres = restantApres(s, imp, mouvementsDuCredit, maintenant);
         v.solde = apres.total() == 0;
-        v.resultat = v.solde ? QStringLiteral("Le crédit sera soldé.") : QStringLiteral("Il restera : ") + f(e, apres.total());
+        v.resultat =
+            v.solde ? QStringLiteral("Le crédit sera soldé.") : QStringLiteral("Il restera : ") + f(e, apres.total());
     }
     v.valider = montant >= 1 && imp.surplus == 0;
     return v;
 }
 
 recu::ParamsRecu recuRemboursement(const Saisie &s, const Json &org, const Json &membre, const Json &lignes,
-                                   const Imputation &imp, const Soldes &apres, const std::optional<QString> &moyen)
+    const Imputation &imp, const Soldes &apres, const std::optional<QString> &moyen)
 {
     const EtatCredit &e = s.etat;
     QList<LigneDoc> op;
     op << LigneDoc{QStringLiteral("Montant reçu"), f(e, imp.paye.total()), true};
-    for (const auto &[libelle, u] : {std::pair{"dont capital", imp.paye.capital}, std::pair{"dont intérêt", imp.paye.interet},
-                                     std::pair{"dont frais", imp.paye.frais},
-                                     std::pair{"dont intérêt de retard", imp.paye.interetRetard},
-                                     std::pair{"dont pénalité", imp.paye.penalite}})
+    for (const auto &[libelle, u] :
+        {std::pair{"dont capital", imp.paye.capital}, std::pair{"dont intérêt", imp.paye.interet},
+            std::pair{"dont frais", imp.paye.frais}, std::pair{"dont intérêt de retard", imp.paye.interetRetard},
+            std::pair{"dont pénalité", imp.paye.penalite}})
         if (u > 0)
             op << LigneDoc{QString::fromUtf8(libelle), f(e, u)};
     if (moyen)
@@ -182,7 +183,8 @@ recu::ParamsRecu recuRemboursement(const Saisie &s, const Json &org, const Json 
         apresL << LigneDoc{QStringLiteral("Reste à payer"), f(e, apres.total()), true}
                << LigneDoc{QStringLiteral("Échéance"), credits::dateFr(json::champ(e.credit, "echeance"))};
     else
-        apresL << LigneDoc{QStringLiteral("Crédit soldé"), QStringLiteral("0 ") + json::texte(e.credit, "devise_code"), true};
+        apresL << LigneDoc{
+            QStringLiteral("Crédit soldé"), QStringLiteral("0 ") + json::texte(e.credit, "devise_code"), true};
     recu::ParamsRecu p;
     p.orgId = json::valeurTexte(org, "id");
     p.orgNom = json::texte(org, "nom");

@@ -53,14 +53,14 @@ struct Contexte
 {
     QString orgId;
     QString utilisateur;
-    Json champsPaiement = Json::object();  // InfoPaiement::champs
+    Json champsPaiement = Json::object(); // InfoPaiement::champs
     Json detailsPaiement = Json::object(); // InfoPaiement::details
     QDate aujourdhui;
 };
 // One row per allocated component above 0: capital, interest, fees, late
 // interest, penalty. ids gives each row's new id in turn.
 Json lignesPaiement(const Saisie &s, const Imputation &imp, const std::optional<QString> &fondsId, const Contexte &c,
-                    const std::function<QString()> &ids);
+    const std::function<QString()> &ids);
 // The balances left after the split: with a schedule, the loan replayed with
 // its own movements followed by the split's rows.
 Soldes restantApres(const Saisie &s, const Imputation &imp, Lignes mouvementsDuCredit, const QDateTime &maintenant);
@@ -73,7 +73,7 @@ struct Vue
     std::optional<QString> aPayer;
     std::optional<QString> pourSolder;
     QString libelleMontant;
-    QStringList repartition;        // "Frais : …" lines, empty when nothing to show
+    QStringList repartition; // "Frais : …" lines, empty when nothing to show
     std::optional<QString> resultat; // "Il restera : …" or "Le crédit sera soldé."
     bool solde = false;
     // Beyond what is due, or the amount refused as typed (lireMontant).
@@ -85,6 +85,6 @@ Vue vue(const Saisie &s, const QString &texteMontant, Lignes mouvementsDuCredit,
 
 // The receipt.
 recu::ParamsRecu recuRemboursement(const Saisie &s, const Json &org, const Json &membre, const Json &lignes,
-                                   const Imputation &imp, const Soldes &apres, const std::optional<QString> &moyen);
+    const Imputation &imp, const Soldes &apres, const std::optional<QString> &moyen);
 
 } // namespace remboursement

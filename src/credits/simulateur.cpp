@@ -7,9 +7,15 @@
 namespace {
 
 // The card's and the document's date: jj/mm/aaaa.
-QString dateSimulation(const QDate &d) { return credits::dateFr(credits::jour(d)); }
+QString dateSimulation(const QDate &d)
+{
+    return credits::dateFr(credits::jour(d));
+}
 
-double aPayer(const bailleurs::Echeance &e) { return bailleurs::_arr(e.capital + e.interet); }
+double aPayer(const bailleurs::Echeance &e)
+{
+    return bailleurs::_arr(e.capital + e.interet);
+}
 
 } // namespace
 
@@ -21,15 +27,14 @@ SimulationGroupe simulerGroupe(int mois, const QDate &debut, double montant, dou
     return {montant, interet, interet, bailleurs::ajouterMois(debut, mois)};
 }
 
-QList<bailleurs::Echeance> simulerEcheances(int mois, const QString &periodicite, const QString &mode,
-                                            const QDate &debut, double montant, double taux)
+QList<bailleurs::Echeance> simulerEcheances(
+    int mois, const QString &periodicite, const QString &mode, const QDate &debut, double montant, double taux)
 {
     const Json convention = {
         {"nature", "pret"},
         {"montant", montant},
         {"date_octroi", u8(credits::jour(debut))},
-        {"conditions",
-         {{"taux", taux}, {"duree_mois", mois}, {"periodicite", u8(periodicite)}, {"mode", u8(mode)}}},
+        {"conditions", {{"taux", taux}, {"duree_mois", mois}, {"periodicite", u8(periodicite)}, {"mode", u8(mode)}}},
     };
     return bailleurs::echeancier(convention);
 }
@@ -46,7 +51,10 @@ Entrees lire(const Saisie &saisie)
     return e;
 }
 
-QString messageInvalide() { return QStringLiteral("Entre le montant et la durée (1 à 120 mois)."); }
+QString messageInvalide()
+{
+    return QStringLiteral("Entre le montant et la durée (1 à 120 mois).");
+}
 
 Totaux totaux(const QList<bailleurs::Echeance> &echeances, double montant)
 {
@@ -81,10 +89,10 @@ Resultat resultat(const Saisie &saisie, const QString &devise, const QDate &aujo
     if (saisie.genre != QLatin1String("echeances")) {
         const SimulationGroupe g = simulerGroupe(e.mois, aujourdhui, e.montant, e.taux);
         r.lignes = {{QStringLiteral("Intérêt"), argent(g.interetGroupe, devise)},
-                    {QStringLiteral("Total à rembourser"), argent(g.montantCredit + g.interetGroupe, devise), true},
-                    {QStringLiteral("Échéance"), dateSimulation(g.dateRemboursement)}};
+            {QStringLiteral("Total à rembourser"), argent(g.montantCredit + g.interetGroupe, devise), true},
+            {QStringLiteral("Échéance"), dateSimulation(g.dateRemboursement)}};
         r.note = QStringLiteral("En cas de retard, le règlement du groupe peut ajouter un intérêt de retard (environ ")
-                 + argent(g.retardParPeriode, devise) + QStringLiteral(" par période) et une pénalité.");
+            + argent(g.retardParPeriode, devise) + QStringLiteral(" par période) et une pénalité.");
         return r;
     }
     const QList<bailleurs::Echeance> liste =
@@ -94,7 +102,7 @@ Resultat resultat(const Saisie &saisie, const QString &devise, const QDate &aujo
     r.lignes.append({QStringLiteral("Nombre d'échéances"), QString::number(liste.size())});
     if (!liste.isEmpty())
         r.lignes.append({QStringLiteral("Première échéance"),
-                         dateSimulation(liste.first().date) + QStringLiteral(" · ") + argent(aPayer(liste.first()), devise)});
+            dateSimulation(liste.first().date) + QStringLiteral(" · ") + argent(aPayer(liste.first()), devise)});
     r.lignes.append({QStringLiteral("Total des intérêts"), argent(t.interets, devise)});
     r.lignes.append({QStringLiteral("Total payé"), argent(t.paye, devise), true});
     r.lignes.append({QStringLiteral("Coût du crédit"), t.cout});
@@ -102,7 +110,7 @@ Resultat resultat(const Saisie &saisie, const QString &devise, const QDate &aujo
         r.rangees.append({liste[i].numero, dateSimulation(liste[i].date), credits::fmtd(aPayer(liste[i]), 2)});
     if (liste.size() > rangeesEcran)
         r.suite = QStringLiteral("… et ") + QString::number(liste.size() - rangeesEcran)
-                  + QStringLiteral(" autres échéances (voir le PDF).");
+            + QStringLiteral(" autres échéances (voir le PDF).");
     return r;
 }
 
@@ -114,29 +122,29 @@ DocNuvra document(const Json &org, const Saisie &saisie, const QDate &aujourdhui
     const bool groupe = saisie.genre != QLatin1String("echeances");
     QList<BlocDoc> blocs;
     blocs.append({QStringLiteral("Demande"),
-                  {{QStringLiteral("Montant"), argent(e.montant, devise), true},
-                   {QStringLiteral("Durée"), QString::number(e.mois) + QStringLiteral(" mois")}}});
+        {{QStringLiteral("Montant"), argent(e.montant, devise), true},
+            {QStringLiteral("Durée"), QString::number(e.mois) + QStringLiteral(" mois")}}});
     if (groupe && e.valide) {
         const SimulationGroupe g = simulerGroupe(e.mois, aujourdhui, e.montant, e.taux);
         blocs.append({QStringLiteral("Résultat"),
-                      {{QStringLiteral("Intérêt (") + credits::fmtd(e.taux, 2) + QStringLiteral(" %)"),
-                        argent(g.interetGroupe, devise)},
-                       {QStringLiteral("Total à rembourser"), argent(g.montantCredit + g.interetGroupe, devise), true},
-                       {QStringLiteral("Échéance"), dateSimulation(g.dateRemboursement)}}});
+            {{QStringLiteral("Intérêt (") + credits::fmtd(e.taux, 2) + QStringLiteral(" %)"),
+                 argent(g.interetGroupe, devise)},
+                {QStringLiteral("Total à rembourser"), argent(g.montantCredit + g.interetGroupe, devise), true},
+                {QStringLiteral("Échéance"), dateSimulation(g.dateRemboursement)}}});
     }
-    const QList<bailleurs::Echeance> liste =
-        !groupe && e.valide ? simulerEcheances(e.mois, saisie.periodicite, saisie.mode, aujourdhui, e.montant, e.taux)
-                            : QList<bailleurs::Echeance>();
+    const QList<bailleurs::Echeance> liste = !groupe && e.valide
+        ? simulerEcheances(e.mois, saisie.periodicite, saisie.mode, aujourdhui, e.montant, e.taux)
+        : QList<bailleurs::Echeance>();
     if (!liste.isEmpty()) {
         const Totaux t = totaux(liste, e.montant);
         BlocDoc b{QStringLiteral("Échéancier"),
-                  {{QStringLiteral("Total des intérêts"), argent(t.interets, devise)},
-                   {QStringLiteral("Total payé"), argent(t.paye, devise), true}},
-                  {QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"), QStringLiteral("Intérêt"),
-                   QStringLiteral("À payer")}};
+            {{QStringLiteral("Total des intérêts"), argent(t.interets, devise)},
+                {QStringLiteral("Total payé"), argent(t.paye, devise), true}},
+            {QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"), QStringLiteral("Intérêt"),
+                QStringLiteral("À payer")}};
         for (const bailleurs::Echeance &x : liste)
             b.rangees.append({QString::number(x.numero), dateSimulation(x.date), credits::fmtd(x.capital, 2),
-                              credits::fmtd(x.interet, 2), credits::fmtd(aPayer(x), 2)});
+                credits::fmtd(x.interet, 2), credits::fmtd(aPayer(x), 2)});
         blocs.append(b);
     }
     BlocDoc fin;
@@ -145,12 +153,12 @@ DocNuvra document(const Json &org, const Saisie &saisie, const QDate &aujourdhui
     blocs.append(fin);
     return DocNuvra{
         .titre = QStringLiteral("Simulation de crédit"),
-        .sousTitre = groupe ? QStringLiteral("Règle du groupe : intérêt fixe payé une fois")
-                            : QStringLiteral("Prêt à échéances : taux annuel de ") + credits::fmtd(e.taux, 2)
-                                  + QStringLiteral(" %"),
+        .sousTitre = groupe
+            ? QStringLiteral("Règle du groupe : intérêt fixe payé une fois")
+            : QStringLiteral("Prêt à échéances : taux annuel de ") + credits::fmtd(e.taux, 2) + QStringLiteral(" %"),
         .orgNom = nom,
-        .fichier = recu::nomFichier(QStringLiteral("SIMULATION DE CREDIT - ") + nom + QStringLiteral(" - ")
-                                    + recu::datePourFichier()),
+        .fichier = recu::nomFichier(
+            QStringLiteral("SIMULATION DE CREDIT - ") + nom + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = blocs,
         .estRecu = false,
         .avecExcel = true,

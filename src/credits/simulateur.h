@@ -16,7 +16,7 @@
 struct SimulationGroupe
 {
     double montantCredit = 0;
-    double interetGroupe = 0;    // to the cent
+    double interetGroupe = 0; // to the cent
     double retardParPeriode = 0; // the late-payment note's figure: the interest again
     QDate dateRemboursement;
 };
@@ -29,8 +29,8 @@ SimulationGroupe simulerGroupe(int mois, const QDate &debut, double montant, dou
 
 // The instalment schedule of the loan convention built from the inputs
 // ("pret", amount, start day, {taux, duree_mois, periodicite, mode}).
-QList<bailleurs::Echeance> simulerEcheances(int mois, const QString &periodicite, const QString &mode,
-                                            const QDate &debut, double montant, double taux);
+QList<bailleurs::Echeance> simulerEcheances(
+    int mois, const QString &periodicite, const QString &mode, const QDate &debut, double montant, double taux);
 
 // What the page holds, as typed and chosen.
 struct Saisie
@@ -38,9 +38,9 @@ struct Saisie
     QString montant;
     QString taux;
     QString duree = QStringLiteral("3");
-    QString genre = QStringLiteral("groupe");            // "groupe" or "echeances"
-    QString periodicite = QStringLiteral("mensuelle");   // mensuelle … annuelle, in_fine
-    QString mode = QStringLiteral("annuite");            // "annuite" or "constant"
+    QString genre = QStringLiteral("groupe"); // "groupe" or "echeances"
+    QString periodicite = QStringLiteral("mensuelle"); // mensuelle … annuelle, in_fine
+    QString mode = QStringLiteral("annuite"); // "annuite" or "constant"
 };
 
 // The three numbers read from the fields; valid when the amount is above 0
@@ -59,8 +59,8 @@ QString messageInvalide();
 struct Totaux
 {
     double interets = 0;
-    double paye = 0;       // Σ _arr(capital + interest)
-    QString cout;          // "2,0 % du montant"
+    double paye = 0; // Σ _arr(capital + interest)
+    QString cout; // "2,0 % du montant"
 };
 Totaux totaux(const QList<bailleurs::Echeance> &echeances, double montant);
 
@@ -79,17 +79,17 @@ struct LigneResultat
 struct RangeeEcheance
 {
     int numero = 0;
-    QString date;     // jj/mm/aaaa
-    QString montant;  // capital + interest, 2 decimals, no currency
+    QString date; // jj/mm/aaaa
+    QString montant; // capital + interest, 2 decimals, no currency
 };
 inline constexpr int rangeesEcran = 24;
 struct Resultat
 {
     bool valide = false;
-    QList<LigneResultat> lignes;   // the card's label/value lines
-    QString note;                  // the group rule's late-payment note
+    QList<LigneResultat> lignes; // the card's label/value lines
+    QString note; // the group rule's late-payment note
     QList<RangeeEcheance> rangees; // the first 24 instalments
-    QString suite;                 // "… et N autres échéances (voir le PDF)." or empty
+    QString suite; // "… et N autres échéances (voir le PDF)." or empty
     int nombreEcheances = 0;
 };
 Resultat resultat(const Saisie &saisie, const QString &devise, const QDate &aujourdhui);

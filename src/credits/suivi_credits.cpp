@@ -15,13 +15,25 @@ namespace {
 
 namespace ec = echeancier_credit;
 
-QString montant(const EtatCredit &e, qint64 u) { return credits::fmtd(e.normal(u), e.decimales); }
-QString montantDev(const EtatCredit &e, qint64 u) { return montant(e, u) + u' ' + json::texte(e.credit, "devise_code"); }
-bool prive(const Json &org) { return regles::typeCodeDe(org) == u"credit_prive"; }
+QString montant(const EtatCredit &e, qint64 u)
+{
+    return credits::fmtd(e.normal(u), e.decimales);
+}
+QString montantDev(const EtatCredit &e, qint64 u)
+{
+    return montant(e, u) + u' ' + json::texte(e.credit, "devise_code");
+}
+bool prive(const Json &org)
+{
+    return regles::typeCodeDe(org) == u"credit_prive";
+}
 
 } // namespace
 
-bool estSolde(const EtatCredit &etat) { return etat.solde(); }
+bool estSolde(const EtatCredit &etat)
+{
+    return etat.solde();
+}
 
 int rang(const EtatCredit &etat)
 {
@@ -78,7 +90,7 @@ LigneListe ligneCredit(const EtatCredit &etat, const QString &nom)
     l.titre = nom;
     const QString dev = json::texte(etat.credit, "devise_code");
     l.sousTitre = QStringLiteral("Capital ") + montant(etat, etat.capital) + u' ' + dev + QStringLiteral(" · échéance ")
-                  + texteEcheance(etat);
+        + texteEcheance(etat);
     const bool solde = estSolde(etat);
     const bool retard = etat.periodesRetard > 0 && !solde;
     if (json::vue(etat.credit, "statut") != "solde" && etat.reste.total() > 0) {
@@ -100,8 +112,8 @@ LigneListe ligneDemande(const Json &demande, const QString &nom, int decimales)
     l.titre = nom;
     l.refuse = json::vue(demande, "statut") == "refuse";
     l.sousTitre = QStringLiteral("Capital ") + credits::fmtd(json::nombre(demande, "capital"), decimales) + u' '
-                  + json::texte(demande, "devise_code") + QStringLiteral(" · ")
-                  + (l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"));
+        + json::texte(demande, "devise_code") + QStringLiteral(" · ")
+        + (l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"));
     l.badge = l.refuse ? Teinte::grise : Teinte::attention;
     return l;
 }
@@ -113,9 +125,18 @@ QString texteEcheance(const EtatCredit &etat)
     return credits::dateFr(json::champ(etat.credit, "echeance"));
 }
 
-QString titreListe(const Json &org) { return prive(org) ? QStringLiteral("Prêts et créances") : QStringLiteral("Crédits"); }
-QString libelleNouveau(const Json &org) { return prive(org) ? QStringLiteral("Nouveau prêt") : QStringLiteral("Nouveau crédit"); }
-QString texteVide() { return QStringLiteral("Aucun crédit pour le moment.\nAppuie sur « Nouveau crédit »."); }
+QString titreListe(const Json &org)
+{
+    return prive(org) ? QStringLiteral("Prêts et créances") : QStringLiteral("Crédits");
+}
+QString libelleNouveau(const Json &org)
+{
+    return prive(org) ? QStringLiteral("Nouveau prêt") : QStringLiteral("Nouveau crédit");
+}
+QString texteVide()
+{
+    return QStringLiteral("Aucun crédit pour le moment.\nAppuie sur « Nouveau crédit ».");
+}
 
 std::optional<QString> banniere(const EtatCredit &etat)
 {
@@ -124,11 +145,11 @@ std::optional<QString> banniere(const EtatCredit &etat)
     if (etat.echeancier)
         if (const EtatLigne *l = etat.echeancier->premiereEnRetard())
             return QStringLiteral("En retard : ") + QString::number(etat.echeancier->joursRetard())
-                   + QStringLiteral(" jour(s) depuis l'échéance n° ") + QString::number(l->ligne.n) + QStringLiteral(" du ")
-                   + credits::dateFr(credits::jour(l->ligne.date)) + QStringLiteral(" · arriéré ")
-                   + montantDev(etat, etat.echeancier->arriere());
+                + QStringLiteral(" jour(s) depuis l'échéance n° ") + QString::number(l->ligne.n)
+                + QStringLiteral(" du ") + credits::dateFr(credits::jour(l->ligne.date)) + QStringLiteral(" · arriéré ")
+                + montantDev(etat, etat.echeancier->arriere());
     return QStringLiteral("En retard : ") + QString::number(etat.periodesRetard)
-           + QStringLiteral(" période(s) depuis l'échéance du ") + credits::dateFr(json::champ(etat.credit, "echeance"));
+        + QStringLiteral(" période(s) depuis l'échéance du ") + credits::dateFr(json::champ(etat.credit, "echeance"));
 }
 
 QList<LigneCarte> carte(const EtatCredit &etat)
@@ -138,7 +159,7 @@ QList<LigneCarte> carte(const EtatCredit &etat)
     QList<LigneCarte> l;
     l << LigneCarte{QStringLiteral("Capital accordé"), montantDev(etat, etat.capital)};
     l << LigneCarte{QStringLiteral("Taux d'intérêt"),
-                    json::enTexte(json::champ(c, "taux")) + (ech ? QStringLiteral(" % par échéance") : QStringLiteral(" %"))};
+        json::enTexte(json::champ(c, "taux")) + (ech ? QStringLiteral(" % par échéance") : QStringLiteral(" %"))};
     if (ech) {
         l << LigneCarte{QStringLiteral("Modalité"), ec::libelleModeEch(json::carte(c, "echeancier"))};
         l << LigneCarte{QStringLiteral("Intérêts"), ec::libelle(ec::methodes(), ec::methodeEcheancier(c))};
@@ -149,9 +170,9 @@ QList<LigneCarte> carte(const EtatCredit &etat)
     if (ech)
         if (const EtatLigne *p = etat.echeancier->prochaine()) {
             const qint64 du = std::max<qint64>(p->ligne.capital - p->capitalPaye, 0) + p->resteInteret()
-                              + std::max<qint64>(p->ligne.frais - p->fraisPaye, 0);
+                + std::max<qint64>(p->ligne.frais - p->fraisPaye, 0);
             l << LigneCarte{QStringLiteral("Prochaine échéance"),
-                            credits::dateFr(credits::jour(p->ligne.date)) + QStringLiteral(" · ") + montantDev(etat, du), true};
+                credits::dateFr(credits::jour(p->ligne.date)) + QStringLiteral(" · ") + montantDev(etat, du), true};
         }
     return l;
 }
@@ -173,11 +194,11 @@ QList<LigneCarte> reste(const EtatCredit &etat)
     if (r.frais > 0)
         l << LigneCarte{QStringLiteral("Frais"), montantDev(etat, r.frais)};
     l << LigneCarte{QStringLiteral("Intérêt de retard"), montantDev(etat, r.interetRetard), false,
-                    r.interetRetard >= 1 ? Teinte::retard : Teinte::normale};
+        r.interetRetard >= 1 ? Teinte::retard : Teinte::normale};
     l << LigneCarte{QStringLiteral("Pénalités"), montantDev(etat, r.penalite), false,
-                    r.penalite >= 1 ? Teinte::retard : Teinte::normale};
-    l << LigneCarte{QStringLiteral("Total"), montantDev(etat, r.total()), true,
-                    estSolde(etat) ? Teinte::solde : Teinte::normale};
+        r.penalite >= 1 ? Teinte::retard : Teinte::normale};
+    l << LigneCarte{
+        QStringLiteral("Total"), montantDev(etat, r.total()), true, estSolde(etat) ? Teinte::solde : Teinte::normale};
     return l;
 }
 
@@ -196,8 +217,8 @@ QList<EntreeMenu> menu(const EtatCredit &etat, const std::function<bool(const QS
     return m;
 }
 
-QList<LigneHistorique> historique(const EtatCredit &etat, Lignes mouvements,
-                                  const std::function<QString(const QString &)> &libelleType)
+QList<LigneHistorique> historique(
+    const EtatCredit &etat, Lignes mouvements, const std::function<QString(const QString &)> &libelleType)
 {
     const std::string id = u8(json::valeurTexte(etat.credit, "id"));
     const QString dev = json::texte(etat.credit, "devise_code");
@@ -208,8 +229,7 @@ QList<LigneHistorique> historique(const EtatCredit &etat, Lignes mouvements,
         const QString type = json::texte(m, "type");
         const QString lib = libelleType(type);
         l.prepend(LigneHistorique{lib.isEmpty() ? type : lib, credits::dateFr(json::texte(m, "date_mouvement")),
-                                  credits::fmtd(json::nombre(m, "montant"), etat.decimales) + u' ' + dev,
-                                  credits::estSortie(type)});
+            credits::fmtd(json::nombre(m, "montant"), etat.decimales) + u' ' + dev, credits::estSortie(type)});
     }
     return l;
 }
@@ -249,22 +269,18 @@ QList<CelluleEch> tableauEcheances(const EtatCredit &etat)
     for (qsizetype i = 0; i < e.lignes.size(); ++i) {
         const EtatLigne &l = e.lignes[i];
         const qint64 gauche = std::max<qint64>(0, l.ligne.capital - l.capitalPaye) + l.resteInteret()
-                              + std::max<qint64>(0, l.ligne.frais - l.fraisPaye);
+            + std::max<qint64>(0, l.ligne.frais - l.fraisPaye);
         const qint64 paye = l.capitalPaye + l.interetPaye + l.fraisPaye;
         CelluleEch c;
         c.resteNul = gauche < 1;
-        c.statut = c.resteNul                                     ? QStringLiteral("payee")
-                   : l.ligne.date < e.jourReference()             ? QStringLiteral("en_retard")
-                   : paye < 1                                     ? QStringLiteral("a_venir")
-                                                                  : QStringLiteral("partielle");
-        c.textes = {QString::number(l.ligne.n),
-                    credits::dateFr(credits::jour(l.ligne.date)),
-                    montant(etat, l.ligne.capital),
-                    l.interetAnnule ? QStringLiteral("annulé") : montant(etat, l.ligne.interet + l.ligne.frais),
-                    montant(etat, paye),
-                    montant(etat, gauche),
-                    montant(etat, restants.value(i)),
-                    libelleStatut(c.statut)};
+        c.statut = c.resteNul                  ? QStringLiteral("payee")
+            : l.ligne.date < e.jourReference() ? QStringLiteral("en_retard")
+            : paye < 1                         ? QStringLiteral("a_venir")
+                                               : QStringLiteral("partielle");
+        c.textes = {QString::number(l.ligne.n), credits::dateFr(credits::jour(l.ligne.date)),
+            montant(etat, l.ligne.capital),
+            l.interetAnnule ? QStringLiteral("annulé") : montant(etat, l.ligne.interet + l.ligne.frais),
+            montant(etat, paye), montant(etat, gauche), montant(etat, restants.value(i)), libelleStatut(c.statut)};
         r << c;
     }
     return r;
@@ -275,7 +291,7 @@ std::optional<QString> noteAnnule(const EtatCredit &etat)
     if (!etat.echeancier || etat.echeancier->interetAnnule() <= 0)
         return std::nullopt;
     return QStringLiteral("Remboursement anticipé : ") + montantDev(etat, etat.echeancier->interetAnnule())
-           + QStringLiteral(" d'intérêts futurs ne sont plus dus (intérêts sur le capital restant dû).");
+        + QStringLiteral(" d'intérêts futurs ne sont plus dus (intérêts sur le capital restant dû).");
 }
 
 QString titreVersion(const Json &version)
@@ -300,8 +316,8 @@ QStringList lignesVersion(const Json &version, int decimales, const QString &dev
         return r;
     for (const LigneEch &l : *lignes)
         r << QString::number(l.n) + QStringLiteral(". ") + credits::dateFr(credits::jour(l.date)) + u'\t'
-                 + credits::fmtd(credits::_n(l.capital, decimales), decimales) + QStringLiteral(" + ")
-                 + credits::fmtd(credits::_n(l.interet + l.frais, decimales), decimales) + u' ' + devise;
+                + credits::fmtd(credits::_n(l.capital, decimales), decimales) + QStringLiteral(" + ")
+                + credits::fmtd(credits::_n(l.interet + l.frais, decimales), decimales) + u' ' + devise;
     return r;
 }
 

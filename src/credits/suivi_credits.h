@@ -35,14 +35,14 @@ Json demandesGardees(const Json &creditsEnAttente, const QDate &aujourdhui);
 
 struct LigneListe
 {
-    QString id;          // loan id (empty for a request)
-    QString titre;       // member name
+    QString id; // loan id (empty for a request)
+    QString titre; // member name
     QString sousTitre;
-    QString montant;     // trailing first line
+    QString montant; // trailing first line
     Teinte teinteMontant = Teinte::normale;
     std::optional<QString> retard;
     Teinte badge = Teinte::cours;
-    bool coche = false;  // settled: a check mark
+    bool coche = false; // settled: a check mark
     bool refuse = false; // request refused
 };
 LigneListe ligneCredit(const EtatCredit &etat, const QString &nom);
@@ -84,14 +84,14 @@ struct LigneHistorique
     QString montant;
     bool sortie = false;
 };
-QList<LigneHistorique> historique(const EtatCredit &etat, Lignes mouvements,
-                                  const std::function<QString(const QString &)> &libelleType);
+QList<LigneHistorique> historique(
+    const EtatCredit &etat, Lignes mouvements, const std::function<QString(const QString &)> &libelleType);
 
 // ---- Schedule table.
 struct CelluleEch
 {
     QStringList textes; // N°, Date, Capital, Intérêt, Payé, Reste, Capital restant, État
-    QString statut;     // payee, en_retard, a_venir, partielle
+    QString statut; // payee, en_retard, a_venir, partielle
     bool resteNul = false;
 };
 QString libelleStatut(const QString &statut);

@@ -31,9 +31,9 @@ archive_recus::LigneArchive decrire(const Json &ligne, const Json &membre)
     l.date = credits::dateFr(cree.left(10)); // "—" when shorter
     l.envoye = !json::estNul(ligne, "envoye_le");
     const QString canal = json::valeurTexte(ligne, "canal");
-    l.envoi = !l.envoye           ? QStringLiteral("Pas encore envoyé")
-        : canal.isEmpty()         ? QStringLiteral("Envoyé")
-                                  : QStringLiteral("Envoyé (") + canal + QLatin1Char(')');
+    l.envoi = !l.envoye   ? QStringLiteral("Pas encore envoyé")
+        : canal.isEmpty() ? QStringLiteral("Envoyé")
+                          : QStringLiteral("Envoyé (") + canal + QLatin1Char(')');
     return l;
 }
 
@@ -83,11 +83,11 @@ DocNuvra archive_recus::docRouvert(const Json &org, const Json &ligne, const Jso
         .estRecu = true,
         .avecExcel = false,
         .archive = ArchiveInfo{.orgId = json::texte(org, "id"),
-                               .type = json::texte(ligne, "type", QStringLiteral("recu")),
-                               .cle = id,
-                               .membreId = texteOuRien(ligne, "membre_id"),
-                               .reunionId = texteOuRien(ligne, "reunion_id"),
-                               .id = id,
-                               .contenu = contenu},
+            .type = json::texte(ligne, "type", QStringLiteral("recu")),
+            .cle = id,
+            .membreId = texteOuRien(ligne, "membre_id"),
+            .reunionId = texteOuRien(ligne, "reunion_id"),
+            .id = id,
+            .contenu = contenu},
     };
 }

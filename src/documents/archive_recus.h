@@ -14,12 +14,12 @@ namespace archive_recus {
 
 struct LigneArchive
 {
-    Json ligne;        // the archive row
-    Json membre;       // its member's row, null when unknown
-    QString titre;     // titre, or "Reçu"
+    Json ligne; // the archive row
+    Json membre; // its member's row, null when unknown
+    QString titre; // titre, or "Reçu"
     QString membreTexte; // "7. Awa Diallo", or "Membre"
-    QString date;      // dd/mm/yyyy of cree_le, or "—"
-    QString envoi;     // "Envoyé", "Envoyé (SMS)" or "Pas encore envoyé"
+    QString date; // dd/mm/yyyy of cree_le, or "—"
+    QString envoi; // "Envoyé", "Envoyé (SMS)" or "Pas encore envoyé"
     bool envoye = false;
 };
 

@@ -3,7 +3,6 @@
 #include "base/erreurs.h"
 #include "base/url.h"
 
-
 QString recu::numeroSms(const std::optional<QString> &telephone)
 {
     QString n;
@@ -19,19 +18,21 @@ QList<recu::OptionPartage> recu::optionsPartage(const DocNuvra &doc)
 {
     QList<OptionPartage> o;
     o << OptionPartage{canal::impression, QStringLiteral("Imprimer"), QString()};
-    o << OptionPartage{canal::pdf, QStringLiteral("Partager en PDF"), QStringLiteral("WhatsApp, e-mail, Bluetooth, enregistrer…")};
+    o << OptionPartage{
+        canal::pdf, QStringLiteral("Partager en PDF"), QStringLiteral("WhatsApp, e-mail, Bluetooth, enregistrer…")};
     if (doc.avecExcel)
         o << OptionPartage{canal::excel, QStringLiteral("Fichier Excel (.xlsx)"),
-                           QStringLiteral("Pour modifier, calculer ou envoyer en tableau")};
+            QStringLiteral("Pour modifier, calculer ou envoyer en tableau")};
     const QString numero = numeroSms(doc.telephone);
     if (!numero.isEmpty())
         o << OptionPartage{canal::sms, QStringLiteral("Envoyer par SMS au ") + doc.personne, numero};
     if (doc.email && !doc.email->isEmpty())
         o << OptionPartage{canal::email, QStringLiteral("Envoyer par e-mail au ") + doc.personne, *doc.email};
-    o << OptionPartage{canal::copie, QStringLiteral("Copier le texte"), QStringLiteral("Pour le coller dans WhatsApp ou un document")};
+    o << OptionPartage{
+        canal::copie, QStringLiteral("Copier le texte"), QStringLiteral("Pour le coller dans WhatsApp ou un document")};
     if (doc.archive)
         o << OptionPartage{canal::mainPropre, QStringLiteral("Remis en main propre"),
-                           QStringLiteral("Note que le ") + doc.personne + QStringLiteral(" a bien reçu son reçu")};
+            QStringLiteral("Note que le ") + doc.personne + QStringLiteral(" a bien reçu son reçu")};
     return o;
 }
 
@@ -47,8 +48,8 @@ QString recu::lienSms(const QString &numero, const QString &texte)
 
 QString recu::lienEmail(const QString &adresse, const QString &sujet, const QString &texte)
 {
-    return QStringLiteral("mailto:") + url::destinataire(adresse)
-        + QStringLiteral("?subject=") + encoderComposant(sujet) + QStringLiteral("&body=") + encoderComposant(texte);
+    return QStringLiteral("mailto:") + url::destinataire(adresse) + QStringLiteral("?subject=")
+        + encoderComposant(sujet) + QStringLiteral("&body=") + encoderComposant(texte);
 }
 
 QString recu::messageEchec(const std::exception_ptr &erreur)

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QChar kGras(0x00A7);  // §
+const QChar kGras(0x00A7); // §
 const QChar kRouge(0x00A4); // ¤
 
 std::function<std::optional<Utilisateur>()> &sourceCompte()
@@ -53,7 +53,10 @@ QString recu::sansMarque(const QString &t)
     return t.mid(i);
 }
 
-QString recu::rouge(const QString &t) { return kRouge + t; }
+QString recu::rouge(const QString &t)
+{
+    return kRouge + t;
+}
 
 QStringList recu::ligneTotal(const QStringList &cellules, bool enRouge)
 {
@@ -99,7 +102,10 @@ QString recu::nomFichier(const QString &t)
     return s;
 }
 
-QString recu::_d2(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
+QString recu::_d2(int n)
+{
+    return QString::number(n).rightJustified(2, QLatin1Char('0'));
+}
 
 QString recu::datePourFichier()
 {
@@ -144,7 +150,10 @@ std::optional<Utilisateur> recu::compteConnecte()
     return Backend::estInstalle() ? Backend::principal().utilisateur() : std::nullopt;
 }
 
-QString recu::caissierNom() { return caissierNom(compteConnecte()); }
+QString recu::caissierNom()
+{
+    return caissierNom(compteConnecte());
+}
 
 QString recu::caissierNom(const std::optional<Utilisateur> &compte)
 {
@@ -212,14 +221,14 @@ DocNuvra recu::recu(const ParamsRecu &p)
 
     const QString sousTitre = QStringLiteral("Reçu n° ") + p.numero + QStringLiteral(" · ") + maintenant();
     const QString fichier = nomFichier(QStringLiteral("RECU DU MEMBRE ") + numeroMembre + QStringLiteral(" - ") + nom
-                                       + QStringLiteral(" - ") + court + QStringLiteral(" - ") + p.numero);
-    const QString cle = p.cleArchive ? *p.cleArchive
-                                     : p.type + QLatin1Char('|') + p.numero + QLatin1Char('|') + idMembre;
+        + QStringLiteral(" - ") + court + QStringLiteral(" - ") + p.numero);
+    const QString cle =
+        p.cleArchive ? *p.cleArchive : p.type + QLatin1Char('|') + p.numero + QLatin1Char('|') + idMembre;
 
     QList<BlocDoc> blocs;
     blocs << BlocDoc{.titre = QStringLiteral("Membre"),
-                     .lignes = {LigneDoc{.libelle = QStringLiteral("Nom"), .valeur = nom},
-                                LigneDoc{.libelle = QStringLiteral("N° de membre"), .valeur = numeroMembre}}};
+        .lignes = {LigneDoc{.libelle = QStringLiteral("Nom"), .valeur = nom},
+            LigneDoc{.libelle = QStringLiteral("N° de membre"), .valeur = numeroMembre}}};
     blocs << BlocDoc{.titre = QStringLiteral("Opération"), .lignes = p.operation};
     if (!p.avant.isEmpty())
         blocs << BlocDoc{.titre = QStringLiteral("Situation avant"), .lignes = p.avant};
@@ -248,10 +257,10 @@ DocNuvra recu::recu(const ParamsRecu &p)
         .estRecu = true,
         .avecExcel = false,
         .archive = ArchiveInfo{.orgId = p.orgId,
-                               .type = p.type,
-                               .cle = cle,
-                               .membreId = idJson && !idJson->is_null() ? std::optional<QString>(idMembre) : std::nullopt,
-                               .reunionId = p.reunionId},
+            .type = p.type,
+            .cle = cle,
+            .membreId = idJson && !idJson->is_null() ? std::optional<QString>(idMembre) : std::nullopt,
+            .reunionId = p.reunionId},
         .personne = p.personne,
     };
 }

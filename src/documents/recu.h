@@ -32,22 +32,22 @@ struct BlocDoc
 {
     std::optional<QString> titre = {};
     QList<LigneDoc> lignes = {};
-    QStringList entetes = {};         // table header, one text per column
-    QList<QStringList> rangees = {};  // table rows; cells may carry marks
-    QStringList notes = {};           // may carry marks
+    QStringList entetes = {}; // table header, one text per column
+    QList<QStringList> rangees = {}; // table rows; cells may carry marks
+    QStringList notes = {}; // may carry marks
 };
 
 // What makes a document archivable (a row of recus_archive).
 struct ArchiveInfo
 {
     QString orgId = {};
-    QString type = {};  // credit, remboursement, reunion, sanction, amendes, fiche, rapport_bailleur, recu
-    QString cle = {};   // the row id is recu::idStable(cle) unless id is given
+    QString type = {}; // credit, remboursement, reunion, sanction, amendes, fiche, rapport_bailleur, recu
+    QString cle = {}; // the row id is recu::idStable(cle) unless id is given
     std::optional<QString> membreId = {};
     std::optional<QString> reunionId = {};
     std::optional<QString> id = {};
-    std::optional<QString> contenu = {};    // stored text; the plain text when absent
-    std::optional<QString> reference = {};  // stored reference; fichier when absent
+    std::optional<QString> contenu = {}; // stored text; the plain text when absent
+    std::optional<QString> reference = {}; // stored reference; fichier when absent
 };
 
 // A document. Builders fill it in one go (designated initialisers) and
@@ -55,14 +55,14 @@ struct ArchiveInfo
 struct DocNuvra
 {
     QString titre = {};
-    QString sousTitre = {};  // empty when there is none
+    QString sousTitre = {}; // empty when there is none
     QString orgNom = {};
-    QString fichier = {};    // file name without extension, made with recu::nomFichier
+    QString fichier = {}; // file name without extension, made with recu::nomFichier
     QList<BlocDoc> blocs = {};
     std::optional<QString> telephone = {};
     std::optional<QString> email = {};
-    bool estRecu = false;    // A5 receipt layout
-    bool avecExcel = false;  // the share sheet offers the workbook
+    bool estRecu = false; // A5 receipt layout
+    bool avecExcel = false; // the share sheet offers the workbook
     std::optional<ArchiveInfo> archive = {};
     std::optional<QByteArray> photo = {};
     std::optional<QString> lienVerification = {};
@@ -89,8 +89,8 @@ QStringList ligneTotal(const QStringList &cellules, bool enRouge = false);
 // characters become "-", blanks are collapsed and trimmed, at most 110
 // characters.
 QString nomFichier(const QString &t);
-QString datePourFichier();  // 2026-03-07
-QString maintenant();       // 07/03/2026 à 09:05
+QString datePourFichier(); // 2026-03-07
+QString maintenant(); // 07/03/2026 à 09:05
 QString numeroCourt(const QString &id);
 QString _d2(int n);
 // "Nuvra · Velmor", then " · " and the maker's contact line when there is one.
@@ -112,7 +112,7 @@ struct ParamsRecu
 {
     QString orgId = {};
     QString orgNom = {};
-    Json membre = {};   // row of membres: id, numero, nom_complet, telephone, email
+    Json membre = {}; // row of membres: id, numero, nom_complet, telephone, email
     QString numero = {}; // receipt number (numeroCourt of the first movement or the loan)
     QString titre = {};
     QString type = {};

@@ -110,8 +110,8 @@ QStringList motsInsecables(const QString &paragraphe)
     const auto chiffreFinal = [](const QString &m) { return !m.isEmpty() && m.back().isDigit(); };
     QStringList mots;
     for (const QString &mot : paragraphe.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const bool suite = !mots.isEmpty() && chiffreFinal(mots.last())
-                           && (mot.front().isDigit() || code.match(mot).hasMatch());
+        const bool suite =
+            !mots.isEmpty() && chiffreFinal(mots.last()) && (mot.front().isDigit() || code.match(mot).hasMatch());
         if (suite)
             mots.last() += QLatin1Char(' ') + mot;
         else
@@ -123,7 +123,8 @@ QStringList motsInsecables(const QString &paragraphe)
 // Whether a table cell holds an amount and nothing else.
 bool estMontantSeul(const QString &t)
 {
-    static const QRegularExpression montant(QStringLiteral("^[-−+]? ?\\d[\\d \\x{00A0}\\x{202F}]*(,\\d+)?( [A-Z]{3})?$"));
+    static const QRegularExpression montant(
+        QStringLiteral("^[-−+]? ?\\d[\\d \\x{00A0}\\x{202F}]*(,\\d+)?( [A-Z]{3})?$"));
     return montant.match(t.trimmed()).hasMatch();
 }
 
@@ -196,7 +197,7 @@ recu::ElementPage texte(Role role, double x, double y, const QString &t, double 
 // The lines of a paragraph as items, one under the other from y; gives the
 // height used.
 double paragraphe(QList<recu::ElementPage> &sortie, Role role, double x, double y, double max, const QString &t,
-                  double taille, bool gras, const QColor &c)
+    double taille, bool gras, const QColor &c)
 {
     const double h = hauteurLigne(gras, taille);
     const QStringList lignes = couper(police(gras, taille), recu::pdfTxt(t), max);
@@ -292,7 +293,8 @@ private:
         const double largeurCol = std::max(droite - gauche, 1.0);
         double h = paragraphe(colonne, Role::Organisation, gauche, 0, largeurCol, m_doc.orgNom, 10, false, kGris);
         h += 2;
-        h += paragraphe(colonne, Role::Titre, gauche, h, largeurCol, m_doc.titre, m_doc.estRecu ? 15 : 18, true, kMarine);
+        h += paragraphe(
+            colonne, Role::Titre, gauche, h, largeurCol, m_doc.titre, m_doc.estRecu ? 15 : 18, true, kMarine);
         if (!m_doc.sousTitre.isEmpty())
             h += paragraphe(colonne, Role::SousTitre, gauche, h, largeurCol, m_doc.sousTitre, 9, false, kGris);
         hauteur = std::max(hauteur, h);
@@ -334,11 +336,11 @@ private:
         const double xCol = x0 + 8 + 80 + 12;
         const double largeurCol = std::max(x0 + m_largeur - 8 - xCol, 1.0);
         QList<recu::ElementPage> col;
-        double h = paragraphe(col, Role::TitreVerification, xCol, 0, largeurCol, QStringLiteral("Attestation vérifiable"),
-                              11, true, kMarine);
+        double h = paragraphe(col, Role::TitreVerification, xCol, 0, largeurCol,
+            QStringLiteral("Attestation vérifiable"), 11, true, kMarine);
         h += 3;
-        h += paragraphe(col, Role::LibelleVerification, xCol, h, largeurCol,
-                        m_doc.libelleVerification.value_or(lien), 8.5, false, kGris);
+        h += paragraphe(col, Role::LibelleVerification, xCol, h, largeurCol, m_doc.libelleVerification.value_or(lien),
+            8.5, false, kGris);
         h += 2;
         h += paragraphe(col, Role::LienVerification, xCol, h, largeurCol, lien, 7.5, false, kMarine);
         const double rangee = std::max(80.0, h);
@@ -363,7 +365,8 @@ private:
         const double x0 = kMarge;
         const double base = m_m.tailleBase;
         if (b.titre) {
-            QList<Bande> bandes = bandesDe(Role::TitreBloc, x0, m_largeur, *b.titre, m_doc.estRecu ? 11 : 12, true, kMarine);
+            QList<Bande> bandes =
+                bandesDe(Role::TitreBloc, x0, m_largeur, *b.titre, m_doc.estRecu ? 11 : 12, true, kMarine);
             marquer(bandes, indice);
             placer(Unite{7, bandes, 3});
         }
@@ -418,7 +421,7 @@ private:
     // One row of a table as bands: the i-th band holds the i-th printed line
     // of every cell, on the row's background.
     Unite rangeeTableau(int indice, int rangee, const QStringList &cellules, const QList<double> &largeurs, bool entete,
-                        const std::optional<QColor> &fond, const QList<double> &taillesMontants = {})
+        const std::optional<QColor> &fond, const QList<double> &taillesMontants = {})
     {
         QList<QStringList> lignes;
         QList<double> tailles;
@@ -463,8 +466,8 @@ private:
             double x = kMarge;
             for (int c = 0; c < largeurs.size(); ++c) {
                 if (i < lignes[c].size()) {
-                    recu::ElementPage e = texte(entete ? Role::Entete : Role::Cellule, x + 3, haut, lignes[c][i], tailles[c],
-                                                gras[c], couleurs[c]);
+                    recu::ElementPage e = texte(entete ? Role::Entete : Role::Cellule, x + 3, haut, lignes[c][i],
+                        tailles[c], gras[c], couleurs[c]);
                     e.colonne = c;
                     b.elements << e;
                 }
@@ -581,7 +584,7 @@ private:
         // every page the table continues on.
         for (int i = 0; i < b.rangees.size(); ++i) {
             const Unite r = rangeeTableau(indice, i, b.rangees[i], largeurs, false,
-                                          i % 2 == 1 ? std::optional<QColor>(kClair) : std::nullopt, taillesMontants);
+                i % 2 == 1 ? std::optional<QColor>(kClair) : std::nullopt, taillesMontants);
             const double avecEntete = r.hauteur() + (entete ? entete->hauteur() : 0);
             if (i == 0 || !tient(r.hauteur())) {
                 if (!tient(i == 0 ? avecEntete : r.hauteur()) && !pageVide())
@@ -632,10 +635,15 @@ QString recu::pdfTxt(const QString &t)
     // By code point: a surrogate pair is one character.
     for (const char32_t c : t.toUcs4()) {
         switch (c) {
-        case 0x2212: case 0x2013: case 0x2014: case 0x2022: r += QLatin1Char('-'); break;
+        case 0x2212:
+        case 0x2013:
+        case 0x2014:
+        case 0x2022: r += QLatin1Char('-'); break;
         case 0x2026: r += QStringLiteral("..."); break;
-        case 0x2019: case 0x2018: r += QLatin1Char('\''); break;
-        case 0x201C: case 0x201D: r += QLatin1Char('"'); break;
+        case 0x2019:
+        case 0x2018: r += QLatin1Char('\''); break;
+        case 0x201C:
+        case 0x201D: r += QLatin1Char('"'); break;
         case 0x0153: r += QStringLiteral("oe"); break;
         case 0x0152: r += QStringLiteral("OE"); break;
         case 0x2192: r += QStringLiteral("->"); break;
@@ -643,7 +651,8 @@ QString recu::pdfTxt(const QString &t)
         case 0x2713: r += QLatin1Char('v'); break;
         case 0x26A0: r += QLatin1Char('!'); break;
         case 0x20AC: r += QStringLiteral("EUR"); break;
-        case 0x202F: case 0x00A0: r += QLatin1Char(' '); break;
+        case 0x202F:
+        case 0x00A0: r += QLatin1Char(' '); break;
         default: r += c <= 0xFF ? QChar(char16_t(c)) : QChar(QLatin1Char('?'));
         }
     }
@@ -666,8 +675,7 @@ QCoro::Task<std::optional<QByteArray>> recu::logoOrganisation(QString nom)
                 co_return std::nullopt;
             co_return *r;
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return std::nullopt;
 }
 
@@ -712,7 +720,7 @@ void recu::peindrePage(QPainter &p, const MiseEnPage &m, int page)
                     while (fin < e.qr->cote && e.qr->noir(fin, y))
                         ++fin;
                     p.fillRect(QRectF(e.cadre.x() + x * module, e.cadre.y() + y * module, (fin - x) * module, module),
-                               e.couleur);
+                        e.couleur);
                     x = fin;
                 }
         } else if (e.epaisseur > 0) {
@@ -732,5 +740,5 @@ QCoro::Task<QByteArray> recu::construirePdf(DocNuvra doc)
     const std::optional<QByteArray> logo = co_await logoOrganisation(doc.orgNom);
     const MiseEnPage m = mettreEnPage(doc, logo);
     co_return pdf::ecrire(m.page, pdf::Infos{.titre = pdfTxt(doc.titre), .auteur = QStringLiteral("Velmor")},
-                          int(m.pages.size()), [&m](QPainter &p, int i) { peindrePage(p, m, i); });
+        int(m.pages.size()), [&m](QPainter &p, int i) { peindrePage(p, m, i); });
 }

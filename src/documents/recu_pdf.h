@@ -34,22 +34,39 @@ QCoro::Task<QByteArray> construirePdf(DocNuvra doc);
 struct ElementPage
 {
     enum class Role {
-        Logo, Organisation, Titre, SousTitre, Photo, Filet,
-        CadreVerification, Qr, TitreVerification, LibelleVerification, LienVerification,
-        TitreBloc, Libelle, Valeur, FondEntete, Entete, FondRangee, Cellule, Note,
-        Marque, NumeroPage,
+        Logo,
+        Organisation,
+        Titre,
+        SousTitre,
+        Photo,
+        Filet,
+        CadreVerification,
+        Qr,
+        TitreVerification,
+        LibelleVerification,
+        LienVerification,
+        TitreBloc,
+        Libelle,
+        Valeur,
+        FondEntete,
+        Entete,
+        FondRangee,
+        Cellule,
+        Note,
+        Marque,
+        NumeroPage,
     };
     Role role = Role::Titre;
-    QRectF cadre = {};         // texts: one printed line, its advance and its line height
-    QString texte = {};        // already printable (pdfTxt)
+    QRectF cadre = {}; // texts: one printed line, its advance and its line height
+    QString texte = {}; // already printable (pdfTxt)
     double taille = 0;
     bool gras = false;
-    QColor couleur = {};       // text, fill or QR colour
-    double ligneBase = 0;      // texts: baseline
-    double epaisseur = 0;      // frames: border width (couleur is the border)
-    QImage image = {};         // logo, photo: already cropped to the frame's shape
+    QColor couleur = {}; // text, fill or QR colour
+    double ligneBase = 0; // texts: baseline
+    double epaisseur = 0; // frames: border width (couleur is the border)
+    QImage image = {}; // logo, photo: already cropped to the frame's shape
     std::optional<MatriceQr> qr = {};
-    int bloc = -1;             // block, table row (-1: header) and column of the item
+    int bloc = -1; // block, table row (-1: header) and column of the item
     int rangee = -1;
     int colonne = -1;
 };

@@ -25,8 +25,14 @@ QString texteNombre(const Json &v)
     return n == double(qint64(n)) ? QString::number(qint64(n)) : QString::number(n, 'g', 15);
 }
 
-Json texteOuNul(const QString &t) { return t.trimmed().isEmpty() ? Json() : Json(u8(t.trimmed())); }
-Json jourOuNul(const std::optional<QDate> &d) { return d ? Json(u8(credits::jour(*d))) : Json(); }
+Json texteOuNul(const QString &t)
+{
+    return t.trimmed().isEmpty() ? Json() : Json(u8(t.trimmed()));
+}
+Json jourOuNul(const std::optional<QDate> &d)
+{
+    return d ? Json(u8(credits::jour(*d))) : Json();
+}
 
 std::optional<QDate> jour(const Json &v)
 {
@@ -75,7 +81,10 @@ void choisirDevises(Saisie &s, const QStringList &devises)
         s.devise = devises.first();
 }
 
-bool offreRecu(const Saisie &s, bool nouveau) { return nouveau && credits::lireNombre(s.montant).value_or(0) > 0; }
+bool offreRecu(const Saisie &s, bool nouveau)
+{
+    return nouveau && credits::lireNombre(s.montant).value_or(0) > 0;
+}
 
 double recuMaintenant(const Saisie &s, bool nouveau)
 {
@@ -189,12 +198,12 @@ Json caissesActives(const Json &caisses)
     return l;
 }
 
-Json operationArgent(const Json &ligneServeur, const QString &devise, const QString &orgId, const InfoPaiement &paiement,
-                     double recu)
+Json operationArgent(
+    const Json &ligneServeur, const QString &devise, const QString &orgId, const InfoPaiement &paiement, double recu)
 {
     Json lignes = Json::array();
-    lignes.push_back(bailleurs::mouvementBailleur(ligneServeur, devise, QStringLiteral("Enregistré avec le bailleur"), orgId,
-                                                  paiement, false, recu));
+    lignes.push_back(bailleurs::mouvementBailleur(
+        ligneServeur, devise, QStringLiteral("Enregistré avec le bailleur"), orgId, paiement, false, recu));
     return operations::mouvements(orgId, std::move(lignes));
 }
 
@@ -202,10 +211,12 @@ QString messageEnregistre(const QString &nom, double recu, const QString &devise
 {
     const QString debut = QStringLiteral("Bailleur « ") + nom + QStringLiteral(" » enregistré");
     if (recu > 0 && sansFonds)
-        return debut + QStringLiteral(". L'argent reçu n'est pas dans la caisse : le fonds de ce bailleur n'existe pas encore "
-                                      "(script SQL v0.18). Enregistre-le ensuite avec « Fonds reçus ».");
+        return debut
+            + QStringLiteral(". L'argent reçu n'est pas dans la caisse : le fonds de ce bailleur n'existe pas encore "
+                             "(script SQL v0.18). Enregistre-le ensuite avec « Fonds reçus ».");
     if (recu > 0)
-        return debut + QStringLiteral(" ; ") + credits::fmtd(recu, 2) + u' ' + devise + QStringLiteral(" entrent dans la caisse.");
+        return debut + QStringLiteral(" ; ") + credits::fmtd(recu, 2) + u' ' + devise
+            + QStringLiteral(" entrent dans la caisse.");
     return debut + u'.';
 }
 

@@ -27,7 +27,7 @@ struct Saisie
     QString periodicite = QStringLiteral("mensuelle");
     QString mode = QStringLiteral("constant");
     std::optional<QDate> dateOctroi, dateFin, premiereEcheance;
-    QString devise;       // chosen currency ("" for none)
+    QString devise; // chosen currency ("" for none)
     bool dejaRecu = true; // the money-received switch
 };
 
@@ -45,7 +45,7 @@ double recuMaintenant(const Saisie &s, bool nouveau);
 struct Resultat
 {
     QString erreur; // the message that refuses the form, empty when saved
-    Json ligne;     // the donor row, with "_recu" when money came at once
+    Json ligne; // the donor row, with "_recu" when money came at once
 };
 // paiement: the capture of the money received now, inside an organisation
 // (none in the creation wizard, whose money goes in as cash); its own error
@@ -60,8 +60,8 @@ QStringList devisesOrg(const std::optional<QStringList> &chargees, const Json &o
 // The cash boxes money may go into: those not marked inactive.
 Json caissesActives(const Json &caisses);
 // The operation of the money received with the saved row, on its fund.
-Json operationArgent(const Json &ligneServeur, const QString &devise, const QString &orgId, const InfoPaiement &paiement,
-                     double recu);
+Json operationArgent(
+    const Json &ligneServeur, const QString &devise, const QString &orgId, const InfoPaiement &paiement, double recu);
 // The confirmation once saved; sansFonds: money was typed but the saved row
 // has no fund to put it on, so nothing was queued.
 QString messageEnregistre(const QString &nom, double recu, const QString &devise, bool sansFonds);

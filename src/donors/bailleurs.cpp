@@ -96,13 +96,15 @@ const QList<NiveauAcces> &niveauxAcces()
 {
     static const QList<NiveauAcces> t = {
         {QStringLiteral("aucun"), QStringLiteral("Aucun accès"),
-         QStringLiteral("Le bailleur est seulement enregistré ; tu lui envoies toi-même les rapports.")},
+            QStringLiteral("Le bailleur est seulement enregistré ; tu lui envoies toi-même les rapports.")},
         {QStringLiteral("tableau"), QStringLiteral("Tableau de bord"),
-         QStringLiteral("Il voit les chiffres clés (membres, épargne, crédits, retards, fonds) calculés par le serveur, "
-                        "sans AUCUNE donnée personnelle des membres.")},
+            QStringLiteral(
+                "Il voit les chiffres clés (membres, épargne, crédits, retards, fonds) calculés par le serveur, "
+                "sans AUCUNE donnée personnelle des membres.")},
         {QStringLiteral("lecture"), QStringLiteral("Lecture complète"),
-         QStringLiteral("Il voit toutes les données de l'organisation (membres compris), sans pouvoir rien modifier. "
-                        "À réserver aux conventions qui l'exigent.")},
+            QStringLiteral(
+                "Il voit toutes les données de l'organisation (membres compris), sans pouvoir rien modifier. "
+                "À réserver aux conventions qui l'exigent.")},
     };
     return t;
 }
@@ -144,7 +146,7 @@ QString _montant(const Json &valeur, const QString &devise)
 }
 
 Json mouvementBailleur(const Json &bailleur, const QString &devise, const QString &note, const QString &orgId,
-                       const InfoPaiement &paiement, bool remboursement, double montant)
+    const InfoPaiement &paiement, bool remboursement, double montant)
 {
     Json m = Json::object();
     m["id"] = u8(horsligne::nouvelId());
@@ -153,9 +155,9 @@ Json mouvementBailleur(const Json &bailleur, const QString &devise, const QStrin
     const Json champs = paiement.champs();
     for (auto it = champs.begin(); it != champs.end(); ++it)
         m[it.key()] = it.value();
-    m["type"] = remboursement ? "remboursement_bailleur"
-                : json::texte(bailleur, "nature") == QLatin1String("pret") ? "pret_recu"
-                                                                           : "subvention_recue";
+    m["type"] = remboursement                                      ? "remboursement_bailleur"
+        : json::texte(bailleur, "nature") == QLatin1String("pret") ? "pret_recu"
+                                                                   : "subvention_recue";
     m["devise_code"] = u8(devise);
     m["montant"] = montant;
     m["fonds_id"] = json::champ(bailleur, "fonds_id");
@@ -179,7 +181,6 @@ Json _m(const Json &v)
 {
     return v.is_object() ? v : Json::object();
 }
-
 
 QString cleCopie(const QString &orgId)
 {
@@ -205,8 +206,7 @@ Json copieGardee(const QString &orgId)
         const JsonPtr copie = Local::lire(cleCopie(orgId));
         if (copie && copie->is_array())
             return Local::liste(copie);
-    } catch (...) {
-    }
+    } catch (...) {}
     return Json();
 }
 
@@ -225,8 +225,7 @@ QCoro::Task<Json> chargerBailleurs(QString orgId)
         // it: the memory cache holds it, and the next load writes it again.
         try {
             Local::ecrire(cleCopie(orgId), lignes);
-        } catch (...) {
-        }
+        } catch (...) {}
         co_return lignes;
     } catch (...) {
         erreur = std::current_exception();
@@ -245,8 +244,6 @@ QCoro::Task<Json> bailleursEnCache(QString orgId)
 
 // ---------------------------------------------------------------------------
 // Loan schedules
-
-
 
 namespace {
 
@@ -277,7 +274,6 @@ std::optional<QDateTime> momentDe(const Json &m, std::string_view cle)
 }
 
 } // namespace
-
 
 bool _duBailleur(Valeur m, const Json &b)
 {
@@ -375,8 +371,8 @@ Json rapportsEnvoyes(const Json &b, const Json &archive)
     std::vector<Json> l;
     if (archive.is_array() && !id.isEmpty())
         for (const Json &r : archive)
-            if (r.is_object() && json::texte(r, "type") == u"rapport_bailleur" && json::valeurTexte(r, "reference") == id
-                && !json::valeurTexte(r, "envoye_le").isEmpty())
+            if (r.is_object() && json::texte(r, "type") == u"rapport_bailleur"
+                && json::valeurTexte(r, "reference") == id && !json::valeurTexte(r, "envoye_le").isEmpty())
                 l.push_back(r);
     std::stable_sort(l.begin(), l.end(), [](const Json &x, const Json &y) {
         return json::valeurTexte(x, "envoye_le") > json::valeurTexte(y, "envoye_le");
@@ -438,11 +434,14 @@ QList<Rappel> rappelsBailleurs(const Json &bailleurs, Lignes mouvements, const J
         if (const std::optional<int> j = s.jours()) {
             const QString jfr = credits::dateFr(credits::jour(*s.prochain));
             if (*j < 0)
-                l.append(Rappel{QStringLiteral("Rapport à %1 en retard de %2 jour(s)").arg(nom, QString::number(-*j)), true});
+                l.append(Rappel{
+                    QStringLiteral("Rapport à %1 en retard de %2 jour(s)").arg(nom, QString::number(-*j)), true});
             else if (*j <= 7)
-                l.append(Rappel{QStringLiteral("Rapport à %1 à envoyer %2 (%3)")
-                              .arg(nom, *j == 0 ? QStringLiteral("aujourd'hui") : QStringLiteral("dans %1 jour(s)").arg(*j), jfr),
-                          false});
+                l.append(Rappel{
+                    QStringLiteral("Rapport à %1 à envoyer %2 (%3)")
+                        .arg(nom, *j == 0 ? QStringLiteral("aujourd'hui") : QStringLiteral("dans %1 jour(s)").arg(*j),
+                            jfr),
+                    false});
         }
         if (json::texte(b, "nature") != u"pret")
             continue;
@@ -456,11 +455,13 @@ QList<Rappel> rappelsBailleurs(const Json &bailleurs, Lignes mouvements, const J
             const QString date = credits::dateFr(credits::jour(e.date));
             if (d < 0)
                 l.append(Rappel{QStringLiteral("Échéance n° %1 à %2 en retard : %3 %4 (depuis le %5)")
-                              .arg(e.numero)
-                              .arg(nom, du, devise, date),
-                          true});
+                                    .arg(e.numero)
+                                    .arg(nom, du, devise, date),
+                    true});
             else if (d <= 7)
-                l.append(Rappel{QStringLiteral("Échéance n° %1 à %2 le %3 : %4 %5").arg(e.numero).arg(nom, date, du, devise), false});
+                l.append(
+                    Rappel{QStringLiteral("Échéance n° %1 à %2 le %3 : %4 %5").arg(e.numero).arg(nom, date, du, devise),
+                        false});
             if (d >= 0)
                 break;
         }
@@ -579,7 +580,8 @@ QStringList lignesCarte(const Json &b)
     if (!json::estNul(b, "montant")) {
         const QString devise = json::valeurTexte(b, "devise_code");
         const double v = _n(json::champ(b, "montant"));
-        l << (devise.isEmpty() ? credits::fmtd(v, v == std::floor(v) ? 0 : 2) : _montant(json::champ(b, "montant"), devise));
+        l << (devise.isEmpty() ? credits::fmtd(v, v == std::floor(v) ? 0 : 2)
+                               : _montant(json::champ(b, "montant"), devise));
     }
     QStringList dates;
     if (!json::estNul(b, "date_octroi"))
@@ -618,7 +620,8 @@ QString questionAcces(const Json &b)
 {
     const QString l = libelleAcces(niveau(b));
     return json::valeurTexte(b, "nom") + QStringLiteral(" recevra un lien et un code pour voir ")
-           + (l.isEmpty() ? QStringLiteral("son accès") : l.toLower()) + QStringLiteral(", jusqu'à la fin de sa convention.");
+        + (l.isEmpty() ? QStringLiteral("son accès") : l.toLower())
+        + QStringLiteral(", jusqu'à la fin de sa convention.");
 }
 
 // ---------------------------------------------------------------------------
@@ -736,8 +739,9 @@ std::optional<RappelNonRecu> rappelNonRecu(const Json &b, Lignes mouvements, boo
         return std::nullopt;
     RappelNonRecu r;
     r.reste = reste;
-    r.titre = recu != 0 ? QStringLiteral("Reste de la convention pas encore reçu : ") + _montant(Json(_arr(reste)), devise)
-                        : QStringLiteral("L'argent de ce bailleur n'est pas encore dans la caisse");
+    r.titre = recu != 0
+        ? QStringLiteral("Reste de la convention pas encore reçu : ") + _montant(Json(_arr(reste)), devise)
+        : QStringLiteral("L'argent de ce bailleur n'est pas encore dans la caisse");
     return r;
 }
 
@@ -782,9 +786,11 @@ QList<LigneFiche> lignesConvention(const Json &b)
     if (pret && !json::estNul(c, "taux"))
         l.append({QStringLiteral("Taux"), nombreCourt(json::champ(c, "taux")) + QStringLiteral(" % par an")});
     if (pret && !json::estNul(c, "duree_mois"))
-        l.append({QStringLiteral("Durée"), nombreCourt(json::champ(c, "duree_mois")) + QStringLiteral(" mois · ")
-                                               + libelle(periodicitesRemboursement(), json::valeurTexte(c, "periodicite")).toLower()});
-    for (const auto &[cle, lib] : {std::pair{"contrepartie", QStringLiteral("Contrepartie")}, std::pair{"clauses", QStringLiteral("Clauses")}}) {
+        l.append({QStringLiteral("Durée"),
+            nombreCourt(json::champ(c, "duree_mois")) + QStringLiteral(" mois · ")
+                + libelle(periodicitesRemboursement(), json::valeurTexte(c, "periodicite")).toLower()});
+    for (const auto &[cle, lib] :
+        {std::pair{"contrepartie", QStringLiteral("Contrepartie")}, std::pair{"clauses", QStringLiteral("Clauses")}}) {
         const QString t = json::valeurTexte(c, cle);
         if (!t.isEmpty())
             l.append({lib, t});
@@ -801,7 +807,8 @@ QList<LigneFiche> lignesConvention(const Json &b)
     const QString acces = json::valeurTexte(b, "acces");
     const QString accesLib = libelleAcces(acces);
     l.append({QStringLiteral("Accès à Nuvra"),
-              (accesLib.isEmpty() ? acces : accesLib) + (json::estNul(b, "equipe_id") ? QString() : QStringLiteral(" (invité)"))});
+        (accesLib.isEmpty() ? acces : accesLib)
+            + (json::estNul(b, "equipe_id") ? QString() : QStringLiteral(" (invité)"))});
     return l;
 }
 
@@ -823,8 +830,9 @@ QString noteSansFlux(const Json &b)
 {
     if (json::estNul(b, "fonds_id"))
         return QStringLiteral("Le fonds de ce bailleur sera créé par le script SQL v0.18.");
-    return QStringLiteral("Aucune opération sur son fonds. Enregistre les fonds reçus ; ensuite, choisis « Financé par » ce "
-                          "bailleur pour les dépenses ou les crédits payés avec son argent.");
+    return QStringLiteral(
+        "Aucune opération sur son fonds. Enregistre les fonds reçus ; ensuite, choisis « Financé par » ce "
+        "bailleur pour les dépenses ou les crédits payés avec son argent.");
 }
 
 LigneFiche ligneEcheance(const Echeance &e, const QString &devise, const QDate &auj)
@@ -855,13 +863,14 @@ QList<LigneFiche> totauxEcheances(const QList<Echeance> &echeances, const QStrin
         paye += e.paye;
     }
     return {{QStringLiteral("Total à rembourser"), deuxDecimales(_arr(total), devise), true},
-            {QStringLiteral("Déjà remboursé"), deuxDecimales(_arr(paye), devise)}};
+        {QStringLiteral("Déjà remboursé"), deuxDecimales(_arr(paye), devise)}};
 }
 
 QList<LigneFiche> lignesRapports(const Json &b, const EtatRapport &etat)
 {
     QList<LigneFiche> l;
-    l.append({QStringLiteral("Fréquence promise"), libelle(frequencesRapport(), json::valeurTexte(b, "rapport_frequence"))});
+    l.append(
+        {QStringLiteral("Fréquence promise"), libelle(frequencesRapport(), json::valeurTexte(b, "rapport_frequence"))});
     if (etat.dernierEnvoi)
         l.append({QStringLiteral("Dernier rapport envoyé"), credits::dateFr(credits::jour(etat.dernierEnvoi->date()))});
     if (etat.prochain) {
@@ -909,9 +918,9 @@ Json operationsFonds(const Json &b, Lignes mouvements, int n)
 
 QString signeOperation(const QString &type)
 {
-    static const QSet<QString> sorties{QStringLiteral("depense"),         QStringLiteral("decaissement_credit"),
-                                       QStringLiteral("transfert_sortie"), QStringLiteral("remboursement_bailleur"),
-                                       QStringLiteral("retrait"),          QStringLiteral("retrait_capital")};
+    static const QSet<QString> sorties{QStringLiteral("depense"), QStringLiteral("decaissement_credit"),
+        QStringLiteral("transfert_sortie"), QStringLiteral("remboursement_bailleur"), QStringLiteral("retrait"),
+        QStringLiteral("retrait_capital")};
     return sorties.contains(type) ? QStringLiteral("\u2212 ") : QStringLiteral("+ ");
 }
 
@@ -920,7 +929,7 @@ LigneFiche ligneOperation(const Json &m)
     const QString type = json::valeurTexte(m, "type");
     const QString lib = journal::libelleType(type);
     return {credits::dateFr(json::champ(m, "date_mouvement")) + QStringLiteral(" · ") + (lib.isEmpty() ? type : lib),
-            signeOperation(type) + _montant(json::champ(m, "montant"), json::valeurTexte(m, "devise_code"))};
+        signeOperation(type) + _montant(json::champ(m, "montant"), json::valeurTexte(m, "devise_code"))};
 }
 
 QStringList devisesOperation(const std::optional<QStringList> &codes, const Json &b, const Json &org, QString *choisie)
@@ -1006,7 +1015,12 @@ QCoro::Task<Json> inserer(Json ligne)
 
 QCoro::Task<Json> modifier(QString bailleur, Json ligne)
 {
-    return appli::db().table(QStringLiteral("bailleurs")).update(ligne).eq(QStringLiteral("id"), u8(bailleur)).select().executer();
+    return appli::db()
+        .table(QStringLiteral("bailleurs"))
+        .update(ligne)
+        .eq(QStringLiteral("id"), u8(bailleur))
+        .select()
+        .executer();
 }
 
 } // namespace bailleurs

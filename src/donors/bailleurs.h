@@ -52,7 +52,7 @@ QString _montant(const Json &valeur, const QString &devise);
 // pret_recu for a loan) or repaid to it (remboursement_bailleur), on the
 // donor's fund, dated today. Builds the row; queues nothing.
 Json mouvementBailleur(const Json &bailleur, const QString &devise, const QString &note, const QString &orgId,
-                       const InfoPaiement &paiement, bool remboursement, double montant);
+    const InfoPaiement &paiement, bool remboursement, double montant);
 
 // A copy of the value when it is a map, else an empty map (the clauses).
 Json _m(const Json &valeur);
@@ -208,12 +208,12 @@ LigneFiche ligneOperation(const Json &mouvement);
 // The currencies offered: the organisation's (once its table is loaded),
 // the donor's own added; else the reference currency, else "USD". choisie:
 // the donor's currency, else the first.
-QStringList devisesOperation(const std::optional<QStringList> &codes, const Json &bailleur, const Json &org,
-                             QString *choisie = nullptr);
+QStringList devisesOperation(
+    const std::optional<QStringList> &codes, const Json &bailleur, const Json &org, QString *choisie = nullptr);
 // The amount offered: for a repayment, the rest of the first instalment not
 // paid to 0.005; for money received, propose above 0; none otherwise.
-std::optional<double> montantPropose(bool rembourser, const Json &bailleur, Lignes mouvements,
-                                     std::optional<double> propose);
+std::optional<double> montantPropose(
+    bool rembourser, const Json &bailleur, Lignes mouvements, std::optional<double> propose);
 // The shortest decimal text that reads back as the number, a whole number
 // keeping one decimal ("750.0", "77.49").
 QString texteCourt(double valeur);
@@ -227,8 +227,8 @@ double resteDu(const Json &bailleur, Lignes mouvements, const QString &devise);
 // sentence.
 std::optional<double> montantSaisi(const QString &texte, const QString &devise, int decimales);
 inline const QString kIndiqueMontant = QStringLiteral("Indique le montant.");
-inline const QString kSansFonds =
-    QStringLiteral("Le fonds de ce bailleur n'existe pas encore : exécute le script SQL v0.18, puis rouvre cette page.");
+inline const QString kSansFonds = QStringLiteral(
+    "Le fonds de ce bailleur n'existe pas encore : exécute le script SQL v0.18, puis rouvre cette page.");
 
 // The donor role of the organisation on the server (its id, when there is
 // one), its creation, and the invited team row tied to the donor.

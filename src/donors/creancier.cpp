@@ -21,7 +21,10 @@ namespace creancier {
 
 namespace {
 
-QString qs(std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); }
+QString qs(std::string_view v)
+{
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
+}
 
 IndicCreancier &entree(Indicateurs &r, QHash<QString, qsizetype> &index, const QString &code)
 {
@@ -57,9 +60,8 @@ qint64 arriere(const EtatCredit &etat)
 }
 
 credits::ParCredit parcourir(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
-                             const QDateTime &maintenant,
-                             const std::function<std::shared_ptr<const Json>(qsizetype)> &partage,
-                             const std::function<void(Creance &&, const credits::ParCredit &)> &visiter)
+    const QDateTime &maintenant, const std::function<std::shared_ptr<const Json>(qsizetype)> &partage,
+    const std::function<void(Creance &&, const credits::ParCredit &)> &visiter)
 {
     credits::ParCredit parCredit;
     if (!prets.is_array() || prets.empty())
@@ -76,8 +78,7 @@ credits::ParCredit parcourir(const Json &prets, Lignes mouvements, const Decimal
             d = decimales ? decimales(json::valeurTexte(pret, "devise_code")) : 2;
             suite.garder(pret);
         }
-        EtatCredit etat =
-            credits::etatCredit(std::move(rangee), credits::mouvementsDe(parCredit, pret), d, maintenant);
+        EtatCredit etat = credits::etatCredit(std::move(rangee), credits::mouvementsDe(parCredit, pret), d, maintenant);
         const qint64 jours = etat.joursRetard();
         RangeeCredit credit = etat.credit;
         visiter(Creance{std::move(credit), std::move(etat), jours}, parCredit);
@@ -85,14 +86,14 @@ credits::ParCredit parcourir(const Json &prets, Lignes mouvements, const Decimal
     return parCredit;
 }
 
-Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant,
-                          const std::function<std::shared_ptr<const Json>(qsizetype)> &partage)
+Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
+    const QDateTime &maintenant, const std::function<std::shared_ptr<const Json>(qsizetype)> &partage)
 {
     Portefeuille r;
     if (prets.is_array())
         r.prets.reserve(qsizetype(prets.size()));
     r.parCredit = parcourir(prets, mouvements, decimales, maintenant, partage,
-                            [&r](Creance &&c, const credits::ParCredit &) { r.prets.append(std::move(c)); });
+        [&r](Creance &&c, const credits::ParCredit &) { r.prets.append(std::move(c)); });
     return r;
 }
 
@@ -167,7 +168,8 @@ CumulCreancier::CumulCreancier(Lignes mouvements, const QDateTime &maintenant) :
             std::string texte;
             const std::string_view credit = texteId(json::champ(m, "credit_id"), texte);
             if (!credit.empty())
-                decaisses.insert(credit.data() == texte.data() ? std::string_view(idsTextes.emplace_back(texte)) : credit);
+                decaisses.insert(
+                    credit.data() == texte.data() ? std::string_view(idsTextes.emplace_back(texte)) : credit);
         } else if (t == "remboursement_capital"sv) {
             e.capitalRembourse += montant;
         } else if (t == "remboursement_interet"sv || t == "interet_retard"sv) {
@@ -237,9 +239,8 @@ void CumulCreancier::ajouter(const Creance &c, const credits::ParCredit &parCred
             sesDebiteurs = &debiteurs[code];
         const Json &membre = json::champ(pret, "membre_id");
         sesDebiteurs->insert(membre.is_string()
-                                 ? std::string_view(membre.get_ref<const std::string &>())
-                                 : std::string_view(membresTextes.emplace_back(
-                                       u8(json::valeurTexte(pret, "membre_id")))));
+                ? std::string_view(membre.get_ref<const std::string &>())
+                : std::string_view(membresTextes.emplace_back(u8(json::valeurTexte(pret, "membre_id")))));
     }
     const qint64 a = arriere(etat);
     if (a > 0) {
@@ -305,7 +306,8 @@ QList<Creance> creancesASuivre(const Portefeuille &pf)
     return r;
 }
 
-Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
+Indicateurs tableauCreancier(
+    const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
 {
     // The indicators keep no loan row: the states share the rows of prets
     // for the time of the call, without a copy.
@@ -313,18 +315,20 @@ Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const Decimal
     // at hand, and its state dropped: no portfolio is kept.
     CumulCreancier t(mouvements, maintenant);
     parcourir(prets, mouvements, decimales, maintenant, rangeesTenues(prets),
-              [&t](Creance &&c, const credits::ParCredit &parCredit) { t.ajouter(c, parCredit); });
+        [&t](Creance &&c, const credits::ParCredit &parCredit) { t.ajouter(c, parCredit); });
     return t.fin();
 }
 
-QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
+QList<Creance> creancesASuivre(
+    const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant)
 {
     // Only the loans followed are kept, each as soon as its state is computed.
     QList<Creance> r;
-    parcourir(prets, mouvements, decimales, maintenant, rangeesTenues(prets), [&r](Creance &&c, const credits::ParCredit &) {
-        if (creanceASuivre(c))
-            r.append(std::move(c));
-    });
+    parcourir(
+        prets, mouvements, decimales, maintenant, rangeesTenues(prets), [&r](Creance &&c, const credits::ParCredit &) {
+            if (creanceASuivre(c))
+                r.append(std::move(c));
+        });
     trierParRetard(r);
     return r;
 }
@@ -337,7 +341,10 @@ const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &dev
     return nullptr;
 }
 
-double fondsPropres(const IndicCreancier &i) { return i.apports - i.retraits; }
+double fondsPropres(const IndicCreancier &i)
+{
+    return i.apports - i.retraits;
+}
 
 std::optional<double> tauxRemboursement(const IndicCreancier &i)
 {
@@ -353,7 +360,10 @@ std::optional<double> rentabilite(const IndicCreancier &i)
     return (i.interets + i.penalites + i.frais - i.depenses) * 100 / i.prete;
 }
 
-double risque30(const IndicCreancier &i) { return i.capitalRestant > 0 ? i.par30 * 100 / i.capitalRestant : 0; }
+double risque30(const IndicCreancier &i)
+{
+    return i.capitalRestant > 0 ? i.par30 * 100 / i.capitalRestant : 0;
+}
 
 QString pourcent(std::optional<double> taux)
 {
@@ -362,8 +372,14 @@ QString pourcent(std::optional<double> taux)
     return QString::fromStdString(credits::texteFixe(*taux, 1)) + QStringLiteral(" %");
 }
 
-bool tauxSignale(std::optional<double> taux) { return taux.value_or(100) < 95; }
-bool rentabiliteSignalee(std::optional<double> r) { return r.value_or(0) < 0; }
+bool tauxSignale(std::optional<double> taux)
+{
+    return taux.value_or(100) < 95;
+}
+bool rentabiliteSignalee(std::optional<double> r)
+{
+    return r.value_or(0) < 0;
+}
 
 bool douteux(const Creance &c)
 {
@@ -379,7 +395,7 @@ QString texteArriere(const Creance &c)
 QString resumeCreance(const Creance &c)
 {
     QString t = QStringLiteral("Arriéré ") + texteArriere(c) + QStringLiteral(" · ") + QString::number(c.jours)
-                + QStringLiteral(" jour(s) de retard");
+        + QStringLiteral(" jour(s) de retard");
     if (douteux(c))
         t += QStringLiteral(" · créance douteuse");
     return t;
@@ -460,11 +476,9 @@ SaisieFiche saisieInitiale(const Json &cfg, const Json &org)
 Json cfgAvecFiche(const Json &cfg, const SaisieFiche &s)
 {
     Json r = cfg.is_object() ? cfg : Json::object();
-    r["creancier"] = Json{{"nom", u8(s.nom.trimmed())},
-                          {"statut", u8(s.statut)},
-                          {"telephone", u8(s.telephone.trimmed())},
-                          {"adresse", u8(s.adresse.trimmed())},
-                          {"identifiant", u8(s.identifiant.trimmed())}};
+    r["creancier"] =
+        Json{{"nom", u8(s.nom.trimmed())}, {"statut", u8(s.statut)}, {"telephone", u8(s.telephone.trimmed())},
+            {"adresse", u8(s.adresse.trimmed())}, {"identifiant", u8(s.identifiant.trimmed())}};
     return r;
 }
 
@@ -489,12 +503,13 @@ std::optional<QString> refusRetrait(double montant, double disponible, const QSt
 {
     if (montant - disponible > 0.00001)
         return QStringLiteral("Retrait impossible : seulement ") + argent(disponible, devise, decimales)
-               + QStringLiteral(" disponibles.");
+            + QStringLiteral(" disponibles.");
     return std::nullopt;
 }
 
-Json ligneCapital(const QString &id, const QString &orgId, std::optional<QString> caisseId, bool apport, const QString &devise,
-                  double montant, const QString &utilisateur, Json detailsPaiement, const QString &note, const QString &jour)
+Json ligneCapital(const QString &id, const QString &orgId, std::optional<QString> caisseId, bool apport,
+    const QString &devise, double montant, const QString &utilisateur, Json detailsPaiement, const QString &note,
+    const QString &jour)
 {
     Json details = detailsPaiement.is_object() ? std::move(detailsPaiement) : Json::object();
     details["categorie"] = apport ? "Fonds propres du créancier" : "Retrait du créancier";
@@ -516,7 +531,7 @@ Json ligneCapital(const QString &id, const QString &orgId, std::optional<QString
 // --- Document -------------------------------------------------------------------
 
 DocNuvra document(const Json &org, const Indicateurs &indicateurs, const QList<Creance> &creances,
-                  const QHash<QString, QString> &noms, const DecimalesDe &decimales, const Json &fiche, const QDate &aujourdhui)
+    const QHash<QString, QString> &noms, const DecimalesDe &decimales, const Json &fiche, const QDate &aujourdhui)
 {
     const QString orgNom = json::valeurTexte(org, "nom");
     QList<BlocDoc> blocs;
@@ -551,30 +566,30 @@ DocNuvra document(const Json &org, const Indicateurs &indicateurs, const QList<C
         b.lignes.append({QStringLiteral("Portefeuille à risque (> 30 jours)"), pourcent(par), false, par > 0});
         b.lignes.append({QStringLiteral("Rentabilité (revenus − dépenses) / prêté"), pourcent(rentabilite(i))});
         b.lignes.append({QStringLiteral("Créances douteuses (> 90 jours)"),
-                         QString::number(i.douteux) + QStringLiteral(" · ") + a(i.capitalDouteux), false, i.douteux > 0});
+            QString::number(i.douteux) + QStringLiteral(" · ") + a(i.capitalDouteux), false, i.douteux > 0});
         blocs.append(b);
     }
     if (!creances.isEmpty()) {
         BlocDoc b{QStringLiteral("Créances à suivre")};
         b.entetes = {QStringLiteral("Débiteur"), QStringLiteral("Arriéré"), QStringLiteral("Jours de retard"),
-                     QStringLiteral("État")};
+            QStringLiteral("État")};
         for (const Creance &c : creances)
             b.rangees.append({noms.value(json::valeurTexte(c.credit, "membre_id")), texteArriere(c),
-                              QString::number(c.jours),
-                              douteux(c) ? QStringLiteral("douteuse") : QStringLiteral("en retard")});
+                QString::number(c.jours), douteux(c) ? QStringLiteral("douteuse") : QStringLiteral("en retard")});
         blocs.append(b);
     }
     BlocDoc fin;
     fin.notes = {QStringLiteral("Le capital disponible est calculé à partir des opérations enregistrées : apports et "
                                 "remboursements, moins les prêts et les retraits."),
-                 QStringLiteral("Les fonds prêtés sont les fonds propres du créancier. Nuvra ne délivre aucune autorisation "
-                                "d'exercer une activité financière réglementée.")};
+        QStringLiteral("Les fonds prêtés sont les fonds propres du créancier. Nuvra ne délivre aucune autorisation "
+                       "d'exercer une activité financière réglementée.")};
     blocs.append(fin);
     return DocNuvra{
         .titre = QStringLiteral("Tableau de bord du créancier"),
         .sousTitre = QStringLiteral("Situation au ") + credits::dateFr(credits::jour(aujourdhui)),
         .orgNom = orgNom,
-        .fichier = recu::nomFichier(QStringLiteral("Créancier - ") + orgNom + QStringLiteral(" - ") + recu::datePourFichier()),
+        .fichier =
+            recu::nomFichier(QStringLiteral("Créancier - ") + orgNom + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = blocs,
         .avecExcel = true,
     };

@@ -73,22 +73,21 @@ struct Creance
 struct Portefeuille
 {
     credits::ParCredit parCredit; // loan id -> its movements
-    QList<Creance> prets;         // in the loans' order
+    QList<Creance> prets; // in the loans' order
 };
 
 // partage(i), when given: the i-th loan row as its holder keeps it
 // (DonneesOrg::credit), so that the states share it instead of a copy.
-Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant,
-                          const std::function<std::shared_ptr<const Json>(qsizetype)> &partage = {});
+Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
+    const QDateTime &maintenant, const std::function<std::shared_ptr<const Json>(qsizetype)> &partage = {});
 
 // The same loans with their states, each handed to visiter as soon as it is
 // computed and dropped after, in the loans' order: a caller that keeps only a
 // summary of each loan reads its movements while they are still at hand and
 // holds no schedule state. Returns the movements grouped by loan.
 credits::ParCredit parcourir(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
-                             const QDateTime &maintenant,
-                             const std::function<std::shared_ptr<const Json>(qsizetype)> &partage,
-                             const std::function<void(Creance &&, const credits::ParCredit &)> &visiter);
+    const QDateTime &maintenant, const std::function<std::shared_ptr<const Json>(qsizetype)> &partage,
+    const std::function<void(Creance &&, const credits::ParCredit &)> &visiter);
 
 // partage for a portfolio read within the life of prets (its results keep
 // no loan row): the states share the rows of prets without a copy.
@@ -101,10 +100,10 @@ QList<Creance> creancesASuivre(const Portefeuille &pf);
 
 // The same, each making its own portfolio. The claims share the loan rows
 // of prets rather than copy them: they are valid as long as prets.
-Indicateurs tableauCreancier(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
-                             const QDateTime &maintenant);
-QList<Creance> creancesASuivre(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
-                               const QDateTime &maintenant);
+Indicateurs tableauCreancier(
+    const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant);
+QList<Creance> creancesASuivre(
+    const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant);
 // The indicators of a currency, or none.
 const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &devise);
 
@@ -165,12 +164,11 @@ QString deviseInitiale(const QStringList &codes);
 std::optional<QString> refusRetrait(double montant, double disponible, const QString &devise, int decimales);
 // The movement row (details: the payment's, then categorie and note).
 Json ligneCapital(const QString &id, const QString &orgId, std::optional<QString> caisseId, bool apport,
-                  const QString &devise, double montant, const QString &utilisateur, Json detailsPaiement,
-                  const QString &note, const QString &jour);
+    const QString &devise, double montant, const QString &utilisateur, Json detailsPaiement, const QString &note,
+    const QString &jour);
 
 // --- Dashboard document -------------------------------------------------------
 DocNuvra document(const Json &org, const Indicateurs &indicateurs, const QList<Creance> &creances,
-                  const QHash<QString, QString> &noms, const DecimalesDe &decimales, const Json &fiche,
-                  const QDate &aujourdhui);
+    const QHash<QString, QString> &noms, const DecimalesDe &decimales, const Json &fiche, const QDate &aujourdhui);
 
 } // namespace creancier

@@ -74,10 +74,14 @@ QString _dateHeure(const QString &texte)
     if (!m)
         return {};
     const QDateTime l = m->toLocalTime();
-    return credits::dateFr(credits::jour(l.date())) + QStringLiteral(" à ") + l.time().toString(QStringLiteral("HH:mm"));
+    return credits::dateFr(credits::jour(l.date())) + QStringLiteral(" à ")
+        + l.time().toString(QStringLiteral("HH:mm"));
 }
 
-void unawaitedSafe(std::function<QCoro::Task<>()> tache) { asynchrone::fond<void>(std::move(tache)); }
+void unawaitedSafe(std::function<QCoro::Task<>()> tache)
+{
+    asynchrone::fond<void>(std::move(tache));
+}
 
 QStringList vuesDepart(const Json &b)
 {
@@ -161,7 +165,7 @@ std::optional<QString> refusPartage(const QString &titre, const QString &lien)
 }
 
 Json lignePartage(const QString &orgId, const QString &bailleurId, const QString &categorie, const QString &titre,
-                  const QString &periode, const QString &texte, const QString &lien, bool tous)
+    const QString &periode, const QString &texte, const QString &lien, bool tous)
 {
     Json r = Json::object();
     r["organisation_id"] = u8(orgId);
@@ -195,7 +199,8 @@ namespace portail_bailleur {
 
 QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QString ordre, int limite)
 {
-    auto requete = appli::db().table(table).select(QStringLiteral("*")).eq(colonne, Json(u8(valeur))).order(ordre, false);
+    auto requete =
+        appli::db().table(table).select(QStringLiteral("*")).eq(colonne, Json(u8(valeur))).order(ordre, false);
     if (limite > 0)
         requete.limit(limite);
     return requete.executer();
@@ -208,7 +213,11 @@ QCoro::Task<Json> ajouterPartage(Json ligne)
 
 QCoro::Task<Json> modifierPartage(Json partage, Json maj)
 {
-    return appli::db().table(QStringLiteral("partages_bailleur")).update(maj).eq(QStringLiteral("id"), partage).executer();
+    return appli::db()
+        .table(QStringLiteral("partages_bailleur"))
+        .update(maj)
+        .eq(QStringLiteral("id"), partage)
+        .executer();
 }
 
 } // namespace portail_bailleur

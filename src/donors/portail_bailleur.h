@@ -62,14 +62,14 @@ Boutons boutons(const Json &bailleur, const QString &etat, bool portailAbsent);
 std::optional<QString> refusPartage(const QString &titre, const QString &lien);
 // The row inserted (bailleur_id left out for every donor).
 Json lignePartage(const QString &orgId, const QString &bailleurId, const QString &categorie, const QString &titre,
-                  const QString &periode, const QString &texte, const QString &lien, bool tous);
+    const QString &periode, const QString &texte, const QString &lien, bool tous);
 // The line under a share's title: category, period, " · tous les bailleurs".
 QString sousTitrePartage(const Json &partage);
 
 inline const QString kSansRubrique = QStringLiteral("Choisis au moins une rubrique que le bailleur pourra voir.");
-inline const QString kPortailAbsent =
-    QStringLiteral("Le serveur n'a pas encore le portail v0.22 (rubriques, révocation, journal) : exécute le script SQL v0.22. "
-                   "En attendant, l'invitation simple reste possible.");
+inline const QString kPortailAbsent = QStringLiteral(
+    "Le serveur n'a pas encore le portail v0.22 (rubriques, révocation, journal) : exécute le script SQL v0.22. "
+    "En attendant, l'invitation simple reste possible.");
 
 // The rows of table whose colonne is valeur, the latest first by ordre (at
 // most limite of them when given).

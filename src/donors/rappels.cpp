@@ -28,7 +28,10 @@ int rang(const QString &type)
     return 2;
 }
 
-QString texteNum(const Json &m, std::string_view k) { return json::valeurTexte(m, k); }
+QString texteNum(const Json &m, std::string_view k)
+{
+    return json::valeurTexte(m, k);
+}
 
 // Member ids as texts, looked up by a view of a row's own text.
 struct HachageMembreRappel
@@ -62,10 +65,33 @@ const QList<QPair<QString, QString>> &sortes()
 QString indicatif(const QString &paysCode)
 {
     static const QHash<QString, QString> t = {
-        {"CD", "243"}, {"CF", "236"}, {"GN", "224"}, {"RW", "250"}, {"TD", "235"}, {"MG", "261"}, {"BI", "257"},
-        {"SN", "221"}, {"AO", "244"}, {"UG", "256"}, {"CI", "225"}, {"ZM", "260"}, {"KE", "254"}, {"ML", "223"},
-        {"FR", "33"},  {"TZ", "255"}, {"BF", "226"}, {"BE", "32"},  {"CG", "242"}, {"NE", "227"}, {"CH", "41"},
-        {"CM", "237"}, {"BJ", "229"}, {"CA", "1"},   {"GA", "241"}, {"TG", "228"}, {"US", "1"},
+        {"CD", "243"},
+        {"CF", "236"},
+        {"GN", "224"},
+        {"RW", "250"},
+        {"TD", "235"},
+        {"MG", "261"},
+        {"BI", "257"},
+        {"SN", "221"},
+        {"AO", "244"},
+        {"UG", "256"},
+        {"CI", "225"},
+        {"ZM", "260"},
+        {"KE", "254"},
+        {"ML", "223"},
+        {"FR", "33"},
+        {"TZ", "255"},
+        {"BF", "226"},
+        {"BE", "32"},
+        {"CG", "242"},
+        {"NE", "227"},
+        {"CH", "41"},
+        {"CM", "237"},
+        {"BJ", "229"},
+        {"CA", "1"},
+        {"GA", "241"},
+        {"TG", "228"},
+        {"US", "1"},
     };
     return t.value(paysCode.isEmpty() ? QStringLiteral("CD") : paysCode, QStringLiteral("243"));
 }
@@ -76,8 +102,8 @@ namespace {
 // each loan in the loans' order.
 template<typename PourChaque>
 QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
-                        const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
-                        const QString &orgNom, const QString &instructions)
+    const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements, const QString &orgNom,
+    const QString &instructions)
 {
     // id text → the member (the last row of an id listed twice), and its
     // copy made when its first reminder needs it.
@@ -173,20 +199,21 @@ QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
             x.type = QStringLiteral("retard");
             x.jours = int(n);
             x.resume = QStringLiteral("Échéance du ") % date % QStringLiteral(" dépassée de ") % jours
-                       % QStringLiteral(" jour(s) · reste ") % montant;
+                % QStringLiteral(" jour(s) · reste ") % montant;
             x.message = QStringLiteral("Bonjour ") % nom % QStringLiteral(", ") % orgNom
-                        % QStringLiteral(" vous rappelle que votre crédit est arrivé à échéance le ") % date % QStringLiteral(" (")
-                        % jours % QStringLiteral(" jour(s) de retard). Reste à payer : ") % montant
-                        % QStringLiteral(". Merci de passer régulariser au plus vite.") % suite % QStringLiteral(" — ") % orgNom;
+                % QStringLiteral(" vous rappelle que votre crédit est arrivé à échéance le ") % date
+                % QStringLiteral(" (") % jours % QStringLiteral(" jour(s) de retard). Reste à payer : ") % montant
+                % QStringLiteral(". Merci de passer régulariser au plus vite.") % suite % QStringLiteral(" — ")
+                % orgNom;
         } else {
             x.type = QStringLiteral("bientot");
             x.jours = int(-n);
             x.resume = QStringLiteral("Échéance le ") % date % (n == 0 ? QStringLiteral(" (aujourd'hui)") : QString())
-                       % QStringLiteral(" · reste ") % montant;
+                % QStringLiteral(" · reste ") % montant;
             x.message = QStringLiteral("Bonjour ") % nom % QStringLiteral(", ") % orgNom
-                        % QStringLiteral(" vous rappelle que votre crédit arrive à échéance le ") % date
-                        % QStringLiteral(". Reste à payer : ") % montant % QStringLiteral(".") % suite
-                        % QStringLiteral(" Merci. — ") % orgNom;
+                % QStringLiteral(" vous rappelle que votre crédit arrive à échéance le ") % date
+                % QStringLiteral(". Reste à payer : ") % montant % QStringLiteral(".") % suite
+                % QStringLiteral(" Merci. — ") % orgNom;
         }
         r.append(std::move(x));
     });
@@ -213,9 +240,9 @@ QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
             x.membre = copieDe(m->second);
             x.type = QStringLiteral("amende");
             x.resume = QStringLiteral("Amende(s) à payer : ") + montants;
-            x.message = QStringLiteral("Bonjour ") + json::valeurTexte(membre, "nom_complet") + QStringLiteral(", ") + orgNom
-                        + QStringLiteral(" vous rappelle une amende à régler : ") + montants
-                        + QStringLiteral(". Merci de la régler à la prochaine réunion. — ") + orgNom;
+            x.message = QStringLiteral("Bonjour ") + json::valeurTexte(membre, "nom_complet") + QStringLiteral(", ")
+                + orgNom + QStringLiteral(" vous rappelle une amende à régler : ") + montants
+                + QStringLiteral(". Merci de la régler à la prochaine réunion. — ") + orgNom;
             r.append(std::move(x));
         }
 
@@ -234,22 +261,23 @@ QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
 
 } // namespace
 
-QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
-                             const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions)
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets,
+    const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements, const QString &orgNom,
+    const QString &instructions)
 {
     // The reminders keep no loan row: the states share the rows of prets for
     // the time of the call, without a copy. Each loan's reminder is made as
     // soon as its state is computed, and the state dropped: no portfolio kept.
     const auto pourChaque = [&](const auto &f) {
         creancier::parcourir(prets, mouvements, decimales, maintenant, creancier::rangeesTenues(prets),
-                             [&f](creancier::Creance &&c, const credits::ParCredit &) { f(c); });
+            [&f](creancier::Creance &&c, const credits::ParCredit &) { f(c); });
     };
     return rappelsDe(maintenant, pourChaque, decimales, membres, mouvements, orgNom, instructions);
 }
 
 QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Portefeuille &prets,
-                             const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
-                             const QString &orgNom, const QString &instructions)
+    const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements, const QString &orgNom,
+    const QString &instructions)
 {
     const auto pourChaque = [&](const auto &f) {
         for (const creancier::Creance &c : prets.prets)
@@ -258,29 +286,35 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
     return rappelsDe(maintenant, pourChaque, decimales, membres, mouvements, orgNom, instructions);
 }
 
-QString titre(const Rappel &r) { return texteNum(r.membre, "numero") + QStringLiteral(". ") + texteNum(r.membre, "nom_complet"); }
+QString titre(const Rappel &r)
+{
+    return texteNum(r.membre, "numero") + QStringLiteral(". ") + texteNum(r.membre, "nom_complet");
+}
 
 QString sousTitre(const Rappel &r)
 {
     const QString tel = json::valeurTexte(r.membre, "telephone").trimmed();
-    return r.resume + QLatin1Char('\n') + (tel.isEmpty() ? QStringLiteral("Pas de numéro : ajoute-le sur sa fiche.") : tel);
+    return r.resume + QLatin1Char('\n')
+        + (tel.isEmpty() ? QStringLiteral("Pas de numéro : ajoute-le sur sa fiche.") : tel);
 }
 
 DocNuvra liste(const QList<Rappel> &rappels, const QString &orgNom, const QDate &aujourdhui)
 {
     BlocDoc table;
-    table.entetes = {QStringLiteral("N°"), QStringLiteral("Membre"), QStringLiteral("Motif"), QStringLiteral("Téléphone")};
+    table.entetes = {
+        QStringLiteral("N°"), QStringLiteral("Membre"), QStringLiteral("Motif"), QStringLiteral("Téléphone")};
     for (const Rappel &r : rappels)
         table.rangees.append({texteNum(r.membre, "numero"), json::valeurTexte(r.membre, "nom_complet"),
-                              r.type == QLatin1String("retard") ? recu::rouge(r.resume) : r.resume,
-                              json::valeurTexte(r.membre, "telephone")});
+            r.type == QLatin1String("retard") ? recu::rouge(r.resume) : r.resume,
+            json::valeurTexte(r.membre, "telephone")});
     BlocDoc note;
     note.notes = {QStringLiteral("Liste réservée au comité : ne pas la partager dans le groupe WhatsApp des membres.")};
     return DocNuvra{
         .titre = QStringLiteral("Rappels aux membres"),
         .sousTitre = QStringLiteral("Liste du ") + credits::dateFr(credits::jour(aujourdhui)),
         .orgNom = orgNom,
-        .fichier = recu::nomFichier(QStringLiteral("RAPPELS - ") + orgNom + QStringLiteral(" - ") + recu::datePourFichier()),
+        .fichier =
+            recu::nomFichier(QStringLiteral("RAPPELS - ") + orgNom + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = {table, note},
         .avecExcel = true,
     };

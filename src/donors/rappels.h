@@ -54,11 +54,12 @@ QString indicatif(const QString &paysCode);
 // prets: the loans with their states at maintenant (none when the user does
 // not see the loans); mouvements: the ones they were made from.
 QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Portefeuille &prets,
-                             const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements,
-                             const QString &orgNom, const QString &instructions);
+    const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements, const QString &orgNom,
+    const QString &instructions);
 // The same, making the loans' states.
-QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets, const std::function<int(const QString &)> &decimales,
-                             const Json &membres, Lignes mouvements, const QString &orgNom, const QString &instructions);
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets,
+    const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements, const QString &orgNom,
+    const QString &instructions);
 
 // The card of a reminder: "12. Awa Diallo", and the summary over the phone
 // (or the line asking for one).

@@ -20,18 +20,30 @@ QString compte(const Json &carte, std::string_view cle)
     return v.is_null() ? QStringLiteral("0") : json::enTexte(v);
 }
 
-double nombre(const Json &carte, std::string_view cle) { return bailleurs::_n(json::champ(carte, cle)); }
+double nombre(const Json &carte, std::string_view cle)
+{
+    return bailleurs::_n(json::champ(carte, cle));
+}
 
 QString montant(const Json &carte, std::string_view cle, const QString &devise)
 {
     return bailleurs::_montant(json::champ(carte, cle), devise).trimmed();
 }
 
-QString pourcent(const Json &carte, std::string_view cle) { return compte(carte, cle) + QStringLiteral(" %"); }
+QString pourcent(const Json &carte, std::string_view cle)
+{
+    return compte(carte, cle) + QStringLiteral(" %");
+}
 
-bool present(const Json &carte, std::string_view cle) { return json::trouver(carte, cle) != nullptr; }
+bool present(const Json &carte, std::string_view cle)
+{
+    return json::trouver(carte, cle) != nullptr;
+}
 
-bool renseigne(const Json &carte, std::string_view cle) { return !json::champ(carte, cle).is_null(); }
+bool renseigne(const Json &carte, std::string_view cle)
+{
+    return !json::champ(carte, cle).is_null();
+}
 
 QList<Json> entrees(const Json &carte, std::string_view cle)
 {
@@ -44,18 +56,27 @@ QList<Json> entrees(const Json &carte, std::string_view cle)
     return r;
 }
 
-Json sousCarte(const Json &carte, std::string_view cle) { return bailleurs::_m(json::champ(carte, cle)); }
+Json sousCarte(const Json &carte, std::string_view cle)
+{
+    return bailleurs::_m(json::champ(carte, cle));
+}
 
 namespace {
 
-QString txt(const Json &carte, std::string_view cle) { return json::valeurTexte(carte, cle); }
+QString txt(const Json &carte, std::string_view cle)
+{
+    return json::valeurTexte(carte, cle);
+}
 
 bool passeFiltre(const Json &donneur, const std::optional<Json> &bailleur)
 {
     return !bailleur || txt(donneur, "id") == txt(*bailleur, "id");
 }
 
-bool estHttps(const QString &lien) { return lien.startsWith(QLatin1String("https://"), Qt::CaseInsensitive); }
+bool estHttps(const QString &lien)
+{
+    return lien.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
 
 // "Femmes / hommes", shown only when there is someone to count.
 std::optional<QString> femmesHommes(const Json &membres)
@@ -84,8 +105,8 @@ Affichage affichage(const Json &r, const std::optional<Json> &bailleur)
         if (vues.is_array())
             for (const Json &v : vues)
                 libelles << portail_bailleur::libelleOuCode(portail_bailleur::rubriques(), json::enTexte(v));
-        a.noteInvite = QStringLiteral("Vous voyez les rubriques que l'organisation vous a ouvertes : ") +
-                       libelles.join(QStringLiteral(" · ")) + u'.';
+        a.noteInvite = QStringLiteral("Vous voyez les rubriques que l'organisation vous a ouvertes : ")
+            + libelles.join(QStringLiteral(" · ")) + u'.';
     }
     if (present(r, "membres")) {
         const Json m = sousCarte(r, "membres");
@@ -101,42 +122,39 @@ Affichage affichage(const Json &r, const std::optional<Json> &bailleur)
     }
     if (present(r, "credits")) {
         const Json cr = sousCarte(r, "credits");
-        a.cartes << CarteChiffres{QStringLiteral("Crédits"),
-                                  QStringLiteral("request_quote"),
-                                  {{QStringLiteral("En cours"), compte(cr, "en_cours")},
-                                   {QStringLiteral("En retard"), compte(cr, "en_retard"), nombre(cr, "en_retard") > 0},
-                                   {QStringLiteral("Soldés"), compte(cr, "soldes")}},
-                                  1};
+        a.cartes << CarteChiffres{QStringLiteral("Crédits"), QStringLiteral("request_quote"),
+            {{QStringLiteral("En cours"), compte(cr, "en_cours")},
+                {QStringLiteral("En retard"), compte(cr, "en_retard"), nombre(cr, "en_retard") > 0},
+                {QStringLiteral("Soldés"), compte(cr, "soldes")}},
+            1};
     }
     for (const Json &e : entrees(r, "credits_finances")) {
         const QString d = txt(e, "devise");
-        a.cartes << CarteChiffres{QStringLiteral("Crédits financés par vos fonds (") + d + u')',
-                                  QStringLiteral("park"),
-                                  {{QStringLiteral("Nombre"), compte(e, "nombre")},
-                                   {QStringLiteral("Encours"), montant(e, "encours", d)},
-                                   {QStringLiteral("En retard"), compte(e, "en_retard"), nombre(e, "en_retard") > 0},
-                                   {QStringLiteral("Capital remboursé"), montant(e, "rembourse", d)}}};
+        a.cartes << CarteChiffres{QStringLiteral("Crédits financés par vos fonds (") + d + u')', QStringLiteral("park"),
+            {{QStringLiteral("Nombre"), compte(e, "nombre")}, {QStringLiteral("Encours"), montant(e, "encours", d)},
+                {QStringLiteral("En retard"), compte(e, "en_retard"), nombre(e, "en_retard") > 0},
+                {QStringLiteral("Capital remboursé"), montant(e, "rembourse", d)}}};
     }
     for (const Json &e : entrees(r, "portefeuille")) {
         const QString d = txt(e, "devise");
-        a.cartes << CarteChiffres{QStringLiteral("Portefeuille à risque (") + d + u')',
-                                  QStringLiteral("warning"),
-                                  {{QStringLiteral("Encours de crédit"), montant(e, "encours", d)},
-                                   {QStringLiteral("En retard"), montant(e, "en_retard", d), nombre(e, "en_retard") > 0},
-                                   {QStringLiteral("PAR (tout retard)"), pourcent(e, "par_pct"), nombre(e, "par_pct") > 0},
-                                   {QStringLiteral("PAR 30 jours"), pourcent(e, "par30_pct"), nombre(e, "par30_pct") > 0}}};
+        a.cartes << CarteChiffres{QStringLiteral("Portefeuille à risque (") + d + u')', QStringLiteral("warning"),
+            {{QStringLiteral("Encours de crédit"), montant(e, "encours", d)},
+                {QStringLiteral("En retard"), montant(e, "en_retard", d), nombre(e, "en_retard") > 0},
+                {QStringLiteral("PAR (tout retard)"), pourcent(e, "par_pct"), nombre(e, "par_pct") > 0},
+                {QStringLiteral("PAR 30 jours"), pourcent(e, "par30_pct"), nombre(e, "par30_pct") > 0}}};
     }
     for (const Json &e : entrees(r, "remboursement")) {
         const bool nul = present(e, "taux") && !renseigne(e, "taux");
         a.cartes << CarteChiffres{QStringLiteral("Remboursement (") + txt(e, "devise") + u')',
-                                  QStringLiteral("percent"),
-                                  {{QStringLiteral("Taux de remboursement des montants échus"),
-                                    nul ? QStringLiteral("— %") : pourcent(e, "taux"), nombre(e, "taux") < 95}}};
+            QStringLiteral("percent"),
+            {{QStringLiteral("Taux de remboursement des montants échus"),
+                nul ? QStringLiteral("— %") : pourcent(e, "taux"), nombre(e, "taux") < 95}}};
     }
     int position = 0;
     for (const Json &e : entrees(r, "devises")) {
         const QString d = txt(e, "devise");
-        CarteChiffres c{QStringLiteral("Chiffres en ") + d, QStringLiteral("account_balance_wallet"), {}, 2 + position++};
+        CarteChiffres c{
+            QStringLiteral("Chiffres en ") + d, QStringLiteral("account_balance_wallet"), {}, 2 + position++};
         c.rangees << Rangee{QStringLiteral("Épargne des membres"), montant(e, "epargne", d)}
                   << Rangee{QStringLiteral("Solidarité"), montant(e, "solidarite", d)}
                   << Rangee{QStringLiteral("Encours de crédit"), montant(e, "encours", d)};
@@ -144,7 +162,7 @@ Affichage affichage(const Json &r, const std::optional<Json> &bailleur)
             c.rangees << Rangee{QStringLiteral("En retard (PAR)"), pourcent(e, "par_pct"), nombre(e, "en_retard") > 0};
         if (renseigne(e, "taux_remboursement"))
             c.rangees << Rangee{QStringLiteral("Taux de remboursement"), pourcent(e, "taux_remboursement"),
-                                nombre(e, "taux_remboursement") < 95};
+                nombre(e, "taux_remboursement") < 95};
         c.rangees << Rangee{QStringLiteral("Intérêts perçus"), montant(e, "interets", d)}
                   << Rangee{QStringLiteral("Dépenses"), montant(e, "depenses", d)}
                   << Rangee{QStringLiteral("Solde"), montant(e, "solde", d), nombre(e, "solde") < 0};
@@ -180,9 +198,9 @@ Affichage affichage(const Json &r, const std::optional<Json> &bailleur)
             if (!devises.contains(txt(m, "devise")))
                 devises << txt(m, "devise");
         for (const QString &d : devises) {
-            Evolution ev{QStringLiteral("Évolution du fonds de ") + txt(b, "nom") + QStringLiteral(" (") + d +
-                             QStringLiteral(", 12 derniers mois)"),
-                         {}, {}, {}};
+            Evolution ev{QStringLiteral("Évolution du fonds de ") + txt(b, "nom") + QStringLiteral(" (") + d
+                    + QStringLiteral(", 12 derniers mois)"),
+                {}, {}, {}};
             for (const Json &m : mois)
                 if (txt(m, "devise") == d) {
                     ev.mois << txt(m, "mois");
@@ -198,7 +216,8 @@ Affichage affichage(const Json &r, const std::optional<Json> &bailleur)
             continue;
         Utilisation u{QStringLiteral("Utilisation du fonds de ") + txt(b, "nom"), {}};
         for (const Json &x : usages)
-            u.barres << qMakePair(txt(x, "categorie") + QStringLiteral(" (") + txt(x, "devise") + u')', nombre(x, "montant"));
+            u.barres << qMakePair(
+                txt(x, "categorie") + QStringLiteral(" (") + txt(x, "devise") + u')', nombre(x, "montant"));
         a.utilisations << u;
     }
     for (const Json &doc : entrees(r, "documents")) {
@@ -209,13 +228,13 @@ Affichage affichage(const Json &r, const std::optional<Json> &bailleur)
         sous.removeAll(QString());
         const QString lien = txt(doc, "lien");
         a.documents << DocumentPartage{txt(doc, "titre"), sous.join(QStringLiteral(" · ")),
-                                       estHttps(lien) ? std::optional<QString>(lien) : std::nullopt};
+            estHttps(lien) ? std::optional<QString>(lien) : std::nullopt};
     }
     if (!donneurs.isEmpty()) {
         CarteChiffres c{QStringLiteral("Fonds reçus des bailleurs"), QStringLiteral("handshake"), {}};
         for (const Json &b : donneurs)
-            c.rangees << Rangee{txt(b, "nom"), renseigne(b, "montant") ? montant(b, "montant", txt(b, "devise"))
-                                                                      : QStringLiteral("—")};
+            c.rangees << Rangee{
+                txt(b, "nom"), renseigne(b, "montant") ? montant(b, "montant", txt(b, "devise")) : QStringLiteral("—")};
         a.fondsRecus = c;
     }
     a.partager = bailleur ? QStringLiteral("Envoyer le rapport (PDF, Excel ou texte)") : kPartager;
@@ -224,15 +243,17 @@ Affichage affichage(const Json &r, const std::optional<Json> &bailleur)
 
 QString noteHorsLigne(const Json &reponse)
 {
-    return QStringLiteral("Chiffres du ") + credits::dateFr(json::champ(reponse, "date")) +
-           QStringLiteral(". Tire vers le bas pour actualiser.");
+    return QStringLiteral("Chiffres du ") + credits::dateFr(json::champ(reponse, "date"))
+        + QStringLiteral(". Tire vers le bas pour actualiser.");
 }
 
 QString texteEchec(const std::exception_ptr &erreur)
 {
     if (horsligne::procedureAbsente(texteErreur(erreur), QStringLiteral("tableau_bailleur")))
-        return QStringLiteral("Le serveur n'a pas encore le tableau de bord : exécute d'abord le script SQL v0.17 dans Supabase.");
-    return horsligne::lisible(erreur) + QStringLiteral("\nLe tableau de bord est calculé par le serveur : il faut Internet la première fois.");
+        return QStringLiteral(
+            "Le serveur n'a pas encore le tableau de bord : exécute d'abord le script SQL v0.17 dans Supabase.");
+    return horsligne::lisible(erreur)
+        + QStringLiteral("\nLe tableau de bord est calculé par le serveur : il faut Internet la première fois.");
 }
 
 std::optional<Json> bailleurDe(const Json &org)
@@ -243,7 +264,10 @@ std::optional<Json> bailleurDe(const Json &org)
     return b;
 }
 
-QString cleCopie(const QString &orgId) { return QStringLiteral("tableau_") + orgId; }
+QString cleCopie(const QString &orgId)
+{
+    return QStringLiteral("tableau_") + orgId;
+}
 
 DocNuvra document(const Json &r, const Json &org, const std::optional<Json> &bailleur)
 {
@@ -282,8 +306,8 @@ DocNuvra document(const Json &r, const Json &org, const std::optional<Json> &bai
                  << LigneDoc{QStringLiteral("Capital remboursé"), montant(e, "rembourse", d)}
                  << LigneDoc{QStringLiteral("Encours de crédit"), montant(e, "encours", d), true}
                  << LigneDoc{QStringLiteral("Portefeuille en retard (PAR)"),
-                             montant(e, "en_retard", d) + QStringLiteral(" · ") + pourcent(e, "par_pct"), false,
-                             nombre(e, "en_retard") > 0}
+                        montant(e, "en_retard", d) + QStringLiteral(" · ") + pourcent(e, "par_pct"), false,
+                        nombre(e, "en_retard") > 0}
                  << LigneDoc{QStringLiteral("Intérêts perçus"), montant(e, "interets", d)}
                  << LigneDoc{QStringLiteral("Dépenses"), montant(e, "depenses", d)};
         if (nombre(e, "prets_recus") > 0)
@@ -311,13 +335,12 @@ DocNuvra document(const Json &r, const Json &org, const std::optional<Json> &bai
     }
     if (!donneurs.isEmpty()) {
         BlocDoc b{.titre = QStringLiteral("Fonds reçus des bailleurs"),
-                  .entetes = {QStringLiteral("Bailleur"), QStringLiteral("Nature"), QStringLiteral("Montant"),
-                              QStringLiteral("Octroi"), QStringLiteral("Fin")}};
+            .entetes = {QStringLiteral("Bailleur"), QStringLiteral("Nature"), QStringLiteral("Montant"),
+                QStringLiteral("Octroi"), QStringLiteral("Fin")}};
         for (const Json &bl : donneurs) {
             const QString nature = txt(bl, "nature");
             const QString courte = bailleurs::natureCourte(nature);
-            b.rangees << QStringList{
-                txt(bl, "nom"), courte.isEmpty() ? nature : courte,
+            b.rangees << QStringList{txt(bl, "nom"), courte.isEmpty() ? nature : courte,
                 renseigne(bl, "montant") ? montant(bl, "montant", txt(bl, "devise")) : QString(),
                 present(bl, "date_octroi") ? credits::dateFr(json::champ(bl, "date_octroi")) : QString(),
                 present(bl, "date_fin") ? credits::dateFr(json::champ(bl, "date_fin")) : QString()};
@@ -326,8 +349,9 @@ DocNuvra document(const Json &r, const Json &org, const std::optional<Json> &bai
     }
     {
         BlocDoc b;
-        b.notes << QStringLiteral("Chiffres calculés par le serveur NUVRA à partir de toutes les opérations enregistrées (les "
-                                  "opérations annulées ne comptent pas).")
+        b.notes << QStringLiteral(
+            "Chiffres calculés par le serveur NUVRA à partir de toutes les opérations enregistrées (les "
+            "opérations annulées ne comptent pas).")
                 << QStringLiteral("Ce document ne contient aucune donnée personnelle des membres.");
         if (bailleur && !txt(*bailleur, "objet").isEmpty())
             b.notes << QStringLiteral("Objet du financement : ") + txt(*bailleur, "objet");
@@ -341,23 +365,23 @@ DocNuvra document(const Json &r, const Json &org, const std::optional<Json> &bai
     const QString orgNom = renseigne(r, "organisation") ? txt(r, "organisation") : txt(org, "nom");
     std::optional<ArchiveInfo> archive;
     static const QStringList gestion = {QStringLiteral("proprietaire"), QStringLiteral("president"),
-                                        QStringLiteral("secretaire"), QStringLiteral("tresorier")};
+        QStringLiteral("secretaire"), QStringLiteral("tresorier")};
     if (bailleur && gestion.contains(equipe::monRole(org))) {
         const QString id = txt(*bailleur, "id");
         archive = ArchiveInfo{.orgId = txt(org, "id"),
-                              .type = QStringLiteral("rapport_bailleur"),
-                              .cle = QStringLiteral("rapport_bailleur:") + id + u':' + credits::jour(credits::aujourdhui()),
-                              .reference = id};
+            .type = QStringLiteral("rapport_bailleur"),
+            .cle = QStringLiteral("rapport_bailleur:") + id + u':' + credits::jour(credits::aujourdhui()),
+            .reference = id};
     }
     return DocNuvra{.titre = bailleur ? QStringLiteral("Rapport au bailleur") : kTitre,
-                    .sousTitre = sous.join(QStringLiteral(" · ")),
-                    .orgNom = orgNom,
-                    .fichier = recu::nomFichier(titreDoc(bailleur) + QStringLiteral(" - ") + orgNom + QStringLiteral(" - ") +
-                                                recu::datePourFichier()),
-                    .blocs = blocs,
-                    .estRecu = false,
-                    .avecExcel = true,
-                    .archive = archive};
+        .sousTitre = sous.join(QStringLiteral(" · ")),
+        .orgNom = orgNom,
+        .fichier = recu::nomFichier(
+            titreDoc(bailleur) + QStringLiteral(" - ") + orgNom + QStringLiteral(" - ") + recu::datePourFichier()),
+        .blocs = blocs,
+        .estRecu = false,
+        .avecExcel = true,
+        .archive = archive};
 }
 
 // --- The consolidated report -----------------------------------------------------
@@ -393,19 +417,23 @@ qint64 membresActifs(const Json &liste)
 
 QString enteteConsolide(const Json &liste)
 {
-    return QString::number(liste.is_array() ? liste.size() : 0) + QStringLiteral(" organisation(s) · situation au ") +
-           credits::dateFr(credits::jour(credits::aujourdhui()));
+    return QString::number(liste.is_array() ? liste.size() : 0) + QStringLiteral(" organisation(s) · situation au ")
+        + credits::dateFr(credits::jour(credits::aujourdhui()));
 }
 
 namespace {
-QString argent(double v, const QString &code) { return bailleurs::_montant(Json(v), code).trimmed(); }
+QString argent(double v, const QString &code)
+{
+    return bailleurs::_montant(Json(v), code).trimmed();
+}
 } // namespace
 
 QPair<QString, QString> carteTotal(const QString &d, const Totaux &t)
 {
     return {QStringLiteral("Total en ") + d,
-            QStringLiteral("Épargne ") + argent(t.epargne, d) + QStringLiteral(" · Encours ") + argent(t.encours, d) +
-                QStringLiteral("\nEn retard ") + argent(t.en_retard, d) + QStringLiteral(" · Solde ") + argent(t.solde, d)};
+        QStringLiteral("Épargne ") + argent(t.epargne, d) + QStringLiteral(" · Encours ") + argent(t.encours, d)
+            + QStringLiteral("\nEn retard ") + argent(t.en_retard, d) + QStringLiteral(" · Solde ")
+            + argent(t.solde, d)};
 }
 
 QPair<QString, QString> carteOrganisation(const Json &o)
@@ -413,7 +441,8 @@ QPair<QString, QString> carteOrganisation(const Json &o)
     QStringList lignes{compte(sousCarte(o, "membres"), "actifs") + QStringLiteral(" membre(s)")};
     for (const Json &e : entrees(o, "devises")) {
         const QString d = txt(e, "devise");
-        lignes << d + QStringLiteral(" : épargne ") + montant(e, "epargne", d) + QStringLiteral(", PAR ") + pourcent(e, "par_pct");
+        lignes << d + QStringLiteral(" : épargne ") + montant(e, "epargne", d) + QStringLiteral(", PAR ")
+                + pourcent(e, "par_pct");
     }
     return {txt(o, "organisation"), lignes.join(u'\n')};
 }
@@ -430,46 +459,49 @@ DocNuvra documentConsolide(const Json &liste)
     const QList<QPair<QString, Totaux>> tot = totaux(liste);
     QList<BlocDoc> blocs;
     blocs << BlocDoc{.titre = QStringLiteral("Ensemble"),
-                     .lignes = {{QStringLiteral("Organisations"), QString::number(liste.is_array() ? liste.size() : 0)},
-                                {QStringLiteral("Membres actifs"), QString::number(membresActifs(liste)), true}}};
+        .lignes = {{QStringLiteral("Organisations"), QString::number(liste.is_array() ? liste.size() : 0)},
+            {QStringLiteral("Membres actifs"), QString::number(membresActifs(liste)), true}}};
     for (const auto &[d, t] : tot)
         blocs << BlocDoc{.titre = QStringLiteral("Total en ") + d,
-                         .lignes = {{QStringLiteral("Épargne des membres"), argent(t.epargne, d), true},
-                                    {QStringLiteral("Encours de crédit"), argent(t.encours, d)},
-                                    {QStringLiteral("En retard (PAR)"),
-                                     argent(t.en_retard, d) + QStringLiteral(" · ") + parTotal(t) + QStringLiteral(" %"), false,
-                                     t.en_retard > 0},
-                                    {QStringLiteral("Fonds reçus des bailleurs"), argent(t.fonds_recus, d)},
-                                    {QStringLiteral("Solde"), argent(t.solde, d), true}}};
+            .lignes = {{QStringLiteral("Épargne des membres"), argent(t.epargne, d), true},
+                {QStringLiteral("Encours de crédit"), argent(t.encours, d)},
+                {QStringLiteral("En retard (PAR)"),
+                    argent(t.en_retard, d) + QStringLiteral(" · ") + parTotal(t) + QStringLiteral(" %"), false,
+                    t.en_retard > 0},
+                {QStringLiteral("Fonds reçus des bailleurs"), argent(t.fonds_recus, d)},
+                {QStringLiteral("Solde"), argent(t.solde, d), true}}};
     for (const auto &[d, t] : tot) {
         BlocDoc b{.titre = QStringLiteral("Par organisation (") + d + u')',
-                  .entetes = {QStringLiteral("Organisation"), QStringLiteral("Membres"), QStringLiteral("Épargne"),
-                              QStringLiteral("Encours"), QStringLiteral("PAR"), QStringLiteral("Solde")}};
+            .entetes = {QStringLiteral("Organisation"), QStringLiteral("Membres"), QStringLiteral("Épargne"),
+                QStringLiteral("Encours"), QStringLiteral("PAR"), QStringLiteral("Solde")}};
         if (liste.is_array())
             for (const Json &o : liste)
                 for (const Json &e : entrees(o, "devises"))
                     if (txt(e, "devise") == d)
                         b.rangees << QStringList{txt(o, "organisation"), compte(sousCarte(o, "membres"), "actifs"),
-                                                 montant(e, "epargne", d), montant(e, "encours", d), pourcent(e, "par_pct"),
-                                                 montant(e, "solde", d)};
+                            montant(e, "epargne", d), montant(e, "encours", d), pourcent(e, "par_pct"),
+                            montant(e, "solde", d)};
         blocs << b;
     }
-    blocs << BlocDoc{.notes = {QStringLiteral("Chiffres calculés par le serveur NUVRA (opérations annulées exclues). Aucune "
-                                              "donnée personnelle des membres.")}};
+    blocs << BlocDoc{
+        .notes = {QStringLiteral("Chiffres calculés par le serveur NUVRA (opérations annulées exclues). Aucune "
+                                 "donnée personnelle des membres.")}};
     return DocNuvra{.titre = QStringLiteral("Rapport consolidé"),
-                    .sousTitre = enteteConsolide(liste),
-                    .orgNom = QStringLiteral("NUVRA"),
-                    .fichier = recu::nomFichier(QStringLiteral("Rapport consolidé - ") + recu::datePourFichier()),
-                    .blocs = blocs,
-                    .estRecu = false,
-                    .avecExcel = true};
+        .sousTitre = enteteConsolide(liste),
+        .orgNom = QStringLiteral("NUVRA"),
+        .fichier = recu::nomFichier(QStringLiteral("Rapport consolidé - ") + recu::datePourFichier()),
+        .blocs = blocs,
+        .estRecu = false,
+        .avecExcel = true};
 }
 
 QString texteEchecConsolide(const std::exception_ptr &erreur)
 {
     if (horsligne::procedureAbsente(texteErreur(erreur), QStringLiteral("tableau_consolide")))
-        return QStringLiteral("Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.");
-    return horsligne::lisible(erreur) + QStringLiteral("\nLe rapport consolidé est calculé par le serveur : il faut Internet.");
+        return QStringLiteral(
+            "Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.");
+    return horsligne::lisible(erreur)
+        + QStringLiteral("\nLe rapport consolidé est calculé par le serveur : il faut Internet.");
 }
 
 } // namespace tableau_bord

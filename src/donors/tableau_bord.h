@@ -86,9 +86,9 @@ struct DocumentPartage
 // What the page shows for an answer, in its order.
 struct Affichage
 {
-    QString entete;                    // "Groupe · situation au 05/03/2026"
+    QString entete; // "Groupe · situation au 05/03/2026"
     std::optional<QString> noteInvite; // for an invited donor
-    QList<CarteChiffres> cartes;       // members to donors' funds
+    QList<CarteChiffres> cartes; // members to donors' funds
     QList<Evolution> evolutions;
     QList<Utilisation> utilisations;
     QList<DocumentPartage> documents;

@@ -1,6 +1,5 @@
 #include "engine/avec.h"
 
-
 const Soldes Soldes::zero{};
 
 QString texte(Priorite p)
@@ -55,7 +54,7 @@ Imputation imputer(const Soldes &s, qint64 paiement, Priorite priorite)
     paye.interetRetard = prendre(s.interetRetard);
     paye.penalite = prendre(s.penalite);
     const Soldes restant{s.capital - paye.capital, s.interet - paye.interet, s.interetRetard - paye.interetRetard,
-                         s.penalite - paye.penalite, s.frais - paye.frais};
+        s.penalite - paye.penalite, s.frais - paye.frais};
     return {paye, restant, reste};
 }
 

@@ -55,7 +55,7 @@ QList<qint64> partager(qint64 total, const QList<qint64> &poids);
 // Last step of a largest-remainder split: one more unit to each base, the
 // largest remainder first (the lower index first on equal remainders),
 // until `gauche` units have been given; no base gets two.
-template <typename Reste, typename Gauche>
+template<typename Reste, typename Gauche>
 void donnerAuxPlusGrandsRestes(QList<qint64> &bases, const QList<Reste> &restes, Gauche gauche)
 {
     QList<qsizetype> ordre(bases.size());

@@ -32,7 +32,7 @@ bool estEgaliteExacte(double v, int decimales)
         return false;
     int exposant = 0;
     const double fraction = std::frexp(std::fabs(v), &exposant); // v = f × 2^e, f in [0.5, 1)
-    const auto mantisse = quint64(std::ldexp(fraction, 53));     // exact: 53 significant bits
+    const auto mantisse = quint64(std::ldexp(fraction, 53)); // exact: 53 significant bits
     const int bitBas = exposant - 53 + std::countr_zero(mantisse);
     return bitBas == -(decimales + 1);
 }
@@ -58,7 +58,10 @@ std::string augmenterDernierChiffre(std::string s)
     return s;
 }
 
-bool estMot(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool estMot(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // Insert a space at every position that is not a word boundary and is
 // followed by whole groups of three digits up to a non-digit.
@@ -88,27 +91,36 @@ std::string grouperMilliers(const std::string &s)
 
 const QStringList &typesSortie()
 {
-    static const QStringList l = {QStringLiteral("retrait"),          QStringLiteral("depense"),
-                                  QStringLiteral("decaissement_credit"), QStringLiteral("transfert_sortie"),
-                                  QStringLiteral("remboursement_bailleur"), QStringLiteral("versement_tontine"),
-                                  QStringLiteral("retrait_capital")};
+    static const QStringList l = {QStringLiteral("retrait"), QStringLiteral("depense"),
+        QStringLiteral("decaissement_credit"), QStringLiteral("transfert_sortie"),
+        QStringLiteral("remboursement_bailleur"), QStringLiteral("versement_tontine"),
+        QStringLiteral("retrait_capital")};
     return l;
 }
 
 const QStringList &typesNeutres()
 {
     static const QStringList l = {QStringLiteral("amende_due"), QStringLiteral("amende_annulee"),
-                                  QStringLiteral("annulation"), QStringLiteral("validation")};
+        QStringLiteral("annulation"), QStringLiteral("validation")};
     return l;
 }
 
 } // namespace
 
-qint64 _u(double montant, int decimales) { return enUnites(montant, decimales).value_or(0); }
+qint64 _u(double montant, int decimales)
+{
+    return enUnites(montant, decimales).value_or(0);
+}
 
-double _n(qint64 unites, int decimales) { return double(unites) / nombres::puissanceDix(decimales); }
+double _n(qint64 unites, int decimales)
+{
+    return double(unites) / nombres::puissanceDix(decimales);
+}
 
-qint64 pointsBase(double pourcent) { return _u(pourcent, 2); }
+qint64 pointsBase(double pourcent)
+{
+    return _u(pourcent, 2);
+}
 
 qint64 pourcentage(qint64 bp, qint64 unites)
 {
@@ -140,8 +152,8 @@ std::string texteFixe(double v, int decimales)
     if (estEgaliteExacte(v, decimales)) {
         // The value has exactly one more digit, a 5: write it exactly and
         // round its magnitude up.
-        const auto r = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v,
-                                     std::chars_format::fixed, decimales + 1);
+        const auto r =
+            std::to_chars(tampon.data(), tampon.data() + tampon.size(), v, std::chars_format::fixed, decimales + 1);
         std::string s(tampon.data(), r.ptr);
         s.pop_back();
         if (!s.empty() && s.back() == '.')
@@ -149,8 +161,7 @@ std::string texteFixe(double v, int decimales)
         return augmenterDernierChiffre(std::move(s));
     }
     // No tie: the correctly rounded text is the nearest one.
-    const auto r = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v, std::chars_format::fixed,
-                                 decimales);
+    const auto r = std::to_chars(tampon.data(), tampon.data() + tampon.size(), v, std::chars_format::fixed, decimales);
     std::string s(tampon.data(), r.ptr);
     // A small negative value rounded to nothing is 0, never "-0.00".
     if (s.size() > 1 && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos)
@@ -158,7 +169,10 @@ std::string texteFixe(double v, int decimales)
     return s;
 }
 
-double sansResidu(double x) { return std::abs(x) <= 0.00001 ? 0.0 : x; }
+double sansResidu(double x)
+{
+    return std::abs(x) <= 0.00001 ? 0.0 : x;
+}
 
 QString fmtd(double valeur, int decimales)
 {
@@ -218,9 +232,15 @@ QString jour(const QDate &date)
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString jour(const QDateTime &date) { return jour(date.date()); }
+QString jour(const QDateTime &date)
+{
+    return jour(date.date());
+}
 
-QDate aujourdhui() { return Horloge::aujourdhui(); }
+QDate aujourdhui()
+{
+    return Horloge::aujourdhui();
+}
 
 namespace {
 // The calendar day of a year, month and day written with four and two
@@ -243,8 +263,7 @@ std::optional<QDate> jourValide(int annee, int mois, int jour)
 
 // "AAAA-MM-JJ" from its ten characters (UTF-8 bytes or UTF-16 units), or
 // null when it is not that shape or not a day.
-template <typename Car>
-std::optional<std::optional<QDate>> jourIso(const Car *t, qsizetype n)
+template<typename Car> std::optional<std::optional<QDate>> jourIso(const Car *t, qsizetype n)
 {
     if (n != 10 || t[4] != Car('-') || t[7] != Car('-'))
         return std::nullopt;
@@ -266,10 +285,9 @@ std::optional<QDate> lireJour(const QString &texte)
         const auto iso = jourIso(reinterpret_cast<const char16_t *>(texte.utf16()), texte.size());
         return iso ? *iso : std::nullopt;
     }
-    static const QRegularExpression forme(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})"
-        "(?:[T ](\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,]\\d+)?)?)?"
-        "(\\s?[zZ]|\\s?([-+])(\\d{2})(?::?(\\d{2}))?)?)?$"));
+    static const QRegularExpression forme(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"
+                                                         "(?:[T ](\\d{2})(?::?(\\d{2})(?::?(\\d{2})(?:[.,]\\d+)?)?)?"
+                                                         "(\\s?[zZ]|\\s?([-+])(\\d{2})(?::?(\\d{2}))?)?)?$"));
     const auto m = forme.match(texte);
     if (!m.hasMatch())
         return std::nullopt;
@@ -302,7 +320,10 @@ std::optional<QDate> lireJour(Valeur valeur)
     return lireJour(json::enTexte(valeur));
 }
 
-std::optional<QDate> lireJour(const Json &valeur) { return lireJour(Valeur(valeur)); }
+std::optional<QDate> lireJour(const Json &valeur)
+{
+    return lireJour(Valeur(valeur));
+}
 
 QString montantsTexte(const Json &montants, const std::function<int(const QString &)> &decimalesDe)
 {
@@ -321,9 +342,21 @@ QString montantsTexte(const Json &montants, const std::function<int(const QStrin
     return morceaux.isEmpty() ? QStringLiteral("0") : morceaux.join(QStringLiteral(" + "));
 }
 
-bool estSortie(const QString &type) { return typesSortie().contains(type); }
-bool estNeutre(const QString &type) { return typesNeutres().contains(type); }
-bool estSortie(const Json &type) { return type.is_string() && estSortie(qs(type.get_ref<const std::string &>())); }
-bool estNeutre(const Json &type) { return type.is_string() && estNeutre(qs(type.get_ref<const std::string &>())); }
+bool estSortie(const QString &type)
+{
+    return typesSortie().contains(type);
+}
+bool estNeutre(const QString &type)
+{
+    return typesNeutres().contains(type);
+}
+bool estSortie(const Json &type)
+{
+    return type.is_string() && estSortie(qs(type.get_ref<const std::string &>()));
+}
+bool estNeutre(const Json &type)
+{
+    return type.is_string() && estNeutre(qs(type.get_ref<const std::string &>()));
+}
 
 } // namespace credits

@@ -11,7 +11,10 @@ namespace {
 
 using json::champ;
 
-bool estSolde(const Json &credit) { return json::vue(credit, "statut") == "solde"; }
+bool estSolde(const Json &credit)
+{
+    return json::vue(credit, "statut") == "solde";
+}
 
 qint64 sature(__int128 v)
 {
@@ -72,8 +75,7 @@ ChampsMvt champsDe(Valeur m)
 
 // Calls f(fields, type) for each of the loan's own movements of a type that
 // counts, in order.
-template <typename F>
-void pourSesMouvements(const Json *idLu, const Lignes &mouvements, F f)
+template<typename F> void pourSesMouvements(const Json *idLu, const Lignes &mouvements, F f)
 {
     if (!idLu)
         return;
@@ -90,7 +92,10 @@ void pourSesMouvements(const Json *idLu, const Lignes &mouvements, F f)
     }
 }
 
-qint64 montantDe(const ChampsMvt &m, int decimales) { return credits::_u(m.montant.commeDecimal().value_or(0), decimales); }
+qint64 montantDe(const ChampsMvt &m, int decimales)
+{
+    return credits::_u(m.montant.commeDecimal().value_or(0), decimales);
+}
 
 using ModePenalite = credits::PretLu::ModePenalite;
 
@@ -152,7 +157,10 @@ qint64 penalite(const credits::PretLu &t, qint64 n, qint64 base)
     return 0;
 }
 
-qint64 auMoinsZero(qint64 v) { return std::max<qint64>(v, 0); }
+qint64 auMoinsZero(qint64 v)
+{
+    return std::max<qint64>(v, 0);
+}
 
 } // namespace
 
@@ -162,12 +170,12 @@ RangeeCredit::RangeeCredit()
     m = vide;
 }
 
-RangeeCredit::RangeeCredit(std::shared_ptr<const Json> ligne)
-    : m(ligne ? std::move(ligne) : RangeeCredit().m)
-{
-}
+RangeeCredit::RangeeCredit(std::shared_ptr<const Json> ligne) : m(ligne ? std::move(ligne) : RangeeCredit().m) {}
 
-bool EtatCredit::solde() const { return estSolde(credit) || reste.total() == 0; }
+bool EtatCredit::solde() const
+{
+    return estSolde(credit) || reste.total() == 0;
+}
 
 qint64 EtatCredit::joursRetard() const
 {
@@ -183,14 +191,17 @@ qint64 EtatCredit::joursRetard() const
     return std::max<qint64>(echeance->daysTo(Horloge::aujourdhui()), 0);
 }
 
-double EtatCredit::normal(qint64 unites) const { return credits::_n(unites, decimales); }
+double EtatCredit::normal(qint64 unites) const
+{
+    return credits::_n(unites, decimales);
+}
 
 namespace credits {
 
 namespace {
 
-EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const PretLu &lu, const Lignes &mouvements,
-                              const QDateTime &reference)
+EtatCredit etatSansEcheancier(
+    std::shared_ptr<const Json> ligne, const PretLu &lu, const Lignes &mouvements, const QDateTime &reference)
 {
     const Json &credit = *ligne;
     const int decimales = lu.decimales;
@@ -219,15 +230,10 @@ EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const PretLu &l
             if (avantEcheance())
                 id -= u;
             break;
-        case TypeMvt::retard:
-            retardPaye += u;
-            break;
-        case TypeMvt::penalite:
-            penalitePaye += u;
-            break;
+        case TypeMvt::retard: retardPaye += u; break;
+        case TypeMvt::penalite: penalitePaye += u; break;
         case TypeMvt::frais:
-        case TypeMvt::autre:
-            break;
+        case TypeMvt::autre: break;
         }
     });
     cd = auMoinsZero(cd);
@@ -242,13 +248,13 @@ EtatCredit etatSansEcheancier(std::shared_ptr<const Json> ligne, const PretLu &l
     e.interet = i;
     if (!lu.solde)
         e.reste = Soldes{auMoinsZero(c - capitalPaye), auMoinsZero(i - interetPaye), auMoinsZero(retard - retardPaye),
-                         auMoinsZero(pen - penalitePaye), 0};
+            auMoinsZero(pen - penalitePaye), 0};
     e.credit = RangeeCredit(std::move(ligne));
     return e;
 }
 
 EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const PretLu &lu, const Lignes &mouvements,
-                          const QDateTime &reference, std::span<const LigneEch> lignes, bool degressif, int d)
+    const QDateTime &reference, std::span<const LigneEch> lignes, bool degressif, int d)
 {
     const Json &credit = *ligne;
     const int decimales = lu.decimales;
@@ -259,23 +265,12 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const PretLu &lu, c
         const qint64 u = montantDe(m, decimales);
         const auto jour = [&] { return jourDu(m, lu, credit).value_or(reference.date()); };
         switch (type) {
-        case TypeMvt::capital:
-            paiements.push_back({jour(), PaiementEch::capital, u});
-            break;
-        case TypeMvt::interet:
-            paiements.push_back({jour(), PaiementEch::interet, u});
-            break;
-        case TypeMvt::frais:
-            paiements.push_back({jour(), PaiementEch::frais, u});
-            break;
-        case TypeMvt::retard:
-            retardPaye += u;
-            break;
-        case TypeMvt::penalite:
-            penalitePaye += u;
-            break;
-        case TypeMvt::autre:
-            break;
+        case TypeMvt::capital: paiements.push_back({jour(), PaiementEch::capital, u}); break;
+        case TypeMvt::interet: paiements.push_back({jour(), PaiementEch::interet, u}); break;
+        case TypeMvt::frais: paiements.push_back({jour(), PaiementEch::frais, u}); break;
+        case TypeMvt::retard: retardPaye += u; break;
+        case TypeMvt::penalite: penalitePaye += u; break;
+        case TypeMvt::autre: break;
         }
     });
     EtatEch etat = echeancier_credit::rejouerLignes(
@@ -284,7 +279,8 @@ EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const PretLu &lu, c
     const EtatLigne *enRetard = etat.premiereEnRetard();
     const qint64 n = enRetard ? avec::periodesRetard(reference, enRetard->ligne.date, d) : 0;
     const qint64 pen = penalite(lu, n, lu.baseInitiale ? c + etat.interetTotal() : etat.arriere());
-    const qint64 retard = auMoinsZero(echeancier_credit::interetRetardEcheancier(etat, lu.tauxRetardBp, d) - retardPaye);
+    const qint64 retard =
+        auMoinsZero(echeancier_credit::interetRetardEcheancier(etat, lu.tauxRetardBp, d) - retardPaye);
     const qint64 penaliteDue = auMoinsZero(pen - penalitePaye);
 
     EtatCredit e;
@@ -323,20 +319,18 @@ PretLu lirePret(const Json &credit, int decimales)
     return lu;
 }
 
-EtatCredit etatCredit(std::shared_ptr<const Json> credit, const PretLu &lu, Lignes mouvements,
-                      const QDateTime &reference)
+EtatCredit etatCredit(
+    std::shared_ptr<const Json> credit, const PretLu &lu, Lignes mouvements, const QDateTime &reference)
 {
     if (!credit)
         credit = std::make_shared<const Json>(Json::object());
     if (lu.aEcheancier)
         return etatEcheancier(std::move(credit), lu, mouvements, reference,
-                              std::span<const LigneEch>(lu.lignes.data(), lu.lignes.size()), lu.degressif,
-                              lu.joursRetardEch);
+            std::span<const LigneEch>(lu.lignes.data(), lu.lignes.size()), lu.degressif, lu.joursRetardEch);
     return etatSansEcheancier(std::move(credit), lu, mouvements, reference);
 }
 
-EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales,
-                      const QDateTime &reference)
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales, const QDateTime &reference)
 {
     if (!credit)
         credit = std::make_shared<const Json>(Json::object());
@@ -347,8 +341,7 @@ EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int
     echeancier_credit::EcheancierLu ech;
     if (echeancier_credit::lireEcheancier(*credit, decimales, ech))
         return etatEcheancier(std::move(credit), lu, mouvements, reference,
-                              std::span<const LigneEch>(ech.lignes.data(), size_t(ech.lignes.size())), ech.degressif,
-                              ech.joursRetard);
+            std::span<const LigneEch>(ech.lignes.data(), size_t(ech.lignes.size())), ech.degressif, ech.joursRetard);
     lireEcheance(*credit, lu);
     return etatSansEcheancier(std::move(credit), lu, mouvements, reference);
 }
@@ -359,15 +352,15 @@ EtatCredit etatCredit(Json &&credit, Lignes mouvements, int decimales, const QDa
 }
 
 EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
-                                 const QList<LigneEch> &lignes)
+    const QList<LigneEch> &lignes)
 {
     const auto ligne = std::make_shared<const Json>(credit);
     PretLu lu;
     lireTermes(*ligne, decimales, lu);
     return etatEcheancier(ligne, lu, mouvements, reference,
-                          std::span<const LigneEch>(lignes.constData(), size_t(lignes.size())),
-                          echeancier_credit::methodeEcheancier(credit) == u"degressif",
-                          echeancier_credit::joursParPeriodeEch(echeancier_credit::frequenceEcheancier(credit)));
+        std::span<const LigneEch>(lignes.constData(), size_t(lignes.size())),
+        echeancier_credit::methodeEcheancier(credit) == u"degressif",
+        echeancier_credit::joursParPeriodeEch(echeancier_credit::frequenceEcheancier(credit)));
 }
 
 } // namespace credits

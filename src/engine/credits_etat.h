@@ -37,7 +37,7 @@ struct EtatCredit
     qint64 capital = 0;
     qint64 interet = 0;
     std::optional<EtatEch> echeancier; // loans with a schedule only
-    std::optional<Soldes> exigible;    // loans with a schedule only
+    std::optional<Soldes> exigible; // loans with a schedule only
 
     bool solde() const;
     qint64 joursRetard() const;
@@ -49,8 +49,7 @@ namespace credits {
 // The state keeps the loan row it is given, shared with its holder, never a
 // copy. Only the movements whose credit_id is the loan's id count; callers
 // may pass all movements of the organisation or only the loan's own.
-EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales,
-                      const QDateTime &reference);
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales, const QDateTime &reference);
 // A row made for this state alone (a temporary): taken over, not copied.
 EtatCredit etatCredit(Json &&credit, Lignes mouvements, int decimales, const QDateTime &reference);
 
@@ -63,6 +62,6 @@ inline std::shared_ptr<const Json> tenue(const Json &ligne)
     return std::shared_ptr<const Json>(std::shared_ptr<const Json>(), &ligne);
 }
 EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int decimales, const QDateTime &reference,
-                                 const QList<LigneEch> &lignes);
+    const QList<LigneEch> &lignes);
 
 } // namespace credits

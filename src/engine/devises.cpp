@@ -41,18 +41,20 @@ namespace devises {
 
 namespace {
 
-
 QString &adresseReglee()
 {
     static QString a;
     return a;
 }
 
-QString cleDevises(const QString &id) { return QStringLiteral("devises_") + id; }
+QString cleDevises(const QString &id)
+{
+    return QStringLiteral("devises_") + id;
+}
 
 // A stored value, or null when the stored text is not JSON: a damaged copy
 // counts as no copy and is replaced by the next download.
-}
+} // namespace
 
 Json lireOuNul(const QString &cle)
 {
@@ -75,7 +77,10 @@ std::optional<double> tauxLu(const Json *v)
 }
 } // namespace
 
-QString maintenantLocalIso() { return Horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")); }
+QString maintenantLocalIso()
+{
+    return Horloge::maintenant().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
 
 namespace {
 
@@ -101,8 +106,9 @@ QCoro::Task<Json> lireTables(QString id, QString ref, bool avecMonde)
     auto tacheTaux = taux.executer();
     r["taux"] = co_await std::move(tacheTaux);
     if (avecMonde) {
-        const Requete monde =
-            db.table(QStringLiteral("devises")).select(QStringLiteral("code, nom, decimales")).order(QStringLiteral("code"));
+        const Requete monde = db.table(QStringLiteral("devises"))
+                                  .select(QStringLiteral("code, nom, decimales"))
+                                  .order(QStringLiteral("code"));
         auto tacheMonde = monde.executer();
         r["monde"] = co_await std::move(tacheMonde);
     }
@@ -110,7 +116,6 @@ QCoro::Task<Json> lireTables(QString id, QString ref, bool avecMonde)
 }
 
 } // namespace
-
 
 namespace {
 // Built outside the coroutines below: GCC 12 miscompiles braced
@@ -249,7 +254,10 @@ bool tauxAutoActif(const QString &orgId)
     return v.is_boolean() && v.get<bool>();
 }
 
-void definirTauxAuto(const QString &orgId, bool actif) { Local::ecrire(QStringLiteral("taux_auto_") + orgId, actif); }
+void definirTauxAuto(const QString &orgId, bool actif)
+{
+    Local::ecrire(QStringLiteral("taux_auto_") + orgId, actif);
+}
 
 Json infoTauxAuto(const QString &orgId)
 {
@@ -268,7 +276,10 @@ double tauxDepuisService(double unitesParReference)
     return r;
 }
 
-bool tauxAChange(double ancien, double nouveau) { return !(std::abs(ancien - nouveau) / nouveau < 0.001); }
+bool tauxAChange(double ancien, double nouveau)
+{
+    return !(std::abs(ancien - nouveau) / nouveau < 0.001);
+}
 
 QString adresseServiceTaux()
 {
@@ -334,7 +345,8 @@ QCoro::Task<int> mettreAJourTauxAuto(Json org, bool forcer)
         throw Refus(kMonnaieSansTaux);
     const QUrl url(adresseServiceTaux() + QStringLiteral("/v6/latest/") + ref);
     std::function<QCoro::Task<QByteArray>()> lecture = [url]() { return service_taux::lire(url, kDelaiServiceMs); };
-    auto tache = asynchrone::avecDelai<QByteArray>(std::move(lecture), kDelaiServiceMs, QStringLiteral("délai dépassé"));
+    auto tache =
+        asynchrone::avecDelai<QByteArray>(std::move(lecture), kDelaiServiceMs, QStringLiteral("délai dépassé"));
     const QByteArray corps = co_await std::move(tache);
 
     Json doc;

@@ -22,12 +22,13 @@ class InfoDevises
 public:
     InfoDevises() = default;
     InfoDevises(QStringList codes, QHash<QString, double> taux, QHash<QString, int> decimales, Json monde)
-        : codes(std::move(codes)), taux(std::move(taux)), decimales(std::move(decimales)), monde(std::move(monde)) {}
+        : codes(std::move(codes)), taux(std::move(taux)), decimales(std::move(decimales)), monde(std::move(monde))
+    {}
 
-    QStringList codes;              // the reference currency first
-    QHash<QString, double> taux;    // one unit in the reference currency; reference → 1.0
-    QHash<QString, int> decimales;  // a currency without an entry has 2
-    Json monde = Json::array();     // [{code, nom}], ordered by code
+    QStringList codes; // the reference currency first
+    QHash<QString, double> taux; // one unit in the reference currency; reference → 1.0
+    QHash<QString, int> decimales; // a currency without an entry has 2
+    Json monde = Json::array(); // [{code, nom}], ordered by code
 
     // The amount in another currency, rounded to its decimals; the amount
     // itself for the same currency; nothing when a rate is missing.

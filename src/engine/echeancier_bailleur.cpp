@@ -56,7 +56,10 @@ QDate dateConvention(const Json &v)
 
 namespace bailleurs {
 
-double _arr(double valeur) { return std::round(valeur * 100) / 100; }
+double _arr(double valeur)
+{
+    return std::round(valeur * 100) / 100;
+}
 
 QDate ajouterMois(const QDate &date, int mois)
 {
@@ -103,8 +106,8 @@ QList<Echeance> echeancier(const Json &convention)
     const QDate premiere = dateConvention(json::champ(conditions, "premiere_echeance"));
 
     if (rythme == QLatin1String("in_fine")) {
-        liste.append({1, premiere.isValid() ? premiere : ajouterMois(octroi, mois), _arr(a),
-                      _arr(a * t / 100 * mois / 12), 0});
+        liste.append(
+            {1, premiere.isValid() ? premiere : ajouterMois(octroi, mois), _arr(a), _arr(a * t / 100 * mois / 12), 0});
         return liste;
     }
     const int p = std::max(1, moisParPeriode(rythme));

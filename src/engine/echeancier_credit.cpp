@@ -21,7 +21,10 @@ LigneEch LigneEch::avec(const Changement &c) const
 namespace echeancier_credit {
 
 namespace {
-QString S(const char16_t *t) { return QString::fromUtf16(t); }
+QString S(const char16_t *t)
+{
+    return QString::fromUtf16(t);
+}
 
 // The value as text: a text as it is, other values by their text form,
 // null when absent or null.
@@ -65,8 +68,8 @@ struct Frequence
 {
     const char16_t *code;
     const char16_t *libelle;
-    double joursTaux;  // days of one period for rates
-    int joursRetard;   // days of one late period
+    double joursTaux; // days of one period for rates
+    int joursRetard; // days of one late period
 };
 // Any other code counts as a month.
 constexpr Frequence tableFrequences[] = {
@@ -88,7 +91,7 @@ const Frequence &frequence(std::string_view code)
 {
     for (const Frequence &f : tableFrequences)
         if (std::equal(code.begin(), code.end(), f.code, f.code + std::char_traits<char16_t>::length(f.code),
-                       [](char a, char16_t b) { return char16_t(static_cast<unsigned char>(a)) == b; }))
+                [](char a, char16_t b) { return char16_t(static_cast<unsigned char>(a)) == b; }))
             return f;
     return tableFrequences[3];
 }
@@ -117,12 +120,18 @@ const Libelles &unitesTaux()
     return l;
 }
 
-QString libelle(const Libelles &l, const QString &code) { return libelleDe(l, code); }
+QString libelle(const Libelles &l, const QString &code)
+{
+    return libelleDe(l, code);
+}
 
-qint64 _u(const Json &valeur, int decimales) { return credits::_u(regles::_d(valeur), decimales); }
+qint64 _u(const Json &valeur, int decimales)
+{
+    return credits::_u(regles::_d(valeur), decimales);
+}
 
-Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEch> &lignes,
-                    const QString &methode, const QString &mode, const OptionsJson &o)
+Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEch> &lignes, const QString &methode,
+    const QString &mode, const OptionsJson &o)
 {
     Json e = Json::object();
     if (mode == u"degressif_marque") {
@@ -162,8 +171,7 @@ Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEc
 
 namespace {
 // The usable lines of a schedule map put in lignes (empty), false when none.
-template <typename Liste>
-bool lignesDe(const Json &echeancier, int decimales, Liste &lignes)
+template<typename Liste> bool lignesDe(const Json &echeancier, int decimales, Liste &lignes)
 {
     const Json *l = json::trouver(echeancier, "lignes");
     if (!l || !l->is_array() || l->empty())
@@ -228,10 +236,9 @@ bool lireEcheancier(const Json &credit, int decimales, EcheancierLu &r)
         r.joursRetard = f->is_string() ? frequence(std::string_view(f->get_ref<const std::string &>())).joursRetard
                                        : frequence(QString()).joursRetard;
     else
-        r.joursRetard =
-            frequence(json::vue(credit, "periodicite") == "hebdomadaire" ? std::string_view("hebdomadaire")
-                                                                          : std::string_view("mensuelle"))
-                .joursRetard;
+        r.joursRetard = frequence(json::vue(credit, "periodicite") == "hebdomadaire" ? std::string_view("hebdomadaire")
+                                                                                     : std::string_view("mensuelle"))
+                            .joursRetard;
     return true;
 }
 
@@ -264,14 +271,23 @@ QString frequenceEcheancier(const Json &credit)
     if (auto f = texteDe(champ(credit, "echeancier"), "frequence"))
         return *f;
     return json::texte(credit, "periodicite") == u"hebdomadaire" ? QStringLiteral("hebdomadaire")
-                                                                  : QStringLiteral("mensuelle");
+                                                                 : QStringLiteral("mensuelle");
 }
 
-int joursParPeriodeEch(const QString &code) { return frequence(code).joursRetard; }
+int joursParPeriodeEch(const QString &code)
+{
+    return frequence(code).joursRetard;
+}
 
-double joursTauxPeriode(const QString &code) { return frequence(code).joursTaux; }
+double joursTauxPeriode(const QString &code)
+{
+    return frequence(code).joursTaux;
+}
 
-Json _carte(const Json &valeur) { return json::carteOuVide(valeur); }
+Json _carte(const Json &valeur)
+{
+    return json::carteOuVide(valeur);
+}
 
 QString libelleModeEch(const Json &echeancier)
 {
@@ -340,8 +356,7 @@ std::optional<int> premiereHausse(const QList<LigneEch> &lignes)
     return std::nullopt;
 }
 
-std::optional<QString> verifierLignes(const QList<LigneEch> &lignes, qint64 capital, const QDate &octroi,
-                                      int decimales)
+std::optional<QString> verifierLignes(const QList<LigneEch> &lignes, qint64 capital, const QDate &octroi, int decimales)
 {
     if (lignes.isEmpty())
         return S(u"L'échéancier doit contenir au moins une échéance.");
@@ -363,7 +378,10 @@ std::optional<QString> verifierLignes(const QList<LigneEch> &lignes, qint64 capi
     return std::nullopt;
 }
 
-QString _iso(const QDate &date) { return credits::jour(date); }
+QString _iso(const QDate &date)
+{
+    return credits::jour(date);
+}
 
 QString _fr(const QDate &date)
 {
@@ -373,6 +391,9 @@ QString _fr(const QDate &date)
         .arg(date.year());
 }
 
-QString _f(qint64 unites, int decimales) { return Montant(unites, QString(), decimales).nombre(); }
+QString _f(qint64 unites, int decimales)
+{
+    return Montant(unites, QString(), decimales).nombre();
+}
 
 } // namespace echeancier_credit

@@ -92,10 +92,10 @@ namespace echeancier_credit {
 
 using Libelles = ::Libelles; // code → label, in display order
 
-const Libelles &modes();          // classique, constant, degressif, degressif_marque, montants, personnalise, interets_seuls
-const Libelles &methodes();       // fixe, degressif, aucun, manuel
-const Libelles &frequences();     // quotidienne, hebdomadaire, bimensuelle, mensuelle, trimestrielle
-const Libelles &unitesTaux();     // duree, mois, semaine, jour, an
+const Libelles &modes(); // classique, constant, degressif, degressif_marque, montants, personnalise, interets_seuls
+const Libelles &methodes(); // fixe, degressif, aucun, manuel
+const Libelles &frequences(); // quotidienne, hebdomadaire, bimensuelle, mensuelle, trimestrielle
+const Libelles &unitesTaux(); // duree, mois, semaine, jour, an
 QString libelle(const Libelles &l, const QString &code); // empty when the code is not listed
 
 // Stored value → minor units: numbers, and texts that read as a decimal
@@ -109,8 +109,8 @@ struct OptionsJson
     std::optional<double> tauxSaisi = {};
     std::optional<QString> unite = {};
 };
-Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEch> &lignes,
-                    const QString &methode, const QString &mode, const OptionsJson &options = {});
+Json echeancierJson(int decimales, const QString &frequence, const QList<LigneEch> &lignes, const QString &methode,
+    const QString &mode, const OptionsJson &options = {});
 
 // The stored lines of a loan row, or null when it has no usable schedule.
 std::optional<QList<LigneEch>> lignesCredit(const Json &credit, int decimales);
@@ -146,21 +146,21 @@ QDate _plusMois(const QDate &date, int mois);
 QList<qint64> capitalRestantApres(const QList<LigneEch> &lignes, qint64 capital);
 QList<qint64> capitalAvant(const QList<qint64> &parts, qint64 capital);
 std::optional<int> premiereHausse(const QList<LigneEch> &lignes);
-std::optional<QString> verifierLignes(const QList<LigneEch> &lignes, qint64 capital, const QDate &octroi,
-                                      int decimales);
+std::optional<QString> verifierLignes(
+    const QList<LigneEch> &lignes, qint64 capital, const QDate &octroi, int decimales);
 
 // Replay of the repayments over the lines, oldest payment first.
-EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
-                   const QString &methode);
+EtatEch etatLignes(
+    const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference, const QString &methode);
 // The same with the method already read: degressif when it is "degressif".
 // The payments are put in day order in place.
-EtatEch rejouerLignes(std::span<const LigneEch> lignes, std::span<PaiementEch> paiements, const QDateTime &reference,
-                      bool degressif);
-inline EtatEch rejouerLignes(const QList<LigneEch> &lignes, std::span<PaiementEch> paiements,
-                             const QDateTime &reference, bool degressif)
+EtatEch rejouerLignes(
+    std::span<const LigneEch> lignes, std::span<PaiementEch> paiements, const QDateTime &reference, bool degressif);
+inline EtatEch rejouerLignes(
+    const QList<LigneEch> &lignes, std::span<PaiementEch> paiements, const QDateTime &reference, bool degressif)
 {
-    return rejouerLignes(std::span<const LigneEch>(lignes.constData(), size_t(lignes.size())), paiements, reference,
-                         degressif);
+    return rejouerLignes(
+        std::span<const LigneEch>(lignes.constData(), size_t(lignes.size())), paiements, reference, degressif);
 }
 // Late interest: each started late period of capital paid late or still unpaid.
 qint64 interetRetardEcheancier(const EtatEch &e, qint64 tauxRetardBp, int joursParPeriode);
@@ -175,23 +175,22 @@ qint64 interetTotalDuree(qint64 capital, double taux);
 struct OptionsGeneration
 {
     QList<QDate> dates = {}; // due days to use instead of computed ones, by position
-    int differe = 0;     // lines without capital at the start
+    int differe = 0; // lines without capital at the start
     qint64 fraisPremiere = 0;
     std::optional<QList<qint64>> totaux = {}; // instalment totals of mode "montants"
 };
 QList<LigneEch> genererLignes(qint64 capital, const QString &frequence, std::optional<qint64> interetTotal,
-                              const QString &methode, const QString &mode, int nombre, double taux,
-                              const QDate &premiere, const OptionsGeneration &options = {});
+    const QString &methode, const QString &mode, int nombre, double taux, const QDate &premiere,
+    const OptionsGeneration &options = {});
 QList<qint64> _capitalEgal(qint64 capital, int nombre, int differe);
 QList<qint64> _capitalDegressif(qint64 capital, int nombre, int differe);
 QList<qint64> _annuite(qint64 capital, int nombre, int differe, double taux);
 QList<qint64> repartirInteretTotal(const QList<qint64> &parts, qint64 capital, qint64 total, const QString &methode);
 QList<qint64> partagerProportionnel(qint64 total, const QList<double> &poids);
 QList<LigneEch> repartirMontants(qint64 capital, const QList<QDate> &jours, qint64 frais,
-                                 std::optional<qint64> interetTotal, const QString &methode,
-                                 const QList<qint64> &totaux, double tauxPct = 0);
+    std::optional<qint64> interetTotal, const QString &methode, const QList<qint64> &totaux, double tauxPct = 0);
 QList<LigneEch> recalculerInterets(const QList<LigneEch> &lignes, qint64 capital, const QString &methode,
-                                   std::optional<qint64> interetTotal, double taux);
+    std::optional<qint64> interetTotal, double taux);
 double tauxEquivalent(const QList<LigneEch> &lignes, qint64 capital, const QString &methode);
 
 QString _iso(const QDate &date);

@@ -41,8 +41,7 @@ QList<const EtatLigne *> EtatEch::_exigibles() const
 }
 
 namespace {
-template <typename F>
-qint64 somme(const QList<EtatLigne> &lignes, F f)
+template<typename F> qint64 somme(const QList<EtatLigne> &lignes, F f)
 {
     qint64 s = 0;
     for (const EtatLigne &l : lignes)
@@ -51,8 +50,7 @@ qint64 somme(const QList<EtatLigne> &lignes, F f)
 }
 
 // The sum over the lines _exigibles() lists, without building the list.
-template <typename F>
-qint64 sommeExigible(const EtatEch &e, F f)
+template<typename F> qint64 sommeExigible(const EtatEch &e, F f)
 {
     const EtatLigne *suivante = e.prochaine();
     const QDate jour = e.jourReference();
@@ -64,12 +62,30 @@ qint64 sommeExigible(const EtatEch &e, F f)
 }
 } // namespace
 
-qint64 EtatEch::exigibleCapital() const { return sommeExigible(*this, [](const EtatLigne &l) { return l.resteCapital(); }); }
-qint64 EtatEch::exigibleInteret() const { return sommeExigible(*this, [](const EtatLigne &l) { return l.resteInteret(); }); }
-qint64 EtatEch::exigibleFrais() const { return sommeExigible(*this, [](const EtatLigne &l) { return l.resteFrais(); }); }
-qint64 EtatEch::capitalRestant() const { return somme(lignes, [](const EtatLigne &l) { return l.resteCapital(); }); }
-qint64 EtatEch::interetRestant() const { return somme(lignes, [](const EtatLigne &l) { return l.resteInteret(); }); }
-qint64 EtatEch::fraisRestant() const { return somme(lignes, [](const EtatLigne &l) { return l.resteFrais(); }); }
+qint64 EtatEch::exigibleCapital() const
+{
+    return sommeExigible(*this, [](const EtatLigne &l) { return l.resteCapital(); });
+}
+qint64 EtatEch::exigibleInteret() const
+{
+    return sommeExigible(*this, [](const EtatLigne &l) { return l.resteInteret(); });
+}
+qint64 EtatEch::exigibleFrais() const
+{
+    return sommeExigible(*this, [](const EtatLigne &l) { return l.resteFrais(); });
+}
+qint64 EtatEch::capitalRestant() const
+{
+    return somme(lignes, [](const EtatLigne &l) { return l.resteCapital(); });
+}
+qint64 EtatEch::interetRestant() const
+{
+    return somme(lignes, [](const EtatLigne &l) { return l.resteInteret(); });
+}
+qint64 EtatEch::fraisRestant() const
+{
+    return somme(lignes, [](const EtatLigne &l) { return l.resteFrais(); });
+}
 
 qint64 EtatEch::arriere() const
 {
@@ -102,7 +118,7 @@ namespace {
 // the smaller of what is left of the payment and its own balance. A line
 // whose balance is exactly 0 takes nothing, so lines before the cursor never
 // take again. Returns what no line took.
-template <typename Du, typename Prendre>
+template<typename Du, typename Prendre>
 qint64 repartir(QList<EtatLigne> &etats, qsizetype &curseur, qint64 montant, Du du, Prendre prendre)
 {
     while (curseur < etats.size() && du(etats[curseur]) == 0)
@@ -118,15 +134,15 @@ qint64 repartir(QList<EtatLigne> &etats, qsizetype &curseur, qint64 montant, Du 
 
 } // namespace
 
-EtatEch etatLignes(const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference,
-                   const QString &methode)
+EtatEch etatLignes(
+    const QList<LigneEch> &lignes, QList<PaiementEch> paiements, const QDateTime &reference, const QString &methode)
 {
-    return rejouerLignes(lignes, std::span<PaiementEch>(paiements.data(), size_t(paiements.size())), reference,
-                         methode == u"degressif");
+    return rejouerLignes(
+        lignes, std::span<PaiementEch>(paiements.data(), size_t(paiements.size())), reference, methode == u"degressif");
 }
 
-EtatEch rejouerLignes(std::span<const LigneEch> lignes, std::span<PaiementEch> paiements, const QDateTime &reference,
-                      bool degressif)
+EtatEch rejouerLignes(
+    std::span<const LigneEch> lignes, std::span<PaiementEch> paiements, const QDateTime &reference, bool degressif)
 {
     // Repayments usually come in day order already; sorting them anyway
     // would cost a buffer per loan.
@@ -222,7 +238,7 @@ Imputation imputerEcheances(const Soldes &r, const Soldes &dNow, qint64 paiement
     const qint64 interetAVenir = prendre(r.interet - interetDu);
     const Soldes paye{capitalDu + capitalAVenir, interetDu + interetAVenir, retard, penalite, fraisDus + fraisAVenir};
     const Soldes restant{r.capital - paye.capital, r.interet - paye.interet, r.interetRetard - paye.interetRetard,
-                         r.penalite - paye.penalite, r.frais - paye.frais};
+        r.penalite - paye.penalite, r.frais - paye.frais};
     return {paye, restant, reste};
 }
 

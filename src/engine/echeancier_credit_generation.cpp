@@ -13,11 +13,20 @@ namespace echeancier_credit {
 
 namespace {
 
-qint64 auPlusProche(double x) { return credits::_u(x, 0); }
+qint64 auPlusProche(double x)
+{
+    return credits::_u(x, 0);
+}
 
-int borneDiffere(int differe, int nombre) { return std::clamp(differe, 0, std::max(nombre - 1, 0)); }
+int borneDiffere(int differe, int nombre)
+{
+    return std::clamp(differe, 0, std::max(nombre - 1, 0));
+}
 
-QList<qint64> zeros(qsizetype n) { return QList<qint64>(n, 0); }
+QList<qint64> zeros(qsizetype n)
+{
+    return QList<qint64>(n, 0);
+}
 
 QList<qint64> partsCapital(const QList<LigneEch> &lignes)
 {
@@ -49,8 +58,8 @@ QList<qint64> interetsParLigne(const QList<qint64> &parts, qint64 capital, const
 
 // Interest of every line: a total shared out for the fixe and degressif
 // methods when one is given, else line by line from the rate.
-QList<qint64> interetsDesParts(const QList<qint64> &parts, qint64 capital, const QString &methode,
-                               std::optional<qint64> interetTotal, double taux)
+QList<qint64> interetsDesParts(
+    const QList<qint64> &parts, qint64 capital, const QString &methode, std::optional<qint64> interetTotal, double taux)
 {
     if (interetTotal && (methode == u"fixe" || methode == u"degressif"))
         return repartirInteretTotal(parts, capital, *interetTotal, methode);
@@ -109,7 +118,10 @@ double tauxParPeriode(const QString &unite, const QString &frequence, int nombre
     return taux * joursTauxPeriode(frequence) / joursUnite;
 }
 
-qint64 interetTotalDuree(qint64 capital, double taux) { return auPlusProche(double(capital) * taux / 100); }
+qint64 interetTotalDuree(qint64 capital, double taux)
+{
+    return auPlusProche(double(capital) * taux / 100);
+}
 
 QList<qint64> _capitalEgal(qint64 capital, int nombre, int differe)
 {
@@ -200,8 +212,7 @@ QList<qint64> repartirInteretTotal(const QList<qint64> &parts, qint64 capital, q
 }
 
 QList<LigneEch> repartirMontants(qint64 capital, const QList<QDate> &jours, qint64 frais,
-                                 std::optional<qint64> interetTotal, const QString &methode,
-                                 const QList<qint64> &totaux, double tauxPct)
+    std::optional<qint64> interetTotal, const QString &methode, const QList<qint64> &totaux, double tauxPct)
 {
     if (totaux.isEmpty() || capital < 1)
         return {};
@@ -233,8 +244,8 @@ QList<LigneEch> repartirMontants(qint64 capital, const QList<QDate> &jours, qint
 }
 
 QList<LigneEch> genererLignes(qint64 capital, const QString &frequence, std::optional<qint64> interetTotal,
-                              const QString &methode, const QString &mode, int nombre, double taux,
-                              const QDate &premiere, const OptionsGeneration &o)
+    const QString &methode, const QString &mode, int nombre, double taux, const QDate &premiere,
+    const OptionsGeneration &o)
 {
     if (nombre < 1 || capital < 1)
         return {};
@@ -252,7 +263,7 @@ QList<LigneEch> genererLignes(qint64 capital, const QString &frequence, std::opt
             marque.dates = jours;
             marque.differe = o.differe;
             for (const LigneEch &l : genererLignes(capital, frequence, interetTotal, methode,
-                                                   QStringLiteral("degressif_marque"), nombre, taux, premiere, marque))
+                     QStringLiteral("degressif_marque"), nombre, taux, premiere, marque))
                 totaux.push_back(l.capital + l.interet);
         }
         return repartirMontants(capital, jours, o.fraisPremiere, interetTotal, methode, totaux, taux);
@@ -285,7 +296,7 @@ QList<LigneEch> genererLignes(qint64 capital, const QString &frequence, std::opt
 }
 
 QList<LigneEch> recalculerInterets(const QList<LigneEch> &lignes, qint64 capital, const QString &methode,
-                                   std::optional<qint64> interetTotal, double taux)
+    std::optional<qint64> interetTotal, double taux)
 {
     if (methode == u"manuel")
         return lignes;

@@ -8,12 +8,14 @@ Decision decider(const Sortie &s)
         const QString qui = s.creancier.isEmpty() ? QString() : QStringLiteral(" à ") + s.creancier;
         if (!s.resteDu->estPositif())
             return {Issue::Refuser, QStringLiteral("Il ne reste rien à rembourser") + qui + QLatin1Char('.')};
-        return {Issue::Refuser, QStringLiteral("Il ne reste que ") + s.resteDu->texte() + QStringLiteral(" à rembourser") + qui
-                                    + QStringLiteral(" : le remboursement ne peut pas dépasser ce montant.")};
+        return {Issue::Refuser,
+            QStringLiteral("Il ne reste que ") + s.resteDu->texte() + QStringLiteral(" à rembourser") + qui
+                + QStringLiteral(" : le remboursement ne peut pas dépasser ce montant.")};
     }
     if (s.solde && s.montant.estPositif() && s.montant > *s.solde)
-        return {Issue::Demander, s.nom + QStringLiteral(" n'a que ") + s.solde->texte() + QStringLiteral(" pour une sortie de ")
-                                     + s.montant.texte() + QStringLiteral(" : continuer quand même ?")};
+        return {Issue::Demander,
+            s.nom + QStringLiteral(" n'a que ") + s.solde->texte() + QStringLiteral(" pour une sortie de ")
+                + s.montant.texte() + QStringLiteral(" : continuer quand même ?")};
     return {};
 }
 
@@ -22,7 +24,7 @@ QString noteConfirmee(const QString &note, const Sortie &s)
     if (!s.solde)
         return note;
     const QString ajout = QStringLiteral("Sortie confirmée au-delà du solde : ") + s.nom + QStringLiteral(" avait ")
-                          + s.solde->texte() + QStringLiteral(", sortie de ") + s.montant.texte() + QLatin1Char('.');
+        + s.solde->texte() + QStringLiteral(", sortie de ") + s.montant.texte() + QLatin1Char('.');
     const QString propre = note.trimmed();
     return propre.isEmpty() ? ajout : propre + QStringLiteral(" · ") + ajout;
 }

@@ -19,13 +19,13 @@ struct PretLu
 
     const Json *id = nullptr; // the row's id, compared with the movements' credit_id
     int decimales = 2;
-    bool solde = false;                 // statut "solde"
+    bool solde = false; // statut "solde"
     qint64 capital = 0;
-    qint64 tauxBp = 0;                  // the loan's rate
-    std::optional<QDate> echeance;      // loans without a schedule
-    std::optional<QDate> octroi;        // the day of a movement without its own
-    bool octroiLu = false;              // else read from the row when needed
-    int periode = 30;                   // days of a late period without a schedule
+    qint64 tauxBp = 0; // the loan's rate
+    std::optional<QDate> echeance; // loans without a schedule
+    std::optional<QDate> octroi; // the day of a movement without its own
+    bool octroiLu = false; // else read from the row when needed
+    int periode = 30; // days of a late period without a schedule
     // Late interest and penalty.
     qint64 tauxRetardBp = 0;
     qint64 penaliteFixe = 0;
@@ -43,7 +43,7 @@ struct PretLu
 PretLu lirePret(const Json &credit, int decimales);
 
 // The same state as etatCredit from the row, its row read beforehand.
-EtatCredit etatCredit(std::shared_ptr<const Json> credit, const PretLu &lu, Lignes mouvements,
-                      const QDateTime &reference);
+EtatCredit etatCredit(
+    std::shared_ptr<const Json> credit, const PretLu &lu, Lignes mouvements, const QDateTime &reference);
 
 } // namespace credits

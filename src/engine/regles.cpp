@@ -9,7 +9,10 @@
 
 namespace {
 
-QString S(const char16_t *t) { return QString::fromUtf16(t); }
+QString S(const char16_t *t)
+{
+    return QString::fromUtf16(t);
+}
 
 using json::champ;
 
@@ -54,7 +57,10 @@ std::optional<qint64> nombreEntier(Valeur v)
     return std::nullopt;
 }
 
-bool estVrai(Valeur v) { return v.vrai(); }
+bool estVrai(Valeur v)
+{
+    return v.vrai();
+}
 
 // A share count held in details.parts, when it is a number.
 std::optional<qint64> partsDe(Valeur mouvement)
@@ -68,7 +74,10 @@ std::optional<qint64> partsDe(Valeur mouvement)
     return nombreEntier(p).value_or(0);
 }
 
-double montantDeRegles(Valeur mouvement) { return json::nombre(mouvement, "montant", 0); }
+double montantDeRegles(Valeur mouvement)
+{
+    return json::nombre(mouvement, "montant", 0);
+}
 
 bool egalTexte(Valeur v, const QString &t)
 {
@@ -77,7 +86,10 @@ bool egalTexte(Valeur v, const QString &t)
 }
 
 // floor(total / valeur) as an integer, 0 when it cannot be one.
-qint64 partsEntieres(double total, double valeur) { return partieEntiere(std::floor(total / valeur)).value_or(0); }
+qint64 partsEntieres(double total, double valeur)
+{
+    return partieEntiere(std::floor(total / valeur)).value_or(0);
+}
 
 } // namespace
 
@@ -139,16 +151,15 @@ Json ConfigGroupe::versJson() const
 
 const ConfigRetard::Libelles &ConfigRetard::modes()
 {
-    static const Libelles l = {{S(u"pourcentage"), S(u"Pourcentage")},
-                               {S(u"fixe"), S(u"Montant fixe")},
-                               {S(u"aucune"), S(u"Aucune")}};
+    static const Libelles l = {
+        {S(u"pourcentage"), S(u"Pourcentage")}, {S(u"fixe"), S(u"Montant fixe")}, {S(u"aucune"), S(u"Aucune")}};
     return l;
 }
 
 const ConfigRetard::Libelles &ConfigRetard::bases()
 {
     static const Libelles l = {{S(u"reste_echeance"), S(u"Capital + intérêt restant dû à l'échéance")},
-                               {S(u"initial"), S(u"Capital + intérêt du crédit (montant initial)")}};
+        {S(u"initial"), S(u"Capital + intérêt du crédit (montant initial)")}};
     return l;
 }
 
@@ -462,8 +473,7 @@ Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::func
     return r;
 }
 
-qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QString &membreId,
-                       const ConfigParts &parts)
+qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QString &membreId, const ConfigParts &parts)
 {
     qint64 compte = 0;
     double montant = 0;
@@ -500,7 +510,10 @@ std::optional<QString> debutCycle(const Json &cfg)
     return t.left(10);
 }
 
-bool estPresent(const QString &statut) { return statut == u"present" || statut == u"retard"; }
+bool estPresent(const QString &statut)
+{
+    return statut == u"present" || statut == u"retard";
+}
 
 QString fmtTaux(double x)
 {

@@ -110,10 +110,8 @@ QList<Sanction> sanctionsDe(const Json &cfg, const QString &deviseParDefaut);
 // member id → (currency → fines still owed), members and currencies in order of appearance.
 Json amendesDues(Lignes mouvements);
 // member id → whole shares held.
-Json partsParMembre(Lignes mouvements, const ConfigParts &parts,
-                    const std::function<bool(Valeur)> &garder = {});
-qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QString &membreId,
-                       const ConfigParts &parts);
+Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::function<bool(Valeur)> &garder = {});
+qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QString &membreId, const ConfigParts &parts);
 QString typeCodeDe(const Json &organisation);
 std::optional<QString> debutCycle(const Json &cfg);
 // The required member field codes of the configuration's "champs_membre_requis",
@@ -122,7 +120,6 @@ std::optional<QString> debutCycle(const Json &cfg);
 QStringList champsMembreRequis(const Json &cfg);
 bool estPresent(const QString &statut);
 QString fmtTaux(double x);
-
 
 // Tolerant readers: a number, or a text read as a decimal integer / number.
 qint64 _i(const Json &valeur, qint64 defaut);

@@ -89,8 +89,8 @@ void prets(const Contexte &c, QList<Alerte> &r)
         const QString membre = json::valeurTexte(pret, "membre_id");
         if (etat.periodesRetard > 0) {
             ajouter(r, membre, Niveau::grave, IconeAlerte::paiements,
-                    QStringLiteral("Crédit en retard de ") % QString::number(etat.periodesRetard)
-                        % QStringLiteral(" période(s) : ") % montant % QStringLiteral(" à payer"));
+                QStringLiteral("Crédit en retard de ") % QString::number(etat.periodesRetard)
+                    % QStringLiteral(" période(s) : ") % montant % QStringLiteral(" à payer"));
             continue;
         }
         if (!c.interrupteurs.echeances)
@@ -107,9 +107,9 @@ void prets(const Contexte &c, QList<Alerte> &r)
         if (jours < 0 || jours > c.seuils.joursEcheance)
             continue;
         ajouter(r, membre, Niveau::attention, IconeAlerte::calendrier,
-                jours == 0 ? QStringLiteral("Crédit à rembourser aujourd'hui : ") + montant
-                           : QString(QStringLiteral("Échéance du crédit dans ") % QString::number(jours)
-                                     % QStringLiteral(" jour(s) : ") % montant));
+            jours == 0 ? QStringLiteral("Crédit à rembourser aujourd'hui : ") + montant
+                       : QString(QStringLiteral("Échéance du crédit dans ") % QString::number(jours)
+                           % QStringLiteral(" jour(s) : ") % montant));
     }
 }
 
@@ -119,7 +119,7 @@ void amendes(const Contexte &c, QList<Alerte> &r)
     const auto dec = [&c](const QString &code) { return c.decimales(code); };
     for (auto it = dues.begin(); it != dues.end(); ++it)
         ajouter(r, qs(it.key()), Niveau::attention, IconeAlerte::marteau,
-                QStringLiteral("Amendes à payer : ") + credits::montantsTexte(it.value(), dec));
+            QStringLiteral("Amendes à payer : ") + credits::montantsTexte(it.value(), dec));
 }
 
 void recus(const Contexte &c, QList<Alerte> &r)
@@ -154,7 +154,7 @@ void recus(const Contexte &c, QList<Alerte> &r)
     }
     for (const Compte &x : comptes)
         ajouter(r, x.membre, x.enRetard ? Niveau::grave : Niveau::attention, IconeAlerte::courrier,
-                QStringLiteral("%1 reçu(s) pas encore envoyé(s) au membre").arg(x.nombre));
+            QStringLiteral("%1 reçu(s) pas encore envoyé(s) au membre").arg(x.nombre));
 }
 
 // Checks 4 and 5: attendance and shares, over the cycle's meetings. The
@@ -208,13 +208,13 @@ void presences(const Contexte &c, QList<Alerte> &r)
         const QString &id = c.actifs[m];
         if (c.seuils.absencesSuite > 0 && suite >= c.seuils.absencesSuite)
             ajouter(r, id, Niveau::grave, IconeAlerte::calendrierOccupe,
-                    QStringLiteral("%1 absences injustifiées de suite").arg(suite));
+                QStringLiteral("%1 absences injustifiées de suite").arg(suite));
         else if (c.seuils.absencesTotal > 0 && absences >= c.seuils.absencesTotal)
             ajouter(r, id, Niveau::attention, IconeAlerte::calendrierOccupe,
-                    QStringLiteral("%1 absences injustifiées depuis le début du cycle").arg(absences));
+                QStringLiteral("%1 absences injustifiées depuis le début du cycle").arg(absences));
         if (c.seuils.retardsTotal > 0 && retards >= c.seuils.retardsTotal)
             ajouter(r, id, Niveau::attention, IconeAlerte::horloge,
-                    QStringLiteral("%1 retards depuis le début du cycle").arg(retards));
+                QStringLiteral("%1 retards depuis le début du cycle").arg(retards));
     }
 
     const ConfigParts parts = ConfigParts::de(json::champ(c.donnees, "cfg"));
@@ -247,7 +247,7 @@ void presences(const Contexte &c, QList<Alerte> &r)
         }
         if (manquees >= c.seuils.epargneManquee)
             ajouter(r, c.actifs[m], Niveau::attention, IconeAlerte::tirelire,
-                    QStringLiteral("%1 réunion(s) sans le minimum de %2 part(s)").arg(manquees).arg(parts.min));
+                QStringLiteral("%1 réunion(s) sans le minimum de %2 part(s)").arg(manquees).arg(parts.min));
     }
 }
 
@@ -279,7 +279,7 @@ void atteintes(const Contexte &c, QList<Alerte> &r)
     }
     for (const auto &[id, n] : comptes)
         ajouter(r, id, Niveau::grave, IconeAlerte::rapport,
-                QStringLiteral("Atteinte grave aux règles du groupe : %1 fois dans le cycle").arg(n));
+            QStringLiteral("Atteinte grave aux règles du groupe : %1 fois dans le cycle").arg(n));
 }
 
 void fiches(const Contexte &c, QList<Alerte> &r)
@@ -297,7 +297,7 @@ void fiches(const Contexte &c, QList<Alerte> &r)
                 manquants.append(nomChamp(cle));
         if (!manquants.isEmpty())
             ajouter(r, id, Niveau::info, IconeAlerte::badge,
-                    QStringLiteral("Fiche incomplète : ") + manquants.join(QStringLiteral(", ")));
+                QStringLiteral("Fiche incomplète : ") + manquants.join(QStringLiteral(", ")));
     }
 }
 
@@ -317,10 +317,10 @@ void comptages(const Contexte &c, QList<Alerte> &r)
         if (devise.isEmpty())
             devise = json::valeurTexte(boite, "devise_code");
         ajouter(r, std::nullopt, Niveau::grave, IconeAlerte::portefeuille,
-                QStringLiteral("Écart de ") + (ecart > 0 ? QStringLiteral("+") : QString())
-                    + Montant::texteDe(ecart, devise, c.decimales(devise))
-                    + QStringLiteral(" au dernier contrôle de « ") + json::valeurTexte(boite, "nom")
-                    + QStringLiteral(" » (") + credits::dateFr(json::champ(*cpt, "date_comptage")) + u')');
+            QStringLiteral("Écart de ") + (ecart > 0 ? QStringLiteral("+") : QString())
+                + Montant::texteDe(ecart, devise, c.decimales(devise)) + QStringLiteral(" au dernier contrôle de « ")
+                + json::valeurTexte(boite, "nom") + QStringLiteral(" » (")
+                + credits::dateFr(json::champ(*cpt, "date_comptage")) + u')');
     }
 }
 
@@ -331,18 +331,18 @@ Interrupteurs Interrupteurs::depuisPreferences()
     return {Pref::alertesEcheances, Pref::alertesRecus, Pref::alertesAbsences};
 }
 
-QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises, const Interrupteurs &interrupteurs,
-                              const QDateTime &maintenant)
+QList<Alerte> calculerAlertes(
+    const Json &donnees, const InfoDevises *devises, const Interrupteurs &interrupteurs, const QDateTime &maintenant)
 {
     return calculerAlertes(donnees, lignesDe(donnees, "mv"), devises, interrupteurs, maintenant);
 }
 
 QList<Alerte> calculerAlertes(const Json &donnees, Lignes mouvements, const InfoDevises *devises,
-                              const Interrupteurs &interrupteurs, const QDateTime &maintenant)
+    const Interrupteurs &interrupteurs, const QDateTime &maintenant)
 {
     const Json &cfg = json::champ(donnees, "cfg");
     Contexte c{donnees, mouvements, devises, interrupteurs, maintenant, maintenant.date(), {}, SeuilsAlertes::de(cfg),
-               regles::debutCycle(cfg), {}, {}};
+        regles::debutCycle(cfg), {}, {}};
     for (const Json &code : json::listeOuVide(donnees, "mods"))
         c.modules.insert(code.is_null() ? QString() : json::enTexte(code));
     for (const Json &m : json::listeOuVide(donnees, "m")) {
@@ -384,17 +384,19 @@ QList<Alerte> alertesDe(const DonneesOrg &d, const InfoDevises *devises)
     const QDateTime maintenant = Horloge::maintenant();
     // What the result depends on besides the bundle: the switches, the
     // decimals and rates of the currency table, the minute.
-    QString version = QStringLiteral("%1%2%3|").arg(int(interrupteurs.echeances)).arg(int(interrupteurs.recus)).arg(int(interrupteurs.absences));
+    QString version = QStringLiteral("%1%2%3|")
+                          .arg(int(interrupteurs.echeances))
+                          .arg(int(interrupteurs.recus))
+                          .arg(int(interrupteurs.absences));
     if (devises)
         for (const QString &code : devises->codes)
             version += code + u':' + QString::number(devises->decimalesDe(code)) + u':'
-                       + QString::number(devises->taux.value(code), 'g', 17) + u';';
+                + QString::number(devises->taux.value(code), 'g', 17) + u';';
     else
         version += u'-';
     version += u'|' + maintenant.toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
-    const auto r = d.memo<QList<Alerte>>("alertes", u8(version), [&] {
-        return calculerAlertes(d.cles(), d.mouvements(), devises, interrupteurs, maintenant);
-    });
+    const auto r = d.memo<QList<Alerte>>("alertes", u8(version),
+        [&] { return calculerAlertes(d.cles(), d.mouvements(), devises, interrupteurs, maintenant); });
     return *r;
 }
 
@@ -458,12 +460,9 @@ QString nomIcone(IconeAlerte i)
 QColor couleurNiveau(Niveau niveau)
 {
     switch (niveau) {
-    case Niveau::grave:
-        return theme::bord();
-    case Niveau::attention:
-        return theme::couleurAttention();
-    case Niveau::info:
-        break;
+    case Niveau::grave: return theme::bord();
+    case Niveau::attention: return theme::couleurAttention();
+    case Niveau::info: break;
     }
     return theme::gris();
 }

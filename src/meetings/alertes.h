@@ -23,16 +23,16 @@ enum class Niveau { grave = 0, attention = 1, info = 2 };
 
 // The role of the glyph drawn in front of an alert (alertes::nomIcone).
 enum class IconeAlerte {
-    paiements,        // late loan (banknote)
-    calendrier,       // loan due
-    marteau,          // fines to pay (gavel)
-    courrier,         // receipts not handed out (unread mail)
+    paiements, // late loan (banknote)
+    calendrier, // loan due
+    marteau, // fines to pay (gavel)
+    courrier, // receipts not handed out (unread mail)
     calendrierOccupe, // absences (calendar with a cross)
-    horloge,          // late arrivals
-    tirelire,         // shares below the minimum (piggy bank)
-    rapport,          // grave breach of the rules (warning sign)
-    badge,            // incomplete member sheet (identity badge)
-    portefeuille,     // gap at a cash count (wallet)
+    horloge, // late arrivals
+    tirelire, // shares below the minimum (piggy bank)
+    rapport, // grave breach of the rules (warning sign)
+    badge, // incomplete member sheet (identity badge)
+    portefeuille, // gap at a cash count (wallet)
 };
 
 struct Alerte
@@ -51,8 +51,8 @@ namespace alertes {
 struct Interrupteurs
 {
     bool echeances = true; // due dates of loans
-    bool recus = true;     // receipts not handed out
-    bool absences = true;  // absences, late arrivals, shares below the minimum
+    bool recus = true; // receipts not handed out
+    bool absences = true; // absences, late arrivals, shares below the minimum
 
     // The switches as the preferences hold them now (Pref).
     static Interrupteurs depuisPreferences();
@@ -61,14 +61,14 @@ struct Interrupteurs
 // The alerts of the bundle, sorted by level (grave first; within a level in
 // the order the checks made them). devises may be null: every currency then
 // has 2 decimals. maintenant is the local moment of the computation.
-QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises, const Interrupteurs &interrupteurs,
-                              const QDateTime &maintenant);
+QList<Alerte> calculerAlertes(
+    const Json &donnees, const InfoDevises *devises, const Interrupteurs &interrupteurs, const QDateTime &maintenant);
 // The same with the switches of the preferences and the clock's moment.
 QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises);
 // The same from the bundle's keys and its movements in effect given apart
 // (DonneesOrg's cles() and mouvements(): no copy of the movements).
 QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises,
-                              const Interrupteurs &interrupteurs, const QDateTime &maintenant);
+    const Interrupteurs &interrupteurs, const QDateTime &maintenant);
 QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises);
 // The alerts of an organisation's bundle now, with the preferences'
 // switches: computed once for the bundle, the currency table, the switches
@@ -110,13 +110,13 @@ QString nomChamp(const QString &cle);
 // What the alerts page shows of an organisation's alerts.
 struct VuePage
 {
-    int toutes = 0;                 // every alert, whatever the filter
-    int graves = 0;                 // the grave ones among them
-    QList<Alerte> organisation;     // the visible organisation-wide alerts
+    int toutes = 0; // every alert, whatever the filter
+    int graves = 0; // the grave ones among them
+    QList<Alerte> organisation; // the visible organisation-wide alerts
     struct Membre
     {
-        Json ligne;                 // the member's row
-        QList<Alerte> alertes;      // its visible alerts, in the engine's order
+        Json ligne; // the member's row
+        QList<Alerte> alertes; // its visible alerts, in the engine's order
     };
     // Members of the bundle holding a visible alert: the most severe first,
     // then by numero.

@@ -37,14 +37,14 @@ QString montantCas(const CasSocial &c)
 }
 
 Vue vue(const Json &cfg, Lignes mouvements, const Json &membres, const QString &deviseReference,
-        const std::function<int(const QString &)> &decimalesDe)
+    const std::function<int(const QString &)> &decimalesDe)
 {
     Vue v;
     const caisse::ParCle<caisse::Caisse> caisses = caisse::calculerCaisse(mouvements, decimalesDe);
     for (const auto &[code, c] : caisses) {
         const int d = decimalesDe(code);
         v.fonds << LigneFonds{QStringLiteral("Disponible en ") + code,
-                              credits::fmtd(credits::_n(c.solidarite - c.depensesSolidarite, d), d) + QLatin1Char(' ') + code};
+            credits::fmtd(credits::_n(c.solidarite - c.depensesSolidarite, d), d) + QLatin1Char(' ') + code};
     }
 
     const ConfigCasSociaux regle = ConfigCasSociaux::de(cfg, deviseReference);
@@ -69,7 +69,8 @@ Vue vue(const Json &cfg, Lignes mouvements, const Json &membres, const QString &
         for (const Json &mb : membres) {
             const QString id = json::valeurTexte(mb, "id");
             if (!noms.contains(id)) // the first row of an id, as beneficiaire reads it
-                noms.insert(id, json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::valeurTexte(mb, "nom_complet"));
+                noms.insert(
+                    id, json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::valeurTexte(mb, "nom_complet"));
         }
     const auto nomBeneficiaire = [&noms](const Json &details) {
         const QString id = json::valeurTexte(details, "beneficiaire");
@@ -81,8 +82,9 @@ Vue vue(const Json &cfg, Lignes mouvements, const Json &membres, const QString &
         const Json details = json::carte(m, "details");
         const QString code = json::valeurTexte(m, "devise_code");
         v.aides << Aide{json::valeurTexte(details, "cas"),
-                        nomBeneficiaire(details) + QStringLiteral(" · ") + credits::dateFr(json::valeurTexte(m, "date_mouvement")),
-                        QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), decimalesDe(code)) + QLatin1Char(' ') + code};
+            nomBeneficiaire(details) + QStringLiteral(" · ") + credits::dateFr(json::valeurTexte(m, "date_mouvement")),
+            QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), decimalesDe(code)) + QLatin1Char(' ')
+                + code};
     }
     if (!aides.isEmpty())
         v.totalAides = QStringLiteral("Aides données depuis le début : ") + credits::montantsTexte(totaux, decimalesDe);

@@ -18,23 +18,23 @@ namespace cas_sociaux {
 struct LigneFonds
 {
     QString libelle; // "Disponible en CDF"
-    QString valeur;  // "3 000,00 CDF"
+    QString valeur; // "3 000,00 CDF"
 };
 
 struct Aide
 {
     QString cas;
     QString sousTitre; // beneficiary · date
-    QString montant;   // "− 2 000,00 CDF"
+    QString montant; // "− 2 000,00 CDF"
 };
 
 struct Vue
 {
-    QList<LigneFonds> fonds;  // empty: "Aucun mouvement pour le moment."
-    QString totalAides;       // empty when no aid
+    QList<LigneFonds> fonds; // empty: "Aucun mouvement pour le moment."
+    QString totalAides; // empty when no aid
     bool actif = false;
     QList<QPair<QString, QString>> cas; // name, amount or "au cas par cas"
-    QList<Aide> aides;        // newest first
+    QList<Aide> aides; // newest first
 };
 
 // The beneficiary: the member's number and name when the id names a member
@@ -44,6 +44,6 @@ QString beneficiaire(const Json &details, const Json &membres);
 QString montantCas(const CasSocial &c);
 // The whole overview from the bundle's rows (movements in effect).
 Vue vue(const Json &cfg, Lignes mouvements, const Json &membres, const QString &deviseReference,
-        const std::function<int(const QString &)> &decimalesDe);
+    const std::function<int(const QString &)> &decimalesDe);
 
 } // namespace cas_sociaux

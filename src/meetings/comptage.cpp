@@ -44,7 +44,7 @@ QString ligneEcart(qint64 ecart, int decimales, const QString &devise)
     if (ecart == 0)
         return QStringLiteral("Aucun écart.");
     return QStringLiteral("Écart : ") + (ecart > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + QLatin1Char(' ')
-           + credits::fmtd(credits::_n(std::llabs(ecart), decimales), decimales) + QLatin1Char(' ') + devise;
+        + credits::fmtd(credits::_n(std::llabs(ecart), decimales), decimales) + QLatin1Char(' ') + devise;
 }
 
 QList<LigneHistorique> historique(const Json &comptages, const QString &caisseId, int decimales)
@@ -57,7 +57,7 @@ QList<LigneHistorique> historique(const Json &comptages, const QString &caisseId
             continue;
         LigneHistorique l;
         l.titre = QStringLiteral("Compté ") + credits::fmtd(json::nombre(*it, "solde_compte"), decimales)
-                  + QStringLiteral(" · attendu ") + credits::fmtd(json::nombre(*it, "solde_theorique"), decimales);
+            + QStringLiteral(" · attendu ") + credits::fmtd(json::nombre(*it, "solde_theorique"), decimales);
         l.sousTitre = credits::dateFr(json::champ(*it, "date_comptage"));
         const QString commentaire = json::valeurTexte(*it, "commentaire");
         if (!commentaire.isEmpty())
@@ -70,7 +70,8 @@ QList<LigneHistorique> historique(const Json &comptages, const QString &caisseId
     return r;
 }
 
-Enregistrement preparer(const Json &caisse, const QString &compte, const QString &explication, const CadreComptage &cadre)
+Enregistrement preparer(
+    const Json &caisse, const QString &compte, const QString &explication, const CadreComptage &cadre)
 {
     Enregistrement e;
     const std::optional<double> lu = credits::lireNombre(compte);

@@ -47,6 +47,7 @@ struct CadreComptage
     qint64 attendu = 0;
 };
 // The checks of a save in their order, then the row (keys in order).
-Enregistrement preparer(const Json &caisse, const QString &compte, const QString &explication, const CadreComptage &cadre);
+Enregistrement preparer(
+    const Json &caisse, const QString &compte, const QString &explication, const CadreComptage &cadre);
 
 } // namespace comptage

@@ -23,7 +23,8 @@ bool peutNoterDecision(const Json &org)
     const QString role = equipe::monRole(org);
     if (role == QLatin1String("perso"))
         return equipe::peut(org, QStringLiteral("reunion"));
-    return role == QLatin1String("proprietaire") || role == QLatin1String("president") || role == QLatin1String("secretaire");
+    return role == QLatin1String("proprietaire") || role == QLatin1String("president")
+        || role == QLatin1String("secretaire");
 }
 
 QString libelleResultat(const QString &code)
@@ -40,8 +41,8 @@ QString libelleResultat(const QString &code)
 const QList<QPair<QString, QString>> &majorites()
 {
     static const QList<QPair<QString, QString>> l = {{QStringLiteral("simple"), QStringLiteral("Majorité simple")},
-                                                     {QStringLiteral("deux_tiers"), QStringLiteral("Deux tiers des voix")},
-                                                     {QStringLiteral("unanimite"), QStringLiteral("Unanimité")}};
+        {QStringLiteral("deux_tiers"), QStringLiteral("Deux tiers des voix")},
+        {QStringLiteral("unanimite"), QStringLiteral("Unanimité")}};
     return l;
 }
 
@@ -92,10 +93,10 @@ Insertion ligneDecision(const QString &orgId, const Saisie &s, const QDate &aujo
 
 QString sousTitreCarte(const Json &d)
 {
-    QString t = credits::dateFr(json::champ(d, "date_decision")) + QStringLiteral(" · ") +
-                libelleResultat(json::texte(d, "resultat")) + QStringLiteral(" · pour ") + json::valeurTexte(d, "pour") +
-                QStringLiteral(", contre ") + json::valeurTexte(d, "contre") + QStringLiteral(", abstention ") +
-                json::valeurTexte(d, "abstention");
+    QString t = credits::dateFr(json::champ(d, "date_decision")) + QStringLiteral(" · ")
+        + libelleResultat(json::texte(d, "resultat")) + QStringLiteral(" · pour ") + json::valeurTexte(d, "pour")
+        + QStringLiteral(", contre ") + json::valeurTexte(d, "contre") + QStringLiteral(", abstention ")
+        + json::valeurTexte(d, "abstention");
     if (!json::estNul(d, "remplace"))
         t += QStringLiteral("\nRemplace une décision précédente");
     const QString note = json::valeurTexte(d, "note");
@@ -109,18 +110,18 @@ DocNuvra registre(const Json &org, const Json &liste, const QDate &aujourdhui)
     const QString nom = json::valeurTexte(org, "nom");
     BlocDoc table;
     table.entetes = {QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Question"),
-                     QStringLiteral("Pour / contre / abst."), QStringLiteral("Résultat")};
+        QStringLiteral("Pour / contre / abst."), QStringLiteral("Résultat")};
     if (liste.is_array())
         for (auto it = liste.rbegin(); it != liste.rend(); ++it) {
             const Json &d = *it;
             QString question = json::valeurTexte(d, "question");
             if (!json::estNul(d, "remplace"))
                 question += QStringLiteral(" (remplace une décision précédente)");
-            table.rangees << QStringList{json::valeurTexte(d, "numero"), credits::dateFr(json::champ(d, "date_decision")),
-                                         question,
-                                         json::valeurTexte(d, "pour") + QStringLiteral(" / ") + json::valeurTexte(d, "contre") +
-                                             QStringLiteral(" / ") + json::valeurTexte(d, "abstention"),
-                                         libelleResultat(json::texte(d, "resultat"))};
+            table.rangees << QStringList{json::valeurTexte(d, "numero"),
+                credits::dateFr(json::champ(d, "date_decision")), question,
+                json::valeurTexte(d, "pour") + QStringLiteral(" / ") + json::valeurTexte(d, "contre")
+                    + QStringLiteral(" / ") + json::valeurTexte(d, "abstention"),
+                libelleResultat(json::texte(d, "resultat"))};
         }
     BlocDoc note;
     note.notes << QStringLiteral("Registre tenu dans Nuvra : une décision ne se modifie ni ne s'efface ; une nouvelle "
@@ -129,8 +130,8 @@ DocNuvra registre(const Json &org, const Json &liste, const QDate &aujourdhui)
         .titre = QStringLiteral("Registre des décisions"),
         .sousTitre = QStringLiteral("Au ") + credits::dateFr(credits::jour(aujourdhui)),
         .orgNom = nom,
-        .fichier = recu::nomFichier(QStringLiteral("REGISTRE DES DECISIONS - ") + nom + QStringLiteral(" - ") +
-                                    recu::datePourFichier()),
+        .fichier = recu::nomFichier(
+            QStringLiteral("REGISTRE DES DECISIONS - ") + nom + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = {table, note},
         .avecExcel = true,
     };
@@ -138,7 +139,8 @@ DocNuvra registre(const Json &org, const Json &liste, const QDate &aujourdhui)
 
 QString echecEnregistrement(const QString &erreur)
 {
-    return QStringLiteral("Enregistrement impossible : ") + erreur + QStringLiteral(". Il faut une connexion Internet.");
+    return QStringLiteral("Enregistrement impossible : ") + erreur
+        + QStringLiteral(". Il faut une connexion Internet.");
 }
 
 } // namespace decisions

@@ -52,8 +52,8 @@ bool peutGererObjectifs(const Json &org)
     const QString role = equipe::monRole(org);
     if (role == QLatin1String("perso"))
         return equipe::peut(org, QStringLiteral("membres"));
-    return role == QLatin1String("proprietaire") || role == QLatin1String("president") ||
-           role == QLatin1String("secretaire") || role == QLatin1String("tresorier");
+    return role == QLatin1String("proprietaire") || role == QLatin1String("president")
+        || role == QLatin1String("secretaire") || role == QLatin1String("tresorier");
 }
 
 namespace {
@@ -81,7 +81,7 @@ QStringList devisesProposees(const QString &choisie, const Epargne &epargne, con
 }
 
 Insertion ligneObjectif(const QString &orgId, const QString &membreId, const QString &titre, const QString &montant,
-                        const QString &devise, const std::optional<QDate> &dateCible, const QString &id)
+    const QString &devise, const std::optional<QDate> &dateCible, const QString &id)
 {
     const double cible = credits::lireNombre(montant).value_or(0);
     if (titre.trimmed().size() < 2 || !(cible > 0))
@@ -101,8 +101,8 @@ Insertion ligneObjectif(const QString &orgId, const QString &membreId, const QSt
 QString ligneCarte(const Json &o, const Epargne &epargne)
 {
     const QString code = json::valeurTexte(o, "devise_code");
-    QString t = credits::fmtd(epargneEn(epargne, code), 2) + QStringLiteral(" sur ") +
-                credits::fmtd(json::nombre(o, "montant"), 2) + QLatin1Char(' ') + code;
+    QString t = credits::fmtd(epargneEn(epargne, code), 2) + QStringLiteral(" sur ")
+        + credits::fmtd(json::nombre(o, "montant"), 2) + QLatin1Char(' ') + code;
     if (!json::estNul(o, "date_cible"))
         t += QStringLiteral(" · pour le ") + credits::dateFr(json::champ(o, "date_cible"));
     return t;

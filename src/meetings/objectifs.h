@@ -36,7 +36,7 @@ struct Insertion
     QString refus;
 };
 Insertion ligneObjectif(const QString &orgId, const QString &membreId, const QString &titre, const QString &montant,
-                        const QString &devise, const std::optional<QDate> &dateCible, const QString &id);
+    const QString &devise, const std::optional<QDate> &dateCible, const QString &id);
 
 // "20 000,00 sur 40 000,00 CDF · pour le 01/09/2026".
 QString ligneCarte(const Json &objectif, const Epargne &epargne);

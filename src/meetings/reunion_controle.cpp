@@ -30,11 +30,12 @@ QString suiteGraves(int nombre)
 {
     if (nombre <= gravesListees)
         return {};
-    return QStringLiteral("… et ") + QString::number(nombre - gravesListees) + QStringLiteral(" autre(s). Voir « Alertes ».");
+    return QStringLiteral("… et ") + QString::number(nombre - gravesListees)
+        + QStringLiteral(" autre(s). Voir « Alertes ».");
 }
 
 Json resultat(const QList<PointControle> &points, int graves, bool gravesVues, const std::optional<QDate> &prochaine,
-              const QString &taches)
+    const QString &taches)
 {
     Json r = Json::object();
     r["prochaine_date"] = prochaine ? Json(u8(credits::jour(*prochaine))) : Json();

@@ -43,6 +43,6 @@ QString suiteGraves(int nombre);
 
 // The answer: prochaine_date, taches, graves, graves_vues, points_ouverts.
 Json resultat(const QList<PointControle> &points, int graves, bool gravesVues, const std::optional<QDate> &prochaine,
-              const QString &taches);
+    const QString &taches);
 
 } // namespace controle

@@ -37,8 +37,8 @@ const QList<StatutPresence> &statuts()
 
 QStringList modulesParDefaut()
 {
-    return {QStringLiteral("reunions"), QStringLiteral("epargne"), QStringLiteral("credit"), QStringLiteral("solidarite"),
-            QStringLiteral("sanctions"), QStringLiteral("caisse"), QStringLiteral("cloture")};
+    return {QStringLiteral("reunions"), QStringLiteral("epargne"), QStringLiteral("credit"),
+        QStringLiteral("solidarite"), QStringLiteral("sanctions"), QStringLiteral("caisse"), QStringLiteral("cloture")};
 }
 
 Json encaisse(const Json &mouvements)
@@ -98,7 +98,7 @@ VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString 
 }
 
 QStringList lignesTotaux(const Json &encaisse, const QStringList &devises, const QString &reference,
-                         const std::function<int(const QString &)> &decimales)
+    const std::function<int(const QString &)> &decimales)
 {
     QStringList l;
     for (const QString &c : devises) {
@@ -193,14 +193,10 @@ Json ReunionModele::saisies() const
         Json choisies = Json::array();
         for (const QString &c : sanctionsChoisies.value(id))
             choisies.push_back(u8(c));
-        m[u8(id)] = Json{{"statut", u8(statuts.value(id))},
-                         {"parts", parts.value(id)},
-                         {"devise", u8(devisesEpargne.value(id))},
-                         {"epargne", u8(textesEpargne.value(id))},
-                         {"solidarite", solidarite.value(id)},
-                         {"sanctions", std::move(choisies)},
-                         {"plus_tard", payerPlusTard.value(id)},
-                         {"regler", reglerAmendes.value(id)}};
+        m[u8(id)] = Json{{"statut", u8(statuts.value(id))}, {"parts", parts.value(id)},
+            {"devise", u8(devisesEpargne.value(id))}, {"epargne", u8(textesEpargne.value(id))},
+            {"solidarite", solidarite.value(id)}, {"sanctions", std::move(choisies)},
+            {"plus_tard", payerPlusTard.value(id)}, {"regler", reglerAmendes.value(id)}};
     }
     s["membres"] = std::move(m);
     s["depenses"] = depenses;
@@ -402,7 +398,8 @@ QList<AlerteReunion> ReunionModele::alertesGraves() const
 
 // --- Movements ------------------------------------------------------------------------------
 
-Json ReunionModele::mvt(const Json &membreId, const QString &type, const QString &devise, double montant, Json details) const
+Json ReunionModele::mvt(
+    const Json &membreId, const QString &type, const QString &devise, double montant, Json details) const
 {
     Json r = Json::object();
     r["id"] = u8(horsligne::nouvelId());
@@ -463,8 +460,8 @@ Json ReunionModele::mouvementsReunion() const
                 continue;
             Json d = s->details();
             d["origine"] = "reunion";
-            l.push_back(mvt(mid, paye ? QStringLiteral("sanction") : QStringLiteral("amende_due"), s->devise, s->montant,
-                            std::move(d)));
+            l.push_back(mvt(mid, paye ? QStringLiteral("sanction") : QStringLiteral("amende_due"), s->devise,
+                s->montant, std::move(d)));
         }
         if (present && reglerAmendes.value(id)) {
             const Json dues = amendesDe(id);
@@ -504,7 +501,8 @@ Json ReunionModele::ligneAide(const Json &membre, const CasSocial &cas, const QS
 {
     Json d = Json::object();
     d["motif"] = u8(QStringLiteral("Cas social : ") + cas.nom);
-    d["note"] = u8(json::valeurTexte(membre, "numero") + QStringLiteral(". ") + json::valeurTexte(membre, "nom_complet"));
+    d["note"] =
+        u8(json::valeurTexte(membre, "numero") + QStringLiteral(". ") + json::valeurTexte(membre, "nom_complet"));
     d["cas"] = u8(cas.nom);
     d["beneficiaire"] = json::champ(membre, "id");
     d["sur_solidarite"] = montant;
@@ -539,7 +537,7 @@ std::optional<QString> ReunionModele::refusAide(Lignes mouvementsOrg, const QStr
     if (dispo >= credits::_u(montant, d))
         return std::nullopt;
     return QStringLiteral("Disponible : ") + credits::fmtd(credits::_n(dispo, d), d) + QLatin1Char(' ') + devise
-           + QStringLiteral(". L'aide ne peut pas être prise sur l'épargne ni sur les intérêts : le groupe doit décider.");
+        + QStringLiteral(". L'aide ne peut pas être prise sur l'épargne ni sur les intérêts : le groupe doit décider.");
 }
 
 std::optional<QString> ReunionModele::fondsInsuffisant(Lignes mouvementsOrg) const
@@ -558,7 +556,7 @@ std::optional<QString> ReunionModele::fondsInsuffisant(Lignes mouvementsOrg) con
         if (manque > 0) {
             const int d = decDe(e.first);
             return QStringLiteral("Il manque ") + credits::fmtd(credits::_n(manque, d), d) + QLatin1Char(' ') + e.first
-                   + QStringLiteral(". Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider.");
+                + QStringLiteral(". Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider.");
         }
     }
     return std::nullopt;
@@ -639,34 +637,39 @@ QList<PointControle> ReunionModele::pointsControle(const Json &bilan) const
             const Json &l = it.value();
             if (!json::trouver(l, "compte")) {
                 p << PointControle{nom + QStringLiteral(" : montant compté pas encore saisi (attendu ")
-                                       + montant(json::nombre(l, "attendu")) + QLatin1Char(')'),
-                                   false, false};
+                        + montant(json::nombre(l, "attendu")) + QLatin1Char(')'),
+                    false, false};
                 continue;
             }
             const double ecart = json::nombre(l, "ecart");
             if (credits::sansResidu(ecart) == 0)
-                p << PointControle{nom + QStringLiteral(" : le montant compté correspond au montant attendu"), true, false};
+                p << PointControle{
+                    nom + QStringLiteral(" : le montant compté correspond au montant attendu"), true, false};
             else if (json::texte(l, "justification").isEmpty())
-                p << PointControle{nom + QStringLiteral(" : écart de ") + montant(ecart) + QStringLiteral(" à justifier"), false,
-                                   false};
+                p << PointControle{
+                    nom + QStringLiteral(" : écart de ") + montant(ecart) + QStringLiteral(" à justifier"), false,
+                    false};
             else
-                p << PointControle{nom + QStringLiteral(" : écart de ") + montant(ecart) + QStringLiteral(" justifié"), true, false};
+                p << PointControle{
+                    nom + QStringLiteral(" : écart de ") + montant(ecart) + QStringLiteral(" justifié"), true, false};
         }
     if (!sanctions().isEmpty()) {
         int n = 0;
         for (const QString &id : m_ids)
             n += statuts.value(id) == QLatin1String("absent") && sanctionsChoisies.value(id).isEmpty();
         if (n > 0)
-            p << PointControle{QString::number(n) + QStringLiteral(" absent(s) injustifié(s) sans sanction"), false, false};
+            p << PointControle{
+                QString::number(n) + QStringLiteral(" absent(s) injustifié(s) sans sanction"), false, false};
     }
     int dus = 0;
     for (const QString &id : m_ids)
         dus += !amendesDe(id).empty() && !reglerAmendes.value(id);
     if (dus > 0)
-        p << PointControle{QString::number(dus) + QStringLiteral(" membre(s) ont encore des amendes à payer"), false, true};
-    p << PointControle{QStringLiteral("Après validation : envoyer son reçu à chacun des ") + QString::number(m_ids.size())
-                           + QStringLiteral(" membres"),
-                       false, true};
+        p << PointControle{
+            QString::number(dus) + QStringLiteral(" membre(s) ont encore des amendes à payer"), false, true};
+    p << PointControle{QStringLiteral("Après validation : envoyer son reçu à chacun des ")
+            + QString::number(m_ids.size()) + QStringLiteral(" membres"),
+        false, true};
     return p;
 }
 

@@ -82,7 +82,7 @@ QString montantSanction(double montant);
 // currency's, when it is not 0. A residue of decimal sums is 0 there, never
 // "-0,00".
 QStringList lignesTotaux(const Json &encaisse, const QStringList &devises, const QString &reference,
-                         const std::function<int(const QString &)> &decimales);
+    const std::function<int(const QString &)> &decimales);
 
 } // namespace reunion
 

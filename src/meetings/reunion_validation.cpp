@@ -40,10 +40,10 @@ QString messageEchec(const std::exception_ptr &erreur)
         if (erreur)
             std::rethrow_exception(erreur);
     } catch (const ErreurCopieIllisible &) {
-        return QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : actualise "
-                              "l'organisation avec une connexion, puis valide de nouveau.");
-    } catch (...) {
-    }
+        return QStringLiteral(
+            "La copie locale de cette organisation est illisible. Tes saisies sont gardées : actualise "
+            "l'organisation avec une connexion, puis valide de nouveau.");
+    } catch (...) {}
     return horsligne::lisible(erreur);
 }
 

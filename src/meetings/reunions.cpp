@@ -13,12 +13,21 @@ namespace reunions {
 
 namespace {
 
-QString idDe(Valeur ligne, std::string_view cle) { return json::valeurTexte(ligne, cle); }
+QString idDe(Valeur ligne, std::string_view cle)
+{
+    return json::valeurTexte(ligne, cle);
+}
 
-bool estVrai(const Json &v) { return v.is_boolean() && v.get<bool>(); }
+bool estVrai(const Json &v)
+{
+    return v.is_boolean() && v.get<bool>();
+}
 
 // A fine paid at the meeting, as opposed to fines due settled there.
-bool estDette(const Json &mouvement) { return estVrai(json::champ(json::champ(mouvement, "details"), "dette")); }
+bool estDette(const Json &mouvement)
+{
+    return estVrai(json::champ(json::champ(mouvement, "details"), "dette"));
+}
 
 // A decimal sum as a receipt or the report writes it (a residue is 0).
 QString montant(double v, const QString &devise, const Decimales &dec)
@@ -26,7 +35,10 @@ QString montant(double v, const QString &devise, const Decimales &dec)
     return Montant::texteDe(credits::sansResidu(v), devise, dec(devise));
 }
 
-QString totaux(Lignes lignes, const Decimales &dec) { return credits::montantsTexte(_somme(lignes), dec); }
+QString totaux(Lignes lignes, const Decimales &dec)
+{
+    return credits::montantsTexte(_somme(lignes), dec);
+}
 
 // The sign of an outflow, never in front of a nought ("− 0,00 CDF" for an
 // expense or a fine of 0, or a total of nothing).
@@ -42,7 +54,8 @@ Json bilanDe(const Json &reunion)
 }
 
 // The summary lines of the member's present situation.
-QList<LigneDoc> lignesSituation(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const QString &membreId)
+QList<LigneDoc> lignesSituation(
+    const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const QString &membreId)
 {
     return rapports::situationMembre(org, bundle, devises, membreId).resume;
 }
@@ -213,13 +226,14 @@ Json membresDe(const VueDonnees &bundle, const QString &reunionId)
 
 bool partsUtilisees(const VueDonnees &bundle)
 {
-    return modules(bundle).contains(QStringLiteral("epargne")) && ConfigParts::de(json::champ(bundle.cles, "cfg")).utilisable();
+    return modules(bundle).contains(QStringLiteral("epargne"))
+        && ConfigParts::de(json::champ(bundle.cles, "cfg")).utilisable();
 }
 
 // --- The receipt -------------------------------------------------------------------------
 
-DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion,
-                     const Json &membre)
+DocNuvra recuReunion(
+    const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion, const Json &membre)
 {
     const Decimales dec = caisse::decimalesDe(devises);
     const QString reference = json::texte(org, "devise_reference");
@@ -244,16 +258,17 @@ DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevise
 
     QList<LigneDoc> operation;
     operation << LigneDoc{QStringLiteral("Réunion du"), dateEtHeure(reunion)};
-    operation << LigneDoc{.libelle = QStringLiteral("Ponctualité"), .valeur = ponctualite,
-                          .enRouge = ponctualite == QStringLiteral("Absent injustifié")};
+    operation << LigneDoc{.libelle = QStringLiteral("Ponctualité"),
+        .valeur = ponctualite,
+        .enRouge = ponctualite == QStringLiteral("Absent injustifié")};
     if (parts)
         operation << LigneDoc{QStringLiteral("Parts achetées"),
-                              QString::number(regles::partsALaReunion(mv, reunionId, membreId, cp)) + QStringLiteral(" × ")
-                                  + montant(cp.valeur, reference, dec)};
+            QString::number(regles::partsALaReunion(mv, reunionId, membreId, cp)) + QStringLiteral(" × ")
+                + montant(cp.valeur, reference, dec)};
     if (epargne)
         operation << LigneDoc{.libelle = QStringLiteral("Épargne déposée"),
-                              .valeur = totaux(duType(duMembre, QStringLiteral("epargne")), dec),
-                              .gras = true};
+            .valeur = totaux(duType(duMembre, QStringLiteral("epargne")), dec),
+            .gras = true};
     const Json solidarite = duType(duMembre, QStringLiteral("solidarite"));
     if (!solidarite.empty())
         operation << LigneDoc{QStringLiteral("Solidarité"), totaux(solidarite, dec)};
@@ -264,18 +279,20 @@ DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevise
             continue;
         }
         const QString devise = json::texte(s, "devise_code");
-        operation << LigneDoc{.libelle = QStringLiteral("Sanction : ") + json::texte(json::champ(s, "details"), "categorie"),
-                              .valeur = moins(montant(json::nombre(s, "montant"), devise, dec)),
-                              .enRouge = true};
+        operation << LigneDoc{
+            .libelle = QStringLiteral("Sanction : ") + json::texte(json::champ(s, "details"), "categorie"),
+            .valeur = moins(montant(json::nombre(s, "montant"), devise, dec)),
+            .enRouge = true};
     }
     if (!reglees.empty())
-        operation << LigneDoc{.libelle = QStringLiteral("Amendes réglées"), .valeur = moins(totaux(reglees, dec)),
-                              .enRouge = true};
+        operation << LigneDoc{
+            .libelle = QStringLiteral("Amendes réglées"), .valeur = moins(totaux(reglees, dec)), .enRouge = true};
     for (const Json &a : duType(duMembre, QStringLiteral("amende_due"))) {
         const QString devise = json::texte(a, "devise_code");
-        operation << LigneDoc{.libelle = QStringLiteral("Amende à payer : ") + json::texte(json::champ(a, "details"), "categorie"),
-                              .valeur = montant(json::nombre(a, "montant"), devise, dec),
-                              .enRouge = true};
+        operation << LigneDoc{
+            .libelle = QStringLiteral("Amende à payer : ") + json::texte(json::champ(a, "details"), "categorie"),
+            .valeur = montant(json::nombre(a, "montant"), devise, dec),
+            .enRouge = true};
     }
 
     // The member's situation just before the meeting and just after it.
@@ -291,36 +308,36 @@ DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevise
         QList<LigneDoc> l;
         if (epargne)
             l << LigneDoc{.libelle = QStringLiteral("Épargne"),
-                          .valeur = montant(_epargne(lignes, membreId), reference, dec),
-                          .gras = apres};
+                .valeur = montant(_epargne(lignes, membreId), reference, dec),
+                .gras = apres};
         if (parts) {
             const auto garder = [&moment, apres](Valeur m) { return apres ? moment.jusqua(m) : moment.avant(m); };
             const Json pm = regles::partsParMembre(mv, cp, garder);
             l << LigneDoc{.libelle = QStringLiteral("Parts"),
-                          .valeur = QString::number(json::entier(pm, u8(membreId))),
-                          .gras = apres};
+                .valeur = QString::number(json::entier(pm, u8(membreId))),
+                .gras = apres};
         }
         if (sanctions) {
             const Json dues = json::carte(regles::amendesDues(lignes), u8(membreId));
             l << LigneDoc{.libelle = QStringLiteral("Amendes à payer"),
-                          .valeur = credits::montantsTexte(dues, dec),
-                          .enRouge = apres && !dues.empty()};
+                .valeur = credits::montantsTexte(dues, dec),
+                .enRouge = apres && !dues.empty()};
         }
         return l;
     };
 
     return recu::recu({.orgId = idDe(org, "id"),
-                       .orgNom = json::valeurTexte(org, "nom"),
-                       .membre = membre,
-                       .numero = numeroRecu(reunion, membre),
-                       .titre = QStringLiteral("Reçu de la réunion n° ") + idDe(reunion, "numero"),
-                       .type = QStringLiteral("reunion"),
-                       .operation = operation,
-                       .avant = situation(false),
-                       .apres = situation(true),
-                       .situation = lignesSituation(org, bundle, devises, membreId),
-                       .cleArchive = cleRecuReunion(reunion, membre),
-                       .reunionId = reunionId});
+        .orgNom = json::valeurTexte(org, "nom"),
+        .membre = membre,
+        .numero = numeroRecu(reunion, membre),
+        .titre = QStringLiteral("Reçu de la réunion n° ") + idDe(reunion, "numero"),
+        .type = QStringLiteral("reunion"),
+        .operation = operation,
+        .avant = situation(false),
+        .apres = situation(true),
+        .situation = lignesSituation(org, bundle, devises, membreId),
+        .cleArchive = cleRecuReunion(reunion, membre),
+        .reunionId = reunionId});
 }
 
 // --- The report --------------------------------------------------------------------------
@@ -358,14 +375,14 @@ DocNuvra ficheReunion(const Json &org, const VueDonnees &bundle, const InfoDevis
         int n = 0;
         for (const QString &statut : presences)
             n += statut == s.code;
-        presence.lignes << LigneDoc{.libelle = s.libelle, .valeur = QString::number(n),
-                                    .enRouge = s.code == u"absent" && n > 0};
+        presence.lignes << LigneDoc{
+            .libelle = s.libelle, .valeur = QString::number(n), .enRouge = s.code == u"absent" && n > 0};
     }
-    presence.lignes << LigneDoc{.libelle = QStringLiteral("Membres concernés"),
-                                .valeur = QString::number(presences.size()), .gras = true};
+    presence.lignes << LigneDoc{
+        .libelle = QStringLiteral("Membres concernés"), .valeur = QString::number(presences.size()), .gras = true};
     if (parts)
-        presence.lignes << LigneDoc{.libelle = QStringLiteral("Parts achetées"), .valeur = QString::number(totalParts),
-                                    .gras = true};
+        presence.lignes << LigneDoc{
+            .libelle = QStringLiteral("Parts achetées"), .valeur = QString::number(totalParts), .gras = true};
     blocs << presence;
 
     // 2. Cash control, 3. the meeting's money per currency.
@@ -399,20 +416,22 @@ DocNuvra ficheReunion(const Json &org, const VueDonnees &bundle, const InfoDevis
     for (const Json &m : membres) {
         const QString id = idDe(m, "id");
         detail.rangees << (QStringList{idDe(m, "numero"), json::valeurTexte(m, "nom_complet"),
-                                       libelleStatutConnu(presences.value(id))}
-                           + colonnes(id, partsDe.value(id)));
+                               libelleStatutConnu(presences.value(id))}
+            + colonnes(id, partsDe.value(id)));
     }
     // Totals: the same sums over every member (an empty id matches all).
-    detail.rangees << recu::ligneTotal(QStringList{QString(), QStringLiteral("TOTAL"), QString()} + colonnes({}, totalParts));
+    detail.rangees << recu::ligneTotal(
+        QStringList{QString(), QStringLiteral("TOTAL"), QString()} + colonnes({}, totalParts));
     blocs << detail;
 
     // 5. Expenses.
     const Json depenses = duType(duJour, QStringLiteral("depense"));
     if (!depenses.empty()) {
-        BlocDoc b{.titre = QStringLiteral("Dépenses de la réunion"), .entetes = {QStringLiteral("Motif"), QStringLiteral("Montant")}};
+        BlocDoc b{.titre = QStringLiteral("Dépenses de la réunion"),
+            .entetes = {QStringLiteral("Motif"), QStringLiteral("Montant")}};
         for (const Json &d : depenses)
             b.rangees << QStringList{recu::rouge(caisse::libelleDepense(d)),
-                                     recu::rouge(moins(montant(json::nombre(d, "montant"), json::texte(d, "devise_code"), dec)))};
+                recu::rouge(moins(montant(json::nombre(d, "montant"), json::texte(d, "devise_code"), dec)))};
         b.rangees << recu::ligneTotal({QStringLiteral("TOTAL DES DÉPENSES"), moins(totaux(depenses, dec))}, true);
         blocs << b;
     }
@@ -433,7 +452,8 @@ DocNuvra ficheReunion(const Json &org, const VueDonnees &bundle, const InfoDevis
     BlocDoc fin;
     const Json &vues = json::champ(bilan, "graves_vues");
     if (json::nombre(bilan, "graves") > 0 && vues.is_boolean() && !vues.get<bool>())
-        fin.notes << QStringLiteral("¤Des alertes graves étaient en cours et n'ont pas été reconnues avant la validation.");
+        fin.notes << QStringLiteral(
+            "¤Des alertes graves étaient en cours et n'ont pas été reconnues avant la validation.");
     const QString auteur = recu::caissierNom();
     if (!auteur.isEmpty())
         fin.notes << QStringLiteral("Établi par : ") + auteur;
@@ -444,15 +464,16 @@ DocNuvra ficheReunion(const Json &org, const VueDonnees &bundle, const InfoDevis
         .titre = QStringLiteral("Rapport de la réunion n° ") + idDe(reunion, "numero"),
         .sousTitre = dateEtHeure(reunion) + QStringLiteral(" · établi le ") + recu::maintenant(),
         .orgNom = nom,
-        .fichier = recu::nomFichier(QStringLiteral("RAPPORT DE LA REUNION ") + idDe(reunion, "numero") + QStringLiteral(" - ")
-                                    + nom + QStringLiteral(" - ") + json::texte(reunion, "date_reunion")),
+        .fichier = recu::nomFichier(QStringLiteral("RAPPORT DE LA REUNION ") + idDe(reunion, "numero")
+            + QStringLiteral(" - ") + nom + QStringLiteral(" - ") + json::texte(reunion, "date_reunion")),
         .blocs = blocs,
         .estRecu = false,
         .avecExcel = true,
     };
 }
 
-QList<DocNuvra> recusAArchiver(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const QString &reunionId)
+QList<DocNuvra> recusAArchiver(
+    const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const QString &reunionId)
 {
     QList<DocNuvra> docs;
     const Json reunion = reunionDe(bundle, reunionId);
@@ -498,10 +519,11 @@ QList<SectionResume> resume(const VueDonnees &bundle, const QString &reference, 
         auto total = [&](const QString &type) {
             return credits::sansResidu(json::nombre(_somme(duType(duJour, type)), u8(devise)));
         };
-        SectionResume s{devise, QStringLiteral("En ") + devise
-                                    + (devise == reference ? QStringLiteral(" (monnaie principale)")
-                                                           : QStringLiteral(" (monnaie secondaire)")),
-                        {}};
+        SectionResume s{devise,
+            QStringLiteral("En ") + devise
+                + (devise == reference ? QStringLiteral(" (monnaie principale)")
+                                       : QStringLiteral(" (monnaie secondaire)")),
+            {}};
         if (mods.contains(QStringLiteral("epargne")))
             s.lignes << LigneResume{QStringLiteral("Épargne"), total(QStringLiteral("epargne"))};
         if (mods.contains(QStringLiteral("solidarite")))
@@ -512,8 +534,10 @@ QList<SectionResume> resume(const VueDonnees &bundle, const QString &reference, 
             s.lignes << LigneResume{QStringLiteral("Dépenses"), total(QStringLiteral("depense")), false, true};
         const double net = json::nombre(soldes, u8(devise));
         // A negative net is drawn in the losses colour, without its sign.
-        s.lignes << LigneResume{.libelle = QStringLiteral("Total encaissé (net)"), .valeur = std::abs(net), .fort = true,
-                                .rouge = credits::sansResidu(net) < 0};
+        s.lignes << LigneResume{.libelle = QStringLiteral("Total encaissé (net)"),
+            .valeur = std::abs(net),
+            .fort = true,
+            .rouge = credits::sansResidu(net) < 0};
         sections << s;
     }
     return sections;
@@ -526,8 +550,10 @@ QList<LigneCaisse> controleCaisse(const Json &reunion)
     for (auto it = caisse.begin(); it != caisse.end(); ++it) {
         const QString cle = qs(it.key());
         const Json &e = it.value();
-        LigneCaisse c{.cle = cle, .libelle = rapports::libCaisse(cle), .devise = rapports::deviseCle(cle),
-                      .attendu = json::nombre(e, "attendu")};
+        LigneCaisse c{.cle = cle,
+            .libelle = rapports::libCaisse(cle),
+            .devise = rapports::deviseCle(cle),
+            .attendu = json::nombre(e, "attendu")};
         if (!json::estNul(e, "compte")) {
             c.compte = json::nombre(e, "compte");
             c.ecart = *c.compte - c.attendu;
@@ -549,7 +575,7 @@ QString titreMembres(int envoyes, int total)
 }
 
 QString detailMembre(const VueDonnees &bundle, const QString &reunionId, const QString &membreId, const QString &statut,
-                     const Decimales &dec)
+    const Decimales &dec)
 {
     const QStringList mods = modules(bundle);
     const Json duJour = mouvementsDe(bundle, reunionId);
@@ -557,9 +583,9 @@ QString detailMembre(const VueDonnees &bundle, const QString &reunionId, const Q
     const QString l = libelleStatutConnu(statut);
     p << (l.isEmpty() ? QStringLiteral("—") : l);
     if (partsUtilisees(bundle))
-        p << QString::number(regles::partsALaReunion(bundle.mv, reunionId, membreId,
-                                                     ConfigParts::de(json::champ(bundle.cles, "cfg"))))
-                 + QStringLiteral(" part(s)");
+        p << QString::number(regles::partsALaReunion(
+                 bundle.mv, reunionId, membreId, ConfigParts::de(json::champ(bundle.cles, "cfg"))))
+                + QStringLiteral(" part(s)");
     if (mods.contains(QStringLiteral("epargne")))
         p << QStringLiteral("Épargne ") + totaux(duType(duJour, QStringLiteral("epargne"), membreId), dec);
     auto ajouter = [&](const QString &type, const QString &libelle, bool module) {
@@ -596,10 +622,10 @@ QList<LigneHistorique> historique(const VueDonnees &bundle, const Decimales &dec
         const QString id = idDe(r, "id");
         const auto c = presents.value(id);
         LigneHistorique h{.id = id,
-                          .titre = QStringLiteral("Réunion n° ") + idDe(r, "numero")
-                                   + (json::booleen(r, "en_attente") ? QStringLiteral(" · en attente d'envoi") : QString()),
-                          .sousTitre = dateEtHeure(r) + QStringLiteral(" · ") + QString::number(c.first)
-                                       + QStringLiteral(" présent(s) sur ") + QString::number(c.second)};
+            .titre = QStringLiteral("Réunion n° ") + idDe(r, "numero")
+                + (json::booleen(r, "en_attente") ? QStringLiteral(" · en attente d'envoi") : QString()),
+            .sousTitre = dateEtHeure(r) + QStringLiteral(" · ") + QString::number(c.first)
+                + QStringLiteral(" présent(s) sur ") + QString::number(c.second)};
         if (epargne) {
             const auto e = epargnes.constFind(id);
             h.epargne = totaux(Lignes(e == epargnes.cend() ? aucune : *e), dec);
@@ -636,8 +662,8 @@ Json membresActifs(const VueDonnees &bundle)
     return l;
 }
 
-QString ligneEpargneMembre(const VueDonnees &bundle, const QString &reference, const QString &membreId, const Decimales &dec,
-                           const Json &parts)
+QString ligneEpargneMembre(const VueDonnees &bundle, const QString &reference, const QString &membreId,
+    const Decimales &dec, const Json &parts)
 {
     if (!modules(bundle).contains(QStringLiteral("epargne")))
         return {};
@@ -656,27 +682,30 @@ QList<Raccourci> raccourcis(const Json &org, const VueDonnees &bundle, int alert
     const bool argent = a("caisse") || a("solidarite") || a("sanctions");
     QList<Raccourci> l;
     if (argent && equipe::peut(org, QStringLiteral("depense")))
-        l << Raccourci{.texte = QStringLiteral("Dépense"), .page = QString::fromLatin1(raccourciDepense), .alerte = true};
+        l << Raccourci{
+            .texte = QStringLiteral("Dépense"), .page = QString::fromLatin1(raccourciDepense), .alerte = true};
     if (a("credit") && voit("credits"))
-        l << Raccourci{QStringLiteral("Crédits et remboursements"), QStringLiteral("CreditsPage"), QStringLiteral("credits")};
+        l << Raccourci{
+            QStringLiteral("Crédits et remboursements"), QStringLiteral("CreditsPage"), QStringLiteral("credits")};
     if (argent && voit("caisse"))
         l << Raccourci{QStringLiteral("Caisse et fonds"), QStringLiteral("CaissePage"), QStringLiteral("caisse")};
     if (a("caisse") && voit("caisse"))
         l << Raccourci{QStringLiteral("Contrôle de caisse"), QStringLiteral("ComptagePage"), QStringLiteral("caisse")};
     if (voit("alertes"))
         l << Raccourci{.texte = alertes > 0 ? QStringLiteral("Alertes (%1)").arg(alertes) : QStringLiteral("Alertes"),
-                       .page = QStringLiteral("AlertesPage"),
-                       .alerte = alertes > 0};
+            .page = QStringLiteral("AlertesPage"),
+            .alerte = alertes > 0};
     if (a("solidarite") && voit("cas_sociaux"))
         l << Raccourci{QStringLiteral("Cas sociaux"), QStringLiteral("CasSociauxPage")};
     if (voit("archive"))
         l << Raccourci{.texte = aEnvoyer > 0 ? QStringLiteral("Archive des reçus (%1 à envoyer)").arg(aEnvoyer)
                                              : QStringLiteral("Archive des reçus"),
-                       .page = QStringLiteral("ArchiveRecusPage"),
-                       .rubrique = QStringLiteral("archive"),
-                       .alerte = aEnvoyer > 0};
+            .page = QStringLiteral("ArchiveRecusPage"),
+            .rubrique = QStringLiteral("archive"),
+            .alerte = aEnvoyer > 0};
     if (a("cloture") && voit("cloture"))
-        l << Raccourci{QStringLiteral("Clôture du cycle"), QStringLiteral("CloturePage"), QStringLiteral("cloture"), true};
+        l << Raccourci{
+            QStringLiteral("Clôture du cycle"), QStringLiteral("CloturePage"), QStringLiteral("cloture"), true};
     return l;
 }
 

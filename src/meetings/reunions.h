@@ -80,14 +80,14 @@ Json membresDe(const VueDonnees &bundle, const QString &reunionId);
 bool partsUtilisees(const VueDonnees &bundle);
 
 // --- Documents ---------------------------------------------------------------------
-DocNuvra recuReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion,
-                     const Json &membre);
+DocNuvra recuReunion(
+    const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion, const Json &membre);
 DocNuvra ficheReunion(const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const Json &reunion);
 // The receipts archived with the meeting at its validation: one per member
 // with an attendance row at the meeting; none when the meeting is not in the
 // bundle.
-QList<DocNuvra> recusAArchiver(const Json &org, const VueDonnees &bundle, const InfoDevises *devises,
-                               const QString &reunionId);
+QList<DocNuvra> recusAArchiver(
+    const Json &org, const VueDonnees &bundle, const InfoDevises *devises, const QString &reunionId);
 // Whether the member's receipt of the meeting was handed out.
 bool recuEnvoye(const VueDonnees &bundle, const Json &reunion, const Json &membre);
 
@@ -119,23 +119,23 @@ struct LigneCaisse
     double attendu = 0;
     std::optional<double> compte;
     enum Genre { Juste, Excedent, Manque } genre = Juste;
-    double ecart = 0;            // counted less expected
-    QString justification;      // " · " + the text, or " · à justifier"
+    double ecart = 0; // counted less expected
+    QString justification; // " · " + the text, or " · à justifier"
 };
 QList<LigneCaisse> controleCaisse(const Json &reunion);
 // "Membres · 1 reçu(s) envoyé(s) sur 8. Touche le nom pour la fiche, l'icône pour le reçu."
 QString titreMembres(int envoyes, int total);
 // The second line of a member's row on the detail page.
 QString detailMembre(const VueDonnees &bundle, const QString &reunionId, const QString &membreId, const QString &statut,
-                     const Decimales &dec);
+    const Decimales &dec);
 
 // --- The meetings hub ----------------------------------------------------------------
 struct LigneHistorique
 {
     QString id;
-    QString titre;     // "Réunion n° 12", " · en attente d'envoi" when queued
+    QString titre; // "Réunion n° 12", " · en attente d'envoi" when queued
     QString sousTitre; // date, hour, "6 présent(s) sur 8"
-    QString epargne;   // per-currency savings of the meeting
+    QString epargne; // per-currency savings of the meeting
 };
 // Newest first: the queued meetings (at the end of reun) come first.
 QList<LigneHistorique> historique(const VueDonnees &bundle, const Decimales &dec);
@@ -149,15 +149,15 @@ std::optional<CarteProchaine> prochaineReunion(const VueDonnees &bundle);
 // The active members, in the bundle's order.
 Json membresActifs(const VueDonnees &bundle);
 // "12 500,00 CDF · 3 part(s)" of an active member; empty without module epargne.
-QString ligneEpargneMembre(const VueDonnees &bundle, const QString &reference, const QString &membreId, const Decimales &dec,
-                           const Json &parts);
+QString ligneEpargneMembre(const VueDonnees &bundle, const QString &reference, const QString &membreId,
+    const Decimales &dec, const Json &parts);
 
 // One shortcut chip of the hub.
 struct Raccourci
 {
     QString texte;
-    QString page;      // the page's name in the registry
-    QString rubrique;  // protected section; empty: opened directly
+    QString page; // the page's name in the registry
+    QString rubrique; // protected section; empty: opened directly
     bool toujours = false;
     bool alerte = false; // its icon in the losses colour
 };

@@ -28,7 +28,10 @@ QString messageConfirmation(const std::exception_ptr &erreur)
     return horsligne::lisible(erreur);
 }
 
-QString marqueCorbeille(const QDateTime &moment) { return moment.toUTC().toString(Qt::ISODateWithMs); }
+QString marqueCorbeille(const QDateTime &moment)
+{
+    return moment.toUTC().toString(Qt::ISODateWithMs);
+}
 
 Json champsCorbeille(const QDateTime &moment)
 {
@@ -92,9 +95,12 @@ QString ligneCorbeille(const Json &org)
 {
     const QString marque = json::texte(org, "supprimee_le");
     return QStringLiteral("Mise à la corbeille le ")
-           + (marque.size() < 10 ? credits::dateFr(Json()) : credits::dateFr(marque.left(10)));
+        + (marque.size() < 10 ? credits::dateFr(Json()) : credits::dateFr(marque.left(10)));
 }
 
-bool actionsCorbeille(const Json &org) { return equipe::peut(org, QStringLiteral("gerer_org")); }
+bool actionsCorbeille(const Json &org)
+{
+    return equipe::peut(org, QStringLiteral("gerer_org"));
+}
 
 } // namespace organisations

@@ -16,7 +16,10 @@ QString lienAdhesion(const QString &code, const QString &site)
     return site + QStringLiteral("/adherer/?g=") + url::composant(code);
 }
 
-QString lienAdhesion(const QString &code) { return lienAdhesion(code, ConfigurationApp::courante().site); }
+QString lienAdhesion(const QString &code)
+{
+    return lienAdhesion(code, ConfigurationApp::courante().site);
+}
 
 QString dateFrCourte(const Json &valeur)
 {
@@ -84,27 +87,30 @@ QString ligneRecue(const Json &demande)
     return QStringLiteral("Reçue le ") + ajout_membres::dateFrCourte(json::champ(demande, "cree_le"));
 }
 
-bool estAcceptee(const Json &demande) { return json::texte(demande, "statut") == QLatin1String("acceptee"); }
+bool estAcceptee(const Json &demande)
+{
+    return json::texte(demande, "statut") == QLatin1String("acceptee");
+}
 
 QString ligneTraitee(const Json &demande)
 {
     return (estAcceptee(demande) ? QStringLiteral("Acceptée") : QStringLiteral("Refusée")) + QStringLiteral(" le ")
-           + ajout_membres::dateFrCourte(json::champ(demande, "traite_le"));
+        + ajout_membres::dateFrCourte(json::champ(demande, "traite_le"));
 }
 
 QString messageTraitement(const Json &demande, bool accepter, const Json &reponse)
 {
     if (!accepter)
         return QStringLiteral("Demande refusée.");
-    return json::texte(demande, "nom_complet") + QStringLiteral(" est membre n° ") + json::valeurTexte(reponse, "numero")
-           + QStringLiteral(".");
+    return json::texte(demande, "nom_complet") + QStringLiteral(" est membre n° ")
+        + json::valeurTexte(reponse, "numero") + QStringLiteral(".");
 }
 
 QString texteInvitation(const QString &nomOrg, const QString &lien)
 {
     return QStringLiteral("Bonjour, tu es invité(e) à rejoindre « ") + nomOrg + QStringLiteral(" » sur Nuvra.\n")
-           + QStringLiteral("Remplis ta demande ici (nom et téléphone) : ") + lien + QLatin1Char('\n')
-           + QStringLiteral("Le groupe l'accepte ensuite. Aucun paiement n'est demandé par ce lien.");
+        + QStringLiteral("Remplis ta demande ici (nom et téléphone) : ") + lien + QLatin1Char('\n')
+        + QStringLiteral("Le groupe l'accepte ensuite. Aucun paiement n'est demandé par ce lien.");
 }
 
 } // namespace adhesion

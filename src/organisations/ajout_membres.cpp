@@ -38,7 +38,8 @@ QString titreLimite()
 QString texteLimite(const Json &org, const Json &bundle)
 {
     const bool avec = regles::typeCodeDe(org) == QLatin1String("avec");
-    return QStringLiteral("Ce groupe a déjà %1 membres actifs sur %2 au maximum%3. La limite se change dans « Réglages protégés ».")
+    return QStringLiteral(
+        "Ce groupe a déjà %1 membres actifs sur %2 au maximum%3. La limite se change dans « Réglages protégés ».")
         .arg(liste_membres::nombreActifs(json::champ(bundle, "m")))
         .arg(maximum(org, bundle))
         .arg(avec ? QStringLiteral(" (règle des AVEC)") : QString());
@@ -80,8 +81,9 @@ void avancer(const Suivi &suivi, int milliemes)
 
 QString messagePasTexte()
 {
-    return QStringLiteral("Ce fichier n'est pas une liste lisible : choisis un fichier texte (CSV, TXT, vCard) ou un classeur "
-                          "Excel (.xlsx).");
+    return QStringLiteral(
+        "Ce fichier n'est pas une liste lisible : choisis un fichier texte (CSV, TXT, vCard) ou un classeur "
+        "Excel (.xlsx).");
 }
 
 Lecture lireOctets(const QString &nomFichier, const QByteArray &octets, const Suivi &suivi)
@@ -89,11 +91,10 @@ Lecture lireOctets(const QString &nomFichier, const QByteArray &octets, const Su
     Lecture l;
     try {
         switch (genreFichier(nomFichier)) {
-        case GenreFichier::Classeur:
-            l.personnes = import_membres::lireClasseur(octets, &l.ecartees);
-            break;
+        case GenreFichier::Classeur: l.personnes = import_membres::lireClasseur(octets, &l.ecartees); break;
         case GenreFichier::AncienExcel:
-            throw Refus(QStringLiteral("Ancien format Excel (.xls) : enregistre-le en .xlsx ou en .csv, puis réessaie."));
+            throw Refus(
+                QStringLiteral("Ancien format Excel (.xls) : enregistre-le en .xlsx ou en .csv, puis réessaie."));
         case GenreFichier::Texte: {
             const QString texte = import_membres::decoderTexte(octets);
             avancer(suivi, 300);

@@ -44,8 +44,7 @@ struct Lecture
 // LectureInterrompue. May be empty.
 using Suivi = std::function<bool(int milliemes)>;
 struct LectureInterrompue
-{
-};
+{};
 
 // Reads the chosen file: its size is checked before anything is read, then
 // it is read (never more than the limit) as a workbook or as text. Every

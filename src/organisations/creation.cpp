@@ -19,9 +19,8 @@ namespace {
 
 const QStringList &typesCommuns()
 {
-    static const QStringList t = {
-        QStringLiteral("avec"),     QStringLiteral("cooperative"),        QStringLiteral("microfinance"),
-        QStringLiteral("mutuelle"), QStringLiteral("groupe_solidarite"),  QStringLiteral("caisse_villageoise"),
+    static const QStringList t = {QStringLiteral("avec"), QStringLiteral("cooperative"), QStringLiteral("microfinance"),
+        QStringLiteral("mutuelle"), QStringLiteral("groupe_solidarite"), QStringLiteral("caisse_villageoise"),
         QStringLiteral("cooperative_agricole"), QStringLiteral("tontine"), QStringLiteral("credit_prive"),
         QStringLiteral("libre")};
     return t;
@@ -37,13 +36,25 @@ std::optional<int> entier(const QString &texte)
     return n;
 }
 
-bool partsEnJeu(const Etat &e) { return e.epargneEnParts && modulesFinaux(e).contains(QStringLiteral("epargne")); }
+bool partsEnJeu(const Etat &e)
+{
+    return e.epargneEnParts && modulesFinaux(e).contains(QStringLiteral("epargne"));
+}
 
-double valeurPart(const Etat &e) { return credits::lireNombre(e.champValeurPart).value_or(0.0); }
+double valeurPart(const Etat &e)
+{
+    return credits::lireNombre(e.champValeurPart).value_or(0.0);
+}
 
-QString texteDevise(const std::optional<QString> &d) { return d ? *d : QString(); }
+QString texteDevise(const std::optional<QString> &d)
+{
+    return d ? *d : QString();
+}
 
-Json texteOuNul(const std::optional<QDate> &d) { return d ? Json(u8(credits::jour(*d))) : Json(); }
+Json texteOuNul(const std::optional<QDate> &d)
+{
+    return d ? Json(u8(credits::jour(*d))) : Json();
+}
 
 } // namespace
 
@@ -60,7 +71,8 @@ Json trierTypes(Json types)
     if (!types.is_array())
         return Json::array();
     std::vector<Json> lignes(types.begin(), types.end());
-    std::stable_sort(lignes.begin(), lignes.end(), [](const Json &a, const Json &b) { return _rangType(a) < _rangType(b); });
+    std::stable_sort(
+        lignes.begin(), lignes.end(), [](const Json &a, const Json &b) { return _rangType(a) < _rangType(b); });
     Json r = Json::array();
     for (Json &l : lignes)
         r.push_back(std::move(l));
@@ -80,39 +92,56 @@ QList<QPair<QString, QString>> paysTries()
 
 const QStringList &champsMembre()
 {
-    static const QStringList c = {QStringLiteral("telephone"),      QStringLiteral("email"),          QStringLiteral("domicile"),
-                                  QStringLiteral("sexe"),           QStringLiteral("date_naissance"), QStringLiteral("piece_identite"),
-                                  QStringLiteral("profession"),     QStringLiteral("personne_contact")};
+    static const QStringList c = {QStringLiteral("telephone"), QStringLiteral("email"), QStringLiteral("domicile"),
+        QStringLiteral("sexe"), QStringLiteral("date_naissance"), QStringLiteral("piece_identite"),
+        QStringLiteral("profession"), QStringLiteral("personne_contact")};
     return c;
 }
 
-QString libelleChamp(const QString &cle) { return membreform::libelle(cle); }
+QString libelleChamp(const QString &cle)
+{
+    return membreform::libelle(cle);
+}
 
 const QList<Etape> &etapes()
 {
     static const QList<Etape> e = {
-        {QStringLiteral("Identité"), QStringLiteral("Identité"), QStringLiteral("Le nom, le type et le pays de l'organisation.")},
+        {QStringLiteral("Identité"), QStringLiteral("Identité"),
+            QStringLiteral("Le nom, le type et le pays de l'organisation.")},
         {QStringLiteral("Classification"), QStringLiteral("Classification"),
-         QStringLiteral("Statut déclaré et vérification par une personne compétente.")},
-        {QStringLiteral("Devises"), QStringLiteral("Devises"), QStringLiteral("Les devises utilisées par l'organisation.")},
+            QStringLiteral("Statut déclaré et vérification par une personne compétente.")},
+        {QStringLiteral("Devises"), QStringLiteral("Devises"),
+            QStringLiteral("Les devises utilisées par l'organisation.")},
         {QStringLiteral("Modules"), QStringLiteral("Modules"),
-         QStringLiteral("Active seulement ce dont l'organisation a besoin. Les membres sont toujours gérés.")},
-        {QStringLiteral("Règles"), QStringLiteral("Règles"), QStringLiteral("Cycle et informations obligatoires pour chaque membre.")},
+            QStringLiteral("Active seulement ce dont l'organisation a besoin. Les membres sont toujours gérés.")},
+        {QStringLiteral("Règles"), QStringLiteral("Règles"),
+            QStringLiteral("Cycle et informations obligatoires pour chaque membre.")},
         {QStringLiteral("Fonds et caisses"), QStringLiteral("Fonds et caisses"),
-         QStringLiteral("Créés automatiquement selon les modules. Ils restent séparés.")},
+            QStringLiteral("Créés automatiquement selon les modules. Ils restent séparés.")},
         {QStringLiteral("Bailleurs"), QStringLiteral("Bailleurs de fonds"),
-         QStringLiteral("Facultatif. Le groupe a-t-il reçu un fonds de démarrage ? Particulier, entreprise, ONG, banque, État, "
-                        "organisation internationale…")},
-        {QStringLiteral("Vérification"), QStringLiteral("Vérification"), QStringLiteral("Relis avant d'activer l'organisation.")},
+            QStringLiteral(
+                "Facultatif. Le groupe a-t-il reçu un fonds de démarrage ? Particulier, entreprise, ONG, banque, État, "
+                "organisation internationale…")},
+        {QStringLiteral("Vérification"), QStringLiteral("Vérification"),
+            QStringLiteral("Relis avant d'activer l'organisation.")},
     };
     return e;
 }
 
-QString typeCode(const Etat &e) { return e.typeChoisi.is_object() ? json::texte(e.typeChoisi, "code") : QString(); }
+QString typeCode(const Etat &e)
+{
+    return e.typeChoisi.is_object() ? json::texte(e.typeChoisi, "code") : QString();
+}
 
-bool estTontine(const Etat &e) { return typeCode(e) == QLatin1String("tontine"); }
+bool estTontine(const Etat &e)
+{
+    return typeCode(e) == QLatin1String("tontine");
+}
 
-bool verifie(const Etat &e) { return e.dateDeVerification.has_value() && !e.champVerifiePar.trimmed().isEmpty(); }
+bool verifie(const Etat &e)
+{
+    return e.dateDeVerification.has_value() && !e.champVerifiePar.trimmed().isEmpty();
+}
 
 bool bloque(const Etat &e, const Json &module)
 {
@@ -121,7 +150,10 @@ bool bloque(const Etat &e, const Json &module)
 
 namespace {
 // A missing "disponible" counts as available.
-bool disponible(const Json &module) { return json::booleen(module, "disponible", true); }
+bool disponible(const Json &module)
+{
+    return json::booleen(module, "disponible", true);
+}
 } // namespace
 
 QStringList modulesFinaux(const Etat &e)
@@ -232,7 +264,8 @@ std::optional<QString> validerEtape(const Etat &e)
         break;
     case 1:
         if (typeCode(e) == QLatin1String("credit_prive") && !e.declarationFondsPropres)
-            return QStringLiteral("Coche la déclaration : le créancier prête ses propres fonds et ne reçoit pas de dépôts du public.");
+            return QStringLiteral(
+                "Coche la déclaration : le créancier prête ses propres fonds et ne reçoit pas de dépôts du public.");
         break;
     case 2:
         if (!e.deviseDuPays || e.deviseDuPays->isEmpty())
@@ -252,8 +285,7 @@ std::optional<QString> validerEtape(const Etat &e)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return std::nullopt;
 }
@@ -264,7 +296,8 @@ LigneModule ligneModule(const Etat &e, const Json &module)
     const QString code = json::texte(module, "code");
     if (code == QLatin1String("tontine")) {
         l.visible = estTontine(e);
-        l.sousTitre = QStringLiteral("Indispensable : c'est l'activité de la tontine rotative (cycles, tours, cagnottes).");
+        l.sousTitre =
+            QStringLiteral("Indispensable : c'est l'activité de la tontine rotative (cycles, tours, cagnottes).");
         l.coche = true;
         l.modifiable = false;
         return l;
@@ -272,7 +305,7 @@ LigneModule ligneModule(const Etat &e, const Json &module)
     const bool dispo = disponible(module);
     const bool bloc = bloque(e, module);
     l.sousTitre = !dispo ? QStringLiteral("Bientôt disponible")
-                  : bloc ? QStringLiteral("Réglementé : disponible après vérification de la fiche de conformité")
+        : bloc           ? QStringLiteral("Réglementé : disponible après vérification de la fiche de conformité")
                          : json::texte(module, "description");
     l.alerte = bloc;
     l.coche = e.modulesCoches.contains(code) && dispo && !bloc;
@@ -292,21 +325,23 @@ QList<QPair<QString, QString>> resume(const Etat &e)
     r.append({QStringLiteral("Pays"), pays::pays().value(e.codePays, e.codePays)});
     r.append({QStringLiteral("Devises"), devisesChoisies(e).join(QStringLiteral(", "))});
     const QStringList modules = modulesFinaux(e);
-    r.append({QStringLiteral("Modules"), modules.isEmpty() ? QStringLiteral("membres seulement") : modules.join(QStringLiteral(", "))});
+    r.append({QStringLiteral("Modules"),
+        modules.isEmpty() ? QStringLiteral("membres seulement") : modules.join(QStringLiteral(", "))});
     r.append({QStringLiteral("Cycle"), e.champCycle.trimmed() + QStringLiteral(" mois")});
     if (modules.contains(QStringLiteral("epargne")))
         r.append({QStringLiteral("Épargne"),
-                  e.epargneEnParts ? QStringLiteral("en parts de ") + e.champValeurPart.trimmed() + QLatin1Char(' ')
-                                         + texteDevise(e.deviseDuPays) + QStringLiteral(" (") + e.champPartsMin.trimmed()
-                                         + QStringLiteral(" à ") + e.champPartsMax.trimmed() + QStringLiteral(" par réunion)")
-                                   : QStringLiteral("montant libre")});
+            e.epargneEnParts ? QStringLiteral("en parts de ") + e.champValeurPart.trimmed() + QLatin1Char(' ')
+                    + texteDevise(e.deviseDuPays) + QStringLiteral(" (") + e.champPartsMin.trimmed()
+                    + QStringLiteral(" à ") + e.champPartsMax.trimmed() + QStringLiteral(" par réunion)")
+                             : QStringLiteral("montant libre")});
     QStringList membres = {QStringLiteral("nom")};
     for (const QString &c : e.champsObligatoires)
         membres << libelleChamp(c);
     r.append({QStringLiteral("Membres"), membres.join(QStringLiteral(" + "))});
-    r.append({QStringLiteral("Conformité"), !e.estReglementee ? QStringLiteral("non réglementée")
-                                            : verifie(e)      ? QStringLiteral("réglementée, vérifiée")
-                                                              : QStringLiteral("réglementée, non vérifiée")});
+    r.append({QStringLiteral("Conformité"),
+        !e.estReglementee ? QStringLiteral("non réglementée")
+            : verifie(e)  ? QStringLiteral("réglementée, vérifiée")
+                          : QStringLiteral("réglementée, non vérifiée")});
     QStringList noms;
     for (const Json &b : e.bailleursSaisis)
         noms << json::texte(b, "nom");
@@ -330,7 +365,7 @@ QStringList avertissements(const Etat &e)
 QString sousTitreBailleur(const Json &b)
 {
     QStringList parts = {bailleurs::libelle(bailleurs::typesBailleur(), json::texte(b, "type")),
-                         bailleurs::natureCourte(json::texte(b, "nature"))};
+        bailleurs::natureCourte(json::texte(b, "nature"))};
     if (!json::estNul(b, "montant"))
         parts << bailleurs::_montant(json::champ(b, "montant"), json::texte(b, "devise_code"));
     const QString acces = bailleurs::libelleAcces(json::texte(b, "acces"));
@@ -442,15 +477,17 @@ QCoro::Task<Json> insererBailleurSurServeur(Json ligne, int delaiMs)
     return appli::db().table(QStringLiteral("bailleurs")).insert(ligne).select().delaiTransfert(delaiMs).executer();
 }
 
-QCoro::Task<> empilerLocal(Json op) { return Local::empiler(std::move(op)); }
+QCoro::Task<> empilerLocal(Json op)
+{
+    return Local::empiler(std::move(op));
+}
 
 // The queued movement of a donor's money received at once.
 Json operationArgentRecu(const Json &ligneServeur, const Json &entree, const QString &org, double montant)
 {
     Json liste = Json::array();
     liste.push_back(bailleurs::mouvementBailleur(ligneServeur, json::texte(entree, "devise_code"),
-                                                 QStringLiteral("Enregistré à la création"), org, InfoPaiement::especes(),
-                                                 false, montant));
+        QStringLiteral("Enregistré à la création"), org, InfoPaiement::especes(), false, montant));
     return operations::mouvements(org, std::move(liste));
 }
 
@@ -529,8 +566,9 @@ QCoro::Task<Json> lireTypes(int delaiMs)
 {
     return appli::db()
         .table(QStringLiteral("types_organisation"))
-        .select(QStringLiteral("id, code, nom, description, modules_defaut, champs_membre_requis, reglemente, variantes, "
-                               "proprietaire_id"))
+        .select(
+            QStringLiteral("id, code, nom, description, modules_defaut, champs_membre_requis, reglemente, variantes, "
+                           "proprietaire_id"))
         .delaiTransfert(delaiMs)
         .executer();
 }

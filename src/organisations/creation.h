@@ -123,7 +123,7 @@ struct LigneModule
 {
     bool visible = true;
     QString sousTitre;
-    bool alerte = false;   // the subtitle in the losses colour
+    bool alerte = false; // the subtitle in the losses colour
     bool coche = false;
     bool modifiable = true;
 };
@@ -142,8 +142,8 @@ Json parametres(const Etat &e);
 // The conformity columns written once the organisation exists.
 Json majConformite(const Etat &e);
 
-inline const QString kBailleursNonEnregistres =
-    QStringLiteral("Organisation créée. Les bailleurs n'ont pas pu être enregistrés : ajoute-les dans Plus › Bailleurs de fonds.");
+inline const QString kBailleursNonEnregistres = QStringLiteral(
+    "Organisation créée. Les bailleurs n'ont pas pu être enregistrés : ajoute-les dans Plus › Bailleurs de fonds.");
 
 // What the activation calls, so that its sequence is tested with fakes.
 struct Appels
@@ -161,7 +161,7 @@ Appels appelsServeur(int delaiMs = delaiTransfertMs);
 
 struct Activation
 {
-    QString id;              // the new organisation; empty when the answer was empty
+    QString id; // the new organisation; empty when the answer was empty
     int bailleursEnregistres = 0;
     // Donors were entered and not all of them could be recorded.
     bool bailleursPerdus = false;

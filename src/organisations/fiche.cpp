@@ -55,8 +55,8 @@ bool enRougeDansTable(const QString &type)
 BlocDoc blocCredits(const QList<EtatCredit> &etats)
 {
     BlocDoc b{.titre = QStringLiteral("Crédits"),
-              .entetes = {QStringLiteral("Octroi"), QStringLiteral("Capital"), QStringLiteral("Échéance"),
-                          QStringLiteral("Reste dû"), QStringLiteral("État")}};
+        .entetes = {QStringLiteral("Octroi"), QStringLiteral("Capital"), QStringLiteral("Échéance"),
+            QStringLiteral("Reste dû"), QStringLiteral("État")}};
     for (const EtatCredit &e : etats) {
         const QString devise = json::valeurTexte(e.credit, "devise_code");
         const std::optional<qint64> reste = fiche_membre::resteDe(e);
@@ -90,34 +90,34 @@ BlocDoc resumeDevise(const Json &mouvementsDuCycle, const QString &devise, int d
         const double s = credits::sansResidu(sommes.value(QString::fromLatin1(l.type)));
         if (s > 0)
             b.lignes << LigneDoc{.libelle = QString::fromUtf8(l.libelle),
-                                 .valeur = QString::fromUtf8(l.signe) + montantTexte(s, devise, decimales),
-                                 .enRouge = l.rouge};
+                .valeur = QString::fromUtf8(l.signe) + montantTexte(s, devise, decimales),
+                .enRouge = l.rouge};
     }
     double frais = 0;
     for (const char *t : kFrais)
         frais += sommes.value(QString::fromLatin1(t));
     frais = credits::sansResidu(frais);
     b.lignes << LigneDoc{.libelle = QStringLiteral("TOTAL DES FRAIS PAYÉS"),
-                         .valeur = kMoins + montantTexte(frais, devise, decimales),
-                         .gras = true,
-                         .enRouge = frais > 0};
+        .valeur = kMoins + montantTexte(frais, devise, decimales),
+        .gras = true,
+        .enRouge = frais > 0};
     const double notees = credits::sansResidu(sommes.value(QStringLiteral("amende_due")));
     if (notees > 0)
         b.lignes << LigneDoc{.libelle = QStringLiteral("Amendes notées, pas encore payées"),
-                             .valeur = montantTexte(notees, devise, decimales),
-                             .enRouge = true};
+            .valeur = montantTexte(notees, devise, decimales),
+            .enRouge = true};
     return b;
 }
 
 BlocDoc tableMouvements(const Json &mouvementsDuCycle, const std::function<int(const QString &)> &decimales)
 {
     BlocDoc b{.titre = QStringLiteral("Mouvements du cycle"),
-              .entetes = {QStringLiteral("Date"), QStringLiteral("Opération"), QStringLiteral("Montant")}};
+        .entetes = {QStringLiteral("Date"), QStringLiteral("Opération"), QStringLiteral("Montant")}};
     if (mouvementsDuCycle.is_array())
         for (const Json &m : mouvementsDuCycle) {
             const QString montant = fiche_membre::montantSigne(m, decimales);
             b.rangees << QStringList{credits::dateFr(json::champ(m, "date_mouvement")), fiche_membre::titreMouvement(m),
-                                     enRougeDansTable(json::valeurTexte(m, "type")) ? recu::rouge(montant) : montant};
+                enRougeDansTable(json::valeurTexte(m, "type")) ? recu::rouge(montant) : montant};
         }
     if (b.rangees.isEmpty())
         b.notes << QStringLiteral("Aucun mouvement.");
@@ -125,7 +125,7 @@ BlocDoc tableMouvements(const Json &mouvementsDuCycle, const std::function<int(c
 }
 
 DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *devises, const QString &membreId,
-                       const std::optional<QByteArray> &photo)
+    const std::optional<QByteArray> &photo)
 {
     using namespace fiche_membre;
     const Decimales dec = decimalesDe(devises);
@@ -169,23 +169,23 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
         BlocDoc b{.titre = QStringLiteral("Situation à ce jour")};
         if (v.sections.epargne) {
             b.lignes << LigneDoc{.libelle = QStringLiteral("Épargne"),
-                                 .valeur = montantTexte(v.epargne, reference, dec(reference)),
-                                 .gras = true};
+                .valeur = montantTexte(v.epargne, reference, dec(reference)),
+                .gras = true};
             if (v.parts.utilisable())
                 b.lignes << LigneDoc{.libelle = QStringLiteral("Parts"),
-                                     .valeur = QString::number(v.partsDetenues) + QStringLiteral(" part(s) de ")
-                                         + montantTexte(v.parts.valeur, reference, dec(reference))};
+                    .valeur = QString::number(v.partsDetenues) + QStringLiteral(" part(s) de ")
+                        + montantTexte(v.parts.valeur, reference, dec(reference))};
         }
         if (v.sections.credit) {
             const Json reste = credits::resteDuMembre(membreId, d, dec);
             b.lignes << LigneDoc{.libelle = QStringLiteral("Crédits en cours (reste dû)"),
-                                 .valeur = credits::montantsTexte(reste, dec),
-                                 .enRouge = !reste.empty()};
+                .valeur = credits::montantsTexte(reste, dec),
+                .enRouge = !reste.empty()};
         }
         if (v.sections.sanctions)
             b.lignes << LigneDoc{.libelle = QStringLiteral("Amendes à payer"),
-                                 .valeur = credits::montantsTexte(v.amendes, dec),
-                                 .enRouge = !v.amendes.empty()};
+                .valeur = credits::montantsTexte(v.amendes, dec),
+                .enRouge = !v.amendes.empty()};
         blocs << b;
     }
 
@@ -196,8 +196,8 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
             if (json::valeurTexte(ligne.membre, "id") == membreId
                 && (ligne.epargne > 0 || ligne.aPercevoir > 0 || ligne.resteDu > 0))
                 blocs << rapports::blocPartMembre(section, ligne,
-                                                  QStringLiteral("Votre part à la clôture en ") + section.devise
-                                                      + QStringLiteral(" (estimation à ce jour)"));
+                    QStringLiteral("Votre part à la clôture en ") + section.devise
+                        + QStringLiteral(" (estimation à ce jour)"));
 
     if (v.sections.reunions) {
         Json comptes = Json::object();
@@ -228,17 +228,17 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
             + (debut ? QStringLiteral("cycle depuis le ") + credits::dateFr(*debut) : QStringLiteral("depuis le début"))
             + QStringLiteral(" · ") + recu::maintenant(),
         .orgNom = json::valeurTexte(org, "nom"),
-        .fichier = recu::nomFichier(QStringLiteral("FICHE DU MEMBRE ") + numero + QStringLiteral(" - ") + nom
-                                    + QStringLiteral(" - ") + date),
+        .fichier = recu::nomFichier(
+            QStringLiteral("FICHE DU MEMBRE ") + numero + QStringLiteral(" - ") + nom + QStringLiteral(" - ") + date),
         .blocs = blocs,
         .telephone = telephone.isEmpty() ? std::nullopt : std::optional<QString>(telephone),
         .email = email.isEmpty() ? std::nullopt : std::optional<QString>(email),
         .estRecu = false,
         .avecExcel = true,
         .archive = ArchiveInfo{.orgId = json::valeurTexte(org, "id"),
-                               .type = QStringLiteral("fiche"),
-                               .cle = QStringLiteral("fiche|") + membreId + QLatin1Char('|') + date,
-                               .membreId = membreId},
+            .type = QStringLiteral("fiche"),
+            .cle = QStringLiteral("fiche|") + membreId + QLatin1Char('|') + date,
+            .membreId = membreId},
         .photo = photo,
     };
 }

@@ -21,7 +21,7 @@ class InfoDevises;
 namespace fiche {
 
 DocNuvra ficheComplete(const Json &org, const DonneesOrg &donnees, const InfoDevises *devises, const QString &membreId,
-                       const std::optional<QByteArray> &photo);
+    const std::optional<QByteArray> &photo);
 
 // The parts, for tests: the loans table and one currency's summary of the
 // cycle's movements (none when the member has no movement in it).

@@ -50,9 +50,9 @@ Decimales decimalesDe(const InfoDevises *devises)
 Sections sections(const Json &modules)
 {
     return Sections{.epargne = contient(modules, "epargne"),
-                    .sanctions = contient(modules, "sanctions"),
-                    .reunions = contient(modules, "reunions"),
-                    .credit = contient(modules, "credit")};
+        .sanctions = contient(modules, "sanctions"),
+        .reunions = contient(modules, "reunions"),
+        .credit = contient(modules, "credit")};
 }
 
 QString sexe(const Json &membre)
@@ -72,7 +72,8 @@ QList<Detail> details(const Json &membre)
     return {
         {QStringLiteral("Sexe"), s.isEmpty() ? std::nullopt : std::optional<QString>(s)},
         {QStringLiteral("Date de naissance"),
-         naissance && !naissance->trimmed().isEmpty() ? std::optional<QString>(credits::dateFr(*naissance)) : std::nullopt},
+            naissance && !naissance->trimmed().isEmpty() ? std::optional<QString>(credits::dateFr(*naissance))
+                                                         : std::nullopt},
         {QStringLiteral("Téléphone"), texteOuRien(membre, "telephone")},
         {QStringLiteral("E-mail"), texteOuRien(membre, "email")},
         {QStringLiteral("Domicile"), texteOuRien(membre, "domicile")},
@@ -94,8 +95,8 @@ bool dansCycle(const std::optional<QString> &debut, const QString &jour)
     return !debut || jour.compare(*debut) >= 0;
 }
 
-QHash<QString, qint64> comptesPresence(const Json &reunions, const Json &presences, const Json &cfg,
-                                       const QString &membreId)
+QHash<QString, qint64> comptesPresence(
+    const Json &reunions, const Json &presences, const Json &cfg, const QString &membreId)
 {
     const std::optional<QString> debut = regles::debutCycle(cfg);
     QSet<QString> duCycle;
@@ -155,8 +156,7 @@ LigneCredit ligneCredit(const EtatCredit &e)
     l.resteDu = reste && *reste != 0;
     l.titre = Montant(e.capital, devise, e.decimales).texte();
     l.sousTitre = (l.enRetard ? QStringLiteral("En retard · échéance ") : QStringLiteral("Échéance ")) + echeance;
-    l.reste = l.resteDu ? Montant(*reste, devise, e.decimales).texte()
-                        : QStringLiteral("Soldé");
+    l.reste = l.resteDu ? Montant(*reste, devise, e.decimales).texte() : QStringLiteral("Soldé");
     return l;
 }
 
@@ -187,16 +187,14 @@ QString montantSigne(const Json &mouvement, const Decimales &decimales)
 {
     const QString signe = [&] {
         switch (sensDe(mouvement)) {
-        case Sens::Neutre:
-            return QString();
-        case Sens::Sortie:
-            return kMoins;
-        case Sens::Entree:
-            break;
+        case Sens::Neutre: return QString();
+        case Sens::Sortie: return kMoins;
+        case Sens::Entree: break;
         }
         return QStringLiteral("+ ");
     }();
-    return signe + montantTexte(json::nombre(mouvement, "montant"), json::valeurTexte(mouvement, "devise_code"), decimales);
+    return signe
+        + montantTexte(json::nombre(mouvement, "montant"), json::valeurTexte(mouvement, "devise_code"), decimales);
 }
 
 QList<LigneHistorique> historique(const Json &mouvementsDuMembre, const Decimales &decimales, int max)
@@ -206,7 +204,7 @@ QList<LigneHistorique> historique(const Json &mouvementsDuMembre, const Decimale
         return r;
     for (auto it = mouvementsDuMembre.rbegin(); it != mouvementsDuMembre.rend() && r.size() < max; ++it)
         r << LigneHistorique{titreMouvement(*it), credits::dateFr(json::champ(*it, "date_mouvement")),
-                             montantSigne(*it, decimales), sensDe(*it)};
+            montantSigne(*it, decimales), sensDe(*it)};
     return r;
 }
 
@@ -255,8 +253,8 @@ Vue vue(const DonneesOrg &d, const InfoDevises *devises, const QString &membreId
             const Json &c = tous[size_t(i)];
             if (json::vue(c, "membre_id") == id) {
                 v.prets.push_back(c);
-                v.credits << credits::etatCredit(d.credit(i), desPrets, dec(json::valeurTexte(c, "devise_code")),
-                                                 maintenant);
+                v.credits << credits::etatCredit(
+                    d.credit(i), desPrets, dec(json::valeurTexte(c, "devise_code")), maintenant);
             }
         }
     }
@@ -324,7 +322,7 @@ QString texteAmendes(const Vue &v, const Decimales &decimales)
 // --- The fine actions ---------------------------------------------------
 
 Json mouvement(const Json &org, const QString &membreId, const QString &type, const QString &devise, double montant,
-               Json details, const QString &creePar, const QDate &jour)
+    Json details, const QString &creePar, const QDate &jour)
 {
     Json l = Json::object();
     l["id"] = u8(horsligne::nouvelId());
@@ -349,13 +347,14 @@ QString sousTitreSanction(const Sanction &s)
 
 QString annonceDifferee(const Sanction &s)
 {
-    return QStringLiteral("Amende notée : ") + regles::fmtTaux(s.montant) + u' ' + s.devise + QStringLiteral(" à payer.");
+    return QStringLiteral("Amende notée : ") + regles::fmtTaux(s.montant) + u' ' + s.devise
+        + QStringLiteral(" à payer.");
 }
 
 namespace {
 
 Json lignesParDevise(const Json &org, const QString &membreId, const Json &amendes, const QString &type,
-                     const std::function<Json()> &details, const QString &creePar, const QDate &jour)
+    const std::function<Json()> &details, const QString &creePar, const QDate &jour)
 {
     Json lignes = Json::array();
     if (!amendes.is_object())
@@ -364,26 +363,35 @@ Json lignesParDevise(const Json &org, const QString &membreId, const Json &amend
         // Only what is owed: a row never carries a zero or negative amount.
         if (!it.value().is_number() || !(it.value().get<double>() > 0))
             continue;
-        lignes.push_back(mouvement(org, membreId, type, qs(it.key()), it.value().get<double>(), details(), creePar, jour));
+        lignes.push_back(
+            mouvement(org, membreId, type, qs(it.key()), it.value().get<double>(), details(), creePar, jour));
     }
     return lignes;
 }
 
 } // namespace
 
-Json lignesReglement(const Json &org, const QString &membreId, const Json &amendes, const QString &creePar,
-                     const QDate &jour)
+Json lignesReglement(
+    const Json &org, const QString &membreId, const Json &amendes, const QString &creePar, const QDate &jour)
 {
-    return lignesParDevise(org, membreId, amendes, QStringLiteral("sanction"),
-                           [] { return Json{{"categorie", "Règlement des amendes"}, {"dette", true}}; }, creePar, jour);
+    return lignesParDevise(
+        org, membreId, amendes, QStringLiteral("sanction"),
+        [] {
+            return Json{{"categorie", "Règlement des amendes"}, {"dette", true}};
+        },
+        creePar, jour);
 }
 
 Json lignesAnnulation(const Json &org, const QString &membreId, const Json &amendes, const QString &motif,
-                      const QString &creePar, const QDate &jour)
+    const QString &creePar, const QDate &jour)
 {
     const std::string m = u8(motif.trimmed());
-    return lignesParDevise(org, membreId, amendes, QStringLiteral("amende_annulee"),
-                           [m] { return Json{{"categorie", "Amende annulée"}, {"motif", m}}; }, creePar, jour);
+    return lignesParDevise(
+        org, membreId, amendes, QStringLiteral("amende_annulee"),
+        [m] {
+            return Json{{"categorie", "Amende annulée"}, {"motif", m}};
+        },
+        creePar, jour);
 }
 
 std::optional<QString> motifValide(const QString &saisi)
@@ -395,7 +403,7 @@ std::optional<QString> motifValide(const QString &saisi)
 }
 
 recu::ParamsRecu recuSanction(const Json &org, const Json &membre, const Sanction &s, const Json &ligne,
-                              const Json &amendesAvant, const Decimales &decimales)
+    const Json &amendesAvant, const Decimales &decimales)
 {
     const QString dues = credits::montantsTexte(amendesAvant, decimales);
     return recu::ParamsRecu{
@@ -405,15 +413,17 @@ recu::ParamsRecu recuSanction(const Json &org, const Json &membre, const Sanctio
         .numero = recu::numeroCourt(json::valeurTexte(ligne, "id")),
         .titre = QStringLiteral("Reçu de sanction"),
         .type = QStringLiteral("sanction"),
-        .operation = {LigneDoc{.libelle = s.nom, .valeur = kMoins + montantTexte(s.montant, s.devise, decimales),
-                               .gras = true, .enRouge = true}},
+        .operation = {LigneDoc{.libelle = s.nom,
+            .valeur = kMoins + montantTexte(s.montant, s.devise, decimales),
+            .gras = true,
+            .enRouge = true}},
         .avant = {LigneDoc{.libelle = QStringLiteral("Amendes à payer"), .valeur = dues}},
         .apres = {LigneDoc{.libelle = QStringLiteral("Amendes à payer"), .valeur = dues}},
     };
 }
 
-recu::ParamsRecu recuReglement(const Json &org, const Json &membre, const Json &amendes, const Json &premiereLigne,
-                               const Decimales &decimales)
+recu::ParamsRecu recuReglement(
+    const Json &org, const Json &membre, const Json &amendes, const Json &premiereLigne, const Decimales &decimales)
 {
     const QString dues = credits::montantsTexte(amendes, decimales);
     return recu::ParamsRecu{
@@ -423,8 +433,8 @@ recu::ParamsRecu recuReglement(const Json &org, const Json &membre, const Json &
         .numero = recu::numeroCourt(json::valeurTexte(premiereLigne, "id")),
         .titre = QStringLiteral("Reçu de règlement d'amendes"),
         .type = QStringLiteral("amendes"),
-        .operation = {LigneDoc{.libelle = QStringLiteral("Amendes réglées"), .valeur = kMoins + dues, .gras = true,
-                               .enRouge = true}},
+        .operation = {LigneDoc{
+            .libelle = QStringLiteral("Amendes réglées"), .valeur = kMoins + dues, .gras = true, .enRouge = true}},
         .avant = {LigneDoc{.libelle = QStringLiteral("Amendes à payer"), .valeur = dues}},
         .apres = {LigneDoc{.libelle = QStringLiteral("Amendes à payer"), .valeur = QStringLiteral("0"), .gras = true}},
     };

@@ -60,14 +60,14 @@ inline constexpr const char *nonRenseigne = "Non renseigné";
 bool dansCycle(const std::optional<QString> &debut, const QString &jour);
 
 // statut → number of the member's attendance rows at meetings of the cycle.
-QHash<QString, qint64> comptesPresence(const Json &reunions, const Json &presences, const Json &cfg,
-                                       const QString &membreId);
+QHash<QString, qint64> comptesPresence(
+    const Json &reunions, const Json &presences, const Json &cfg, const QString &membreId);
 
 // One punctuality tag.
 struct Ponctualite
 {
     QString statut;
-    QString texte;      // "Présent : 3"
+    QString texte; // "Présent : 3"
     bool alerte = false; // the unjustified-absence tag with at least one
 };
 // The five tags in their fixed order.
@@ -77,9 +77,9 @@ QList<Ponctualite> ponctualite(const QHash<QString, qint64> &comptes);
 struct LigneCredit
 {
     QString id;
-    QString titre;     // "50 000,00 CDF"
+    QString titre; // "50 000,00 CDF"
     QString sousTitre; // "Échéance 30/06/2024" or "En retard · échéance …"
-    QString reste;     // remaining amount text, or "Soldé"
+    QString reste; // remaining amount text, or "Soldé"
     bool enRetard = false;
     bool resteDu = false;
 };
@@ -101,7 +101,7 @@ QString montantSigne(const Json &mouvement, const Decimales &decimales);
 struct LigneHistorique
 {
     QString titre;
-    QString date;    // "—" when missing
+    QString date; // "—" when missing
     QString montant;
     Sens sens = Sens::Entree;
 };
@@ -118,12 +118,12 @@ struct Vue
     ConfigParts parts;
     qint64 partsDetenues = 0;
     double epargne = 0;
-    Json amendes = Json::object();   // currency → unpaid
+    Json amendes = Json::object(); // currency → unpaid
     QHash<QString, qint64> presences;
     QList<EtatCredit> credits;
     Json mouvements = Json::array(); // the member's effective movements, in order
-    Json lies = Json::array();       // those and the other rows of the member's loans, in order
-    Json prets = Json::array();      // the member's loan rows
+    Json lies = Json::array(); // those and the other rows of the member's loans, in order
+    Json prets = Json::array(); // the member's loan rows
 };
 // The member's view, with one pass over the organisation's movements: the
 // member's own rows and those of the member's loans are kept, every figure
@@ -153,7 +153,7 @@ QString texteAmendes(const Vue &v, const Decimales &decimales);
 // A movement row of the page: new id, organisation, member, type, currency,
 // amount, the signed-in user, details, today's date.
 Json mouvement(const Json &org, const QString &membreId, const QString &type, const QString &devise, double montant,
-               Json details, const QString &creePar, const QDate &jour);
+    Json details, const QString &creePar, const QDate &jour);
 
 // "1 500,5 CDF · grave": the subtitle of a fine in the choice dialog.
 QString sousTitreSanction(const Sanction &s);
@@ -163,17 +163,17 @@ QString annonceDifferee(const Sanction &s);
 // One row per currency of the unpaid fines (in the map's order, amounts
 // above zero only): a settlement (sanction with dette) or a cancellation
 // (amende_annulee with the reason).
-Json lignesReglement(const Json &org, const QString &membreId, const Json &amendes, const QString &creePar,
-                     const QDate &jour);
+Json lignesReglement(
+    const Json &org, const QString &membreId, const Json &amendes, const QString &creePar, const QDate &jour);
 Json lignesAnnulation(const Json &org, const QString &membreId, const Json &amendes, const QString &motif,
-                      const QString &creePar, const QDate &jour);
+    const QString &creePar, const QDate &jour);
 // The reason trimmed; none when blank.
 std::optional<QString> motifValide(const QString &saisi);
 
 // The receipts of a fine paid on the spot and of a settlement.
 recu::ParamsRecu recuSanction(const Json &org, const Json &membre, const Sanction &s, const Json &ligne,
-                              const Json &amendesAvant, const Decimales &decimales);
-recu::ParamsRecu recuReglement(const Json &org, const Json &membre, const Json &amendes, const Json &premiereLigne,
-                               const Decimales &decimales);
+    const Json &amendesAvant, const Decimales &decimales);
+recu::ParamsRecu recuReglement(
+    const Json &org, const Json &membre, const Json &amendes, const Json &premiereLigne, const Decimales &decimales);
 
 } // namespace fiche_membre

@@ -24,18 +24,32 @@ constexpr char16_t kPointVirguleEchappe = 0xFDD0;
 bool estBlanc(QChar c)
 {
     switch (c.unicode()) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
-    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c.unicode() >= 0x2000 && c.unicode() <= 0x200A;
     }
 }
 
 // The same set inside a pattern's character class.
-#define BLANCS "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
+#define BLANCS                                                                                                         \
+    "\\t\\n\\x{0B}\\f\\r \\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}"
 
-bool estChiffre(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool estChiffre(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 // Control characters other than the blanks (NUL included, which the
 // database refuses in a text) are no part of a name, a phone or an e-mail.
@@ -140,10 +154,14 @@ bool dansEmailCase(QChar c)
 bool dansEmailLigne(QChar c)
 {
     switch (c.unicode()) {
-    case '@': case ',': case ';': case '<': case '>': case '(': case ')':
-        return false;
-    default:
-        return !estBlanc(c);
+    case '@':
+    case ',':
+    case ';':
+    case '<':
+    case '>':
+    case '(':
+    case ')': return false;
+    default: return !estBlanc(c);
     }
 }
 
@@ -162,8 +180,8 @@ bool estFormeTelephone(QStringView s)
         return false;
     for (; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (!estChiffre(c) && !estBlanc(c) && c != QLatin1Char('(') && c != QLatin1Char(')') &&
-            c != QLatin1Char('.') && c != QLatin1Char('-') && c != QLatin1Char('/'))
+        if (!estChiffre(c) && !estBlanc(c) && c != QLatin1Char('(') && c != QLatin1Char(')') && c != QLatin1Char('.')
+            && c != QLatin1Char('-') && c != QLatin1Char('/'))
             return false;
     }
     return true;
@@ -194,8 +212,8 @@ QString cle(const QString &texte)
 
 const QString *cellule(const LigneCreuse &ligne, int colonne)
 {
-    const auto it = std::lower_bound(ligne.begin(), ligne.end(), colonne,
-                                     [](const lecteur_xlsx::Cellule &c, int col) { return c.colonne < col; });
+    const auto it = std::lower_bound(
+        ligne.begin(), ligne.end(), colonne, [](const lecteur_xlsx::Cellule &c, int col) { return c.colonne < col; });
     return it != ligne.end() && it->colonne == colonne ? &it->texte : nullptr;
 }
 
@@ -297,7 +315,10 @@ struct Entete
     bool nomSeul = false;
     QList<int> telephones, emails;
 
-    bool trouve() const { return nom >= 0 || prenom >= 0 || famille >= 0 || !telephones.isEmpty() || !emails.isEmpty(); }
+    bool trouve() const
+    {
+        return nom >= 0 || prenom >= 0 || famille >= 0 || !telephones.isEmpty() || !emails.isEmpty();
+    }
 };
 
 Entete lireEntete(const LigneCreuse &ligne)
@@ -305,8 +326,10 @@ Entete lireEntete(const LigneCreuse &ligne)
     Entete e;
     for (const auto &c : ligne) {
         const QString k = cle(c.texte);
-        if (e.nom < 0 && parmi(k, {"name", "nom", "noms", "nom complet", "display name", "full name", "nom et prenom",
-                                   "nom et prenoms", "membre"})) {
+        if (e.nom < 0
+            && parmi(k,
+                {"name", "nom", "noms", "nom complet", "display name", "full name", "nom et prenom", "nom et prenoms",
+                    "membre"})) {
             e.nom = c.colonne;
             e.nomSeul = parmi(k, {"name", "nom", "noms"});
         }
@@ -430,9 +453,9 @@ QString depuisWindows1252(const QByteArray &octets)
     // Windows-1252 is Latin-1 but for 0x80-0x9F, where it has letters and
     // signs ("’", "Œ", "€"…) instead of invisible controls; its five unused
     // bytes stay as Latin-1 gives them.
-    static constexpr char16_t k80[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static constexpr char16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+        0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     QString texte = QString::fromLatin1(octets);
     for (QChar &c : texte)
         if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
@@ -489,15 +512,15 @@ QString decoderTexte(const QByteArray &octets)
 {
     if (octets.startsWith("\xFF\xFE") || octets.startsWith("\xFE\xFF")) {
         QStringDecoder d(octets.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                         QStringConverter::Flag::Stateless);
+            QStringConverter::Flag::Stateless);
         return QChar(kBom) + d(octets.mid(2));
     }
     if (const auto utf16 = utf16SansBom(octets)) {
         QStringDecoder d(*utf16, QStringConverter::Flag::Stateless);
         return d(octets);
     }
-    QStringDecoder utf8(QStringConverter::Utf8,
-                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder utf8(
+        QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString texte = utf8(octets);
     if (utf8.hasError())
         return depuisWindows1252(octets);
@@ -509,15 +532,15 @@ QList<PersonneImport> lireFichierTexte(const QString &nomFichier, const QString 
     const QString nom = nomFichier.toLower();
     // A table or list that merely mentions BEGIN:VCARD in a cell is no vCard.
     const QString debut = rogner(texte.left(64));
-    if (nom.endsWith(QLatin1String(".vcf")) || nom.endsWith(QLatin1String(".vcard")) ||
-        debut.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive))
+    if (nom.endsWith(QLatin1String(".vcf")) || nom.endsWith(QLatin1String(".vcard"))
+        || debut.startsWith(QLatin1String("BEGIN:VCARD"), Qt::CaseInsensitive))
         return lireVcard(texte, ecartees);
     // A TAB on the first line is the shape of a spreadsheet's "text (tab
     // delimited)" and "Unicode text" exports: read line by line, its header
     // would become a person and each record one garbled name.
     const QStringView premiere = QStringView(texte).left(texte.indexOf(QLatin1Char('\n')));
-    if (nom.endsWith(QLatin1String(".csv")) || nom.endsWith(QLatin1String(".tsv")) ||
-        premiere.contains(QLatin1Char('\t')))
+    if (nom.endsWith(QLatin1String(".csv")) || nom.endsWith(QLatin1String(".tsv"))
+        || premiere.contains(QLatin1Char('\t')))
         return lireTableau(lireCsvBrut(texte), ecartees);
     int ecarteesListe = 0;
     QList<PersonneImport> liste = lireListe(texte, &ecarteesListe);
@@ -739,8 +762,8 @@ QList<PersonneImport> lireVcard(const QString &brut, int *ecartees)
             // (";ext=102"), whose digits are not part of the number.
             if (p.telephone.isEmpty())
                 p.telephone = nettoyerTel(valeur.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive)
-                                              ? valeur.left(valeur.indexOf(QLatin1Char(';')))
-                                              : valeur);
+                        ? valeur.left(valeur.indexOf(QLatin1Char(';')))
+                        : valeur);
         } else if (propriete == QLatin1String("EMAIL")) {
             if (p.email.isEmpty())
                 p.email = pointsVirgules(valeur);
@@ -822,7 +845,9 @@ QList<PersonneImport> lireListe(const QString &brut, int *ecartees)
         ligne.replace(signes, QStringLiteral(" "));
         ligne.replace(tiret, QStringLiteral(" "));
         ligne = unSeulBlanc(ligne);
-        auto bord = [](QChar c) { return c == QLatin1Char('-') || c == QChar(0x2013) || c == QLatin1Char('.') || estBlanc(c); };
+        auto bord = [](QChar c) {
+            return c == QLatin1Char('-') || c == QChar(0x2013) || c == QLatin1Char('.') || estBlanc(c);
+        };
         qsizetype debut = 0, fin = ligne.size();
         while (debut < fin && bord(ligne[debut]))
             ++debut;
@@ -854,8 +879,10 @@ QString nettoyerTel(const QString &texte)
         if (!chiffreVu)
             continue;
         const QStringView suite = QStringView(t).mid(i);
-        if (t[i] == QLatin1Char(';') || t[i] == QLatin1Char('#') || suite.startsWith(QLatin1String("poste"), Qt::CaseInsensitive)
-            || suite.startsWith(QLatin1String("ext"), Qt::CaseInsensitive) || suite.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
+        if (t[i] == QLatin1Char(';') || t[i] == QLatin1Char('#')
+            || suite.startsWith(QLatin1String("poste"), Qt::CaseInsensitive)
+            || suite.startsWith(QLatin1String("ext"), Qt::CaseInsensitive)
+            || suite.startsWith(QLatin1Char('x'), Qt::CaseInsensitive)) {
             t.truncate(i);
             break;
         }
@@ -887,7 +914,10 @@ QString sansAccent(const QString &texte)
     return r;
 }
 
-QString cleNom(const QString &texte) { return cle(texte); }
+QString cleNom(const QString &texte)
+{
+    return cle(texte);
+}
 
 QString cleTelephone(const QString &telephone)
 {
@@ -898,7 +928,10 @@ QString cleTelephone(const QString &telephone)
     return chiffres.size() > 9 ? chiffres.right(9) : chiffres;
 }
 
-QString cleEmail(const QString &email) { return rogner(email).toLower(); }
+QString cleEmail(const QString &email)
+{
+    return rogner(email).toLower();
+}
 
 QList<std::optional<QString>> doublons(const QList<PersonneImport> &personnes, const Json &membres)
 {

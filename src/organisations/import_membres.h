@@ -27,8 +27,8 @@ inline constexpr qint64 kTailleMax = 15'728'640;
 struct PersonneImport
 {
     QString nomComplet; // whitespace runs made one space, trimmed
-    QString telephone;  // cleaned by nettoyerTel
-    QString email;      // trimmed
+    QString telephone; // cleaned by nettoyerTel
+    QString email; // trimmed
 
     // "nom|téléphone|e-mail"
     QString texte() const;

@@ -35,7 +35,8 @@ QString titre(const Json &org, const Json &bundle)
 {
     const qint64 n = nombreActifs(json::champ(bundle, "m"));
     const qint64 max = ConfigGroupe::de(json::carte(bundle, "cfg"), regles::typeCodeDe(org)).membresMax;
-    QString t = echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true}) + QStringLiteral(" (") + QString::number(n);
+    QString t =
+        echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true}) + QStringLiteral(" (") + QString::number(n);
     if (max > 0)
         t += QStringLiteral(" / ") + QString::number(max);
     return t + QLatin1Char(')');
@@ -73,7 +74,8 @@ QString Ligne::sousTitre() const
 QHash<QString, Marque> pastilles(const DonneesOrg &d)
 {
     QHash<QString, Marque> r;
-    for (const alertes::AlertesMembre &g : alertes::parMembre(alertes::calculerAlertes(d.cles(), d.mouvements(), nullptr))) {
+    for (const alertes::AlertesMembre &g :
+        alertes::parMembre(alertes::calculerAlertes(d.cles(), d.mouvements(), nullptr))) {
         if (!g.membreId)
             continue;
         Marque m;

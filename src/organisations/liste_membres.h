@@ -41,8 +41,8 @@ struct Ligne
     QString numero;
     QString nom;
     QString telephone;
-    QString parts;      // "3 part(s)"; empty when the share rule is off
-    QString epargne;    // "12 500 CDF"; empty without the savings module
+    QString parts; // "3 part(s)"; empty when the share rule is off
+    QString epargne; // "12 500 CDF"; empty without the savings module
     bool enAttente = false;
     Pastille pastille = Pastille::Aucune;
     // The texts of the member's grave and attention alerts, one per line:

@@ -33,7 +33,7 @@ struct Saisie
     QString pieceIdentite;
     QString profession;
     QString personneContact;
-    QString sexe;                // "", "F" or "M"
+    QString sexe; // "", "F" or "M"
     std::optional<QDate> naissance;
     // The stored date of birth when editing, as it was read, and whether the
     // user picked a date meanwhile.

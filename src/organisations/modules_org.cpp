@@ -58,8 +58,14 @@ QStringList actifs(const Json &lignes)
 }
 
 namespace {
-bool estTontine(const Json &m) { return json::texte(m, "code") == u"tontine"; }
-bool disponible(const Json &m) { return !(m.contains("disponible") && m["disponible"].is_boolean() && !m["disponible"].get<bool>()); }
+bool estTontine(const Json &m)
+{
+    return json::texte(m, "code") == u"tontine";
+}
+bool disponible(const Json &m)
+{
+    return !(m.contains("disponible") && m["disponible"].is_boolean() && !m["disponible"].get<bool>());
+}
 } // namespace
 
 bool ligneVisible(const Json &m, const QString &type, const QStringList &actifs)

@@ -20,7 +20,8 @@ const QList<QPair<QString, QString>> &statutsActivite();
 
 struct Fiche
 {
-    QString statutJuridique, numeroEnregistrement, agrement, autorite, textes, verifiePar, juridiction, noteReglementaire;
+    QString statutJuridique, numeroEnregistrement, agrement, autorite, textes, verifiePar, juridiction,
+        noteReglementaire;
     std::optional<QDate> dateVerification;
     bool nouvellesColonnes = false; // the server's sheet has the activity status
     QString statutActivite = QStringLiteral("a_verifier");
@@ -38,7 +39,8 @@ QStringList actifs(const Json &lignesModules);
 
 // Whether the module row is listed for an organisation of that type.
 bool ligneVisible(const Json &module, const QString &typeOrg, const QStringList &actifs);
-QString sousTitre(const Json &module, const QString &typeOrg, const QStringList &actifs, bool reglemente, bool verifiee);
+QString sousTitre(
+    const Json &module, const QString &typeOrg, const QStringList &actifs, bool reglemente, bool verifiee);
 bool interrupteurUtilisable(const Json &module, const QString &typeOrg, const QStringList &actifs);
 // Modules offered among the disabled functions.
 bool puceFonction(const Json &module);

@@ -15,9 +15,8 @@ namespace moyeu {
 
 const QStringList &modulesParDefaut()
 {
-    static const QStringList m = {QStringLiteral("reunions"), QStringLiteral("epargne"),   QStringLiteral("credit"),
-                                  QStringLiteral("solidarite"), QStringLiteral("sanctions"), QStringLiteral("caisse"),
-                                  QStringLiteral("cloture")};
+    static const QStringList m = {QStringLiteral("reunions"), QStringLiteral("epargne"), QStringLiteral("credit"),
+        QStringLiteral("solidarite"), QStringLiteral("sanctions"), QStringLiteral("caisse"), QStringLiteral("cloture")};
     return m;
 }
 
@@ -33,7 +32,8 @@ bool cadenas(const QString &rubrique, bool toujours, const QStringList &verrous)
 
 namespace {
 
-Entree entree(const Contexte &c, QString page, QString libelle, QString icone, QString rubrique = {}, bool toujours = false)
+Entree entree(
+    const Contexte &c, QString page, QString libelle, QString icone, QString rubrique = {}, bool toujours = false)
 {
     Entree e;
     e.page = std::move(page);
@@ -63,57 +63,68 @@ QList<Entree> tuiles(const Contexte &c)
     auto voit = [&](const char *s) { return equipe::voit(org, QString::fromUtf8(s)); };
     QList<Entree> t;
     if (type == u"tontine" && c.a(QStringLiteral("tontine")) && voit("caisse"))
-        t << entree(c, QStringLiteral("TontinesPage"), QStringLiteral("Cycles de tontine"), QStringLiteral("autorenew"));
+        t << entree(
+            c, QStringLiteral("TontinesPage"), QStringLiteral("Cycles de tontine"), QStringLiteral("autorenew"));
     if (c.a(QStringLiteral("reunions")) && voit("reunions"))
         t << entree(c, QStringLiteral("ReunionsPage"), QStringLiteral("Réunions"), QStringLiteral("event_available"));
     if (prive && c.a(QStringLiteral("credit")) && voit("credits"))
-        t << entree(c, QStringLiteral("EspaceCreancierPage"), QStringLiteral("Espace du créancier"), QStringLiteral("account_balance"),
-                    QStringLiteral("credits"));
+        t << entree(c, QStringLiteral("EspaceCreancierPage"), QStringLiteral("Espace du créancier"),
+            QStringLiteral("account_balance"), QStringLiteral("credits"));
     if (voit("membres"))
-        t << entree(c, QStringLiteral("MembresPage"), echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true}), QStringLiteral("groups"),
-                    QStringLiteral("membres"));
+        t << entree(c, QStringLiteral("MembresPage"),
+            echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true}), QStringLiteral("groups"),
+            QStringLiteral("membres"));
     if (c.a(QStringLiteral("credit")) && voit("credits"))
-        t << entree(c, QStringLiteral("CreditsPage"), prive ? QStringLiteral("Prêts et créances") : QStringLiteral("Crédits"),
-                    QStringLiteral("payments"), QStringLiteral("credits"));
-    if ((c.a(QStringLiteral("caisse")) || c.a(QStringLiteral("solidarite")) || c.a(QStringLiteral("sanctions"))) && voit("caisse"))
-        t << entree(c, QStringLiteral("CaissePage"), QStringLiteral("Caisse et fonds"), QStringLiteral("account_balance_wallet"), QStringLiteral("caisse"));
+        t << entree(c, QStringLiteral("CreditsPage"),
+            prive ? QStringLiteral("Prêts et créances") : QStringLiteral("Crédits"), QStringLiteral("payments"),
+            QStringLiteral("credits"));
+    if ((c.a(QStringLiteral("caisse")) || c.a(QStringLiteral("solidarite")) || c.a(QStringLiteral("sanctions")))
+        && voit("caisse"))
+        t << entree(c, QStringLiteral("CaissePage"), QStringLiteral("Caisse et fonds"),
+            QStringLiteral("account_balance_wallet"), QStringLiteral("caisse"));
     if (c.a(QStringLiteral("caisse")) && voit("caisse"))
-        t << entree(c, QStringLiteral("ComptagePage"), QStringLiteral("Contrôle de caisse"), QStringLiteral("checklist"),
-                    QStringLiteral("caisse"));
+        t << entree(c, QStringLiteral("ComptagePage"), QStringLiteral("Contrôle de caisse"),
+            QStringLiteral("checklist"), QStringLiteral("caisse"));
     if (c.a(QStringLiteral("solidarite")) && voit("cas_sociaux"))
-        t << entree(c, QStringLiteral("CasSociauxPage"), QStringLiteral("Cas sociaux"), QStringLiteral("volunteer_activism"));
+        t << entree(
+            c, QStringLiteral("CasSociauxPage"), QStringLiteral("Cas sociaux"), QStringLiteral("volunteer_activism"));
     if (c.argent() && voit("situation"))
-        t << entree(c, QStringLiteral("SituationPage"), QStringLiteral("Situation financière"), QStringLiteral("trending_up"),
-                    QStringLiteral("situation"));
+        t << entree(c, QStringLiteral("SituationPage"), QStringLiteral("Situation financière"),
+            QStringLiteral("trending_up"), QStringLiteral("situation"));
     if (c.argent() && c.a(QStringLiteral("caisse")) && voit("caisse"))
         t << entree(c, QStringLiteral("ComptabilitePage"), QStringLiteral("Comptabilité"), QStringLiteral("menu_book"),
-                    QStringLiteral("caisse"));
+            QStringLiteral("caisse"));
     if (c.a(QStringLiteral("reunions")) && voit("reunions"))
-        t << entree(c, QStringLiteral("DecisionsPage"), QStringLiteral("Décisions de l'assemblée"), QStringLiteral("how_to_vote"));
+        t << entree(c, QStringLiteral("DecisionsPage"), QStringLiteral("Décisions de l'assemblée"),
+            QStringLiteral("how_to_vote"));
     if (c.a(QStringLiteral("cloture")) && voit("cloture"))
-        t << entree(c, QStringLiteral("CloturePage"), QStringLiteral("Clôture du cycle"), QStringLiteral("flag"), {}, true);
+        t << entree(
+            c, QStringLiteral("CloturePage"), QStringLiteral("Clôture du cycle"), QStringLiteral("flag"), {}, true);
     if (voit("alertes")) {
-        Entree e = entree(c, QStringLiteral("AlertesPage"), QStringLiteral("Alertes"), QStringLiteral("notifications_active"));
+        Entree e =
+            entree(c, QStringLiteral("AlertesPage"), QStringLiteral("Alertes"), QStringLiteral("notifications_active"));
         e.badge = c.graves + c.attentions;
         e.rouge = c.graves > 0;
         t << e;
     }
     if (voit("archive") && c.recus > 0) {
-        Entree e = entree(c, QStringLiteral("ArchiveRecusPage"), QStringLiteral("Reçus à envoyer"), QStringLiteral("inventory_2"),
-                          QStringLiteral("archive"));
+        Entree e = entree(c, QStringLiteral("ArchiveRecusPage"), QStringLiteral("Reçus à envoyer"),
+            QStringLiteral("inventory_2"), QStringLiteral("archive"));
         e.badge = c.recus;
         t << e;
     }
     if (voit("reglages")) {
         // The rules page asks for the protection code itself: only the right
         // is checked here, and the padlock says the page is protected.
-        Entree e = entree(c, QStringLiteral("ReglagesPage"), QStringLiteral("Réglages protégés"), QStringLiteral("tune"));
+        Entree e =
+            entree(c, QStringLiteral("ReglagesPage"), QStringLiteral("Réglages protégés"), QStringLiteral("tune"));
         e.droit = QStringLiteral("reglages");
         e.cadenas = true;
         t << e;
     }
     if (voit("equipe"))
-        t << entree(c, QStringLiteral("EquipePage"), QStringLiteral("Équipe"), QStringLiteral("group_add"), QStringLiteral("equipe"));
+        t << entree(c, QStringLiteral("EquipePage"), QStringLiteral("Équipe"), QStringLiteral("group_add"),
+            QStringLiteral("equipe"));
     return t;
 }
 
@@ -125,61 +136,68 @@ QList<Entree> lignesPlus(const Contexte &c)
     QList<Entree> l;
     if (voit("equipe"))
         l << ligne(c, QStringLiteral("EquipePage"), QStringLiteral("Équipe"),
-                   QStringLiteral("Inviter, rôles sur mesure, accès par lien et code"), QStringLiteral("group_add"), QStringLiteral("equipe"));
+            QStringLiteral("Inviter, rôles sur mesure, accès par lien et code"), QStringLiteral("group_add"),
+            QStringLiteral("equipe"));
     if (voit("bailleurs"))
         l << ligne(c, QStringLiteral("BailleursPage"), QStringLiteral("Bailleurs de fonds"),
-                   QStringLiteral("Conventions, fonds reçus, accès et rapports"), QStringLiteral("handshake"), QStringLiteral("bailleurs"));
+            QStringLiteral("Conventions, fonds reçus, accès et rapports"), QStringLiteral("handshake"),
+            QStringLiteral("bailleurs"));
     if (voit("tableau"))
         l << ligne(c, QStringLiteral("TableauBordPage"), QStringLiteral("Tableau de bord"),
-                   QStringLiteral("Chiffres clés à partager, sans données personnelles"), QStringLiteral("dashboard"));
+            QStringLiteral("Chiffres clés à partager, sans données personnelles"), QStringLiteral("dashboard"));
     if (type != u"tontine" && c.a(QStringLiteral("tontine")) && voit("caisse"))
         l << ligne(c, QStringLiteral("TontinesPage"), QStringLiteral("Tontines (activation ancienne)"),
-                   QStringLiteral("Cycles créés avant v0.23 ; une nouvelle tontine se crée comme organisation « Tontine rotative »"),
-                   QStringLiteral("autorenew"));
+            QStringLiteral(
+                "Cycles créés avant v0.23 ; une nouvelle tontine se crée comme organisation « Tontine rotative »"),
+            QStringLiteral("autorenew"));
     if (c.a(QStringLiteral("reunions")) && voit("reunions"))
         l << ligne(c, QStringLiteral("DecisionsPage"), QStringLiteral("Décisions de l'assemblée"),
-                   QStringLiteral("Votes numérotés, registre en PDF"), QStringLiteral("how_to_vote"));
+            QStringLiteral("Votes numérotés, registre en PDF"), QStringLiteral("how_to_vote"));
     if (c.argent() && voit("performance"))
         l << ligne(c, QStringLiteral("PerformancePage"), QStringLiteral("Performance et confiance"),
-                   QStringLiteral("Santé du groupe, risque, indice de confiance, rappels, simulateur"), QStringLiteral("speed"));
+            QStringLiteral("Santé du groupe, risque, indice de confiance, rappels, simulateur"),
+            QStringLiteral("speed"));
     if (c.argent() && voit("caisse"))
         l << ligne(c, QStringLiteral("ComptabilitePage"), QStringLiteral("Comptabilité"),
-                   QStringLiteral("Bilan, compte de résultat, journal, grand livre, balance, clôture des périodes"),
-                   QStringLiteral("menu_book"), QStringLiteral("caisse"));
+            QStringLiteral("Bilan, compte de résultat, journal, grand livre, balance, clôture des périodes"),
+            QStringLiteral("menu_book"), QStringLiteral("caisse"));
     if (c.argent() && voit("caisse"))
         l << ligne(c, QStringLiteral("ValidationsPage"), QStringLiteral("À valider"),
-                   QStringLiteral("Crédits et sorties d'argent au-dessus du seuil : accord d'une deuxième personne"),
-                   QStringLiteral("verified_user"));
+            QStringLiteral("Crédits et sorties d'argent au-dessus du seuil : accord d'une deuxième personne"),
+            QStringLiteral("verified_user"));
     if (voit("journal"))
         l << ligne(c, QStringLiteral("JournalPage"), QStringLiteral("Journal des opérations"),
-                   QStringLiteral("Qui a fait quoi, quand, sur quel téléphone ; annulations"), QStringLiteral("history"));
+            QStringLiteral("Qui a fait quoi, quand, sur quel téléphone ; annulations"), QStringLiteral("history"));
     if (voit("caisse") && c.a(QStringLiteral("caisse")))
         l << ligne(c, QStringLiteral("RapprochementPage"), QStringLiteral("Rapprochement Mobile Money et banque"),
-                   QStringLiteral("Solde Nuvra contre le relevé de l'opérateur ou de la banque"), QStringLiteral("phone_android"));
+            QStringLiteral("Solde Nuvra contre le relevé de l'opérateur ou de la banque"),
+            QStringLiteral("phone_android"));
     if (!bailleurs::estBailleurInvite(org))
         l << ligne(c, QStringLiteral("RisquesReseauPage"), QStringLiteral("Contrôle des risques économiques"),
-                   QStringLiteral("Pyramide, Ponzi ou vraie vente multiniveau : analyser avant de payer"), QStringLiteral("report"));
+            QStringLiteral("Pyramide, Ponzi ou vraie vente multiniveau : analyser avant de payer"),
+            QStringLiteral("report"));
     if (voit("archive"))
         l << ligne(c, QStringLiteral("ArchiveRecusPage"), QStringLiteral("Archive des reçus"),
-                   QStringLiteral("Tous les reçus et leur envoi"), QStringLiteral("inventory_2"), QStringLiteral("archive"));
+            QStringLiteral("Tous les reçus et leur envoi"), QStringLiteral("inventory_2"), QStringLiteral("archive"));
     if (voit("devises"))
         l << ligne(c, QStringLiteral("DevisesPage"), QStringLiteral("Devises et taux"),
-                   QStringLiteral("Monnaies, taux manuels ou automatiques"), QStringLiteral("currency_exchange"), QStringLiteral("devises"));
+            QStringLiteral("Monnaies, taux manuels ou automatiques"), QStringLiteral("currency_exchange"),
+            QStringLiteral("devises"));
     if (voit("reglages")) {
         Entree e = ligne(c, QStringLiteral("ReglagesPage"), QStringLiteral("Réglages protégés"),
-                         QStringLiteral("Parts, sanctions, pénalités, règles, cas sociaux"), QStringLiteral("tune"));
+            QStringLiteral("Parts, sanctions, pénalités, règles, cas sociaux"), QStringLiteral("tune"));
         e.droit = QStringLiteral("reglages");
         l << e;
     }
     if (voit("modules")) {
         Entree e = ligne(c, QStringLiteral("ModulesPage"), QStringLiteral("Modules et conformité"),
-                         QStringLiteral("Activer ou couper une rubrique (crédit, épargne, réunions…) · accès protégé"),
-                         QStringLiteral("extension"), QStringLiteral("modules"));
+            QStringLiteral("Activer ou couper une rubrique (crédit, épargne, réunions…) · accès protégé"),
+            QStringLiteral("extension"), QStringLiteral("modules"));
         e.droit = QStringLiteral("reglages");
         l << e;
     }
     l << ligne(c, QStringLiteral("ParametresPage"), QStringLiteral("Paramètres de l'application"),
-               QStringLiteral("Compte, sécurité, notifications"), QStringLiteral("settings"));
+        QStringLiteral("Compte, sécurité, notifications"), QStringLiteral("settings"));
     return l;
 }
 
@@ -215,14 +233,10 @@ int ongletAffiche(int choisi, const QList<int> &disponibles)
 QString libelleOnglet(int onglet, const Json &org)
 {
     switch (onglet) {
-    case 1:
-        return QStringLiteral("Réunion");
-    case 2:
-        return echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true});
-    case 3:
-        return QStringLiteral("Plus");
-    default:
-        return QStringLiteral("Accueil");
+    case 1: return QStringLiteral("Réunion");
+    case 2: return echeancier_ui::motMembre(org, {.majuscule = true, .pluriel = true});
+    case 3: return QStringLiteral("Plus");
+    default: return QStringLiteral("Accueil");
     }
 }
 
@@ -236,7 +250,8 @@ QString ligneMembres(const Json &org, int actifs, const Json &cfg)
     if (!equipe::voit(org, QStringLiteral("membres")))
         return {};
     // A private creditor's people are his borrowers.
-    const QString mot = regles::typeCodeDe(org) == u"credit_prive" ? QStringLiteral("débiteur") : QStringLiteral("membre");
+    const QString mot =
+        regles::typeCodeDe(org) == u"credit_prive" ? QStringLiteral("débiteur") : QStringLiteral("membre");
     QString t = QString::number(actifs) + u' ' + mot + QStringLiteral("(s) actif(s)");
     if (const auto debut = regles::debutCycle(cfg))
         t += QStringLiteral(" · cycle depuis le ") + credits::dateFr(*debut);

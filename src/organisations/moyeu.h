@@ -20,9 +20,9 @@ struct Contexte
 {
     Json org = Json::object();
     QStringList modules = modulesParDefaut();
-    int graves = 0;      // alerts of level grave
-    int attentions = 0;  // alerts of level attention
-    int recus = 0;       // archived receipts not sent yet
+    int graves = 0; // alerts of level grave
+    int attentions = 0; // alerts of level attention
+    int recus = 0; // archived receipts not sent yet
     QStringList verrous; // the device's protected sections
 
     bool a(const QString &code) const { return modules.contains(code); }
@@ -33,13 +33,13 @@ struct Contexte
 // One tile of the home grid or one row of the "Plus" list.
 struct Entree
 {
-    QString page;       // name of the page in the registry
+    QString page; // name of the page in the registry
     QString libelle;
-    QString sousTitre;  // rows only
-    QString icone;      // the icon's name in the icon font
-    QString rubrique;   // protected-section key passed to the gate (may be empty)
+    QString sousTitre; // rows only
+    QString icone; // the icon's name in the icon font
+    QString rubrique; // protected-section key passed to the gate (may be empty)
     bool toujours = false; // the gate is asked even for an unprotected section
-    QString droit;      // right checked before opening (empty: none)
+    QString droit; // right checked before opening (empty: none)
     bool cadenas = false;
     int badge = 0;
     bool rouge = false; // icon in the losses colour

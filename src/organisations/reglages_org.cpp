@@ -44,8 +44,8 @@ QString ligneTaux(const InfoDevises &t, const QString &code)
     const auto it = t.taux.constFind(code);
     if (it == t.taux.constEnd())
         return QStringLiteral("1 ") + code + QStringLiteral(" = taux non défini");
-    return QStringLiteral("1 ") + code + QStringLiteral(" = ") + QString::fromStdString(credits::texteCourt(*it)) +
-           u' ' + reference;
+    return QStringLiteral("1 ") + code + QStringLiteral(" = ") + QString::fromStdString(credits::texteCourt(*it)) + u' '
+        + reference;
 }
 
 std::optional<double> tauxSaisi(const QString &texte)
@@ -87,7 +87,8 @@ QList<QPair<QString, QString>> ajoutables(const InfoDevises &t)
 
 QString messageMiseAJour(int n)
 {
-    return n > 0 ? QString::number(n) + QStringLiteral(" taux mis à jour.") : QStringLiteral("Les taux sont déjà à jour.");
+    return n > 0 ? QString::number(n) + QStringLiteral(" taux mis à jour.")
+                 : QStringLiteral("Les taux sont déjà à jour.");
 }
 
 } // namespace devises_org
@@ -105,11 +106,20 @@ qint64 entier(const QString &texte, qint64 defaut)
     return ok ? v : defaut;
 }
 
-QString n(double v) { return v == 0 ? QString() : regles::fmtTaux(v); }
+QString n(double v)
+{
+    return v == 0 ? QString() : regles::fmtTaux(v);
+}
 
-double decimal(const QString &texte) { return credits::lireNombre(texte).value_or(0); }
+double decimal(const QString &texte)
+{
+    return credits::lireNombre(texte).value_or(0);
+}
 
-QString loc(const Json &org) { return json::texte(org, "devise_reference"); }
+QString loc(const Json &org)
+{
+    return json::texte(org, "devise_reference");
+}
 
 FormReglages remplir(const Json &cfg, const Json &org)
 {
@@ -144,7 +154,7 @@ FormReglages remplir(const Json &cfg, const Json &org)
 
     const SeuilsAlertes a = SeuilsAlertes::de(cfg);
     f.alertes = {QString::number(a.absencesSuite), QString::number(a.absencesTotal), QString::number(a.retardsTotal),
-                 QString::number(a.epargneManquee), QString::number(a.joursEcheance)};
+        QString::number(a.epargneManquee), QString::number(a.joursEcheance)};
 
     f.cycleMois = json::estNul(cfg, "cycle_mois") ? QStringLiteral("12") : json::valeurTexte(cfg, "cycle_mois");
 
@@ -176,8 +186,8 @@ std::optional<QString> refus(const FormReglages &f, const QStringList &modules)
     const qint64 max = entier(f.partMax, 5);
     if (f.partsActif && !(min >= 0 && max >= 1 && max >= min))
         return QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
-    if (modules.contains(QStringLiteral("credit")) && f.penMode == QStringLiteral("pourcentage") &&
-        !(decimal(f.penTaux) > 0))
+    if (modules.contains(QStringLiteral("credit")) && f.penMode == QStringLiteral("pourcentage")
+        && !(decimal(f.penTaux) > 0))
         return QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».");
     return std::nullopt;
 }
@@ -303,7 +313,8 @@ const QList<SuggestionSanction> &suggestionsSanctions()
         {QStringLiteral("Atteinte grave aux règles du groupe"), QStringLiteral("aucun"), QStringLiteral("grave")},
         {QStringLiteral("Indiscipline pendant la réunion"), QStringLiteral("aucun"), QStringLiteral("normale")},
         {QStringLiteral("Non-respect d'une décision du groupe"), QStringLiteral("aucun"), QStringLiteral("normale")},
-        {QStringLiteral("Oubli du carnet ou de la carte de membre"), QStringLiteral("aucun"), QStringLiteral("normale")},
+        {QStringLiteral("Oubli du carnet ou de la carte de membre"), QStringLiteral("aucun"),
+            QStringLiteral("normale")},
     };
     return s;
 }
@@ -324,8 +335,7 @@ const QStringList &suggestionsCas()
 }
 
 namespace {
-template <typename T>
-bool nomPris(const QList<T> &liste, const QString &nom)
+template<typename T> bool nomPris(const QList<T> &liste, const QString &nom)
 {
     const QString bas = nom.toLower();
     for (const T &e : liste)
@@ -354,7 +364,7 @@ QStringList suggestionsCasRestantes(const QList<CasSocial> &cas)
 }
 
 QStringList codes(const std::optional<QStringList> &codesTable, const QString &reference,
-                  const QString &deviseSolidarite, const QList<Sanction> &sanctions)
+    const QString &deviseSolidarite, const QList<Sanction> &sanctions)
 {
     QStringList r = codesTable ? *codesTable : QStringList{reference};
     auto ajouter = [&r](const QString &c) {
@@ -367,9 +377,15 @@ QStringList codes(const std::optional<QStringList> &codesTable, const QString &r
     return r;
 }
 
-QString nouveauCode() { return horsligne::nouvelId().left(8); }
+QString nouveauCode()
+{
+    return horsligne::nouvelId().left(8);
+}
 
-QString texteMontant(double v) { return regles::fmtTaux(v); }
+QString texteMontant(double v)
+{
+    return regles::fmtTaux(v);
+}
 
 QString detailSanction(const Sanction &s)
 {
@@ -384,8 +400,8 @@ QString detailCas(const CasSocial &c)
 }
 
 std::variant<Sanction, QString> sanctionSaisie(const std::optional<Sanction> &existante, const QString &code,
-                                               const QString &nom, const QString &montant, const QString &devise,
-                                               const QString &declencheur, const QString &gravite)
+    const QString &nom, const QString &montant, const QString &devise, const QString &declencheur,
+    const QString &gravite)
 {
     const std::optional<double> v = credits::lireNombre(montant);
     if (nom.trimmed().isEmpty() || !v || !(*v > 0))
@@ -401,7 +417,7 @@ std::variant<Sanction, QString> sanctionSaisie(const std::optional<Sanction> &ex
 }
 
 std::variant<CasSocial, QString> casSaisi(const std::optional<CasSocial> &existant, const QString &code,
-                                          const QString &nom, const QString &montant, const QString &devise)
+    const QString &nom, const QString &montant, const QString &devise)
 {
     if (nom.trimmed().isEmpty())
         return QStringLiteral("Indique le nom du cas social.");

@@ -112,7 +112,7 @@ QStringList suggestionsCasRestantes(const QList<CasSocial> &cas);
 // reference alone without a table), then the solidarity and fines'
 // currencies not yet there.
 QStringList codes(const std::optional<QStringList> &codesTable, const QString &reference,
-                  const QString &deviseSolidarite, const QList<Sanction> &sanctions);
+    const QString &deviseSolidarite, const QList<Sanction> &sanctions);
 // An entry's code: the first 8 characters of a new identifier.
 QString nouveauCode();
 // The amount of a row: fmtTaux.
@@ -125,13 +125,12 @@ QString detailCas(const CasSocial &c);
 // The fine typed in the editor (code kept from existante, else code), or
 // the refusal "Indique un intitulé et un montant.".
 std::variant<Sanction, QString> sanctionSaisie(const std::optional<Sanction> &existante, const QString &code,
-                                               const QString &nom, const QString &montant, const QString &devise,
-                                               const QString &declencheur, const QString &gravite);
+    const QString &nom, const QString &montant, const QString &devise, const QString &declencheur,
+    const QString &gravite);
 std::variant<CasSocial, QString> casSaisi(const std::optional<CasSocial> &existant, const QString &code,
-                                          const QString &nom, const QString &montant, const QString &devise);
+    const QString &nom, const QString &montant, const QString &devise);
 // Appended when new, else every entry of that code replaced in place.
-template <typename T>
-void placer(QList<T> &liste, const T &entree, bool nouvelle)
+template<typename T> void placer(QList<T> &liste, const T &entree, bool nouvelle)
 {
     if (nouvelle) {
         liste.append(entree);
@@ -141,8 +140,7 @@ void placer(QList<T> &liste, const T &entree, bool nouvelle)
         if (e.code == entree.code)
             e = entree;
 }
-template <typename T>
-void retirer(QList<T> &liste, const QString &code)
+template<typename T> void retirer(QList<T> &liste, const QString &code)
 {
     liste.removeIf([&](const T &e) { return e.code == code; });
 }

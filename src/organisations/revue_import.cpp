@@ -157,7 +157,8 @@ QString titrePage(int n)
 QString introduction(const QString &source)
 {
     return QStringLiteral("Source : ") + source
-        + QStringLiteral(". Les personnes déjà membres sont écartées. Touche le crayon pour corriger un nom ou un numéro.");
+        + QStringLiteral(
+            ". Les personnes déjà membres sont écartées. Touche le crayon pour corriger un nom ou un numéro.");
 }
 
 QString texteEcartees(int n)
@@ -165,8 +166,9 @@ QString texteEcartees(int n)
     if (n <= 0)
         return {};
     return QString::number(n)
-        + QStringLiteral(" ligne(s) ou fiche(s) de la source n'ont donné personne (il faut un nom d'au moins deux lettres) : "
-                         "elles ne sont pas dans la liste.");
+        + QStringLiteral(
+            " ligne(s) ou fiche(s) de la source n'ont donné personne (il faut un nom d'au moins deux lettres) : "
+            "elles ne sont pas dans la liste.");
 }
 
 QString libelleAjouter(int coches)
@@ -183,7 +185,8 @@ std::optional<QString> messageCapacite(std::optional<qint64> libres, int aAjoute
 {
     if (!libres || *libres >= aAjouter)
         return std::nullopt;
-    return QStringLiteral("Il reste %1 place(s) dans le groupe : décoche %2 personne(s) ou change la limite dans « Réglages protégés ».")
+    return QStringLiteral(
+        "Il reste %1 place(s) dans le groupe : décoche %2 personne(s) ou change la limite dans « Réglages protégés ».")
         .arg(*libres)
         .arg(aAjouter - *libres);
 }
@@ -234,14 +237,16 @@ QString titreResume(int n)
 
 QString texteResume(const QStringList &requis)
 {
-    QString t = QStringLiteral("Ils reçoivent leur numéro au moment de l'envoi au serveur (tout de suite avec Internet, "
-                               "sinon dès que la connexion revient).");
+    QString t =
+        QStringLiteral("Ils reçoivent leur numéro au moment de l'envoi au serveur (tout de suite avec Internet, "
+                       "sinon dès que la connexion revient).");
     QStringList restants;
     for (const QString &c : requis)
         if (c != QLatin1String("telephone") && c != QLatin1String("email"))
             restants << membreform::libelle(c);
     if (!restants.isEmpty())
-        t += QStringLiteral("\n\nÀ compléter dans leur fiche (obligatoire pour ce groupe) : ") + restants.join(QStringLiteral(", "))
+        t += QStringLiteral("\n\nÀ compléter dans leur fiche (obligatoire pour ce groupe) : ")
+            + restants.join(QStringLiteral(", "))
             + QStringLiteral(". Les fiches incomplètes apparaissent dans les Alertes.");
     return t;
 }

@@ -9,7 +9,10 @@
 
 namespace orgpage {
 
-QString fmt(double x) { return Montant::nombreDe(x, 0); }
+QString fmt(double x)
+{
+    return Montant::nombreDe(x, 0);
+}
 
 } // namespace orgpage
 
@@ -20,8 +23,8 @@ int Chiffres::decimales(const QString &code) const
     return devises ? devises->decimalesDe(code) : 2;
 }
 
-Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises, const Json &soldes, const Json &argent,
-                  const QDateTime &maintenant)
+Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises, const Json &soldes,
+    const Json &argent, const QDateTime &maintenant)
 {
     Chiffres c;
     c.devises = devises;
@@ -53,8 +56,7 @@ Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises
         const Json &cr = prets[size_t(i)];
         const QString devise = json::texte(cr, "devise_code");
         const int dec = c.decimales(devise);
-        const EtatCredit e =
-            credits::etatCredit(d.credit(i), credits::mouvementsDe(*parCredit, cr), dec, maintenant);
+        const EtatCredit e = credits::etatCredit(d.credit(i), credits::mouvementsDe(*parCredit, cr), dec, maintenant);
         if (json::texte(cr, "statut") == u"solde" || e.reste.total() == 0)
             continue;
         ++c.enCours;
@@ -85,7 +87,8 @@ Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises
         }
         if (devises && devises->taux.contains(code) && devises->taux.contains(c.reference)
             && devises->taux.value(c.reference) != 0) {
-            total += devises->arrondi(c.reference, montant * devises->taux.value(code) / devises->taux.value(c.reference));
+            total +=
+                devises->arrondi(c.reference, montant * devises->taux.value(code) / devises->taux.value(c.reference));
             continue;
         }
         manque = true;

@@ -40,15 +40,15 @@ struct Chiffres
     QString reference;
     QStringList modules;
     QList<double> epargnesActifs; // the active members' savings, in member order
-    double epargneTotale = 0;     // every member's, inactive ones too
-    std::optional<qint64> parts;  // only under an active share rule of positive value
-    QList<QPair<QString, double>> caisse;          // cash per currency, first appearance
-    QList<QPair<QString, Bailleurs>> bailleurs;    // donors' money per currency
+    double epargneTotale = 0; // every member's, inactive ones too
+    std::optional<qint64> parts; // only under an active share rule of positive value
+    QList<QPair<QString, double>> caisse; // cash per currency, first appearance
+    QList<QPair<QString, Bailleurs>> bailleurs; // donors' money per currency
     int enCours = 0;
     int enRetard = 0;
-    Json dus = Json::object();    // currency → amount still due on loans
-    QStringList codes;            // currencies of the table (reference first)
-    std::optional<double> total;  // grand total in the reference, missing without a rate
+    Json dus = Json::object(); // currency → amount still due on loans
+    QStringList codes; // currencies of the table (reference first)
+    std::optional<double> total; // grand total in the reference, missing without a rate
 
     int decimales(const QString &code) const;
     std::optional<InfoDevises> devises;
@@ -57,8 +57,8 @@ struct Chiffres
 // devises: the organisation's currency table, none when it could not be
 // loaded; soldes: cash per currency; argent: the donors' money per currency
 // ({code: {recu, utilise, revenu, rembourse}}).
-Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises, const Json &soldes, const Json &argent,
-                  const QDateTime &maintenant);
+Chiffres calculer(const DonneesOrg &d, const std::optional<InfoDevises> &devises, const Json &soldes,
+    const Json &argent, const QDateTime &maintenant);
 
 // The currency first proposed for the conversion line.
 QString deviseProposee(const Chiffres &c);

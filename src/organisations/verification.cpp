@@ -6,8 +6,7 @@ namespace verification {
 namespace {
 
 // Calls f on each character of s (a surrogate pair as one character).
-template <typename F>
-void parCaractere(QStringView s, F &&f)
+template<typename F> void parCaractere(QStringView s, F &&f)
 {
     for (qsizetype i = 0; i < s.size(); ++i) {
         char32_t c = s[i].unicode();
@@ -28,18 +27,23 @@ bool invisible(char32_t c)
     case QChar::Other_Format:
     case QChar::Separator_Space:
     case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        break;
+    case QChar::Separator_Paragraph: return true;
+    default: break;
     }
     switch (c) {
-    case 0x034F:                        // combining grapheme joiner
-    case 0x115F: case 0x1160:           // Hangul fillers
-    case 0x17B4: case 0x17B5:           // Khmer inherent vowels
-    case 0x180B: case 0x180C: case 0x180D: case 0x180E: case 0x180F:
-    case 0x2800:                        // blank Braille pattern
-    case 0x3164: case 0xFFA0:           // Hangul fillers
+    case 0x034F: // combining grapheme joiner
+    case 0x115F:
+    case 0x1160: // Hangul fillers
+    case 0x17B4:
+    case 0x17B5: // Khmer inherent vowels
+    case 0x180B:
+    case 0x180C:
+    case 0x180D:
+    case 0x180E:
+    case 0x180F:
+    case 0x2800: // blank Braille pattern
+    case 0x3164:
+    case 0xFFA0: // Hangul fillers
         return true;
     default:
         // Variation selectors change how the character before them looks.
@@ -80,12 +84,9 @@ QString messageNomTropLong()
 std::optional<QString> refusNom(QStringView nom, const QString &siVide)
 {
     switch (verifierNom(nom)) {
-    case Nom::Vide:
-        return siVide;
-    case Nom::TropLong:
-        return messageNomTropLong();
-    case Nom::Correct:
-        break;
+    case Nom::Vide: return siVide;
+    case Nom::TropLong: return messageNomTropLong();
+    case Nom::Correct: break;
     }
     return std::nullopt;
 }
@@ -105,11 +106,18 @@ bool emailValide(QStringView email)
         if (invisible(c))
             permis = false;
         switch (c) {
-        case ',': case ';': case '<': case '>': case '(': case ')': case '[': case ']': case '"': case ':': case '\\':
-            permis = false;
-            break;
-        default:
-            break;
+        case ',':
+        case ';':
+        case '<':
+        case '>':
+        case '(':
+        case ')':
+        case '[':
+        case ']':
+        case '"':
+        case ':':
+        case '\\': permis = false; break;
+        default: break;
         }
     });
     if (!permis)

@@ -53,7 +53,7 @@ inline QCoro::Task<bool> agir(QWidget *widget, std::function<QCoro::Task<>()> ac
     }
 }
 
-template <typename T>
+template<typename T>
 QCoro::Task<std::optional<T>> agirPour(QWidget *widget, std::function<QCoro::Task<T>()> action, QString echec = {})
 {
     QPointer<QWidget> garde(widget);

@@ -44,7 +44,10 @@ BandeauMiseAJour::BandeauMiseAJour(QWidget *parent) : QFrame(parent)
     actualiser();
 }
 
-QString BandeauMiseAJour::texte() const { return isHidden() ? QString() : m_texte->text(); }
+QString BandeauMiseAJour::texte() const
+{
+    return isHidden() ? QString() : m_texte->text();
+}
 
 void BandeauMiseAJour::actualiser()
 {
@@ -76,7 +79,10 @@ BandeauSync::BandeauSync(QWidget *parent) : QFrame(parent)
     actualiser();
 }
 
-QString BandeauSync::texte() const { return isHidden() ? QString() : m_texte->text(); }
+QString BandeauSync::texte() const
+{
+    return isHidden() ? QString() : m_texte->text();
+}
 
 void BandeauSync::actualiser()
 {
@@ -89,8 +95,8 @@ void BandeauSync::actualiser()
     }
     QColor fond, encre;
     if (refusees >= 1) {
-        m_texte->setText(QString::number(refusees) +
-                         QStringLiteral(" opération(s) refusée(s) par le serveur. Contacte le support."));
+        m_texte->setText(QString::number(refusees)
+            + QStringLiteral(" opération(s) refusée(s) par le serveur. Contacte le support."));
         fond = theme::bord();
         encre = theme::blanc();
     } else {
@@ -148,7 +154,10 @@ QSize PiedFixe::sizeHint() const
     return {m.horizontalAdvance(m_texte) + 24, m.height() + 10};
 }
 
-QSize PiedFixe::minimumSizeHint() const { return {0, sizeHint().height()}; }
+QSize PiedFixe::minimumSizeHint() const
+{
+    return {0, sizeHint().height()};
+}
 
 void PiedFixe::paintEvent(QPaintEvent *)
 {

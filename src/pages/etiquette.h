@@ -12,8 +12,9 @@ namespace pages_org {
 
 // (Label: QLabel, or ui::TexteSouple for a line that wraps only when the
 // room runs out.)
-template <class Label = QLabel>
-inline Label *etiquette(const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
+template<class Label = QLabel>
+inline Label *etiquette(
+    const QString &texte, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
 {
     auto *l = new Label(parent);
     // Plain text: what it shows may come from outside (a name, a note).

@@ -8,4 +8,4 @@
 #include <QLabel>
 
 QLabel *ligneNomOrg(const Json &org, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter, int maxLignes = 1,
-                    const QFont &style = QFont(), QWidget *parent = nullptr);
+    const QFont &style = QFont(), QWidget *parent = nullptr);

@@ -29,8 +29,7 @@ QCoro::Task<> telechargerOrg(QString id)
     try {
         auto copie = Local::actualiser(std::move(id));
         co_await std::move(copie);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace
@@ -131,8 +130,7 @@ QCoro::Task<> PageOrg::charger()
                 auto lecture = devises::chargerDevises(m_org);
                 devises = co_await std::move(lecture);
                 devisesChargees = true;
-            } catch (...) {
-            }
+            } catch (...) {}
             if (!garde || generation != m_generation)
                 co_return;
         }
@@ -216,8 +214,8 @@ QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
     co_return co_await std::move(t);
 }
 
-QCoro::Task<std::optional<Json>> PageOrg::appeler(QString procedure, Json parametres, int secondes, QString succes,
-                                                  QString echec)
+QCoro::Task<std::optional<Json>> PageOrg::appeler(
+    QString procedure, Json parametres, int secondes, QString succes, QString echec)
 {
     QPointer<PageOrg> garde(this);
     // Read before the first wait: the page may close while the server answers.

@@ -44,10 +44,10 @@ class PageOrg : public ui::PageDefilante
 public:
     struct Options
     {
-        bool devises = false;        // load the currencies too
-        bool suivreSynchro = true;   // reload after each sync run
-        bool bandeauSync = true;     // the pending/refused band under the bar
-        bool actualisation = true;   // refresh button and F5
+        bool devises = false; // load the currencies too
+        bool suivreSynchro = true; // reload after each sync run
+        bool bandeauSync = true; // the pending/refused band under the bar
+        bool actualisation = true; // refresh button and F5
         bool direEchecActualisation = false; // F5 says a failed download (the page still reloads)
         int largeurMax = 1200;
     };
@@ -117,8 +117,7 @@ protected:
     QCoro::Task<bool> agir(std::function<QCoro::Task<>()> action);
     // The same for an action that gives a value: the value, or nothing after
     // the failure's sentence.
-    template <typename T>
-    QCoro::Task<std::optional<T>> agirPour(std::function<QCoro::Task<T>()> action);
+    template<typename T> QCoro::Task<std::optional<T>> agirPour(std::function<QCoro::Task<T>()> action);
     // Checks the right (when given), queues the operation (a map) or every
     // operation of one gesture (a list, in its order: a payment's proof
     // ahead of its movement) in one write of the store, all of them or none,
@@ -130,8 +129,8 @@ protected:
     // succes when given, downloads the organisation's copy again (its
     // failure is left to the next sync) and reloads; gives the answer. On
     // failure shows the French sentence and gives nothing.
-    QCoro::Task<std::optional<Json>> appeler(QString procedure, Json parametres, int secondes = 10,
-                                             QString succes = {}, QString echec = {});
+    QCoro::Task<std::optional<Json>> appeler(
+        QString procedure, Json parametres, int secondes = 10, QString succes = {}, QString echec = {});
 
 private:
     QCoro::Task<> charger();
@@ -150,8 +149,7 @@ private:
     QString m_erreur;
 };
 
-template <typename T>
-QCoro::Task<std::optional<T>> PageOrg::agirPour(std::function<QCoro::Task<T>()> action)
+template<typename T> QCoro::Task<std::optional<T>> PageOrg::agirPour(std::function<QCoro::Task<T>()> action)
 {
     return pages::agirPour<T>(this, std::move(action));
 }

@@ -14,8 +14,8 @@ namespace {
 
 // Shows the hidden-field dialog and gives what was typed, or nothing when
 // it was cancelled or the calling page closed meanwhile.
-QCoro::Task<std::optional<QString>> demanderSecret(QWidget *contexte, QString titre, QString texte, QString libelle,
-                                                   QString action)
+QCoro::Task<std::optional<QString>> demanderSecret(
+    QWidget *contexte, QString titre, QString texte, QString libelle, QString action)
 {
     QPointer<QWidget> garde(contexte);
     auto *d = new ui::DialogueSaisie(contexte, titre, texte, action);
@@ -79,10 +79,9 @@ QCoro::Task<bool> verifierAdmin(QWidget *contexte, Json org, QString titre, bool
         }
     }
     auto demande = demanderSecret(contexte, titre,
-                                  avecCode ? QStringLiteral("Entre le code de protection de l'organisation.")
-                                           : QStringLiteral("Entre le mot de passe de ton compte."),
-                                  avecCode ? QStringLiteral("Code de protection") : QStringLiteral("Mot de passe"),
-                                  QStringLiteral("Ouvrir"));
+        avecCode ? QStringLiteral("Entre le code de protection de l'organisation.")
+                 : QStringLiteral("Entre le mot de passe de ton compte."),
+        avecCode ? QStringLiteral("Code de protection") : QStringLiteral("Mot de passe"), QStringLiteral("Ouvrir"));
     const std::optional<QString> reponse = co_await std::move(demande);
     if (!garde || !reponse)
         co_return false;
@@ -112,7 +111,7 @@ QCoro::Task<bool> confirmerMotDePasse(QWidget *contexte, QString message)
     if (emailActuel().isEmpty())
         co_return true;
     auto demande = demanderSecret(contexte, QStringLiteral("Confirme avec ton mot de passe"), message,
-                                  QStringLiteral("Mot de passe du compte"), QStringLiteral("Confirmer"));
+        QStringLiteral("Mot de passe du compte"), QStringLiteral("Confirmer"));
     const std::optional<QString> reponse = co_await std::move(demande);
     if (!garde || !reponse)
         co_return false;

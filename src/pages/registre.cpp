@@ -17,7 +17,8 @@ ui::Page *pageAVenir(const QString &titre)
 {
     auto *p = new ui::PageDefilante(titre);
     p->setObjectName(QStringLiteral("pageAVenir"));
-    auto *l = new QLabel(QStringLiteral("Cette rubrique n'est pas encore disponible dans cette version de Nuvra."), p->contenu());
+    auto *l = new QLabel(
+        QStringLiteral("Cette rubrique n'est pas encore disponible dans cette version de Nuvra."), p->contenu());
     l->setObjectName(QStringLiteral("texteAVenir"));
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignCenter);

@@ -8,7 +8,8 @@ namespace pages {
 
 QCoro::Task<bool> confirmerSortie(QWidget *contexte, QString question)
 {
-    auto *d = new ui::DialogueSaisie(contexte, QStringLiteral("Sortie au-delà du solde"), question, QStringLiteral("Continuer"));
+    auto *d = new ui::DialogueSaisie(
+        contexte, QStringLiteral("Sortie au-delà du solde"), question, QStringLiteral("Continuer"));
     d->setObjectName(QStringLiteral("dialogueSortie"));
     d->definirDanger(true);
     QPointer<QDialog> garde(d);

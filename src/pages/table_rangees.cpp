@@ -59,10 +59,11 @@ void TableRangees::ajuster()
                     longs.append({it->text().size(), it});
             const qsizetype n = std::min<qsizetype>(kMesurees, longs.size());
             std::partial_sort(longs.begin(), longs.begin() + n, longs.end(),
-                              [](const auto &a, const auto &b) { return a.first > b.first; });
+                [](const auto &a, const auto &b) { return a.first > b.first; });
             for (qsizetype i = 0; i < n; ++i) {
                 const QTableWidgetItem *it = longs[i].second;
-                m_texte[c] = std::max(m_texte[c], fm.horizontalAdvance(it->text()) + (it->icon().isNull() ? 0 : kIcone));
+                m_texte[c] =
+                    std::max(m_texte[c], fm.horizontalAdvance(it->text()) + (it->icon().isNull() ? 0 : kIcone));
             }
         }
     }

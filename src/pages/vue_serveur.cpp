@@ -20,16 +20,14 @@ PageVueServeur::Lecture lectureProcedure(const Json &org, QString procedure, Jso
 
 } // namespace
 
-PageVueServeur::PageVueServeur(Json org, const QString &titre, QString procedure, Json parametres, Options options,
-                               QWidget *parent)
+PageVueServeur::PageVueServeur(
+    Json org, const QString &titre, QString procedure, Json parametres, Options options, QWidget *parent)
     : PageVueServeur(org, titre, lectureProcedure(org, std::move(procedure), std::move(parametres)), options, parent)
-{
-}
+{}
 
 PageVueServeur::PageVueServeur(Json org, const QString &titre, Lecture lecture, Options options, QWidget *parent)
     : PageOrg(std::move(org), titre, options, parent), m_lecture(std::move(lecture))
-{
-}
+{}
 
 void PageVueServeur::afficher(const DonneesOrg &)
 {
@@ -50,10 +48,10 @@ QCoro::Task<> PageVueServeur::chargerVue()
     QString erreur;
     try {
         Local::Vue v{.cle = m_lecture.cle,
-                     .procedure = m_lecture.procedure,
-                     .parametres = m_lecture.parametres,
-                     .requete = m_lecture.requete,
-                     .secondes = m_lecture.secondes};
+            .procedure = m_lecture.procedure,
+            .parametres = m_lecture.parametres,
+            .requete = m_lecture.requete,
+            .secondes = m_lecture.secondes};
         if (lignes) {
             // Rows are kept within a map: only a map carries the offline mark.
             v.forme = [](const Json &r) { return Json{{"lignes", Local::liste(r)}}; };
@@ -67,7 +65,8 @@ QCoro::Task<> PageVueServeur::chargerVue()
     if (!garde || !lectureCourante(lecture))
         co_return;
     if (!erreur.isEmpty()) {
-        afficherEtat(m_lecture.phraseEchec.isEmpty() ? erreur : erreur + QLatin1Char('\n') + m_lecture.phraseEchec, true);
+        afficherEtat(
+            m_lecture.phraseEchec.isEmpty() ? erreur : erreur + QLatin1Char('\n') + m_lecture.phraseEchec, true);
         co_return;
     }
     m_horsLigne = vue.is_object() && json::booleen(vue, "_hors_ligne");

@@ -32,7 +32,7 @@ public:
     // What the page reads and where its copy is kept.
     struct Lecture
     {
-        QString cle;       // the store key of the kept copy, whole
+        QString cle; // the store key of the kept copy, whole
         QString procedure; // the procedure called, when requete is empty
         Json parametres;
         // Rows read in place of a procedure: afficherVue() gets their list.
@@ -43,8 +43,9 @@ public:
     };
 
     PageVueServeur(Json org, const QString &titre, QString procedure, Json parametres, Options options = Options(),
-                   QWidget *parent = nullptr);
-    PageVueServeur(Json org, const QString &titre, Lecture lecture, Options options = Options(), QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
+    PageVueServeur(
+        Json org, const QString &titre, Lecture lecture, Options options = Options(), QWidget *parent = nullptr);
 
     // The answer shown last (null before the first one).
     const Json &vue() const { return m_vue; }

@@ -87,7 +87,10 @@ Json Utilisateur::versJson() const
     return u;
 }
 
-bool Session::expiree(qint64 marge) const { return Horloge::epochMs() / 1000 + marge >= expireA; }
+bool Session::expiree(qint64 marge) const
+{
+    return Horloge::epochMs() / 1000 + marge >= expireA;
+}
 
 std::optional<Session> Session::depuisJson(const Json &s)
 {
@@ -113,7 +116,10 @@ Json Session::versJson() const
     return s;
 }
 
-QString StockageSessionPreferences::cle() { return QStringLiteral("session_backend"); }
+QString StockageSessionPreferences::cle()
+{
+    return QStringLiteral("session_backend");
+}
 
 std::optional<Session> StockageSessionPreferences::lire()
 {
@@ -133,7 +139,10 @@ void StockageSessionPreferences::ecrire(const Session &session)
     Preferences::instance().ecrireTexte(cle(), qs(json::encoder(session.versJson())));
 }
 
-void StockageSessionPreferences::effacer() { Preferences::instance().retirer(cle()); }
+void StockageSessionPreferences::effacer()
+{
+    Preferences::instance().retirer(cle());
+}
 
 // --- The client ------------------------------------------------------------------
 
@@ -150,21 +159,15 @@ std::unique_ptr<Backend> &principalPtr()
 ErreurReseau::Genre genreDe(QNetworkReply::NetworkError e)
 {
     switch (e) {
-    case QNetworkReply::ConnectionRefusedError:
-        return ErreurReseau::Genre::Refus;
-    case QNetworkReply::HostNotFoundError:
-        return ErreurReseau::Genre::Nom;
+    case QNetworkReply::ConnectionRefusedError: return ErreurReseau::Genre::Refus;
+    case QNetworkReply::HostNotFoundError: return ErreurReseau::Genre::Nom;
     case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProtocolFailure:
-        return ErreurReseau::Genre::Coupure;
+    case QNetworkReply::ProtocolFailure: return ErreurReseau::Genre::Coupure;
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return ErreurReseau::Genre::Delai;
+    case QNetworkReply::OperationCanceledError: return ErreurReseau::Genre::Delai;
     case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-        return ErreurReseau::Genre::AucuneConnexion;
-    default:
-        return ErreurReseau::Genre::Autre;
+    case QNetworkReply::TemporaryNetworkFailureError: return ErreurReseau::Genre::AucuneConnexion;
+    default: return ErreurReseau::Genre::Autre;
     }
 }
 
@@ -185,8 +188,7 @@ ErreurAuth erreurAuth(int statut, const QByteArray &corps)
     Json doc;
     try {
         doc = json::decoder(corps.toStdString());
-    } catch (const ErreurDecodage &) {
-    }
+    } catch (const ErreurDecodage &) {}
     QString message, code;
     if (doc.is_object()) {
         for (const char *k : {"msg", "message", "error_description", "error"}) {
@@ -249,8 +251,14 @@ Backend &Backend::principal()
     return *principalPtr();
 }
 
-void Backend::installer(std::unique_ptr<Backend> backend) { principalPtr() = std::move(backend); }
-bool Backend::estInstalle() { return principalPtr() != nullptr; }
+void Backend::installer(std::unique_ptr<Backend> backend)
+{
+    principalPtr() = std::move(backend);
+}
+bool Backend::estInstalle()
+{
+    return principalPtr() != nullptr;
+}
 
 std::optional<Utilisateur> Backend::utilisateur() const
 {
@@ -265,8 +273,7 @@ QByteArray Backend::jetonPorteur() const
 }
 
 QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemin,
-                                               QList<QPair<QByteArray, QByteArray>> entetes, QByteArray corps,
-                                               int delaiTransfertMs)
+    QList<QPair<QByteArray, QByteArray>> entetes, QByteArray corps, int delaiTransfertMs)
 {
     if (m_reglages.adresse.isEmpty())
         throw ErreurReseau(QStringLiteral("Adresse du serveur non réglée"), ErreurReseau::Genre::AucuneConnexion);
@@ -330,7 +337,8 @@ void Backend::oublier()
 
 QCoro::Task<Session> Backend::demanderSession(QString chemin, Json corps, Evenement evenement)
 {
-    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1") + chemin, {}, QByteArray::fromStdString(json::encoder(corps)));
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1") + chemin, {},
+        QByteArray::fromStdString(json::encoder(corps)));
     if (r.statut >= 300)
         throw erreurAuth(r.statut, r.corps);
     auto session = Session::depuisJson(decoderReponse(r.corps));
@@ -346,7 +354,8 @@ QCoro::Task<ReponseInscription> Backend::inscrire(QString email, QString motDePa
     corps["email"] = u8(email);
     corps["password"] = u8(motDePasse);
     corps["data"] = metadonnees.is_object() ? metadonnees : Json::object();
-    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/signup"), {}, QByteArray::fromStdString(json::encoder(corps)));
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/signup"), {},
+        QByteArray::fromStdString(json::encoder(corps)));
     if (r.statut >= 300)
         throw erreurAuth(r.statut, r.corps);
     const Json doc = decoderReponse(r.corps);
@@ -367,13 +376,13 @@ QCoro::Task<ReponseInscription> Backend::inscrire(QString email, QString motDePa
 QCoro::Task<Session> Backend::connecter(QString email, QString motDePasse)
 {
     return demanderSession(QStringLiteral("/token?grant_type=password"),
-                           Json{{"email", u8(email)}, {"password", u8(motDePasse)}}, Evenement::Connexion);
+        Json{{"email", u8(email)}, {"password", u8(motDePasse)}}, Evenement::Connexion);
 }
 
 QCoro::Task<Session> Backend::connecterAnonyme(Json metadonnees)
 {
     return demanderSession(QStringLiteral("/signup"),
-                           Json{{"data", metadonnees.is_object() ? metadonnees : Json::object()}}, Evenement::Connexion);
+        Json{{"data", metadonnees.is_object() ? metadonnees : Json::object()}}, Evenement::Connexion);
 }
 
 QCoro::Task<> Backend::demanderCodeRecuperation(QString email)
@@ -381,7 +390,7 @@ QCoro::Task<> Backend::demanderCodeRecuperation(QString email)
     Json corps = Json::object();
     corps["email"] = u8(email);
     const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/recover"), {},
-                                       QByteArray::fromStdString(json::encoder(corps)));
+        QByteArray::fromStdString(json::encoder(corps)));
     if (r.statut >= 300)
         throw erreurAuth(r.statut, r.corps);
 }
@@ -389,7 +398,7 @@ QCoro::Task<> Backend::demanderCodeRecuperation(QString email)
 QCoro::Task<Session> Backend::verifierCode(QString email, QString code, QString type)
 {
     return demanderSession(QStringLiteral("/verify"),
-                           Json{{"type", u8(type)}, {"email", u8(email)}, {"token", u8(code)}}, Evenement::Connexion);
+        Json{{"type", u8(type)}, {"email", u8(email)}, {"token", u8(code)}}, Evenement::Connexion);
 }
 
 QCoro::Task<Utilisateur> Backend::modifierUtilisateur(ChangementsUtilisateur changements)
@@ -404,7 +413,8 @@ QCoro::Task<Utilisateur> Backend::modifierUtilisateur(ChangementsUtilisateur cha
         corps["email"] = u8(*changements.email);
     if (changements.metadonnees)
         corps["data"] = *changements.metadonnees;
-    const Reponse r = co_await envoyer(QByteArrayLiteral("PUT"), QStringLiteral("/auth/v1/user"), {}, QByteArray::fromStdString(json::encoder(corps)));
+    const Reponse r = co_await envoyer(
+        QByteArrayLiteral("PUT"), QStringLiteral("/auth/v1/user"), {}, QByteArray::fromStdString(json::encoder(corps)));
     if (r.statut >= 300)
         throw erreurAuth(r.statut, r.corps);
     const Utilisateur u = Utilisateur::depuisJson(decoderReponse(r.corps));
@@ -423,11 +433,12 @@ QCoro::Task<> Backend::deconnecter(Portee portee)
     if (!m_session)
         co_return;
     const QString scope = portee == Portee::Locale ? QStringLiteral("local")
-                          : portee == Portee::Autres ? QStringLiteral("others")
-                                                     : QStringLiteral("global");
+        : portee == Portee::Autres                 ? QStringLiteral("others")
+                                                   : QStringLiteral("global");
     std::exception_ptr echec;
     try {
-        const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/logout?scope=") + scope, {}, {});
+        const Reponse r =
+            co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/logout?scope=") + scope, {}, {});
         // 401/403/404: the session is already gone on the service's side.
         if (r.statut >= 300 && r.statut != 401 && r.statut != 403 && r.statut != 404)
             throw erreurAuth(r.statut, r.corps);
@@ -467,8 +478,9 @@ QCoro::Task<Session> Backend::rafraichirSession()
     try {
         Json corps = Json::object();
         corps["refresh_token"] = u8(jeton);
-        const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/token?grant_type=refresh_token"), {},
-                                           QByteArray::fromStdString(json::encoder(corps)));
+        const Reponse r =
+            co_await envoyer(QByteArrayLiteral("POST"), QStringLiteral("/auth/v1/token?grant_type=refresh_token"), {},
+                QByteArray::fromStdString(json::encoder(corps)));
         if (r.statut >= 300) {
             // A refused refresh token will never work again: sign out.
             if (r.statut < 500)
@@ -499,8 +511,7 @@ QCoro::Task<> Backend::jetonFrais()
         co_return;
     try {
         co_await rafraichirSession();
-    } catch (const ErreurAuth &) {
-    }
+    } catch (const ErreurAuth &) {}
 }
 
 QCoro::Task<> Backend::initialiser()

@@ -30,8 +30,8 @@ class Backend;
 // Where the backend is and the key that identifies the application to it.
 struct ReglagesBackend
 {
-    QString adresse;              // e.g. "https://abc.example.co", without a trailing "/"
-    QString cle;                  // the publishable key
+    QString adresse; // e.g. "https://abc.example.co", without a trailing "/"
+    QString cle; // the publishable key
     QString schema = QStringLiteral("nuvra");
 
     // The settings of this device: the environment variables NUVRA_BACKEND_URL
@@ -50,7 +50,7 @@ struct ReglagesBackend
 struct Utilisateur
 {
     QString id;
-    QString email;          // empty for an anonymous user
+    QString email; // empty for an anonymous user
     Json metadonnees = Json::object(); // the user's metadata ("user_metadata")
     bool anonyme = false;
 
@@ -152,7 +152,7 @@ public:
     // left untouched (Ignorer) or take the new values (Fusionner).
     Requete &upsert(const Json &lignes, Doublons doublons = Doublons::Fusionner, const QString &surConflit = {});
     Requete &update(const Json &valeurs); // restrict it with filters
-    Requete &supprimer();                 // restrict it with filters
+    Requete &supprimer(); // restrict it with filters
 
     // Runs the request: the list of rows (empty for a write without select()).
     QCoro::Task<Json> executer() const;
@@ -173,7 +173,7 @@ public:
         Verbe verbe = Verbe::Lire;
         std::optional<QString> colonnes;
         QList<QPair<QString, QString>> filtres; // (column, "op.value")
-        QStringList ordres;                     // "col.asc.nullslast"
+        QStringList ordres; // "col.asc.nullslast"
         std::optional<qint64> decalage, limite;
         Json corps;
         bool upsert = false;
@@ -202,7 +202,8 @@ public:
     Q_ENUM(Evenement)
 
     // Without a storage, the session lives in the preferences store.
-    explicit Backend(ReglagesBackend reglages, std::unique_ptr<StockageSession> stockage = {}, QObject *parent = nullptr);
+    explicit Backend(
+        ReglagesBackend reglages, std::unique_ptr<StockageSession> stockage = {}, QObject *parent = nullptr);
     ~Backend() override;
 
     // The program's client (appli::db() returns it); made from
@@ -264,7 +265,7 @@ private:
     };
     struct Rafraichissement;
     QCoro::Task<Reponse> envoyer(QByteArray methode, QString chemin, QList<QPair<QByteArray, QByteArray>> entetes,
-                                 QByteArray corps, int delaiTransfertMs = 0);
+        QByteArray corps, int delaiTransfertMs = 0);
     QCoro::Task<> jetonFrais();
     QCoro::Task<Session> demanderSession(QString chemin, Json corps, Evenement evenement);
     void adopter(Session session, Evenement evenement);

@@ -52,8 +52,7 @@ ErreurBackend erreurBackend(int statut, const QByteArray &corps)
     Json doc;
     try {
         doc = json::decoder(corps.toStdString());
-    } catch (const ErreurDecodage &) {
-    }
+    } catch (const ErreurDecodage &) {}
     QString code, message, details, hint;
     if (doc.is_object()) {
         if (const Json *c = json::trouver(doc, "code"); c && !c->is_null())
@@ -142,7 +141,10 @@ QByteArray encoder(const QString &t)
 
 // --- The builder -------------------------------------------------------------------
 
-Requete::Requete(Backend *backend, QString table) : m_backend(backend) { m_d.table = std::move(table); }
+Requete::Requete(Backend *backend, QString table) : m_backend(backend)
+{
+    m_d.table = std::move(table);
+}
 
 Requete &Requete::select(const QString &colonnes)
 {
@@ -156,12 +158,30 @@ Requete &Requete::filtre(const QString &colonne, const QString &operation)
     return *this;
 }
 
-Requete &Requete::eq(const QString &c, const Json &v) { return filtre(c, QStringLiteral("eq.") + valeurFiltre(v)); }
-Requete &Requete::neq(const QString &c, const Json &v) { return filtre(c, QStringLiteral("neq.") + valeurFiltre(v)); }
-Requete &Requete::gt(const QString &c, const Json &v) { return filtre(c, QStringLiteral("gt.") + valeurFiltre(v)); }
-Requete &Requete::gte(const QString &c, const Json &v) { return filtre(c, QStringLiteral("gte.") + valeurFiltre(v)); }
-Requete &Requete::lt(const QString &c, const Json &v) { return filtre(c, QStringLiteral("lt.") + valeurFiltre(v)); }
-Requete &Requete::lte(const QString &c, const Json &v) { return filtre(c, QStringLiteral("lte.") + valeurFiltre(v)); }
+Requete &Requete::eq(const QString &c, const Json &v)
+{
+    return filtre(c, QStringLiteral("eq.") + valeurFiltre(v));
+}
+Requete &Requete::neq(const QString &c, const Json &v)
+{
+    return filtre(c, QStringLiteral("neq.") + valeurFiltre(v));
+}
+Requete &Requete::gt(const QString &c, const Json &v)
+{
+    return filtre(c, QStringLiteral("gt.") + valeurFiltre(v));
+}
+Requete &Requete::gte(const QString &c, const Json &v)
+{
+    return filtre(c, QStringLiteral("gte.") + valeurFiltre(v));
+}
+Requete &Requete::lt(const QString &c, const Json &v)
+{
+    return filtre(c, QStringLiteral("lt.") + valeurFiltre(v));
+}
+Requete &Requete::lte(const QString &c, const Json &v)
+{
+    return filtre(c, QStringLiteral("lte.") + valeurFiltre(v));
+}
 
 Requete &Requete::in(const QString &c, const Json &valeurs)
 {
@@ -180,7 +200,7 @@ Requete &Requete::estNul(const QString &c, bool nul)
 Requete &Requete::order(const QString &c, bool croissant, bool videsEnPremier)
 {
     m_d.ordres << c + (croissant ? QStringLiteral(".asc") : QStringLiteral(".desc"))
-                      + (videsEnPremier ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast"));
+            + (videsEnPremier ? QStringLiteral(".nullsfirst") : QStringLiteral(".nullslast"));
     return *this;
 }
 
@@ -234,14 +254,20 @@ Requete &Requete::supprimer()
     return *this;
 }
 
-QCoro::Task<Json> Requete::executer() const { return m_backend->executer(m_d, false); }
+QCoro::Task<Json> Requete::executer() const
+{
+    return m_backend->executer(m_d, false);
+}
 
 Requete &Requete::enBloc()
 {
     m_d.enBloc = true;
     return *this;
 }
-QCoro::Task<Json> Requete::single() const { return m_backend->executer(m_d, true); }
+QCoro::Task<Json> Requete::single() const
+{
+    return m_backend->executer(m_d, true);
+}
 
 namespace {
 QCoro::Task<Json> unOuAucun(QCoro::Task<Json> liste)
@@ -251,13 +277,15 @@ QCoro::Task<Json> unOuAucun(QCoro::Task<Json> liste)
         co_return Json();
     if (lignes.size() > 1)
         throw ErreurBackend(QStringLiteral("JSON object requested, multiple (or no) rows returned"),
-                            QStringLiteral("PGRST116"),
-                            QStringLiteral("The result contains %1 rows").arg(lignes.size()), {}, 406);
+            QStringLiteral("PGRST116"), QStringLiteral("The result contains %1 rows").arg(lignes.size()), {}, 406);
     co_return lignes[0];
 }
 } // namespace
 
-QCoro::Task<Json> Requete::maybeSingle() const { return unOuAucun(m_backend->executer(m_d, false)); }
+QCoro::Task<Json> Requete::maybeSingle() const
+{
+    return unOuAucun(m_backend->executer(m_d, false));
+}
 
 // --- Running them ----------------------------------------------------------------------
 
@@ -303,8 +331,8 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64
     QList<QPair<QByteArray, QByteArray>> entetes;
     const QByteArray schema = m_reglages.schema.toUtf8();
     entetes.append({lecture ? QByteArrayLiteral("Accept-Profile") : QByteArrayLiteral("Content-Profile"), schema});
-    entetes.append({QByteArrayLiteral("Accept"), objetUnique ? QByteArrayLiteral("application/vnd.pgrst.object+json")
-                                                             : QByteArrayLiteral("application/json")});
+    entetes.append({QByteArrayLiteral("Accept"),
+        objetUnique ? QByteArrayLiteral("application/vnd.pgrst.object+json") : QByteArrayLiteral("application/json")});
     QByteArray methode = "GET";
     QByteArray corps;
     if (lecture && total)
@@ -318,15 +346,16 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64
         if (d.verbe == Requete::Verbe::Inserer && d.corps.is_array())
             prefer << QByteArrayLiteral("missing=default");
         entetes.append({QByteArrayLiteral("Prefer"), prefer.join(',')});
-        methode = d.verbe == Requete::Verbe::Inserer       ? QByteArrayLiteral("POST")
-                  : d.verbe == Requete::Verbe::MettreAJour ? QByteArrayLiteral("PATCH")
-                                                           : QByteArrayLiteral("DELETE");
+        methode = d.verbe == Requete::Verbe::Inserer ? QByteArrayLiteral("POST")
+            : d.verbe == Requete::Verbe::MettreAJour ? QByteArrayLiteral("PATCH")
+                                                     : QByteArrayLiteral("DELETE");
         if (d.verbe != Requete::Verbe::Supprimer)
             corps = QByteArray::fromStdString(json::encoder(d.corps));
     }
 
-    const Reponse r = co_await envoyer(methode, QStringLiteral("/rest/v1/") + QString::fromLatin1(encoder(d.table)) + QString::fromLatin1(requete),
-                                       entetes, corps, d.delaiTransfertMs);
+    const Reponse r = co_await envoyer(methode,
+        QStringLiteral("/rest/v1/") + QString::fromLatin1(encoder(d.table)) + QString::fromLatin1(requete), entetes,
+        corps, d.delaiTransfertMs);
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
     if (total)
@@ -352,7 +381,8 @@ QCoro::Task<Json> Backend::rpc(QString nom, Json parametres, int delaiTransfertM
     // Arguments are built before the co_await: GCC 12 destroys temporaries
     // of a co_await expression twice when the awaited task throws.
     const QString chemin = QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(encoder(nom));
-    const QByteArray corps = QByteArray::fromStdString(json::encoder(parametres.is_null() ? Json::object() : parametres));
+    const QByteArray corps =
+        QByteArray::fromStdString(json::encoder(parametres.is_null() ? Json::object() : parametres));
     const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), chemin, entetes, corps, delaiTransfertMs);
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);

@@ -4,8 +4,7 @@
 
 BibliothequeDifferee::BibliothequeDifferee(QStringList noms, int version, QString quoi)
     : m_noms(std::move(noms)), m_version(version), m_quoi(std::move(quoi))
-{
-}
+{}
 
 void BibliothequeDifferee::charger()
 {

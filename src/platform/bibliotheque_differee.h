@@ -25,11 +25,7 @@ public:
     // The function named nom, loading the library on the first call (from
     // any thread). Throws Erreur with a French sentence when the library
     // cannot be loaded or lacks the function.
-    template <typename F>
-    F fonction(const char *nom)
-    {
-        return reinterpret_cast<F>(adresse(nom));
-    }
+    template<typename F> F fonction(const char *nom) { return reinterpret_cast<F>(adresse(nom)); }
 
     // Whether the library could be loaded (loads it when not yet tried).
     bool disponible();

@@ -13,8 +13,8 @@ namespace {
 // cryptography libraries it needs) is loaded then.
 struct Libxlsxwriter
 {
-    BibliothequeDifferee b{{QStringLiteral("xlsxwriter"), QStringLiteral("libxlsxwriter")}, 4,
-                           QStringLiteral("des classeurs Excel")};
+    BibliothequeDifferee b{
+        {QStringLiteral("xlsxwriter"), QStringLiteral("libxlsxwriter")}, 4, QStringLiteral("des classeurs Excel")};
     decltype(&::lxw_strerror) texte_erreur = NUVRA_FONCTION(b, lxw_strerror);
     decltype(&::workbook_new_opt) workbook_new_opt = NUVRA_FONCTION(b, workbook_new_opt);
     decltype(&::workbook_add_worksheet) workbook_add_worksheet = NUVRA_FONCTION(b, workbook_add_worksheet);
@@ -96,7 +96,8 @@ void Classeur::texte(int ligne, int colonne, const QString &texte, const Style *
             verifier(lxw().worksheet_write_blank(m_feuille, lxw_row_t(ligne), lxw_col_t(colonne), f));
         return;
     }
-    verifier(lxw().worksheet_write_string(m_feuille, lxw_row_t(ligne), lxw_col_t(colonne), texte.toUtf8().constData(), f));
+    verifier(
+        lxw().worksheet_write_string(m_feuille, lxw_row_t(ligne), lxw_col_t(colonne), texte.toUtf8().constData(), f));
 }
 
 void Classeur::largeur(int premiere, int derniere, double largeur)

@@ -18,9 +18,9 @@
 
 struct ConfigurationApp
 {
-    QString site;                                           // e.g. "https://example.org", no trailing "/"
+    QString site; // e.g. "https://example.org", no trailing "/"
     QString partageMessagerie = QStringLiteral("https://wa.me"); // no trailing "/"
-    QString taux;                                           // empty: the currency module's own default
+    QString taux; // empty: the currency module's own default
     contact::Canaux canaux;
 
     static ConfigurationApp lire();

@@ -9,5 +9,8 @@
 namespace appli {
 // The backend client, installed at start-up (Backend::installer); made from
 // the device's settings on first use when none was installed.
-inline Backend &db() { return Backend::principal(); }
+inline Backend &db()
+{
+    return Backend::principal();
+}
 } // namespace appli

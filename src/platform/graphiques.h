@@ -31,8 +31,8 @@ QString libelleMois(const QString &mois);
 // points down).
 struct Arc
 {
-    int position = 0;   // index of its value
-    double debut = 0;   // start angle
+    int position = 0; // index of its value
+    double debut = 0; // start angle
     double balayage = 0; // sweep
     QColor couleur;
 };

@@ -13,9 +13,18 @@ namespace {
 
 std::atomic<qint64> g_decodages{0};
 
-quint32 gros32(const uchar *p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
-quint32 petit32(const uchar *p) { return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0]; }
-quint16 petit16(const uchar *p) { return quint16((p[1] << 8) | p[0]); }
+quint32 gros32(const uchar *p)
+{
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+}
+quint32 petit32(const uchar *p)
+{
+    return (quint32(p[3]) << 24) | (quint32(p[2]) << 16) | (quint32(p[1]) << 8) | p[0];
+}
+quint16 petit16(const uchar *p)
+{
+    return quint16((p[1] << 8) | p[0]);
+}
 
 // Chunks after the signature, each whole (length, type, data, CRC), up to
 // IEND.
@@ -179,8 +188,14 @@ Lecture lire(const QByteArray &octets, int cote)
     return {std::move(image), Refus::Aucun};
 }
 
-QImage decoder(const QByteArray &octets) { return lire(octets).image; }
+QImage decoder(const QByteArray &octets)
+{
+    return lire(octets).image;
+}
 
-qint64 decodages() { return g_decodages.load(); }
+qint64 decodages()
+{
+    return g_decodages.load();
+}
 
 } // namespace images

@@ -29,7 +29,7 @@ enum class Refus { Aucun, Illisible, TropGrande };
 
 struct Lecture
 {
-    QImage image;                      // null unless refus is Aucun
+    QImage image; // null unless refus is Aucun
     Refus refus = Refus::Illisible;
 };
 

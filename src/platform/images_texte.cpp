@@ -24,8 +24,8 @@ std::optional<QByteArray> imageDe(const Json &valeur)
     const std::string &t = valeur.get_ref<const std::string &>();
     if (t.empty())
         return std::nullopt;
-    auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(t.data(), qsizetype(t.size())),
-                                            QByteArray::AbortOnBase64DecodingErrors);
+    auto r = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(t.data(), qsizetype(t.size())), QByteArray::AbortOnBase64DecodingErrors);
     if (!r || r.decoded.isEmpty())
         return std::nullopt;
     return std::move(r.decoded);
@@ -61,8 +61,8 @@ QImage imageAffichee(const Json &valeur)
     if (!valeur.is_string() || valeur.get_ref<const std::string &>().empty())
         return {};
     const std::string &t = valeur.get_ref<const std::string &>();
-    const QByteArray cle = QCryptographicHash::hash(QByteArrayView(t.data(), qsizetype(t.size())),
-                                                    QCryptographicHash::Sha256);
+    const QByteArray cle =
+        QCryptographicHash::hash(QByteArrayView(t.data(), qsizetype(t.size())), QCryptographicHash::Sha256);
     CacheAffichage &c = cacheAffichage();
     QMutexLocker garde(&c.verrou);
     if (const QImage *deja = c.images.object(cle))
@@ -73,7 +73,10 @@ QImage imageAffichee(const Json &valeur)
     return image;
 }
 
-bool aImage(const Json &valeur) { return !imageAffichee(valeur).isNull(); }
+bool aImage(const Json &valeur)
+{
+    return !imageAffichee(valeur).isNull();
+}
 
 QString messageImage(IssueImage issue)
 {

@@ -60,7 +60,8 @@ InstanceUnique::~InstanceUnique()
 
 QString InstanceUnique::nomCanal(const QString &cheminStock)
 {
-    const QByteArray empreinte = QCryptographicHash::hash(cheminAbsolu(cheminStock).toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray empreinte =
+        QCryptographicHash::hash(cheminAbsolu(cheminStock).toUtf8(), QCryptographicHash::Sha256);
     return QStringLiteral("nuvra-") + QString::fromLatin1(empreinte.toHex().left(24));
 }
 
@@ -75,8 +76,8 @@ InstanceUnique::Issue InstanceUnique::prendre()
             return Issue::NonEcrite;
         qint64 pid = 0;
         QString hote, application;
-        if (m_verrou.getLockInfo(&pid, &hote, &application)
-            && (hote.isEmpty() || hote == QSysInfo::machineHostName()) && !enCours(pid))
+        if (m_verrou.getLockInfo(&pid, &hote, &application) && (hote.isEmpty() || hote == QSysInfo::machineHostName())
+            && !enCours(pid))
             return Issue::NonEcrite;
         return Issue::Tenue;
     }

@@ -23,8 +23,8 @@ public:
     ~InstanceUnique() override;
 
     enum class Issue {
-        Prise,     // this process now holds the store (and listens for later launches)
-        Tenue,     // another running process holds it
+        Prise, // this process now holds the store (and listens for later launches)
+        Tenue, // another running process holds it
         NonEcrite, // the lock file could not be written (a full disk): nobody holds it
     };
     Issue prendre();

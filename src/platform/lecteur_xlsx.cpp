@@ -13,7 +13,7 @@
 namespace lecteur_xlsx {
 namespace {
 
-constexpr int kColonnesMax = 16384;  // XFD
+constexpr int kColonnesMax = 16384; // XFD
 constexpr int kLignesMax = 1048576;
 
 ErreurDecodage illisible(const QString &raison)
@@ -27,15 +27,9 @@ QString erreurXml(const QXmlStreamReader &r)
 {
     QString texte;
     switch (r.error()) {
-    case QXmlStreamReader::PrematureEndOfDocumentError:
-        texte = QStringLiteral("XML inachevé");
-        break;
-    case QXmlStreamReader::NotWellFormedError:
-        texte = QStringLiteral("XML mal formé");
-        break;
-    default:
-        texte = QStringLiteral("XML incorrect");
-        break;
+    case QXmlStreamReader::PrematureEndOfDocumentError: texte = QStringLiteral("XML inachevé"); break;
+    case QXmlStreamReader::NotWellFormedError: texte = QStringLiteral("XML mal formé"); break;
+    default: texte = QStringLiteral("XML incorrect"); break;
     }
     return texte + QStringLiteral(", ligne %1").arg(r.lineNumber());
 }
@@ -55,8 +49,9 @@ QString decoderEchappements(const QString &texte)
     QString r;
     r.reserve(texte.size());
     for (qsizetype i = 0; i < texte.size(); ++i) {
-        if (texte[i] == QLatin1Char('_') && i + 6 < texte.size() && (texte[i + 1] == QLatin1Char('x') || texte[i + 1] == QLatin1Char('X'))
-            && hex(texte[i + 2]) && hex(texte[i + 3]) && hex(texte[i + 4]) && hex(texte[i + 5]) && texte[i + 6] == QLatin1Char('_')) {
+        if (texte[i] == QLatin1Char('_') && i + 6 < texte.size()
+            && (texte[i + 1] == QLatin1Char('x') || texte[i + 1] == QLatin1Char('X')) && hex(texte[i + 2])
+            && hex(texte[i + 3]) && hex(texte[i + 4]) && hex(texte[i + 5]) && texte[i + 6] == QLatin1Char('_')) {
             r += QChar(char16_t(QStringView(texte).mid(i + 2, 4).toUInt(nullptr, 16)));
             i += 6;
             continue;
@@ -149,8 +144,8 @@ std::map<QString, Relation> relations(ArchiveZip &zip, const QString &partie, co
             return;
         if (attribut(r, QLatin1StringView("TargetMode")).compare(QLatin1String("External"), Qt::CaseInsensitive) == 0)
             return;
-        rels[attribut(r, QLatin1StringView("Id"))] = {attribut(r, QLatin1StringView("Type")),
-                                                      resoudre(dossierSource, attribut(r, QLatin1StringView("Target")))};
+        rels[attribut(r, QLatin1StringView("Id"))] = {
+            attribut(r, QLatin1StringView("Type")), resoudre(dossierSource, attribut(r, QLatin1StringView("Target")))};
     });
     return rels;
 }
@@ -240,8 +235,7 @@ std::vector<QString> textesPartages(ArchiveZip &zip, const QString &partie, qint
             if (dansSi > 0 && dansT > 0 && dansRph == 0)
                 courant += r.text();
             break;
-        default:
-            break;
+        default: break;
         }
     });
     return textes;
@@ -254,8 +248,7 @@ class Feuille
 public:
     Feuille(const std::vector<QString> &partages, const Limites &limites)
         : m_partages(partages), m_maximum(limites.cellules), m_texteMaximum(limites.texteTotal)
-    {
-    }
+    {}
 
     void jeton(QXmlStreamReader &r)
     {
@@ -309,8 +302,7 @@ public:
             else if (m_dansIs && m_dansT && m_dansRph == 0)
                 m_enLigne += r.text();
             break;
-        default:
-            break;
+        default: break;
         }
     }
 
@@ -322,7 +314,7 @@ public:
             (void)numero;
             // By column; of a column written twice the last value counts.
             std::stable_sort(cellules.begin(), cellules.end(),
-                             [](const Cellule &a, const Cellule &b) { return a.colonne < b.colonne; });
+                [](const Cellule &a, const Cellule &b) { return a.colonne < b.colonne; });
             Ligne ligne;
             ligne.reserve(cellules.size());
             for (Cellule &c : cellules) {
@@ -433,7 +425,8 @@ std::vector<Ligne> premiereFeuille(const QByteArray &octets, const Limites &limi
         return {};
 
     const QString dossier = dossierDe(classeur);
-    const QString partieRels = dossier + QStringLiteral("_rels/") + classeur.mid(dossier.size()) + QStringLiteral(".rels");
+    const QString partieRels =
+        dossier + QStringLiteral("_rels/") + classeur.mid(dossier.size()) + QStringLiteral(".rels");
     if (!zip.contient(partieRels))
         throw illisible(QStringLiteral("relations du classeur absentes"));
     const auto rels = relations(zip, partieRels, dossier);

@@ -29,8 +29,8 @@ using Ligne = std::vector<Cellule>;
 struct Limites
 {
     ArchiveZip::Limites archive;
-    qint64 cellules = 2'000'000;        // cells holding a value
-    qint64 textesPartages = 2'000'000;  // entries of the shared-string table
+    qint64 cellules = 2'000'000; // cells holding a value
+    qint64 textesPartages = 2'000'000; // entries of the shared-string table
     // Characters of all cell texts together, a shared text counted once per
     // cell that uses it: the cells share its data, but whoever reads the rows
     // may copy each one (like the inflated size of the archive).

@@ -13,16 +13,11 @@ namespace {
 QString raisonFichier(const QFile &f)
 {
     switch (f.error()) {
-    case QFileDevice::PermissionsError:
-        return QStringLiteral("accès refusé");
-    case QFileDevice::ResourceError:
-        return QStringLiteral("mémoire ou ressources du système insuffisantes");
-    case QFileDevice::ReadError:
-        return QStringLiteral("erreur de lecture du disque");
-    case QFileDevice::TimeOutError:
-        return QStringLiteral("délai dépassé");
-    default:
-        return QStringLiteral("erreur du système de fichiers");
+    case QFileDevice::PermissionsError: return QStringLiteral("accès refusé");
+    case QFileDevice::ResourceError: return QStringLiteral("mémoire ou ressources du système insuffisantes");
+    case QFileDevice::ReadError: return QStringLiteral("erreur de lecture du disque");
+    case QFileDevice::TimeOutError: return QStringLiteral("délai dépassé");
+    default: return QStringLiteral("erreur du système de fichiers");
     }
 }
 
@@ -40,7 +35,7 @@ std::optional<QByteArray> lire(const QString &chemin, qint64 limite)
     QFile f(chemin);
     if (!f.open(QIODevice::ReadOnly))
         throw ErreurStockage(QStringLiteral("Fichier impossible à ouvrir : ")
-                             + (info.isReadable() ? raisonFichier(f) : QStringLiteral("accès refusé")) + QLatin1Char('.'));
+            + (info.isReadable() ? raisonFichier(f) : QStringLiteral("accès refusé")) + QLatin1Char('.'));
     QByteArray octets;
     constexpr qint64 kMorceau = 1 << 20;
     QByteArray morceau(kMorceau, Qt::Uninitialized);

@@ -30,8 +30,7 @@ qint64 placeLibre(const QString &chemin)
 
 // Throws the error of a refused write (or of a store that could not be
 // opened): a lack of room is told apart, so that the user reads its cause.
-[[noreturn]] void refus(const QString &chemin, const QSqlError &e, bool ouverture = false,
-                        const QString &prefixe = {})
+[[noreturn]] void refus(const QString &chemin, const QSqlError &e, bool ouverture = false, const QString &prefixe = {})
 {
     const QString texte = prefixe + e.text();
     const int code = e.nativeErrorCode().toInt();
@@ -49,8 +48,7 @@ bool Preferences::manqueDePlace(int code, bool ouverture, qint64 placeLibre)
     case 10: // SQLITE_IOERR
     case 14: // SQLITE_CANTOPEN
         return ouverture || (placeLibre >= 0 && placeLibre < (1 << 20));
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -75,8 +73,14 @@ Preferences &Preferences::instance()
     return *g_instance;
 }
 
-void Preferences::ouvrir(const QString &chemin) { g_instance.reset(new Preferences(chemin)); }
-void Preferences::fermer() { g_instance.reset(); }
+void Preferences::ouvrir(const QString &chemin)
+{
+    g_instance.reset(new Preferences(chemin));
+}
+void Preferences::fermer()
+{
+    g_instance.reset();
+}
 
 Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
 {
@@ -182,7 +186,7 @@ sqlite3 *poignee(const QSqlDatabase &db)
 QSqlError erreurSqlite(sqlite3 *db, int code)
 {
     return QSqlError(QStringLiteral("Unable to execute statement"), QString::fromUtf8(sqlite3_errmsg(db)),
-                     QSqlError::StatementError, QString::number(code & 0xff));
+        QSqlError::StatementError, QString::number(code & 0xff));
 }
 
 // A statement of the writes, prepared once on the connection's SQLite
@@ -215,22 +219,23 @@ public:
             switch (v.typeId()) {
             case QMetaType::QString: {
                 const QString &t = *static_cast<const QString *>(v.constData());
-                rc = t.isNull() ? sqlite3_bind_null(m_stmt, i)
-                                : sqlite3_bind_text16(m_stmt, i, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_STATIC);
+                rc = t.isNull()
+                    ? sqlite3_bind_null(m_stmt, i)
+                    : sqlite3_bind_text16(m_stmt, i, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_STATIC);
                 break;
             }
             case QMetaType::QByteArray: {
                 const QByteArray &o = *static_cast<const QByteArray *>(v.constData());
-                rc = o.isNull() ? sqlite3_bind_null(m_stmt, i)
-                                : sqlite3_bind_blob64(m_stmt, i, o.constData(), sqlite3_uint64(o.size()), SQLITE_STATIC);
+                rc = o.isNull()
+                    ? sqlite3_bind_null(m_stmt, i)
+                    : sqlite3_bind_blob64(m_stmt, i, o.constData(), sqlite3_uint64(o.size()), SQLITE_STATIC);
                 break;
             }
             case QMetaType::LongLong:
-            case QMetaType::Int:
-                rc = sqlite3_bind_int64(m_stmt, i, v.toLongLong());
-                break;
+            case QMetaType::Int: rc = sqlite3_bind_int64(m_stmt, i, v.toLongLong()); break;
             default:
-                rc = v.isNull() ? sqlite3_bind_null(m_stmt, i) : sqlite3_bind_text16(m_stmt, i, v.toString().utf16(), -1, SQLITE_TRANSIENT);
+                rc = v.isNull() ? sqlite3_bind_null(m_stmt, i)
+                                : sqlite3_bind_text16(m_stmt, i, v.toString().utf16(), -1, SQLITE_TRANSIENT);
             }
         }
         if (rc == SQLITE_OK) {
@@ -259,31 +264,32 @@ private:
 struct Preferences::Requetes
 {
     explicit Requetes(sqlite3 *db)
-        : debut(db, "BEGIN"),
-          validation(db, "COMMIT"),
-          annulation(db, "ROLLBACK"),
+        : debut(db, "BEGIN"), validation(db, "COMMIT"), annulation(db, "ROLLBACK"),
           // A value written without a checksum loses the one it had.
-          valeur(db, "INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
-                     "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, somme = NULL"),
+          valeur(db,
+              "INSERT INTO preferences (cle, type, valeur) VALUES (?, ?, ?) "
+              "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, somme = NULL"),
           videe(db, "DELETE FROM lignes WHERE liste = ?"),
           retrait(db, "DELETE FROM lignes WHERE liste = ? AND rang = ?"),
           ajout(db, "INSERT OR REPLACE INTO lignes (liste, rang, cle, valeur, somme) VALUES (?, ?, ?, ?, ?)"),
-          reprise(db, "UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ?, somme = ? "
-                      "WHERE liste = ? AND rang = ?"),
-          texteUtf8(db, "INSERT INTO preferences (cle, type, valeur, somme) VALUES (?, 's', CAST(? AS TEXT), ?) "
-                        "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, "
-                        "somme = excluded.somme"),
+          reprise(db,
+              "UPDATE OR REPLACE lignes SET liste = ?, rang = ?, cle = ?, valeur = ?, somme = ? "
+              "WHERE liste = ? AND rang = ?"),
+          texteUtf8(db,
+              "INSERT INTO preferences (cle, type, valeur, somme) VALUES (?, 's', CAST(? AS TEXT), ?) "
+              "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, "
+              "somme = excluded.somme"),
           // A key already naming a list of rows is left as it is: moving an
           // operation from one list to another writes its row only.
-          liste(db, "INSERT INTO preferences (cle, type, valeur) VALUES (?, 'r', ?) "
-                    "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, somme = NULL "
-                    "WHERE preferences.type <> 'r'"),
+          liste(db,
+              "INSERT INTO preferences (cle, type, valeur) VALUES (?, 'r', ?) "
+              "ON CONFLICT(cle) DO UPDATE SET type = excluded.type, valeur = excluded.valeur, somme = NULL "
+              "WHERE preferences.type <> 'r'"),
           sommeLigne(db, "UPDATE lignes SET somme = ? WHERE liste = ? AND rang = ? AND somme IS NULL"),
           sommeTexte(db, "UPDATE preferences SET somme = ? WHERE cle = ? AND type = 's' AND somme IS NULL")
-    {
-    }
-    preferences_sqlite::Instruction debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8, liste,
-        sommeLigne, sommeTexte;
+    {}
+    preferences_sqlite::Instruction debut, validation, annulation, valeur, videe, retrait, ajout, reprise, texteUtf8,
+        liste, sommeLigne, sommeTexte;
 };
 
 Preferences::Requetes &Preferences::requetes()
@@ -338,8 +344,7 @@ void Preferences::executerLot(bool durable, const std::function<void()> &ecritur
     } catch (const preferences_sqlite::Echec &e) {
         try {
             r.annulation.executer({});
-        } catch (const preferences_sqlite::Echec &) {
-        }
+        } catch (const preferences_sqlite::Echec &) {}
         refus(m_chemin, e.erreur);
     } catch (...) {
         // Whatever stopped the writes (a value that could not be made),
@@ -347,8 +352,7 @@ void Preferences::executerLot(bool durable, const std::function<void()> &ecritur
         // begin its own.
         try {
             r.annulation.executer({});
-        } catch (const preferences_sqlite::Echec &) {
-        }
+        } catch (const preferences_sqlite::Echec &) {}
         throw;
     }
 }
@@ -432,14 +436,12 @@ void Preferences::parcourirLignes(const QString &liste, const std::function<void
     // be copied into a value of its own first (200,000 of them for a large
     // organisation's movements).
     preferences_sqlite::parcourirRequete(preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false)),
-                                         "SELECT rang, valeur, somme FROM lignes WHERE liste = ? ORDER BY rang", liste,
-                                         [&f](sqlite3_stmt *st) {
-                                             const auto *octets = static_cast<const char *>(sqlite3_column_blob(st, 1));
-                                             const int taille = sqlite3_column_bytes(st, 1);
-                                             f({sqlite3_column_int64(st, 0),
-                                                std::string_view(octets ? octets : "", size_t(taille)),
-                                                preferences_sqlite::sommeDe(st, 2)});
-                                         });
+        "SELECT rang, valeur, somme FROM lignes WHERE liste = ? ORDER BY rang", liste, [&f](sqlite3_stmt *st) {
+            const auto *octets = static_cast<const char *>(sqlite3_column_blob(st, 1));
+            const int taille = sqlite3_column_bytes(st, 1);
+            f({sqlite3_column_int64(st, 0), std::string_view(octets ? octets : "", size_t(taille)),
+                preferences_sqlite::sommeDe(st, 2)});
+        });
 }
 
 Preferences::LecteurLignes::LecteurLignes(const Preferences &p, const QString &liste)
@@ -453,10 +455,11 @@ Preferences::LecteurLignes::LecteurLignes(const Preferences &p, const QString &l
         m_transaction = true;
     }
     try {
-        preferences_sqlite::parcourirRequete(
-            m_db, "SELECT rang, length(valeur), rowid FROM lignes WHERE liste = ? ORDER BY rang", liste,
+        preferences_sqlite::parcourirRequete(m_db,
+            "SELECT rang, length(valeur), rowid FROM lignes WHERE liste = ? ORDER BY rang", liste,
             [this](sqlite3_stmt *st) {
-                m_reperes.append({sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2)});
+                m_reperes.append(
+                    {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2)});
             });
     } catch (...) {
         // The destructor does not run for an object never made.
@@ -516,8 +519,10 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
         using preferences_sqlite::enColonne;
         for (const auto &a : c.ajouts) {
             const QVariant cle = cleDe(a);
-            if (reecrire && r.reprise.executer({a.liste, a.rang, cle, a.valeur, enColonne(a.somme), c.retraits[0].first,
-                                                c.retraits[0].second}) > 0)
+            if (reecrire
+                && r.reprise.executer(
+                       {a.liste, a.rang, cle, a.valeur, enColonne(a.somme), c.retraits[0].first, c.retraits[0].second})
+                    > 0)
                 continue;
             r.ajout.executer({a.liste, a.rang, cle, a.valeur, enColonne(a.somme)});
         }
@@ -561,8 +566,7 @@ std::optional<std::string> Preferences::texteUtf8(const QString &cle, std::optio
     // each time in a process just started).
     std::optional<std::string> texte;
     try {
-        preferences_sqlite::parcourirRequete(
-            preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false)),
+        preferences_sqlite::parcourirRequete(preferences_sqlite::poignee(QSqlDatabase::database(m_connexion, false)),
             "SELECT type, valeur, somme FROM preferences WHERE cle = ?", cle, [&texte, &somme](sqlite3_stmt *st) {
                 const auto *type = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
                 if (!type || std::string_view(type) != "s")
@@ -619,14 +623,27 @@ std::optional<QStringList> Preferences::textes(const QString &cle) const
     return out;
 }
 
-void Preferences::ecrireTexte(const QString &cle, const QString &valeur) { ecrireBrut(cle, QStringLiteral("s"), valeur); }
-void Preferences::ecrireBooleen(const QString &cle, bool valeur) { ecrireBrut(cle, QStringLiteral("b"), valeur ? QStringLiteral("1") : QStringLiteral("0")); }
-void Preferences::ecrireEntier(const QString &cle, qint64 valeur) { ecrireBrut(cle, QStringLiteral("i"), QString::number(valeur)); }
-void Preferences::ecrireDecimal(const QString &cle, double valeur) { ecrireBrut(cle, QStringLiteral("d"), QString::number(valeur, 'g', 17)); }
+void Preferences::ecrireTexte(const QString &cle, const QString &valeur)
+{
+    ecrireBrut(cle, QStringLiteral("s"), valeur);
+}
+void Preferences::ecrireBooleen(const QString &cle, bool valeur)
+{
+    ecrireBrut(cle, QStringLiteral("b"), valeur ? QStringLiteral("1") : QStringLiteral("0"));
+}
+void Preferences::ecrireEntier(const QString &cle, qint64 valeur)
+{
+    ecrireBrut(cle, QStringLiteral("i"), QString::number(valeur));
+}
+void Preferences::ecrireDecimal(const QString &cle, double valeur)
+{
+    ecrireBrut(cle, QStringLiteral("d"), QString::number(valeur, 'g', 17));
+}
 
 void Preferences::ecrireTextes(const QString &cle, const QStringList &valeur)
 {
-    ecrireBrut(cle, QStringLiteral("l"), QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valeur)).toJson(QJsonDocument::Compact)));
+    ecrireBrut(cle, QStringLiteral("l"),
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(valeur)).toJson(QJsonDocument::Compact)));
 }
 
 void Preferences::ecrireTextesEnsemble(const QList<QPair<QString, QString>> &valeurs)
@@ -648,7 +665,10 @@ void Preferences::retirer(const QString &cle)
         refus(m_chemin, q.lastError());
 }
 
-bool Preferences::contient(const QString &cle) const { return lireBrut(cle).has_value(); }
+bool Preferences::contient(const QString &cle) const
+{
+    return lireBrut(cle).has_value();
+}
 
 QStringList Preferences::cles() const
 {

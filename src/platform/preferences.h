@@ -1,7 +1,8 @@
 #pragma once
 // The device's key-value preferences store: a small layer over SQLite.
 // Every write is one transaction, so a crash never loses a write that had
-// completed (see ChangementLignes::durable for the one exception). Values are typed (text, boolean, integer, decimal, list of texts).
+// completed (see ChangementLignes::durable for the one exception). Values are typed (text, boolean, integer, decimal,
+// list of texts).
 
 #include <QString>
 #include <QStringList>

@@ -10,11 +10,9 @@ namespace {
 // A value stored under the key but of another type is a store error: it
 // stops the loading like an unreadable store would.
 struct TypeInattendu : std::exception
-{
-};
+{};
 
-template <typename T>
-T lire(const std::optional<T> &valeur, const QString &cle, T defaut)
+template<typename T> T lire(const std::optional<T> &valeur, const QString &cle, T defaut)
 {
     if (valeur)
         return *valeur;
@@ -38,8 +36,7 @@ void sauver(const std::function<void(Preferences &)> &ecriture)
 {
     try {
         ecriture(Preferences::instance());
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // The factor of the table equal to f, or nothing (stored reals come back
@@ -100,8 +97,8 @@ void Pref::charger()
         animations.definir(lireBooleen(QStringLiteral("pref_animations"), true));
         theme.definir(lireTexte(QStringLiteral("pref_theme"), QStringLiteral("clair")));
         contraste.definir(lireBooleen(QStringLiteral("pref_contraste"), false));
-        const double f = lire(Preferences::instance().decimal(QStringLiteral("pref_police")),
-                              QStringLiteral("pref_police"), 1.0);
+        const double f =
+            lire(Preferences::instance().decimal(QStringLiteral("pref_police")), QStringLiteral("pref_police"), 1.0);
         police.definir(facteurConnu(f).value_or(1.0));
         alertesEcheances = lireBooleen(QStringLiteral("pref_alertes_echeances"), true);
         alertesRecus = lireBooleen(QStringLiteral("pref_alertes_recus"), true);

@@ -44,7 +44,7 @@ public:
 class PrefAccueil
 {
 public:
-    static inline bool grille = false;           // grid (true) or list (false)
+    static inline bool grille = false; // grid (true) or list (false)
     static inline QString tri = QStringLiteral("nom"); // "nom", "recent" or "type"
 
     static void charger();

@@ -9,8 +9,8 @@ namespace {
 // Only receipts with a link draw a QR code: the library is loaded then.
 BibliothequeDifferee &qrencode()
 {
-    static BibliothequeDifferee b({QStringLiteral("qrencode"), QStringLiteral("libqrencode")}, 4,
-                                  QStringLiteral("des codes QR"));
+    static BibliothequeDifferee b(
+        {QStringLiteral("qrencode"), QStringLiteral("libqrencode")}, 4, QStringLiteral("des codes QR"));
     return b;
 }
 } // namespace
@@ -19,8 +19,8 @@ std::optional<MatriceQr> matriceQr(const QByteArray &donnees)
 {
     static const auto encoder = NUVRA_FONCTION(qrencode(), QRcode_encodeData);
     static const auto liberer = NUVRA_FONCTION(qrencode(), QRcode_free);
-    QRcode *qr = encoder(int(donnees.size()), reinterpret_cast<const unsigned char *>(donnees.constData()), 0,
-                         QR_ECLEVEL_M);
+    QRcode *qr =
+        encoder(int(donnees.size()), reinterpret_cast<const unsigned char *>(donnees.constData()), 0, QR_ECLEVEL_M);
     if (!qr)
         return std::nullopt;
     MatriceQr m;

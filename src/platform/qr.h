@@ -7,7 +7,7 @@
 
 struct MatriceQr
 {
-    int cote = 0;            // modules per side (no quiet zone)
+    int cote = 0; // modules per side (no quiet zone)
     QList<bool> modules = {}; // row by row, true for a dark module
     bool noir(int x, int y) const { return modules[y * cote + x]; }
 };

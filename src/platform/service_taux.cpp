@@ -13,8 +13,8 @@ QCoro::Task<QByteArray> service_taux::lire(QUrl url, int delaiMs)
 {
     QNetworkRequest req(url);
     req.setTransferTimeout(delaiMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(appli::db().reseau().get(req),
-                                                                      [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(
+        appli::db().reseau().get(req), [](QNetworkReply *r) { r->deleteLater(); });
     co_await qCoro(reponse.get()).waitForFinished();
     const int statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (statut <= 0)

@@ -4,7 +4,10 @@
 
 namespace systeme {
 
-QString type() { return QSysInfo::productType(); }
+QString type()
+{
+    return QSysInfo::productType();
+}
 
 QString nom(const QString &type)
 {
@@ -21,9 +24,11 @@ QString reglageTailleTexte(const QString &type)
 {
     const QString n = nom(type);
     if (n == QLatin1String("Windows"))
-        return QStringLiteral("Elle s'ajoute au réglage de taille du système (Paramètres Windows › Accessibilité › Taille du texte).");
+        return QStringLiteral(
+            "Elle s'ajoute au réglage de taille du système (Paramètres Windows › Accessibilité › Taille du texte).");
     if (n == QLatin1String("macOS"))
-        return QStringLiteral("Elle s'ajoute au réglage de taille du système (Réglages Système › Accessibilité › Affichage).");
+        return QStringLiteral(
+            "Elle s'ajoute au réglage de taille du système (Réglages Système › Accessibilité › Affichage).");
     return QStringLiteral("Elle s'ajoute au réglage de taille du système (réglages d'affichage du bureau).");
 }
 

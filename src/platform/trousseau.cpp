@@ -16,7 +16,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
-bool StockageSessionTrousseau::sansServicePossible(const QString &adresseBus, bool socketBus, const QString &affichageX11)
+bool StockageSessionTrousseau::sansServicePossible(
+    const QString &adresseBus, bool socketBus, const QString &affichageX11)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
     return adresseBus.trimmed().isEmpty() && !socketBus && affichageX11.trimmed().isEmpty();
@@ -28,12 +29,21 @@ bool StockageSessionTrousseau::sansServicePossible(const QString &adresseBus, bo
 #endif
 }
 
-QString StockageSessionTrousseau::service() { return QStringLiteral("Nuvra"); }
-QString StockageSessionTrousseau::cle() { return QStringLiteral("session"); }
+QString StockageSessionTrousseau::service()
+{
+    return QStringLiteral("Nuvra");
+}
+QString StockageSessionTrousseau::cle()
+{
+    return QStringLiteral("session");
+}
 
 StockageSessionTrousseau::StockageSessionTrousseau(std::optional<Session> lue) : m_session(std::move(lue)) {}
 
-std::optional<Session> StockageSessionTrousseau::lire() { return m_session; }
+std::optional<Session> StockageSessionTrousseau::lire()
+{
+    return m_session;
+}
 
 #ifdef NUVRA_AVEC_TROUSSEAU
 
@@ -52,24 +62,21 @@ bool sansServiceIci()
 {
     const QString dossier = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const bool socket = !dossier.isEmpty() && QFileInfo::exists(dossier + QStringLiteral("/bus"));
-    return StockageSessionTrousseau::sansServicePossible(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), socket,
-                                                         qEnvironmentVariable("DISPLAY"));
+    return StockageSessionTrousseau::sansServicePossible(
+        qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), socket, qEnvironmentVariable("DISPLAY"));
 }
 
 // What a read answered with the library's code e.
 IssueTrousseau issue(int e)
 {
     switch (e) {
-    case QKeychain::NoError:
-        return IssueTrousseau::Lue;
-    case QKeychain::EntryNotFound:
-        return IssueTrousseau::Absente;
+    case QKeychain::NoError: return IssueTrousseau::Lue;
+    case QKeychain::EntryNotFound: return IssueTrousseau::Absente;
     case QKeychain::NoBackendAvailable:
     case QKeychain::NotImplemented:
     case QKeychain::OtherError: // what the library reports when no service is reachable
         return IssueTrousseau::SansService;
-    default:
-        return IssueTrousseau::Refusee;
+    default: return IssueTrousseau::Refusee;
     }
 }
 
@@ -93,11 +100,12 @@ QCoro::Task<Lecture> lireEntree()
     auto *reveil = new QTimer;
     reveil->setSingleShot(true);
     QPointer<QTimer> garde(reveil);
-    f->lire(StockageSessionTrousseau::service(), StockageSessionTrousseau::cle(), [reponse, garde](int e, const QString &t) {
-        *reponse = std::make_pair(e, t);
-        if (garde)
-            garde->start(0);
-    });
+    f->lire(StockageSessionTrousseau::service(), StockageSessionTrousseau::cle(),
+        [reponse, garde](int e, const QString &t) {
+            *reponse = std::make_pair(e, t);
+            if (garde)
+                garde->start(0);
+        });
     // A store that never answers is treated as refusing access.
     co_await qCoro(reveil, &QTimer::timeout, std::chrono::seconds(10));
     reveil->deleteLater();
@@ -113,7 +121,8 @@ QCoro::Task<Lecture> lireEntree()
 void ecrireEntree(const QString &texte)
 {
     try {
-        trousseau_module::fonctions().ecrire(StockageSessionTrousseau::service(), StockageSessionTrousseau::cle(), texte);
+        trousseau_module::fonctions().ecrire(
+            StockageSessionTrousseau::service(), StockageSessionTrousseau::cle(), texte);
     } catch (const Erreur &) {
         // Without its module nothing was read from the store either: the
         // session lives in memory for this run.
@@ -124,8 +133,7 @@ void effacerEntree()
 {
     try {
         trousseau_module::fonctions().effacer(StockageSessionTrousseau::service(), StockageSessionTrousseau::cle());
-    } catch (const Erreur &) {
-    }
+    } catch (const Erreur &) {}
 }
 
 } // namespace
@@ -134,13 +142,10 @@ QCoro::Task<std::unique_ptr<StockageSession>> StockageSessionTrousseau::ouvrir()
 {
     const Lecture l = co_await lireEntree();
     switch (l.issue) {
-    case IssueTrousseau::SansService:
-        co_return std::make_unique<StockageSessionPreferences>();
-    case IssueTrousseau::Refusee:
-        co_return std::make_unique<StockageSessionMemoire>();
+    case IssueTrousseau::SansService: co_return std::make_unique<StockageSessionPreferences>();
+    case IssueTrousseau::Refusee: co_return std::make_unique<StockageSessionMemoire>();
     case IssueTrousseau::Lue:
-    case IssueTrousseau::Absente:
-        break;
+    case IssueTrousseau::Absente: break;
     }
     std::optional<Session> session;
     if (l.issue == IssueTrousseau::Lue) {
@@ -158,8 +163,7 @@ QCoro::Task<std::unique_ptr<StockageSession>> StockageSessionTrousseau::ouvrir()
             session = dansPreferences;
         try {
             ancienne.effacer();
-        } catch (const Erreur &) {
-        }
+        } catch (const Erreur &) {}
     }
     auto stockage = std::make_unique<StockageSessionTrousseau>(session);
     if (session && l.issue != IssueTrousseau::Lue)
@@ -182,8 +186,8 @@ void StockageSessionTrousseau::effacer()
 const trousseau_module::Fonctions &trousseau_module::fonctions()
 {
     // Beside the program, where it is installed with it.
-    static BibliothequeDifferee module({QCoreApplication::applicationDirPath() + QStringLiteral("/nuvra_trousseau")}, -1,
-                                       QStringLiteral("du trousseau d'identifiants"));
+    static BibliothequeDifferee module({QCoreApplication::applicationDirPath() + QStringLiteral("/nuvra_trousseau")},
+        -1, QStringLiteral("du trousseau d'identifiants"));
     static const Fonctions *f = NUVRA_FONCTION(module, nuvra_trousseau)();
     return *f;
 }
@@ -196,7 +200,13 @@ QCoro::Task<std::unique_ptr<StockageSession>> StockageSessionTrousseau::ouvrir()
     co_return std::make_unique<StockageSessionPreferences>();
 }
 
-void StockageSessionTrousseau::ecrire(const Session &session) { m_session = session; }
-void StockageSessionTrousseau::effacer() { m_session.reset(); }
+void StockageSessionTrousseau::ecrire(const Session &session)
+{
+    m_session = session;
+}
+void StockageSessionTrousseau::effacer()
+{
+    m_session.reset();
+}
 
 #endif

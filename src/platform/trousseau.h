@@ -26,7 +26,7 @@ public:
     static QCoro::Task<std::unique_ptr<StockageSession>> ouvrir();
 
     static QString service(); // "Nuvra"
-    static QString cle();     // "session"
+    static QString cle(); // "session"
 
     // Whether no credential store can answer on this desktop, known without
     // asking one: on Linux and the other Unix desktops every store is a

@@ -14,7 +14,7 @@ void lireEntreeTrousseau(const QString &service, const QString &cle, std::functi
     auto *job = new QKeychain::ReadPasswordJob(service);
     job->setKey(cle);
     QObject::connect(job, &QKeychain::Job::finished, job,
-                     [job, fini = std::move(fini)] { fini(int(job->error()), job->textData()); });
+        [job, fini = std::move(fini)] { fini(int(job->error()), job->textData()); });
     // Started from the event loop so that the caller's wait is in place first.
     QTimer::singleShot(0, job, [job] { job->start(); });
 }
@@ -38,4 +38,7 @@ const trousseau_module::Fonctions lesFonctions{&lireEntreeTrousseau, &ecrireEntr
 
 } // namespace
 
-const trousseau_module::Fonctions *nuvra_trousseau() { return &lesFonctions; }
+const trousseau_module::Fonctions *nuvra_trousseau()
+{
+    return &lesFonctions;
+}

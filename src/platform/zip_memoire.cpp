@@ -43,34 +43,23 @@ ErreurDecodage illisible(const QString &raison)
 QString raisonZip(int code)
 {
     switch (code) {
-    case ZIP_ER_NOZIP:
-        return QStringLiteral("ce n'est pas une archive ZIP");
-    case ZIP_ER_INCONS:
-        return QStringLiteral("archive incohérente (abîmée ou incomplète)");
-    case ZIP_ER_EOF:
-        return QStringLiteral("fin de fichier prématurée (archive tronquée)");
+    case ZIP_ER_NOZIP: return QStringLiteral("ce n'est pas une archive ZIP");
+    case ZIP_ER_INCONS: return QStringLiteral("archive incohérente (abîmée ou incomplète)");
+    case ZIP_ER_EOF: return QStringLiteral("fin de fichier prématurée (archive tronquée)");
     case ZIP_ER_CRC:
     case ZIP_ER_COMPRESSED_DATA:
-    case ZIP_ER_ZLIB:
-        return QStringLiteral("contenu abîmé");
-    case ZIP_ER_MULTIDISK:
-        return QStringLiteral("archive en plusieurs volumes, non prise en charge");
-    case ZIP_ER_COMPNOTSUPP:
-        return QStringLiteral("méthode de compression non prise en charge");
+    case ZIP_ER_ZLIB: return QStringLiteral("contenu abîmé");
+    case ZIP_ER_MULTIDISK: return QStringLiteral("archive en plusieurs volumes, non prise en charge");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("méthode de compression non prise en charge");
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD:
-        return QStringLiteral("archive protégée par un mot de passe");
-    case ZIP_ER_MEMORY:
-        return QStringLiteral("mémoire insuffisante");
-    case ZIP_ER_NOENT:
-        return QStringLiteral("partie absente");
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("archive protégée par un mot de passe");
+    case ZIP_ER_MEMORY: return QStringLiteral("mémoire insuffisante");
+    case ZIP_ER_NOENT: return QStringLiteral("partie absente");
     case ZIP_ER_READ:
     case ZIP_ER_SEEK:
-    case ZIP_ER_TELL:
-        return QStringLiteral("erreur de lecture");
-    default:
-        return QStringLiteral("erreur %1 de la bibliothèque ZIP").arg(code);
+    case ZIP_ER_TELL: return QStringLiteral("erreur de lecture");
+    default: return QStringLiteral("erreur %1 de la bibliothèque ZIP").arg(code);
     }
 }
 
@@ -130,7 +119,10 @@ qint64 ArchiveZip::index(const QString &nom) const
     return i;
 }
 
-bool ArchiveZip::contient(const QString &nom) const { return index(nom) >= 0; }
+bool ArchiveZip::contient(const QString &nom) const
+{
+    return index(nom) >= 0;
+}
 
 void ArchiveZip::lire(const QString &nom, const std::function<void(QByteArrayView)> &recevoir)
 {

@@ -17,7 +17,7 @@ typedef struct zip zip_t;
 struct LimitesZip
 {
     qint64 parPartie = 64ll << 20; // inflated bytes of one part
-    qint64 total = 100ll << 20;    // inflated bytes of all parts read
+    qint64 total = 100ll << 20; // inflated bytes of all parts read
 };
 
 class ArchiveZip

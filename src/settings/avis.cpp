@@ -30,10 +30,9 @@ QString libelleStatut(const Json &statut)
 
 const QStringList &rubriques()
 {
-    static const QStringList l = {QStringLiteral("Réunions"), QStringLiteral("Membres"),          QStringLiteral("Épargne"),
-                                  QStringLiteral("Crédits"),  QStringLiteral("Caisse"),           QStringLiteral("Rapports et reçus"),
-                                  QStringLiteral("Tontine"),  QStringLiteral("Équipe"),           QStringLiteral("Installation"),
-                                  QStringLiteral("Autre")};
+    static const QStringList l = {QStringLiteral("Réunions"), QStringLiteral("Membres"), QStringLiteral("Épargne"),
+        QStringLiteral("Crédits"), QStringLiteral("Caisse"), QStringLiteral("Rapports et reçus"),
+        QStringLiteral("Tontine"), QStringLiteral("Équipe"), QStringLiteral("Installation"), QStringLiteral("Autre")};
     return l;
 }
 
@@ -85,7 +84,8 @@ QString titre(const Json &ligne)
 
 QString sousTitre(const Json &ligne)
 {
-    QString t = credits::dateFr(json::valeurTexte(ligne, "cree_le")) + QStringLiteral(" · ") + json::valeurTexte(ligne, "message");
+    QString t = credits::dateFr(json::valeurTexte(ligne, "cree_le")) + QStringLiteral(" · ")
+        + json::valeurTexte(ligne, "message");
     const QString reponse = json::valeurTexte(ligne, "reponse");
     if (!reponse.isEmpty())
         t += QStringLiteral("\nRéponse de Velmor : ") + reponse;

@@ -41,7 +41,8 @@ QString compte::avertissementSuppression(int enAttente)
 {
     if (enAttente < 1)
         return {};
-    return QStringLiteral("Attention : %1 opération(s) ne sont pas encore envoyées. Elles seront perdues.").arg(enAttente);
+    return QStringLiteral("Attention : %1 opération(s) ne sont pas encore envoyées. Elles seront perdues.")
+        .arg(enAttente);
 }
 
 QString compte::messageEchecSuppression(const std::exception_ptr &erreur, const QString &pageSuppression)
@@ -55,23 +56,27 @@ QString compte::messageEchecSuppression(const std::exception_ptr &erreur, const 
         texte = e.texte();
     } catch (const std::exception &e) {
         texte = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
+    } catch (...) {}
     // Any missing name: an older server may say so without naming it.
     if (horsligne::procedureAbsente(texte, {}))
-        return QStringLiteral("Suppression pas encore possible depuis l'application. Demande-la sur ") + pageSuppression;
+        return QStringLiteral("Suppression pas encore possible depuis l'application. Demande-la sur ")
+            + pageSuppression;
     return horsligne::lisible(erreur);
 }
 
 QStringList compte::clesDuCompte(const QStringList &cles)
 {
     static const QStringList appareil = {
-        QStringLiteral("appareil_id"), QStringLiteral("rubriques_verrouillees"), QStringLiteral("echecs_v13"),
-        QStringLiteral("equipe_protegee_v17"), QStringLiteral("session_backend"),
+        QStringLiteral("appareil_id"),
+        QStringLiteral("rubriques_verrouillees"),
+        QStringLiteral("echecs_v13"),
+        QStringLiteral("equipe_protegee_v17"),
+        QStringLiteral("session_backend"),
     };
     QStringList r;
     for (const QString &cle : cles)
-        if (!cle.startsWith(QLatin1String("pref_")) && !cle.startsWith(QLatin1String("pin_")) && !appareil.contains(cle))
+        if (!cle.startsWith(QLatin1String("pref_")) && !cle.startsWith(QLatin1String("pin_"))
+            && !appareil.contains(cle))
             r << cle;
     return r;
 }
@@ -100,7 +105,10 @@ QCoro::Task<Utilisateur> majMotDePasse(QString motDePasse)
     return appli::db().modifierUtilisateur(std::move(c));
 }
 
-Json parametresSuppression() { return Json{{"p_confirmation", "SUPPRIMER"}}; }
+Json parametresSuppression()
+{
+    return Json{{"p_confirmation", "SUPPRIMER"}};
+}
 
 QCoro::Task<Json> appelSuppression()
 {

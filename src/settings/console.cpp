@@ -31,7 +31,10 @@ QString joindre(const QStringList &parts)
 
 } // namespace
 
-Json _m(const Json &valeur) { return valeur.is_object() ? valeur : Json::object(); }
+Json _m(const Json &valeur)
+{
+    return valeur.is_object() ? valeur : Json::object();
+}
 
 QList<LigneStat> lignesStats(const Json &brut)
 {
@@ -46,11 +49,12 @@ QList<LigneStat> lignesStats(const Json &brut)
         {QStringLiteral("Opérations ces 7 jours"), compte(s, "operations_7j")},
         {QStringLiteral("Opérations ces 30 jours"), compte(s, "operations_30j")},
         {QStringLiteral("Attestations émises / vérifications"),
-         compte(s, "attestations") + QStringLiteral(" / ") + compte(s, "verifications")},
+            compte(s, "attestations") + QStringLiteral(" / ") + compte(s, "verifications")},
         {QStringLiteral("Avis des testeurs (nouveaux / total)"),
-         compte(s, "avis_nouveaux") + QStringLiteral(" / ") + compte(s, "avis_total")},
+            compte(s, "avis_nouveaux") + QStringLiteral(" / ") + compte(s, "avis_total")},
         {QStringLiteral("Note moyenne des testeurs"),
-         note && !note->is_null() ? json::valeurTexte(s, "note_moyenne") + QStringLiteral(" / 5") : QStringLiteral("—")},
+            note && !note->is_null() ? json::valeurTexte(s, "note_moyenne") + QStringLiteral(" / 5")
+                                     : QStringLiteral("—")},
         {QStringLiteral("Candidatures de testeurs à traiter"), compte(s, "candidatures_nouvelles")},
         {QStringLiteral("Messages du site à traiter"), compte(s, "messages_nouveaux")},
     };
@@ -75,8 +79,8 @@ QString sousTitreAvis(const Json &ligne)
     QString version = json::valeurTexte(ligne, "version");
     if (version.isEmpty())
         version = QStringLiteral("?");
-    QString t = credits::dateFr(json::valeurTexte(ligne, "cree_le")) + QStringLiteral(" · v") + version + QStringLiteral(" · ")
-                + json::valeurTexte(ligne, "plateforme");
+    QString t = credits::dateFr(json::valeurTexte(ligne, "cree_le")) + QStringLiteral(" · v") + version
+        + QStringLiteral(" · ") + json::valeurTexte(ligne, "plateforme");
     const Json *contact = json::trouver(ligne, "contact_ok");
     if (contact && contact->is_boolean() && contact->get<bool>())
         t += QStringLiteral(" · accepte d'être contacté");
@@ -86,7 +90,7 @@ QString sousTitreAvis(const Json &ligne)
 QStringList entetesAvis()
 {
     return {QStringLiteral("Avis"), QStringLiteral("Date"), QStringLiteral("Version"), QStringLiteral("Système"),
-            QStringLiteral("Contact"), QStringLiteral("Message")};
+        QStringLiteral("Contact"), QStringLiteral("Message")};
 }
 
 QStringList colonnesAvis(const Json &ligne)
@@ -97,7 +101,7 @@ QStringList colonnesAvis(const Json &ligne)
     const Json *contact = json::trouver(ligne, "contact_ok");
     const bool joignable = contact && contact->is_boolean() && contact->get<bool>();
     return {credits::dateFr(json::valeurTexte(ligne, "cree_le")), version, json::valeurTexte(ligne, "plateforme"),
-            joignable ? QStringLiteral("Oui") : QString(), json::valeurTexte(ligne, "message")};
+        joignable ? QStringLiteral("Oui") : QString(), json::valeurTexte(ligne, "message")};
 }
 
 Json suiviAvis(const QString &code, const QString &reponse)
@@ -114,11 +118,11 @@ QString titreCandidature(const Json &ligne)
 QString sousTitreCandidature(const Json &ligne)
 {
     QString t = joindre({credits::dateFr(json::valeurTexte(ligne, "cree_le")), json::valeurTexte(ligne, "telephone"),
-                         json::valeurTexte(ligne, "email")});
+        json::valeurTexte(ligne, "email")});
     const QString membres = json::valeurTexte(ligne, "membres");
-    t += QLatin1Char('\n') + joindre({json::valeurTexte(ligne, "organisation"), json::valeurTexte(ligne, "type_org"),
-                                      json::valeurTexte(ligne, "ville"),
-                                      membres.isEmpty() ? QString() : membres + QStringLiteral(" membres")});
+    t += QLatin1Char('\n')
+        + joindre({json::valeurTexte(ligne, "organisation"), json::valeurTexte(ligne, "type_org"),
+            json::valeurTexte(ligne, "ville"), membres.isEmpty() ? QString() : membres + QStringLiteral(" membres")});
     const QString message = json::valeurTexte(ligne, "message");
     if (!message.isEmpty())
         t += QLatin1Char('\n') + message;
@@ -151,11 +155,14 @@ QString titreMessage(const Json &ligne)
 
 QString sousTitreMessage(const Json &ligne)
 {
-    return credits::dateFr(json::valeurTexte(ligne, "cree_le")) + QStringLiteral(" · ") + json::valeurTexte(ligne, "contact")
-           + QLatin1Char('\n') + json::valeurTexte(ligne, "message");
+    return credits::dateFr(json::valeurTexte(ligne, "cree_le")) + QStringLiteral(" · ")
+        + json::valeurTexte(ligne, "contact") + QLatin1Char('\n') + json::valeurTexte(ligne, "message");
 }
 
-bool messageTraite(const Json &ligne) { return json::valeurTexte(ligne, "statut") == QLatin1String("traite"); }
+bool messageTraite(const Json &ligne)
+{
+    return json::valeurTexte(ligne, "statut") == QLatin1String("traite");
+}
 
 Marque marqueAvis(const Json &ligne)
 {
@@ -221,7 +228,10 @@ Json ligneVersion(const FormVersion &f, const QDateTime &maintenant)
     return l;
 }
 
-QString rienModifie() { return QStringLiteral("Le serveur n'a rien modifié. Actualise la liste et réessaie."); }
+QString rienModifie()
+{
+    return QStringLiteral("Le serveur n'a rien modifié. Actualise la liste et réessaie.");
+}
 
 } // namespace console
 
@@ -234,7 +244,12 @@ QCoro::Task<Json> lireTable(QString table)
 
 QCoro::Task<Json> modifierLigne(QString table, QString id, Json valeurs)
 {
-    return appli::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id)).select(QStringLiteral("id")).executer();
+    return appli::db()
+        .table(table)
+        .update(valeurs)
+        .eq(QStringLiteral("id"), u8(id))
+        .select(QStringLiteral("id"))
+        .executer();
 }
 
 QCoro::Task<Json> lireStats()

@@ -13,7 +13,10 @@ QString parametres::nomUtilisateur(const std::optional<Utilisateur> &u)
     return json::valeurTexte(u->metadonnees, "nom");
 }
 
-QString parametres::nomUtilisateur() { return nomUtilisateur(appli::db().utilisateur()); }
+QString parametres::nomUtilisateur()
+{
+    return nomUtilisateur(appli::db().utilisateur());
+}
 
 QString parametres::initiale(const QString &nom)
 {
@@ -22,9 +25,9 @@ QString parametres::initiale(const QString &nom)
 
 QString parametres::resumeAffichage(const QString &theme, double police, bool animations)
 {
-    return QStringLiteral("Thème ") + Pref::libelleTheme(theme) + QStringLiteral(" · texte ") +
-           Pref::libelleTaille(police) + QStringLiteral(" · animations ") +
-           (animations ? QStringLiteral("oui") : QStringLiteral("non"));
+    return QStringLiteral("Thème ") + Pref::libelleTheme(theme) + QStringLiteral(" · texte ")
+        + Pref::libelleTaille(police) + QStringLiteral(" · animations ")
+        + (animations ? QStringLiteral("oui") : QStringLiteral("non"));
 }
 
 QString parametres::texteDeconnexion(int enAttente, bool anonyme)
@@ -46,7 +49,9 @@ QString parametres::versionCourte()
 
 QString parametres::versionLongue()
 {
-    return QStringLiteral("Version %1 (construction %2)").arg(QString::fromLatin1(MiseAJour::version)).arg(MiseAJour::build);
+    return QStringLiteral("Version %1 (construction %2)")
+        .arg(QString::fromLatin1(MiseAJour::version))
+        .arg(MiseAJour::build);
 }
 
 QString parametres::pageSuppression()
@@ -55,12 +60,21 @@ QString parametres::pageSuppression()
     return site.isEmpty() ? QString() : site + QStringLiteral("/supprimer-compte/");
 }
 
-QString parametres::pageTelechargement() { return ConfigurationApp::courante().pageTelechargement(); }
+QString parametres::pageTelechargement()
+{
+    return ConfigurationApp::courante().pageTelechargement();
+}
 
-bool admin::reponseAdmin(const Json &reponse) { return reponse.is_boolean() && reponse.get<bool>(); }
+bool admin::reponseAdmin(const Json &reponse)
+{
+    return reponse.is_boolean() && reponse.get<bool>();
+}
 
 namespace {
-QCoro::Task<Json> appelAdmin() { return appli::db().rpc(QStringLiteral("est_admin_velmor")); }
+QCoro::Task<Json> appelAdmin()
+{
+    return appli::db().rpc(QStringLiteral("est_admin_velmor"));
+}
 } // namespace
 
 QCoro::Task<bool> admin::estAdminVelmor()

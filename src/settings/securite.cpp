@@ -74,10 +74,14 @@ Json synchronisation::envoyesAffiches(const Json &envoyes, int plafond)
     return r;
 }
 
-bool securite::connexionChiffree(const QString &adresse) { return adresse.startsWith(QLatin1String("https://"), Qt::CaseInsensitive); }
+bool securite::connexionChiffree(const QString &adresse)
+{
+    return adresse.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
 
 QString securite::ligneConnexion(const QString &adresse)
 {
-    return connexionChiffree(adresse) ? QStringLiteral("Connexion chiffrée avec le serveur (HTTPS)")
-                                      : QStringLiteral("Connexion non chiffrée avec le serveur (HTTP) : à réserver à un serveur local");
+    return connexionChiffree(adresse)
+        ? QStringLiteral("Connexion chiffrée avec le serveur (HTTPS)")
+        : QStringLiteral("Connexion non chiffrée avec le serveur (HTTP) : à réserver à un serveur local");
 }

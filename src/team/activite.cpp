@@ -17,7 +17,7 @@ Activite activite(Lignes tous, Lignes effectifs, const Json &ligneEquipe, int li
         if (m.is_object() && json::vue(m, "cree_par") == cle)
             siennes.push_back(m);
     std::stable_sort(siennes.begin(), siennes.end(),
-                     [](Valeur x, Valeur y) { return json::vue(x, "cree_le") > json::vue(y, "cree_le"); });
+        [](Valeur x, Valeur y) { return json::vue(x, "cree_le") > json::vue(y, "cree_le"); });
     a.total = int(siennes.size());
     for (const Valeur m : siennes) {
         const QString type = json::texte(m, "type");

@@ -17,7 +17,10 @@ Messager &messagerCourant()
 
 } // namespace
 
-void definirMessager(Messager messager) { messagerCourant() = std::move(messager); }
+void definirMessager(Messager messager)
+{
+    messagerCourant() = std::move(messager);
+}
 
 void afficher(QObject *contexte, const QString &texte)
 {
@@ -29,8 +32,9 @@ bool verifierDroit(QObject *contexte, const Json &org, const QString &action)
 {
     if (peut(org, action))
         return true;
-    afficher(contexte, QStringLiteral("Ton rôle (") + nomMonRole(org)
-                           + QStringLiteral(") ne permet pas cette action. Demande au propriétaire de l'organisation."));
+    afficher(contexte,
+        QStringLiteral("Ton rôle (") + nomMonRole(org)
+            + QStringLiteral(") ne permet pas cette action. Demande au propriétaire de l'organisation."));
     return false;
 }
 
@@ -40,8 +44,9 @@ bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, 
         return true;
     const Json limites = json::carte(org, "limites");
     if (!roles::dansHoraire(limites)) {
-        afficher(contexte, QStringLiteral("En dehors de tes heures de service (") + roles::horaireTexte(limites).value_or(QString())
-                               + QStringLiteral("). Demande au propriétaire."));
+        afficher(contexte,
+            QStringLiteral("En dehors de tes heures de service (") + roles::horaireTexte(limites).value_or(QString())
+                + QStringLiteral("). Demande au propriétaire."));
         return false;
     }
     const Json plafonds = json::carte(limites, "plafonds");
@@ -50,8 +55,9 @@ bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, 
     if (!operation || !operation->is_number())
         return true;
     if (montant > operation->get<double>()) {
-        afficher(contexte, QStringLiteral("Montant au-dessus de ton plafond par opération (") + json::enTexte(*operation)
-                               + QLatin1Char(' ') + devise + QStringLiteral("). Demande au propriétaire."));
+        afficher(contexte,
+            QStringLiteral("Montant au-dessus de ton plafond par opération (") + json::enTexte(*operation)
+                + QLatin1Char(' ') + devise + QStringLiteral("). Demande au propriétaire."));
         return false;
     }
     return true;

@@ -15,7 +15,6 @@
 #include <exception>
 #include <functional>
 
-
 namespace equipe {
 
 // peut(), and when it refuses, the refusal shown in the page of contexte.

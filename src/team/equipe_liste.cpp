@@ -45,7 +45,8 @@ QString libelleRole(const QString &code)
 const QList<QPair<QString, QString>> &descriptionsRoles()
 {
     static const QList<QPair<QString, QString>> t = {
-        {QStringLiteral("president"), QStringLiteral("Tout voir et tout faire, sauf gérer l'équipe et supprimer l'organisation")},
+        {QStringLiteral("president"),
+            QStringLiteral("Tout voir et tout faire, sauf gérer l'équipe et supprimer l'organisation")},
         {QStringLiteral("secretaire"), QStringLiteral("Réunions, présences et membres")},
         {QStringLiteral("tresorier"), QStringLiteral("Réunions, crédits, caisse, devises et validations")},
         {QStringLiteral("agent"), QStringLiteral("Saisir les réunions seulement")},
@@ -63,8 +64,11 @@ QString descriptionRole(const QString &code)
 const QList<Duree> &durees()
 {
     static const QList<Duree> t = {
-        {QStringLiteral("Sans limite"), std::nullopt}, {QStringLiteral("7 jours"), 7}, {QStringLiteral("30 jours"), 30},
-        {QStringLiteral("90 jours"), 90},              {QStringLiteral("1 an"), 365},
+        {QStringLiteral("Sans limite"), std::nullopt},
+        {QStringLiteral("7 jours"), 7},
+        {QStringLiteral("30 jours"), 30},
+        {QStringLiteral("90 jours"), 90},
+        {QStringLiteral("1 an"), 365},
     };
     return t;
 }
@@ -99,8 +103,8 @@ QString dateHeure(const Json &valeur)
     const QDate j = l.date();
     const QTime h = l.time();
     auto deux = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    return deux(j.day()) + QLatin1Char('/') + deux(j.month()) + QLatin1Char('/') + QString::number(j.year()) + QLatin1Char(' ')
-        + deux(h.hour()) + QLatin1Char(':') + deux(h.minute());
+    return deux(j.day()) + QLatin1Char('/') + deux(j.month()) + QLatin1Char('/') + QString::number(j.year())
+        + QLatin1Char(' ') + deux(h.hour()) + QLatin1Char(':') + deux(h.minute());
 }
 
 QString nomDe(const Json &ligne, const Json &noms)
@@ -148,15 +152,12 @@ Acces acces(const Json &ligne, const QDateTime &maintenant)
 QString iconeAcces(const Json &ligne, const QDateTime &maintenant)
 {
     switch (acces(ligne, maintenant)) {
-    case Acces::Termine:
-        return QStringLiteral("timer_off");
+    case Acces::Termine: return QStringLiteral("timer_off");
     case Acces::Actif:
         return json::texte(ligne, "appareil").startsWith(QLatin1String("Navigateur")) ? QStringLiteral("public")
-                                                                                       : QStringLiteral("person");
-    case Acces::Suspendu:
-        return QStringLiteral("block");
-    case Acces::Invite:
-        break;
+                                                                                      : QStringLiteral("person");
+    case Acces::Suspendu: return QStringLiteral("block");
+    case Acces::Invite: break;
     }
     return QStringLiteral("key");
 }
@@ -236,23 +237,23 @@ QList<OptionMembre> optionsMembre(const Json &ligne)
     o << OptionMembre{QStringLiteral("role"), QStringLiteral("Changer le rôle"), {}, QStringLiteral("badge")};
     if (json::texte(ligne, "role") == kPersoEquipeListe && !json::texte(ligne, "role_perso_id").isEmpty())
         o << OptionMembre{QStringLiteral("droits"), QStringLiteral("Modifier ses droits et limites"),
-                          QStringLiteral("Change le rôle sur mesure pour tous ceux qui l'ont"), QStringLiteral("tune")};
+            QStringLiteral("Change le rôle sur mesure pour tous ceux qui l'ont"), QStringLiteral("tune")};
     o << OptionMembre{QStringLiteral("duree"), QStringLiteral("Durée de l'accès"), {}, QStringLiteral("timer")};
     o << OptionMembre{QStringLiteral("code"),
-                      statut == QLatin1String("invite") ? QStringLiteral("Nouveau lien et nouveau code")
-                                                        : QStringLiteral("Nouvel appareil (nouveau lien et code)"),
-                      QStringLiteral("L'ancien code ou l'ancien appareil ne marche plus"), QStringLiteral("key")};
+        statut == QLatin1String("invite") ? QStringLiteral("Nouveau lien et nouveau code")
+                                          : QStringLiteral("Nouvel appareil (nouveau lien et code)"),
+        QStringLiteral("L'ancien code ou l'ancien appareil ne marche plus"), QStringLiteral("key")};
     if (statut == QLatin1String("actif"))
         o << OptionMembre{QStringLiteral("deconnecter"), QStringLiteral("Déconnecter son appareil"), {},
-                          QStringLiteral("phonelink_off"), OptionMembre::Perte};
+            QStringLiteral("phonelink_off"), OptionMembre::Perte};
     if (statut != QLatin1String("suspendu"))
         o << OptionMembre{QStringLiteral("suspendre"), QStringLiteral("Suspendre l'accès"), {}, QStringLiteral("pause"),
-                          OptionMembre::Perte};
+            OptionMembre::Perte};
     else
-        o << OptionMembre{QStringLiteral("retablir"), QStringLiteral("Rétablir l'accès"), {}, QStringLiteral("play_arrow"),
-                          OptionMembre::Action};
-    o << OptionMembre{QStringLiteral("retirer"), QStringLiteral("Retirer de l'équipe"), {}, QStringLiteral("person_remove"),
-                      OptionMembre::Perte, true};
+        o << OptionMembre{QStringLiteral("retablir"), QStringLiteral("Rétablir l'accès"), {},
+            QStringLiteral("play_arrow"), OptionMembre::Action};
+    o << OptionMembre{QStringLiteral("retirer"), QStringLiteral("Retirer de l'équipe"), {},
+        QStringLiteral("person_remove"), OptionMembre::Perte, true};
     return o;
 }
 
@@ -307,7 +308,7 @@ SaisieInvitation verifierInvitation(const QString &nom, const QString &email)
 }
 
 Json parametresInvitation(const QString &org, const QString &choix, const SaisieInvitation &saisie,
-                          std::optional<int> jours, const QDateTime &maintenant)
+    std::optional<int> jours, const QDateTime &maintenant)
 {
     const bool perso = choix.startsWith(kPrefixePerso);
     Json p = Json::object();
@@ -356,20 +357,34 @@ const QString kTable = QStringLiteral("equipe_org");
 
 QCoro::Task<Json> ecrire(QString id, Json changements)
 {
-    return appli::db().table(kTable).update(changements).eq(QStringLiteral("id"), Json(u8(id))).select(QStringLiteral("id")).executer();
+    return appli::db()
+        .table(kTable)
+        .update(changements)
+        .eq(QStringLiteral("id"), Json(u8(id)))
+        .select(QStringLiteral("id"))
+        .executer();
 }
 
 QCoro::Task<Json> effacer(QString id)
 {
-    return appli::db().table(kTable).supprimer().eq(QStringLiteral("id"), Json(u8(id))).select(QStringLiteral("id")).executer();
+    return appli::db()
+        .table(kTable)
+        .supprimer()
+        .eq(QStringLiteral("id"), Json(u8(id)))
+        .select(QStringLiteral("id"))
+        .executer();
 }
 
-bool vide(const Json &r) { return !r.is_array() || r.empty(); }
+bool vide(const Json &r)
+{
+    return !r.is_array() || r.empty();
+}
 
 QString sansCode()
 {
-    return QStringLiteral("Le serveur n'a pas renvoyé de code. Vérifie que les scripts SQL v0.15 et v0.16 sont exécutés, puis "
-                          "réessaie.");
+    return QStringLiteral(
+        "Le serveur n'a pas renvoyé de code. Vérifie que les scripts SQL v0.15 et v0.16 sont exécutés, puis "
+        "réessaie.");
 }
 
 Json parId(const QString &id)
@@ -387,8 +402,9 @@ QCoro::Task<> majEquipe(QString id, Json changements)
     auto tache = Local::net<Json>(std::move(ecriture), kDelai);
     const Json r = co_await std::move(tache);
     if (vide(r))
-        throw Refus(QStringLiteral("Le serveur n'a rien modifié (personne déjà retirée ?). Tire la liste vers le bas pour "
-                                   "l'actualiser."));
+        throw Refus(
+            QStringLiteral("Le serveur n'a rien modifié (personne déjà retirée ?). Tire la liste vers le bas pour "
+                           "l'actualiser."));
 }
 
 QCoro::Task<> changerRole(QString id, Json changement)
@@ -418,7 +434,8 @@ QCoro::Task<> retirerMembre(QString id)
     auto tache = Local::net<Json>(std::move(ecriture), kDelai);
     const Json r = co_await std::move(tache);
     if (vide(r))
-        throw Refus(QStringLiteral("Le serveur n'a rien retiré (déjà retiré ?). Tire la liste vers le bas pour l'actualiser."));
+        throw Refus(
+            QStringLiteral("Le serveur n'a rien retiré (déjà retiré ?). Tire la liste vers le bas pour l'actualiser."));
 }
 
 QCoro::Task<> deconnecterMembre(QString id)
@@ -458,8 +475,7 @@ QCoro::Task<CodeInvitation> nouveauCode(QString id)
         std::rethrow_exception(echec);
     } catch (const ErreurBackend &e) {
         ancien = _sansV16(e.texte()).has_value();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!ancien)
         std::rethrow_exception(echec);
     auto t = Local::appeler(QStringLiteral("nouveau_code"), parId(id), kDelai);

@@ -111,7 +111,7 @@ struct SaisieInvitation
 SaisieInvitation verifierInvitation(const QString &nom, const QString &email);
 // The parameters of creer_invitation.
 Json parametresInvitation(const QString &org, const QString &choix, const SaisieInvitation &saisie,
-                          std::optional<int> jours, const QDateTime &maintenant);
+    std::optional<int> jours, const QDateTime &maintenant);
 
 // A code the server made, and its link value when it gave one.
 struct CodeInvitation

@@ -9,18 +9,23 @@ namespace equipe {
 
 namespace {
 
-QString pluriel(int n) { return n >= 2 ? QStringLiteral("s") : QString(); }
+QString pluriel(int n)
+{
+    return n >= 2 ? QStringLiteral("s") : QString();
+}
 
 QString phraseInvitation(const Invitation &inv)
 {
-    const QString acces = inv.jours ? QStringLiteral(", pour ") + QString::number(*inv.jours) + QStringLiteral(" jours") : QString();
-    return QStringLiteral("Tu es invité(e) à rejoindre « ") + inv.orgNom + QStringLiteral(" » dans Nuvra, comme ") + inv.role
-        + acces + QLatin1Char('.');
+    const QString acces =
+        inv.jours ? QStringLiteral(", pour ") + QString::number(*inv.jours) + QStringLiteral(" jours") : QString();
+    return QStringLiteral("Tu es invité(e) à rejoindre « ") + inv.orgNom + QStringLiteral(" » dans Nuvra, comme ")
+        + inv.role + acces + QLatin1Char('.');
 }
 
 QString phraseValidite(const Invitation &inv)
 {
-    return QStringLiteral("Pas besoin d'adresse e-mail. Le code ne sert qu'une fois, sur un seul appareil, et reste valable ")
+    return QStringLiteral(
+               "Pas besoin d'adresse e-mail. Le code ne sert qu'une fois, sur un seul appareil, et reste valable ")
         + QString::number(inv.validite) + QStringLiteral(" jour") + pluriel(inv.validite) + QLatin1Char('.');
 }
 
@@ -50,9 +55,15 @@ std::optional<QString> numeroInternational(const std::optional<QString> &telepho
     return n;
 }
 
-QString adressePortail() { return ConfigurationApp::courante().site + QStringLiteral("/app/"); }
+QString adressePortail()
+{
+    return ConfigurationApp::courante().site + QStringLiteral("/app/");
+}
 
-QString lienInvitation(const QString &valeur) { return adressePortail() + QStringLiteral("?i=") + url::composant(valeur); }
+QString lienInvitation(const QString &valeur)
+{
+    return adressePortail() + QStringLiteral("?i=") + url::composant(valeur);
+}
 
 QString lienMessagerie(const std::optional<QString> &numero, const QString &message)
 {
@@ -71,7 +82,8 @@ QString lienSms(const std::optional<QString> &numero, const QString &message)
 
 QString lienCourriel(const QString &sujet, const QString &message)
 {
-    return QStringLiteral("mailto:?subject=") + url::composant(sujet) + QStringLiteral("&body=") + url::composant(message);
+    return QStringLiteral("mailto:?subject=") + url::composant(sujet) + QStringLiteral("&body=")
+        + url::composant(message);
 }
 
 QString sujetCourriel(const std::optional<QString> &sujet, const QString &nom)
@@ -104,15 +116,20 @@ QString texteInvitation(const Invitation &inv, const QString &signataire, bool s
         l << bonjour << QString() << phraseInvitation(inv) << QString() << ouvre + *inv.url << QString()
           << QStringLiteral("Je t'envoie le code séparément. ") + par;
     } else {
-        l << bonjour << QString() << phraseInvitation(inv) << QString() << QStringLiteral("1. ") + ouvre + *inv.url << code
-          << QString() << QStringLiteral("Tu peux aussi utiliser l'application Nuvra (« J'ai un code d'invitation »).")
+        l << bonjour << QString() << phraseInvitation(inv) << QString() << QStringLiteral("1. ") + ouvre + *inv.url
+          << code << QString()
+          << QStringLiteral("Tu peux aussi utiliser l'application Nuvra (« J'ai un code d'invitation »).")
           << phraseValidite(inv)
-          << QStringLiteral("Tu verras uniquement ce que ton rôle permet ; chaque opération garde le nom de son auteur.")
+          << QStringLiteral(
+                 "Tu verras uniquement ce que ton rôle permet ; chaque opération garde le nom de son auteur.")
           << QString() << par;
     }
     return l.join(QLatin1Char('\n'));
 }
 
-QString sujetInvitation(const QString &orgNom) { return QStringLiteral("Invitation Nuvra · ") + orgNom; }
+QString sujetInvitation(const QString &orgNom)
+{
+    return QStringLiteral("Invitation Nuvra · ") + orgNom;
+}
 
 } // namespace equipe

@@ -11,8 +11,8 @@ namespace equipe {
 
 // The digits of a phone number in international form, with indicatif (digits,
 // no "+") for a national number; none when fewer than 8 digits remain.
-std::optional<QString> numeroInternational(const std::optional<QString> &telephone,
-                                           const QString &indicatif = QStringLiteral("243"));
+std::optional<QString> numeroInternational(
+    const std::optional<QString> &telephone, const QString &indicatif = QStringLiteral("243"));
 
 // The browser version of the application on the maker's site: "<site>/app/".
 QString adressePortail();
@@ -33,11 +33,11 @@ struct Invitation
 {
     QString orgNom = {};
     QString nom = {};
-    QString role = {};                 // the role's label
+    QString role = {}; // the role's label
     QString code = {};
-    std::optional<QString> url = {};   // lienInvitation of the link value; none without one
-    std::optional<int> jours = {};     // days of access; none: no limit
-    int validite = 7;             // days the code stays good
+    std::optional<QString> url = {}; // lienInvitation of the link value; none without one
+    std::optional<int> jours = {}; // days of access; none: no limit
+    int validite = 7; // days the code stays good
 };
 
 // The muted line of the invitation dialog: the role, the days of access, the

@@ -99,10 +99,12 @@ void appliquerModele(EtatRole &etat, const ModeleRole &modele)
         etat.debut = *modele.heureDebut;
     if (modele.heureFin)
         etat.fin = *modele.heureFin;
-    etat.jours = modele.jours.isEmpty() ? QSet<int>{1, 2, 3, 4, 5, 6, 7} : QSet<int>(modele.jours.begin(), modele.jours.end());
+    etat.jours =
+        modele.jours.isEmpty() ? QSet<int>{1, 2, 3, 4, 5, 6, 7} : QSet<int>(modele.jours.begin(), modele.jours.end());
 }
 
-QStringList devisesAffichees(const std::optional<QStringList> &table, const EtatRole &etat, const QString &deviseReference)
+QStringList devisesAffichees(
+    const std::optional<QStringList> &table, const EtatRole &etat, const QString &deviseReference)
 {
     if (!table)
         return {deviseReference.isEmpty() ? QStringLiteral("CDF") : deviseReference};
@@ -117,7 +119,8 @@ std::optional<QString> resteVisible(const RubriqueRole &rubrique, const Droits &
 {
     if (niveauRubrique(rubrique, droits) == niveau)
         return std::nullopt;
-    return QStringLiteral("« ") + rubrique.titre + QStringLiteral(" » reste visible : une autre rubrique ouverte en a besoin.");
+    return QStringLiteral("« ") + rubrique.titre
+        + QStringLiteral(" » reste visible : une autre rubrique ouverte en a besoin.");
 }
 
 LigneRole ligneRole(const EtatRole &etat, const QString &orgId)
@@ -144,12 +147,18 @@ LigneRole ligneRole(const EtatRole &etat, const QString &orgId)
         };
         const auto op = lire(p.operation);
         if (!op)
-            return {Json(), QStringLiteral("Plafond par opération en ") + p.code + QStringLiteral(" : écris un montant positif (ou laisse vide).")};
+            return {Json(),
+                QStringLiteral("Plafond par opération en ") + p.code
+                    + QStringLiteral(" : écris un montant positif (ou laisse vide).")};
         const auto jour = lire(p.jour);
         if (!jour)
-            return {Json(), QStringLiteral("Plafond par jour en ") + p.code + QStringLiteral(" : écris un montant positif (ou laisse vide).")};
+            return {Json(),
+                QStringLiteral("Plafond par jour en ") + p.code
+                    + QStringLiteral(" : écris un montant positif (ou laisse vide).")};
         if (*op && *jour && **jour < **op)
-            return {Json(), QStringLiteral("En ") + p.code + QStringLiteral(", le plafond par opération ne peut pas dépasser le plafond par jour.")};
+            return {Json(),
+                QStringLiteral("En ") + p.code
+                    + QStringLiteral(", le plafond par opération ne peut pas dépasser le plafond par jour.")};
         Json entree = Json::object();
         if (*op)
             entree["operation"] = **op;
@@ -211,7 +220,8 @@ QString erreurEnregistrement(const QString &texte, const QString &lisible)
     if (texte.contains(QLatin1String("roles_org"))
         && (texte.contains(QLatin1String("does not exist")) || texte.contains(QLatin1String("PGRST205"))
             || texte.contains(QLatin1String("schema cache"))))
-        return QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.");
+        return QStringLiteral(
+            "Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.");
     if (texte.contains(QLatin1String("duplicate key")) || texte.contains(QLatin1String("23505")))
         return QStringLiteral("Un rôle porte déjà ce nom.");
     return lisible;
@@ -240,7 +250,11 @@ QCoro::Task<Json> inserer(Json ligne)
 
 QCoro::Task<Json> modifier(Json ligne, QString id)
 {
-    return appli::db().table(QStringLiteral("roles_org")).update(ligne).eq(QStringLiteral("id"), Json(u8(id))).executer();
+    return appli::db()
+        .table(QStringLiteral("roles_org"))
+        .update(ligne)
+        .eq(QStringLiteral("id"), Json(u8(id)))
+        .executer();
 }
 
 QCoro::Task<Json> effacer(QString id)

@@ -48,8 +48,8 @@ QString texteMontant(double valeur);
 void appliquerModele(EtatRole &etat, const ModeleRole &modele);
 // The currencies shown: the table's codes (reference first), then those with
 // a loaded ceiling; without a table, the reference currency alone.
-QStringList devisesAffichees(const std::optional<QStringList> &table, const EtatRole &etat,
-                             const QString &deviseReference);
+QStringList devisesAffichees(
+    const std::optional<QStringList> &table, const EtatRole &etat, const QString &deviseReference);
 // The message when choosing that level leaves the rubric higher.
 std::optional<QString> resteVisible(const RubriqueRole &rubrique, const Droits &droits, int niveau);
 

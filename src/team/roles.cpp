@@ -49,9 +49,26 @@ QString montantPlafond(const Json &v)
 const QStringList &clesDroits()
 {
     static const QStringList t = {
-        "reunion",      "epargne",      "retrait",      "membres",      "credit",       "remboursement", "depense",
-        "caisse",       "annuler",      "valider",      "reglages",     "rapports",     "voir_reunions", "voir_membres",
-        "voir_epargne", "voir_credits", "voir_caisse",  "voir_journal", "voir_recus",   "tableau",
+        "reunion",
+        "epargne",
+        "retrait",
+        "membres",
+        "credit",
+        "remboursement",
+        "depense",
+        "caisse",
+        "annuler",
+        "valider",
+        "reglages",
+        "rapports",
+        "voir_reunions",
+        "voir_membres",
+        "voir_epargne",
+        "voir_credits",
+        "voir_caisse",
+        "voir_journal",
+        "voir_recus",
+        "tableau",
     };
     return t;
 }
@@ -61,31 +78,38 @@ const QList<RubriqueRole> &rubriques()
     static const QString voir = QStringLiteral("Voir");
     static const QString saisir = QStringLiteral("Saisir");
     static const QList<RubriqueRole> t = {
-        {QStringLiteral("Réunions"), QStringLiteral("Présences, épargne et amendes de la séance"), QStringLiteral("groups"),
-         QStringLiteral("voir_reunions"), QStringLiteral("reunion"), voir, QStringLiteral("Tenir"), {}},
-        {QStringLiteral("Membres"), QStringLiteral("Liste et fiches des membres (données personnelles)"), QStringLiteral("person"),
-         QStringLiteral("voir_membres"), QStringLiteral("membres"), voir, QStringLiteral("Modifier"), {}},
+        {QStringLiteral("Réunions"), QStringLiteral("Présences, épargne et amendes de la séance"),
+            QStringLiteral("groups"), QStringLiteral("voir_reunions"), QStringLiteral("reunion"), voir,
+            QStringLiteral("Tenir"), {}},
+        {QStringLiteral("Membres"), QStringLiteral("Liste et fiches des membres (données personnelles)"),
+            QStringLiteral("person"), QStringLiteral("voir_membres"), QStringLiteral("membres"), voir,
+            QStringLiteral("Modifier"), {}},
         {QStringLiteral("Épargne et amendes"), QStringLiteral("Soldes d'épargne ; sanctions et amendes hors réunion"),
-         QStringLiteral("savings"), QStringLiteral("voir_epargne"), QStringLiteral("epargne"), voir, saisir, {}},
-        {QStringLiteral("Crédits"), QStringLiteral("Crédits accordés, échéances, retards"), QStringLiteral("credit_card"),
-         QStringLiteral("voir_credits"), QStringLiteral("credit"), voir, QStringLiteral("Accorder"),
-         {{QStringLiteral("remboursement"), QStringLiteral("Enregistrer les remboursements")}}},
+            QStringLiteral("savings"), QStringLiteral("voir_epargne"), QStringLiteral("epargne"), voir, saisir, {}},
+        {QStringLiteral("Crédits"), QStringLiteral("Crédits accordés, échéances, retards"),
+            QStringLiteral("credit_card"), QStringLiteral("voir_credits"), QStringLiteral("credit"), voir,
+            QStringLiteral("Accorder"),
+            {{QStringLiteral("remboursement"), QStringLiteral("Enregistrer les remboursements")}}},
         {QStringLiteral("Caisse et fonds"), QStringLiteral("Soldes, contrôles de caisse, transferts, taux de change"),
-         QStringLiteral("account_balance_wallet"), QStringLiteral("voir_caisse"), QStringLiteral("caisse"), voir,
-         QStringLiteral("Gérer"), {{QStringLiteral("depense"), QStringLiteral("Enregistrer les dépenses et les aides")}}},
-        {QStringLiteral("Journal des opérations"), QStringLiteral("Qui a fait quoi, quand ; annulations"), QStringLiteral("history"),
-         QStringLiteral("voir_journal"), QString(), voir, saisir,
-         {{QStringLiteral("annuler"), QStringLiteral("Demander l'annulation d'une opération")},
-          {QStringLiteral("valider"), QStringLiteral("Valider les annulations des autres")}}},
-        {QStringLiteral("Archive des reçus"), QStringLiteral("Tous les reçus et leur envoi"), QStringLiteral("receipt_long"),
-         QStringLiteral("voir_recus"), QString(), voir, saisir, {}},
+            QStringLiteral("account_balance_wallet"), QStringLiteral("voir_caisse"), QStringLiteral("caisse"), voir,
+            QStringLiteral("Gérer"),
+            {{QStringLiteral("depense"), QStringLiteral("Enregistrer les dépenses et les aides")}}},
+        {QStringLiteral("Journal des opérations"), QStringLiteral("Qui a fait quoi, quand ; annulations"),
+            QStringLiteral("history"), QStringLiteral("voir_journal"), QString(), voir, saisir,
+            {{QStringLiteral("annuler"), QStringLiteral("Demander l'annulation d'une opération")},
+                {QStringLiteral("valider"), QStringLiteral("Valider les annulations des autres")}}},
+        {QStringLiteral("Archive des reçus"), QStringLiteral("Tous les reçus et leur envoi"),
+            QStringLiteral("receipt_long"), QStringLiteral("voir_recus"), QString(), voir, saisir, {}},
         {QStringLiteral("Tableau de bord"),
-         QStringLiteral("Chiffres clés calculés par le serveur, sans aucune donnée personnelle (idéal pour un bailleur)"),
-         QStringLiteral("dashboard"), QStringLiteral("tableau"), QString(), voir, saisir, {}},
-        {QStringLiteral("Tout voir"), QStringLiteral("Situation financière, alertes, clôture, bailleurs, tout en lecture seule"),
-         QStringLiteral("visibility"), QStringLiteral("rapports"), QString(), QStringLiteral("Tout voir"), saisir, {}},
-        {QStringLiteral("Réglages et modules"), QStringLiteral("Règles du groupe, sanctions, modules"), QStringLiteral("tune"),
-         QString(), QStringLiteral("reglages"), voir, QStringLiteral("Modifier"), {}},
+            QStringLiteral(
+                "Chiffres clés calculés par le serveur, sans aucune donnée personnelle (idéal pour un bailleur)"),
+            QStringLiteral("dashboard"), QStringLiteral("tableau"), QString(), voir, saisir, {}},
+        {QStringLiteral("Tout voir"),
+            QStringLiteral("Situation financière, alertes, clôture, bailleurs, tout en lecture seule"),
+            QStringLiteral("visibility"), QStringLiteral("rapports"), QString(), QStringLiteral("Tout voir"), saisir,
+            {}},
+        {QStringLiteral("Réglages et modules"), QStringLiteral("Règles du groupe, sanctions, modules"),
+            QStringLiteral("tune"), QString(), QStringLiteral("reglages"), voir, QStringLiteral("Modifier"), {}},
     };
     return t;
 }
@@ -94,18 +118,20 @@ const QList<ModeleRole> &modeles()
 {
     static const QList<ModeleRole> t = {
         {QStringLiteral("Caissier(ère)"), QStringLiteral("Encaisse et paie au guichet"),
-         {"epargne", "remboursement", "depense", "voir_recus"}, std::nullopt, std::nullopt, {}},
+            {"epargne", "remboursement", "depense", "voir_recus"}, std::nullopt, std::nullopt, {}},
         {QStringLiteral("Agent de collecte"),
-         QStringLiteral("Passe chez les membres pour l'épargne et les remboursements, en journée"),
-         {"reunion", "epargne", "remboursement"}, 7, 18, {1, 2, 3, 4, 5, 6}},
+            QStringLiteral("Passe chez les membres pour l'épargne et les remboursements, en journée"),
+            {"reunion", "epargne", "remboursement"}, 7, 18, {1, 2, 3, 4, 5, 6}},
         {QStringLiteral("Comité de crédit"), QStringLiteral("Accorde les crédits et valide les annulations"),
-         {"credit", "voir_epargne", "valider"}, std::nullopt, std::nullopt, {}},
+            {"credit", "voir_epargne", "valider"}, std::nullopt, std::nullopt, {}},
         {QStringLiteral("Secrétaire de séance"), QStringLiteral("Tient les réunions et la liste des membres"),
-         {"reunion", "membres"}, std::nullopt, std::nullopt, {}},
-        {QStringLiteral("Contrôleur / auditeur"), QStringLiteral("Voit tout et valide les annulations, sans rien saisir"),
-         {"rapports", "valider"}, std::nullopt, std::nullopt, {}},
-        {QStringLiteral("Bailleur (tableau de bord)"), QStringLiteral("Chiffres clés seulement, aucune donnée personnelle"),
-         {"tableau"}, std::nullopt, std::nullopt, {}},
+            {"reunion", "membres"}, std::nullopt, std::nullopt, {}},
+        {QStringLiteral("Contrôleur / auditeur"),
+            QStringLiteral("Voit tout et valide les annulations, sans rien saisir"), {"rapports", "valider"},
+            std::nullopt, std::nullopt, {}},
+        {QStringLiteral("Bailleur (tableau de bord)"),
+            QStringLiteral("Chiffres clés seulement, aucune donnée personnelle"), {"tableau"}, std::nullopt,
+            std::nullopt, {}},
     };
     return t;
 }
@@ -127,7 +153,10 @@ const QList<QPair<QString, QString>> &fuseaux()
     return t;
 }
 
-Json _map(const Json &valeur) { return equipe::_carte(valeur); }
+Json _map(const Json &valeur)
+{
+    return equipe::_carte(valeur);
+}
 
 int niveauRubrique(const RubriqueRole &r, const Droits &droits)
 {
@@ -253,7 +282,7 @@ std::optional<QString> horaireTexte(const Json &limites)
     QStringList parties;
     if (!json::estNul(limites, "heure_debut") && !json::estNul(limites, "heure_fin"))
         parties << json::enTexte(limites["heure_debut"]) + QStringLiteral(" h – ") + json::enTexte(limites["heure_fin"])
-                       + QStringLiteral(" h");
+                + QStringLiteral(" h");
     if (auto jours = joursDe(limites)) {
         std::sort(jours->begin(), jours->end());
         static const char *abr[] = {"lun", "mar", "mer", "jeu", "ven", "sam", "dim"};

@@ -26,7 +26,7 @@ struct RubriqueRole
 {
     QString titre;
     QString description;
-    QString icone;       // name of the rubric's own icon
+    QString icone; // name of the rubric's own icon
     QString droitLecture; // empty: the rubric has no read level
     QString droitEcriture; // empty: the rubric has no write level
     QString libelleLecture;

@@ -29,8 +29,8 @@ Annonceur &annonceurCourant()
 // The outflows that need a second person above the threshold.
 bool estSortieAValider(const QString &type)
 {
-    static const QSet<QString> types = {"decaissement_credit", "retrait", "depense", "retrait_capital",
-                                        "remboursement_bailleur"};
+    static const QSet<QString> types = {
+        "decaissement_credit", "retrait", "depense", "retrait_capital", "remboursement_bailleur"};
     return types.contains(type);
 }
 
@@ -67,9 +67,15 @@ QCoro::Task<Json> lireValidations(QString orgId)
 
 } // namespace
 
-Json _m(const Json &valeur) { return equipe::_carte(valeur); }
+Json _m(const Json &valeur)
+{
+    return equipe::_carte(valeur);
+}
 
-void definirAnnonceur(Annonceur annonceur) { annonceurCourant() = std::move(annonceur); }
+void definirAnnonceur(Annonceur annonceur)
+{
+    annonceurCourant() = std::move(annonceur);
+}
 
 std::optional<double> seuilValidation(const Json &cfg, const QString &code)
 {
@@ -91,7 +97,7 @@ bool exigeValidation(const Json &cfg, const QString &type, double montant, const
 }
 
 Json demande(const Json &org, const QString &code, const QString &libelle, const std::optional<QString> &membreId,
-             double montant, const Json &lignes, const QString &nature, const std::optional<QString> &creditId)
+    double montant, const Json &lignes, const QString &nature, const std::optional<QString> &creditId)
 {
     const std::string orgId = u8(json::texte(org, "id"));
     Json demande = Json::object();
@@ -119,7 +125,7 @@ Json demande(const Json &org, const QString &code, const QString &libelle, const
 }
 
 QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
-                                 double montant, Json lignes, QString nature, std::optional<QString> creditId)
+    double montant, Json lignes, QString nature, std::optional<QString> creditId)
 {
     auto ajout = Local::empiler(demande(org, code, libelle, membreId, montant, lignes, nature, creditId));
     co_await std::move(ajout);
@@ -128,9 +134,10 @@ QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::o
 QString texteAnnonce(const QString &sujet, double montant, const QString &code)
 {
     return sujet + QStringLiteral(" de ") + Montant::texteDe(montant, code, 2)
-        + QStringLiteral(" dépasse le seuil de validation du groupe.\n\nUne deuxième personne (propriétaire, président, "
-                         "trésorier ou rôle « valider ») doit l'approuver dans « À valider ». L'argent ne sort qu'après "
-                         "son accord.");
+        + QStringLiteral(
+            " dépasse le seuil de validation du groupe.\n\nUne deuxième personne (propriétaire, président, "
+            "trésorier ou rôle « valider ») doit l'approuver dans « À valider ». L'argent ne sort qu'après "
+            "son accord.");
 }
 
 QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double montant, QString code)
@@ -138,7 +145,7 @@ QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double 
     if (!annonceurCourant())
         co_return;
     auto dialogue = annonceurCourant()(contexte.data(), QStringLiteral("En attente de validation"),
-                                       texteAnnonce(sujet, montant, code), QStringLiteral("Compris"));
+        texteAnnonce(sujet, montant, code), QStringLiteral("Compris"));
     co_await std::move(dialogue);
 }
 
@@ -163,8 +170,8 @@ QCoro::Task<std::optional<Json>> demandeSiSeuil(Json org, Json mouvement, QStrin
     co_return demande(org, code, libelle, membre, montant, lignes, nature);
 }
 
-QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mouvement, QString nature,
-                                   QString sujet, QString libelle)
+QCoro::Task<bool> soumettreSiSeuil(
+    QPointer<QObject> contexte, Json org, Json mouvement, QString nature, QString sujet, QString libelle)
 {
     const double montant = json::nombre(mouvement, "montant", 0);
     const QString code = json::estNul(mouvement, "devise_code") ? QString() : json::enTexte(mouvement["devise_code"]);

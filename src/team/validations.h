@@ -29,12 +29,10 @@ bool exigeValidation(const Json &cfg, const QString &type, double montant, const
 // rest of its gesture. The label is trimmed and cut to 200 characters, and
 // left out when blank; each row is copied with the organisation's id.
 Json demande(const Json &org, const QString &code, const QString &libelle, const std::optional<QString> &membreId,
-             double montant, const Json &lignes, const QString &nature,
-             const std::optional<QString> &creditId = std::nullopt);
+    double montant, const Json &lignes, const QString &nature, const std::optional<QString> &creditId = std::nullopt);
 // Queues that request alone.
 QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
-                                 double montant, Json lignes, QString nature,
-                                 std::optional<QString> creditId = std::nullopt);
+    double montant, Json lignes, QString nature, std::optional<QString> creditId = std::nullopt);
 
 // The notice shown to the person who asked, until it is closed.
 QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double montant, QString code);
@@ -51,8 +49,8 @@ QCoro::Task<std::optional<Json>> demandeSiSeuil(Json org, Json mouvement, QStrin
 // turned into a request (the page then records nothing), false when the page
 // goes on. A movement of a meeting is never diverted. A failing queue write
 // fails the call.
-QCoro::Task<bool> soumettreSiSeuil(QPointer<QObject> contexte, Json org, Json mouvement, QString nature,
-                                   QString sujet, QString libelle = {});
+QCoro::Task<bool> soumettreSiSeuil(
+    QPointer<QObject> contexte, Json org, Json mouvement, QString nature, QString sujet, QString libelle = {});
 
 // The requests of an organisation: those still in the queue (marked _local,
 // status en_attente) that the server does not list yet, then the server's

@@ -4,7 +4,6 @@
 #include "engine/credits.h"
 #include "team/role_edition.h"
 
-
 namespace validations {
 
 QString libelleNature(const QString &nature)
@@ -20,9 +19,15 @@ QString libelleNature(const QString &nature)
     return libelleDe(table, nature, nature);
 }
 
-bool estLocale(const Json &demande) { return json::booleen(demande, "_local"); }
+bool estLocale(const Json &demande)
+{
+    return json::booleen(demande, "_local");
+}
 
-bool estEnAttente(const Json &demande) { return json::texte(demande, "statut") == QLatin1String("en_attente"); }
+bool estEnAttente(const Json &demande)
+{
+    return json::texte(demande, "statut") == QLatin1String("en_attente");
+}
 
 bool estMienne(const Json &demande, const QString &moi)
 {
@@ -40,7 +45,8 @@ Statut statutDe(const Json &demande)
         return {QStringLiteral("Refusée"), Teinte::Perte};
     if (s == QLatin1String("annulee"))
         return {QStringLiteral("Retirée"), Teinte::Muet};
-    return {estLocale(demande) ? QStringLiteral("Pas encore envoyée") : QStringLiteral("En attente"), Teinte::Attention};
+    return {
+        estLocale(demande) ? QStringLiteral("Pas encore envoyée") : QStringLiteral("En attente"), Teinte::Attention};
 }
 
 Boutons boutonsDe(const Json &demande, const QString &moi, bool peutValider)
@@ -130,7 +136,8 @@ LectureSeuils lireSeuils(const QList<QPair<QString, QString>> &champs)
         const std::optional<double> n = credits::lireNombre(t);
         if (!n || !(*n > 0)) {
             r.seuils = Json::object();
-            r.erreur = QStringLiteral("Seuil ") + code + QStringLiteral(" : indique un montant positif, ou laisse vide.");
+            r.erreur =
+                QStringLiteral("Seuil ") + code + QStringLiteral(" : indique un montant positif, ou laisse vide.");
             return r;
         }
         r.seuils[u8(code)] = *n;

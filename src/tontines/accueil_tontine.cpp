@@ -6,9 +6,15 @@ namespace tontine {
 
 namespace {
 
-QString deuxAccueil(double x) { return credits::fmtd(credits::sansResidu(x), 2); }
+QString deuxAccueil(double x)
+{
+    return credits::fmtd(credits::sansResidu(x), 2);
+}
 
-QString dateAccueil(const QDate &d) { return credits::dateFr(credits::jour(d)); }
+QString dateAccueil(const QDate &d)
+{
+    return credits::dateFr(credits::jour(d));
+}
 
 } // namespace
 
@@ -58,20 +64,22 @@ CarteCycle carteCycle(const EtatTontine &etat, const QHash<QString, QString> &no
     if (c.nom.isEmpty())
         c.nom = QStringLiteral("Cycle");
     const QDate prevue = etat.datePrevue(t->numero);
-    c.ligneTour = QStringLiteral("Tour ") + QString::number(t->numero) + QStringLiteral(" sur ") + QString::number(etat.tours.size())
-                  + QStringLiteral(" · ") + dateAccueil(prevue) + QStringLiteral(" (") + delai(prevue, aujourdhui) + QLatin1Char(')');
+    c.ligneTour = QStringLiteral("Tour ") + QString::number(t->numero) + QStringLiteral(" sur ")
+        + QString::number(etat.tours.size()) + QStringLiteral(" · ") + dateAccueil(prevue) + QStringLiteral(" (")
+        + delai(prevue, aujourdhui) + QLatin1Char(')');
     c.tourRouge = prevue < aujourdhui && !t->beneficiaireId;
     const QString devise = etat.devise();
     if (const std::optional<QString> b = etat.prochainBeneficiaire())
-        c.ligneBeneficiaire = QStringLiteral("Bénéficiaire") + (t->beneficiaireId ? QString() : QStringLiteral(" prévu"))
-                              + QStringLiteral(" : ") + noms.value(*b);
+        c.ligneBeneficiaire = QStringLiteral("Bénéficiaire")
+            + (t->beneficiaireId ? QString() : QStringLiteral(" prévu")) + QStringLiteral(" : ") + noms.value(*b);
     else
         c.ligneBeneficiaire = QStringLiteral("Bénéficiaire : à désigner (")
-                              + libelle(libellesModeOrdre(), json::valeurTexte(etat.tontine, "mode_ordre")) + QLatin1Char(')');
+            + libelle(libellesModeOrdre(), json::valeurTexte(etat.tontine, "mode_ordre")) + QLatin1Char(')');
     c.progression = progression(etat, *t);
-    c.ligneArgent = QStringLiteral("Collecté ") + deuxAccueil(t->collecte()) + QStringLiteral(" sur ") + deuxAccueil(etat.attenduParTour())
-                    + QLatin1Char(' ') + devise + QStringLiteral(" · ") + QString::number(membresAJour(etat, *t))
-                    + QStringLiteral(" sur ") + QString::number(etat.membres().size()) + QStringLiteral(" ont cotisé");
+    c.ligneArgent = QStringLiteral("Collecté ") + deuxAccueil(t->collecte()) + QStringLiteral(" sur ")
+        + deuxAccueil(etat.attenduParTour()) + QLatin1Char(' ') + devise + QStringLiteral(" · ")
+        + QString::number(membresAJour(etat, *t)) + QStringLiteral(" sur ") + QString::number(etat.membres().size())
+        + QStringLiteral(" ont cotisé");
     if (t->beneficiaireId && t->aVerser() > kZero)
         c.ligneArgent += QStringLiteral(" · à verser ") + deuxAccueil(t->aVerser()) + QLatin1Char(' ') + devise;
     const QStringList risques = etat.risques();
@@ -80,27 +88,30 @@ CarteCycle carteCycle(const EtatTontine &etat, const QHash<QString, QString> &no
         for (const QString &r : risques)
             n << noms.value(r, r);
         c.ligneRisques = QStringLiteral("À surveiller : ") + n.join(QStringLiteral(", "))
-                         + (n.size() > 1 ? QStringLiteral(" (déjà servis, pas encore cotisé)")
-                                         : QStringLiteral(" (déjà servi, pas encore cotisé)"));
+            + (n.size() > 1 ? QStringLiteral(" (déjà servis, pas encore cotisé)")
+                            : QStringLiteral(" (déjà servi, pas encore cotisé)"));
     }
     if (etat.membres().size() < actifs)
-        c.ligneAbsents = QString::number(actifs - etat.membres().size()) + QStringLiteral(" membre(s) du groupe ne participent pas à ce cycle.");
-    c.bouton = !t->beneficiaireId    ? QStringLiteral("Cotisations et désignation")
-               : t->aVerser() > kZero ? QStringLiteral("Cotisations et versement")
-                                      : QStringLiteral("Ouvrir le tour");
+        c.ligneAbsents = QString::number(actifs - etat.membres().size())
+            + QStringLiteral(" membre(s) du groupe ne participent pas à ce cycle.");
+    c.bouton = !t->beneficiaireId ? QStringLiteral("Cotisations et désignation")
+        : t->aVerser() > kZero    ? QStringLiteral("Cotisations et versement")
+                                  : QStringLiteral("Ouvrir le tour");
     return c;
 }
 
 EtapesCycle premierCycle(int actifs, int cycles, bool peutCreer, bool droitMembres)
 {
     EtapesCycle e;
-    e.titre = cycles == 0 ? QStringLiteral("Organiser la tontine") : QStringLiteral("Cycle terminé : lancer le suivant");
+    e.titre =
+        cycles == 0 ? QStringLiteral("Organiser la tontine") : QStringLiteral("Cycle terminé : lancer le suivant");
     e.sousTitreMembres = QString::number(actifs) + QStringLiteral(" membre(s) inscrit(s) · il en faut au moins 2");
     e.membresFaits = actifs >= 2;
     e.ajouter = droitMembres;
     e.creer = peutCreer;
     if (peutCreer) {
-        e.bouton = cycles == 0 ? QStringLiteral("Créer le premier cycle") : QStringLiteral("Lancer le cycle ") + QString::number(cycles + 1);
+        e.bouton = cycles == 0 ? QStringLiteral("Créer le premier cycle")
+                               : QStringLiteral("Lancer le cycle ") + QString::number(cycles + 1);
         e.boutonActif = actifs >= 2;
     } else {
         e.note = QStringLiteral("Le président ou le trésorier crée le cycle.");
@@ -118,7 +129,7 @@ QString titreCalendrier(const EtatTontine &etat)
 QString sousTitreCalendrier(const EtatTontine &etat)
 {
     return libelle(libellesFrequence(), json::valeurTexte(etat.tontine, "frequence")) + QStringLiteral(" · ")
-           + libelle(libellesModeOrdre(), json::valeurTexte(etat.tontine, "mode_ordre"));
+        + libelle(libellesModeOrdre(), json::valeurTexte(etat.tontine, "mode_ordre"));
 }
 
 QList<LigneCalendrier> calendrier(const EtatTontine &etat, const QHash<QString, QString> &noms)
@@ -136,14 +147,15 @@ QList<LigneCalendrier> calendrier(const EtatTontine &etat, const QHash<QString, 
         if (!b && ordonne && t.numero >= 1 && t.numero <= participants.size())
             b = participants.at(t.numero - 1);
         l.titre = dateAccueil(etat.datePrevue(t.numero)) + QStringLiteral(" · ")
-                  + (b ? noms.value(*b) : QStringLiteral("bénéficiaire à désigner"));
+            + (b ? noms.value(*b) : QStringLiteral("bénéficiaire à désigner"));
         if (t.verse) {
             l.etat = LigneCalendrier::Verse;
             l.sousTitre = QStringLiteral("Versé : ") + deuxAccueil(t.montantVerse) + QLatin1Char(' ') + devise;
         } else if (courant && courant->numero == t.numero) {
             l.etat = LigneCalendrier::Courant;
-            l.sousTitre = QStringLiteral("Tour en cours · collecté ") + deuxAccueil(t.collecte()) + QStringLiteral(" sur ")
-                          + deuxAccueil(etat.montant() * participants.size()) + QLatin1Char(' ') + devise;
+            l.sousTitre = QStringLiteral("Tour en cours · collecté ") + deuxAccueil(t.collecte())
+                + QStringLiteral(" sur ") + deuxAccueil(etat.montant() * participants.size()) + QLatin1Char(' ')
+                + devise;
         } else {
             l.sousTitre = QStringLiteral("À venir");
         }

@@ -24,30 +24,31 @@ struct CarteCycle
 {
     QString nom;
     bool suspendue = false;
-    bool termine = false;       // every tour paid out
-    QString titreTermine;       // "<nom> : tous les tours sont versés"
+    bool termine = false; // every tour paid out
+    QString titreTermine; // "<nom> : tous les tours sont versés"
     QString ligneTour;
-    bool tourRouge = false;     // overdue without a designated beneficiary
+    bool tourRouge = false; // overdue without a designated beneficiary
     QString ligneBeneficiaire;
     double progression = 0;
     QString ligneArgent;
-    QString ligneRisques;       // empty when none
-    QString ligneAbsents;       // empty when every active member takes part
+    QString ligneRisques; // empty when none
+    QString ligneAbsents; // empty when every active member takes part
     QString bouton;
 };
-CarteCycle carteCycle(const EtatTontine &etat, const QHash<QString, QString> &noms, int actifs, const QDate &aujourdhui);
+CarteCycle carteCycle(
+    const EtatTontine &etat, const QHash<QString, QString> &noms, int actifs, const QDate &aujourdhui);
 
 struct EtapesCycle
 {
     QString titre;
     QString sousTitreMembres;
     bool membresFaits = false;
-    bool ajouter = false;       // the "Ajouter" action of step 1
-    bool creer = false;         // the main button (else the note)
+    bool ajouter = false; // the "Ajouter" action of step 1
+    bool creer = false; // the main button (else the note)
     QString bouton;
     bool boutonActif = false;
-    QString note;               // for a user who may not create cycles
-    QString precedents;         // "Voir les n cycle(s) précédent(s)", empty without any
+    QString note; // for a user who may not create cycles
+    QString precedents; // "Voir les n cycle(s) précédent(s)", empty without any
 };
 EtapesCycle premierCycle(int actifs, int cycles, bool peutCreer, bool droitMembres);
 

@@ -7,7 +7,10 @@ namespace tontine {
 
 namespace {
 
-QString deux(double x) { return credits::fmtd(credits::sansResidu(x), 2); }
+QString deux(double x)
+{
+    return credits::fmtd(credits::sansResidu(x), 2);
+}
 
 QString avecDevise(double x, const QString &devise)
 {
@@ -31,7 +34,7 @@ QHash<QString, QString> nomsMembres(const Json &membres)
         if (!m.is_object())
             continue;
         r.insert(json::valeurTexte(m, "id"),
-                 json::valeurTexte(m, "numero") + QStringLiteral(". ") + json::valeurTexte(m, "nom_complet"));
+            json::valeurTexte(m, "numero") + QStringLiteral(". ") + json::valeurTexte(m, "nom_complet"));
     }
     return r;
 }
@@ -96,7 +99,7 @@ QStringList membresOfferts(const EtatTontine &etat)
 }
 
 Json parametresDesignation(const QString &cycleId, const std::optional<QString> &membre, double enchere,
-                           const std::optional<QString> &decision)
+    const std::optional<QString> &decision)
 {
     Json p = Json::object();
     p["p_tontine"] = u8(cycleId);
@@ -112,7 +115,7 @@ QString messageDesignation(const Json &reponse, const QString &mode)
     const Json r = reponse.is_object() ? reponse : Json::object();
     const QString nom = json::valeurTexte(r, "nom");
     QString m = QStringLiteral("Tour ") + json::valeurTexte(r, "numero") + QStringLiteral(" : ")
-                + (nom.isEmpty() ? QStringLiteral("bénéficiaire désigné") : nom);
+        + (nom.isEmpty() ? QStringLiteral("bénéficiaire désigné") : nom);
     if (mode == QLatin1String("tirage"))
         m += QStringLiteral(" (tiré au sort par le serveur)");
     return m + QLatin1Char('.');
@@ -170,17 +173,17 @@ QString texteVersement(const EtatTontine &etat, const TourTontine &tour, const Q
     }
     t += QLatin1Char('.');
     if (tour.collecte() + kZero < etat.attenduParTour())
-        t += QStringLiteral("\n\nCollecté ") + deux(tour.collecte()) + QStringLiteral(" sur ") + deux(etat.attenduParTour())
-             + QStringLiteral(" attendus.");
+        t += QStringLiteral("\n\nCollecté ") + deux(tour.collecte()) + QStringLiteral(" sur ")
+            + deux(etat.attenduParTour()) + QStringLiteral(" attendus.");
     const int impayees = mainsImpayees(etat, tour);
     if (impayees > 0)
         t += QStringLiteral("\n\nAttention : ") + QString::number(impayees)
-             + QStringLiteral(" participant(s) n'ont pas encore cotisé. On ne verse que l'argent collecté.");
+            + QStringLiteral(" participant(s) n'ont pas encore cotisé. On ne verse que l'argent collecté.");
     return t;
 }
 
 Json ligneMouvement(const Json &org, const Json &cycle, const Mouvement &m, const QString &id, const QString &creePar,
-                    const QString &date)
+    const QString &date)
 {
     Json l = Json::object();
     l["id"] = u8(id);
@@ -212,32 +215,33 @@ TourTontine tourVerse(const TourTontine &tour)
     return t;
 }
 
-DocNuvra preuveDistribution(const Json &org, const EtatTontine &etat, const TourTontine &tour,
-                            const QHash<QString, QString> &nomsMembres)
+DocNuvra preuveDistribution(
+    const Json &org, const EtatTontine &etat, const TourTontine &tour, const QHash<QString, QString> &nomsMembres)
 {
     const QString devise = etat.devise();
     const QString nom = json::valeurTexte(etat.tontine, "nom");
     BlocDoc distribution;
     distribution.titre = QStringLiteral("Distribution");
     distribution.lignes << LigneDoc{QStringLiteral("Bénéficiaire"),
-                                    tour.beneficiaireId ? nomsMembres.value(*tour.beneficiaireId) : QString(), true};
-    distribution.lignes << LigneDoc{QStringLiteral("Date prévue du tour"),
-                                    etat.datePrevue(tour.numero).toString(QStringLiteral("dd/MM/yyyy"))};
+        tour.beneficiaireId ? nomsMembres.value(*tour.beneficiaireId) : QString(), true};
+    distribution.lignes << LigneDoc{
+        QStringLiteral("Date prévue du tour"), etat.datePrevue(tour.numero).toString(QStringLiteral("dd/MM/yyyy"))};
     distribution.lignes << LigneDoc{QStringLiteral("Cotisations collectées"), avecDevise(tour.collecte(), devise)};
     if (tour.enchere > 0)
         distribution.lignes << LigneDoc{QStringLiteral("Enchère (reste au groupe)"), avecDevise(tour.enchere, devise)};
     if (tour.frais > 0)
         distribution.lignes << LigneDoc{QStringLiteral("Frais retenus"), avecDevise(tour.frais, devise)};
-    distribution.lignes << LigneDoc{QStringLiteral("Montant remis"),
-                                    avecDevise(tour.verse ? tour.montantVerse : tour.aVerser(), devise), true};
+    distribution.lignes << LigneDoc{
+        QStringLiteral("Montant remis"), avecDevise(tour.verse ? tour.montantVerse : tour.aVerser(), devise), true};
 
     BlocDoc cotisations;
     cotisations.titre = QStringLiteral("Cotisations du tour");
-    cotisations.entetes = {QStringLiteral("Membre"), QStringLiteral("Mains"), QStringLiteral("Dû"), QStringLiteral("Payé")};
+    cotisations.entetes = {
+        QStringLiteral("Membre"), QStringLiteral("Mains"), QStringLiteral("Dû"), QStringLiteral("Payé")};
     for (const QString &m : etat.membres()) {
         const int mains = etat.mains(m);
-        cotisations.rangees << QStringList{nomOuId(nomsMembres, m), QString::number(mains), deux(etat.montant() * mains),
-                                           deux(tour.cotise(m))};
+        cotisations.rangees << QStringList{
+            nomOuId(nomsMembres, m), QString::number(mains), deux(etat.montant() * mains), deux(tour.cotise(m))};
     }
 
     BlocDoc note;
@@ -253,10 +257,10 @@ DocNuvra preuveDistribution(const Json &org, const EtatTontine &etat, const Tour
     return DocNuvra{
         .titre = QStringLiteral("Preuve de distribution"),
         .sousTitre = nom + QStringLiteral(" · tour ") + QString::number(tour.numero) + QStringLiteral(" sur ")
-                     + QString::number(etat.tours.size()),
+            + QString::number(etat.tours.size()),
         .orgNom = json::valeurTexte(org, "nom"),
         .fichier = recu::nomFichier(QStringLiteral("Preuve tontine - ") + nom + QStringLiteral(" - tour ")
-                                    + QString::number(tour.numero) + QStringLiteral(" - ") + recu::datePourFichier()),
+            + QString::number(tour.numero) + QStringLiteral(" - ") + recu::datePourFichier()),
         .blocs = {distribution, cotisations, note, signatures},
         .estRecu = false,
         .avecExcel = true,

@@ -23,12 +23,12 @@ QString nomOuId(const QHash<QString, QString> &noms, const QString &id);
 // The controls of the cycle page for a status and the user's rights.
 struct Controles
 {
-    bool designer = false;   // when the current tour has no beneficiary
-    bool cotiser = false;    // for a member who still owes
-    bool verser = false;     // when the tour has a beneficiary and a net pot
-    bool gestion = false;    // the management card
-    QString boutonStatut;    // "Suspendre la tontine", "Reprendre la tontine" or empty
-    QString statutVise;      // what the status button asks: "suspendue" or "active"
+    bool designer = false; // when the current tour has no beneficiary
+    bool cotiser = false; // for a member who still owes
+    bool verser = false; // when the tour has a beneficiary and a net pot
+    bool gestion = false; // the management card
+    QString boutonStatut; // "Suspendre la tontine", "Reprendre la tontine" or empty
+    QString statutVise; // what the status button asks: "suspendue" or "active"
 };
 Controles controles(const QString &statut, bool peutDesigner, bool droitEpargne, bool droitCaisse);
 // The designation button's text for an order mode.
@@ -43,7 +43,7 @@ QHash<QString, int> toursDesignes(const EtatTontine &etat);
 QStringList membresOfferts(const EtatTontine &etat);
 // The parameters of designer_beneficiaire.
 Json parametresDesignation(const QString &cycleId, const std::optional<QString> &membre, double enchere,
-                           const std::optional<QString> &decision);
+    const std::optional<QString> &decision);
 // The message after a designation; answer may be anything.
 QString messageDesignation(const Json &reponse, const QString &mode);
 inline const QString kSansDecision = QStringLiteral(
@@ -66,18 +66,18 @@ int mainsImpayees(const EtatTontine &etat, const TourTontine &tour);
 // server's readers expect.
 struct Mouvement
 {
-    QString type;     // cotisation_tontine or versement_tontine
+    QString type; // cotisation_tontine or versement_tontine
     QString membreId;
     int tour = 0;
     double montant = 0;
     std::optional<InfoPaiement> paiement;
 };
 Json ligneMouvement(const Json &org, const Json &cycle, const Mouvement &m, const QString &id, const QString &creePar,
-                    const QString &date);
+    const QString &date);
 
 // The proof of distribution of a tour.
-DocNuvra preuveDistribution(const Json &org, const EtatTontine &etat, const TourTontine &tour,
-                            const QHash<QString, QString> &nomsMembres);
+DocNuvra preuveDistribution(
+    const Json &org, const EtatTontine &etat, const TourTontine &tour, const QHash<QString, QString> &nomsMembres);
 // The tour as it stands once paid out with its net pot.
 TourTontine tourVerse(const TourTontine &tour);
 

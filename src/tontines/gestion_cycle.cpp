@@ -59,7 +59,10 @@ OrdreCycle ordreDe(const EtatTontine &etat)
     return o;
 }
 
-bool ordreModifiable(const QString &mode) { return mode == QLatin1String("fixe") || mode == QLatin1String("negocie"); }
+bool ordreModifiable(const QString &mode)
+{
+    return mode == QLatin1String("fixe") || mode == QLatin1String("negocie");
+}
 
 ReglesCycle reglesDe(const Json &cycle)
 {
@@ -67,7 +70,8 @@ ReglesCycle reglesDe(const Json &cycle)
     if (const double f = regles::_d(json::champ(cycle, "frais")); f > 0)
         r.frais = credits::fmtd(f, 2);
     const Json rg = json::carte(cycle, "regles");
-    const auto texte = [&rg](const char *cle) { return json::estNul(rg, cle) ? QString() : json::valeurTexte(rg, cle); };
+    const auto texte = [&rg](
+                           const char *cle) { return json::estNul(rg, cle) ? QString() : json::valeurTexte(rg, cle); };
     r.retard = texte("retard");
     r.defaillance = texte("defaillance");
     r.cloture = texte("cloture");
@@ -76,10 +80,10 @@ ReglesCycle reglesDe(const Json &cycle)
 
 Json parametresRegles(const QString &cycleId, const ReglesCycle &r)
 {
-    return Json{{"p_tontine", u8(cycleId)},
-                {"p_frais", credits::lireNombre(r.frais).value_or(0)},
-                {"p_regles",
-                 {{"retard", u8(r.retard.trimmed())}, {"defaillance", u8(r.defaillance.trimmed())}, {"cloture", u8(r.cloture.trimmed())}}}};
+    return Json{{"p_tontine", u8(cycleId)}, {"p_frais", credits::lireNombre(r.frais).value_or(0)},
+        {"p_regles",
+            {{"retard", u8(r.retard.trimmed())}, {"defaillance", u8(r.defaillance.trimmed())},
+                {"cloture", u8(r.cloture.trimmed())}}}};
 }
 
 Json parametresOrdre(const QString &cycleId, const QStringList &entrees, const QString &motif)
@@ -92,7 +96,8 @@ Json parametresOrdre(const QString &cycleId, const QStringList &entrees, const Q
 
 Json parametresRemplacement(const QString &cycleId, const QString &ancien, const QString &nouveau, const QString &motif)
 {
-    return Json{{"p_tontine", u8(cycleId)}, {"p_ancien", u8(ancien)}, {"p_nouveau", u8(nouveau)}, {"p_motif", u8(motif)}};
+    return Json{
+        {"p_tontine", u8(cycleId)}, {"p_ancien", u8(ancien)}, {"p_nouveau", u8(nouveau)}, {"p_motif", u8(motif)}};
 }
 
 Json parametresRetrait(const QString &cycleId, const QString &membre, const QString &motif)
@@ -102,17 +107,17 @@ Json parametresRetrait(const QString &cycleId, const QString &membre, const QStr
 
 Json parametresDefaillance(const QString &cycleId, const QString &membre, const QString &motif)
 {
-    return Json{{"p_tontine", u8(cycleId)}, {"p_type", "defaillance"}, {"p_membre", u8(membre)}, {"p_motif", u8(motif)}};
+    return Json{
+        {"p_tontine", u8(cycleId)}, {"p_type", "defaillance"}, {"p_membre", u8(membre)}, {"p_motif", u8(motif)}};
 }
 
 QString libelleEvenement(const QString &type)
 {
     static const QHash<QString, QString> t = {{QStringLiteral("remplacement"), QStringLiteral("Remplacement")},
-                                              {QStringLiteral("retrait"), QStringLiteral("Retrait exceptionnel")},
-                                              {QStringLiteral("defaillance"), QStringLiteral("Défaillance")},
-                                              {QStringLiteral("ordre"), QStringLiteral("Changement d'ordre")},
-                                              {QStringLiteral("parametres"), QStringLiteral("Paramètres")},
-                                              {QStringLiteral("note"), QStringLiteral("Note")}};
+        {QStringLiteral("retrait"), QStringLiteral("Retrait exceptionnel")},
+        {QStringLiteral("defaillance"), QStringLiteral("Défaillance")},
+        {QStringLiteral("ordre"), QStringLiteral("Changement d'ordre")},
+        {QStringLiteral("parametres"), QStringLiteral("Paramètres")}, {QStringLiteral("note"), QStringLiteral("Note")}};
     return t.value(type, type);
 }
 

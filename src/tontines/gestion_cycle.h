@@ -26,9 +26,9 @@ QList<QPair<QString, QString>> candidatsRemplacement(const Json &membres, const 
 struct OrdreCycle
 {
     QStringList entrees; // one per hand
-    int fixes = 0;       // tours with a designated beneficiary
+    int fixes = 0; // tours with a designated beneficiary
 
-    bool verrouillee(int position) const { return position <= fixes; }     // 1-based
+    bool verrouillee(int position) const { return position <= fixes; } // 1-based
     bool peutMonter(int position) const { return position > fixes + 1 && position <= entrees.size(); }
     bool peutDescendre(int position) const { return position > fixes && position < entrees.size(); }
     void monter(int position);
@@ -47,7 +47,8 @@ ReglesCycle reglesDe(const Json &cycle);
 
 Json parametresRegles(const QString &cycleId, const ReglesCycle &r);
 Json parametresOrdre(const QString &cycleId, const QStringList &entrees, const QString &motif);
-Json parametresRemplacement(const QString &cycleId, const QString &ancien, const QString &nouveau, const QString &motif);
+Json parametresRemplacement(
+    const QString &cycleId, const QString &ancien, const QString &nouveau, const QString &motif);
 Json parametresRetrait(const QString &cycleId, const QString &membre, const QString &motif);
 Json parametresDefaillance(const QString &cycleId, const QString &membre, const QString &motif);
 

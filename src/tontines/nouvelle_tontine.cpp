@@ -15,7 +15,10 @@ bool connu(const Table &table, const QString &code)
     return std::any_of(table.begin(), table.end(), [&](const auto &p) { return p.first == code; });
 }
 
-double lu(const QString &texte) { return credits::lireNombre(texte).value_or(0); }
+double lu(const QString &texte)
+{
+    return credits::lireNombre(texte).value_or(0);
+}
 
 QString texteRegle(const Json &regles, const char *cle)
 {
@@ -27,7 +30,10 @@ QString texteRegle(const Json &regles, const char *cle)
 
 } // namespace
 
-int FormulaireTontine::mains(const QString &membreId) const { return int(participants.count(membreId)); }
+int FormulaireTontine::mains(const QString &membreId) const
+{
+    return int(participants.count(membreId));
+}
 
 int FormulaireTontine::membresDistincts() const
 {
@@ -84,11 +90,11 @@ QString FormulaireTontine::resume() const
 {
     const QString n = QString::number(participants.size());
     return QStringLiteral("Participants : ") + QString::number(membresDistincts()) + QStringLiteral(" membres, ") + n
-           + QStringLiteral(" mains (donc ") + n + QStringLiteral(" tours)");
+        + QStringLiteral(" mains (donc ") + n + QStringLiteral(" tours)");
 }
 
 FormulaireTontine formulaireInitial(const Json &org, const std::optional<QString> &nomPropose,
-                                    const std::optional<Json> &precedent, const QDate &aujourdhui)
+    const std::optional<Json> &precedent, const QDate &aujourdhui)
 {
     FormulaireTontine f;
     f.dateDebut = aujourdhui;
@@ -165,16 +171,19 @@ QString aideMode(const QString &mode)
     if (mode == QLatin1String("fixe"))
         return QStringLiteral("Les participants reçoivent dans l'ordre où tu les touches ci-dessous.");
     if (mode == QLatin1String("negocie"))
-        return QStringLiteral("Les membres se mettent d'accord sur l'ordre (touche-les dans cet ordre) ; il pourra changer "
-                              "d'un commun accord pour les tours à venir.");
+        return QStringLiteral(
+            "Les membres se mettent d'accord sur l'ordre (touche-les dans cet ordre) ; il pourra changer "
+            "d'un commun accord pour les tours à venir.");
     if (mode == QLatin1String("priorite"))
         return QStringLiteral("À chaque tour, l'assemblée vote qui est prioritaire (maladie, urgence…) ; la décision "
                               "adoptée est liée au tour.");
     if (mode == QLatin1String("tirage"))
-        return QStringLiteral("À chaque tour, le serveur tire au sort parmi ceux qui n'ont pas encore reçu. Personne ne "
-                              "peut truquer le tirage.");
-    return QStringLiteral("À chaque tour, celui qui propose la plus forte enchère reçoit la cagnotte moins son enchère ; "
-                          "l'enchère reste au groupe.");
+        return QStringLiteral(
+            "À chaque tour, le serveur tire au sort parmi ceux qui n'ont pas encore reçu. Personne ne "
+            "peut truquer le tirage.");
+    return QStringLiteral(
+        "À chaque tour, celui qui propose la plus forte enchère reçoit la cagnotte moins son enchère ; "
+        "l'enchère reste au groupe.");
 }
 
 std::optional<QString> verifierFormulaire(const FormulaireTontine &f)

@@ -50,7 +50,7 @@ struct FormulaireTontine
 // The form as it opens: the proposed name, and the settings of the previous
 // cycle when there is one (never its start date, which stays today).
 FormulaireTontine formulaireInitial(const Json &org, const std::optional<QString> &nomPropose,
-                                    const std::optional<Json> &precedent, const QDate &aujourdhui);
+    const std::optional<Json> &precedent, const QDate &aujourdhui);
 // The organisation's active members (actif not false), in the bundle's order.
 Json membresActifs(const Json &membres);
 // Fills the participants once, for a cycle launched from the home card with

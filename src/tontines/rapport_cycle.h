@@ -21,10 +21,10 @@ struct LigneRapport
 };
 
 // The report card's figure lines, in order, on aujourdhui (today by default).
-QList<LigneRapport> lignesRapport(const EtatTontine &etat, const QHash<QString, QString> &noms,
-                                  const QDate &aujourdhui = QDate());
+QList<LigneRapport> lignesRapport(
+    const EtatTontine &etat, const QHash<QString, QString> &noms, const QDate &aujourdhui = QDate());
 // The report, dated aujourdhui (today by default).
-DocNuvra rapportCycle(const Json &org, const EtatTontine &etat, const QHash<QString, QString> &noms,
-                      const QDate &aujourdhui = {});
+DocNuvra rapportCycle(
+    const Json &org, const EtatTontine &etat, const QHash<QString, QString> &noms, const QDate &aujourdhui = {});
 
 } // namespace tontine

@@ -193,10 +193,12 @@ double TourTontine::collecte() const
 
 EtatTontine::EtatTontine(Json t, QList<TourTontine> lesTours)
     : tontine(std::move(t)), tours(std::move(lesTours)), m_participants(participantsDe(tontine))
-{
-}
+{}
 
-QStringList EtatTontine::participants() const { return m_participants; }
+QStringList EtatTontine::participants() const
+{
+    return m_participants;
+}
 
 QStringList EtatTontine::membres() const
 {
@@ -207,17 +209,35 @@ QStringList EtatTontine::membres() const
     return r;
 }
 
-int EtatTontine::mains(const QString &membreId) const { return int(m_participants.count(membreId)); }
+int EtatTontine::mains(const QString &membreId) const
+{
+    return int(m_participants.count(membreId));
+}
 
-double EtatTontine::montant() const { return regles::_d(json::champ(tontine, "montant")); }
+double EtatTontine::montant() const
+{
+    return regles::_d(json::champ(tontine, "montant"));
+}
 
-QString EtatTontine::devise() const { return texteTontine(tontine, "devise_code"); }
+QString EtatTontine::devise() const
+{
+    return texteTontine(tontine, "devise_code");
+}
 
-double EtatTontine::frais() const { return regles::_d(json::champ(tontine, "frais")); }
+double EtatTontine::frais() const
+{
+    return regles::_d(json::champ(tontine, "frais"));
+}
 
-double EtatTontine::attenduParTour() const { return montant() * double(m_participants.size()); }
+double EtatTontine::attenduParTour() const
+{
+    return montant() * double(m_participants.size());
+}
 
-double EtatTontine::attenduTotal() const { return attenduParTour() * double(tours.size()); }
+double EtatTontine::attenduTotal() const
+{
+    return attenduParTour() * double(tours.size());
+}
 
 double EtatTontine::encaisse() const
 {
@@ -235,7 +255,10 @@ double EtatTontine::distribue() const
     return sommeNette(s);
 }
 
-double EtatTontine::soldeCaisse() const { return sommeNette(encaisse() - distribue()); }
+double EtatTontine::soldeCaisse() const
+{
+    return sommeNette(encaisse() - distribue());
+}
 
 int EtatTontine::toursVerses() const
 {
@@ -356,26 +379,26 @@ namespace tontine {
 const Table &libellesFrequence()
 {
     static const Table t = {{QStringLiteral("hebdomadaire"), QStringLiteral("Chaque semaine")},
-                            {QStringLiteral("bimensuelle"), QStringLiteral("Toutes les 2 semaines")},
-                            {QStringLiteral("mensuelle"), QStringLiteral("Chaque mois")}};
+        {QStringLiteral("bimensuelle"), QStringLiteral("Toutes les 2 semaines")},
+        {QStringLiteral("mensuelle"), QStringLiteral("Chaque mois")}};
     return t;
 }
 
 const Table &libellesModeOrdre()
 {
     static const Table t = {{QStringLiteral("fixe"), QStringLiteral("Ordre fixe")},
-                            {QStringLiteral("tirage"), QStringLiteral("Tirage au sort par le serveur")},
-                            {QStringLiteral("negocie"), QStringLiteral("Ordre négocié entre membres")},
-                            {QStringLiteral("priorite"), QStringLiteral("Priorité votée par l'assemblée")},
-                            {QStringLiteral("enchere"), QStringLiteral("Enchères")}};
+        {QStringLiteral("tirage"), QStringLiteral("Tirage au sort par le serveur")},
+        {QStringLiteral("negocie"), QStringLiteral("Ordre négocié entre membres")},
+        {QStringLiteral("priorite"), QStringLiteral("Priorité votée par l'assemblée")},
+        {QStringLiteral("enchere"), QStringLiteral("Enchères")}};
     return t;
 }
 
 const Table &libellesRegles()
 {
     static const Table t = {{QStringLiteral("retard"), QStringLiteral("Retards")},
-                            {QStringLiteral("defaillance"), QStringLiteral("Défaillance")},
-                            {QStringLiteral("cloture"), QStringLiteral("Clôture")}};
+        {QStringLiteral("defaillance"), QStringLiteral("Défaillance")},
+        {QStringLiteral("cloture"), QStringLiteral("Clôture")}};
     return t;
 }
 
@@ -410,8 +433,8 @@ QList<EtatTontine> etatsTontines(const Json &cycles, const Json &tours, Lignes m
         const QString id = texteTontine(c, "id");
         const auto lignes = index.constFind(id);
         const auto mv = traces.constFind(id);
-        r.append(construireEtat(c, lignes == index.constEnd() ? aucunTour : *lignes,
-                            mv == traces.constEnd() ? aucuneTrace : *mv));
+        r.append(construireEtat(
+            c, lignes == index.constEnd() ? aucunTour : *lignes, mv == traces.constEnd() ? aucuneTrace : *mv));
     }
     return r;
 }
@@ -425,7 +448,7 @@ bool peutDesigner(const Json &org)
 {
     const QString role = equipe::monRole(org);
     static const QStringList bureau = {QStringLiteral("proprietaire"), QStringLiteral("president"),
-                                       QStringLiteral("secretaire"), QStringLiteral("tresorier")};
+        QStringLiteral("secretaire"), QStringLiteral("tresorier")};
     if (bureau.contains(role))
         return true;
     if (role == QLatin1String("perso"))

@@ -54,8 +54,8 @@ public:
     Json tontine;
     QList<TourTontine> tours;
 
-    QStringList participants() const;   // one entry per hand, in order
-    QStringList membres() const;        // distinct participants, first appearance
+    QStringList participants() const; // one entry per hand, in order
+    QStringList membres() const; // distinct participants, first appearance
     int mains(const QString &membreId) const;
     double montant() const;
     QString devise() const;

@@ -71,8 +71,8 @@ private slots:
         PrefAccueil::tri = QStringLiteral("nom");
         m_serveur = std::make_unique<ServeurInstalle>();
         m_serveur->semer(QStringLiteral("types_organisation"),
-                         Json::array({Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}},
-                                      Json{{"id", "t-coop"}, {"code", "cooperative"}, {"nom", "Coopérative"}}}));
+            Json::array({Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}},
+                Json{{"id", "t-coop"}, {"code", "cooperative"}, {"nom", "Coopérative"}}}));
     }
     void cleanup()
     {
@@ -86,13 +86,20 @@ private slots:
         QTest::addColumn<QString>("tri");
         QTest::addColumn<QString>("recherche");
         QTest::addColumn<QStringList>("attendus");
-        QTest::newRow("nom, codes") << "nom" << "" << QStringList{"abeille", "Zoo", "Zèbre", "Éclair"};
-        QTest::newRow("clé inconnue") << "autre" << "" << QStringList{"abeille", "Zoo", "Zèbre", "Éclair"};
-        QTest::newRow("récentes") << "recent" << "" << QStringList{"Zèbre", "Zoo", "abeille", "Éclair"};
-        QTest::newRow("type, sans type d'abord") << "type" << "" << QStringList{"Éclair", "abeille", "Zèbre", "Zoo"};
-        QTest::newRow("casse ignorée") << "nom" << "  ZO " << QStringList{"Zoo"};
-        QTest::newRow("accents non ignorés") << "nom" << "eclair" << QStringList{};
-        QTest::newRow("accent tapé") << "nom" << "écl" << QStringList{"Éclair"};
+        QTest::newRow("nom, codes") << "nom"
+                                    << "" << QStringList{"abeille", "Zoo", "Zèbre", "Éclair"};
+        QTest::newRow("clé inconnue") << "autre"
+                                      << "" << QStringList{"abeille", "Zoo", "Zèbre", "Éclair"};
+        QTest::newRow("récentes") << "recent"
+                                  << "" << QStringList{"Zèbre", "Zoo", "abeille", "Éclair"};
+        QTest::newRow("type, sans type d'abord") << "type"
+                                                 << "" << QStringList{"Éclair", "abeille", "Zèbre", "Zoo"};
+        QTest::newRow("casse ignorée") << "nom"
+                                       << "  ZO " << QStringList{"Zoo"};
+        QTest::newRow("accents non ignorés") << "nom"
+                                             << "eclair" << QStringList{};
+        QTest::newRow("accent tapé") << "nom"
+                                     << "écl" << QStringList{"Éclair"};
     }
     void tri()
     {
@@ -100,7 +107,7 @@ private slots:
         QFETCH(QString, recherche);
         QFETCH(QStringList, attendus);
         const Json orgs = Json::array({org("Zoo", "Coopérative", "2024-02-01"), org("Éclair"),
-                                       org("abeille", "AVEC", "2024-01-01"), org("Zèbre", "AVEC", "2024-03-01")});
+            org("abeille", "AVEC", "2024-01-01"), org("Zèbre", "AVEC", "2024-03-01")});
         QCOMPARE(noms(Accueil::choisir(orgs, recherche, tri)), attendus);
     }
 
@@ -155,11 +162,11 @@ private slots:
     {
         const QString nom = QStringLiteral("<h1 style=color:red>Groupe piégé<a href=https://exemple.org>lien</a></h1>");
         m_serveur->semer(QStringLiteral("types_organisation"),
-                         Json::array({Json{{"id", "t-piege"}, {"code", "piege"}, {"nom", "<b>Type</b>"}}}));
+            Json::array({Json{{"id", "t-piege"}, {"code", "piege"}, {"nom", "<b>Type</b>"}}}));
         const QString uid = connecter();
         m_serveur->semer(QStringLiteral("organisations"),
-                         Json{{"id", "org-piege"}, {"nom", u8(nom)}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
-                              {"type_id", "t-piege"}, {"proprietaire_id", u8(uid)}, {"supprimee_le", nullptr}});
+            Json{{"id", "org-piege"}, {"nom", u8(nom)}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
+                {"type_id", "t-piege"}, {"proprietaire_id", u8(uid)}, {"supprimee_le", nullptr}});
         Local::ecrire(QStringLiteral("orgs"), Json());
         Accueil page;
         montrer(page);
@@ -201,7 +208,8 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 QCOMPARE(encreIcone(page.navigation()->bouton(i)->icon()), theme::texte().rgb());
             QTRY_VERIFY(apparitionsFinies(page));
-            QVERIFY(page.grab().save(dossierCaptures() + QStringLiteral("/accueil_liste") + suffixe + QStringLiteral(".png")));
+            QVERIFY(page.grab().save(
+                dossierCaptures() + QStringLiteral("/accueil_liste") + suffixe + QStringLiteral(".png")));
         });
     }
 
@@ -363,11 +371,9 @@ private slots:
             montrer(page);
             QTRY_COMPARE(page.messageAffiche(), QStringLiteral("Aucune organisation.\nCrée la première."));
         }
-        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"id", "e-1"},
-                                                           {"organisation_id", "org-1"},
-                                                           {"user_id", u8(uid)},
-                                                           {"role", "tresorier"},
-                                                           {"statut", "actif"}});
+        m_serveur->semer(QStringLiteral("equipe_org"),
+            Json{{"id", "e-1"}, {"organisation_id", "org-1"}, {"user_id", u8(uid)}, {"role", "tresorier"},
+                {"statut", "actif"}});
         Local::ecrire(QStringLiteral("orgs"), Json());
         Accueil page;
         montrer(page);
@@ -381,14 +387,14 @@ private slots:
         Accueil page;
         montrer(page);
         QTRY_COMPARE(page.messageAffiche(),
-                     QStringLiteral("Connexion impossible.\nOuvre Nuvra une première fois avec Internet."));
+            QStringLiteral("Connexion impossible.\nOuvre Nuvra une première fois avec Internet."));
     }
 
 private:
     QString connecter()
     {
-        const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
-                                                   Json{{"nom", "Awa Demo"}});
+        const QString uid = m_serveur->creerCompte(
+            QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"), Json{{"nom", "Awa Demo"}});
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         return uid;
     }
@@ -396,13 +402,9 @@ private:
     {
         for (int i = depuis; i < depuis + n; ++i)
             m_serveur->semer(QStringLiteral("organisations"),
-                             Json{{"id", u8(QStringLiteral("org-%1").arg(i))},
-                                  {"nom", u8(QStringLiteral("Groupe %1").arg(i))},
-                                  {"pays_code", i % 2 ? "CD" : "BI"},
-                                  {"devise_reference", i % 2 ? "CDF" : "BIF"},
-                                  {"type_id", i % 2 ? "t-avec" : "t-coop"},
-                                  {"proprietaire_id", u8(uid)},
-                                  {"supprimee_le", nullptr}});
+                Json{{"id", u8(QStringLiteral("org-%1").arg(i))}, {"nom", u8(QStringLiteral("Groupe %1").arg(i))},
+                    {"pays_code", i % 2 ? "CD" : "BI"}, {"devise_reference", i % 2 ? "CDF" : "BIF"},
+                    {"type_id", i % 2 ? "t-avec" : "t-coop"}, {"proprietaire_id", u8(uid)}, {"supprimee_le", nullptr}});
         Local::ecrire(QStringLiteral("orgs"), Json());
     }
     void montrer(QWidget &page)

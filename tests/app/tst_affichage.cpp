@@ -38,7 +38,8 @@ private slots:
     {
         cliquer(QStringLiteral("Automatique (comme le téléphone)"));
         QCOMPARE(Pref::theme.valeur(), QStringLiteral("auto"));
-        QCOMPARE(Preferences::instance().texte(QStringLiteral("pref_theme")), std::optional<QString>(QStringLiteral("auto")));
+        QCOMPARE(Preferences::instance().texte(QStringLiteral("pref_theme")),
+            std::optional<QString>(QStringLiteral("auto")));
         QVERIFY(marque(QStringLiteral("Automatique (comme le téléphone)"))->isChecked());
         QVERIFY(!marque(QStringLiteral("Clair professionnel"))->isChecked());
         QVERIFY(theme::pal == theme::choisirPalette(QStringLiteral("auto"), theme::systemeSombre(), false));
@@ -87,7 +88,8 @@ private slots:
 
     void captures()
     {
-        for (const QString &cle : {QStringLiteral("clair"), QStringLiteral("bleu"), QStringLiteral("vert"), QStringLiteral("sombre")}) {
+        for (const QString &cle :
+            {QStringLiteral("clair"), QStringLiteral("bleu"), QStringLiteral("vert"), QStringLiteral("sombre")}) {
             Pref::choisirTheme(cle);
             QCoreApplication::processEvents();
             QVERIFY(m_page->grab().save(dossierCaptures() + QStringLiteral("/affichage_%1.png").arg(cle)));

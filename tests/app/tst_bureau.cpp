@@ -35,7 +35,7 @@ private slots:
         PrefAccueil::tri = QStringLiteral("nom");
         m_serveur = std::make_unique<ServeurInstalle>();
         m_serveur->semer(QStringLiteral("types_organisation"),
-                         Json::array({Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}}}));
+            Json::array({Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}}}));
         Verrou::reinitialiserMemoire();
     }
     void cleanup()
@@ -54,14 +54,14 @@ private slots:
         QTest::newRow("premier lancement, centrée") << QRect() << QRect(0, 0, 1920, 1080) << QRect(410, 180, 1100, 720);
         QTest::newRow("petit écran : bornée") << QRect() << QRect(0, 0, 1024, 600) << QRect(0, 0, 1024, 600);
         QTest::newRow("gardée") << QRect(100, 80, 900, 650) << QRect(0, 0, 1920, 1080) << QRect(100, 80, 900, 650);
-        QTest::newRow("trop petite : minimum") << QRect(100, 80, 300, 200) << QRect(0, 0, 1920, 1080)
-                                               << QRect(100, 80, 400, 600);
-        QTest::newRow("hors de l'écran : ramenée") << QRect(5000, 4000, 900, 650) << QRect(0, 0, 1920, 1080)
-                                                   << QRect(1020, 430, 900, 650);
-        QTest::newRow("plus grande que l'écran") << QRect(0, 0, 3000, 2000) << QRect(0, 0, 1280, 800)
-                                                 << QRect(0, 0, 1280, 800);
-        QTest::newRow("titre au-dessus de l'écran") << QRect(100, -300, 900, 650) << QRect(0, 0, 1920, 1080)
-                                                    << QRect(100, 0, 900, 650);
+        QTest::newRow("trop petite : minimum")
+            << QRect(100, 80, 300, 200) << QRect(0, 0, 1920, 1080) << QRect(100, 80, 400, 600);
+        QTest::newRow("hors de l'écran : ramenée")
+            << QRect(5000, 4000, 900, 650) << QRect(0, 0, 1920, 1080) << QRect(1020, 430, 900, 650);
+        QTest::newRow("plus grande que l'écran")
+            << QRect(0, 0, 3000, 2000) << QRect(0, 0, 1280, 800) << QRect(0, 0, 1280, 800);
+        QTest::newRow("titre au-dessus de l'écran")
+            << QRect(100, -300, 900, 650) << QRect(0, 0, 1920, 1080) << QRect(100, 0, 900, 650);
     }
     void geometrie()
     {
@@ -166,7 +166,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         auto *accueil = qobject_cast<Accueil *>(app.racine());
         QVERIFY(!accueil->navigation()->laterale());
-        appli::msg(accueil, QStringLiteral("Un message assez long pour couvrir toute la largeur de la fenêtre étroite"));
+        appli::msg(
+            accueil, QStringLiteral("Un message assez long pour couvrir toute la largeur de la fenêtre étroite"));
         ui::BarreMessage *barre = ui::ZoneMessages::de(accueil)->courante();
         QVERIFY(barre && barre->isVisible());
         QAbstractButton *corbeille = accueil->navigation()->bouton(1);
@@ -212,15 +213,15 @@ private slots:
                     capturer(app, QStringLiteral("verrou") + suffixe);
                     Verrou::reinitialiserMemoire();
                 }
-                for (ui::Page *page : {static_cast<ui::Page *>(new Connexion), static_cast<ui::Page *>(new AffichagePage),
-                                       static_cast<ui::Page *>(new ContactPage)}) {
+                for (ui::Page *page : {static_cast<ui::Page *>(new Connexion),
+                         static_cast<ui::Page *>(new AffichagePage), static_cast<ui::Page *>(new ContactPage)}) {
                     std::unique_ptr<ui::Page> p(page);
                     p->resize(taille);
                     p->show();
                     QVERIFY(QTest::qWaitForWindowExposed(p.get()));
-                    const QString nom = qobject_cast<Connexion *>(page)        ? QStringLiteral("connexion")
-                                        : qobject_cast<AffichagePage *>(page) ? QStringLiteral("affichage")
-                                                                               : QStringLiteral("contact");
+                    const QString nom = qobject_cast<Connexion *>(page) ? QStringLiteral("connexion")
+                        : qobject_cast<AffichagePage *>(page)           ? QStringLiteral("affichage")
+                                                                        : QStringLiteral("contact");
                     capturer(*p, nom + suffixe);
                 }
             }
@@ -238,23 +239,20 @@ private:
         QCoreApplication::processEvents();
         for (QAbstractScrollArea *zone : w.findChildren<QAbstractScrollArea *>())
             QVERIFY2(!zone->isVisibleTo(&w) || !zone->horizontalScrollBar()->isVisibleTo(&w),
-                     qPrintable(nom + QStringLiteral(" : défilement horizontal dans ") + zone->objectName()));
+                qPrintable(nom + QStringLiteral(" : défilement horizontal dans ") + zone->objectName()));
         QVERIFY(w.grab().save(dossierCaptures() + QLatin1Char('/') + nom + QStringLiteral(".png")));
     }
 
     void connecter(int organisations)
     {
-        const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
-                                                   Json{{"nom", "Awa Demo"}});
+        const QString uid = m_serveur->creerCompte(
+            QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"), Json{{"nom", "Awa Demo"}});
         for (int i = 0; i < organisations; ++i)
             m_serveur->semer(QStringLiteral("organisations"),
-                             Json{{"id", u8(QStringLiteral("org-%1").arg(i))},
-                                  {"nom", u8(QStringLiteral("Groupe d'épargne %1").arg(i))},
-                                  {"pays_code", "CD"},
-                                  {"devise_reference", "CDF"},
-                                  {"type_id", "t-avec"},
-                                  {"proprietaire_id", u8(uid)},
-                                  {"supprimee_le", nullptr}});
+                Json{{"id", u8(QStringLiteral("org-%1").arg(i))},
+                    {"nom", u8(QStringLiteral("Groupe d'épargne %1").arg(i))}, {"pays_code", "CD"},
+                    {"devise_reference", "CDF"}, {"type_id", "t-avec"}, {"proprietaire_id", u8(uid)},
+                    {"supprimee_le", nullptr}});
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
     }
 

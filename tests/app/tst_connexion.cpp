@@ -114,7 +114,8 @@ private slots:
             d->accept();
         });
         attendre(appli::rejoindreParCode(m_page.get()));
-        QCOMPARE(message(), QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
+        QCOMPARE(
+            message(), QStringLiteral("Le code d'invitation compte 10 lettres et chiffres (par exemple ABCDE-FGH23)."));
         QVERIFY(m_serveur->journal().isEmpty());
         QVERIFY(!appli::db().session());
     }
@@ -128,8 +129,9 @@ private slots:
         });
         attendre(appli::rejoindreParCode(m_page.get()));
         QVERIFY(!appli::db().session());
-        QCOMPARE(message(), QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "
-                                           "nouveau code (5 essais par heure)."));
+        QCOMPARE(message(),
+            QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "
+                           "nouveau code (5 essais par heure)."));
         const auto appels = m_serveur->journal(QStringLiteral("/rpc/utiliser_invitation"));
         QCOMPARE(appels.size(), 1);
         const Json corps = json::decoder(appels[0].corps.toStdString());
@@ -141,7 +143,7 @@ private slots:
     {
         m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}});
         m_serveur->semer(QStringLiteral("invitations"),
-                         Json{{"code", "ABCDEFGH23"}, {"organisation_id", "org-1"}, {"role", "tresorier"}});
+            Json{{"code", "ABCDEFGH23"}, {"organisation_id", "org-1"}, {"role", "tresorier"}});
         dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Ton nom complet"), QStringLiteral("Deo"));
             dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral("ABCDE-FGH23"));
@@ -164,7 +166,8 @@ private slots:
         // A new password of 7 characters is refused on the device.
         dialogues_test::quand(QStringLiteral("dialogueCode"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Code reçu par e-mail"), QStringLiteral("123 456"));
-            dialogues_test::remplir(d, QStringLiteral("Nouveau mot de passe (8 caractères ou plus)"), QStringLiteral("1234567"));
+            dialogues_test::remplir(
+                d, QStringLiteral("Nouveau mot de passe (8 caractères ou plus)"), QStringLiteral("1234567"));
             dialogues_test::remplir(d, QStringLiteral("Répète le nouveau mot de passe"), QStringLiteral("1234567"));
             d->accept();
         });
@@ -172,7 +175,8 @@ private slots:
         QCOMPARE(message(), QStringLiteral("Le mot de passe doit avoir au moins 8 caractères."));
         const auto demandes = m_serveur->journal(QStringLiteral("/recover"));
         QCOMPARE(demandes.size(), 1);
-        QCOMPARE(json::texte(json::decoder(demandes[0].corps.toStdString()), "email"), QStringLiteral("awa@exemple.cd"));
+        QCOMPARE(
+            json::texte(json::decoder(demandes[0].corps.toStdString()), "email"), QStringLiteral("awa@exemple.cd"));
         QVERIFY(m_serveur->journal(QStringLiteral("/verify")).isEmpty());
         QVERIFY(!appli::db().session());
     }

@@ -33,7 +33,10 @@ Json ligneOu(const ServeurTest &s, const QString &table, const char *colonne, co
     return Json();
 }
 
-QString orgDemo(const ServeurTest &s) { return json::texte(ligneOu(s, QStringLiteral("organisations"), "nom", QStringLiteral("AVEC Tujenge")), "id"); }
+QString orgDemo(const ServeurTest &s)
+{
+    return json::texte(ligneOu(s, QStringLiteral("organisations"), "nom", QStringLiteral("AVEC Tujenge")), "id");
+}
 
 QString membreDemo(const ServeurTest &s, const QString &nom)
 {
@@ -82,7 +85,8 @@ void reglerOrg(ServeurTest &s, const QString &org, const Json &config)
 }
 
 // A request to the server from another team member's device.
-ServeurTest::Reponse appelerEnTantQue(ServeurTest &s, const QString &utilisateur, const QString &chemin, const Json &corps)
+ServeurTest::Reponse appelerEnTantQue(
+    ServeurTest &s, const QString &utilisateur, const QString &chemin, const Json &corps)
 {
     QMap<QString, QString> entetes;
     entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
@@ -110,31 +114,34 @@ void preparerStock(const QString &preferences)
 }
 
 // Signs the demo account in and opens the group's hub.
-#define ENTRER_DANS_LE_GROUPE(p)                                        \
-    do {                                                                \
-        PILOTER(p, QStringLiteral("attendre Se connecter"));            \
-        PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));    \
-        PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024")); \
-        PILOTER(p, QStringLiteral("cliquer Se connecter"));             \
-        PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));            \
-        PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));             \
-        PILOTER(p, QStringLiteral("attendre Rubriques"));               \
+#define ENTRER_DANS_LE_GROUPE(p)                                                                                       \
+    do {                                                                                                               \
+        PILOTER(p, QStringLiteral("attendre Se connecter"));                                                           \
+        PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));                                                   \
+        PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));                                             \
+        PILOTER(p, QStringLiteral("cliquer Se connecter"));                                                            \
+        PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));                                                           \
+        PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));                                                            \
+        PILOTER(p, QStringLiteral("attendre Rubriques"));                                                              \
     } while (false)
 
-int nombrePdf(const QString &dossier) { return int(QDir(dossier).entryList({QStringLiteral("*.pdf")}, QDir::Files).size()); }
+int nombrePdf(const QString &dossier)
+{
+    return int(QDir(dossier).entryList({QStringLiteral("*.pdf")}, QDir::Files).size());
+}
 
 } // namespace
 
 // The document shown in the share sheet saved as PDF in the home folder
 // (the save dialog proposes its name there), then the sheet closed.
-#define ENREGISTRER_PDF(programme, dossier)                                                  \
-    do {                                                                                     \
-        const int avant_ = nombrePdf(dossier);                                               \
-        PILOTER(programme, QStringLiteral("cliquer Partager en PDF"));                       \
-        PILOTER(programme, QStringLiteral("attendre Enregistrer"));                          \
-        PILOTER(programme, QStringLiteral("cliquer Save"));                                  \
-        QTRY_COMPARE_WITH_TIMEOUT(nombrePdf(dossier), avant_ + 1, NUVRA_ATTENTE_MS);                    \
-        PILOTER(programme, QStringLiteral("cliquer Terminer"));                              \
+#define ENREGISTRER_PDF(programme, dossier)                                                                            \
+    do {                                                                                                               \
+        const int avant_ = nombrePdf(dossier);                                                                         \
+        PILOTER(programme, QStringLiteral("cliquer Partager en PDF"));                                                 \
+        PILOTER(programme, QStringLiteral("attendre Enregistrer"));                                                    \
+        PILOTER(programme, QStringLiteral("cliquer Save"));                                                            \
+        QTRY_COMPARE_WITH_TIMEOUT(nombrePdf(dossier), avant_ + 1, NUVRA_ATTENTE_MS);                                   \
+        PILOTER(programme, QStringLiteral("cliquer Terminer"));                                                        \
     } while (false)
 
 class TestCreditsProgramme : public QObject
@@ -166,12 +173,12 @@ private slots:
         // Schedules on, and a second person for loans from 50 000 CDF.
         reglerOrg(*serveur, org, Json{{"echeanciers", true}, {"validation", {{"seuils", {{"CDF", 50000}}}}}});
         // The second person of the team, who approves on her own device.
-        const QString presidente = serveur->creerCompte(QStringLiteral("presidente@nuvra.test"), QStringLiteral("presidente-2024"),
-                                                        Json{{"nom", "Grace Presidente"}});
+        const QString presidente = serveur->creerCompte(QStringLiteral("presidente@nuvra.test"),
+            QStringLiteral("presidente-2024"), Json{{"nom", "Grace Presidente"}});
         serveur->semer(QStringLiteral("equipe_org"),
-                       Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"nom", "Grace Presidente"},
-                            {"role", "president"}, {"statut", "actif"}, {"user_id", u8(presidente)},
-                            {"cree_le", u8(ServeurTest::maintenantIso())}});
+            Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(org)}, {"nom", "Grace Presidente"},
+                {"role", "president"}, {"statut", "actif"}, {"user_id", u8(presidente)},
+                {"cree_le", u8(ServeurTest::maintenantIso())}});
         const QString awa = membreDemo(*serveur, QStringLiteral("Awa Demo"));
         const QString chantal = membreDemo(*serveur, QStringLiteral("Chantal Mwamba"));
         const QString bahati = membreDemo(*serveur, QStringLiteral("Bahati Kasongo"));
@@ -215,7 +222,8 @@ private slots:
             QCOMPARE(creditsDe(*serveur, awa).size(), avantAwa + 1);
             const Json credit = creditDe(*serveur, awa, 30000);
             const QString id = json::texte(credit, "id");
-            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("frais_credit")).size(), 1, NUVRA_ATTENTE_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                mouvementsDe(*serveur, id, QStringLiteral("frais_credit")).size(), 1, NUVRA_ATTENTE_MS);
             QCOMPARE(json::texte(credit, "statut"), QStringLiteral("en_cours"));
             QCOMPARE(json::nombre(credit, "capital"), 30000.0);
             QCOMPARE(json::nombre(json::carte(credit, "garantie"), "frais_decaissement"), 1000.0);
@@ -223,7 +231,8 @@ private slots:
             const QList<Json> decaissements = mouvementsDe(*serveur, id, QStringLiteral("decaissement_credit"));
             QCOMPARE(decaissements.size(), 1);
             QCOMPARE(json::nombre(decaissements.first(), "montant"), 30000.0);
-            QCOMPARE(json::nombre(mouvementsDe(*serveur, id, QStringLiteral("frais_credit")).first(), "montant"), 1000.0);
+            QCOMPARE(
+                json::nombre(mouvementsDe(*serveur, id, QStringLiteral("frais_credit")).first(), "montant"), 1000.0);
             QCOMPARE(mouvementsDe(*serveur, id).size(), 2);
 
             // At the threshold: held for a second person, no money out yet.
@@ -247,15 +256,18 @@ private slots:
             const Json attente = creditDe(*serveur, chantal, 50000);
             QCOMPARE(json::texte(attente, "statut"), QStringLiteral("a_valider"));
             const QString idAttente = json::texte(attente, "id");
-            QTRY_VERIFY_WITH_TIMEOUT(!ligneOu(*serveur, QStringLiteral("validations"), "credit_id", idAttente).is_null(), NUVRA_ATTENTE_MS);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !ligneOu(*serveur, QStringLiteral("validations"), "credit_id", idAttente).is_null(), NUVRA_ATTENTE_MS);
             const Json demande = ligneOu(*serveur, QStringLiteral("validations"), "credit_id", idAttente);
             QCOMPARE(json::texte(demande, "nature"), QStringLiteral("credit"));
             QCOMPARE(json::texte(demande, "statut"), QStringLiteral("en_attente"));
             QVERIFY(mouvementsDe(*serveur, idAttente).isEmpty());
-            const ServeurTest::Reponse r = appelerEnTantQue(*serveur, presidente, QStringLiteral("/rest/v1/rpc/decider_validation"),
-                                                            Json{{"p_id", demande["id"]}, {"p_approuver", true}});
+            const ServeurTest::Reponse r =
+                appelerEnTantQue(*serveur, presidente, QStringLiteral("/rest/v1/rpc/decider_validation"),
+                    Json{{"p_id", demande["id"]}, {"p_approuver", true}});
             QVERIFY2(r.statut < 300, r.corps.constData());
-            QCOMPARE(json::texte(ligneOu(*serveur, QStringLiteral("credits"), "id", idAttente), "statut"), QStringLiteral("en_cours"));
+            QCOMPARE(json::texte(ligneOu(*serveur, QStringLiteral("credits"), "id", idAttente), "statut"),
+                QStringLiteral("en_cours"));
             const QList<Json> sortie = mouvementsDe(*serveur, idAttente, QStringLiteral("decaissement_credit"));
             QCOMPARE(sortie.size(), 1);
             QCOMPARE(json::nombre(sortie.first(), "montant"), 50000.0);
@@ -288,7 +300,8 @@ private slots:
             QCOMPARE(creditsDe(*serveur, bahati).size(), avantBahati + 1);
             const Json nouveau = creditDe(*serveur, bahati, 8000);
             const QString id = json::texte(nouveau, "id");
-            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("remboursement_interet")).size(), 1, NUVRA_ATTENTE_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                mouvementsDe(*serveur, id, QStringLiteral("remboursement_interet")).size(), 1, NUVRA_ATTENTE_MS);
             QCOMPARE(mouvementsDe(*serveur, id, QStringLiteral("decaissement_credit")).size(), 1);
             QCOMPARE(mouvementsDe(*serveur, id).size(), 2);
             // Sent once: one request carried the loan.
@@ -330,7 +343,8 @@ private slots:
             QVERIFY(p.demarre());
             PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
             const QString id = json::texte(creditDe(*serveur, bahati, 5000), "id");
-            QTRY_COMPARE_WITH_TIMEOUT(mouvementsDe(*serveur, id, QStringLiteral("decaissement_credit")).size(), 1, NUVRA_ATTENTE_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                mouvementsDe(*serveur, id, QStringLiteral("decaissement_credit")).size(), 1, NUVRA_ATTENTE_MS);
             QCOMPARE(creditsDe(*serveur, bahati).size(), avantBahati + 2);
             QCOMPARE(mouvementsDe(*serveur, id).size(), 1);
             QCOMPARE(p.finir(), 0);
@@ -411,7 +425,9 @@ private slots:
         PILOTER(p, QStringLiteral("saisir Raison de la modification *|Récolte retardée, accord du comité"));
         PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
         PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
-        QCOMPARE(serveur->lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), u8(enRetard)).size(), size_t(2));
+        QCOMPARE(
+            serveur->lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), u8(enRetard)).size(),
+            size_t(2));
         PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
         PILOTER(p, QStringLiteral("cliquer Historique des échéanciers"));
         PILOTER(p, QStringLiteral("attendre v2"));
@@ -428,7 +444,7 @@ private slots:
         PILOTER(p, QStringLiteral("attendre Remboursement enregistré."));
         PILOTER(p, QStringLiteral("cliquer Terminer"));
         QTRY_COMPARE_WITH_TIMEOUT(json::texte(ligneOu(*serveur, QStringLiteral("credits"), "id", enRetard), "statut"),
-                                  QStringLiteral("solde"), NUVRA_ATTENTE_MS);
+            QStringLiteral("solde"), NUVRA_ATTENTE_MS);
         QCOMPARE(envois(), 2);
         PILOTER(p, QStringLiteral("attendre Crédit soldé"));
         PILOTER(p, QStringLiteral("cliquer Retour"));
@@ -436,8 +452,9 @@ private slots:
         PILOTER(p, captureProgramme(QStringLiteral("programme_credits_liste_solde")));
 
         // The interest-only loan renewed by one period: its new lines saved.
-        const size_t lignesAvant =
-            json::liste(json::carte(ligneOu(*serveur, QStringLiteral("credits"), "id", interetsSeuls), "echeancier"), "lignes").size();
+        const size_t lignesAvant = json::liste(
+            json::carte(ligneOu(*serveur, QStringLiteral("credits"), "id", interetsSeuls), "echeancier"), "lignes")
+                                       .size();
         PILOTER(p, QStringLiteral("ligne Deo Ilunga"));
         PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
         PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
@@ -447,8 +464,9 @@ private slots:
         PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
         const Json renouvele = ligneOu(*serveur, QStringLiteral("credits"), "id", interetsSeuls);
         QCOMPARE(json::liste(json::carte(renouvele, "echeancier"), "lignes").size(), lignesAvant + 1);
-        QCOMPARE(serveur->lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), u8(interetsSeuls)).size(),
-                 size_t(2));
+        QCOMPARE(serveur->lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), u8(interetsSeuls))
+                     .size(),
+            size_t(2));
 
         // A narrow window: one column.
         PILOTER(p, QStringLiteral("cliquer Retour"));

@@ -23,8 +23,14 @@
 namespace {
 
 // Stops and restarts the program without ending it (its locks stay held).
-void geler(const ProgrammePilote &p) { ::kill(static_cast<pid_t>(p.pid()), SIGSTOP); }
-void degeler(const ProgrammePilote &p) { ::kill(static_cast<pid_t>(p.pid()), SIGCONT); }
+void geler(const ProgrammePilote &p)
+{
+    ::kill(static_cast<pid_t>(p.pid()), SIGSTOP);
+}
+void degeler(const ProgrammePilote &p)
+{
+    ::kill(static_cast<pid_t>(p.pid()), SIGCONT);
+}
 
 // A start on its own (no command lines) where no file of the program may
 // grow beyond limite bytes, and a write beyond fails as on a disk without
@@ -44,17 +50,19 @@ ProgrammePilote::Lancement sousLimiteDeTaille(rlim_t limite)
 // activities switched on and one member; gives the account's id.
 QString semerDemo(ServeurTest &serveur)
 {
-    const QString demo = serveur.creerCompte(QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"),
-                                             Json{{"nom", "Awa Demo"}});
+    const QString demo = serveur.creerCompte(
+        QStringLiteral("demo@nuvra.test"), QStringLiteral("demo-nuvra-2024"), Json{{"nom", "Awa Demo"}});
     serveur.semer(QStringLiteral("types_organisation"), Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
     serveur.semer(QStringLiteral("organisations"),
-                  Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
-                       {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
-                       {"cree_le", "2024-05-01T08:00:00Z"}});
+        Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
+            {"type_id", "t-avec"}, {"proprietaire_id", u8(demo)}, {"supprimee_le", nullptr},
+            {"cree_le", "2024-05-01T08:00:00Z"}});
     for (const char *code : {"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})
-        serveur.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", "org-1"}, {"module_code", code}, {"actif", true}});
-    serveur.semer(QStringLiteral("membres"), Json{{"id", "m-awa"}, {"organisation_id", "org-1"}, {"nom_complet", "Awa Demo"},
-                                                 {"numero", 1}, {"actif", true}});
+        serveur.semer(QStringLiteral("organisation_modules"),
+            Json{{"organisation_id", "org-1"}, {"module_code", code}, {"actif", true}});
+    serveur.semer(QStringLiteral("membres"),
+        Json{{"id", "m-awa"}, {"organisation_id", "org-1"}, {"nom_complet", "Awa Demo"}, {"numero", 1},
+            {"actif", true}});
     return demo;
 }
 
@@ -71,7 +79,8 @@ QStringList empreintesFichiers(const QString &dossier)
             continue;
         QFile fichier(f.filePath());
         fichier.open(QIODevice::ReadOnly);
-        r << f.fileName() + QLatin1Char(' ') + QString::fromLatin1(QCryptographicHash::hash(fichier.readAll(), QCryptographicHash::Sha1).toHex());
+        r << f.fileName() + QLatin1Char(' ')
+                + QString::fromLatin1(QCryptographicHash::hash(fichier.readAll(), QCryptographicHash::Sha1).toHex());
     }
     return r;
 }
@@ -143,7 +152,7 @@ private slots:
             ETAPE(p, "attendre 1 membre(s) actif(s)");
             ETAPE(p, "attendre Clôture du cycle");
             QCOMPARE(p.envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/nuvra_hub_demo.png")),
-                     QStringLiteral("ok"));
+                QStringLiteral("ok"));
             QCOMPARE(p.finir(), 0);
         }
     }
@@ -204,7 +213,7 @@ private slots:
             const QString erreurs = QString::fromUtf8(p.erreurs());
             QVERIFY2(erreurs.contains(QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de "
                                                      "l'ordinateur, puis réessaie. Rien n'a été perdu.")),
-                     qPrintable(erreurs));
+                qPrintable(erreurs));
             QVERIFY(!erreurs.contains(QStringLiteral("déjà ouvert")));
             QVERIFY(!QFile::exists(prefs + QStringLiteral(".lock")));
         }
@@ -246,7 +255,7 @@ private slots:
             ETAPE(p, "cliquer Valider");
             ETAPE(p, "attendre Code activé. Il sera demandé à chaque ouverture de Nuvra.");
             QCOMPARE(p.envoyer(QStringLiteral("capture ") + captures + QStringLiteral("/nuvra_securite.png")),
-                     QStringLiteral("ok"));
+                QStringLiteral("ok"));
             QCOMPARE(p.finir(), 0);
         }
         {
@@ -254,9 +263,8 @@ private slots:
             Preferences::ouvrir(prefs);
             Local::reinitialiserMemoire();
             Local::ecrire(QStringLiteral("file"),
-                          Json::array({Json{{"type", "org_maj"}, {"org", "org-1"}, {"champs", {{"nom", "AVEC Tujenge Centre"}}},
-                                            {"opid", "op-renommer"}, {"cree_local", "2024-05-10T12:00:00"},
-                                            {"utilisateur", u8(demo)}}}));
+                Json::array({Json{{"type", "org_maj"}, {"org", "org-1"}, {"champs", {{"nom", "AVEC Tujenge Centre"}}},
+                    {"opid", "op-renommer"}, {"cree_local", "2024-05-10T12:00:00"}, {"utilisateur", u8(demo)}}}));
             Preferences::fermer();
             Local::reinitialiserMemoire();
         }
@@ -279,11 +287,12 @@ private slots:
             ETAPE(p, "cliquer Se déconnecter");
             ETAPE(p, "attendre Attention : 1 opération(s) ne sont pas encore envoyées au serveur.");
             QCOMPARE(p.envoyer(QStringLiteral("capture ") + captures + QStringLiteral("/nuvra_deconnexion.png")),
-                     QStringLiteral("ok"));
+                QStringLiteral("ok"));
             ETAPE(p, "cliquer Se déconnecter");
             ETAPE(p, "attendre Créer un compte");
             ETAPE(p, "absent AVEC Tujenge");
-            QCOMPARE(json::texte(serveur.lignes(QStringLiteral("organisations"))[0], "nom"), QStringLiteral("AVEC Tujenge"));
+            QCOMPARE(
+                json::texte(serveur.lignes(QStringLiteral("organisations"))[0], "nom"), QStringLiteral("AVEC Tujenge"));
             // Signing in again: the kept operation goes.
             serveur.retirerPannes();
             ETAPE(p, "saisir E-mail|demo@nuvra.test");
@@ -291,7 +300,7 @@ private slots:
             ETAPE(p, "cliquer Se connecter");
             ETAPE(p, "attendre Mes organisations");
             QTRY_COMPARE_WITH_TIMEOUT(json::texte(serveur.lignes(QStringLiteral("organisations"))[0], "nom"),
-                                      QStringLiteral("AVEC Tujenge Centre"), 60000);
+                QStringLiteral("AVEC Tujenge Centre"), 60000);
             QCOMPARE(p.finir(), 0);
         }
     }

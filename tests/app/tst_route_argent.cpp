@@ -32,7 +32,10 @@ void preparerStock(const QString &preferences)
     Preferences::fermer();
 }
 
-QString capture(const QString &nom) { return QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/route_") + nom + QStringLiteral(".png"); }
+QString capture(const QString &nom)
+{
+    return QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/route_") + nom + QStringLiteral(".png");
+}
 
 // An amount as the pages write it: groups of three, a plain space.
 QString cdf(qint64 unites)
@@ -55,7 +58,7 @@ bool montre(const QString &texte, qint64 unites)
 {
     const QString nombre = cdf(unites).chopped(4);
     return texte.contains(QRegularExpression(QStringLiteral("(?<![\\d,])(?<!\\d )") + QRegularExpression::escape(nombre)
-                                             + QStringLiteral("(,00)?(?![\\d,])")));
+        + QStringLiteral("(,00)?(?![\\d,])")));
 }
 
 // The texts of the group holding that label, spaces made plain.
@@ -88,19 +91,19 @@ QString lireRangee(ProgrammePilote &p, const QString &texte)
 } // namespace route_argent
 
 // The figure must be among the texts read next to the label.
-#define LIRE_MONTANT(programme, libelle, attendu)                                                             \
-    do {                                                                                                      \
-        const QString lu_ = route_argent::lire(programme, libelle);                                                         \
-        QVERIFY2(route_argent::montre(lu_, attendu),                                                          \
-                 qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_))); \
+#define LIRE_MONTANT(programme, libelle, attendu)                                                                      \
+    do {                                                                                                               \
+        const QString lu_ = route_argent::lire(programme, libelle);                                                    \
+        QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
+            qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_)));   \
     } while (false)
 
 // Likewise in the row of a list or table (a statement's row).
-#define LIRE_RANGEE(programme, texte, attendu)                                                                \
-    do {                                                                                                      \
-        const QString lu_ = route_argent::lireRangee(programme, texte);                                       \
-        QVERIFY2(route_argent::montre(lu_, attendu),                                                          \
-                 qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(texte, route_argent::cdf(attendu), lu_))); \
+#define LIRE_RANGEE(programme, texte, attendu)                                                                         \
+    do {                                                                                                               \
+        const QString lu_ = route_argent::lireRangee(programme, texte);                                                \
+        QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
+            qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(texte, route_argent::cdf(attendu), lu_)));     \
     } while (false)
 
 class TestRouteArgent : public QObject
@@ -155,7 +158,8 @@ private slots:
         const qint64 epargne = 5000, amende = 500;
 
         // Three members, each through the form.
-        const QStringList membres = {QStringLiteral("Amani Bisimwa"), QStringLiteral("Baraka Mugisho"), QStringLiteral("Neema Furaha")};
+        const QStringList membres = {
+            QStringLiteral("Amani Bisimwa"), QStringLiteral("Baraka Mugisho"), QStringLiteral("Neema Furaha")};
         PILOTER(p, QStringLiteral("cliquer Membres"));
         for (int i = 0; i < membres.size(); ++i) {
             PILOTER(p, QStringLiteral("cliquer Ajouter des membres (Ctrl+N)"));
@@ -269,7 +273,8 @@ private slots:
         PILOTER(p, QStringLiteral("cliquer Partager en PDF"));
         PILOTER(p, QStringLiteral("attendre Enregistrer"));
         PILOTER(p, QStringLiteral("cliquer Save"));
-        QTRY_COMPARE_WITH_TIMEOUT(QDir(maison).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 1, NUVRA_ATTENTE_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir(maison).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 1, NUVRA_ATTENTE_MS);
         PILOTER(p, QStringLiteral("cliquer Terminer"));
         PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
         PILOTER(p, QStringLiteral("cliquer Enregistrer un remboursement"));
@@ -397,9 +402,11 @@ private slots:
         PILOTER(p, QStringLiteral("attendre Contre-passer"));
         PILOTER(p, route_argent::capture(QStringLiteral("25_ecritures")));
         const QString debit = route_argent::lireRangee(p, QStringLiteral("658"));
-        QVERIFY2(debit.contains(QStringLiteral("Dépenses de fonctionnement")) && route_argent::montre(debit, oubli), qPrintable(debit));
+        QVERIFY2(debit.contains(QStringLiteral("Dépenses de fonctionnement")) && route_argent::montre(debit, oubli),
+            qPrintable(debit));
         const QString credit = route_argent::lireRangee(p, QStringLiteral("571"));
-        QVERIFY2(credit.contains(QStringLiteral("Caisse (espèces)")) && route_argent::montre(credit, oubli), qPrintable(credit));
+        QVERIFY2(credit.contains(QStringLiteral("Caisse (espèces)")) && route_argent::montre(credit, oubli),
+            qPrintable(credit));
         PILOTER(p, QStringLiteral("cliquer Retour"));
         PILOTER(p, QStringLiteral("attendre Rubriques"));
 
@@ -437,12 +444,14 @@ private slots:
         for (int i = 0; i < membres.size(); ++i)
             for (int tableau = 1; tableau <= 2; ++tableau) {
                 const QString ligne = route_argent::lireRangee(p, membres[i] + QStringLiteral("#%1").arg(tableau));
-                QVERIFY2(ligne.contains(route_argent::centimes(aPercevoir[i]) + QStringLiteral(" CDF")), qPrintable(ligne));
+                QVERIFY2(
+                    ligne.contains(route_argent::centimes(aPercevoir[i]) + QStringLiteral(" CDF")), qPrintable(ligne));
             }
         // Amani still owes the interest her savings did not cover.
         const QString amani = route_argent::lireRangee(p, membres[0] + QStringLiteral("#1")) + QStringLiteral(" || ")
-                              + route_argent::lireRangee(p, membres[0] + QStringLiteral("#2"));
-        QVERIFY2(amani.contains(route_argent::centimes(interet * c - interetDeduit) + QStringLiteral(" CDF")), qPrintable(amani));
+            + route_argent::lireRangee(p, membres[0] + QStringLiteral("#2"));
+        QVERIFY2(amani.contains(route_argent::centimes(interet * c - interetDeduit) + QStringLiteral(" CDF")),
+            qPrintable(amani));
         const QString total = route_argent::lireRangee(p, QStringLiteral("TOTAL"));
         QVERIFY2(total.contains(route_argent::centimes(totalPartage) + QStringLiteral(" CDF")), qPrintable(total));
         QCOMPARE(p.finir(), 0);

@@ -220,7 +220,8 @@ private slots:
         QDialog *d = nullptr;
         QLineEdit *champ = nullptr;
         if (sorte == QLatin1String("saisie")) {
-            auto *s = new ui::DialogueSaisie(m_contenu, QStringLiteral("Nouveau membre"), QString(), QStringLiteral("Ajouter"));
+            auto *s = new ui::DialogueSaisie(
+                m_contenu, QStringLiteral("Nouveau membre"), QString(), QStringLiteral("Ajouter"));
             champ = s->ajouterChamp(QStringLiteral("Nom"));
             d = s;
         } else if (sorte == QLatin1String("feuille")) {
@@ -270,8 +271,8 @@ private slots:
             QVERIFY(!v->isVisible());
         for (int c : {3, 4}) {
             QWidget *touche = e->touche(c);
-            QTest::mouseClick(m_garde->windowHandle(), Qt::LeftButton, {},
-                              touche->mapTo(m_garde.get(), touche->rect().center()));
+            QTest::mouseClick(
+                m_garde->windowHandle(), Qt::LeftButton, {}, touche->mapTo(m_garde.get(), touche->rect().center()));
         }
         QVERIFY(!Verrou::verrouille.valeur());
         QVERIFY(!m_garde->ecran());

@@ -62,8 +62,12 @@ private slots:
     void potsParDevise()
     {
         const Json l = Json::array({
-            mv("solidarite", 100), mv("sanction", 30), mv("penalite", 20), mv("remboursement_interet", 15),
-            mv("interet_retard", 5), mv("epargne", 50, "USD"),
+            mv("solidarite", 100),
+            mv("sanction", 30),
+            mv("penalite", 20),
+            mv("remboursement_interet", 15),
+            mv("interet_retard", 5),
+            mv("epargne", 50, "USD"),
             mv("depense", 10000, "CDF", {{"details", {{"sur_amendes", 40}, {"sur_solidarite", 60}}}}),
         });
         const auto r = caisse::calculerCaisse(l, deux);
@@ -87,18 +91,25 @@ private slots:
         QTest::addColumn<QString>("fonds");
         QTest::addColumn<qint64>("attendu");
         const Json split = {{"details", {{"sur_amendes", 4000}, {"sur_solidarite", 6000}}}};
-        QTest::newRow("dépense partagée : amendes") << mv("depense", 10000, "CDF", split) << "amendes" << qint64(-400000);
-        QTest::newRow("dépense partagée : solidarité") << mv("depense", 10000, "CDF", split) << "solidarite" << qint64(-600000);
+        QTest::newRow("dépense partagée : amendes")
+            << mv("depense", 10000, "CDF", split) << "amendes" << qint64(-400000);
+        QTest::newRow("dépense partagée : solidarité")
+            << mv("depense", 10000, "CDF", split) << "solidarite" << qint64(-600000);
         QTest::newRow("dépense d'un bailleur : son fonds")
-            << mv("depense", 10000, "CDF", {{"fonds_id", "don"}, {"details", {{"sur_amendes", 0}}}}) << "don" << qint64(-1000000);
+            << mv("depense", 10000, "CDF", {{"fonds_id", "don"}, {"details", {{"sur_amendes", 0}}}}) << "don"
+            << qint64(-1000000);
         QTest::newRow("dépense d'un bailleur : pas les amendes")
             << mv("depense", 10000, "CDF", {{"fonds_id", "don"}}) << "amendes" << qint64(0);
-        QTest::newRow("fonds inconnu : une entrée à lui") << mv("subvention_recue", 5, "CDF", {{"fonds_id", "x"}}) << "x" << qint64(500);
+        QTest::newRow("fonds inconnu : une entrée à lui")
+            << mv("subvention_recue", 5, "CDF", {{"fonds_id", "x"}}) << "x" << qint64(500);
         QTest::newRow("crédit accordé : fonds crédit +") << mv("decaissement_credit", 100) << "credit" << qint64(10000);
-        QTest::newRow("capital remboursé : fonds crédit −") << mv("remboursement_capital", 40) << "credit" << qint64(-4000);
+        QTest::newRow("capital remboursé : fonds crédit −")
+            << mv("remboursement_capital", 40) << "credit" << qint64(-4000);
         QTest::newRow("retrait : épargne −") << mv("retrait", 3) << "epargne" << qint64(-300);
-        QTest::newRow("type mémo jamais compté") << mv("amende_due", 3, "CDF", {{"fonds_id", "amendes"}}) << "amendes" << qint64(0);
-        QTest::newRow("intérêts sans fonds intérêts : nulle part") << mv("remboursement_interet", 3) << "interets" << qint64(0);
+        QTest::newRow("type mémo jamais compté")
+            << mv("amende_due", 3, "CDF", {{"fonds_id", "amendes"}}) << "amendes" << qint64(0);
+        QTest::newRow("intérêts sans fonds intérêts : nulle part")
+            << mv("remboursement_interet", 3) << "interets" << qint64(0);
         QTest::newRow("pénalité : premier fonds amendes") << mv("penalite", 3) << "amendes" << qint64(300);
     }
     void soldesDesFonds()
@@ -106,11 +117,10 @@ private slots:
         QFETCH(Json, mouvement);
         QFETCH(QString, fonds);
         QFETCH(qint64, attendu);
-        const Json f = Json::array({{{"id", "amendes"}, {"nature", "amendes"}},
-                                    {{"id", "amendes2"}, {"nature", "amendes"}},
-                                    {{"id", "solidarite"}, {"nature", "solidarite"}, {"actif", false}},
-                                    {{"id", "epargne"}, {"nature", "epargne"}},
-                                    {{"id", "credit"}, {"nature", "credit"}}});
+        const Json f =
+            Json::array({{{"id", "amendes"}, {"nature", "amendes"}}, {{"id", "amendes2"}, {"nature", "amendes"}},
+                {{"id", "solidarite"}, {"nature", "solidarite"}, {"actif", false}},
+                {{"id", "epargne"}, {"nature", "epargne"}}, {{"id", "credit"}, {"nature", "credit"}}});
         const auto r = caisse::soldesFonds(Json::array({mouvement}), f, deux);
         QCOMPARE(r.valeur(fonds).valeur(QStringLiteral("CDF")), attendu);
         QVERIFY(r.contient(QStringLiteral("amendes2")));
@@ -120,10 +130,8 @@ private slots:
     void soldePrecisEtTotal()
     {
         const Json l = Json::array({mv("subvention_recue", 100, "USD", {{"fonds_id", "don"}}),
-                                    mv("depense", 30, "USD", {{"fonds_id", "don"}}),
-                                    mv("amende_due", 30, "USD", {{"fonds_id", "don"}}),
-                                    mv("subvention_recue", 100, "CDF", {{"fonds_id", "don"}}),
-                                    mv("autre", 7, "USD")});
+            mv("depense", 30, "USD", {{"fonds_id", "don"}}), mv("amende_due", 30, "USD", {{"fonds_id", "don"}}),
+            mv("subvention_recue", 100, "CDF", {{"fonds_id", "don"}}), mv("autre", 7, "USD")});
         QCOMPARE(caisse::soldeFondsPrecis(l, QStringLiteral("don"), QStringLiteral("USD"), 2), 7000);
         // "autre" is an inflow of the group's money, memo types are nothing.
         QCOMPARE(caisse::totalParDevise(l, deux).valeur(QStringLiteral("USD")), 7700);
@@ -145,13 +153,16 @@ private slots:
         QTest::addColumn<Json>("mouvement");
         QTest::addColumn<QString>("caisse");
         QTest::addColumn<qint64>("attendu");
-        QTest::newRow("sa propre caisse") << mv("epargne", 10, "CDF", {{"caisse_id", "banque"}}) << "banque" << qint64(1000);
-        QTest::newRow("celle d'une autre caisse") << mv("epargne", 10, "CDF", {{"caisse_id", "banque"}}) << "cdf" << qint64(0);
+        QTest::newRow("sa propre caisse")
+            << mv("epargne", 10, "CDF", {{"caisse_id", "banque"}}) << "banque" << qint64(1000);
+        QTest::newRow("celle d'une autre caisse")
+            << mv("epargne", 10, "CDF", {{"caisse_id", "banque"}}) << "cdf" << qint64(0);
         QTest::newRow("sans caisse : caisse par défaut") << mv("epargne", 10) << "cdf" << qint64(1000);
         QTest::newRow("sans caisse : pas la banque") << mv("epargne", 10) << "banque" << qint64(0);
         QTest::newRow("sortie sans caisse") << mv("retrait", 4) << "cdf" << qint64(-400);
         QTest::newRow("transfert sans caisse jamais") << mv("transfert_sortie", 10) << "cdf" << qint64(0);
-        QTest::newRow("transfert entre caisses") << mv("transfert_entree", 10, "CDF", {{"caisse_id", "banque"}}) << "banque" << qint64(1000);
+        QTest::newRow("transfert entre caisses")
+            << mv("transfert_entree", 10, "CDF", {{"caisse_id", "banque"}}) << "banque" << qint64(1000);
         QTest::newRow("autre : rien") << mv("autre", 10) << "cdf" << qint64(0);
         QTest::newRow("type mémo : rien") << mv("amende_due", 10) << "cdf" << qint64(0);
         QTest::newRow("devise sans caisse : caisse physique") << mv("epargne", 10, "EUR") << "cdf" << qint64(1000);
@@ -176,7 +187,8 @@ private slots:
 
     void sansCaisseNullePart()
     {
-        QCOMPARE(caisse::attenduParDevise(Json::array({mv("epargne", 10)}), Json::object(), Json::array(), deux).size(), 0);
+        QCOMPARE(
+            caisse::attenduParDevise(Json::array({mv("epargne", 10)}), Json::object(), Json::array(), deux).size(), 0);
     }
 
     // A fund is a donor's only once a donor movement names it.
@@ -187,14 +199,15 @@ private slots:
         QTest::newRow("fonds pas encore d'un bailleur")
             << Json::array({mv("depense", 5, "USD", {{"fonds_id", "f"}}), mv("epargne", 3, "USD", {{"fonds_id", "f"}})})
             << QList<double>{0, 0, 0, 0};
-        QTest::newRow("après une subvention sur ce fonds")
-            << Json::array({mv("depense", 5, "USD", {{"fonds_id", "f"}}), mv("subvention_recue", 100, "USD", {{"fonds_id", "f"}}),
-                            mv("epargne", 3, "USD", {{"fonds_id", "f"}}), mv("remboursement_bailleur", 10, "USD", {{"fonds_id", "f"}}),
-                            mv("amende_due", 8, "USD", {{"fonds_id", "f"}})})
-            << QList<double>{100, 5, 3, 10};
-        QTest::newRow("prêt reçu sans fonds") << Json::array({mv("pret_recu", 40, "USD")}) << QList<double>{40, 0, 0, 0};
-        QTest::newRow("dépense sans fonds jamais") << Json::array({mv("pret_recu", 40, "USD"), mv("depense", 4, "USD")})
-                                                   << QList<double>{40, 0, 0, 0};
+        QTest::newRow("après une subvention sur ce fonds") << Json::array({mv("depense", 5, "USD", {{"fonds_id", "f"}}),
+            mv("subvention_recue", 100, "USD", {{"fonds_id", "f"}}), mv("epargne", 3, "USD", {{"fonds_id", "f"}}),
+            mv("remboursement_bailleur", 10, "USD", {{"fonds_id", "f"}}),
+            mv("amende_due", 8, "USD", {{"fonds_id", "f"}})})
+                                                           << QList<double>{100, 5, 3, 10};
+        QTest::newRow("prêt reçu sans fonds")
+            << Json::array({mv("pret_recu", 40, "USD")}) << QList<double>{40, 0, 0, 0};
+        QTest::newRow("dépense sans fonds jamais")
+            << Json::array({mv("pret_recu", 40, "USD"), mv("depense", 4, "USD")}) << QList<double>{40, 0, 0, 0};
     }
     void argentBailleurs()
     {
@@ -222,9 +235,9 @@ private slots:
         EnvironnementTest env;
         QCOMPARE(caisse::fondsDesBailleurs(QStringLiteral("o1")), Json::array());
         Local::ecrire(QStringLiteral("bailleurs_o1"),
-                      Json::array({{{"id", "b1"}, {"fonds_id", "f1"}}, {{"id", "b2"}},
-                                   {{"id", "b3"}, {"fonds_id", "f3"}, {"statut", "clos"}}, 7,
-                                   {{"id", "b4"}, {"fonds_id", "f4"}, {"statut", "actif"}}}));
+            Json::array({{{"id", "b1"}, {"fonds_id", "f1"}}, {{"id", "b2"}},
+                {{"id", "b3"}, {"fonds_id", "f3"}, {"statut", "clos"}}, 7,
+                {{"id", "b4"}, {"fonds_id", "f4"}, {"statut", "actif"}}}));
         const Json r = caisse::fondsDesBailleurs(QStringLiteral("o1"));
         QCOMPARE(r.size(), size_t(2));
         QCOMPARE(json::texte(r[0], "id"), QStringLiteral("b1"));
@@ -240,15 +253,16 @@ private slots:
         QTest::addColumn<QStringList>("attendus"); // id=nom of each fund, in order
         const Json groupe = Json::array({Json{{"id", "f0"}, {"nom", "Fonds propres"}}});
         QTest::newRow("le fonds du bailleur s'ajoute")
-            << groupe << Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}, {"devise_code", "USD"}}})
+            << groupe
+            << Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}, {"devise_code", "USD"}}})
             << QStringList{"f0=Fonds propres", "f1=Fonds · Caritas USD"};
         QTest::newRow("déjà parmi les fonds : une fois")
             << Json::array({Json{{"id", "f1"}, {"nom", "Caritas"}}})
             << Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}}}) << QStringList{"f1=Caritas"};
-        QTest::newRow("deux bailleurs d'un même fonds") << Json::array()
-                                                         << Json::array({Json{{"nom", "A"}, {"fonds_id", "f1"}},
-                                                                         Json{{"nom", "B"}, {"fonds_id", "f1"}}})
-                                                         << QStringList{"f1=Fonds · A"};
+        QTest::newRow("deux bailleurs d'un même fonds")
+            << Json::array()
+            << Json::array({Json{{"nom", "A"}, {"fonds_id", "f1"}}, Json{{"nom", "B"}, {"fonds_id", "f1"}}})
+            << QStringList{"f1=Fonds · A"};
         QTest::newRow("bailleur sans fonds, ligne illisible")
             << groupe << Json::array({Json{{"nom", "Sans"}}, Json(3), Json{{"nom", "Vide"}, {"fonds_id", ""}}})
             << QStringList{"f0=Fonds propres"};
@@ -262,7 +276,8 @@ private slots:
         QStringList l;
         for (const Json &f : caisse::fondsAvecBailleurs(fonds, bailleurs))
             l << json::texte(f, "id") + u'=' + json::texte(f, "nom")
-                     + (json::estNul(f, "devise_code") ? QString() : QStringLiteral(" ") + json::texte(f, "devise_code"));
+                    + (json::estNul(f, "devise_code") ? QString()
+                                                      : QStringLiteral(" ") + json::texte(f, "devise_code"));
         QCOMPARE(l, attendus);
     }
 
@@ -271,7 +286,8 @@ private slots:
         QTest::addColumn<Json>("mouvement");
         QTest::addColumn<QString>("attendu");
         QTest::newRow("sans détails") << Json{{"type", "depense"}} << "Dépense";
-        QTest::newRow("motif et note blanche") << Json{{"details", {{"motif", "Maladie"}, {"note", "   "}}}} << "Maladie";
+        QTest::newRow("motif et note blanche")
+            << Json{{"details", {{"motif", "Maladie"}, {"note", "   "}}}} << "Maladie";
         QTest::newRow("motif et note") << Json{{"details", {{"motif", "Deuil"}, {"note", " famille Kabila "}}}}
                                        << "Deuil · famille Kabila";
         QTest::newRow("note seule") << Json{{"details", {{"note", "papier"}}}} << "Dépense · papier";

@@ -28,7 +28,8 @@ const caisse::DecimalesDe deuxVue = [](const QString &) { return 2; };
 
 Json boite(const char *id, const char *type, const char *devise = "CDF", Json extra = Json::object())
 {
-    Json c = {{"id", id}, {"nom", QString::fromUtf8(id).toUpper().toStdString()}, {"type", type}, {"devise_code", devise}};
+    Json c = {
+        {"id", id}, {"nom", QString::fromUtf8(id).toUpper().toStdString()}, {"type", type}, {"devise_code", devise}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         c[it.key()] = it.value();
     return c;
@@ -46,7 +47,7 @@ std::optional<caisse::LigneResume> ligneDe(const caisse::VueCaisse &v, const QSt
 }
 
 caisse::VueCaisse vue(const Json &mv, const Json &caisses = Json::array(), const Json &fonds = Json::array(),
-                      const Json &cpt = Json::array())
+    const Json &cpt = Json::array())
 {
     return caisse::vueCaisse(mv, fonds, caisses, cpt, QStringLiteral("CDF"), deuxVue);
 }
@@ -71,7 +72,7 @@ private slots:
     void devises()
     {
         const Json mv = Json::array({mvVue("epargne", 10, {}, "USD"), mvVue("epargne", 10, {}, "EUR"),
-                                     mvVue("sanction", 5, {}, "CDF"), mvVue("solidarite", 1, {}, "AOA")});
+            mvVue("sanction", 5, {}, "CDF"), mvVue("solidarite", 1, {}, "AOA")});
         const caisse::VueCaisse v = vue(mv);
         QStringList codes;
         for (const auto &c : v.cartes)
@@ -94,19 +95,38 @@ private slots:
         const Json f1{{"fonds_id", "f1"}};
         const auto grand = [&](const char *type) { return mvVue(type, 5e16, f1); }; // 5e18 units: fits alone
         QTest::newRow("ordinaire") << Json::array({mvVue("epargne", 1000, f1), mvVue("depense", 250, f1)}) << "750,00"
-                                   << "750,00 CDF" << "750,00" << "" << false;
-        QTest::newRow("somme au-delà") << Json::array({grand("epargne"), grand("epargne")}) << "inconnu" << "inconnu CDF"
-                                       << "inconnu" << "" << true;
+                                   << "750,00 CDF"
+                                   << "750,00"
+                                   << "" << false;
+        QTest::newRow("somme au-delà") << Json::array({grand("epargne"), grand("epargne")}) << "inconnu"
+                                       << "inconnu CDF"
+                                       << "inconnu"
+                                       << "" << true;
         QTest::newRow("puis une sortie") << Json::array({grand("epargne"), grand("epargne"), mvVue("depense", 100, f1)})
-                                         << "inconnu" << "inconnu CDF" << "inconnu" << "" << true;
-        QTest::newRow("puis une sortie égale") << Json::array({grand("epargne"), grand("epargne"), grand("depense")})
-                                               << "inconnu" << "inconnu CDF" << "inconnu" << "" << true;
+                                         << "inconnu"
+                                         << "inconnu CDF"
+                                         << "inconnu"
+                                         << "" << true;
+        QTest::newRow("puis une sortie égale")
+            << Json::array({grand("epargne"), grand("epargne"), grand("depense")}) << "inconnu"
+            << "inconnu CDF"
+            << "inconnu"
+            << "" << true;
         QTest::newRow("négatif au-delà") << Json::array({grand("depense"), grand("depense"), mvVue("epargne", 10, f1)})
-                                         << "inconnu" << "inconnu CDF" << "inconnu" << "" << true;
-        QTest::newRow("chiffre sans unités") << Json::array({mvVue("epargne", 10, f1), mvVue("epargne", 1e30, f1)})
-                                             << "inconnu" << "inconnu CDF" << "inconnu" << "" << true;
+                                         << "inconnu"
+                                         << "inconnu CDF"
+                                         << "inconnu"
+                                         << "" << true;
+        QTest::newRow("chiffre sans unités")
+            << Json::array({mvVue("epargne", 10, f1), mvVue("epargne", 1e30, f1)}) << "inconnu"
+            << "inconnu CDF"
+            << "inconnu"
+            << "" << true;
         QTest::newRow("pots au-delà") << Json::array({grand("solidarite"), grand("solidarite"), grand("depense")})
-                                      << "inconnu" << "inconnu CDF" << "inconnu" << "inconnu" << true;
+                                      << "inconnu"
+                                      << "inconnu CDF"
+                                      << "inconnu"
+                                      << "inconnu" << true;
     }
     void soldesAuPlafond()
     {
@@ -117,7 +137,7 @@ private slots:
         QFETCH(QString, solidarite);
         QFETCH(bool, depasse);
         const caisse::VueCaisse v = vue(mv, Json::array({boite("c1", "physique")}),
-                                        Json::array({Json{{"id", "f1"}, {"nom", "Épargne"}, {"nature", "epargne"}}}));
+            Json::array({Json{{"id", "f1"}, {"nom", "Épargne"}, {"nature", "epargne"}}}));
         const QString phrase = depasse ? caisse::texteSoldeDepasse(QStringLiteral("CDF"), 2) : QString();
         QVERIFY(phrase.isEmpty() || phrase.startsWith(QStringLiteral("Montant trop grand : au total au plus ")));
         QCOMPARE(v.cartes.size(), 1);
@@ -148,24 +168,29 @@ private slots:
         const QString bailleurs = QStringLiteral("dont argent des bailleurs");
         QTest::newRow("total positif") << Json::array({mvVue("epargne", 1000)}) << groupe << "1 000,00" << Ton::Action;
         QTest::newRow("total négatif") << Json::array({mvVue("depense", 300)}) << groupe << "-300,00" << Ton::Pertes;
-        QTest::newRow("bailleurs reçus")
-            << Json::array({mvVue("subvention_recue", 5000, {{"fonds_id", "fb"}}),
-                            mvVue("depense", 1500, {{"fonds_id", "fb"}}), mvVue("epargne", 40, {{"fonds_id", "fb"}})})
-            << bailleurs << "3 540,00" << Ton::Texte;
-        QTest::newRow("bailleurs négatifs")
-            << Json::array({mvVue("pret_recu", 100, {{"fonds_id", "fb"}}), mvVue("remboursement_bailleur", 300, {{"fonds_id", "fb"}})})
-            << bailleurs << "-200,00" << Ton::Pertes;
+        QTest::newRow("bailleurs reçus") << Json::array({mvVue("subvention_recue", 5000, {{"fonds_id", "fb"}}),
+            mvVue("depense", 1500, {{"fonds_id", "fb"}}), mvVue("epargne", 40, {{"fonds_id", "fb"}})})
+                                         << bailleurs << "3 540,00" << Ton::Texte;
+        QTest::newRow("bailleurs négatifs") << Json::array(
+            {mvVue("pret_recu", 100, {{"fonds_id", "fb"}}), mvVue("remboursement_bailleur", 300, {{"fonds_id", "fb"}})})
+                                            << bailleurs << "-200,00" << Ton::Pertes;
         QTest::newRow("fonds bailleur seulement dépensé")
             << Json::array({mvVue("depense", 100, {{"fonds_id", "fb"}})}) << bailleurs << "" << Ton::Texte;
-        QTest::newRow("solidarité") << Json::array({mvVue("solidarite", 800), mvVue("depense", 300, {{"details", {{"sur_solidarite", 300}}}})})
-                                    << "Fonds de solidarité" << "500,00" << Ton::Texte;
-        QTest::newRow("solidarité nulle") << Json::array({mvVue("epargne", 800)}) << "Fonds de solidarité" << "" << Ton::Texte;
-        QTest::newRow("amendes") << Json::array({mvVue("sanction", 200), mvVue("penalite", 50)}) << "Amendes et sanctions"
+        QTest::newRow("solidarité") << Json::array(
+            {mvVue("solidarite", 800), mvVue("depense", 300, {{"details", {{"sur_solidarite", 300}}}})})
+                                    << "Fonds de solidarité"
+                                    << "500,00" << Ton::Texte;
+        QTest::newRow("solidarité nulle") << Json::array({mvVue("epargne", 800)}) << "Fonds de solidarité"
+                                          << "" << Ton::Texte;
+        QTest::newRow("amendes") << Json::array({mvVue("sanction", 200), mvVue("penalite", 50)})
+                                 << "Amendes et sanctions"
                                  << "250,00" << Ton::Texte;
-        QTest::newRow("amendes nulles") << Json::array({mvVue("amende_due", 200)}) << "Amendes et sanctions" << "" << Ton::Texte;
+        QTest::newRow("amendes nulles") << Json::array({mvVue("amende_due", 200)}) << "Amendes et sanctions"
+                                        << "" << Ton::Texte;
         QTest::newRow("intérêts") << Json::array({mvVue("remboursement_interet", 70)}) << "Intérêts acquis (protégés)"
                                   << "70,00" << Ton::Action;
-        QTest::newRow("intérêts nuls") << Json::array({mvVue("epargne", 70)}) << "Intérêts acquis (protégés)" << "" << Ton::Texte;
+        QTest::newRow("intérêts nuls") << Json::array({mvVue("epargne", 70)}) << "Intérêts acquis (protégés)"
+                                       << "" << Ton::Texte;
     }
     void lignesDeCarte()
     {
@@ -190,9 +215,9 @@ private slots:
     {
         const Json caisses = Json::array({boite("b1", "physique"), boite("b2", "mobile_money")});
         const Json mv = Json::array({mvVue("epargne", 10000), mvVue("depense", 2000, {{"caisse_id", "b2"}}),
-                                     mvVue("transfert_sortie", 3000, {{"caisse_id", "b1"}, {"transfert_id", "t"}}),
-                                     mvVue("transfert_entree", 3000, {{"caisse_id", "b2"}, {"transfert_id", "t"}}),
-                                     mvVue("autre", 500), mvVue("amende_due", 800)});
+            mvVue("transfert_sortie", 3000, {{"caisse_id", "b1"}, {"transfert_id", "t"}}),
+            mvVue("transfert_entree", 3000, {{"caisse_id", "b2"}, {"transfert_id", "t"}}), mvVue("autre", 500),
+            mvVue("amende_due", 800)});
         const caisse::VueCaisse v = vue(mv, caisses);
         QCOMPARE(v.caisses.size(), 2);
         QCOMPARE(v.caisses[0].attendu, QStringLiteral("7 000,00"));
@@ -211,11 +236,12 @@ private slots:
     void lignesDeCaisse()
     {
         const Json caisses = Json::array({boite("b1", "physique"), boite("b2", "banque", "CDF", {{"actif", false}}),
-                                          boite("b3", "physique", "USD")});
-        const Json mv = Json::array({mvVue("epargne", 100, {{"caisse_id", "b1"}}, "USD"), mvVue("epargne", 50, {{"caisse_id", "b1"}})});
+            boite("b3", "physique", "USD")});
+        const Json mv = Json::array(
+            {mvVue("epargne", 100, {{"caisse_id", "b1"}}, "USD"), mvVue("epargne", 50, {{"caisse_id", "b1"}})});
         const Json cpt = Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-01-05"}, {"ecart", -20}},
-                                      Json{{"caisse_id", "b1"}, {"date_comptage", "2025-02-07"}, {"ecart", 0}},
-                                      Json{{"caisse_id", "b2"}, {"date_comptage", "2025-02-09"}, {"ecart", 12.5}}});
+            Json{{"caisse_id", "b1"}, {"date_comptage", "2025-02-07"}, {"ecart", 0}},
+            Json{{"caisse_id", "b2"}, {"date_comptage", "2025-02-09"}, {"ecart", 12.5}}});
         const caisse::VueCaisse v = vue(mv, caisses, Json::array(), cpt);
         QCOMPARE(v.caisses.size(), 3); // the inactive box is listed too
         QCOMPARE(v.caisses[0].titre, QStringLiteral("B1 · CDF"));
@@ -243,28 +269,36 @@ private slots:
             return Json{{"id", "r1"}, {"date_reunion", date}, {"bilan", {{"caisse", std::move(caisse)}}}};
         };
         const Json compte = {{"CDF", {{"attendu", 1000}, {"compte", 900}, {"ecart", -100}}},
-                             {"solidarite|CDF", {{"attendu", 200}, {"compte", 220}, {"ecart", 20}}}};
+            {"solidarite|CDF", {{"attendu", 200}, {"compte", 220}, {"ecart", 20}}}};
         QTest::newRow("compté en réunion") << Json::array({reunion("2025-03-02", compte)}) << Json::array()
-                                           << "Dernier comptage 02/03/2025 · écart -80,00" << "Jamais comptée";
+                                           << "Dernier comptage 02/03/2025 · écart -80,00"
+                                           << "Jamais comptée";
         QTest::newRow("pas compté en réunion")
-            << Json::array({reunion("2025-03-02", {{"CDF", {{"attendu", 1000}, {"justification", ""}}}})}) << Json::array()
-            << "Jamais comptée" << "Jamais comptée";
-        QTest::newRow("réunion sans contrôle") << Json::array({Json{{"id", "r0"}, {"date_reunion", "2025-03-02"}}})
-                                               << Json::array() << "Jamais comptée" << "Jamais comptée";
+            << Json::array({reunion("2025-03-02", {{"CDF", {{"attendu", 1000}, {"justification", ""}}}})})
+            << Json::array() << "Jamais comptée"
+            << "Jamais comptée";
+        QTest::newRow("réunion sans contrôle")
+            << Json::array({Json{{"id", "r0"}, {"date_reunion", "2025-03-02"}}}) << Json::array() << "Jamais comptée"
+            << "Jamais comptée";
         QTest::newRow("comptage de la caisse après")
             << Json::array({reunion("2025-03-02", compte)})
             << Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-03-05"}, {"ecart", 0}}})
-            << "Dernier comptage 05/03/2025 · écart 0,00" << "Jamais comptée";
+            << "Dernier comptage 05/03/2025 · écart 0,00"
+            << "Jamais comptée";
         QTest::newRow("comptage de la caisse avant")
             << Json::array({reunion("2025-03-02", compte)})
             << Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-02-05"}, {"ecart", 0}}})
-            << "Dernier comptage 02/03/2025 · écart -80,00" << "Jamais comptée";
+            << "Dernier comptage 02/03/2025 · écart -80,00"
+            << "Jamais comptée";
         QTest::newRow("même jour : celui de la caisse")
             << Json::array({reunion("2025-03-02", compte)})
             << Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-03-02"}, {"ecart", 5}}})
-            << "Dernier comptage 02/03/2025 · écart 5,00" << "Jamais comptée";
-        QTest::newRow("en USD") << Json::array({reunion("2025-03-02", {{"USD", {{"attendu", 10}, {"compte", 10}, {"ecart", 0}}}})})
-                                << Json::array() << "Jamais comptée" << "Dernier comptage 02/03/2025 · écart 0,00";
+            << "Dernier comptage 02/03/2025 · écart 5,00"
+            << "Jamais comptée";
+        QTest::newRow("en USD") << Json::array(
+            {reunion("2025-03-02", {{"USD", {{"attendu", 10}, {"compte", 10}, {"ecart", 0}}}})})
+                                << Json::array() << "Jamais comptée"
+                                << "Dernier comptage 02/03/2025 · écart 0,00";
     }
     void comptageDeReunion()
     {
@@ -272,8 +306,10 @@ private slots:
         QFETCH(Json, cpt);
         QFETCH(QString, b1);
         QFETCH(QString, b3);
-        const Json caisses = Json::array({boite("b1", "physique"), boite("b2", "banque"), boite("b3", "physique", "USD")});
-        const caisse::VueCaisse v = vue(Json::array(), caisses, Json::array(), caisse::comptagesAvecReunions(cpt, reunions, caisses));
+        const Json caisses =
+            Json::array({boite("b1", "physique"), boite("b2", "banque"), boite("b3", "physique", "USD")});
+        const caisse::VueCaisse v =
+            vue(Json::array(), caisses, Json::array(), caisse::comptagesAvecReunions(cpt, reunions, caisses));
         QCOMPARE(v.caisses[0].comptage, b1);
         QCOMPARE(v.caisses[1].comptage, QStringLiteral("Jamais comptée"));
         QCOMPARE(v.caisses[2].comptage, b3);
@@ -282,11 +318,12 @@ private slots:
     void fonds()
     {
         const Json fonds = Json::array({Json{{"id", "fe"}, {"nom", "Épargne"}, {"nature", "epargne"}},
-                                        Json{{"id", "fc"}, {"nom", "Crédit"}, {"nature", "credit"}},
-                                        Json{{"id", "fv"}, {"nom", "Vide"}, {"nature", "autre"}},
-                                        Json{{"id", "fd"}, {"nom", "Fonds · Caritas"}, {"devise_code", "USD"}}});
-        const Json mv = Json::array({mvVue("epargne", 1000), mvVue("epargne", 5, {}, "USD"), mvVue("decaissement_credit", 400),
-                                     mvVue("epargne", 10, {{"fonds_id", "fv"}}), mvVue("retrait", 10, {{"fonds_id", "fv"}})});
+            Json{{"id", "fc"}, {"nom", "Crédit"}, {"nature", "credit"}},
+            Json{{"id", "fv"}, {"nom", "Vide"}, {"nature", "autre"}},
+            Json{{"id", "fd"}, {"nom", "Fonds · Caritas"}, {"devise_code", "USD"}}});
+        const Json mv =
+            Json::array({mvVue("epargne", 1000), mvVue("epargne", 5, {}, "USD"), mvVue("decaissement_credit", 400),
+                mvVue("epargne", 10, {{"fonds_id", "fv"}}), mvVue("retrait", 10, {{"fonds_id", "fv"}})});
         const caisse::VueCaisse v = vue(mv, Json::array(), fonds);
         QCOMPARE(v.fonds.size(), 4);
         QCOMPARE(v.fonds[0].soldes, QStringLiteral("1 000,00 CDF · 5,00 USD"));
@@ -308,7 +345,8 @@ private slots:
         QTest::newRow("banque puis physique")
             << Json::array({boite("banq", "banque"), boite("coffre", "physique")}) << "COFFRE";
         QTest::newRow("seulement une banque") << Json::array({boite("banq", "banque")}) << "BANQ";
-        QTest::newRow("caisse USD active") << Json::array({boite("banq", "banque"), boite("u", "physique", "USD")}) << "";
+        QTest::newRow("caisse USD active")
+            << Json::array({boite("banq", "banque"), boite("u", "physique", "USD")}) << "";
         QTest::newRow("caisse USD inactive")
             << Json::array({boite("banq", "banque"), boite("u", "physique", "USD", {{"actif", false}})}) << "U";
     }
@@ -321,17 +359,21 @@ private slots:
             QVERIFY(note.isEmpty());
             return;
         }
-        QCOMPARE(note, QStringLiteral("Pas de caisse en USD : cet argent est compté dans « ") + ou
-                           + QStringLiteral(" ». Ajoute une caisse USD (menu ⋮) pour le compter à part."));
+        QCOMPARE(note,
+            QStringLiteral("Pas de caisse en USD : cet argent est compté dans « ") + ou
+                + QStringLiteral(" ». Ajoute une caisse USD (menu ⋮) pour le compter à part."));
     }
 
     void depenses()
     {
-        const Json mv = Json::array({mvVue("depense", 100, {{"date_mouvement", "2025-03-01"}, {"details", {{"motif", "Deuil"}}}}),
-                                     mvVue("epargne", 5),
-                                     mvVue("depense", 2.5, {{"date_mouvement", "2025-03-02"}, {"reunion_id", "r1"},
-                                                            {"details", {{"motif", "Transport"}, {"note", " taxi "}}}}, "USD"),
-                                     mvVue("depense", 40, {{"date_mouvement", "2025-03-03"}, {"fonds_id", "fb"}})});
+        const Json mv =
+            Json::array({mvVue("depense", 100, {{"date_mouvement", "2025-03-01"}, {"details", {{"motif", "Deuil"}}}}),
+                mvVue("epargne", 5),
+                mvVue("depense", 2.5,
+                    {{"date_mouvement", "2025-03-02"}, {"reunion_id", "r1"},
+                        {"details", {{"motif", "Transport"}, {"note", " taxi "}}}},
+                    "USD"),
+                mvVue("depense", 40, {{"date_mouvement", "2025-03-03"}, {"fonds_id", "fb"}})});
         const caisse::VueCaisse v = vue(mv);
         QCOMPARE(v.depenses.size(), 3);
         QCOMPARE(v.depenses[0].titre, QStringLiteral("Dépense")); // the donor's expense, newest
@@ -368,7 +410,8 @@ private slots:
 
     void candidats()
     {
-        const Json l = Json::array({boite("a", "physique"), boite("x", "physique", "CDF", {{"actif", false}}), boite("b", "banque")});
+        const Json l = Json::array(
+            {boite("a", "physique"), boite("x", "physique", "CDF", {{"actif", false}}), boite("b", "banque")});
         const Json c = caisse::candidatsTransfert(l);
         QCOMPARE(c.size(), size_t(2));
         QCOMPARE(json::texte(c[0], "id"), QStringLiteral("a"));
@@ -410,21 +453,43 @@ private slots:
         const Json ph2 = boite("ph2", "physique");
         const Json bq = boite("bq", "banque", "CDF", {{"operateur", "Rawbank"}});
         const Json bqSans = boite("bqs", "banque");
-        QTest::newRow("mobile money vers physique") << mm << ph << "mobile_money" << "Airtel Money" << "TX12345" << "" << ""
-                                                    << true << false;
-        QTest::newRow("mobile money sans référence") << mm << ph << "mobile_money" << "Airtel Money" << "" << "" 
-                                                     << "Indique le numéro de la transaction Mobile Money (au moins 4 caractères)."
-                                                     << false << false;
-        QTest::newRow("mobile money vers banque") << mm << bq << "banque" << "Rawbank" << "VIR-0099" << "Avis de virement reçu"
+        QTest::newRow("mobile money vers physique") << mm << ph << "mobile_money"
+                                                    << "Airtel Money"
+                                                    << "TX12345"
+                                                    << ""
+                                                    << "" << true << false;
+        QTest::newRow("mobile money sans référence")
+            << mm << ph << "mobile_money"
+            << "Airtel Money"
+            << ""
+            << ""
+            << "Indique le numéro de la transaction Mobile Money (au moins 4 caractères)." << false << false;
+        QTest::newRow("mobile money vers banque") << mm << bq << "banque"
+                                                  << "Rawbank"
+                                                  << "VIR-0099"
+                                                  << "Avis de virement reçu"
                                                   << "" << false << true;
-        QTest::newRow("banque sans preuve") << bq << mm << "banque" << "Rawbank" << "VIR-0099" << ""
-                                            << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque)."
-                                            << false << false;
-        QTest::newRow("deux mobile money") << mm << mm2 << "mobile_money" << "Airtel Money" << "TX12345" << "" << "" << true
-                                           << true;
-        QTest::newRow("banque sans opérateur") << ph << bqSans << "banque" << "BQS" << "VIR-1" << "Bordereau 1 déposé" << ""
-                                               << false << true;
-        QTest::newRow("deux physiques") << ph << ph2 << "especes" << "" << "" << "" << "" << false << false;
+        QTest::newRow("banque sans preuve")
+            << bq << mm << "banque"
+            << "Rawbank"
+            << "VIR-0099"
+            << ""
+            << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque)." << false << false;
+        QTest::newRow("deux mobile money") << mm << mm2 << "mobile_money"
+                                           << "Airtel Money"
+                                           << "TX12345"
+                                           << ""
+                                           << "" << true << true;
+        QTest::newRow("banque sans opérateur") << ph << bqSans << "banque"
+                                               << "BQS"
+                                               << "VIR-1"
+                                               << "Bordereau 1 déposé"
+                                               << "" << false << true;
+        QTest::newRow("deux physiques") << ph << ph2 << "especes"
+                                        << ""
+                                        << ""
+                                        << ""
+                                        << "" << false << false;
     }
     void transfertEntreCaisses()
     {
@@ -460,9 +525,10 @@ private slots:
         QCOMPARE(d.refus.value_or(QString()), refus);
         if (!refus.isEmpty())
             return;
-        const Json sortieAttendue{{"id", "s1"}, {"organisation_id", "o1"}, {"membre_id", nullptr}, {"type", "transfert_sortie"},
-                                  {"devise_code", "USD"}, {"montant", 3000.5}, {"cree_par", "u1"}, {"details", nullptr},
-                                  {"date_mouvement", "2025-04-02"}, {"transfert_id", "t1"}, {"caisse_id", s.source.toStdString()}};
+        const Json sortieAttendue{{"id", "s1"}, {"organisation_id", "o1"}, {"membre_id", nullptr},
+            {"type", "transfert_sortie"}, {"devise_code", "USD"}, {"montant", 3000.5}, {"cree_par", "u1"},
+            {"details", nullptr}, {"date_mouvement", "2025-04-02"}, {"transfert_id", "t1"},
+            {"caisse_id", s.source.toStdString()}};
         Json sortie = d.sortie;
         QCOMPARE(json::texte(d.entree, "transfert_id"), QStringLiteral("t1"));
         QCOMPARE(json::texte(d.entree, "type"), QStringLiteral("transfert_entree"));
@@ -503,27 +569,79 @@ private slots:
         QTest::addColumn<QString>("refus");
         QTest::addColumn<QString>("question");
         QTest::addColumn<double>("valeur");
-        QTest::newRow("exactement le solde") << "f1" << "f2" << "1 500,25" << "Équilibre" << "CDF" << "" << "" << 1500.25;
+        QTest::newRow("exactement le solde") << "f1"
+                                             << "f2"
+                                             << "1 500,25"
+                                             << "Équilibre"
+                                             << "CDF"
+                                             << ""
+                                             << "" << 1500.25;
         QTest::newRow("une unité de trop")
-            << "f1" << "f2" << "1500,26" << "Équilibre" << "CDF" << ""
-            << "Le fonds « Épargne » n'a que 1 500,25 CDF pour une sortie de 1 500,26 CDF : continuer quand même ?" << 1500.26;
+            << "f1"
+            << "f2"
+            << "1500,26"
+            << "Équilibre"
+            << "CDF"
+            << ""
+            << "Le fonds « Épargne » n'a que 1 500,25 CDF pour une sortie de 1 500,26 CDF : continuer quand même ?"
+            << 1500.26;
         QTest::newRow("autre devise vide")
-            << "f1" << "f2" << "1" << "Équilibre" << "USD" << ""
+            << "f1"
+            << "f2"
+            << "1"
+            << "Équilibre"
+            << "USD"
+            << ""
             << "Le fonds « Épargne » n'a que 0,00 USD pour une sortie de 1,00 USD : continuer quand même ?" << 1.0;
-        QTest::newRow("fonds sans nom") << "f2" << "f1" << "3" << "Équilibre" << "CDF" << ""
-                                        << "Le fonds n'a que 0,00 CDF pour une sortie de 3,00 CDF : continuer quand même ?" << 3.0;
-        QTest::newRow("même fonds") << "f1" << "f1" << "" << "" << "CDF" << "Choisis deux éléments différents." << "" << 0.0;
-        QTest::newRow("montant illisible") << "f1" << "f2" << "abc" << "Équilibre" << "CDF"
-                                           << "Indique le montant et le motif du transfert." << "" << 0.0;
-        QTest::newRow("montant nul") << "f1" << "f2" << "0" << "Équilibre" << "CDF"
-                                     << "Indique le montant et le motif du transfert." << "" << 0.0;
-        QTest::newRow("motif vide") << "f1" << "f2" << "10" << "   " << "CDF" << "Indique le montant et le motif du transfert."
+        QTest::newRow("fonds sans nom")
+            << "f2"
+            << "f1"
+            << "3"
+            << "Équilibre"
+            << "CDF"
+            << ""
+            << "Le fonds n'a que 0,00 CDF pour une sortie de 3,00 CDF : continuer quand même ?" << 3.0;
+        QTest::newRow("même fonds") << "f1"
+                                    << "f1"
+                                    << ""
+                                    << ""
+                                    << "CDF"
+                                    << "Choisis deux éléments différents."
+                                    << "" << 0.0;
+        QTest::newRow("montant illisible") << "f1"
+                                           << "f2"
+                                           << "abc"
+                                           << "Équilibre"
+                                           << "CDF"
+                                           << "Indique le montant et le motif du transfert."
+                                           << "" << 0.0;
+        QTest::newRow("montant nul") << "f1"
+                                     << "f2"
+                                     << "0"
+                                     << "Équilibre"
+                                     << "CDF"
+                                     << "Indique le montant et le motif du transfert."
+                                     << "" << 0.0;
+        QTest::newRow("motif vide") << "f1"
+                                    << "f2"
+                                    << "10"
+                                    << "   "
+                                    << "CDF"
+                                    << "Indique le montant et le motif du transfert."
                                     << "" << 0.0;
         // Never rounded to a payable amount nor cut to a figure that fits.
-        QTest::newRow("trop précis") << "f1" << "f2" << "10,005" << "Équilibre" << "CDF"
-                                     << "Montant trop précis : en CDF, 2 décimales au plus." << "" << 0.0;
-        QTest::newRow("trop grand") << "f1" << "f2" << "1e30" << "Équilibre" << "CDF"
-                                    << Montant::texteTropGrand(QStringLiteral("CDF"), 2) << "" << 0.0;
+        QTest::newRow("trop précis") << "f1"
+                                     << "f2"
+                                     << "10,005"
+                                     << "Équilibre"
+                                     << "CDF"
+                                     << "Montant trop précis : en CDF, 2 décimales au plus."
+                                     << "" << 0.0;
+        QTest::newRow("trop grand") << "f1"
+                                    << "f2"
+                                    << "1e30"
+                                    << "Équilibre"
+                                    << "CDF" << Montant::texteTropGrand(QStringLiteral("CDF"), 2) << "" << 0.0;
     }
     void transfertEntreFonds()
     {
@@ -564,7 +682,8 @@ private slots:
         QCOMPARE(json::nombre(d.sortie, "montant"), valeur);
         // The note the confirmed answer leaves on the source row.
         if (!question.isEmpty())
-            QVERIFY(moyens::noteConfirmee(QString(), *d.moyen).startsWith(QStringLiteral("Sortie confirmée au-delà du solde : Le fonds")));
+            QVERIFY(moyens::noteConfirmee(QString(), *d.moyen)
+                        .startsWith(QStringLiteral("Sortie confirmée au-delà du solde : Le fonds")));
     }
 
     // --- New box ---------------------------------------------------------------
@@ -576,7 +695,7 @@ private slots:
             t << code + QLatin1Char('=') + libelle;
         QCOMPARE(t, (QStringList{"physique=Physique", "banque=Banque", "mobile_money=Mobile money"}));
         QCOMPARE(caisse::operateursMobileMoney(),
-                 (QStringList{"M-Pesa", "Orange Money", "Airtel Money", "Afrimoney", "Autre"}));
+            (QStringList{"M-Pesa", "Orange Money", "Airtel Money", "Afrimoney", "Autre"}));
     }
 
     void nouvelleCaisse_data()
@@ -586,18 +705,34 @@ private slots:
         QTest::addColumn<QString>("numero");
         QTest::addColumn<QString>("titulaire");
         QTest::addColumn<QString>("attendu"); // the row's dump; empty: none
-        QTest::newRow("nom blanc") << "   " << "banque" << "1" << "x" << "";
+        QTest::newRow("nom blanc") << "   "
+                                   << "banque"
+                                   << "1"
+                                   << "x"
+                                   << "";
         QTest::newRow("physique sans numéro ni titulaire")
-            << " Coffre " << "physique" << "0991" << "Amani"
+            << " Coffre "
+            << "physique"
+            << "0991"
+            << "Amani"
             << R"({"id":"c1","organisation_id":"o1","nom":"Coffre","type":"physique","devise_code":"CDF"})";
         QTest::newRow("mobile money, opérateur par défaut")
-            << "Airtel groupe" << "mobile_money" << " 0990001122 " << ""
+            << "Airtel groupe"
+            << "mobile_money"
+            << " 0990001122 "
+            << ""
             << R"({"id":"c1","organisation_id":"o1","nom":"Airtel groupe","type":"mobile_money","devise_code":"CDF","operateur":"M-Pesa","numero_compte":"0990001122"})";
         QTest::newRow("banque nommée")
-            << "Compte bancaire" << "banque" << "" << " Groupe Umoja "
+            << "Compte bancaire"
+            << "banque"
+            << ""
+            << " Groupe Umoja "
             << R"({"id":"c1","organisation_id":"o1","nom":"Compte bancaire","type":"banque","devise_code":"CDF","operateur":"Compte bancaire","titulaire":"Groupe Umoja"})";
         QTest::newRow("champs vides")
-            << "Rawbank" << "banque" << "  " << ""
+            << "Rawbank"
+            << "banque"
+            << "  "
+            << ""
             << R"({"id":"c1","organisation_id":"o1","nom":"Rawbank","type":"banque","devise_code":"CDF","operateur":"Rawbank"})";
     }
     void nouvelleCaisse()

@@ -17,9 +17,9 @@ private slots:
     void enTeteEtHistorique()
     {
         Json clot = Json::array({Json{{"jusqu_au", "2025-03-31"}, {"action", "cloture"}, {"le", "2025-04-05T10:00:00Z"},
-                                      {"motif", "Exercice"}, {"par", "u1"}},
-                                 Json{{"jusqu_au", "2025-02-28"}, {"action", "reouverture"}, {"le", "2025-04-20T10:00:00Z"},
-                                      {"motif", "Erreur"}, {"par", "u2"}}});
+                                     {"motif", "Exercice"}, {"par", "u1"}},
+            Json{{"jusqu_au", "2025-02-28"}, {"action", "reouverture"}, {"le", "2025-04-20T10:00:00Z"},
+                {"motif", "Erreur"}, {"par", "u2"}}});
         const Json noms{{"u1", "Awa"}};
         Json bundle{{"clot", clot}};
         QCOMPARE(enTete(compta_ui::dateClotureLocale(bundle)), QStringLiteral("Clôturé jusqu'au 28/02/2025 inclus"));
@@ -33,12 +33,13 @@ private slots:
         QCOMPARE(h[1].titre, QStringLiteral("Clôture jusqu'au 31/03/2025"));
         QCOMPARE(h[1].sousTitre, QStringLiteral("05/04/2025 · Awa · Exercice"));
 
-        clot.push_back(Json{{"jusqu_au", "1900-01-01"}, {"action", "reouverture"}, {"le", "2025-04-21T10:00:00Z"}, {"par", "u1"}});
+        clot.push_back(
+            Json{{"jusqu_au", "1900-01-01"}, {"action", "reouverture"}, {"le", "2025-04-21T10:00:00Z"}, {"par", "u1"}});
         bundle["clot"] = clot;
         QCOMPARE(enTete(compta_ui::dateClotureLocale(bundle)), QStringLiteral("Aucune période clôturée"));
         QCOMPARE(historique(clot, noms).first().titre, QStringLiteral("Réouverture complète"));
         QCOMPARE(historique(Json::array({Json{{"action", "cloture"}, {"le", "2025-01-01"}}}), noms).first().titre,
-                 QStringLiteral("Clôture jusqu'au —"));
+            QStringLiteral("Clôture jusqu'au —"));
     }
 
     void jours_data()
@@ -47,16 +48,25 @@ private slots:
         QTest::addColumn<QString>("premier");
         QTest::addColumn<QString>("propose");
         QTest::addColumn<QString>("refus");
-        QTest::newRow("jamais") << "" << "2015-01-01" << "2025-03-31" << "";
-        QTest::newRow("au 2 avril") << "2025-04-02" << "2025-04-03" << "2025-04-10" << "";
-        QTest::newRow("à aujourd'hui") << "2025-04-10" << "2025-04-11" << "2025-04-10"
-                                        << "Tout est déjà clôturé jusqu'à aujourd'hui.";
+        QTest::newRow("jamais") << ""
+                                << "2015-01-01"
+                                << "2025-03-31"
+                                << "";
+        QTest::newRow("au 2 avril") << "2025-04-02"
+                                    << "2025-04-03"
+                                    << "2025-04-10"
+                                    << "";
+        QTest::newRow("à aujourd'hui") << "2025-04-10"
+                                       << "2025-04-11"
+                                       << "2025-04-10"
+                                       << "Tout est déjà clôturé jusqu'à aujourd'hui.";
     }
     void jours()
     {
         QFETCH(QString, cloture);
         const QDate auj(2025, 4, 10);
-        const std::optional<QDate> c = cloture.isEmpty() ? std::nullopt : std::optional<QDate>(QDate::fromString(cloture, Qt::ISODate));
+        const std::optional<QDate> c =
+            cloture.isEmpty() ? std::nullopt : std::optional<QDate>(QDate::fromString(cloture, Qt::ISODate));
         const QDate p = premierJour(c);
         QTEST(p.toString(Qt::ISODate), "premier");
         QTEST(jourPropose(p, auj).toString(Qt::ISODate), "propose");
@@ -71,19 +81,19 @@ private slots:
         QTest::addColumn<QString>("sortes");
         QTest::newRow("deux réunions") << QStringList{QStringLiteral("reunion"), QStringLiteral("reunion")}
                                        << QStringLiteral("2 réunions");
-        QTest::newRow("dans l'ordre des types")
-            << QStringList{QStringLiteral("ecriture"), QStringLiteral("mouvements"), QStringLiteral("ecriture")}
-            << QStringLiteral("1 saisie de caisse ou d'annulation, 2 écritures comptables");
-        QTest::newRow("type inconnu") << QStringList{QStringLiteral("futur"), QStringLiteral("membre"), QStringLiteral("futur")}
-                                      << QStringLiteral("1 nouveau membre, 2 opérations « futur »");
+        QTest::newRow("dans l'ordre des types") << QStringList{QStringLiteral("ecriture"), QStringLiteral("mouvements"),
+            QStringLiteral("ecriture")} << QStringLiteral("1 saisie de caisse ou d'annulation, 2 écritures comptables");
+        QTest::newRow("type inconnu") << QStringList{QStringLiteral("futur"), QStringLiteral("membre"),
+            QStringLiteral("futur")} << QStringLiteral("1 nouveau membre, 2 opérations « futur »");
     }
     void attente()
     {
         QFETCH(QStringList, types);
         QFETCH(QString, sortes);
         const QString attendu = QString::number(types.size())
-            + QStringLiteral(" opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
-                             "clôturer. En attente : ")
+            + QStringLiteral(
+                " opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
+                "clôturer. En attente : ")
             + sortes + u'.';
         QCOMPARE(refusCloture(types, QDate(2015, 1, 1), QDate(2025, 4, 10)).value_or(QString()), attendu);
         QCOMPARE(refusCloture(types, QDate(2025, 4, 11), QDate(2025, 4, 10)).value_or(QString()), attendu);

@@ -13,7 +13,10 @@
 
 namespace {
 
-qint64 plafond3Total() { return qint64(922337203685477000) * 10; }
+qint64 plafond3Total()
+{
+    return qint64(922337203685477000) * 10;
+}
 
 // "D 571 100 | C 251 100"
 QString enTexteCompta(const QList<LigneEcriture> &lignes)
@@ -44,13 +47,13 @@ caisse::DecimalesDe decimalesCompta()
 Json bundleCompta(Json cfg = Json::object())
 {
     return Json{{"cfg", std::move(cfg)},
-                {"fonds", Json::array({Json{{"id", "f_cap"}, {"nature", "capital"}},
-                                       Json{{"id", "f_sol"}, {"nature", "solidarite"}},
-                                       Json{{"id", "f_am"}, {"nature", "amendes"}}})},
-                {"caisses", Json::array({Json{{"id", "B1"}, {"type", "physique"}},
-                                         Json{{"id", "B2"}, {"type", "mobile_money"}},
-                                         Json{{"id", "BQ"}, {"type", "banque"}}})},
-                {"m", Json::array({Json{{"id", "m1"}, {"nom_complet", "Amina Bisimwa"}}, Json{{"id", 7}}})}};
+        {"fonds",
+            Json::array({Json{{"id", "f_cap"}, {"nature", "capital"}}, Json{{"id", "f_sol"}, {"nature", "solidarite"}},
+                Json{{"id", "f_am"}, {"nature", "amendes"}}})},
+        {"caisses",
+            Json::array({Json{{"id", "B1"}, {"type", "physique"}}, Json{{"id", "B2"}, {"type", "mobile_money"}},
+                Json{{"id", "BQ"}, {"type", "banque"}}})},
+        {"m", Json::array({Json{{"id", "m1"}, {"nom_complet", "Amina Bisimwa"}}, Json{{"id", 7}}})}};
 }
 
 ContexteCompta contexteCompta(Json cfg = Json::object())
@@ -60,7 +63,8 @@ ContexteCompta contexteCompta(Json cfg = Json::object())
 
 Json mvt(const char *id, const char *type, Json montant, const char *date = "2025-03-18", Json extra = Json::object())
 {
-    Json m{{"id", id}, {"type", type}, {"montant", std::move(montant)}, {"devise_code", "FC"}, {"date_mouvement", date}};
+    Json m{
+        {"id", id}, {"type", type}, {"montant", std::move(montant)}, {"devise_code", "FC"}, {"date_mouvement", date}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         m[it.key()] = it.value();
     return m;
@@ -93,18 +97,19 @@ QList<Ecriture> journalExemple()
         mvt("c1", "decaissement_credit", 4000, "2025-03-01"),
         mvt("i1", "remboursement_interet", 300, "2025-06-01"),
     });
-    const Json ecr = Json::array({Json{{"id", "od1"}, {"date_ecriture", "2024-12-31"}, {"devise_code", "FC"},
-                                      {"libelle", "Soldes d'ouverture"},
-                                      {"lignes", Json::array({Json{{"compte", "571"}, {"debit", 10000}, {"credit", 0}},
-                                                              Json{{"compte", "251"}, {"debit", 0}, {"credit", 8000}},
-                                                              Json{{"compte", "121"}, {"debit", 0}, {"credit", 2000}}})}}});
+    const Json ecr = Json::array(
+        {Json{{"id", "od1"}, {"date_ecriture", "2024-12-31"}, {"devise_code", "FC"}, {"libelle", "Soldes d'ouverture"},
+            {"lignes",
+                Json::array({Json{{"compte", "571"}, {"debit", 10000}, {"credit", 0}},
+                    Json{{"compte", "251"}, {"debit", 0}, {"credit", 8000}},
+                    Json{{"compte", "121"}, {"debit", 0}, {"credit", 2000}}})}}});
     return comptabilite::ecrituresDu(mv, contexteCompta(), ecr);
 }
 
 Ecriture od(const char *date, QList<LigneEcriture> lignes, const char *devise = "FC")
 {
-    return Ecriture{QStringLiteral("x"), QDate::fromString(QString::fromLatin1(date), Qt::ISODate), QString::fromLatin1(devise),
-                    QStringLiteral("E"), QStringLiteral("OD"), std::move(lignes)};
+    return Ecriture{QStringLiteral("x"), QDate::fromString(QString::fromLatin1(date), Qt::ISODate),
+        QString::fromLatin1(devise), QStringLiteral("E"), QStringLiteral("OD"), std::move(lignes)};
 }
 
 } // namespace
@@ -120,30 +125,69 @@ private slots:
         QTest::addColumn<QString>("numeroAttendu");
         QTest::addColumn<QString>("numeroLu");
         QTest::addColumn<QString>("libelleAttendu");
-        QTest::newRow("sans clé") << Json() << "caisse" << "571" << "571" << "Caisse (espèces)";
-        QTest::newRow("carte vide") << Json::object() << "penalites" << "772" << "772" << "Intérêts et pénalités de retard";
+        QTest::newRow("sans clé") << Json() << "caisse"
+                                  << "571"
+                                  << "571"
+                                  << "Caisse (espèces)";
+        QTest::newRow("carte vide") << Json::object() << "penalites"
+                                    << "772"
+                                    << "772"
+                                    << "Intérêts et pénalités de retard";
         const Json caisse5711{{"caisse", {{"numero", " 5711 "}, {"libelle", ""}}}};
-        QTest::newRow("5711 garde le libellé") << caisse5711 << "caisse" << "5711" << "5711" << "Caisse (espèces)";
-        QTest::newRow("571 devient la classe") << caisse5711 << "caisse" << "5711" << "571" << "Trésorerie";
-        QTest::newRow("lettre ignorée") << Json{{"caisse", {{"numero", "57a1"}}}} << "caisse" << "571" << "571"
+        QTest::newRow("5711 garde le libellé") << caisse5711 << "caisse"
+                                               << "5711"
+                                               << "5711"
+                                               << "Caisse (espèces)";
+        QTest::newRow("571 devient la classe") << caisse5711 << "caisse"
+                                               << "5711"
+                                               << "571"
+                                               << "Trésorerie";
+        QTest::newRow("lettre ignorée") << Json{{"caisse", {{"numero", "57a1"}}}} << "caisse"
+                                        << "571"
+                                        << "571"
                                         << "Caisse (espèces)";
-        QTest::newRow("un chiffre ignoré") << Json{{"caisse", {{"numero", "5"}, {"libelle", "X"}}}} << "caisse" << "571"
-                                           << "571" << "Caisse (espèces)";
-        QTest::newRow("onze chiffres ignorés") << Json{{"caisse", {{"numero", "12345678901"}}}} << "caisse" << "571"
-                                               << "12345678901" << "Capitaux et ressources durables";
+        QTest::newRow("un chiffre ignoré") << Json{{"caisse", {{"numero", "5"}, {"libelle", "X"}}}} << "caisse"
+                                           << "571"
+                                           << "571"
+                                           << "Caisse (espèces)";
+        QTest::newRow("onze chiffres ignorés") << Json{{"caisse", {{"numero", "12345678901"}}}} << "caisse"
+                                               << "571"
+                                               << "12345678901"
+                                               << "Capitaux et ressources durables";
         QTest::newRow("rôle inconnu ignoré") << Json{{"coffre", {{"numero", "999"}, {"libelle", "Coffre"}}}} << "caisse"
-                                             << "571" << "999" << "Compte 999";
-        QTest::newRow("valeur pas une carte") << Json{{"caisse", "5711"}} << "caisse" << "571" << "5711" << "Trésorerie";
-        QTest::newRow("surcharges pas une carte") << Json::array({1}) << "banque" << "521" << "521" << "Banque";
+                                             << "571"
+                                             << "999"
+                                             << "Compte 999";
+        QTest::newRow("valeur pas une carte") << Json{{"caisse", "5711"}} << "caisse"
+                                              << "571"
+                                              << "5711"
+                                              << "Trésorerie";
+        QTest::newRow("surcharges pas une carte") << Json::array({1}) << "banque"
+                                                  << "521"
+                                                  << "521"
+                                                  << "Banque";
         QTest::newRow("deux rôles, le dernier l'emporte")
-            << Json{{"banque", {{"numero", "571"}, {"libelle", "Ma banque"}}}} << "banque" << "571" << "571"
+            << Json{{"banque", {{"numero", "571"}, {"libelle", "Ma banque"}}}} << "banque"
+            << "571"
+            << "571"
             << "Caisse (espèces)";
         QTest::newRow("numéro en nombre, libellé rogné")
-            << Json{{"epargne", {{"numero", 2511}, {"libelle", "  Épargne volontaire "}}}} << "epargne" << "2511" << "2511"
+            << Json{{"epargne", {{"numero", 2511}, {"libelle", "  Épargne volontaire "}}}} << "epargne"
+            << "2511"
+            << "2511"
             << "Épargne volontaire";
-        QTest::newRow("9000") << Json() << "caisse" << "571" << "9000" << "Compte 9000";
-        QTest::newRow("305") << Json() << "caisse" << "571" << "305" << "Stocks";
-        QTest::newRow("0 sans classe") << Json() << "caisse" << "571" << "0123" << "Compte 0123";
+        QTest::newRow("9000") << Json() << "caisse"
+                              << "571"
+                              << "9000"
+                              << "Compte 9000";
+        QTest::newRow("305") << Json() << "caisse"
+                             << "571"
+                             << "305"
+                             << "Stocks";
+        QTest::newRow("0 sans classe") << Json() << "caisse"
+                                       << "571"
+                                       << "0123"
+                                       << "Compte 0123";
     }
     void plan()
     {
@@ -183,12 +227,15 @@ private slots:
     {
         QTest::addColumn<Json>("mouvement");
         QTest::addColumn<QString>("compte");
-        QTest::newRow("banque malgré canal espèces") << Json{{"caisse_id", "BQ"}, {"details", {{"canal", "especes"}}}} << "521";
+        QTest::newRow("banque malgré canal espèces")
+            << Json{{"caisse_id", "BQ"}, {"details", {{"canal", "especes"}}}} << "521";
         QTest::newRow("sans caisse, mobile money") << Json{{"details", {{"canal", "mobile_money"}}}} << "552";
         QTest::newRow("sans caisse, banque") << Json{{"details", {{"canal", "banque"}}}} << "521";
         QTest::newRow("ni l'un ni l'autre") << Json::object() << "571";
-        QTest::newRow("physique malgré canal banque") << Json{{"caisse_id", "B1"}, {"details", {{"canal", "banque"}}}} << "571";
-        QTest::newRow("caisse inconnue, canal lu") << Json{{"caisse_id", "Z"}, {"details", {{"canal", "mobile_money"}}}} << "552";
+        QTest::newRow("physique malgré canal banque")
+            << Json{{"caisse_id", "B1"}, {"details", {{"canal", "banque"}}}} << "571";
+        QTest::newRow("caisse inconnue, canal lu")
+            << Json{{"caisse_id", "Z"}, {"details", {{"canal", "mobile_money"}}}} << "552";
         QTest::newRow("mobile money") << Json{{"caisse_id", "B2"}} << "552";
         QTest::newRow("détails pas une carte") << Json{{"details", "banque"}} << "571";
     }
@@ -220,14 +267,19 @@ private slots:
     {
         QTest::addColumn<Json>("mouvement");
         QTest::addColumn<QString>("lignes");
-        auto r = [](const char *nom, Json m, const char *attendu) { QTest::newRow(nom) << m << QString::fromUtf8(attendu); };
+        auto r = [](const char *nom, Json m, const char *attendu) {
+            QTest::newRow(nom) << m << QString::fromUtf8(attendu);
+        };
         Json usd = mvt("u", "epargne", 5000, "2025-03-18", Json{{"caisse_id", "BQ"}});
         usd["devise_code"] = "USD";
         r("épargne en banque, 2 décimales", usd, "D 521 500000 | C 251 500000");
-        r("épargne au capital", mvt("a", "epargne", 100, "2025-01-01", Json{{"fonds_id", "f_cap"}}), "D 571 100 | C 101 100");
-        r("retrait du capital", mvt("a", "retrait", 100, "2025-01-01", Json{{"fonds_id", "f_cap"}}), "D 101 100 | C 571 100");
+        r("épargne au capital", mvt("a", "epargne", 100, "2025-01-01", Json{{"fonds_id", "f_cap"}}),
+            "D 571 100 | C 101 100");
+        r("retrait du capital", mvt("a", "retrait", 100, "2025-01-01", Json{{"fonds_id", "f_cap"}}),
+            "D 101 100 | C 571 100");
         r("retrait d'épargne", mvt("a", "retrait", 100), "D 251 100 | C 571 100");
-        r("pénalité d'un crédit", mvt("a", "penalite", 100, "2025-01-01", Json{{"credit_id", "c1"}}), "D 571 100 | C 772 100");
+        r("pénalité d'un crédit", mvt("a", "penalite", 100, "2025-01-01", Json{{"credit_id", "c1"}}),
+            "D 571 100 | C 772 100");
         r("pénalité sans crédit", mvt("a", "penalite", 100), "D 571 100 | C 758 100");
         r("amende", mvt("a", "sanction", 100), "D 571 100 | C 758 100");
         r("intérêt de retard", mvt("a", "interet_retard", 100), "D 571 100 | C 772 100");
@@ -268,24 +320,28 @@ private slots:
         r("amende due", mvt("a", "amende_due", 100), "");
         r("annulation", mvt("a", "annulation", 100), "");
         r("type inconnu", mvt("a", "autre", 100), "");
-        r("transfert sortant, caisse physique", mvt("a", "transfert_sortie", 3000, "2025-01-01", Json{{"caisse_id", "B1"}}),
-          "D 585 3000 | C 571 3000");
-        r("transfert entrant, mobile money", mvt("a", "transfert_entree", 3000, "2025-01-01", Json{{"caisse_id", "B2"}}),
-          "D 552 3000 | C 585 3000");
+        r("transfert sortant, caisse physique",
+            mvt("a", "transfert_sortie", 3000, "2025-01-01", Json{{"caisse_id", "B1"}}), "D 585 3000 | C 571 3000");
+        r("transfert entrant, mobile money",
+            mvt("a", "transfert_entree", 3000, "2025-01-01", Json{{"caisse_id", "B2"}}), "D 552 3000 | C 585 3000");
         r("transfert entre fonds", mvt("a", "transfert_sortie", 3000, "2025-01-01", Json{{"fonds_id", "f_am"}}), "");
         // An aid paid from the solidarity pot lowers that pot, not the
         // group's charges.
         r("dépense sur un fonds de solidarité", mvt("a", "depense", 3000, "2025-01-01", Json{{"fonds_id", "f_sol"}}),
-          "D 257 3000 | C 571 3000");
+            "D 257 3000 | C 571 3000");
         r("aide toute sur la solidarité",
-          mvt("a", "depense", 3000, "2025-01-01", Json{{"details", {{"sur_solidarite", 3000}}}}), "D 257 3000 | C 571 3000");
+            mvt("a", "depense", 3000, "2025-01-01", Json{{"details", {{"sur_solidarite", 3000}}}}),
+            "D 257 3000 | C 571 3000");
         r("dépense partagée",
-          mvt("a", "depense", 1200, "2025-01-01", Json{{"fonds_id", "f_am"}, {"details", {{"sur_amendes", 700}, {"sur_solidarite", 500}}}}),
-          "D 658 700 | D 257 500 | C 571 1200");
+            mvt("a", "depense", 1200, "2025-01-01",
+                Json{{"fonds_id", "f_am"}, {"details", {{"sur_amendes", 700}, {"sur_solidarite", 500}}}}),
+            "D 658 700 | D 257 500 | C 571 1200");
         r("part de solidarité bornée au montant",
-          mvt("a", "depense", 1200, "2025-01-01", Json{{"details", {{"sur_solidarite", 5000}}}}), "D 257 1200 | C 571 1200");
+            mvt("a", "depense", 1200, "2025-01-01", Json{{"details", {{"sur_solidarite", 5000}}}}),
+            "D 257 1200 | C 571 1200");
         r("part de solidarité négative",
-          mvt("a", "depense", 1200, "2025-01-01", Json{{"details", {{"sur_solidarite", -1}}}}), "D 658 1200 | C 571 1200");
+            mvt("a", "depense", 1200, "2025-01-01", Json{{"details", {{"sur_solidarite", -1}}}}),
+            "D 658 1200 | C 571 1200");
     }
     void ecriture()
     {
@@ -305,8 +361,13 @@ private slots:
     void annulationsCommeLeBundle()
     {
         const Json mv = Json::array({
-            mvt("M1", "epargne", 100), mvt("M2", "epargne", 100), mvt("M3", "epargne", 100), mvt("M4", "epargne", 100),
-            annulation("A1", "M1", true), annulation("A2", "M2", false), annulation("A3", "M3", false),
+            mvt("M1", "epargne", 100),
+            mvt("M2", "epargne", 100),
+            mvt("M3", "epargne", 100),
+            mvt("M4", "epargne", 100),
+            annulation("A1", "M1", true),
+            annulation("A2", "M2", false),
+            annulation("A3", "M3", false),
             annulation("A4", "M4", false),
             mvt("V1", "validation", 0, "2025-03-21", Json{{"details", {{"valide", "A2"}}}}),
             mvt("V2", "validation", 0, "2025-03-21", Json{{"details", {{"valide", "A3"}}}}),
@@ -332,8 +393,8 @@ private slots:
     void journalDesAnnulations()
     {
         const ContexteCompta c = contexteCompta();
-        const Json mv = Json::array({mvt("M1", "epargne", 1000, "2025-03-18"), annulation("A1", "M1", true, "2025-03-20"),
-                                     annulation("A9", "absent", true)});
+        const Json mv = Json::array({mvt("M1", "epargne", 1000, "2025-03-18"),
+            annulation("A1", "M1", true, "2025-03-20"), annulation("A9", "absent", true)});
         const QList<Ecriture> j = comptabilite::ecrituresDu(mv, c, Json::array());
         QCOMPARE(j.size(), 2);
         QCOMPARE(j[0].journal, QStringLiteral("OP"));
@@ -351,7 +412,8 @@ private slots:
         const Json t = Json::array({
             mvt("T1", "transfert_sortie", 3000, "2025-04-01", Json{{"caisse_id", "B1"}, {"transfert_id", "t"}}),
             mvt("T2", "transfert_entree", 3000, "2025-04-01", Json{{"caisse_id", "B2"}, {"transfert_id", "t"}}),
-            annulation("A1", "T1", true, "2025-04-02"), annulation("A2", "T2", true, "2025-04-02"),
+            annulation("A1", "T1", true, "2025-04-02"),
+            annulation("A2", "T2", true, "2025-04-02"),
         });
         const QList<Ecriture> jt = comptabilite::ecrituresDu(t, c, Json::array());
         QCOMPARE(jt.size(), 4);
@@ -365,14 +427,16 @@ private slots:
     {
         const ContexteCompta c = contexteCompta();
         const Json mv = Json::array({
-            mvt("M1", "epargne", 100, "2025-05-02T09:30:00Z", Json{{"membre_id", "m1"}, {"details", {{"motif", "Part"}}}}),
+            mvt("M1", "epargne", 100, "2025-05-02T09:30:00Z",
+                Json{{"membre_id", "m1"}, {"details", {{"motif", "Part"}}}}),
             annulation("A1", "M1", true, "2025-05-02"),
             mvt("M0", "depense", 50, "2025-05-01", Json{{"details", {{"categorie", "Transport"}, {"bailleur", "B"}}}}),
             mvt("M9", "sanction", 10, "pas une date", Json{{"membre_id", 7}}),
         });
         const Json ecr = Json::array({
             Json{{"id", "O1"}, {"date_ecriture", "2025-05-02"}, {"devise_code", "FC"}, {"piece", "F-12"},
-                 {"lignes", Json::array({Json{{"compte", "627"}, {"debit", "10"}}, Json{{"compte", 521}, {"credit", 10}}})}},
+                {"lignes",
+                    Json::array({Json{{"compte", "627"}, {"debit", "10"}}, Json{{"compte", 521}, {"credit", 10}}})}},
             Json{{"id", "O2"}, {"devise_code", "FC"}, {"libelle", "Sans date"}},
         });
         const QList<Ecriture> j = comptabilite::ecrituresDu(mv, c, ecr);
@@ -424,13 +488,15 @@ private slots:
         QCOMPARE(ef.totalPassif(), 14600);
         QVERIFY(ef.equilibre());
 
-        const QList<LigneGrandLivre> gl = comptabilite::grandLivre(j, fc, QStringLiteral("571"), QDate(2025, 12, 31), QDate(2025, 2, 1));
+        const QList<LigneGrandLivre> gl =
+            comptabilite::grandLivre(j, fc, QStringLiteral("571"), QDate(2025, 12, 31), QDate(2025, 2, 1));
         QCOMPARE(comptabilite::soldeAvant(j, fc, QStringLiteral("571"), QDate(2025, 2, 1)), 15500);
         QStringList suite;
         for (const LigneGrandLivre &l : gl)
             suite << QString::number(l.ligne.debit - l.ligne.credit) + u'>' + QString::number(l.solde);
         QCOMPARE(suite.join(u' '), QStringLiteral("-1200>14300 -4000>10300 300>10600"));
-        QVERIFY(comptabilite::grandLivre(j, fc, QStringLiteral("999"), QDate(2025, 12, 31), QDate(2025, 1, 1)).isEmpty());
+        QVERIFY(
+            comptabilite::grandLivre(j, fc, QStringLiteral("999"), QDate(2025, 12, 31), QDate(2025, 1, 1)).isEmpty());
         // Another currency sees nothing.
         QVERIFY(comptabilite::balance(j, QStringLiteral("USD"), QDate(2025, 12, 31)).isEmpty());
         QVERIFY(comptabilite::ecrituresDesequilibrees(j).isEmpty());
@@ -478,9 +544,10 @@ private slots:
         QCOMPARE(des[0].date, QDate(2024, 1, 1));
 
         // The trial balance sorts numbers as text and honours du.
-        const QList<Ecriture> t = {od("2025-02-01", {{QStringLiteral("121"), 1, 0}, {QStringLiteral("1011"), 1, 0},
-                                                     {QStringLiteral("101"), 0, 2}}),
-                                   od("2025-01-01", {{QStringLiteral("9"), 3, 3}})};
+        const QList<Ecriture> t = {
+            od("2025-02-01",
+                {{QStringLiteral("121"), 1, 0}, {QStringLiteral("1011"), 1, 0}, {QStringLiteral("101"), 0, 2}}),
+            od("2025-01-01", {{QStringLiteral("9"), 3, 3}})};
         QStringList comptes;
         for (const SoldeCompte &s : comptabilite::balance(t, fc, au, QDate(2025, 2, 1)))
             comptes << s.compte;
@@ -501,11 +568,11 @@ private slots:
         for (int i = 0; i < 20; ++i)
             vingt << plafond3;
         QTest::newRow("vingt plafonds contre 0,100") << vingt << qint64(100) << true << true;
-        QTest::newRow("deux moitiés du maximum") << QList<qint64>{std::numeric_limits<qint64>::max() / 2 + 1,
-                                                                    std::numeric_limits<qint64>::max() / 2 + 1}
-                                                 << qint64(0) << true << true;
-        QTest::newRow("dix plafonds équilibrés") << QList<qint64>{plafond3, plafond3, plafond3, plafond3, plafond3, plafond3,
-                                                                   plafond3, plafond3, plafond3, plafond3}
+        QTest::newRow("deux moitiés du maximum")
+            << QList<qint64>{std::numeric_limits<qint64>::max() / 2 + 1, std::numeric_limits<qint64>::max() / 2 + 1}
+            << qint64(0) << true << true;
+        QTest::newRow("dix plafonds équilibrés") << QList<qint64>{plafond3, plafond3, plafond3, plafond3, plafond3,
+            plafond3, plafond3, plafond3, plafond3, plafond3}
                                                  << qint64(plafond3) * 10 << false << false;
     }
     void sommesAuDelaDe64Bits()
@@ -514,7 +581,8 @@ private slots:
         QFETCH(qint64, credit);
         QFETCH(bool, desequilibree);
         QFETCH(bool, depasse);
-        Ecriture e{QStringLiteral("e1"), QDate(2025, 3, 1), QStringLiteral("TND"), QStringLiteral("Achat"), QStringLiteral("OD"), {}};
+        Ecriture e{QStringLiteral("e1"), QDate(2025, 3, 1), QStringLiteral("TND"), QStringLiteral("Achat"),
+            QStringLiteral("OD"), {}};
         for (qint64 d : debits)
             e.lignes.append({QStringLiteral("571"), d, 0});
         e.lignes.append({QStringLiteral("101"), 0, credit});
@@ -537,27 +605,30 @@ private slots:
                 l << x.numero + (x.modifie ? QStringLiteral("*") + x.numeroDefaut : QString());
             return l.join(u' ');
         };
-        QCOMPARE(ordre(Json::object()), QStringLiteral("101 106 121 131 141 162 201 251 257 467 471 521 552 571 585 658 671 "
-                                                       "706 758 771 772"));
+        QCOMPARE(ordre(Json::object()),
+            QStringLiteral("101 106 121 131 141 162 201 251 257 467 471 521 552 571 585 658 671 "
+                           "706 758 771 772"));
         const QString caisse = QStringLiteral("caisse"), banque = QStringLiteral("banque");
         QCOMPARE(comptabilite::erreurNumero({}, banque, QStringLiteral("571")),
-                 QStringLiteral("Ce numéro est déjà utilisé par un autre compte."));
+            QStringLiteral("Ce numéro est déjà utilisé par un autre compte."));
         QCOMPARE(comptabilite::erreurNumero({}, caisse, QStringLiteral(" 571 ")), QString()); // its own number
         const Json s = comptabilite::avecCompte(Json::object(), caisse, QStringLiteral(" 5711 "), QStringLiteral(" "));
         QCOMPARE(s, Json({{"caisse", {{"numero", "5711"}, {"libelle", ""}}}}));
-        QCOMPARE(ordre(s), QStringLiteral("101 106 121 131 141 162 201 251 257 467 471 521 552 5711*571 585 658 671 "
-                                          "706 758 771 772"));
+        QCOMPARE(ordre(s),
+            QStringLiteral("101 106 121 131 141 162 201 251 257 467 471 521 552 5711*571 585 658 671 "
+                           "706 758 771 772"));
         QCOMPARE(comptabilite::lignesPlan(s).at(13).libelle, QStringLiteral("Caisse (espèces)"));
         QCOMPARE(comptabilite::erreurNumero(s, banque, QStringLiteral("571")), QString());
         for (const char *mauvais : {"5", "12345678901", "57a", ""})
             QCOMPARE(comptabilite::erreurNumero(s, banque, QString::fromLatin1(mauvais)),
-                     QStringLiteral("Numéro de 2 à 10 chiffres."));
+                QStringLiteral("Numéro de 2 à 10 chiffres."));
         // An invalid stored override still marks the row, the default standing.
         QCOMPARE(ordre(Json{{"capital", {{"numero", "x"}}}}).left(8), QStringLiteral("101*101 "));
 
-        const Json cfg{{"code", "abc"}, {"plan_comptable", {{"caisse", {{"numero", "5711"}}}}}, {"seuils", {{"FC", 5}}}};
+        const Json cfg{
+            {"code", "abc"}, {"plan_comptable", {{"caisse", {{"numero", "5711"}}}}}, {"seuils", {{"FC", 5}}}};
         QCOMPARE(comptabilite::cfgAvecPlan(cfg, Json::object()),
-                 Json({{"code", "abc"}, {"plan_comptable", Json::object()}, {"seuils", {{"FC", 5}}}}));
+            Json({{"code", "abc"}, {"plan_comptable", Json::object()}, {"seuils", {{"FC", 5}}}}));
         QCOMPARE(comptabilite::cfgAvecPlan(Json("x"), s), Json({{"plan_comptable", s}}));
     }
 };

@@ -12,12 +12,12 @@ using namespace compta_vue;
 
 namespace {
 
-Ecriture ecrV(const char *date, const char *journal, const char *libelle, QList<LigneEcriture> lignes,
-             const char *devise = "FC")
+Ecriture ecrV(
+    const char *date, const char *journal, const char *libelle, QList<LigneEcriture> lignes, const char *devise = "FC")
 {
     static int n = 0;
     return Ecriture{QStringLiteral("e%1").arg(++n), QDate::fromString(QString::fromLatin1(date), Qt::ISODate),
-                    QString::fromLatin1(devise), QString::fromUtf8(libelle), QString::fromLatin1(journal), lignes};
+        QString::fromLatin1(devise), QString::fromUtf8(libelle), QString::fromLatin1(journal), lignes};
 }
 
 LigneEcriture dV(const char *compte, qint64 x)
@@ -34,11 +34,11 @@ LigneEcriture cV(const char *compte, qint64 x)
 QList<Ecriture> journalV()
 {
     return {ecrV("2024-12-31", "OD", "Soldes d'ouverture", {dV("571", 10000), cV("251", 8000), cV("121", 2000)}),
-            ecrV("2025-01-10", "OP", "Épargne", {dV("571", 5000), cV("251", 5000)}),
-            ecrV("2025-01-20", "OP", "Amende", {dV("571", 500), cV("758", 500)}),
-            ecrV("2025-02-05", "OP", "Dépense", {dV("658", 1200), cV("571", 1200)}),
-            ecrV("2025-03-01", "OP", "Crédit", {dV("201", 4000), cV("571", 4000)}),
-            ecrV("2025-04-01", "OP", "Intérêts", {dV("571", 300), cV("771", 300)})};
+        ecrV("2025-01-10", "OP", "Épargne", {dV("571", 5000), cV("251", 5000)}),
+        ecrV("2025-01-20", "OP", "Amende", {dV("571", 500), cV("758", 500)}),
+        ecrV("2025-02-05", "OP", "Dépense", {dV("658", 1200), cV("571", 1200)}),
+        ecrV("2025-03-01", "OP", "Crédit", {dV("201", 4000), cV("571", 4000)}),
+        ecrV("2025-04-01", "OP", "Intérêts", {dV("571", 300), cV("771", 300)})};
 }
 
 QStringList textesV(const QList<Rangee> &r)
@@ -91,7 +91,7 @@ private slots:
         InfoDevises info(codes, {}, {{"CDF", 0}}, Json::array());
         const InfoDevises *p = chargees ? &info : nullptr;
         const QList<Ecriture> j = {ecrV("2025-01-01", "OP", "a", {}, "USD"), ecrV("2025-01-02", "OP", "b", {}, "CDF"),
-                                   ecrV("2025-01-03", "OP", "c", {}, "EUR"), ecrV("2025-01-04", "OP", "d", {}, "USD")};
+            ecrV("2025-01-03", "OP", "c", {}, "EUR"), ecrV("2025-01-04", "OP", "d", {}, "USD")};
         const QStringList offertes = devisesOffertes(p, QStringLiteral("CDF"), j);
         QTEST(offertes, "offertes");
         const QString montree = deviseChoisie(choisie, offertes, QStringLiteral("CDF"));
@@ -99,7 +99,7 @@ private slots:
         QTEST(decimalesDe(p, montree), "decimales");
         // One currency alone: no chips to choose from.
         QCOMPARE(devisesOffertes(nullptr, QStringLiteral("CDF"), {ecrV("2025-01-01", "OP", "a", {}, "CDF")}),
-                 QStringList{"CDF"});
+            QStringList{"CDF"});
     }
 
     void periodes_data()
@@ -108,19 +108,37 @@ private slots:
         QTest::addColumn<QString>("aujourdhui");
         QTest::addColumn<QString>("du");
         QTest::addColumn<QString>("au");
-        QTest::newRow("mois passé en janvier") << "mois_prec" << "2025-01-15" << "2024-12-01" << "2024-12-31";
-        QTest::newRow("mois passé en mars") << "mois_prec" << "2024-03-31" << "2024-02-01" << "2024-02-29";
-        QTest::newRow("année passée") << "annee_prec" << "2025-01-15" << "2024-01-01" << "2024-12-31";
-        QTest::newRow("ce mois") << "mois" << "2025-01-15" << "2025-01-01" << "2025-01-15";
-        QTest::newRow("cette année") << "annee" << "2025-01-15" << "2025-01-01" << "2025-01-15";
-        QTest::newRow("cycle") << "cycle" << "2025-01-15" << "2024-06-01" << "2025-01-15";
+        QTest::newRow("mois passé en janvier") << "mois_prec"
+                                               << "2025-01-15"
+                                               << "2024-12-01"
+                                               << "2024-12-31";
+        QTest::newRow("mois passé en mars") << "mois_prec"
+                                            << "2024-03-31"
+                                            << "2024-02-01"
+                                            << "2024-02-29";
+        QTest::newRow("année passée") << "annee_prec"
+                                      << "2025-01-15"
+                                      << "2024-01-01"
+                                      << "2024-12-31";
+        QTest::newRow("ce mois") << "mois"
+                                 << "2025-01-15"
+                                 << "2025-01-01"
+                                 << "2025-01-15";
+        QTest::newRow("cette année") << "annee"
+                                     << "2025-01-15"
+                                     << "2025-01-01"
+                                     << "2025-01-15";
+        QTest::newRow("cycle") << "cycle"
+                               << "2025-01-15"
+                               << "2024-06-01"
+                               << "2025-01-15";
     }
     void periodes()
     {
         QFETCH(QString, cle);
         QFETCH(QString, aujourdhui);
-        const std::optional<Periode> p = periodeDe(cle, QDate::fromString(aujourdhui, Qt::ISODate),
-                                                   Json{{"cycle_debut", "2024-06-01T00:00:00"}});
+        const std::optional<Periode> p =
+            periodeDe(cle, QDate::fromString(aujourdhui, Qt::ISODate), Json{{"cycle_debut", "2024-06-01T00:00:00"}});
         QVERIFY(p);
         QTEST(p->du.toString(Qt::ISODate), "du");
         QTEST(p->au.toString(Qt::ISODate), "au");
@@ -150,7 +168,8 @@ private slots:
         QVERIFY(b.controle.ok);
         QCOMPARE(b.controle.texte, QStringLiteral("Bilan équilibré : actif = passif."));
         QCOMPARE(b.titreActif, QStringLiteral("ACTIF (ce que le groupe possède) au 31/12/2025"));
-        QCOMPARE(textesV(b.actif), (QStringList{"201|Crédits aux membres|" + nV(4000), "571|Caisse (espèces)|" + nV(10600)}));
+        QCOMPARE(textesV(b.actif),
+            (QStringList{"201|Crédits aux membres|" + nV(4000), "571|Caisse (espèces)|" + nV(10600)}));
         QCOMPARE(b.totalActif.cellules, (QStringList{QString(), "Total actif", nV(14600)}));
         QVERIFY(b.totalActif.fort);
         QCOMPARE(b.passif.size(), 3);
@@ -174,9 +193,10 @@ private slots:
         QStringList lignes;
         for (const LigneGrandLivre &x : l.lignes)
             lignes << rangeeLivre(x, 0).cellules.join(u'|');
-        QCOMPARE(lignes, (QStringList{"05/02|OP · Dépense|−" + nV(1200) + "|" + nV(14300) + " D",
-                                      "01/03|OP · Crédit|−" + nV(4000) + "|" + nV(10300) + " D",
-                                      "01/04|OP · Intérêts|+300|" + nV(10600) + " D"}));
+        QCOMPARE(lignes,
+            (QStringList{"05/02|OP · Dépense|−" + nV(1200) + "|" + nV(14300) + " D",
+                "01/03|OP · Crédit|−" + nV(4000) + "|" + nV(10300) + " D",
+                "01/04|OP · Intérêts|+300|" + nV(10600) + " D"}));
         QCOMPARE(sens(l.cloture, 0), nV(10600) + " D");
 
         // The journal of the period, latest first.
@@ -185,7 +205,7 @@ private slots:
         QCOMPARE(enteteEcriture(jp.first()), QStringLiteral("01/04/2025 · OP · Intérêts"));
         QCOMPARE(introJournal(5).left(46), QStringLiteral("5 écriture(s), les plus récentes d'abord. OP :"));
         QCOMPARE(textesV(lignesEcriture(jp.first(), planV(), 0)),
-                 (QStringList{"571|Caisse (espèces)|300|", "771|Intérêts sur crédits||300"}));
+            (QStringList{"571|Caisse (espèces)|300|", "771|Intérêts sur crédits||300"}));
 
         // The trial balance of the period, class headings before each class.
         const VueBalance v = balance(j, QStringLiteral("FC"), planV(), du, au, 0);
@@ -201,7 +221,7 @@ private slots:
         // Totals that agree over an unbalanced manual entry: the check fails
         // with the count.
         QList<Ecriture> j = {ecrV("2025-01-02", "OD", "Bancale", {dV("571", 100), cV("251", 60)}),
-                             ecrV("2025-01-03", "OD", "Bancale 2", {cV("571", 40), dV("251", 0)})};
+            ecrV("2025-01-03", "OD", "Bancale 2", {cV("571", 40), dV("251", 0)})};
         EtatsFinanciers e = comptabilite::etatsFinanciers(j, QStringLiteral("FC"), au, du);
         VueBilan b = bilan(e, planV(), comptabilite::ecrituresDesequilibrees(j).size(), au, 0);
         QVERIFY(!b.controle.ok);
@@ -211,13 +231,14 @@ private slots:
         // the check names the limit instead of balancing wrapped totals.
         const qint64 moitie = std::numeric_limits<qint64>::max() / 2 + 1;
         j = {ecrV("2025-01-02", "OD", "Grande", {dV("571", moitie), cV("101", moitie)}),
-             ecrV("2025-01-03", "OD", "Grande 2", {dV("571", moitie), cV("101", moitie)})};
+            ecrV("2025-01-03", "OD", "Grande 2", {dV("571", moitie), cV("101", moitie)})};
         e = comptabilite::etatsFinanciers(j, QStringLiteral("FC"), au, du);
         QVERIFY(e.depasse);
         b = bilan(e, planV(), comptabilite::ecrituresDesequilibrees(j).size(), au, 0);
         QVERIFY(!b.controle.ok);
-        QCOMPARE(b.controle.texte, QStringLiteral("Montant trop grand : au total au plus 9 223 372 036 854 775 807. Les écritures "
-                                                  "de cette devise ne peuvent pas être additionnées : signale-le au support."));
+        QCOMPARE(b.controle.texte,
+            QStringLiteral("Montant trop grand : au total au plus 9 223 372 036 854 775 807. Les écritures "
+                           "de cette devise ne peuvent pas être additionnées : signale-le au support."));
 
         // A result of 0 is a gain.
         j = {ecrV("2025-01-02", "OP", "x", {dV("571", 100), cV("251", 100)})};
@@ -232,34 +253,38 @@ private slots:
         // A balance of 0 reads "0"; a line with a debit below 1 is a credit.
         QCOMPARE(sens(0, 2), QStringLiteral("0"));
         QCOMPARE(sens(-150, 2), QStringLiteral("1,50 C"));
-        j = {ecrV("2025-01-02", "OP", "x", {dV("571", 100), cV("251", 100)}), ecrV("2025-01-03", "OP", "y", {cV("571", 100), dV("251", 100)})};
+        j = {ecrV("2025-01-02", "OP", "x", {dV("571", 100), cV("251", 100)}),
+            ecrV("2025-01-03", "OP", "y", {cV("571", 100), dV("251", 100)})};
         VueLivre l = grandLivre(j, QStringLiteral("FC"), planV(), QStringLiteral("571"), du, au);
         QCOMPARE(rangeeLivre(l.lignes.last(), 0).cellules.mid(2), (QStringList{"−100", "0"}));
 
         // An account chosen earlier and not moved up to the new end: the
         // cash, else the first.
-        j = {ecrV("2025-01-02", "OP", "x", {dV("571", 100), cV("251", 100)}), ecrV("2025-06-03", "OP", "y", {dV("658", 5), cV("521", 5)})};
+        j = {ecrV("2025-01-02", "OP", "x", {dV("571", 100), cV("251", 100)}),
+            ecrV("2025-06-03", "OP", "y", {dV("658", 5), cV("521", 5)})};
         l = grandLivre(j, QStringLiteral("FC"), planV(), QStringLiteral("658"), du, QDate(2025, 3, 1));
         QCOMPARE(l.compte, QStringLiteral("571"));
         QCOMPARE(l.comptes, (QStringList{"251", "571"}));
         j = {ecrV("2025-01-02", "OP", "x", {dV("521", 100), cV("251", 100)})};
-        QCOMPARE(grandLivre(j, QStringLiteral("FC"), planV(), QStringLiteral("658"), du, au).compte, QStringLiteral("251"));
+        QCOMPARE(
+            grandLivre(j, QStringLiteral("FC"), planV(), QStringLiteral("658"), du, au).compte, QStringLiteral("251"));
         QVERIFY(grandLivre({}, QStringLiteral("FC"), planV(), QString(), du, au).comptes.isEmpty());
 
         // Class 9 has no label: nothing after the separator; zero amounts shown.
         j = {ecrV("2025-01-02", "OP", "x", {dV("901", 100), cV("902", 100), dV("571", 0)})};
         const VueBalance v = balance(j, QStringLiteral("FC"), planV(), du, au, 2);
-        QCOMPARE(textesV(v.rangees), (QStringList{"Classe 5 · " + comptabilite::libelleClasse(u'5'), "571|Caisse (espèces)|0,00|0,00",
-                                                 "Classe 9 · ", "901|" + planV().libelle("901") + "|1,00|0,00",
-                                                 "902|" + planV().libelle("902") + "|0,00|1,00"}));
+        QCOMPARE(textesV(v.rangees),
+            (QStringList{"Classe 5 · " + comptabilite::libelleClasse(u'5'), "571|Caisse (espèces)|0,00|0,00",
+                "Classe 9 · ", "901|" + planV().libelle("901") + "|1,00|0,00",
+                "902|" + planV().libelle("902") + "|0,00|1,00"}));
     }
 
     void exportation()
     {
         const QList<Ecriture> j = journalV();
         // A period without entries: the balances up to au still listed.
-        DocNuvra doc = documentExport(comptabilite::etatsFinanciers(j, "FC", QDate(2025, 12, 31), QDate(2025, 6, 1)), j, planV(),
-                                      QStringLiteral("FC"), 0, QDate(2025, 6, 1), QDate(2025, 12, 31), QStringLiteral("AVEC Umoja"));
+        DocNuvra doc = documentExport(comptabilite::etatsFinanciers(j, "FC", QDate(2025, 12, 31), QDate(2025, 6, 1)), j,
+            planV(), QStringLiteral("FC"), 0, QDate(2025, 6, 1), QDate(2025, 12, 31), QStringLiteral("AVEC Umoja"));
         QCOMPARE(doc.blocs.size(), 5);
         QCOMPARE(doc.titre, QStringLiteral("États financiers (FC)"));
         QCOMPARE(doc.sousTitre, QStringLiteral("Du 01/06/2025 au 31/12/2025"));
@@ -268,7 +293,8 @@ private slots:
         QVERIFY(!doc.estRecu);
         QCOMPARE(*doc.blocs[0].titre, QStringLiteral("Bilan au 31/12/2025"));
         QCOMPARE(doc.blocs[0].rangees.first(), (QStringList{"201", "Crédits aux membres", nV(4000), QString()}));
-        QCOMPARE(doc.blocs[1].rangees, (QList<QStringList>{{QString(), "TOTAL", "0", "0"}, {QString(), "BÉNÉFICE", QString(), "0"}}));
+        QCOMPARE(doc.blocs[1].rangees,
+            (QList<QStringList>{{QString(), "TOTAL", "0", "0"}, {QString(), "BÉNÉFICE", QString(), "0"}}));
         QCOMPARE(doc.blocs[2].rangees, (QList<QStringList>{{QString(), "TOTAL", "0", "0"}}));
         QVERIFY(doc.blocs[3].rangees.isEmpty());
         QCOMPARE(doc.blocs[3].entetes.size(), 6);
@@ -278,14 +304,16 @@ private slots:
         // A loss keeps its minus sign; the journal lines of 0 and 0 are empty.
         QList<Ecriture> j2 = j;
         j2 << ecrV("2025-05-01", "OD", "Vide", {dV("571", 0)});
-        doc = documentExport(comptabilite::etatsFinanciers(j2, "FC", QDate(2025, 12, 31), QDate(2025, 1, 1)), j2, planV(),
-                             QStringLiteral("FC"), 0, QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("A/B: C"));
+        doc = documentExport(comptabilite::etatsFinanciers(j2, "FC", QDate(2025, 12, 31), QDate(2025, 1, 1)), j2,
+            planV(), QStringLiteral("FC"), 0, QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("A/B: C"));
         QCOMPARE(doc.blocs[1].rangees.last(), (QStringList{QString(), "PERTE", QString(), "-400"}));
-        QCOMPARE(doc.blocs[3].rangees.first(), (QStringList{"10/01/2025", "OP", "Épargne", "571", nV(5000), QString()}));
+        QCOMPARE(
+            doc.blocs[3].rangees.first(), (QStringList{"10/01/2025", "OP", "Épargne", "571", nV(5000), QString()}));
         QCOMPARE(doc.blocs[3].rangees.last(), (QStringList{"01/05/2025", "OD", "Vide", "571", QString(), QString()}));
         QVERIFY(doc.fichier.startsWith(QStringLiteral("Comptabilite - A-B- C - FC")));
         QCOMPARE(doc.blocs[2].rangees.last(), (QStringList{QString(), "TOTAL", nV(11000), nV(11000)}));
-        doc = documentExport({}, {}, planV(), QStringLiteral("FC"), 0, QDate(2025, 1, 1), QDate(2025, 12, 31), QString(200, u'x'));
+        doc = documentExport(
+            {}, {}, planV(), QStringLiteral("FC"), 0, QDate(2025, 1, 1), QDate(2025, 12, 31), QString(200, u'x'));
         QCOMPARE(doc.fichier.size(), 110);
     }
 };

@@ -6,7 +6,8 @@
 
 namespace {
 
-Json mvDep(const char *type, double montant, const char *devise = "CDF", Json details = Json(), Json extra = Json::object())
+Json mvDep(
+    const char *type, double montant, const char *devise = "CDF", Json details = Json(), Json extra = Json::object())
 {
     Json m = {{"type", type}, {"montant", montant}, {"devise_code", devise}};
     if (!details.is_null())
@@ -22,7 +23,7 @@ const caisse::DecimalesDe sansDecimales = [](const QString &) { return 0; };
 Json groupe(double interets = 0)
 {
     return Json::array({mvDep("sanction", 2000), mvDep("penalite", 1000), mvDep("solidarite", 5000),
-                        mvDep("remboursement_interet", interets)});
+        mvDep("remboursement_interet", interets)});
 }
 
 caisse::CadreDepense cadre(const Json &mouvements, const Json &enCours = Json::array())
@@ -67,7 +68,8 @@ private slots:
         QTest::addColumn<double>("surAmendes");
         QTest::addColumn<double>("surSolidarite");
         QTest::addColumn<QString>("refus");
-        const QString manque = "Il manque 1 000 CDF. Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider.";
+        const QString manque =
+            "Il manque 1 000 CDF. Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider.";
         QTest::newRow("6 000 : amendes puis solidarité") << "6 000" << 0.0 << 3000.0 << 3000.0 << "";
         QTest::newRow("2 000 : amendes seules") << "2000" << 0.0 << 2000.0 << 0.0 << "";
         QTest::newRow("8 000 : tout") << "8000" << 0.0 << 3000.0 << 5000.0 << "";
@@ -79,7 +81,8 @@ private slots:
         QTest::newRow("négatif") << "-500" << 0.0 << 0.0 << 0.0 << "Indique le montant de la dépense.";
         QTest::newRow("au-delà du plafond")
             << "1e15" << 0.0 << 0.0 << 0.0 << "Montant trop grand : au plus 922 337 203 685 477 CDF.";
-        QTest::newRow("plus fin que l'unité") << "0,5" << 0.0 << 0.0 << 0.0 << "Montant trop précis : en CDF, pas de décimales.";
+        QTest::newRow("plus fin que l'unité")
+            << "0,5" << 0.0 << 0.0 << 0.0 << "Montant trop précis : en CDF, pas de décimales.";
     }
     void partageSurLeGroupe()
     {
@@ -118,9 +121,11 @@ private slots:
         c.pots = caisse::potsDepense(mv, enCours, [](const QString &) { return 2; });
         QVERIFY(c.pots.valeur("CDF").depasse);
         QVERIFY(!caisse::disponibleGroupe(c.pots, "CDF"));
-        const QString attendu = QStringLiteral("Montant trop grand : au total au plus 92 233 720 368 547 758,07 CDF. Les mouvements "
-                                               "enregistrés en CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense.");
-        QCOMPARE(caisse::ligneDisponible(c.pots, "CDF", 2), QStringLiteral("Disponible (amendes + solidarité) : inconnu. ") + attendu);
+        const QString attendu =
+            QStringLiteral("Montant trop grand : au total au plus 92 233 720 368 547 758,07 CDF. Les mouvements "
+                           "enregistrés en CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense.");
+        QCOMPARE(caisse::ligneDisponible(c.pots, "CDF", 2),
+            QStringLiteral("Disponible (amendes + solidarité) : inconnu. ") + attendu);
         const caisse::DecisionDepense d = caisse::deciderDepense(saisie("100"), c);
         QCOMPARE(d.refus.value_or(QString()), attendu);
         // The other currencies still count.
@@ -133,7 +138,8 @@ private slots:
         Json l = groupe();
         l.push_back(mvDep("depense", 4000, "CDF", Json{{"sur_amendes", 4000}, {"sur_solidarite", 0}}));
         const caisse::CadreDepense c = cadre(l);
-        QCOMPARE(caisse::ligneDisponible(c.pots, "CDF", 0), QStringLiteral("Disponible (amendes + solidarité) : 5 000 CDF"));
+        QCOMPARE(
+            caisse::ligneDisponible(c.pots, "CDF", 0), QStringLiteral("Disponible (amendes + solidarité) : 5 000 CDF"));
         const caisse::DecisionDepense d = caisse::deciderDepense(saisie("5000"), c);
         QVERIFY(d.accepte());
         QCOMPARE(json::nombre(d.ligne["details"], "sur_amendes"), 0.0);
@@ -148,8 +154,9 @@ private slots:
         caisse::SaisieDepense s = saisie("6000");
         s.paiement.caisseId = QStringLiteral("coffre");
         caisse::DecisionDepense d = caisse::deciderDepense(s, cadre(groupe()));
-        QCOMPARE(clesDep(d.ligne), (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "caisse_id",
-                                             "cree_par", "details", "date_mouvement"}));
+        QCOMPARE(clesDep(d.ligne),
+            (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "caisse_id",
+                "cree_par", "details", "date_mouvement"}));
         QCOMPARE(clesDep(d.ligne["details"]), (QStringList{"canal", "motif", "note", "sur_amendes", "sur_solidarite"}));
         QCOMPARE(json::texte(d.ligne["details"], "note"), QStringLiteral("Cercueil"));
         QCOMPARE(json::texte(d.ligne, "date_mouvement"), QStringLiteral("2025-03-15"));
@@ -158,12 +165,14 @@ private slots:
         QCOMPARE(d.messageSucces, QStringLiteral("Dépense enregistrée."));
 
         // In a meeting: no box, cash, reunion_id, the meeting's rows count.
-        caisse::CadreDepense c = cadre(Json::array(), Json::array({mvDep("solidarite", 500), mvDep("solidarite", 500)}));
+        caisse::CadreDepense c =
+            cadre(Json::array(), Json::array({mvDep("solidarite", 500), mvDep("solidarite", 500)}));
         c.reunionId = QStringLiteral("r1");
         d = caisse::deciderDepense(saisie("1000"), c);
         QVERIFY(d.accepte());
-        QCOMPARE(clesDep(d.ligne), (QStringList{"id", "organisation_id", "membre_id", "reunion_id", "type", "devise_code", "montant",
-                                             "cree_par", "details", "date_mouvement"}));
+        QCOMPARE(clesDep(d.ligne),
+            (QStringList{"id", "organisation_id", "membre_id", "reunion_id", "type", "devise_code", "montant",
+                "cree_par", "details", "date_mouvement"}));
         QCOMPARE(json::texte(d.ligne["details"], "canal"), QStringLiteral("especes"));
         QCOMPARE(json::nombre(d.ligne["details"], "sur_solidarite"), 1000.0);
         QVERIFY(!caisse::deciderDepense(saisie("1001"), c).accepte());
@@ -173,7 +182,7 @@ private slots:
         s.paiement.canal = QStringLiteral("banque");
         s.paiement.reference = QStringLiteral("AB12");
         QCOMPARE(caisse::deciderDepense(s, cadre(groupe())).refus.value_or(QString()),
-                 QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque)."));
+            QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque)."));
     }
 
     void fondsDuBailleur_data()
@@ -181,7 +190,8 @@ private slots:
         QTest::addColumn<qint64>("solde");
         QTest::addColumn<QString>("refus");
         QTest::newRow("exactement le montant") << qint64(250050) << "";
-        QTest::newRow("une unité de moins") << qint64(250049) << "Fonds du bailleur insuffisant : 2 500,49 USD disponibles.";
+        QTest::newRow("une unité de moins")
+            << qint64(250049) << "Fonds du bailleur insuffisant : 2 500,49 USD disponibles.";
         QTest::newRow("fonds à découvert") << qint64(-300) << "Fonds du bailleur insuffisant : 0,00 USD disponibles.";
     }
     void fondsDuBailleur()
@@ -201,7 +211,7 @@ private slots:
         if (!refus.isEmpty())
             return;
         QCOMPARE(clesDep(d.ligne["details"]),
-                 (QStringList{"canal", "motif", "note", "bailleur_id", "finance_par", "sur_amendes", "sur_solidarite"}));
+            (QStringList{"canal", "motif", "note", "bailleur_id", "finance_par", "sur_amendes", "sur_solidarite"}));
         QCOMPARE(json::texte(d.ligne, "fonds_id"), QStringLiteral("f9"));
         QCOMPARE(json::nombre(d.ligne, "montant"), 2500.5);
         QCOMPARE(json::nombre(d.ligne["details"], "sur_solidarite"), 0.0);
@@ -212,14 +222,15 @@ private slots:
     void soldeFondsEtDevises()
     {
         const Json l = Json::array({mvDep("subvention_recue", 100, "USD", Json(), Json{{"fonds_id", "f9"}}),
-                                    mvDep("depense", 30, "USD", Json(), Json{{"fonds_id", "f9"}}),
-                                    mvDep("subvention_recue", 70, "USD", Json(), Json{{"fonds_id", "autre"}})});
+            mvDep("depense", 30, "USD", Json(), Json{{"fonds_id", "f9"}}),
+            mvDep("subvention_recue", 70, "USD", Json(), Json{{"fonds_id", "autre"}})});
         const Json enCours = Json::array({mvDep("depense", 5, "USD", Json(), Json{{"fonds_id", "f9"}})});
         QCOMPARE(caisse::soldeFondsDepense(l, enCours, "f9", "USD", 2), qint64(6500));
-        QCOMPARE(caisse::ligneDisponible({}, "USD", 2, qint64(6500)), QStringLiteral("Disponible dans ce fonds : 65,00 USD"));
+        QCOMPARE(caisse::ligneDisponible({}, "USD", 2, qint64(6500)),
+            QStringLiteral("Disponible dans ce fonds : 65,00 USD"));
 
-        const caisse::ParCle<caisse::Caisse> pots =
-            caisse::potsDepense(Json::array({mvDep("solidarite", 1, "EUR"), mvDep("solidarite", 1, "CDF")}), Json::array(), sansDecimales);
+        const caisse::ParCle<caisse::Caisse> pots = caisse::potsDepense(
+            Json::array({mvDep("solidarite", 1, "EUR"), mvDep("solidarite", 1, "CDF")}), Json::array(), sansDecimales);
         QCOMPARE(caisse::choixDevisesDepense(nullptr, "CDF", pots), (QStringList{"CDF", "EUR"}));
         InfoDevises dev({"CDF", "USD"}, {}, {}, Json::array());
         QCOMPARE(caisse::choixDevisesDepense(&dev, "CDF", pots), (QStringList{"CDF", "USD", "EUR"}));

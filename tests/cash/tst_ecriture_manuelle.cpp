@@ -48,12 +48,14 @@ private slots:
     {
         const PlanComptable &plan = PlanComptable::parDefaut();
         QCOMPARE(modeles().size(), 4);
-        QCOMPARE(lignesModele(QStringLiteral("libre"), plan), (QList<_LigneSaisie>{lsM("", "", true), lsM("", "", false)}));
+        QCOMPARE(
+            lignesModele(QStringLiteral("libre"), plan), (QList<_LigneSaisie>{lsM("", "", true), lsM("", "", false)}));
         const QList<_LigneSaisie> o = lignesModele(QStringLiteral("ouverture"), plan);
         QCOMPARE(o.size(), 8);
         QCOMPARE(o.first(), lsM("571", "", true));
         QCOMPARE(o.last(), lsM("121", "", false));
-        QCOMPARE(lignesModele(QStringLiteral("frais_banque"), plan), (QList<_LigneSaisie>{lsM("658", "", true), lsM("521", "", false)}));
+        QCOMPARE(lignesModele(QStringLiteral("frais_banque"), plan),
+            (QList<_LigneSaisie>{lsM("658", "", true), lsM("521", "", false)}));
         QVERIFY(aide(QStringLiteral("ouverture")).startsWith(QStringLiteral("Ce que le groupe avait")));
         QVERIFY(aide(QStringLiteral("libre")).isEmpty());
 
@@ -63,8 +65,9 @@ private slots:
         QCOMPARE(nouvelleLigne(l, 0).debit, false);
         QCOMPARE(*ligneEquilibre(l, 0, QStringLiteral("ouverture"), plan), lsM("121", "40", false));
         QCOMPARE(*ligneEquilibre(l, 0, QStringLiteral("libre"), plan), lsM("", "40", false));
-        QCOMPARE(*ligneEquilibre({lsM("571", "1000", true), lsM("251", "2500,5", false)}, 2, QStringLiteral("libre"), plan),
-                 lsM("", "1500,50", true));
+        QCOMPARE(
+            *ligneEquilibre({lsM("571", "1000", true), lsM("251", "2500,5", false)}, 2, QStringLiteral("libre"), plan),
+            lsM("", "1500,50", true));
         QVERIFY(!ligneEquilibre({lsM("571", "5", true), lsM("251", "5", false)}, 0, QStringLiteral("libre"), plan));
         QCOMPARE(texteTotaux(l, 0), QStringLiteral("Débit 100 · Crédit 60 · écart 40"));
         QCOMPARE(texteTotaux({}, 0), QStringLiteral("Débit 0 · Crédit 0 · équilibrée"));
@@ -75,15 +78,19 @@ private slots:
         QTest::addColumn<QString>("libelle");
         QTest::addColumn<QList<_LigneSaisie>>("lignes");
         QTest::addColumn<QString>("erreur");
-        const QList<_LigneSaisie> bonnes = {lsM("571", "100", true), lsM("251", "100", false), lsM("", "", true), lsM("x", "0", false)};
+        const QList<_LigneSaisie> bonnes = {
+            lsM("571", "100", true), lsM("251", "100", false), lsM("", "", true), lsM("x", "0", false)};
         QTest::newRow("libellé court") << " A " << bonnes << "Indique le libellé de l'écriture.";
         QTest::newRow("une ligne") << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "abc", false)}
                                    << "Il faut au moins deux lignes avec un montant.";
-        QTest::newRow("compte espacé") << "Achat" << QList<_LigneSaisie>{lsM("57 1", "100", true), lsM("251", "100", false)}
+        QTest::newRow("compte espacé") << "Achat"
+                                       << QList<_LigneSaisie>{lsM("57 1", "100", true), lsM("251", "100", false)}
                                        << "Compte « 57 1 » : numéro de 2 à 10 chiffres.";
-        QTest::newRow("onze chiffres") << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("12345678901", "100", false)}
+        QTest::newRow("onze chiffres") << "Achat"
+                                       << QList<_LigneSaisie>{lsM("571", "100", true), lsM("12345678901", "100", false)}
                                        << "Compte « 12345678901 » : numéro de 2 à 10 chiffres.";
-        QTest::newRow("déséquilibrée") << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "60", false)}
+        QTest::newRow("déséquilibrée") << "Achat"
+                                       << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "60", false)}
                                        << "Écriture déséquilibrée : débit 100 ≠ crédit 60.";
         QTest::newRow("bonne") << "Achat" << bonnes << "";
     }
@@ -113,7 +120,9 @@ private slots:
             << 0 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("658", "1e15", true)}
             << "Ligne 3 — Montant trop grand : au plus 922 337 203 685 477.";
         QTest::newRow("vingt plafonds contre 0,100 à 3 décimales")
-            << 3 << fois(20, "922 337 203 685 477", true) + QList<_LigneSaisie>{lsM("571", "11.876", true), lsM("251", "0.100", false)}
+            << 3
+            << fois(20, "922 337 203 685 477", true)
+                + QList<_LigneSaisie>{lsM("571", "11.876", true), lsM("251", "0.100", false)}
             << "Ligne 11 — Montant trop grand : au total au plus 9 223 372 036 854 775,807.";
         QTest::newRow("dix plafonds de chaque côté à 3 décimales")
             << 3 << fois(10, "922 337 203 685 477", true) + fois(10, "922 337 203 685 477", false) << "";
@@ -121,12 +130,16 @@ private slots:
             << 4 << fois(2, "922337203685477", false) + fois(2, "922337203685477", true)
             << "Ligne 2 — Montant trop grand : au total au plus 922 337 203 685 477,5807.";
         QTest::newRow("plafond à 0 décimale")
-            << 0 << QList<_LigneSaisie>{lsM("571", "922 337 203 685 477", true), lsM("251", "922337203685477", false)} << "";
-        QTest::newRow("plafond+1 à 0 décimale")
-            << 0 << QList<_LigneSaisie>{lsM("571", "922 337 203 685 478", true), lsM("251", "100", false), lsM("251", "100", false)}
-            << "Ligne 1 — Montant trop grand : au plus 922 337 203 685 477.";
+            << 0 << QList<_LigneSaisie>{lsM("571", "922 337 203 685 477", true), lsM("251", "922337203685477", false)}
+            << "";
+        QTest::newRow("plafond+1 à 0 décimale") << 0
+                                                << QList<_LigneSaisie>{lsM("571", "922 337 203 685 478", true),
+                                                       lsM("251", "100", false), lsM("251", "100", false)}
+                                                << "Ligne 1 — Montant trop grand : au plus 922 337 203 685 477.";
         QTest::newRow("plafond+1 unité à 2 décimales")
-            << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "922337203685477,01", false)}
+            << 2
+            << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false),
+                   lsM("251", "922337203685477,01", false)}
             << "Ligne 3 — Montant trop grand : au plus 922 337 203 685 477,00.";
         QTest::newRow("plus fin que 2 décimales")
             << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "0,001", false)}
@@ -135,10 +148,12 @@ private slots:
             << 0 << QList<_LigneSaisie>{lsM("571", "100,5", true), lsM("251", "100", false), lsM("251", "0,5", false)}
             << "Ligne 1 — Montant trop précis : pas de décimales.";
         QTest::newRow("3 décimales exactes")
-            << 3 << QList<_LigneSaisie>{lsM("571", "0,125", true), lsM("251", "0,1", false), lsM("251", "0,025", false)} << "";
-        QTest::newRow("négative")
-            << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "-500", false)}
-            << "Ligne 3 — Indique un montant positif.";
+            << 3 << QList<_LigneSaisie>{lsM("571", "0,125", true), lsM("251", "0,1", false), lsM("251", "0,025", false)}
+            << "";
+        QTest::newRow("négative") << 2
+                                  << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false),
+                                         lsM("251", "-500", false)}
+                                  << "Ligne 3 — Indique un montant positif.";
         QTest::newRow("illisible parmi trois")
             << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "abc", true)}
             << "Ligne 3 — Indique un montant en chiffres (par exemple 1 500,50).";
@@ -155,8 +170,8 @@ private slots:
             QVERIFY(texteTotaux(lignes, decimales).endsWith(QStringLiteral(" · équilibrée")));
             QVERIFY(t.equilibree());
             // Every line with an amount is in the saved row.
-            const Json r = ligneEcriture(QStringLiteral("e"), QStringLiteral("org"), QDate(2025, 3, 1), QStringLiteral("CDF"),
-                                         decimales, QStringLiteral("Achat"), QString(), lignes);
+            const Json r = ligneEcriture(QStringLiteral("e"), QStringLiteral("org"), QDate(2025, 3, 1),
+                QStringLiteral("CDF"), decimales, QStringLiteral("Achat"), QString(), lignes);
             QCOMPARE(qsizetype(r["lignes"].size()), lignes.size());
             return;
         }
@@ -169,24 +184,29 @@ private slots:
     {
         // Two lines of 1 000,50 at 2 decimals.
         Json r = ligneEcriture(QStringLiteral("e1"), QStringLiteral("org"), QDate(2025, 3, 1), QStringLiteral("USD"), 2,
-                               QString(250, u'L'), QStringLiteral("   "),
-                               {lsM("571", "1 000,50", true), lsM(" 101 ", "1000,5", false), lsM("", "", true)});
+            QString(250, u'L'), QStringLiteral("   "),
+            {lsM("571", "1 000,50", true), lsM(" 101 ", "1000,5", false), lsM("", "", true)});
         QCOMPARE(json::texte(r, "date_ecriture"), QStringLiteral("2025-03-01"));
         QCOMPARE(json::texte(r, "libelle").size(), 200);
         QVERIFY(!r.contains("piece"));
-        QCOMPARE(r["lignes"], Json::parse("[{\"compte\":\"571\",\"debit\":1000.5,\"credit\":0},{\"compte\":\"101\",\"debit\":0,\"credit\":1000.5}]"));
+        QCOMPARE(r["lignes"],
+            Json::parse(
+                "[{\"compte\":\"571\",\"debit\":1000.5,\"credit\":0},{\"compte\":\"101\",\"debit\":0,\"credit\":1000.5}]"));
         QVERIFY(r["lignes"][0]["credit"].is_number_integer());
         // The opening balanced by its 121 line.
         r = ligneEcriture(QStringLiteral("e2"), QStringLiteral("org"), QDate(2024, 12, 31), QStringLiteral("CDF"), 0,
-                          QStringLiteral("Soldes d'ouverture (situation avant Nuvra)"), QString(90, u'P'),
-                          {lsM("571", "100", true), lsM("251", "60", false), lsM("121", "40", false)});
+            QStringLiteral("Soldes d'ouverture (situation avant Nuvra)"), QString(90, u'P'),
+            {lsM("571", "100", true), lsM("251", "60", false), lsM("121", "40", false)});
         QCOMPARE(json::texte(r, "piece").size(), 80);
-        QCOMPARE(r["lignes"], Json::parse("[{\"compte\":\"571\",\"debit\":100.0,\"credit\":0},{\"compte\":\"251\",\"debit\":0,\"credit\":60.0}, {\"compte\":\"121\",\"debit\":0,\"credit\":40.0}]"));
+        QCOMPARE(r["lignes"],
+            Json::parse(
+                "[{\"compte\":\"571\",\"debit\":100.0,\"credit\":0},{\"compte\":\"251\",\"debit\":0,\"credit\":60.0}, {\"compte\":\"121\",\"debit\":0,\"credit\":40.0}]"));
     }
 
     void ecrituresEtContrePassation()
     {
-        const Json ecr = Json::parse("[ {\"id\":\"a\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"cree_le\":\"2025-01-02T08:00:00Z\",\"libelle\":\"A\"}, {\"id\":\"b\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"cree_le\":\"2025-01-02T09:00:00Z\",\"libelle\":\"B\"}, {\"id\":\"c\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"en_attente\":true,\"libelle\":\"C\"}, {\"id\":\"d\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-02-01\",\"cree_le\":\"2025-02-01T09:00:00Z\",\"libelle\":\"D\"}, {\"id\":\"u\",\"devise_code\":\"USD\",\"date_ecriture\":\"2025-03-01\",\"contre_passe\":\"a\",\"libelle\":\"U\"}]");
+        const Json ecr = Json::parse(
+            "[ {\"id\":\"a\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"cree_le\":\"2025-01-02T08:00:00Z\",\"libelle\":\"A\"}, {\"id\":\"b\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"cree_le\":\"2025-01-02T09:00:00Z\",\"libelle\":\"B\"}, {\"id\":\"c\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-01-02\",\"en_attente\":true,\"libelle\":\"C\"}, {\"id\":\"d\",\"devise_code\":\"CDF\",\"date_ecriture\":\"2025-02-01\",\"cree_le\":\"2025-02-01T09:00:00Z\",\"libelle\":\"D\"}, {\"id\":\"u\",\"devise_code\":\"USD\",\"date_ecriture\":\"2025-03-01\",\"contre_passe\":\"a\",\"libelle\":\"U\"}]");
         QStringList ids;
         for (const Json &e : ecrituresDevise(ecr, QStringLiteral("CDF")))
             ids << json::texte(e, "id");
@@ -194,10 +214,14 @@ private slots:
         // Another currency's reversal still counts.
         QCOMPARE(contrePassees(ecr), QSet<QString>{"a"});
 
-        const Json ouverture = Json::parse("{\"id\":\"o1\",\"devise_code\":\"CDF\",\"libelle\":\"Soldes d'ouverture (situation avant Nuvra)\", \"lignes\":[{\"compte\":\"571\",\"debit\":100,\"credit\":0},{\"compte\":\"251\",\"debit\":0,\"credit\":60},{\"compte\":\"121\",\"credit\":40}]}");
+        const Json ouverture = Json::parse(
+            "{\"id\":\"o1\",\"devise_code\":\"CDF\",\"libelle\":\"Soldes d'ouverture (situation avant Nuvra)\", \"lignes\":[{\"compte\":\"571\",\"debit\":100,\"credit\":0},{\"compte\":\"251\",\"debit\":0,\"credit\":60},{\"compte\":\"121\",\"credit\":40}]}");
         Json r = contrePassation(QStringLiteral("n1"), QStringLiteral("org"), ouverture, QDate(2025, 4, 10));
-        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Contre-passation · Soldes d'ouverture (situation avant Nuvra)"));
-        QCOMPARE(r["lignes"], Json::parse("[{\"compte\":\"571\",\"debit\":0,\"credit\":100},{\"compte\":\"251\",\"debit\":60,\"credit\":0}, {\"compte\":\"121\",\"debit\":40,\"credit\":0}]"));
+        QCOMPARE(
+            json::texte(r, "libelle"), QStringLiteral("Contre-passation · Soldes d'ouverture (situation avant Nuvra)"));
+        QCOMPARE(r["lignes"],
+            Json::parse(
+                "[{\"compte\":\"571\",\"debit\":0,\"credit\":100},{\"compte\":\"251\",\"debit\":60,\"credit\":0}, {\"compte\":\"121\",\"debit\":40,\"credit\":0}]"));
         QCOMPARE(json::texte(r, "contre_passe"), QStringLiteral("o1"));
         QCOMPARE(json::texte(r, "date_ecriture"), QStringLiteral("2025-04-10"));
         QVERIFY(!r.contains("piece"));

@@ -40,12 +40,11 @@ QStringList idsJ(const std::vector<Valeur> &l)
 Json scenario()
 {
     return Json::array({mvJ("M1", "epargne", "2025-04-01T08:00:00"), mvJ("M2", "epargne", "2025-04-01T09:00:00"),
-                        mvJ("M3", "epargne", "2025-04-01T10:00:00"), mvJ("M4", "depense", "2025-04-01T11:00:00"),
-                        demandeJ("A1", "M1", true, "2025-04-02T08:00:00"), demandeJ("A2", "M2", false, "2025-04-02T09:00:00"),
-                        demandeJ("A3", "M3", false, "2025-04-02T10:00:00"), demandeJ("A4", "M4", false, "2025-04-02T11:00:00"),
-                        decisionJ("V2", "valide", "A2", "2025-04-03T08:00:00"),
-                        decisionJ("V3", "valide", "A3", "2025-04-03T09:00:00"),
-                        decisionJ("R3", "refuse", "A3", "2025-04-03T10:00:00")});
+        mvJ("M3", "epargne", "2025-04-01T10:00:00"), mvJ("M4", "depense", "2025-04-01T11:00:00"),
+        demandeJ("A1", "M1", true, "2025-04-02T08:00:00"), demandeJ("A2", "M2", false, "2025-04-02T09:00:00"),
+        demandeJ("A3", "M3", false, "2025-04-02T10:00:00"), demandeJ("A4", "M4", false, "2025-04-02T11:00:00"),
+        decisionJ("V2", "valide", "A2", "2025-04-03T08:00:00"), decisionJ("V3", "valide", "A3", "2025-04-03T09:00:00"),
+        decisionJ("R3", "refuse", "A3", "2025-04-03T10:00:00")});
 }
 
 } // namespace
@@ -60,17 +59,22 @@ private slots:
         QTest::addColumn<Json>("ligne");
         QTest::addColumn<QString>("attendu");
         QTest::newRow("dépense avec motif") << Json{{"type", "depense"}, {"details", {{"motif", "Deuil"}}}} << "Deuil";
-        QTest::newRow("règlement d'amendes") << Json{{"type", "sanction"}, {"details", {{"categorie", "Règlement des amendes"}}}}
-                                             << "Règlement des amendes";
+        QTest::newRow("règlement d'amendes")
+            << Json{{"type", "sanction"}, {"details", {{"categorie", "Règlement des amendes"}}}}
+            << "Règlement des amendes";
         QTest::newRow("catégorie avant motif")
             << Json{{"type", "depense"}, {"details", {{"motif", "M"}, {"categorie", "C"}}}} << "C";
         QTest::newRow("motif nul ignoré") << Json{{"type", "depense"}, {"details", {{"motif", nullptr}}}} << "Dépense";
         QTest::newRow("annulation malgré son motif")
-            << Json{{"type", "annulation"}, {"details", {{"motif", "erreur"}, {"categorie", "X"}}}} << "Demande d'annulation";
-        QTest::newRow("validation validée") << Json{{"type", "validation"}, {"details", {{"valide", "a1"}}}} << "Annulation validée";
-        QTest::newRow("validation refusée") << Json{{"type", "validation"}, {"details", {{"refuse", "a1"}}}} << "Annulation refusée";
+            << Json{{"type", "annulation"}, {"details", {{"motif", "erreur"}, {"categorie", "X"}}}}
+            << "Demande d'annulation";
+        QTest::newRow("validation validée")
+            << Json{{"type", "validation"}, {"details", {{"valide", "a1"}}}} << "Annulation validée";
+        QTest::newRow("validation refusée")
+            << Json{{"type", "validation"}, {"details", {{"refuse", "a1"}}}} << "Annulation refusée";
         QTest::newRow("validation sans détails") << Json{{"type", "validation"}} << "Annulation validée";
-        QTest::newRow("détails pas une carte") << Json{{"type", "sanction"}, {"details", Json::array({1})}} << "Sanction payée";
+        QTest::newRow("détails pas une carte")
+            << Json{{"type", "sanction"}, {"details", Json::array({1})}} << "Sanction payée";
         QTest::newRow("type inconnu") << Json{{"type", "nouveau_type"}} << "nouveau_type";
         QTest::newRow("bailleur") << Json{{"type", "subvention_recue"}} << "Fonds reçu d'un bailleur";
         QTest::newRow("transfert sortant, son sens")
@@ -117,8 +121,8 @@ private slots:
     {
         // After a refusal the movement is plain; a new request names it again
         // and the later one decides its state.
-        Json tous = Json::array({mvJ("M", "epargne", "2025-04-01T08:00:00"), demandeJ("A", "M", false, "2025-04-02T08:00:00"),
-                                 decisionJ("R", "refuse", "A", "2025-04-02T09:00:00")});
+        Json tous = Json::array({mvJ("M", "epargne", "2025-04-01T08:00:00"),
+            demandeJ("A", "M", false, "2025-04-02T08:00:00"), decisionJ("R", "refuse", "A", "2025-04-02T09:00:00")});
         journal::Vue v = journal::vue(Lignes(tous), Json::array());
         QCOMPARE(v.etat(*v.ligne(QStringLiteral("M"))), journal::Etat::normal);
         QVERIFY(v.enAttente.empty());
@@ -131,8 +135,9 @@ private slots:
     void ordreEtSansCreeLe()
     {
         // A row recorded here has no cree_le: its date sorts it, as text.
-        const Json tous = Json::array({mvJ("a", "epargne", "2025-04-01T08:00:00"), mvJ("b", "epargne", nullptr, "2025-04-05"),
-                                       mvJ("c", "epargne", "2025-04-03T08:00:00"), mvJ("d", "epargne", "2025-04-03T08:00:00")});
+        const Json tous =
+            Json::array({mvJ("a", "epargne", "2025-04-01T08:00:00"), mvJ("b", "epargne", nullptr, "2025-04-05"),
+                mvJ("c", "epargne", "2025-04-03T08:00:00"), mvJ("d", "epargne", "2025-04-03T08:00:00")});
         const journal::Vue v = journal::vue(Lignes(tous), Json::array());
         QCOMPARE(idsJ(journal::filtrer(v, QStringLiteral("tout"))), (QStringList{"b", "c", "d", "a"}));
         QCOMPARE(idsJ(journal::filtrer(v, QStringLiteral("tout"), 3)), (QStringList{"b", "c", "d"}));
@@ -150,7 +155,8 @@ private slots:
         nomme["cree_par"] = "u1";
         nomme["membre_id"] = "m7";
         nomme["details"] = Json{{"appareil", "PC du bureau"}};
-        QTest::newRow("nom, appareil, membre") << nomme << "Par Awa · 05/04/2025 · PC du bureau · Membre : 7. Jean Kabila";
+        QTest::newRow("nom, appareil, membre")
+            << nomme << "Par Awa · 05/04/2025 · PC du bureau · Membre : 7. Jean Kabila";
         Json moi = base;
         moi["cree_par"] = "moi";
         QTest::newRow("moi") << moi << "Par Moi · 05/04/2025";
@@ -177,8 +183,10 @@ private slots:
         const Json seul{{"proprietaire_id", "moi"}};
         QTest::newRow("propriétaire seul") << seul << Json::array() << false;
         QTest::newRow("autre propriétaire") << Json{{"proprietaire_id", "p"}} << Json::array() << true;
-        QTest::newRow("président actif")
-            << seul << Json::array({Json{{"user_id", "u2"}, {"role", "president"}, {"statut", "actif"}}}) << true;
+        QTest::newRow("président actif") << seul
+                                         << Json::array(
+                                                {Json{{"user_id", "u2"}, {"role", "president"}, {"statut", "actif"}}})
+                                         << true;
         QTest::newRow("trésorier invité")
             << seul << Json::array({Json{{"user_id", "u2"}, {"role", "tresorier"}, {"statut", "invite"}}}) << false;
         QTest::newRow("trésorier sans compte")
@@ -202,23 +210,27 @@ private slots:
         m["membre_id"] = "m7";
         m["credit_id"] = nullptr;
         m["caisse_id"] = "c1";
-        const Json a = journal::annulation(QStringLiteral("org"), m, QStringLiteral("  doublon "), false, QStringLiteral("moi"),
-                                           QDate(2025, 4, 9));
+        const Json a = journal::annulation(
+            QStringLiteral("org"), m, QStringLiteral("  doublon "), false, QStringLiteral("moi"), QDate(2025, 4, 9));
         QStringList cles;
         for (auto it = a.begin(); it != a.end(); ++it)
             cles << QString::fromStdString(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "membre_id", "credit_id", "type", "devise_code", "montant",
-                                    "cree_par", "details", "date_mouvement"}));
-        QCOMPARE(a.at("details"), (Json{{"annule", "M1"}, {"type_annule", "epargne"}, {"motif", "doublon"}, {"auto", false}}));
+        QCOMPARE(cles,
+            (QStringList{"id", "organisation_id", "membre_id", "credit_id", "type", "devise_code", "montant",
+                "cree_par", "details", "date_mouvement"}));
+        QCOMPARE(a.at("details"),
+            (Json{{"annule", "M1"}, {"type_annule", "epargne"}, {"motif", "doublon"}, {"auto", false}}));
         QCOMPARE(a.at("date_mouvement"), Json("2025-04-09"));
         QCOMPARE(a.at("membre_id"), Json("m7"));
         QVERIFY(!json::texte(a, "id").isEmpty());
-        const Json v = journal::validation(QStringLiteral("org"), a, false, QStringLiteral("autre"), QDate(2025, 4, 10));
+        const Json v =
+            journal::validation(QStringLiteral("org"), a, false, QStringLiteral("autre"), QDate(2025, 4, 10));
         cles.clear();
         for (auto it = v.begin(); it != v.end(); ++it)
             cles << QString::fromStdString(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "cree_par",
-                                    "details", "date_mouvement"}));
+        QCOMPARE(cles,
+            (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "cree_par", "details",
+                "date_mouvement"}));
         QCOMPARE(v.at("details"), (Json{{"refuse", a.at("id")}}));
         QVERIFY(journal::refusAnnulation(mvJ("c", "decaissement_credit", nullptr)));
         QVERIFY(!journal::refusAnnulation(m));
@@ -233,23 +245,23 @@ private slots:
         sortie["transfert_id"] = entree["transfert_id"] = "tr1";
         Json tous = Json::array({sortie, entree, mvJ("X", "epargne", "2025-04-01T09:00:00")});
         journal::Vue v = journal::vue(Lignes(tous), Json::array());
-        const Json demandes = journal::annulationsPour(QStringLiteral("org"), v, sortie, QStringLiteral("erreur"), false,
-                                                       QStringLiteral("u-tresorier"), QDate(2025, 4, 9));
+        const Json demandes = journal::annulationsPour(QStringLiteral("org"), v, sortie, QStringLiteral("erreur"),
+            false, QStringLiteral("u-tresorier"), QDate(2025, 4, 9));
         QCOMPARE(demandes.size(), size_t(2));
         QCOMPARE(demandes[0].at("details").at("annule"), Json("T1"));
         QCOMPARE(demandes[1].at("details").at("annule"), Json("T2"));
         QCOMPARE(demandes[1].at("details").at("motif"), Json("erreur"));
-        QCOMPARE(journal::annulationsPour(QStringLiteral("org"), v, tous[2], QStringLiteral("e"), false, QStringLiteral("u"),
-                                          QDate(2025, 4, 9))
+        QCOMPARE(journal::annulationsPour(QStringLiteral("org"), v, tous[2], QStringLiteral("e"), false,
+                     QStringLiteral("u"), QDate(2025, 4, 9))
                      .size(),
-                 size_t(1));
+            size_t(1));
         for (const Json &d : demandes)
             tous.push_back(d);
         v = journal::vue(Lignes(tous), Json::array());
         QCOMPARE(v.etat(*v.ligne(QStringLiteral("T1"))), journal::Etat::enAttente);
         QCOMPARE(v.etat(*v.ligne(QStringLiteral("T2"))), journal::Etat::enAttente);
-        const Json decisions = journal::validationsPour(QStringLiteral("org"), v, demandes[1], true, QStringLiteral("p"),
-                                                        QDate(2025, 4, 10));
+        const Json decisions = journal::validationsPour(
+            QStringLiteral("org"), v, demandes[1], true, QStringLiteral("p"), QDate(2025, 4, 10));
         QCOMPARE(decisions.size(), size_t(2));
         QCOMPARE(decisions[0].at("details").at("valide"), demandes[1].at("id"));
         QCOMPARE(decisions[1].at("details").at("valide"), demandes[0].at("id"));

@@ -38,19 +38,34 @@ private slots:
         QTest::addColumn<bool>("photo");
         QTest::addColumn<QString>("attendu");
         const QString dix = QStringLiteral("  0123456789  ");
-        QTest::newRow("banque, 3 caractères") << "banque" << "AB1" << dix << false
-                                              << "Indique le numéro de la transaction bancaire (bordereau, virement) (au moins 4 caractères).";
-        QTest::newRow("banque, 4 caractères et message de 10") << "banque" << " AB12 " << dix << false << "";
-        QTest::newRow("banque sans preuve") << "banque" << "AB12" << "" << false
-                                            << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).";
+        QTest::newRow("banque, 3 caractères")
+            << "banque"
+            << "AB1" << dix << false
+            << "Indique le numéro de la transaction bancaire (bordereau, virement) (au moins 4 caractères).";
+        QTest::newRow("banque, 4 caractères et message de 10") << "banque"
+                                                               << " AB12 " << dix << false << "";
+        QTest::newRow("banque sans preuve")
+            << "banque"
+            << "AB12"
+            << "" << false << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).";
         QTest::newRow("banque, 9 caractères ne sont pas une preuve")
-            << "banque" << "AB12" << " 012345678 " << false
+            << "banque"
+            << "AB12"
+            << " 012345678 " << false
             << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).";
-        QTest::newRow("banque avec photo") << "banque" << "AB12" << "" << true << "";
-        QTest::newRow("mobile money, référence courte") << "mobile_money" << "  A1 " << "" << false
-                                                       << "Indique le numéro de la transaction Mobile Money (au moins 4 caractères).";
-        QTest::newRow("mobile money sans preuve") << "mobile_money" << "QX7T" << "" << false << "";
-        QTest::newRow("espèces sans rien") << "especes" << "" << "" << false << "";
+        QTest::newRow("banque avec photo") << "banque"
+                                           << "AB12"
+                                           << "" << true << "";
+        QTest::newRow("mobile money, référence courte")
+            << "mobile_money"
+            << "  A1 "
+            << "" << false << "Indique le numéro de la transaction Mobile Money (au moins 4 caractères).";
+        QTest::newRow("mobile money sans preuve") << "mobile_money"
+                                                  << "QX7T"
+                                                  << "" << false << "";
+        QTest::newRow("espèces sans rien") << "especes"
+                                           << ""
+                                           << "" << false << "";
     }
     void erreur()
     {
@@ -82,16 +97,18 @@ private slots:
         QCOMPARE(m.libelle(), QStringLiteral("Mobile Money · réf. QX7T"));
 
         // Bank with a photo and a message: the whole row, keyed by the group.
-        InfoPaiement b = capture(QStringLiteral("banque"), QStringLiteral("BRD-889"), QStringLiteral("  Virement reçu 5000  "), true);
+        InfoPaiement b = capture(
+            QStringLiteral("banque"), QStringLiteral("BRD-889"), QStringLiteral("  Virement reçu 5000  "), true);
         b.operateur = QStringLiteral("Equity");
         b.telephonePayeur = QStringLiteral(" Jean K. ");
         QCOMPARE(clesPaiement(b.details()),
-                 (QStringList{"canal", "operateur", "reference", "telephone_payeur", "groupe_paiement", "preuve"}));
+            (QStringList{"canal", "operateur", "reference", "telephone_payeur", "groupe_paiement", "preuve"}));
         QCOMPARE(json::texte(b.details(), "telephone_payeur"), QStringLiteral("Jean K."));
         const std::optional<Json> p = b.preuve(QStringLiteral("o1"));
         QVERIFY(p);
-        QCOMPARE(clesPaiement(*p), (QStringList{"id", "organisation_id", "groupe_paiement", "canal", "operateur", "reference", "message",
-                                        "image", "image_type"}));
+        QCOMPARE(clesPaiement(*p),
+            (QStringList{"id", "organisation_id", "groupe_paiement", "canal", "operateur", "reference", "message",
+                "image", "image_type"}));
         QCOMPARE(json::texte(*p, "id"), b.groupePaiement);
         QCOMPARE(json::texte(*p, "message"), QStringLiteral("Virement reçu 5000"));
         QCOMPARE(json::texte(*p, "image_type"), QStringLiteral("image/png"));
@@ -103,16 +120,26 @@ private slots:
     {
         QTest::addColumn<QString>("texte");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("transaction ID") << "Transaction ID: AB12CD34. Montant 5000" << "AB12CD34";
-        QTest::newRow("Réf.") << "Réf. 2024/889/" << "2024/889";
-        QTest::newRow("RÉFÉRENCE en capitales") << "RÉFÉRENCE : X-99812" << "X-99812";
-        QTest::newRow("n° de bordereau") << "Bordereau n° 445566 du 12/03" << "445566";
-        QTest::newRow("ID de la transaction") << "ID de la transaction\n:  MP240312.1544.C1234 ok" << "MP240312.1544.C1234";
-        QTest::newRow("début du texte") << "QX7TR93LKP envoyé" << "QX7TR93LKP";
-        QTest::newRow("début sans chiffre") << "QXTRLKPM envoyé" << "";
-        QTest::newRow("début en minuscules") << "qx7tr93lkp envoyé" << "";
-        QTest::newRow("mot clé sans chiffre") << "Réf. ABCDEF" << "";
-        QTest::newRow("vide") << "   \n " << "";
+        QTest::newRow("transaction ID") << "Transaction ID: AB12CD34. Montant 5000"
+                                        << "AB12CD34";
+        QTest::newRow("Réf.") << "Réf. 2024/889/"
+                              << "2024/889";
+        QTest::newRow("RÉFÉRENCE en capitales") << "RÉFÉRENCE : X-99812"
+                                                << "X-99812";
+        QTest::newRow("n° de bordereau") << "Bordereau n° 445566 du 12/03"
+                                         << "445566";
+        QTest::newRow("ID de la transaction") << "ID de la transaction\n:  MP240312.1544.C1234 ok"
+                                              << "MP240312.1544.C1234";
+        QTest::newRow("début du texte") << "QX7TR93LKP envoyé"
+                                        << "QX7TR93LKP";
+        QTest::newRow("début sans chiffre") << "QXTRLKPM envoyé"
+                                            << "";
+        QTest::newRow("début en minuscules") << "qx7tr93lkp envoyé"
+                                             << "";
+        QTest::newRow("mot clé sans chiffre") << "Réf. ABCDEF"
+                                              << "";
+        QTest::newRow("vide") << "   \n "
+                              << "";
     }
     void extraireReference()
     {
@@ -127,11 +154,15 @@ private slots:
         QTest::addColumn<QString>("attendu");
         const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, 'x');
         // A long PNG: only its first 40 characters are read, the rest is not base64.
-        QTest::newRow("png") << QString::fromLatin1(png.toBase64().left(40)) + QStringLiteral("!!!! pas du base64") << "image/png";
+        QTest::newRow("png") << QString::fromLatin1(png.toBase64().left(40)) + QStringLiteral("!!!! pas du base64")
+                             << "image/png";
         QTest::newRow("webp") << QString::fromLatin1(QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16).toBase64()) << "image/webp";
-        QTest::newRow("jpeg") << QString::fromLatin1(QByteArray("\xff\xd8\xff\xe0 0000000", 12).toBase64()) << "image/jpeg";
-        QTest::newRow("pas du base64") << "%%%% ceci n'est pas une image" << "image/jpeg";
-        QTest::newRow("vide") << "" << "image/jpeg";
+        QTest::newRow("jpeg") << QString::fromLatin1(QByteArray("\xff\xd8\xff\xe0 0000000", 12).toBase64())
+                              << "image/jpeg";
+        QTest::newRow("pas du base64") << "%%%% ceci n'est pas une image"
+                                       << "image/jpeg";
+        QTest::newRow("vide") << ""
+                              << "image/jpeg";
     }
     void typeImage()
     {
@@ -143,27 +174,29 @@ private slots:
     void textes()
     {
         const Json physiques = Json::array({Json{{"type", "physique"}, {"nom", "Coffre"}, {"numero_compte", "123"}},
-                                            Json{{"type", "mobile_money"}, {"nom", "M-Pesa"}, {"numero_compte", "   "}}});
+            Json{{"type", "mobile_money"}, {"nom", "M-Pesa"}, {"numero_compte", "   "}}});
         QCOMPARE(paiements::instructionsPaiement(physiques), QString());
         const Json distants = Json::array({Json{{"type", "banque"}, {"nom", "Compte BIC"}, {"operateur", "BIC"},
-                                                {"numero_compte", " 0012 "}, {"titulaire", " AVEC Tujenge "}},
-                                           Json{{"type", "mobile_money"}, {"nom", "M-Pesa groupe"}, {"numero_compte", "0810000000"}},
-                                           Json{{"type", "banque"}, {"nom", "Rawbank"}, {"numero_compte", "77"}}});
+                                               {"numero_compte", " 0012 "}, {"titulaire", " AVEC Tujenge "}},
+            Json{{"type", "mobile_money"}, {"nom", "M-Pesa groupe"}, {"numero_compte", "0810000000"}},
+            Json{{"type", "banque"}, {"nom", "Rawbank"}, {"numero_compte", "77"}}});
         QCOMPARE(paiements::instructionsPaiement(distants),
-                 QStringLiteral("Pour payer à distance : Banque BIC : 0012 (AVEC Tujenge) · M-Pesa groupe : 0810000000 · "
-                                "Rawbank : 77. Envoyez-nous ensuite le numéro de la transaction."));
+            QStringLiteral("Pour payer à distance : Banque BIC : 0012 (AVEC Tujenge) · M-Pesa groupe : 0810000000 · "
+                           "Rawbank : 77. Envoyez-nous ensuite le numéro de la transaction."));
 
         QCOMPARE(paiements::libellePaiement(Json{{"canal", "especes"}}), QString());
         QCOMPARE(paiements::libellePaiement(Json{{"canal", "banque"}}), QStringLiteral("Banque · réf. "));
-        QCOMPARE(paiements::libellePaiement(Json{{"canal", "mobile_money"}, {"operateur", "Airtel"}, {"reference", "AB12"}}),
-                 QStringLiteral("Airtel · réf. AB12"));
+        QCOMPARE(
+            paiements::libellePaiement(Json{{"canal", "mobile_money"}, {"operateur", "Airtel"}, {"reference", "AB12"}}),
+            QStringLiteral("Airtel · réf. AB12"));
 
         QCOMPARE(paiements::_date(Json("2025-03-15")), QDate(2025, 3, 15));
         QCOMPARE(paiements::_date(Json("2025-03-15T10:00:00Z")), QDate(2025, 3, 15));
         QCOMPARE(paiements::_date(Json("hier")), credits::aujourdhui());
         QCOMPARE(paiements::_date(Json()), credits::aujourdhui());
 
-        const Json caisses = Json::array({Json{{"id", "a"}}, Json{{"id", "b"}, {"actif", false}}, Json{{"id", "c"}, {"actif", true}}});
+        const Json caisses =
+            Json::array({Json{{"id", "a"}}, Json{{"id", "b"}, {"actif", false}}, Json{{"id", "c"}, {"actif", true}}});
         QCOMPARE(paiements::caissesOrg(caisses).size(), size_t(2));
         QCOMPARE(json::texte(paiements::caissesOrg(caisses)[1], "id"), QStringLiteral("c"));
     }

@@ -8,10 +8,11 @@
 
 namespace {
 
-Json mvtR(const char *id, const char *type, double montant, const char *date, const char *caisse = "mm1", Json details = {})
+Json mvtR(
+    const char *id, const char *type, double montant, const char *date, const char *caisse = "mm1", Json details = {})
 {
     Json l{{"id", id}, {"type", type}, {"montant", montant}, {"devise_code", "CDF"}, {"caisse_id", caisse},
-           {"date_mouvement", date}};
+        {"date_mouvement", date}};
     if (!details.is_null())
         l["details"] = std::move(details);
     return l;
@@ -36,9 +37,9 @@ class TestRapprochement : public QObject
 private slots:
     void comptesEligibles()
     {
-        const Json caisses = Json::array({Json{{"id", "c"}, {"type", "physique"}},
-                                          Json{{"id", "b"}, {"type", "banque"}, {"actif", false}},
-                                          Json{{"id", "m"}, {"type", "mobile_money"}}, Json{{"id", "x"}}});
+        const Json caisses = Json::array(
+            {Json{{"id", "c"}, {"type", "physique"}}, Json{{"id", "b"}, {"type", "banque"}, {"actif", false}},
+                Json{{"id", "m"}, {"type", "mobile_money"}}, Json{{"id", "x"}}});
         const Json r = rapprochement::comptes(caisses);
         QCOMPARE(r.size(), size_t(2));
         QCOMPARE(json::texte(r[0], "id"), QStringLiteral("b")); // closed, still reconciled
@@ -55,8 +56,9 @@ private slots:
         QTest::addColumn<double>("sorties");
         QTest::addColumn<int>("n");
         QTest::addColumn<QStringList>("lignes");
-        const Json base = Json::array({mvtR("e1", "epargne", 10000, "2025-03-10"), mvtR("d1", "depense", 2000, "2025-04-05"),
-                                       mvtR("e2", "epargne", 500, "2025-04-12"), mvtR("e3", "epargne", 700, "2025-05-02")});
+        const Json base =
+            Json::array({mvtR("e1", "epargne", 10000, "2025-03-10"), mvtR("d1", "depense", 2000, "2025-04-05"),
+                mvtR("e2", "epargne", 500, "2025-04-12"), mvtR("e3", "epargne", 700, "2025-05-02")});
         QTest::newRow("avant, pendant, après la période")
             << base << 8500.0 << 500.0 << 2000.0 << 2 << QStringList{"e2", "d1"};
         Json autre = base;
@@ -152,8 +154,9 @@ private slots:
                                << "Rapprochement enregistré : écart de -50,00 CDF à expliquer.";
         QTest::newRow("milliers") << Json{{"ecart", 1234.5}, {"devise", "USD"}} << QString()
                                   << "Rapprochement enregistré : écart de 1 234,50 USD à expliquer.";
-        QTest::newRow("écart expliqué") << Json{{"ecart", -50}, {"devise", "CDF"}} << "  frais de retrait M-Pesa "
-                                        << "Rapprochement enregistré : écart de -50,00 CDF, expliqué : frais de retrait M-Pesa";
+        QTest::newRow("écart expliqué")
+            << Json{{"ecart", -50}, {"devise", "CDF"}} << "  frais de retrait M-Pesa "
+            << "Rapprochement enregistré : écart de -50,00 CDF, expliqué : frais de retrait M-Pesa";
         QTest::newRow("explication vide") << Json{{"ecart", 5}, {"devise", "CDF"}} << "   "
                                           << "Rapprochement enregistré : écart de 5,00 CDF à expliquer.";
         QTest::newRow("aucun écart, note") << Json{{"ecart", 0}, {"devise", "CDF"}} << "vérifié"
@@ -170,8 +173,9 @@ private slots:
     void parametres()
     {
         const Json p = rapprochement::parametres(QStringLiteral("mm1"), kDu, kAu, 8450, QStringLiteral("  frais  "));
-        QCOMPARE(p, (Json{{"p_caisse", "mm1"}, {"p_du", "2025-04-01"}, {"p_au", "2025-04-30"}, {"p_solde_releve", 8450.0},
-                          {"p_note", "frais"}}));
+        QCOMPARE(p,
+            (Json{{"p_caisse", "mm1"}, {"p_du", "2025-04-01"}, {"p_au", "2025-04-30"}, {"p_solde_releve", 8450.0},
+                {"p_note", "frais"}}));
     }
 
     void ligneOperation_data()
@@ -181,22 +185,29 @@ private slots:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("sousTitre");
         QTest::addColumn<QString>("montant");
-        QTest::newRow("mobile money avec preuve")
-            << mvtR("a", "epargne", 1500, "2025-04-05", "mm1",
-                   Json{{"canal", "mobile_money"}, {"operateur", "M-Pesa"}, {"reference", "AB12"}, {"preuve", true}})
-            << true << "05/04/2025 · M-Pesa · réf. AB12" << "Épargne · preuve jointe" << "+ 1 500,00 CDF";
-        QTest::newRow("banque avec groupe")
-            << mvtR("b", "depense", 20, "2025-04-06", "mm1",
-                   Json{{"canal", "banque"}, {"reference", "V9"}, {"groupe_paiement", "g1"}})
-            << true << "06/04/2025 · Banque · réf. V9" << "Dépense · preuve jointe" << "− 20,00 CDF";
+        QTest::newRow("mobile money avec preuve") << mvtR("a", "epargne", 1500, "2025-04-05", "mm1",
+            Json{{"canal", "mobile_money"}, {"operateur", "M-Pesa"}, {"reference", "AB12"}, {"preuve", true}})
+                                                  << true << "05/04/2025 · M-Pesa · réf. AB12"
+                                                  << "Épargne · preuve jointe"
+                                                  << "+ 1 500,00 CDF";
+        QTest::newRow("banque avec groupe") << mvtR("b", "depense", 20, "2025-04-06", "mm1",
+            Json{{"canal", "banque"}, {"reference", "V9"}, {"groupe_paiement", "g1"}})
+                                            << true << "06/04/2025 · Banque · réf. V9"
+                                            << "Dépense · preuve jointe"
+                                            << "− 20,00 CDF";
         QTest::newRow("mobile money sans preuve")
             << mvtR("c", "epargne", 3, "2025-04-07", "mm1", Json{{"canal", "mobile_money"}, {"reference", "Z"}})
-            << false << "07/04/2025 · Mobile Money · réf. Z" << "Épargne" << "+ 3,00 CDF";
-        QTest::newRow("transfert reçu")
-            << mvtR("d", "transfert_entree", 40, "2025-04-08", "mm1", Json{{"canal", "mobile_money"}, {"reference", "T1"}})
-            << false << "08/04/2025 · Mobile Money · réf. T1" << "Transfert (entrée)" << "+ 40,00 CDF";
+            << false << "07/04/2025 · Mobile Money · réf. Z"
+            << "Épargne"
+            << "+ 3,00 CDF";
+        QTest::newRow("transfert reçu") << mvtR(
+            "d", "transfert_entree", 40, "2025-04-08", "mm1", Json{{"canal", "mobile_money"}, {"reference", "T1"}})
+                                        << false << "08/04/2025 · Mobile Money · réf. T1"
+                                        << "Transfert (entrée)"
+                                        << "+ 40,00 CDF";
         QTest::newRow("type inconnu : son code")
-            << mvtR("e", "nouveau_type", 1, "2025-04-09", "mm1", Json::object()) << false << "09/04/2025" << "nouveau_type"
+            << mvtR("e", "nouveau_type", 1, "2025-04-09", "mm1", Json::object()) << false << "09/04/2025"
+            << "nouveau_type"
             << "+ 1,00 CDF";
     }
     void ligneOperation()
@@ -218,14 +229,14 @@ private slots:
         QTest::addColumn<bool>("sansEcart");
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("sousTitre");
-        QTest::newRow("écart et note")
-            << Json{{"du", "2025-04-01"}, {"au", "2025-04-30"}, {"ecart", -50}, {"devise", "CDF"}, {"solde_releve", 8450},
-                    {"solde_nuvra", 8500}, {"note", "frais d'envoi"}}
-            << false << "01/04/2025 → 30/04/2025 · écart -50,00 CDF" << "Relevé 8 450,00 · Nuvra 8 500,00 · frais d'envoi";
-        QTest::newRow("écart absent, sans note")
-            << Json{{"du", "2025-04-01"}, {"au", "2025-04-30"}, {"devise", "CDF"}, {"solde_releve", 10}, {"solde_nuvra", 10},
-                    {"note", ""}}
-            << true << "01/04/2025 → 30/04/2025 · écart 0,00 CDF" << "Relevé 10,00 · Nuvra 10,00";
+        QTest::newRow("écart et note") << Json{{"du", "2025-04-01"}, {"au", "2025-04-30"}, {"ecart", -50},
+            {"devise", "CDF"}, {"solde_releve", 8450}, {"solde_nuvra", 8500}, {"note", "frais d'envoi"}}
+                                       << false << "01/04/2025 → 30/04/2025 · écart -50,00 CDF"
+                                       << "Relevé 8 450,00 · Nuvra 8 500,00 · frais d'envoi";
+        QTest::newRow("écart absent, sans note") << Json{{"du", "2025-04-01"}, {"au", "2025-04-30"}, {"devise", "CDF"},
+            {"solde_releve", 10}, {"solde_nuvra", 10}, {"note", ""}}
+                                                 << true << "01/04/2025 → 30/04/2025 · écart 0,00 CDF"
+                                                 << "Relevé 10,00 · Nuvra 10,00";
     }
     void ligneHistorique()
     {

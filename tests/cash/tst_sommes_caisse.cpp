@@ -39,14 +39,19 @@ QString texteSommes(const caisse::Caisse &c)
         .arg(c.depensesAmendes)
         .arg(c.depasse);
 }
-QString texteSommes(qint64 u) { return QString::number(u); }
+QString texteSommes(qint64 u)
+{
+    return QString::number(u);
+}
 QString texteSommes(const caisse::ArgentBailleurs &a)
 {
-    return QStringLiteral("%1/%2/%3/%4").arg(a.recuBailleurs, 0, 'g', 17).arg(a.sorties, 0, 'g', 17)
-        .arg(a.autresEntrees, 0, 'g', 17).arg(a.rembourse, 0, 'g', 17);
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(a.recuBailleurs, 0, 'g', 17)
+        .arg(a.sorties, 0, 'g', 17)
+        .arg(a.autresEntrees, 0, 'g', 17)
+        .arg(a.rembourse, 0, 'g', 17);
 }
-template <typename T>
-QString texteSommes(const caisse::ParCle<T> &p)
+template<typename T> QString texteSommes(const caisse::ParCle<T> &p)
 {
     QStringList l;
     for (const auto &[cle, v] : p)
@@ -65,61 +70,58 @@ private slots:
         QTest::addColumn<Json>("mouvements");
         QTest::addColumn<Json>("fonds");
         QTest::addColumn<Json>("caisses");
-        const Json fonds = Json::array({{{"id", "f-ep"}, {"nature", "epargne"}},
-                                        {{"id", "f-sol"}, {"nature", "solidarite"}},
-                                        {{"id", "f-am"}, {"nature", "amendes"}},
-                                        {{"id", "f-int"}, {"nature", "interets"}},
-                                        {{"id", "f-cr"}, {"nature", "credit"}},
-                                        {{"id", "f-ep2"}, {"nature", "epargne"}}});
+        const Json fonds =
+            Json::array({{{"id", "f-ep"}, {"nature", "epargne"}}, {{"id", "f-sol"}, {"nature", "solidarite"}},
+                {{"id", "f-am"}, {"nature", "amendes"}}, {{"id", "f-int"}, {"nature", "interets"}},
+                {{"id", "f-cr"}, {"nature", "credit"}}, {{"id", "f-ep2"}, {"nature", "epargne"}}});
         const Json caisses = Json::array({{{"id", "k-bq"}, {"type", "banque"}, {"devise_code", "CDF"}},
-                                          {{"id", "k-cdf"}, {"type", "physique"}, {"devise_code", "CDF"}},
-                                          {{"id", "k-usd"}, {"type", "physique"}, {"devise_code", "USD"}},
-                                          {{"id", "k-cdf"}, {"type", "physique"}, {"devise_code", "CDF"}}});
-        QTest::newRow("chaque type, deux devises")
-            << Json::array({mvSommes("epargne", 1000), mvSommes("retrait", 250.5, "USD"), mvSommes("solidarite", 12.345, "USD"),
-                            mvSommes("sanction", 300), mvSommes("penalite", 0.006), mvSommes("remboursement_interet", 40, "USD"),
-                            mvSommes("interet_retard", 5), mvSommes("decaissement_credit", 5000), mvSommes("remboursement_capital", 700),
-                            mvSommes("frais_credit", 10), mvSommes("cotisation_tontine", 20), mvSommes("versement_tontine", 15),
-                            mvSommes("apport_capital", 3), mvSommes("retrait_capital", 1), mvSommes("amende_due", 99),
-                            mvSommes("amende_annulee", 98), mvSommes("annulation", 97), mvSommes("validation", 96), mvSommes("autre", 7),
-                            mvSommes("inconnu", 8),
-                            mvSommes("depense", 60, "CDF", {{"details", {{"sur_solidarite", 20.004}, {"sur_amendes", 30}}}})})
-            << fonds << caisses;
-        QTest::newRow("clés manquantes")
-            << Json::array({mvSommes(nullptr, 100), mvSommes("epargne", nullptr), mvSommes("epargne", 50, nullptr),
-                            mvSommes("depense", 10, "CDF"), mvSommes("depense", 10, "CDF", {{"details", "texte"}}),
-                            mvSommes("depense", 10, "CDF", {{"details", {{"sur_amendes", nullptr}}}}),
-                            Json::object(), mvSommes("solidarite", 4, nullptr)})
-            << fonds << caisses;
-        QTest::newRow("montants abîmés")
-            << Json::array({mvSommes("epargne", "1000"), mvSommes("epargne", nullptr), mvSommes("solidarite", true),
-                            mvSommes("sanction", 1e300), mvSommes("sanction", 1e300), mvSommes("epargne", -5),
-                            mvSommes("epargne", Json::array({1})), mvSommes("retrait", 9.223372036854775807e18),
-                            mvSommes("depense", 1, "CDF", {{"details", {{"sur_solidarite", "5"}, {"sur_amendes", 1e300}}}}),
-                            mvSommes("epargne", std::numeric_limits<std::uint64_t>::max())})
-            << fonds << caisses;
-        QTest::newRow("valeurs d'un autre type")
-            << Json::array({mvSommes("epargne", 10, 5), mvSommes("epargne", 11, true), mvSommes("epargne", 12, "CDF", {{"fonds_id", 7}}),
-                            mvSommes("epargne", 13, "CDF", {{"caisse_id", 3}}), mvSommes("epargne", 14, "CDF", {{"caisse_id", nullptr}}),
-                            mvSommes("epargne", 15, "CDF", {{"fonds_id", nullptr}}), mvSommes("pret_recu", 16, 5, {{"fonds_id", 7}}),
-                            mvSommes("retrait", 17, "CDF", {{"fonds_id", 7}}), mvSommes(nullptr, 18, "USD", {{"type", 4}})})
-            << fonds << caisses;
-        QTest::newRow("fonds et caisses non listés, bailleurs")
-            << Json::array({mvSommes("subvention_recue", 1000, "USD", {{"fonds_id", "f-don"}}),
-                            mvSommes("depense", 100, "USD", {{"fonds_id", "f-don"}}),
-                            mvSommes("epargne", 50, "USD", {{"fonds_id", "f-don"}}),
-                            mvSommes("pret_recu", 200, "CDF"), mvSommes("remboursement_bailleur", 30, "CDF"),
-                            mvSommes("remboursement_bailleur", 40, "CDF", {{"fonds_id", "f-autre"}}),
-                            mvSommes("retrait", 5, "CDF", {{"fonds_id", "f-autre"}}),
-                            mvSommes("epargne", 60, "USD", {{"fonds_id", "f-ep"}}),
-                            mvSommes("transfert_sortie", 25, "CDF", {{"caisse_id", "k-bq"}}),
-                            mvSommes("transfert_entree", 25, "CDF", {{"caisse_id", "k-perdue"}}),
-                            mvSommes("transfert_entree", 9, "CDF"), mvSommes("transfert_special", 9, "CDF"),
-                            mvSommes("epargne", 1, "EUR"), mvSommes("epargne", 2, "XAF", {{"caisse_id", "k-usd"}}),
-                            mvSommes("retrait", 0.0005, "BHD")})
-            << fonds << caisses;
-        QTest::newRow("ni fonds ni caisses")
-            << Json::array({mvSommes("epargne", 10), mvSommes("solidarite", 5, "USD")}) << Json::array() << Json::array();
+            {{"id", "k-cdf"}, {"type", "physique"}, {"devise_code", "CDF"}},
+            {{"id", "k-usd"}, {"type", "physique"}, {"devise_code", "USD"}},
+            {{"id", "k-cdf"}, {"type", "physique"}, {"devise_code", "CDF"}}});
+        QTest::newRow("chaque type, deux devises") << Json::array({mvSommes("epargne", 1000),
+            mvSommes("retrait", 250.5, "USD"), mvSommes("solidarite", 12.345, "USD"), mvSommes("sanction", 300),
+            mvSommes("penalite", 0.006), mvSommes("remboursement_interet", 40, "USD"), mvSommes("interet_retard", 5),
+            mvSommes("decaissement_credit", 5000), mvSommes("remboursement_capital", 700), mvSommes("frais_credit", 10),
+            mvSommes("cotisation_tontine", 20), mvSommes("versement_tontine", 15), mvSommes("apport_capital", 3),
+            mvSommes("retrait_capital", 1), mvSommes("amende_due", 99), mvSommes("amende_annulee", 98),
+            mvSommes("annulation", 97), mvSommes("validation", 96), mvSommes("autre", 7), mvSommes("inconnu", 8),
+            mvSommes("depense", 60, "CDF", {{"details", {{"sur_solidarite", 20.004}, {"sur_amendes", 30}}}})})
+                                                   << fonds << caisses;
+        QTest::newRow("clés manquantes") << Json::array(
+            {mvSommes(nullptr, 100), mvSommes("epargne", nullptr), mvSommes("epargne", 50, nullptr),
+                mvSommes("depense", 10, "CDF"), mvSommes("depense", 10, "CDF", {{"details", "texte"}}),
+                mvSommes("depense", 10, "CDF", {{"details", {{"sur_amendes", nullptr}}}}), Json::object(),
+                mvSommes("solidarite", 4, nullptr)})
+                                         << fonds << caisses;
+        QTest::newRow("montants abîmés") << Json::array(
+            {mvSommes("epargne", "1000"), mvSommes("epargne", nullptr), mvSommes("solidarite", true),
+                mvSommes("sanction", 1e300), mvSommes("sanction", 1e300), mvSommes("epargne", -5),
+                mvSommes("epargne", Json::array({1})), mvSommes("retrait", 9.223372036854775807e18),
+                mvSommes("depense", 1, "CDF", {{"details", {{"sur_solidarite", "5"}, {"sur_amendes", 1e300}}}}),
+                mvSommes("epargne", std::numeric_limits<std::uint64_t>::max())})
+                                         << fonds << caisses;
+        QTest::newRow("valeurs d'un autre type") << Json::array({mvSommes("epargne", 10, 5),
+            mvSommes("epargne", 11, true), mvSommes("epargne", 12, "CDF", {{"fonds_id", 7}}),
+            mvSommes("epargne", 13, "CDF", {{"caisse_id", 3}}),
+            mvSommes("epargne", 14, "CDF", {{"caisse_id", nullptr}}),
+            mvSommes("epargne", 15, "CDF", {{"fonds_id", nullptr}}), mvSommes("pret_recu", 16, 5, {{"fonds_id", 7}}),
+            mvSommes("retrait", 17, "CDF", {{"fonds_id", 7}}), mvSommes(nullptr, 18, "USD", {{"type", 4}})})
+                                                 << fonds << caisses;
+        QTest::newRow("fonds et caisses non listés, bailleurs") << Json::array(
+            {mvSommes("subvention_recue", 1000, "USD", {{"fonds_id", "f-don"}}),
+                mvSommes("depense", 100, "USD", {{"fonds_id", "f-don"}}),
+                mvSommes("epargne", 50, "USD", {{"fonds_id", "f-don"}}), mvSommes("pret_recu", 200, "CDF"),
+                mvSommes("remboursement_bailleur", 30, "CDF"),
+                mvSommes("remboursement_bailleur", 40, "CDF", {{"fonds_id", "f-autre"}}),
+                mvSommes("retrait", 5, "CDF", {{"fonds_id", "f-autre"}}),
+                mvSommes("epargne", 60, "USD", {{"fonds_id", "f-ep"}}),
+                mvSommes("transfert_sortie", 25, "CDF", {{"caisse_id", "k-bq"}}),
+                mvSommes("transfert_entree", 25, "CDF", {{"caisse_id", "k-perdue"}}),
+                mvSommes("transfert_entree", 9, "CDF"), mvSommes("transfert_special", 9, "CDF"),
+                mvSommes("epargne", 1, "EUR"), mvSommes("epargne", 2, "XAF", {{"caisse_id", "k-usd"}}),
+                mvSommes("retrait", 0.0005, "BHD")}) << fonds << caisses;
+        QTest::newRow("ni fonds ni caisses") << Json::array({mvSommes("epargne", 10), mvSommes("solidarite", 5, "USD")})
+                                             << Json::array() << Json::array();
         QTest::newRow("aucun mouvement") << Json::array() << fonds << caisses;
     }
     void memesSommes()
@@ -150,17 +152,33 @@ private slots:
         QTest::addColumn<QString>("caisse");
         QTest::addColumn<QString>("fonds");
         using T = colonnage::Type;
-        QTest::newRow("complète") << Json{{"type", "retrait"}, {"montant", 5.5}, {"devise_code", "USD"}, {"caisse_id", "k"},
-                                          {"fonds_id", "f"}}
-                                  << int(T::Retrait) << 5.5 << "USD" << "USD" << "k" << "f";
-        QTest::newRow("vide") << Json::object() << int(T::Autre) << 0.0 << "" << "" << "-" << "-";
-        QTest::newRow("nuls") << Json{{"type", nullptr}, {"montant", nullptr}, {"devise_code", nullptr}, {"caisse_id", nullptr},
-                                      {"fonds_id", nullptr}}
-                              << int(T::Autre) << 0.0 << "" << "" << "-" << "-";
-        QTest::newRow("nombres") << Json{{"type", 3}, {"montant", "12"}, {"devise_code", 840}, {"caisse_id", 2}, {"fonds_id", 1.5}}
-                                 << int(T::Autre) << 0.0 << "" << "840" << "2" << "1.5";
-        QTest::newRow("transfert inconnu") << Json{{"type", "transfert_x"}, {"montant", 1}} << int(T::AutreTransfert) << 1.0 << ""
-                                           << "" << "-" << "-";
+        QTest::newRow("complète") << Json{{"type", "retrait"}, {"montant", 5.5}, {"devise_code", "USD"},
+            {"caisse_id", "k"}, {"fonds_id", "f"}}
+                                  << int(T::Retrait) << 5.5 << "USD"
+                                  << "USD"
+                                  << "k"
+                                  << "f";
+        QTest::newRow("vide") << Json::object() << int(T::Autre) << 0.0 << ""
+                              << ""
+                              << "-"
+                              << "-";
+        QTest::newRow("nuls") << Json{{"type", nullptr}, {"montant", nullptr}, {"devise_code", nullptr},
+            {"caisse_id", nullptr}, {"fonds_id", nullptr}}
+                              << int(T::Autre) << 0.0 << ""
+                              << ""
+                              << "-"
+                              << "-";
+        QTest::newRow("nombres") << Json{{"type", 3}, {"montant", "12"}, {"devise_code", 840}, {"caisse_id", 2},
+            {"fonds_id", 1.5}} << int(T::Autre)
+                                 << 0.0 << ""
+                                 << "840"
+                                 << "2"
+                                 << "1.5";
+        QTest::newRow("transfert inconnu")
+            << Json{{"type", "transfert_x"}, {"montant", 1}} << int(T::AutreTransfert) << 1.0 << ""
+            << ""
+            << "-"
+            << "-";
     }
     void colonnes()
     {
@@ -180,7 +198,9 @@ private slots:
             QCOMPARE(c.montant(0), montant);
             QCOMPARE(qs(c.devises()[c.devise(0)]), devise);
             QCOMPARE(qs(c.devises()[c.deviseTexte(0)]), deviseTexte);
-            const auto id = [&](std::int32_t i) { return i == colonnage::Colonnes::kAucun ? QStringLiteral("-") : qs(c.ids()[size_t(i)]); };
+            const auto id = [&](std::int32_t i) {
+                return i == colonnage::Colonnes::kAucun ? QStringLiteral("-") : qs(c.ids()[size_t(i)]);
+            };
             QCOMPARE(id(c.caisse(0)), caisse);
             QCOMPARE(id(c.fonds(0)), fonds);
         }
@@ -189,11 +209,14 @@ private slots:
     // The page from the columns lists the expenses newest first, as from the rows.
     void depensesDeLaPage()
     {
-        const Json l = Json::array({mvSommes("depense", 10, "CDF", {{"details", {{"motif", "Thé"}}}, {"date_mouvement", "2024-03-01"}}),
-                                    mvSommes("epargne", 5),
-                                    mvSommes("depense", 2.5, "USD", {{"details", {{"motif", "Craie"}, {"note", " boîte "}}},
-                                                              {"date_mouvement", "2024-03-02"}, {"reunion_id", "r1"}})});
-        const caisse::VueCaisse v = caisse::vueCaisse(l, Json::array(), Json::array(), Json::array(), QStringLiteral("CDF"), decSommes);
+        const Json l = Json::array(
+            {mvSommes("depense", 10, "CDF", {{"details", {{"motif", "Thé"}}}, {"date_mouvement", "2024-03-01"}}),
+                mvSommes("epargne", 5),
+                mvSommes("depense", 2.5, "USD",
+                    {{"details", {{"motif", "Craie"}, {"note", " boîte "}}}, {"date_mouvement", "2024-03-02"},
+                        {"reunion_id", "r1"}})});
+        const caisse::VueCaisse v =
+            caisse::vueCaisse(l, Json::array(), Json::array(), Json::array(), QStringLiteral("CDF"), decSommes);
         QCOMPARE(v.depenses.size(), 2);
         QCOMPARE(v.depenses[0].titre, QStringLiteral("Craie · boîte"));
         QVERIFY(v.depenses[0].sousTitre.endsWith(QStringLiteral(" · pendant une réunion")));

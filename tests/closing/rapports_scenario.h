@@ -10,7 +10,7 @@
 namespace scenario_rapports {
 
 inline Json mv(const char *type, double montant, const char *membre, const char *devise = "CDF",
-               const char *date = "2024-03-01", Json details = nullptr)
+    const char *date = "2024-03-01", Json details = nullptr)
 {
     Json m = {{"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", date}};
     if (membre)
@@ -28,18 +28,25 @@ inline Json organisation()
 inline Json donnees()
 {
     const Json membres = Json::array({{{"id", "m-1"}, {"numero", 1}, {"nom_complet", "Awa Diallo"}},
-                                      {{"id", "m-2"}, {"numero", 2}, {"nom_complet", "Benoît Kasa"}},
-                                      {{"id", "m-3"}, {"numero", 3}, {"nom_complet", "Chantal Mbuyi"}}});
+        {{"id", "m-2"}, {"numero", 2}, {"nom_complet", "Benoît Kasa"}},
+        {{"id", "m-3"}, {"numero", 3}, {"nom_complet", "Chantal Mbuyi"}}});
     const Json mouvements = Json::array({
-        mv("epargne", 50000, "m-1"), mv("epargne", 30000, "m-2"), mv("epargne", 20000, "m-3"),
-        mv("solidarite", 2000, "m-1"), mv("solidarite", 2000, "m-2"), mv("solidarite", 2000, "m-3"),
-        mv("remboursement_interet", 4500, "m-2"), mv("penalite", 500, "m-2"),
+        mv("epargne", 50000, "m-1"),
+        mv("epargne", 30000, "m-2"),
+        mv("epargne", 20000, "m-3"),
+        mv("solidarite", 2000, "m-1"),
+        mv("solidarite", 2000, "m-2"),
+        mv("solidarite", 2000, "m-3"),
+        mv("remboursement_interet", 4500, "m-2"),
+        mv("penalite", 500, "m-2"),
         mv("sanction", 1000, "m-3", "CDF", "2024-03-01", {{"categorie", "Retard à la réunion"}}),
         mv("amende_due", 1500, "m-3", "CDF", "2024-03-08", {{"categorie", "Absence"}}),
         mv("depense", 3000, nullptr, "CDF", "2024-03-08", {{"motif", "Fournitures"}}),
         mv("depense", 2500, nullptr, "CDF", "2024-03-08", {{"cas", "cas-1"}, {"motif", "Aide maladie"}}),
         mv("retrait", 5000, "m-2"),
-        mv("epargne", 40, "m-1", "USD"), mv("epargne", 25.5, "m-3", "USD"), mv("retrait", 10, "m-3", "USD"),
+        mv("epargne", 40, "m-1", "USD"),
+        mv("epargne", 25.5, "m-3", "USD"),
+        mv("retrait", 10, "m-3", "USD"),
     });
     return {{"m", membres}, {"mv", mouvements}, {"cr", Json::array()}, {"cfg", {{"cycle_debut", "2024-01-01"}}}};
 }
@@ -48,7 +55,7 @@ inline Json donnees()
 inline InfoDevises devises()
 {
     return InfoDevises({QStringLiteral("CDF"), QStringLiteral("USD")},
-                       {{QStringLiteral("CDF"), 1.0}, {QStringLiteral("USD"), 2800.0}}, {}, Json::array());
+        {{QStringLiteral("CDF"), 1.0}, {QStringLiteral("USD"), 2800.0}}, {}, Json::array());
 }
 
 // The cash summary of the last meeting: the main box counted short, the
@@ -56,9 +63,9 @@ inline InfoDevises devises()
 inline Json bilanReunion()
 {
     return {{"caisse",
-             {{"CDF", {{"attendu", 61500}, {"compte", 61000}, {"ecart", -500}, {"justification", ""}}},
-              {"solidarite|CDF", {{"attendu", 6000}, {"justification", ""}}},
-              {"USD", {{"attendu", 55.5}, {"compte", 55.5}, {"ecart", 0}, {"justification", ""}}}}}};
+        {{"CDF", {{"attendu", 61500}, {"compte", 61000}, {"ecart", -500}, {"justification", ""}}},
+            {"solidarite|CDF", {{"attendu", 6000}, {"justification", ""}}},
+            {"USD", {{"attendu", 55.5}, {"compte", 55.5}, {"ecart", 0}, {"justification", ""}}}}}};
 }
 
 } // namespace scenario_rapports

@@ -21,7 +21,7 @@ Json membre(const char *id, int numero, bool actif = true)
 }
 
 Json mv(const char *type, double montant, const char *membre = nullptr, const char *devise = "CDF",
-        const char *date = "2024-03-01", Json details = nullptr)
+    const char *date = "2024-03-01", Json details = nullptr)
 {
     Json m = {{"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", date}};
     if (membre)
@@ -39,7 +39,7 @@ Json bundle(Json membres, Json mouvements, Json prets = Json::array(), Json cfg 
 SectionCloture section(const Json &b, const char *devise = "CDF", int decimales = 0)
 {
     return cloture::calculerSection(QString::fromUtf8(devise), decimales, b, ConfigParts::de(json::champ(b, "cfg")),
-                                    QStringLiteral("CDF"), maintenant);
+        QStringLiteral("CDF"), maintenant);
 }
 
 } // namespace
@@ -69,11 +69,11 @@ private slots:
         // (1 period): late interest 16,67 % of 300 = 50, fixed penalty 20;
         // plus 180 of unpaid fines. Debts: 300, 100, 50 and 200.
         Json pret = {{"id", "c1"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
-                     {"date_octroi", "2024-03-01"}, {"echeance", "2024-04-20"}, {"statut", "en_cours"},
-                     {"garantie", {{"taux_retard", 16.67}, {"penalite_mode", "fixe"}, {"penalite", 20}}}};
+            {"date_octroi", "2024-03-01"}, {"echeance", "2024-04-20"}, {"statut", "en_cours"},
+            {"garantie", {{"taux_retard", 16.67}, {"penalite_mode", "fixe"}, {"penalite", 20}}}};
         Json mouvements = Json::array({mv("amende_due", 180, "m1"),
-                                       {{"type", "remboursement_capital"}, {"montant", 700}, {"credit_id", "c1"},
-                                        {"devise_code", "CDF"}, {"date_mouvement", "2024-04-01"}}});
+            {{"type", "remboursement_capital"}, {"montant", 700}, {"credit_id", "c1"}, {"devise_code", "CDF"},
+                {"date_mouvement", "2024-04-01"}}});
         mouvements.push_back(mv(epargne >= 0 ? "epargne" : "retrait", std::abs(epargne), "m1"));
         const SectionCloture s = section(bundle(Json::array({membre("m1", 1)}), mouvements, Json::array({pret})));
         QCOMPARE(s.lignes.size(), 1);
@@ -128,9 +128,9 @@ private slots:
     void partsDeLaDeviseDeReference()
     {
         const Json cfg = {{"parts", {{"actif", true}, {"valeur", 1000}}}};
-        const Json mouvements = Json::array({mv("epargne", 4500, "m1"), mv("epargne", 600, "m1", "USD"),
-                                             mv("epargne", 1000, "m2"), mv("epargne", 20, "m2", "USD", "2024-03-01", {{"parts", 2}}),
-                                             mv("sanction", 100)});
+        const Json mouvements =
+            Json::array({mv("epargne", 4500, "m1"), mv("epargne", 600, "m1", "USD"), mv("epargne", 1000, "m2"),
+                mv("epargne", 20, "m2", "USD", "2024-03-01", {{"parts", 2}}), mv("sanction", 100)});
         const Json b = bundle(Json::array({membre("m1", 1), membre("m2", 2)}), mouvements, Json::array(), cfg);
         const SectionCloture cdf = section(b);
         QVERIFY(cdf.parParts);
@@ -147,17 +147,26 @@ private slots:
     {
         const Json cfg = {{"cycle_debut", "2024-02-01T00:00:00"}};
         const Json mouvements = Json::array({
-            mv("epargne", 1000, "m1"), mv("epargne", 1000, "m2"),      // m2 inactive: not in savings
-            mv("epargne", 500, "m1", "CDF", "2024-01-15"),              // before the cycle
+            mv("epargne", 1000, "m1"),
+            mv("epargne", 1000, "m2"), // m2 inactive: not in savings
+            mv("epargne", 500, "m1", "CDF", "2024-01-15"), // before the cycle
             {{"type", "epargne"}, {"montant", 50}, {"membre_id", "m1"}, {"devise_code", "CDF"}}, // no date
             mv("depense", 30, nullptr, "CDF", "2024-03-01", {{"motif", "Deuil"}, {"sur_amendes", 30}}),
-            mv("depense", 20), mv("depense", 5, nullptr, "CDF", "2024-03-01", Json("x")),
-            mv("sanction", 10), mv("penalite", 15), mv("remboursement_interet", 40), mv("interet_retard", 2),
-            mv("solidarite", 60), mv("decaissement_credit", 100), mv("transfert_entree", 70), mv("autre", 9),
-            mv("frais_credit", 4), mv("epargne", 3, "m1", "USD"),
+            mv("depense", 20),
+            mv("depense", 5, nullptr, "CDF", "2024-03-01", Json("x")),
+            mv("sanction", 10),
+            mv("penalite", 15),
+            mv("remboursement_interet", 40),
+            mv("interet_retard", 2),
+            mv("solidarite", 60),
+            mv("decaissement_credit", 100),
+            mv("transfert_entree", 70),
+            mv("autre", 9),
+            mv("frais_credit", 4),
+            mv("epargne", 3, "m1", "USD"),
         });
-        const SectionCloture s = section(bundle(Json::array({membre("m1", 1), membre("m2", 2, false)}), mouvements,
-                                                Json::array(), cfg));
+        const SectionCloture s =
+            section(bundle(Json::array({membre("m1", 1), membre("m2", 2, false)}), mouvements, Json::array(), cfg));
         QCOMPARE(s.epargneTotale, 1000);
         QCOMPARE(s.lignes.size(), 1);
         QCOMPARE(s.duType(QStringLiteral("epargne")), (QPair<qint64, qint64>(2, 2000)));
@@ -177,9 +186,9 @@ private slots:
 
     void sectionsDeLOrganisation()
     {
-        const Json b = bundle(Json::array(), Json::array({mv("epargne", 1, "m1", "USD"), mv("epargne", 1, "m1", "CDF"),
-                                                          mv("epargne", 1, "m1", "EUR")}),
-                              Json::array({{{"devise_code", "AOA"}, {"statut", "solde"}}}));
+        const Json b = bundle(Json::array(),
+            Json::array({mv("epargne", 1, "m1", "USD"), mv("epargne", 1, "m1", "CDF"), mv("epargne", 1, "m1", "EUR")}),
+            Json::array({{{"devise_code", "AOA"}, {"statut", "solde"}}}));
         QCOMPARE(cloture::devisesSections(b, QStringLiteral("CDF")), (QStringList{"CDF", "AOA", "EUR", "USD"}));
         QCOMPARE(cloture::devisesSections(b, QStringLiteral("XAF")), (QStringList{"AOA", "CDF", "EUR", "USD"}));
         const InfoDevises d({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}}, {{"CDF", 0}}, Json::array());
@@ -219,7 +228,8 @@ private slots:
         QTest::newRow("un taux manquant") << QStringList{"CDF", "EUR"} << "CDF" << std::optional<double>();
         QTest::newRow("tous les taux") << QStringList{"CDF", "USD"} << "CDF" << std::optional<double>(2000 + 2 * 2800);
         QTest::newRow("déjà dans la cible") << QStringList{"EUR"} << "EUR" << std::optional<double>(2);
-        QTest::newRow("vers une devise") << QStringList{"USD", "CDF"} << "USD" << std::optional<double>(2 + 2000.0 / 2800);
+        QTest::newRow("vers une devise") << QStringList{"USD", "CDF"} << "USD"
+                                         << std::optional<double>(2 + 2000.0 / 2800);
     }
     void consolider()
     {
@@ -246,7 +256,7 @@ private slots:
         QVERIFY(!cloture::consolider(sections, nullptr, QStringLiteral("GBP")).totalCaisse);
         const auto dec = [](const QString &) { return 2; };
         QCOMPARE(cloture::_m(c.totalCaisse, cible, dec),
-                 total ? credits::fmtd(*total, 2) + u' ' + cible : QStringLiteral("taux manquant"));
+            total ? credits::fmtd(*total, 2) + u' ' + cible : QStringLiteral("taux manquant"));
     }
 
     void montantConvertiSansResidu()

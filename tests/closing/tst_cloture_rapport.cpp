@@ -10,7 +10,10 @@ namespace tst_clorap {
 
 const QString moins = QStringLiteral("\u2212 ");
 
-int decimalesTest(const QString &code) { return code == u"USD" ? 3 : 2; }
+int decimalesTest(const QString &code)
+{
+    return code == u"USD" ? 3 : 2;
+}
 
 Json reunionAvec(int numero, const char *date, Json bilan)
 {
@@ -90,22 +93,25 @@ private slots:
                                          << QStringList{r, d, {}, {}, {}, QStringLiteral("¤non contrôlée")};
         QTest::newRow("caisse vide") << Json{{"caisse", Json::object()}}
                                      << QStringList{r, d, {}, {}, {}, QStringLiteral("¤non contrôlée")};
-        QTest::newRow("non compté") << Json{{"caisse", {{"principale|CDF", {{"attendu", 1500}, {"justification", "x"}}}}}}
-                                    << QStringList{r, d, QStringLiteral("1 500,00 CDF"), QStringLiteral("¤non compté"), {}, {}};
+        QTest::newRow("non compté") << Json{{"caisse",
+            {{"principale|CDF", {{"attendu", 1500}, {"justification", "x"}}}}}}
+                                    << QStringList{
+                                           r, d, QStringLiteral("1 500,00 CDF"), QStringLiteral("¤non compté"), {}, {}};
         QTest::newRow("sans écart") << Json{{"caisse", {{"principale|CDF", {{"attendu", 0.3}, {"compte", 0.1 + 0.2}}}}}}
                                     << QStringList{r, d, QStringLiteral("0,30 CDF"), QStringLiteral("0,30 CDF"),
-                                                   QStringLiteral("Aucun"), {}};
-        QTest::newRow("manque") << Json{{"caisse", {{"principale|CDF", {{"attendu", 1000}, {"compte", 900}, {"justification", "  "}}}}}}
+                                           QStringLiteral("Aucun"), {}};
+        QTest::newRow("manque") << Json{{"caisse",
+            {{"principale|CDF", {{"attendu", 1000}, {"compte", 900}, {"justification", "  "}}}}}}
                                 << QStringList{r, d, QStringLiteral("1 000,00 CDF"), QStringLiteral("900,00 CDF"),
-                                               QStringLiteral("¤") + moins + QStringLiteral("100,00 CDF"),
-                                               QStringLiteral("¤à justifier")};
+                                       QStringLiteral("¤") + moins + QStringLiteral("100,00 CDF"),
+                                       QStringLiteral("¤à justifier")};
         QTest::newRow("excédent justifié")
             << Json{{"caisse", {{"principale|CDF", {{"attendu", 1000}, {"compte", 1200}, {"justification", " don "}}}}}}
-            << QStringList{r, d, QStringLiteral("1 000,00 CDF"), QStringLiteral("1 200,00 CDF"), QStringLiteral("+ 200,00 CDF"),
-                           QStringLiteral("don")};
+            << QStringList{r, d, QStringLiteral("1 000,00 CDF"), QStringLiteral("1 200,00 CDF"),
+                   QStringLiteral("+ 200,00 CDF"), QStringLiteral("don")};
         QTest::newRow("solidarité") << Json{{"caisse", {{"solidarite|USD", {{"attendu", 2.5}, {"compte", 2.5}}}}}}
                                     << QStringList{r + QStringLiteral(" (solidarité)"), d, QStringLiteral("2,500 USD"),
-                                                   QStringLiteral("2,500 USD"), QStringLiteral("Aucun"), {}};
+                                           QStringLiteral("2,500 USD"), QStringLiteral("Aucun"), {}};
     }
     void controlesDeCaisse()
     {
@@ -145,11 +151,12 @@ private slots:
         h["sexe"] = "M";
         parti["sexe"] = "F";
         parti["actif"] = false;
-        b = {{"cfg", {{"cycle_debut", "2025-01-01"}, {"cycle_mois", 6}}},
-             {"m", Json::array({f, h, parti})},
-             {"reun", Json::array({reunionAvec(1, "2024-12-01", nullptr), reunionAvec(2, "2025-02-01", nullptr)})},
-             {"pres", Json::array({Json{{"reunion_id", "r1"}, {"statut", "absent"}}, Json{{"reunion_id", "r2"}, {"statut", "present"}},
-                                   Json{{"reunion_id", "r2"}, {"statut", "retard"}}, Json{{"reunion_id", "r2"}, {"statut", "absent"}}})}};
+        b = {{"cfg", {{"cycle_debut", "2025-01-01"}, {"cycle_mois", 6}}}, {"m", Json::array({f, h, parti})},
+            {"reun", Json::array({reunionAvec(1, "2024-12-01", nullptr), reunionAvec(2, "2025-02-01", nullptr)})},
+            {"pres",
+                Json::array({Json{{"reunion_id", "r1"}, {"statut", "absent"}},
+                    Json{{"reunion_id", "r2"}, {"statut", "present"}}, Json{{"reunion_id", "r2"}, {"statut", "retard"}},
+                    Json{{"reunion_id", "r2"}, {"statut", "absent"}}})}};
         l = cloture::rapportGeneral(b);
         QCOMPARE(valeurDe(l, QStringLiteral("Début du cycle")), QStringLiteral("01/01/2025"));
         QCOMPARE(valeurDe(l, QStringLiteral("Durée prévue")), QStringLiteral("6 mois"));
@@ -183,7 +190,7 @@ private slots:
         QFETCH(QString, totalPartage);
         const InfoDevises devises = table(tauxUsd);
         const QList<SectionCloture> sections = {sectionDe("CDF", 2500000, {{"a", 1000000}, {"b", 1500000}}),
-                                                sectionDe("USD", 1050, {{"a", 500}, {"c", 550}})};
+            sectionDe("USD", 1050, {{"a", 500}, {"c", 550}})};
         const DocNuvra d = cloture::ficheCloture(orgCdf, Json{{"mv", Json::array()}}, sections, &devises, std::nullopt);
         const BlocDoc *t = blocTitre(d, QStringLiteral("Total général en caisse"));
         QVERIFY(t);
@@ -249,9 +256,11 @@ private slots:
         const BlocDoc *dep = blocTitre(d, QStringLiteral("Dépenses par motif en CDF"));
         QCOMPARE(dep != nullptr, depenses);
         if (dep) {
-            QCOMPARE(dep->rangees[0], (QStringList{QStringLiteral("¤Transport"), QStringLiteral("¤") + moins + QStringLiteral("15,00 CDF")}));
-            QCOMPARE(dep->rangees.last(), (QStringList{QStringLiteral("§¤TOTAL DES DÉPENSES"),
-                                                       QStringLiteral("§¤") + moins + QStringLiteral("20,00 CDF")}));
+            QCOMPARE(dep->rangees[0],
+                (QStringList{QStringLiteral("¤Transport"), QStringLiteral("¤") + moins + QStringLiteral("15,00 CDF")}));
+            QCOMPARE(dep->rangees.last(),
+                (QStringList{QStringLiteral("§¤TOTAL DES DÉPENSES"),
+                    QStringLiteral("§¤") + moins + QStringLiteral("20,00 CDF")}));
         }
         const BlocDoc *p = blocTitre(d, QStringLiteral("Partage par membre en CDF"));
         QVERIFY(p);
@@ -267,12 +276,14 @@ private slots:
         for (const QString &c : p->rangees.last())
             QVERIFY2(c.startsWith(u'§'), qPrintable(c));
         QCOMPARE(p->rangees.last()[5 + k], QStringLiteral("§") + moins + QStringLiteral("25,00 CDF"));
-        QCOMPARE(p->notes.first(), parParts ? QStringLiteral("Partage automatique au prorata des parts de chaque membre.")
-                                            : QStringLiteral("Partage automatique au prorata de l'épargne de chaque membre."));
+        QCOMPARE(p->notes.first(),
+            parParts ? QStringLiteral("Partage automatique au prorata des parts de chaque membre.")
+                     : QStringLiteral("Partage automatique au prorata de l'épargne de chaque membre."));
         // Nothing deducted reads as a plain zero: no "− 0,00" anywhere.
         const BlocDoc *resume = blocTitre(d, QStringLiteral("Résumé de la clôture en CDF"));
         QVERIFY(resume);
-        QCOMPARE(valeurDe(resume->lignes, QStringLiteral("Impayés déduits de l'épargne (intérêts)")), QStringLiteral("0,00 CDF"));
+        QCOMPARE(valeurDe(resume->lignes, QStringLiteral("Impayés déduits de l'épargne (intérêts)")),
+            QStringLiteral("0,00 CDF"));
         for (const BlocDoc &bloc : d.blocs) {
             for (const LigneDoc &l : bloc.lignes)
                 QVERIFY2(!l.valeur.contains(moins + QStringLiteral("0,00")), qPrintable(l.libelle));
@@ -295,12 +306,15 @@ private slots:
         s.lignes[1].resteDu = 1000;
         s.lignes[0].partBenefices = 1250;
         QCOMPARE(cloture::colonnesMembres(s),
-                 (QStringList{QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Épargne"), QStringLiteral("Impayés déduits"),
-                              QStringLiteral("Intérêts et gains reçus"), QStringLiteral("Part de la solidarité"),
-                              QStringLiteral("TOTAL À PERCEVOIR"), QStringLiteral("Reste dû (peut se racheter)")}));
+            (QStringList{QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Épargne"),
+                QStringLiteral("Impayés déduits"), QStringLiteral("Intérêts et gains reçus"),
+                QStringLiteral("Part de la solidarité"), QStringLiteral("TOTAL À PERCEVOIR"),
+                QStringLiteral("Reste dû (peut se racheter)")}));
         QList<QStringList> r = cloture::rangeesMembres(s);
-        QCOMPARE(r[0], (QStringList{QStringLiteral("1"), QStringLiteral("Membre a"), QStringLiteral("500,00 CDF"), QString(),
-                                    QStringLiteral("+ 12,50 CDF"), QStringLiteral("+ 0,00 CDF"), QStringLiteral("§500,00 CDF"), QString()}));
+        QCOMPARE(r[0],
+            (QStringList{QStringLiteral("1"), QStringLiteral("Membre a"), QStringLiteral("500,00 CDF"), QString(),
+                QStringLiteral("+ 12,50 CDF"), QStringLiteral("+ 0,00 CDF"), QStringLiteral("§500,00 CDF"),
+                QString()}));
         QCOMPARE(r[1][3], QStringLiteral("¤") + moins + QStringLiteral("25,00 CDF"));
         QCOMPARE(r[1][7], QStringLiteral("¤10,00 CDF"));
 
@@ -328,9 +342,10 @@ private slots:
         s.lignes[0].partSolidarite = 100;
         const QStringList t = cloture::totalMembres(s);
         QCOMPARE(t.size(), cloture::colonnesMembres(s).size());
-        QCOMPARE(t, (QStringList{QString(), QStringLiteral("§TOTAL"), QStringLiteral("§800,00 CDF"),
-                                 QStringLiteral("§") + moins + QStringLiteral("25,00 CDF"), QStringLiteral("§+ 20,00 CDF"),
-                                 QStringLiteral("§+ 1,00 CDF"), QStringLiteral("§775,00 CDF"), QStringLiteral("§10,00 CDF")}));
+        QCOMPARE(t,
+            (QStringList{QString(), QStringLiteral("§TOTAL"), QStringLiteral("§800,00 CDF"),
+                QStringLiteral("§") + moins + QStringLiteral("25,00 CDF"), QStringLiteral("§+ 20,00 CDF"),
+                QStringLiteral("§+ 1,00 CDF"), QStringLiteral("§775,00 CDF"), QStringLiteral("§10,00 CDF")}));
         s.parParts = true;
         s.totalParts = 8;
         s.lignes[0].parts = 5;
@@ -354,11 +369,13 @@ private slots:
         QTest::newRow("juste l'argent attendu") << qint64(5687928) << qint64(700000) << QString();
         QTest::newRow("dette non couverte")
             << qint64(4987928) << qint64(700000)
-            << QStringLiteral("Le partage verse 56 879,28 CDF, soit 7 000,00 CDF de plus que l'argent attendu dans les caisses "
-                              "(49 879,28 CDF). Dettes non couvertes par l'épargne : Membre b (7 000,00 CDF).");
+            << QStringLiteral(
+                   "Le partage verse 56 879,28 CDF, soit 7 000,00 CDF de plus que l'argent attendu dans les caisses "
+                   "(49 879,28 CDF). Dettes non couvertes par l'épargne : Membre b (7 000,00 CDF).");
         QTest::newRow("sans dette") << qint64(5687927) << qint64(0)
-                                    << QStringLiteral("Le partage verse 56 879,28 CDF, soit 0,01 CDF de plus que l'argent "
-                                                      "attendu dans les caisses (56 879,27 CDF).");
+                                    << QStringLiteral(
+                                           "Le partage verse 56 879,28 CDF, soit 0,01 CDF de plus que l'argent "
+                                           "attendu dans les caisses (56 879,27 CDF).");
     }
     void ecartDuPartage()
     {
@@ -399,7 +416,8 @@ private slots:
         QVERIFY(d.fichier.startsWith(QStringLiteral("RAPPORT DE CLOTURE DU CYCLE - xxx")));
         QVERIFY(d.avecExcel);
         QVERIFY(!d.estRecu);
-        const DocNuvra avecDebut = cloture::ficheCloture(orgCdf, Json{{"cfg", {{"cycle_debut", "2025-02-01"}}}}, {}, nullptr, std::nullopt);
+        const DocNuvra avecDebut =
+            cloture::ficheCloture(orgCdf, Json{{"cfg", {{"cycle_debut", "2025-02-01"}}}}, {}, nullptr, std::nullopt);
         QCOMPARE(avecDebut.sousTitre, QStringLiteral("Groupe Espoir · cycle depuis le 01/02/2025"));
         QCOMPARE(avecDebut.fichier, QStringLiteral("RAPPORT DE CLOTURE DU CYCLE - Groupe Espoir - 2025-06-30"));
     }

@@ -26,11 +26,14 @@ Json attestation(const char *code = "AB12CD34EF", const char *sujet = "groupe")
     Json c = {{"sujet", sujet}, {"organisation", {{"nom", "AVEC Umoja"}}}, {"score", 72}, {"niveau", "Bon"}};
     if (QByteArray(sujet) == "membre")
         c["membre"] = {{"nom", "Aline Kahindo"}, {"numero", 7}};
-    return Json{{"id", "a1"}, {"code", code}, {"sujet", sujet}, {"contenu", c},
-                {"emise_le", "2026-03-01T10:00:00Z"}, {"expire_le", "2027-03-01T10:00:00Z"}};
+    return Json{{"id", "a1"}, {"code", code}, {"sujet", sujet}, {"contenu", c}, {"emise_le", "2026-03-01T10:00:00Z"},
+        {"expire_le", "2027-03-01T10:00:00Z"}};
 }
 
-QString texteDoc(const DocNuvra &d) { return d.texte(); }
+QString texteDoc(const DocNuvra &d)
+{
+    return d.texte();
+}
 
 class TestConfiance : public QObject
 {
@@ -61,10 +64,10 @@ private slots:
         QTest::newRow("perso voir_membres") << orgRole("perso", {{"voir_membres", true}}) << false << true << false;
         QTest::newRow("perso membres") << orgRole("perso", {{"membres", true}}) << false << true << false;
         QTest::newRow("perso rapports") << orgRole("perso", {{"rapports", true}}) << true << true << false;
-        QTest::newRow("perso rapports+membres") << orgRole("perso", {{"rapports", true}, {"membres", true}}) << true << true
-                                                << true;
-        QTest::newRow("perso valeur non vraie") << orgRole("perso", {{"rapports", "true"}, {"tableau", 1}}) << false << false
-                                                << false;
+        QTest::newRow("perso rapports+membres")
+            << orgRole("perso", {{"rapports", true}, {"membres", true}}) << true << true << true;
+        QTest::newRow("perso valeur non vraie")
+            << orgRole("perso", {{"rapports", "true"}, {"tableau", 1}}) << false << false << false;
         Json p = orgRole("perso");
         p["permissions"] = "rapports";
         QTest::newRow("perso permissions pas une carte") << p << false << false << false;
@@ -94,7 +97,9 @@ private slots:
     {
         QFETCH(double, score);
         QFETCH(QString, couleur);
-        const QColor attendue = couleur == "em" ? theme::em() : couleur == "bord" ? theme::bord() : theme::couleurAttention();
+        const QColor attendue = couleur == "em" ? theme::em()
+            : couleur == "bord"                 ? theme::bord()
+                                                : theme::couleurAttention();
         QCOMPARE(confiance::couleurScore(score), attendue);
     }
 
@@ -134,8 +139,7 @@ private slots:
         QTest::addColumn<Json>("liste");
         QTest::addColumn<QString>("attendu");
         QTest::newRow("trois devises") << Json::array({Json{{"montant", 150000}, {"devise", "CDF"}},
-                                                       Json{{"montant", "12.5"}, {"devise", "USD"}},
-                                                       Json{{"montant", 0}, {"devise", "EUR"}}})
+            Json{{"montant", "12.5"}, {"devise", "USD"}}, Json{{"montant", 0}, {"devise", "EUR"}}})
                                        << QStringLiteral("150 000 CDF + 12,50 USD");
         QTest::newRow("que des zéros") << Json::array({Json{{"montant", 0}, {"devise", "CDF"}}}) << "0";
         QTest::newRow("vide") << Json::array() << "0";
@@ -158,8 +162,9 @@ private slots:
         QCOMPARE(confiance::titreIndice("m9", {}), QStringLiteral("Confiance · membre"));
         QCOMPARE(confiance::titreIndice("m9", "Aline"), QStringLiteral("Confiance · Aline"));
         QCOMPARE(confiance::resume(Json::object()),
-                 QStringList({"Épargne : 0", "Crédits : 0 reçu(s), 0 remboursé(s) à temps, 0 en retard"}));
-        const Json g = {{"sujet", "groupe"}, {"credits", {{"total", 4}, {"a_temps", 3}, {"en_retard", 1}, {"par30_pct", 2.5}}}};
+            QStringList({"Épargne : 0", "Crédits : 0 reçu(s), 0 remboursé(s) à temps, 0 en retard"}));
+        const Json g = {
+            {"sujet", "groupe"}, {"credits", {{"total", 4}, {"a_temps", 3}, {"en_retard", 1}, {"par30_pct", 2.5}}}};
         QCOMPARE(confiance::resume(g).last(), QStringLiteral("Portefeuille à risque (30 jours) : 2.5 %"));
         const Json p = confiance::parametresEmission("o1", {}, 365, true, true);
         QVERIFY(p["p_membre"].is_null());
@@ -173,12 +178,22 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("lisible");
         QTest::addColumn<QString>("lien");
-        QTest::newRow("dix") << "AB12CD34EF" << "AB12C-D34EF" << "https://nuvra.example/verifier/?c=AB12CD34EF";
-        QTest::newRow("neuf") << "AB12CD34E" << "AB12CD34E" << "https://nuvra.example/verifier/?c=AB12CD34E";
-        QTest::newRow("onze") << "AB12CD34EFG" << "AB12CD34EFG" << "https://nuvra.example/verifier/?c=AB12CD34EFG";
+        QTest::newRow("dix") << "AB12CD34EF"
+                             << "AB12C-D34EF"
+                             << "https://nuvra.example/verifier/?c=AB12CD34EF";
+        QTest::newRow("neuf") << "AB12CD34E"
+                              << "AB12CD34E"
+                              << "https://nuvra.example/verifier/?c=AB12CD34E";
+        QTest::newRow("onze") << "AB12CD34EFG"
+                              << "AB12CD34EFG"
+                              << "https://nuvra.example/verifier/?c=AB12CD34EFG";
         // A code with the link's own signs stays one parameter naming it.
-        QTest::newRow("signes") << "A&B#C" << "A&B#C" << "https://nuvra.example/verifier/?c=A%26B%23C";
-        QTest::newRow("plus pour cent blanc") << "A+B%C D" << "A+B%C D" << "https://nuvra.example/verifier/?c=A%2BB%25C%20D";
+        QTest::newRow("signes") << "A&B#C"
+                                << "A&B#C"
+                                << "https://nuvra.example/verifier/?c=A%26B%23C";
+        QTest::newRow("plus pour cent blanc") << "A+B%C D"
+                                              << "A+B%C D"
+                                              << "https://nuvra.example/verifier/?c=A%2BB%25C%20D";
     }
     void codes()
     {
@@ -196,9 +211,9 @@ private slots:
     void message()
     {
         QCOMPARE(confiance::texteAttestation(attestation()),
-                 QStringLiteral("Attestation de confiance Nuvra du groupe AVEC Umoja : 72/100 (Bon).\n"
-                                "Vérifiez-la ici : https://nuvra.example/verifier/?c=AB12CD34EF\n"
-                                "Code : AB12C-D34EF · valable jusqu'au 01/03/2027."));
+            QStringLiteral("Attestation de confiance Nuvra du groupe AVEC Umoja : 72/100 (Bon).\n"
+                           "Vérifiez-la ici : https://nuvra.example/verifier/?c=AB12CD34EF\n"
+                           "Code : AB12C-D34EF · valable jusqu'au 01/03/2027."));
         QVERIFY(confiance::texteAttestation(attestation("AB12CD34EF", "membre"))
                     .startsWith(QStringLiteral("Attestation de confiance Nuvra Aline Kahindo (AVEC Umoja) : 72/100")));
     }
@@ -207,8 +222,9 @@ private slots:
     {
         Json a = attestation("AB12CD34EF", "membre");
         a["contenu"]["credits"] = {{"total", 3}, {"en_retard", 1}, {"par30_pct", 5},
-                                   {"par_devise", Json::array({Json{{"devise", "CDF"}, {"accorde", 150000}, {"reste", 2000}},
-                                                               Json{{"devise", "USD"}, {"accorde", nullptr}}})}};
+            {"par_devise",
+                Json::array({Json{{"devise", "CDF"}, {"accorde", 150000}, {"reste", 2000}},
+                    Json{{"devise", "USD"}, {"accorde", nullptr}}})}};
         a["contenu"]["epargne"] = Json::array({Json{{"montant", 150000}, {"devise", "CDF"}}});
         a["empreinte"] = "0123456789abcdefXYZ";
         const DocNuvra d = confiance::documentAttestation(a);
@@ -224,8 +240,9 @@ private slots:
         QVERIFY(!t.contains(QStringLiteral("Portefeuille à risque"))); // a member's attestation has no group risk
         QVERIFY(t.contains(QStringLiteral("Délivrée avec l'accord du membre.")));
         QVERIFY(t.contains(QStringLiteral("Empreinte de contrôle : 0123456789abcdef…")));
-        QVERIFY(d.libelleVerification->startsWith(QStringLiteral("Scannez ce code, ou ouvrez nuvra.example/verifier/ et "
-                                                                 "tapez le code AB12C-D34EF.")));
+        QVERIFY(
+            d.libelleVerification->startsWith(QStringLiteral("Scannez ce code, ou ouvrez nuvra.example/verifier/ et "
+                                                             "tapez le code AB12C-D34EF.")));
 
         a["empreinte"] = "0123456789abcde";
         QVERIFY(!confiance::documentAttestation(a).texte().contains(QStringLiteral("Empreinte")));
@@ -247,8 +264,10 @@ private slots:
         QTest::newRow("aujourd'hui jour") << Json{{"expire_le", "2026-03-10"}} << "Valable";
         QTest::newRow("aujourd'hui midi") << Json{{"expire_le", "2026-03-10T12:00:00"}} << "Valable";
         QTest::newRow("base de données") << Json{{"expire_le", "2027-03-10 12:00:00+00"}} << "Valable";
-        QTest::newRow("révoquée future") << Json{{"expire_le", "2027-03-10"}, {"revoquee_le", "2026-03-01"}} << "Révoquée";
-        QTest::newRow("révoquée expirée") << Json{{"expire_le", "2020-03-10"}, {"revoquee_le", "2026-03-01"}} << "Révoquée";
+        QTest::newRow("révoquée future") << Json{{"expire_le", "2027-03-10"}, {"revoquee_le", "2026-03-01"}}
+                                         << "Révoquée";
+        QTest::newRow("révoquée expirée")
+            << Json{{"expire_le", "2020-03-10"}, {"revoquee_le", "2026-03-01"}} << "Révoquée";
         QTest::newRow("illisible") << Json{{"expire_le", "bientôt"}} << "Date de validité illisible";
         QTest::newRow("absente") << Json::object() << "Date de validité illisible";
     }
@@ -266,10 +285,13 @@ private slots:
         l["contenu"] = nullptr;
         QCOMPARE(confiance::titreLigne(l), QStringLiteral("Membre · ?/100"));
         QCOMPARE(confiance::titreLigne(Json{{"sujet", "groupe"}}), QStringLiteral("Groupe · ?/100"));
-        QCOMPARE(confiance::sousTitreLigne(l, "Valable"), QStringLiteral("AB12C-D34EF · Valable · émise le 01/03/2026"));
-        QCOMPARE(confiance::verificationsLigne(Json{{"derniere_verification", nullptr}}), QStringLiteral("Vérifiée 0 fois"));
-        QCOMPARE(confiance::verificationsLigne(Json{{"verifications", 2}, {"derniere_verification", "2026-03-04T08:00:00Z"}}),
-                 QStringLiteral("Vérifiée 2 fois (dernière le 04/03/2026)"));
+        QCOMPARE(
+            confiance::sousTitreLigne(l, "Valable"), QStringLiteral("AB12C-D34EF · Valable · émise le 01/03/2026"));
+        QCOMPARE(
+            confiance::verificationsLigne(Json{{"derniere_verification", nullptr}}), QStringLiteral("Vérifiée 0 fois"));
+        QCOMPARE(confiance::verificationsLigne(
+                     Json{{"verifications", 2}, {"derniere_verification", "2026-03-04T08:00:00Z"}}),
+            QStringLiteral("Vérifiée 2 fois (dernière le 04/03/2026)"));
     }
 };
 

@@ -10,15 +10,16 @@ namespace tst_perf {
 
 const QDate aujourdhui(2025, 6, 30);
 
-Json pret(const char *id, double capital, const QDate &echeance, const char *statut = "en_cours", const char *devise = "CDF")
+Json pret(
+    const char *id, double capital, const QDate &echeance, const char *statut = "en_cours", const char *devise = "CDF")
 {
-    return Json{{"id", id},          {"membre_id", "m1"},         {"devise_code", devise},
-                {"capital", capital}, {"taux", 0},                 {"periodicite", "mensuel"},
-                {"date_octroi", "2025-01-01"}, {"echeance", u8(echeance.toString(Qt::ISODate))}, {"statut", statut}};
+    return Json{{"id", id}, {"membre_id", "m1"}, {"devise_code", devise}, {"capital", capital}, {"taux", 0},
+        {"periodicite", "mensuel"}, {"date_octroi", "2025-01-01"}, {"echeance", u8(echeance.toString(Qt::ISODate))},
+        {"statut", statut}};
 }
 
 Json mv(const char *type, double montant, const char *devise = "CDF", const char *membre = "m1",
-        const QDate &date = QDate(2025, 6, 1))
+    const QDate &date = QDate(2025, 6, 1))
 {
     Json m = {{"type", type}, {"montant", montant}, {"date_mouvement", u8(date.toString(Qt::ISODate))}};
     if (devise)
@@ -30,7 +31,8 @@ Json mv(const char *type, double montant, const char *devise = "CDF", const char
 
 Indicateurs indicateurs(const Json &prets, const Json &mouvements)
 {
-    return performance::indicateursFinanciers(prets, mouvements, [](const QString &) { return 2; }, aujourdhui);
+    return performance::indicateursFinanciers(
+        prets, mouvements, [](const QString &) { return 2; }, aujourdhui);
 }
 
 Json membres(int actifs, int partis)
@@ -62,10 +64,11 @@ Json presences(const char *reunion, QList<QPair<const char *, int>> statuts)
 }
 
 QList<Controle> sante(const Json &comptages = Json::array(), const Indicateurs &ind = {},
-                      const Json &ms = Json::array(), const Json &mouvements = Json::array(),
-                      const Json &pres = Json::array(), const Json &reun = Json::array())
+    const Json &ms = Json::array(), const Json &mouvements = Json::array(), const Json &pres = Json::array(),
+    const Json &reun = Json::array())
 {
-    return performance::bilanSante(aujourdhui.startOfDay().addSecs(15 * 3600), comptages, ind, ms, mouvements, pres, reun);
+    return performance::bilanSante(
+        aujourdhui.startOfDay().addSecs(15 * 3600), comptages, ind, ms, mouvements, pres, reun);
 }
 
 IndicDevise indic(const char *code, double encours, double risque30)
@@ -83,10 +86,10 @@ private slots:
     void indicateursDUnGroupe()
     {
         const Json prets = Json::array({pret("c1", 1000, QDate(2025, 6, 29)), pret("c2", 2000, QDate(2025, 5, 15)),
-                                        pret("c3", 3000, QDate(2026, 1, 1))});
+            pret("c3", 3000, QDate(2026, 1, 1))});
         const Json mvts = Json::array({mv("epargne", 10000), mv("retrait", 2000), mv("decaissement_credit", 6000),
-                                       mv("remboursement_interet", 300), mv("penalite", 50), mv("sanction", 20),
-                                       mv("frais_credit", 100), mv("amende_due", 40)});
+            mv("remboursement_interet", 300), mv("penalite", 50), mv("sanction", 20), mv("frais_credit", 100),
+            mv("amende_due", 40)});
         const Indicateurs r = indicateurs(prets, mvts);
         QCOMPARE(r.size(), 1);
         const IndicDevise &e = r[0];
@@ -101,8 +104,9 @@ private slots:
         QCOMPARE(e.risque30, 2000.0);
         QCOMPARE(e.risque90, 0.0);
         QCOMPARE(e.provision, 600.0);
-        QCOMPARE(e.parTranche, (QList<QPair<QString, double>>{{QStringLiteral("1 à 30 jours"), 1000.0},
-                                                              {QStringLiteral("31 à 90 jours"), 2000.0}}));
+        QCOMPARE(e.parTranche,
+            (QList<QPair<QString, double>>{
+                {QStringLiteral("1 à 30 jours"), 1000.0}, {QStringLiteral("31 à 90 jours"), 2000.0}}));
         QCOMPARE(performance::pourcent1(e.par1()), QStringLiteral("50.0 %"));
         QCOMPARE(performance::pourcent1(e.par30()), QStringLiteral("33.3 %"));
         QCOMPARE(performance::pourcent1(e.par90()), QStringLiteral("0.0 %"));
@@ -132,7 +136,8 @@ private slots:
         QTest::newRow("90 jours") << 90 << ec << true << true << false << t2 << 0.25;
         QTest::newRow("91 jours") << 91 << ec << true << true << true << t3 << 0.50;
         QTest::newRow("181 jours") << 181 << ec << true << true << true << t4 << 1.00;
-        QTest::newRow("impayé, dû plus tard") << -20 << QStringLiteral("impaye") << true << false << false << t1 << 0.10;
+        QTest::newRow("impayé, dû plus tard")
+            << -20 << QStringLiteral("impaye") << true << false << false << t1 << 0.10;
     }
     void ages()
     {
@@ -202,7 +207,7 @@ private slots:
 
         // Currencies in order of first entry: movements first, then loans.
         r = indicateurs(Json::array({pret("c1", 1000, QDate(2025, 12, 1), "en_cours", "EUR")}),
-                        Json::array({mv("epargne", 1, "USD"), mv("epargne", 1, "CDF"), mv("epargne", 1, "USD")}));
+            Json::array({mv("epargne", 1, "USD"), mv("epargne", 1, "CDF"), mv("epargne", 1, "USD")}));
         QCOMPARE(r.size(), 3);
         QCOMPARE(r[0].codeDevise + r[1].codeDevise + r[2].codeDevise, QStringLiteral("USDCDFEUR"));
         QCOMPARE(r[0].totalEpargne, 2.0);
@@ -218,8 +223,8 @@ private slots:
             lignes.push_back(LigneEch{i + 1, premiere.addMonths(i), 100000, 0, 0});
         Json p = pret("c1", 6000, lignes.last().date);
         p["periodicite"] = "mensuel";
-        p["echeancier"] = echeancier_credit::echeancierJson(2, QStringLiteral("mensuelle"), lignes, QStringLiteral("fixe"),
-                                                            QStringLiteral("constant"));
+        p["echeancier"] = echeancier_credit::echeancierJson(
+            2, QStringLiteral("mensuelle"), lignes, QStringLiteral("fixe"), QStringLiteral("constant"));
         const Indicateurs r = indicateurs(Json::array({p}), Json::array());
         QCOMPARE(r.size(), 1);
         QCOMPARE(r[0].encours, 6000.0);
@@ -265,7 +270,8 @@ private slots:
         QFETCH(int, excuses);
         QFETCH(qint64, niveau);
         QFETCH(QString, debut);
-        const Json p = presences("r1", {{"present", presents}, {"retard", retards}, {"absent", absents}, {"excuse", excuses}});
+        const Json p =
+            presences("r1", {{"present", presents}, {"retard", retards}, {"absent", absents}, {"excuse", excuses}});
         const Controle c = sante({}, {}, {}, {}, p, Json::array({reunion("r1", aujourdhui.addDays(-3))}))[0];
         QCOMPARE(c.niveau, niveau);
         QVERIFY2(c.detail.startsWith(debut), qPrintable(c.detail));
@@ -298,7 +304,8 @@ private slots:
         QCOMPARE(c[1].detail, QStringLiteral("Dernière réunion il y a 10 jour(s)."));
 
         // Alone, an unreadable date is no meeting held today.
-        const Controle seule = sante({}, {}, {}, {}, {}, Json::array({Json{{"id", "x"}, {"date_reunion", "2025-13-45"}}}))[1];
+        const Controle seule =
+            sante({}, {}, {}, {}, {}, Json::array({Json{{"id", "x"}, {"date_reunion", "2025-13-45"}}}))[1];
         QCOMPARE(seule.niveau, 0);
         QCOMPARE(seule.detail, QStringLiteral("Aucune réunion enregistrée."));
     }
@@ -329,7 +336,7 @@ private slots:
         const QDateTime maintenant(QDate(2025, 3, 31), QTime(0, 30), QTimeZone("Europe/Paris"));
         QVERIFY(maintenant.isValid());
         const QList<Controle> c = performance::bilanSante(maintenant, Json::array(), {}, Json::array(), Json::array(),
-                                                          Json::array(), Json::array({reunion("r1", QDate(2025, 2, 13))}));
+            Json::array(), Json::array({reunion("r1", QDate(2025, 2, 13))}));
         QCOMPARE(c[1].detail, QStringLiteral("Dernière réunion il y a 46 jour(s)."));
         QCOMPARE(c[1].niveau, 1);
     }
@@ -347,11 +354,12 @@ private slots:
         QFETCH(int, jours);
         QFETCH(qint64, niveau);
         const Json mvts = Json::array({mv("epargne", 10, "CDF", "m0", aujourdhui.addDays(-jours)),
-                                       mv("epargne", 10, "CDF", "m1", aujourdhui.addDays(-jours)),
-                                       mv("retrait", 10, "CDF", "m2", aujourdhui), mv("epargne", 10, "CDF", nullptr, aujourdhui)});
+            mv("epargne", 10, "CDF", "m1", aujourdhui.addDays(-jours)), mv("retrait", 10, "CDF", "m2", aujourdhui),
+            mv("epargne", 10, "CDF", nullptr, aujourdhui)});
         const Controle c = sante({}, {}, membres(2, 1), mvts)[2];
         QCOMPARE(c.niveau, niveau);
-        QCOMPARE(c.detail, QStringLiteral("%1 membre(s) sur 2 ont épargné ces 60 derniers jours.").arg(niveau == 2 ? 2 : 0));
+        QCOMPARE(
+            c.detail, QStringLiteral("%1 membre(s) sur 2 ont épargné ces 60 derniers jours.").arg(niveau == 2 ? 2 : 0));
     }
 
     void credits_data()
@@ -383,8 +391,10 @@ private slots:
         QTest::addColumn<qint64>("niveau");
         QTest::addColumn<QString>("conseil");
         QTest::newRow("0,004") << 0.004 << 3 << qint64(2) << QStringLiteral("Bien.");
-        QTest::newRow("0,0041") << 0.0041 << 3 << qint64(0) << QStringLiteral("Explique l'écart en réunion et note-le.");
-        QTest::newRow("61 jours") << 0.0 << 61 << qint64(1) << QStringLiteral("Fais un comptage à la prochaine réunion.");
+        QTest::newRow("0,0041") << 0.0041 << 3 << qint64(0)
+                                << QStringLiteral("Explique l'écart en réunion et note-le.");
+        QTest::newRow("61 jours") << 0.0 << 61 << qint64(1)
+                                  << QStringLiteral("Fais un comptage à la prochaine réunion.");
         QTest::newRow("60 jours") << 0.0 << 60 << qint64(2) << QStringLiteral("Bien.");
     }
     void caisse()
@@ -401,8 +411,9 @@ private slots:
         const Controle c = sante(comptages)[4];
         QCOMPARE(c.niveau, niveau);
         QCOMPARE(c.conseil, conseil);
-        QCOMPARE(c.detail, niveau == 0 ? QStringLiteral("Écart au dernier comptage (il y a %1 jour(s)).").arg(jours)
-                                       : QStringLiteral("Dernier comptage il y a %1 jour(s), sans écart.").arg(jours));
+        QCOMPARE(c.detail,
+            niveau == 0 ? QStringLiteral("Écart au dernier comptage (il y a %1 jour(s)).").arg(jours)
+                        : QStringLiteral("Dernier comptage il y a %1 jour(s), sans écart.").arg(jours));
     }
 
     void fidelite_data()

@@ -13,8 +13,8 @@ QList<Controle> controles(int verts)
 {
     QList<Controle> l;
     for (int i = 0; i < 6; ++i)
-        l << Controle{QStringLiteral("C%1").arg(i), QStringLiteral("détail %1").arg(i), QStringLiteral("conseil %1").arg(i),
-                      i < verts ? 2 : (i == verts ? 1 : 0)};
+        l << Controle{QStringLiteral("C%1").arg(i), QStringLiteral("détail %1").arg(i),
+            QStringLiteral("conseil %1").arg(i), i < verts ? 2 : (i == verts ? 1 : 0)};
     return l;
 }
 
@@ -62,10 +62,11 @@ private slots:
         QTest::newRow("sexe jamais saisi")
             << Json::array({Json{{"nom_complet", "A"}}, Json{{"sexe", ""}}, Json{{"sexe", nullptr}}}) << qint64(3)
             << "Sexe non renseigné";
-        QTest::newRow("seuls des partis renseignés") << Json::array({Json{{"nom_complet", "A"}}, Json{{"sexe", "F"}, {"actif", false}}})
-                                                     << qint64(1) << "Sexe non renseigné";
-        QTest::newRow("un renseigné sur deux") << Json::array({Json{{"nom_complet", "A"}}, Json{{"sexe", "F"}}}) << qint64(2)
-                                               << "1 (50 %)";
+        QTest::newRow("seuls des partis renseignés")
+            << Json::array({Json{{"nom_complet", "A"}}, Json{{"sexe", "F"}, {"actif", false}}}) << qint64(1)
+            << "Sexe non renseigné";
+        QTest::newRow("un renseigné sur deux")
+            << Json::array({Json{{"nom_complet", "A"}}, Json{{"sexe", "F"}}}) << qint64(2) << "1 (50 %)";
         QTest::newRow("hommes seulement") << membres(2, 0) << qint64(2) << "0 (0 %)";
     }
     void femmes()
@@ -91,7 +92,7 @@ private slots:
         QFETCH(int, verts);
         QFETCH(QString, couleur);
         QCOMPARE(performance::resumeSante(controles(verts)),
-                 QStringLiteral("Bilan de santé : %1 contrôle(s) sur 6 au vert").arg(verts));
+            QStringLiteral("Bilan de santé : %1 contrôle(s) sur 6 au vert").arg(verts));
         const QColor c = couleur == "em" ? theme::em() : couleur == "bord" ? theme::bord() : theme::couleurAttention();
         QCOMPARE(performance::couleurSante(controles(verts)), c);
     }
@@ -122,8 +123,8 @@ private slots:
         QTest::addColumn<bool>("rappels");
         QTest::addColumn<QStringList>("puces");
         const QStringList tout = {"Indice de confiance du groupe", "Rappels aux membres", "Simulateur de crédit"};
-        QTest::newRow("propriétaire sans page de rappels") << Json{{"id", "o"}} << false
-                                                           << QStringList{tout[0], tout[2]};
+        QTest::newRow("propriétaire sans page de rappels")
+            << Json{{"id", "o"}} << false << QStringList{tout[0], tout[2]};
         QTest::newRow("propriétaire avec") << Json{{"id", "o"}} << true << tout;
         QTest::newRow("lecteur") << Json{{"mon_role", "lecteur"}} << true << QStringList{tout[0], tout[2]};
         QTest::newRow("perso membres") << Json{{"mon_role", "perso"}, {"permissions", {{"membres", true}}}} << true
@@ -154,8 +155,8 @@ private slots:
         QVERIFY(!vide.texte().contains(QStringLiteral("conseil")));
         QCOMPARE(vide.blocs[1].lignes.size(), 1); // no "Femmes" without an active member
 
-        const DocNuvra d = performance::documentPerformance(org, {indic("USD"), indic("CDF")}, controles(6), deux,
-                                                            {3, 1}, jour);
+        const DocNuvra d =
+            performance::documentPerformance(org, {indic("USD"), indic("CDF")}, controles(6), deux, {3, 1}, jour);
         QCOMPARE(d.blocs.size(), 5);
         QCOMPARE(d.blocs[2].titre.value_or(QString()), QStringLiteral("Indicateurs en USD"));
         QCOMPARE(d.blocs[3].titre.value_or(QString()), QStringLiteral("Indicateurs en CDF"));

@@ -11,7 +11,7 @@ const QString M = QStringLiteral("\u2212 "); // the minus sign of amounts
 const QDateTime kInstantRapports(QDate(2024, 5, 10), QTime(12, 0));
 
 Json mvRapport(const char *type, double montant, const char *devise = "CDF", Json details = nullptr,
-        const char *membre = nullptr, const char *date = "2024-03-01")
+    const char *membre = nullptr, const char *date = "2024-03-01")
 {
     Json m = {{"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", date}};
     if (!details.is_null())
@@ -33,8 +33,8 @@ const caisse::DecimalesDe deuxDecimales = [](const QString &) { return 2; };
 InfoDevises table()
 {
     return InfoDevises({QStringLiteral("CDF"), QStringLiteral("USD"), QStringLiteral("CHF"), QStringLiteral("EUR")},
-                       {{QStringLiteral("CDF"), 1.0}, {QStringLiteral("USD"), 2800.0}, {QStringLiteral("CHF"), 3000.0}},
-                       {}, Json::array());
+        {{QStringLiteral("CDF"), 1.0}, {QStringLiteral("USD"), 2800.0}, {QStringLiteral("CHF"), 3000.0}}, {},
+        Json::array());
 }
 
 // A cell with its marks written out, to compare rows in one go.
@@ -73,10 +73,10 @@ QStringList textes(const QList<LigneDoc> &lignes)
     QStringList t;
     for (const LigneDoc &l : lignes) {
         QString x = l.libelle + QStringLiteral(" | ") + l.valeur;
-        const QString marques = QStringList{l.gras ? QStringLiteral("gras") : QString(),
-                                            l.enRouge ? QStringLiteral("rouge") : QString()}
-                                    .join(u' ')
-                                    .trimmed();
+        const QString marques =
+            QStringList{l.gras ? QStringLiteral("gras") : QString(), l.enRouge ? QStringLiteral("rouge") : QString()}
+                .join(u' ')
+                .trimmed();
         if (!marques.isEmpty())
             x += QStringLiteral(" | ") + marques;
         t << x;
@@ -94,33 +94,36 @@ private slots:
 
     void bilanExempleDeReference()
     {
-        const Json mvs = Json::array({mvRapport("epargne", 1000), mvRapport("epargne", 1000), mvRapport("sanction", 50), mvRapport("depense", 200),
-                                      mvRapport("amende_due", 30)});
-        const QList<BlocDoc> b =
-            rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("Totaux de la réunion"));
-        QCOMPARE(titres(b), (QStringList{QStringLiteral("Totaux de la réunion en CDF (monnaie principale)"),
-                                         QStringLiteral("Résultat en CDF")}));
-        QCOMPARE(b[0].entetes, (QStringList{QStringLiteral("Rubrique"), QStringLiteral("Nb"), QStringLiteral("Montant")}));
+        const Json mvs = Json::array({mvRapport("epargne", 1000), mvRapport("epargne", 1000), mvRapport("sanction", 50),
+            mvRapport("depense", 200), mvRapport("amende_due", 30)});
+        const QList<BlocDoc> b = rapports::blocsBilan(
+            mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("Totaux de la réunion"));
+        QCOMPARE(titres(b),
+            (QStringList{QStringLiteral("Totaux de la réunion en CDF (monnaie principale)"),
+                QStringLiteral("Résultat en CDF")}));
+        QCOMPARE(
+            b[0].entetes, (QStringList{QStringLiteral("Rubrique"), QStringLiteral("Nb"), QStringLiteral("Montant")}));
         const QList<QStringList> attendues = {
             {QStringLiteral("Épargne"), QStringLiteral("2"), QStringLiteral("+ 2 000,00 CDF")},
             {QStringLiteral("Sanction payée"), QStringLiteral("1"), QStringLiteral("+ 50,00 CDF")},
             {cellule(QStringLiteral("Dépense"), false, true), cellule(QStringLiteral("1"), false, true),
-             cellule(M + QStringLiteral("200,00 CDF"), false, true)},
+                cellule(M + QStringLiteral("200,00 CDF"), false, true)},
             {cellule(QStringLiteral("TOTAL DES ENTRÉES"), true), cellule(QString(), true),
-             cellule(QStringLiteral("+ 2 050,00 CDF"), true)},
+                cellule(QStringLiteral("+ 2 050,00 CDF"), true)},
             {cellule(QStringLiteral("TOTAL DES SORTIES"), true, true), cellule(QString(), true, true),
-             cellule(M + QStringLiteral("200,00 CDF"), true, true)},
+                cellule(M + QStringLiteral("200,00 CDF"), true, true)},
             {cellule(QStringLiteral("SOLDE (entrées − sorties)"), true), cellule(QString(), true),
-             cellule(QStringLiteral("+ 1 850,00 CDF"), true)},
+                cellule(QStringLiteral("+ 1 850,00 CDF"), true)},
         };
         QCOMPARE(b[0].rangees, attendues);
         QCOMPARE(b[0].notes,
-                 QStringList{QStringLiteral("Pour mémoire (pas d'argent échangé) : Amende à payer · 1 · 30,00 CDF")});
+            QStringList{QStringLiteral("Pour mémoire (pas d'argent échangé) : Amende à payer · 1 · 30,00 CDF")});
         QVERIFY(b[0].lignes.isEmpty());
         QVERIFY(b[1].rangees.isEmpty() && b[1].notes.isEmpty());
-        comparerLignes(b[1].lignes, {{QStringLiteral("Gains (intérêts, pénalités, sanctions)"), QStringLiteral("+ 50,00 CDF"), false, false},
-                                     {QStringLiteral("Pertes (dépenses et aides sociales)"), M + QStringLiteral("200,00 CDF"), false, true},
-                                     {QStringLiteral("PERTE de la période"), M + QStringLiteral("150,00 CDF"), true, true}});
+        comparerLignes(b[1].lignes,
+            {{QStringLiteral("Gains (intérêts, pénalités, sanctions)"), QStringLiteral("+ 50,00 CDF"), false, false},
+                {QStringLiteral("Pertes (dépenses et aides sociales)"), M + QStringLiteral("200,00 CDF"), false, true},
+                {QStringLiteral("PERTE de la période"), M + QStringLiteral("150,00 CDF"), true, true}});
     }
 
     // Sums of decimals leave residues such as 0.3 − (0.1 + 0.2) = −5.6e−17:
@@ -128,21 +131,24 @@ private slots:
     void bilanResiduDeSomme()
     {
         const Json mvs = Json::array({mvRapport("sanction", 0.3), mvRapport("depense", 0.1), mvRapport("depense", 0.2),
-                                      mvRapport("epargne", 0.3, "USD"), mvRapport("retrait", 0.1, "USD"), mvRapport("retrait", 0.2, "USD")});
+            mvRapport("epargne", 0.3, "USD"), mvRapport("retrait", 0.1, "USD"), mvRapport("retrait", 0.2, "USD")});
         const InfoDevises t = table();
-        const QList<BlocDoc> b = rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, &t, QStringLiteral("Totaux"));
+        const QList<BlocDoc> b =
+            rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, &t, QStringLiteral("Totaux"));
         QCOMPARE(b.size(), 5);
-        QCOMPARE(b[0].rangees.last(), recu::ligneTotal({QStringLiteral("SOLDE (entrées − sorties)"), QString(),
-                                                        QStringLiteral("+ 0,00 CDF")}));
-        QCOMPARE(b[2].rangees.last(), recu::ligneTotal({QStringLiteral("SOLDE (entrées − sorties)"), QString(),
-                                                        QStringLiteral("+ 0,00 USD")}));
+        QCOMPARE(b[0].rangees.last(),
+            recu::ligneTotal({QStringLiteral("SOLDE (entrées − sorties)"), QString(), QStringLiteral("+ 0,00 CDF")}));
+        QCOMPARE(b[2].rangees.last(),
+            recu::ligneTotal({QStringLiteral("SOLDE (entrées − sorties)"), QString(), QStringLiteral("+ 0,00 USD")}));
         const LigneDoc resultat = b[1].lignes.last();
         QCOMPARE(resultat.libelle, QStringLiteral("GAIN de la période"));
         QCOMPARE(resultat.valeur, QStringLiteral("+ 0,00 CDF"));
         QVERIFY(!resultat.enRouge);
-        comparerLignes(b[4].lignes, {{QStringLiteral("Solde en CDF (monnaie principale)"), QStringLiteral("+ 0,00 CDF"), true, false},
-                                     {QStringLiteral("Solde en USD (monnaie secondaire)"), QStringLiteral("+ 0,00 USD"), true, false},
-                                     {QStringLiteral("Équivalent total en CDF (taux enregistrés)"), QStringLiteral("+ 0,00 CDF"), true, false}});
+        comparerLignes(b[4].lignes,
+            {{QStringLiteral("Solde en CDF (monnaie principale)"), QStringLiteral("+ 0,00 CDF"), true, false},
+                {QStringLiteral("Solde en USD (monnaie secondaire)"), QStringLiteral("+ 0,00 USD"), true, false},
+                {QStringLiteral("Équivalent total en CDF (taux enregistrés)"), QStringLiteral("+ 0,00 CDF"), true,
+                    false}});
         const Json soldes = rapports::soldesParDevise(mvs);
         QCOMPARE(json::nombre(soldes, "CDF", 1), 0.0);
         QCOMPARE(json::nombre(soldes, "USD", 1), 0.0);
@@ -171,23 +177,29 @@ private slots:
         QFETCH(double, x);
         QFETCH(QString, texte);
         const QString cdf = QStringLiteral("CDF");
-        const QString t = fonction == u"plus"    ? rapports::_plus(cdf, 2, x)
-                          : fonction == u"moins" ? rapports::_moins(cdf, 2, x)
-                                                 : rapports::_signe(cdf, 2, x);
+        const QString t = fonction == u"plus" ? rapports::_plus(cdf, 2, x)
+            : fonction == u"moins"            ? rapports::_moins(cdf, 2, x)
+                                              : rapports::_signe(cdf, 2, x);
         QCOMPARE(t, texte);
     }
 
     void bilanMonnaieSansArgent()
     {
-        const Json mvs = Json::array({mvRapport("amende_due", 30), mvRapport("amende_annulee", 10), mvRapport("amende_due", 5)});
-        const QList<BlocDoc> b = rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("T"));
+        const Json mvs =
+            Json::array({mvRapport("amende_due", 30), mvRapport("amende_annulee", 10), mvRapport("amende_due", 5)});
+        const QList<BlocDoc> b =
+            rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("T"));
         QCOMPARE(b.size(), 2);
         QCOMPARE(b[0].rangees,
-                 (QList<QStringList>{recu::ligneTotal({QStringLiteral("TOTAL DES ENTRÉES"), QString(), QStringLiteral("+ 0,00 CDF")}),
-                                     recu::ligneTotal({QStringLiteral("TOTAL DES SORTIES"), QString(), M + QStringLiteral("0,00 CDF")}, true),
-                                     recu::ligneTotal({QStringLiteral("SOLDE (entrées − sorties)"), QString(), QStringLiteral("+ 0,00 CDF")})}));
-        QCOMPARE(b[0].notes, (QStringList{QStringLiteral("Pour mémoire (pas d'argent échangé) : Amende à payer · 2 · 35,00 CDF"),
-                                          QStringLiteral("Pour mémoire (pas d'argent échangé) : Amende annulée · 1 · 10,00 CDF")}));
+            (QList<QStringList>{
+                recu::ligneTotal({QStringLiteral("TOTAL DES ENTRÉES"), QString(), QStringLiteral("+ 0,00 CDF")}),
+                recu::ligneTotal(
+                    {QStringLiteral("TOTAL DES SORTIES"), QString(), M + QStringLiteral("0,00 CDF")}, true),
+                recu::ligneTotal(
+                    {QStringLiteral("SOLDE (entrées − sorties)"), QString(), QStringLiteral("+ 0,00 CDF")})}));
+        QCOMPARE(b[0].notes,
+            (QStringList{QStringLiteral("Pour mémoire (pas d'argent échangé) : Amende à payer · 2 · 35,00 CDF"),
+                QStringLiteral("Pour mémoire (pas d'argent échangé) : Amende annulée · 1 · 10,00 CDF")}));
         QCOMPARE(b[1].lignes.last().libelle, QStringLiteral("GAIN de la période"));
         QCOMPARE(b[1].lignes.last().valeur, QStringLiteral("+ 0,00 CDF"));
         QVERIFY(!b[1].lignes.last().enRouge);
@@ -199,20 +211,23 @@ private slots:
     void bilanRubriquesParticulieres()
     {
         const Json mvs = Json::array({mvRapport("sanction", 20, "CDF", {{"dette", true}}), mvRapport("sanction", 5),
-                                      mvRapport("depense", 40, "CDF", {{"cas", "c-1"}}), mvRapport("bizarre", 1000),
-                                      mvRapport("sanction", 7, "CDF", {{"dette", "oui"}})});
-        const QList<BlocDoc> b = rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("T"));
+            mvRapport("depense", 40, "CDF", {{"cas", "c-1"}}), mvRapport("bizarre", 1000),
+            mvRapport("sanction", 7, "CDF", {{"dette", "oui"}})});
+        const QList<BlocDoc> b =
+            rapports::blocsBilan(mvs, QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("T"));
         QStringList libelles;
         for (const QStringList &r : b[0].rangees)
             libelles << recu::sansMarque(r[0]);
-        QCOMPARE(libelles, (QStringList{QStringLiteral("Sanction payée"), QStringLiteral("Amendes réglées"),
-                                        QStringLiteral("Aides sociales (cas sociaux)"), QStringLiteral("TOTAL DES ENTRÉES"),
-                                        QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("SOLDE (entrées − sorties)")}));
+        QCOMPARE(libelles,
+            (QStringList{QStringLiteral("Sanction payée"), QStringLiteral("Amendes réglées"),
+                QStringLiteral("Aides sociales (cas sociaux)"), QStringLiteral("TOTAL DES ENTRÉES"),
+                QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("SOLDE (entrées − sorties)")}));
         QCOMPARE(b[0].rangees[0][1], QStringLiteral("2")); // a dette that is not true stays a sanction
         QCOMPARE(recu::sansMarque(b[0].rangees[3][2]), QStringLiteral("+ 32,00 CDF"));
-        comparerLignes(b[1].lignes, {{QStringLiteral("Gains (intérêts, pénalités, sanctions)"), QStringLiteral("+ 32,00 CDF"), false, false},
-                                     {QStringLiteral("Pertes (dépenses et aides sociales)"), M + QStringLiteral("40,00 CDF"), false, true},
-                                     {QStringLiteral("PERTE de la période"), M + QStringLiteral("8,00 CDF"), true, true}});
+        comparerLignes(b[1].lignes,
+            {{QStringLiteral("Gains (intérêts, pénalités, sanctions)"), QStringLiteral("+ 32,00 CDF"), false, false},
+                {QStringLiteral("Pertes (dépenses et aides sociales)"), M + QStringLiteral("40,00 CDF"), false, true},
+                {QStringLiteral("PERTE de la période"), M + QStringLiteral("8,00 CDF"), true, true}});
         QCOMPARE(json::nombre(rapports::soldesParDevise(mvs), "CDF"), 20.0 + 5 - 40 + 1000 + 7);
     }
 
@@ -227,39 +242,43 @@ private slots:
         QTest::addColumn<QStringList>("lignesTotal");
 
         const QStringList deux = {QStringLiteral("T en CDF (monnaie principale)"), QStringLiteral("Résultat en CDF"),
-                                  QStringLiteral("T en USD"), QStringLiteral("Résultat en USD"),
-                                  QStringLiteral("Total par monnaie")};
-        const Json cdfUsd = Json::array({mvRapport("epargne", 10, "USD"), mvRapport("epargne", 5000), mvRapport("depense", 12.5, "USD")});
+            QStringLiteral("T en USD"), QStringLiteral("Résultat en USD"), QStringLiteral("Total par monnaie")};
+        const Json cdfUsd = Json::array(
+            {mvRapport("epargne", 10, "USD"), mvRapport("epargne", 5000), mvRapport("depense", 12.5, "USD")});
         QTest::newRow("taux connus") << cdfUsd << true << deux
-                                     << QStringList{QStringLiteral("Solde en CDF (monnaie principale) | + 5 000,00 CDF | gras"),
-                                                    QStringLiteral("Solde en USD (monnaie secondaire) | ") + M
-                                                        + QStringLiteral("2,50 USD | gras rouge"),
-                                                    QStringLiteral("Équivalent total en CDF (taux enregistrés) | ") + M
-                                                        + QStringLiteral("2 000,00 CDF | gras rouge")};
+                                     << QStringList{
+                                            QStringLiteral("Solde en CDF (monnaie principale) | + 5 000,00 CDF | gras"),
+                                            QStringLiteral("Solde en USD (monnaie secondaire) | ") + M
+                                                + QStringLiteral("2,50 USD | gras rouge"),
+                                            QStringLiteral("Équivalent total en CDF (taux enregistrés) | ") + M
+                                                + QStringLiteral("2 000,00 CDF | gras rouge")};
         QTest::newRow("sans table") << cdfUsd << false << deux
-                                    << QStringList{QStringLiteral("Solde en CDF (monnaie principale) | + 5 000,00 CDF | gras"),
-                                                   QStringLiteral("Solde en USD (monnaie secondaire) | ") + M
-                                                       + QStringLiteral("2,50 USD | gras rouge")};
+                                    << QStringList{
+                                           QStringLiteral("Solde en CDF (monnaie principale) | + 5 000,00 CDF | gras"),
+                                           QStringLiteral("Solde en USD (monnaie secondaire) | ") + M
+                                               + QStringLiteral("2,50 USD | gras rouge")};
         QTest::newRow("taux manquant")
-            << Json::array({mvRapport("epargne", 1, "EUR"), mvRapport("epargne", 5000), mvRapport("epargne", 1, "USD")}) << true
+            << Json::array({mvRapport("epargne", 1, "EUR"), mvRapport("epargne", 5000), mvRapport("epargne", 1, "USD")})
+            << true
             << QStringList{QStringLiteral("T en CDF (monnaie principale)"), QStringLiteral("Résultat en CDF"),
-                           QStringLiteral("T en EUR"), QStringLiteral("Résultat en EUR"), QStringLiteral("T en USD"),
-                           QStringLiteral("Résultat en USD"), QStringLiteral("Total par monnaie")}
+                   QStringLiteral("T en EUR"), QStringLiteral("Résultat en EUR"), QStringLiteral("T en USD"),
+                   QStringLiteral("Résultat en USD"), QStringLiteral("Total par monnaie")}
             << QStringList{QStringLiteral("Solde en CDF (monnaie principale) | + 5 000,00 CDF | gras"),
-                           QStringLiteral("Solde en EUR (monnaie secondaire) | + 1,00 EUR | gras"),
-                           QStringLiteral("Solde en USD (monnaie secondaire) | + 1,00 USD | gras")};
+                   QStringLiteral("Solde en EUR (monnaie secondaire) | + 1,00 EUR | gras"),
+                   QStringLiteral("Solde en USD (monnaie secondaire) | + 1,00 USD | gras")};
         QTest::newRow("référence absente")
-            << Json::array({mvRapport("epargne", 2, "USD"), mvRapport("epargne", 3, "USD"), mvRapport("retrait", 1, "USD"),
-                            mvRapport("epargne", 1, "CHF")})
+            << Json::array({mvRapport("epargne", 2, "USD"), mvRapport("epargne", 3, "USD"),
+                   mvRapport("retrait", 1, "USD"), mvRapport("epargne", 1, "CHF")})
             << true
             << QStringList{QStringLiteral("T en CHF"), QStringLiteral("Résultat en CHF"), QStringLiteral("T en USD"),
-                           QStringLiteral("Résultat en USD"), QStringLiteral("Total par monnaie")}
+                   QStringLiteral("Résultat en USD"), QStringLiteral("Total par monnaie")}
             << QStringList{QStringLiteral("Solde en CHF (monnaie secondaire) | + 1,00 CHF | gras"),
-                           QStringLiteral("Solde en USD (monnaie secondaire) | + 4,00 USD | gras"),
-                           QStringLiteral("Équivalent total en CDF (taux enregistrés) | + 14 200,00 CDF | gras")};
+                   QStringLiteral("Solde en USD (monnaie secondaire) | + 4,00 USD | gras"),
+                   QStringLiteral("Équivalent total en CDF (taux enregistrés) | + 14 200,00 CDF | gras")};
         QTest::newRow("une seule monnaie")
-            << Json::array({mvRapport("epargne", 2, "USD"), mvRapport("retrait", 1, "USD"), mvRapport("epargne", 0.5, "USD")}) << true
-            << QStringList{QStringLiteral("T en USD"), QStringLiteral("Résultat en USD")} << QStringList{};
+            << Json::array(
+                   {mvRapport("epargne", 2, "USD"), mvRapport("retrait", 1, "USD"), mvRapport("epargne", 0.5, "USD")})
+            << true << QStringList{QStringLiteral("T en USD"), QStringLiteral("Résultat en USD")} << QStringList{};
     }
     void bilanPlusieursMonnaies()
     {
@@ -268,8 +287,8 @@ private slots:
         QFETCH(QStringList, titresBlocs);
         QFETCH(QStringList, lignesTotal);
         const InfoDevises t = table();
-        const QList<BlocDoc> b = rapports::blocsBilan(mouvements, QStringLiteral("CDF"), deuxDecimales,
-                                                      avecTable ? &t : nullptr, QStringLiteral("T"));
+        const QList<BlocDoc> b = rapports::blocsBilan(
+            mouvements, QStringLiteral("CDF"), deuxDecimales, avecTable ? &t : nullptr, QStringLiteral("T"));
         QCOMPARE(titres(b), titresBlocs);
         if (lignesTotal.isEmpty())
             return;
@@ -279,7 +298,8 @@ private slots:
 
     void bilanVide()
     {
-        QVERIFY(rapports::blocsBilan(Json::array(), QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("T")).isEmpty());
+        QVERIFY(rapports::blocsBilan(Json::array(), QStringLiteral("CDF"), deuxDecimales, nullptr, QStringLiteral("T"))
+                    .isEmpty());
         QVERIFY(rapports::blocsBilan(Json(), QStringLiteral("CDF"), {}, nullptr, QStringLiteral("T")).isEmpty());
         QVERIFY(rapports::devisesDe(Json::array(), QStringLiteral("CDF")).isEmpty());
         QCOMPARE(rapports::soldesParDevise(Json::array()), Json::object());
@@ -289,19 +309,21 @@ private slots:
     void bilanDecimalesDeLaMonnaie()
     {
         const caisse::DecimalesDe decimales = [](const QString &c) { return c == u"CDF" ? 0 : 3; };
-        const QList<BlocDoc> b = rapports::blocsBilan(Json::array({mvRapport("epargne", 1500.4), mvRapport("epargne", 1.25, "TND")}),
-                                                      QStringLiteral("CDF"), decimales, nullptr, QStringLiteral("T"));
+        const QList<BlocDoc> b =
+            rapports::blocsBilan(Json::array({mvRapport("epargne", 1500.4), mvRapport("epargne", 1.25, "TND")}),
+                QStringLiteral("CDF"), decimales, nullptr, QStringLiteral("T"));
         QCOMPARE(b[0].rangees[0][2], QStringLiteral("+ 1 500 CDF"));
         QCOMPARE(b[2].rangees[0][2], QStringLiteral("+ 1,250 TND"));
     }
 
     void devisesEtSoldes()
     {
-        const Json mvs = Json::array({mvRapport("epargne", 5, "USD"), mvRapport("epargne", 1, "EUR"), mvRapport("retrait", 2, "USD"),
-                                      mvRapport("amende_due", 9, "XAF"), mvRapport("epargne", 4, "CDF"), mvRapport("epargne", 1, "AOA")});
+        const Json mvs =
+            Json::array({mvRapport("epargne", 5, "USD"), mvRapport("epargne", 1, "EUR"), mvRapport("retrait", 2, "USD"),
+                mvRapport("amende_due", 9, "XAF"), mvRapport("epargne", 4, "CDF"), mvRapport("epargne", 1, "AOA")});
         QCOMPARE(rapports::devisesDe(mvs, QStringLiteral("CDF")),
-                 (QStringList{QStringLiteral("CDF"), QStringLiteral("AOA"), QStringLiteral("EUR"), QStringLiteral("USD"),
-                              QStringLiteral("XAF")}));
+            (QStringList{QStringLiteral("CDF"), QStringLiteral("AOA"), QStringLiteral("EUR"), QStringLiteral("USD"),
+                QStringLiteral("XAF")}));
         // First appearance, outflows subtracted; a currency seen only on a
         // memo row has no cash.
         QCOMPARE(rapports::soldesParDevise(mvs), (Json{{"USD", 3.0}, {"EUR", 1.0}, {"CDF", 4.0}, {"AOA", 1.0}}));
@@ -314,9 +336,10 @@ private slots:
         QTest::addColumn<QString>("libelle");
         QTest::newRow("solidarité") << QStringLiteral("solidarite|USD") << QStringLiteral("USD")
                                     << QStringLiteral("Caisse de solidarité · USD");
-        QTest::newRow("principale") << QStringLiteral("CDF") << QStringLiteral("CDF") << QStringLiteral("Caisse principale · CDF");
-        QTest::newRow("plusieurs barres") << QStringLiteral("a|b|EUR") << QStringLiteral("EUR")
-                                          << QStringLiteral("Caisse principale · EUR");
+        QTest::newRow("principale") << QStringLiteral("CDF") << QStringLiteral("CDF")
+                                    << QStringLiteral("Caisse principale · CDF");
+        QTest::newRow("plusieurs barres")
+            << QStringLiteral("a|b|EUR") << QStringLiteral("EUR") << QStringLiteral("Caisse principale · EUR");
         QTest::newRow("solidarité composée") << QStringLiteral("solidarite|x|XAF") << QStringLiteral("XAF")
                                              << QStringLiteral("Caisse de solidarité · XAF");
     }
@@ -341,78 +364,86 @@ private slots:
 
         const Json aucun = Json::object();
         QTest::newRow("aucune section") << Json::array() << aucun << QStringLiteral("a")
-                                        << QStringList{QStringLiteral("SITUATION STABLE | aucune opération pour le moment | gras")}
+                                        << QStringList{QStringLiteral(
+                                               "SITUATION STABLE | aucune opération pour le moment | gras")}
                                         << QStringList{QStringLiteral("Monnaie | CDF")};
         QTest::newRow("absent de la clôture")
             << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a")}) << aucun << QStringLiteral("inconnu")
-            << QStringList{QStringLiteral("SITUATION STABLE | aucune opération pour le moment | gras")} << QStringList{};
+            << QStringList{QStringLiteral("SITUATION STABLE | aucune opération pour le moment | gras")}
+            << QStringList{};
         // The interest the member paid comes back as the whole profit.
         QTest::newRow("autant que les frais")
-            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("remboursement_interet", 100, "CDF", nullptr, "a")})
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"),
+                   mvRapport("remboursement_interet", 100, "CDF", nullptr, "a")})
             << aucun << QStringLiteral("a")
             << QStringList{QStringLiteral("SITUATION STABLE | ni gain ni perte pour le moment | gras")}
             << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
-                           QStringLiteral("Votre part des gains estimée | + 100,00 CDF"),
-                           QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité) | ") + M
-                               + QStringLiteral("100,00 CDF | rouge"),
-                           QStringLiteral("Vous percevriez à la clôture | 1 100,00 CDF | gras")};
+                   QStringLiteral("Votre part des gains estimée | + 100,00 CDF"),
+                   QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité) | ") + M
+                       + QStringLiteral("100,00 CDF | rouge"),
+                   QStringLiteral("Vous percevriez à la clôture | 1 100,00 CDF | gras")};
         QTest::newRow("une unité de plus")
-            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("remboursement_interet", 100, "CDF", nullptr, "a"),
-                            mvRapport("penalite", 0.01, "CDF", nullptr, "b")})
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"),
+                   mvRapport("remboursement_interet", 100, "CDF", nullptr, "a"),
+                   mvRapport("penalite", 0.01, "CDF", nullptr, "b")})
             << aucun << QStringLiteral("a") << QStringList{QStringLiteral("VOUS GAGNEZ | + 0,01 CDF | gras")}
             << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
-                           QStringLiteral("Votre part des gains estimée | + 100,01 CDF"),
-                           QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité) | ") + M
-                               + QStringLiteral("100,00 CDF | rouge"),
-                           QStringLiteral("Vous percevriez à la clôture | 1 100,01 CDF | gras")};
-        QTest::newRow("perd")
-            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("epargne", 1000, "CDF", nullptr, "b"),
-                            mvRapport("solidarite", 50, "CDF", nullptr, "a")})
-            << aucun << QStringLiteral("a") << QStringList{QStringLiteral("VOUS PERDEZ | ") + M + QStringLiteral("25,00 CDF | gras rouge")}
-            << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
-                           QStringLiteral("Votre part des gains estimée | + 25,00 CDF"),
-                           QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité) | ") + M
-                               + QStringLiteral("50,00 CDF | rouge"),
-                           QStringLiteral("Vous percevriez à la clôture | 1 025,00 CDF | gras")};
+                   QStringLiteral("Votre part des gains estimée | + 100,01 CDF"),
+                   QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité) | ") + M
+                       + QStringLiteral("100,00 CDF | rouge"),
+                   QStringLiteral("Vous percevriez à la clôture | 1 100,01 CDF | gras")};
+        QTest::newRow("perd") << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"),
+            mvRapport("epargne", 1000, "CDF", nullptr, "b"), mvRapport("solidarite", 50, "CDF", nullptr, "a")})
+                              << aucun << QStringLiteral("a")
+                              << QStringList{QStringLiteral("VOUS PERDEZ | ") + M
+                                     + QStringLiteral("25,00 CDF | gras rouge")}
+                              << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
+                                     QStringLiteral("Votre part des gains estimée | + 25,00 CDF"),
+                                     QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité) | ") + M
+                                         + QStringLiteral("50,00 CDF | rouge"),
+                                     QStringLiteral("Vous percevriez à la clôture | 1 025,00 CDF | gras")};
         // An unpaid fine is owed, and taken from the savings at the closing.
-        QTest::newRow("doit")
-            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("amende_due", 30, "CDF", nullptr, "a")}) << aucun
-            << QStringLiteral("a")
-            << QStringList{QStringLiteral("VOUS GAGNEZ | + 30,00 CDF | gras"),
-                           QStringLiteral("VOUS DEVEZ À L'ORGANISATION | 30,00 CDF | gras rouge")}
-            << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
-                           QStringLiteral("Votre part des gains estimée | + 30,00 CDF"),
-                           QStringLiteral("Vous percevriez à la clôture | 1 000,00 CDF | gras")};
+        QTest::newRow("doit") << Json::array(
+            {mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("amende_due", 30, "CDF", nullptr, "a")})
+                              << aucun << QStringLiteral("a")
+                              << QStringList{QStringLiteral("VOUS GAGNEZ | + 30,00 CDF | gras"),
+                                     QStringLiteral("VOUS DEVEZ À L'ORGANISATION | 30,00 CDF | gras rouge")}
+                              << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
+                                     QStringLiteral("Votre part des gains estimée | + 30,00 CDF"),
+                                     QStringLiteral("Vous percevriez à la clôture | 1 000,00 CDF | gras")};
         QTest::newRow("doit sans rien d'autre")
-            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("amende_due", 20, "CDF", nullptr, "b")}) << aucun
-            << QStringLiteral("b")
+            << Json::array(
+                   {mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("amende_due", 20, "CDF", nullptr, "b")})
+            << aucun << QStringLiteral("b")
             << QStringList{QStringLiteral("SITUATION STABLE | ni gain ni perte pour le moment | gras"),
-                           QStringLiteral("VOUS DEVEZ À L'ORGANISATION | 20,00 CDF | gras rouge")}
-            << QStringList{QStringLiteral("Votre épargne | 0,00 CDF"), QStringLiteral("Votre part des gains estimée | + 0,00 CDF"),
-                           QStringLiteral("Vous percevriez à la clôture | 0,00 CDF | gras")};
+                   QStringLiteral("VOUS DEVEZ À L'ORGANISATION | 20,00 CDF | gras rouge")}
+            << QStringList{QStringLiteral("Votre épargne | 0,00 CDF"),
+                   QStringLiteral("Votre part des gains estimée | + 0,00 CDF"),
+                   QStringLiteral("Vous percevriez à la clôture | 0,00 CDF | gras")};
         QTest::newRow("deux monnaies")
-            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"), mvRapport("remboursement_interet", 100, "CDF", nullptr, "a"),
-                            mvRapport("epargne", 10, "USD", nullptr, "a")})
+            << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"),
+                   mvRapport("remboursement_interet", 100, "CDF", nullptr, "a"),
+                   mvRapport("epargne", 10, "USD", nullptr, "a")})
             << aucun << QStringLiteral("a")
             << QStringList{QStringLiteral("SITUATION STABLE en CDF | ni gain ni perte pour le moment | gras"),
-                           QStringLiteral("SITUATION STABLE en USD | ni gain ni perte pour le moment | gras")}
+                   QStringLiteral("SITUATION STABLE en USD | ni gain ni perte pour le moment | gras")}
             << QStringList{QStringLiteral("Votre épargne en CDF | 1 000,00 CDF"),
-                           QStringLiteral("Votre part des gains estimée en CDF | + 100,00 CDF"),
-                           QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité) en CDF | ") + M
-                               + QStringLiteral("100,00 CDF | rouge"),
-                           QStringLiteral("Vous percevriez à la clôture en CDF | 1 100,00 CDF | gras"),
-                           QStringLiteral("Votre épargne en USD | 10,00 USD"),
-                           QStringLiteral("Votre part des gains estimée en USD | + 0,00 USD"),
-                           QStringLiteral("Vous percevriez à la clôture en USD | 10,00 USD | gras")};
+                   QStringLiteral("Votre part des gains estimée en CDF | + 100,00 CDF"),
+                   QStringLiteral("Frais payés (intérêts, pénalités, sanctions, solidarité) en CDF | ") + M
+                       + QStringLiteral("100,00 CDF | rouge"),
+                   QStringLiteral("Vous percevriez à la clôture en CDF | 1 100,00 CDF | gras"),
+                   QStringLiteral("Votre épargne en USD | 10,00 USD"),
+                   QStringLiteral("Votre part des gains estimée en USD | + 0,00 USD"),
+                   QStringLiteral("Vous percevriez à la clôture en USD | 10,00 USD | gras")};
         // A fee before the cycle start is neither a fee nor a profit of the cycle.
         QTest::newRow("frais avant le cycle")
             << Json::array({mvRapport("epargne", 1000, "CDF", nullptr, "a"),
-                            mvRapport("remboursement_interet", 100, "CDF", nullptr, "a", "2023-12-01")})
+                   mvRapport("remboursement_interet", 100, "CDF", nullptr, "a", "2023-12-01")})
             << Json{{"cycle_debut", "2024-01-01T00:00:00"}} << QStringLiteral("a")
             << QStringList{QStringLiteral("SITUATION STABLE | ni gain ni perte pour le moment | gras")}
             << QStringList{QStringLiteral("Votre épargne | 1 000,00 CDF"),
-                           QStringLiteral("Votre part des gains estimée | + 0,00 CDF"),
-                           QStringLiteral("Vous percevriez à la clôture | 1 000,00 CDF | gras")};
+                   QStringLiteral("Votre part des gains estimée | + 0,00 CDF"),
+                   QStringLiteral("Vous percevriez à la clôture | 1 000,00 CDF | gras")};
     }
     void situationMembre()
     {
@@ -423,9 +454,7 @@ private slots:
         QFETCH(QStringList, details);
         const Json org = {{"id", "org-1"}, {"devise_reference", "CDF"}};
         const Json donnees = {{"m", Json::array({::membre("a", 1, "Awa Diallo"), ::membre("b", 2, "Benoît Kasa")})},
-                              {"mv", mouvements},
-                              {"cr", Json::array()},
-                              {"cfg", cfg}};
+            {"mv", mouvements}, {"cr", Json::array()}, {"cfg", cfg}};
         const SituationMembre s = rapports::situationMembre(org, donnees, nullptr, membre, kInstantRapports);
         QCOMPARE(textes(s.resume), resume);
         QCOMPARE(textes(s.details), details);
@@ -462,14 +491,14 @@ private slots:
         BlocDoc b = rapports::blocPartMembre(s, l);
         QCOMPARE(b.titre, std::optional<QString>(QStringLiteral("7. Awa Diallo · CDF")));
         QCOMPARE(textes(b.lignes),
-                 (QStringList{QStringLiteral("Nombre de parts | 3 sur 8 (37,5 % du total)"),
-                              QStringLiteral("Valeur de ses parts en fin de cycle | 3 × 110,00 CDF = 330,00 CDF"),
-                              QStringLiteral("Épargne versée pendant le cycle | 300,00 CDF"),
-                              QStringLiteral("Intérêts et gains reçus (sa part) | + 30,00 CDF"),
-                              QStringLiteral("Part du fonds de solidarité | + 2,00 CDF"),
-                              QStringLiteral("Impayés déduits de l'épargne | ") + M + QStringLiteral("5,00 CDF | rouge"),
-                              QStringLiteral("TOTAL À PERCEVOIR | 327,00 CDF | gras"),
-                              QStringLiteral("Reste dû à l'organisation | 1,00 CDF | rouge")}));
+            (QStringList{QStringLiteral("Nombre de parts | 3 sur 8 (37,5 % du total)"),
+                QStringLiteral("Valeur de ses parts en fin de cycle | 3 × 110,00 CDF = 330,00 CDF"),
+                QStringLiteral("Épargne versée pendant le cycle | 300,00 CDF"),
+                QStringLiteral("Intérêts et gains reçus (sa part) | + 30,00 CDF"),
+                QStringLiteral("Part du fonds de solidarité | + 2,00 CDF"),
+                QStringLiteral("Impayés déduits de l'épargne | ") + M + QStringLiteral("5,00 CDF | rouge"),
+                QStringLiteral("TOTAL À PERCEVOIR | 327,00 CDF | gras"),
+                QStringLiteral("Reste dû à l'organisation | 1,00 CDF | rouge")}));
         QVERIFY(b.rangees.isEmpty() && b.notes.isEmpty());
 
         // Without shares, nothing deducted and nothing left owed.
@@ -479,11 +508,13 @@ private slots:
         l.deduit = 0;
         l.resteDu = 0;
         b = rapports::blocPartMembre(s, l, QStringLiteral("Votre part à la clôture en CDF (estimation à ce jour)"));
-        QCOMPARE(b.titre, std::optional<QString>(QStringLiteral("Votre part à la clôture en CDF (estimation à ce jour)")));
-        QCOMPARE(textes(b.lignes), (QStringList{QStringLiteral("Épargne versée pendant le cycle | 300,00 CDF"),
-                                                QStringLiteral("Intérêts et gains reçus (sa part) | + 30,00 CDF"),
-                                                QStringLiteral("Part du fonds de solidarité | + 2,00 CDF"),
-                                                QStringLiteral("TOTAL À PERCEVOIR | 327,00 CDF | gras")}));
+        QCOMPARE(
+            b.titre, std::optional<QString>(QStringLiteral("Votre part à la clôture en CDF (estimation à ce jour)")));
+        QCOMPARE(textes(b.lignes),
+            (QStringList{QStringLiteral("Épargne versée pendant le cycle | 300,00 CDF"),
+                QStringLiteral("Intérêts et gains reçus (sa part) | + 30,00 CDF"),
+                QStringLiteral("Part du fonds de solidarité | + 2,00 CDF"),
+                QStringLiteral("TOTAL À PERCEVOIR | 327,00 CDF | gras")}));
     }
 
     // "Vos parts" with its share of the total, from the closing of the
@@ -492,11 +523,14 @@ private slots:
     {
         const Json org = {{"id", "org-1"}, {"devise_reference", "CDF"}};
         const Json donnees = {{"m", Json::array({::membre("a", 1, "Awa Diallo"), ::membre("b", 2, "Benoît Kasa")})},
-                              {"mv", Json::array({mvRapport("epargne", 300, "CDF", nullptr, "a"), mvRapport("epargne", 500, "CDF", nullptr, "b")})},
-                              {"cr", Json::array()},
-                              {"cfg", {{"parts", {{"actif", true}, {"valeur", 100}, {"min", 1}, {"max", 5}}}}}};
-        const SituationMembre s = rapports::situationMembre(org, donnees, nullptr, QStringLiteral("a"), kInstantRapports);
-        QVERIFY2(textes(s.details).contains(QStringLiteral("Vos parts | 3 (37,5 % du total)")), qPrintable(textes(s.details).join(u'\n')));
+            {"mv",
+                Json::array(
+                    {mvRapport("epargne", 300, "CDF", nullptr, "a"), mvRapport("epargne", 500, "CDF", nullptr, "b")})},
+            {"cr", Json::array()}, {"cfg", {{"parts", {{"actif", true}, {"valeur", 100}, {"min", 1}, {"max", 5}}}}}};
+        const SituationMembre s =
+            rapports::situationMembre(org, donnees, nullptr, QStringLiteral("a"), kInstantRapports);
+        QVERIFY2(textes(s.details).contains(QStringLiteral("Vos parts | 3 (37,5 % du total)")),
+            qPrintable(textes(s.details).join(u'\n')));
     }
 
     // --- Cash control, punctuality, closing sections -------------------------
@@ -506,25 +540,33 @@ private slots:
         QTest::addColumn<Json>("caisse");
         QTest::addColumn<QStringList>("rangee");
         QTest::newRow("non compté") << Json{{"CDF", {{"attendu", 1500}, {"justification", "  compté demain "}}}}
-                                    << QStringList{QStringLiteral("Caisse principale · CDF"), QStringLiteral("1 500,00 CDF"),
-                                                   QStringLiteral("¤non compté"), QString(), QStringLiteral("compté demain")};
-        QTest::newRow("écart infime") << Json{{"CDF", {{"attendu", 100}, {"compte", 100.000004}, {"justification", "x"}}}}
-                                      << QStringList{QStringLiteral("Caisse principale · CDF"), QStringLiteral("100,00 CDF"),
-                                                     QStringLiteral("100,00 CDF"), QStringLiteral("Aucun écart"), QString()};
+                                    << QStringList{QStringLiteral("Caisse principale · CDF"),
+                                           QStringLiteral("1 500,00 CDF"), QStringLiteral("¤non compté"), QString(),
+                                           QStringLiteral("compté demain")};
+        QTest::newRow("écart infime") << Json{{"CDF",
+            {{"attendu", 100}, {"compte", 100.000004}, {"justification", "x"}}}}
+                                      << QStringList{QStringLiteral("Caisse principale · CDF"),
+                                             QStringLiteral("100,00 CDF"), QStringLiteral("100,00 CDF"),
+                                             QStringLiteral("Aucun écart"), QString()};
         QTest::newRow("résidu de somme") << Json{{"CDF", {{"attendu", 0.1 + 0.2}, {"compte", 0.3}}}}
-                                         << QStringList{QStringLiteral("Caisse principale · CDF"), QStringLiteral("0,30 CDF"),
-                                                        QStringLiteral("0,30 CDF"), QStringLiteral("Aucun écart"), QString()};
-        QTest::newRow("excédent à justifier") << Json{{"CDF", {{"attendu", 100}, {"compte", 100.5}, {"justification", "  "}}}}
-                                              << QStringList{QStringLiteral("Caisse principale · CDF"), QStringLiteral("100,00 CDF"),
-                                                             QStringLiteral("100,50 CDF"), QStringLiteral("+ 0,50 CDF (excédent)"),
-                                                             QStringLiteral("¤à justifier")};
-        QTest::newRow("manque") << Json{{"solidarite|USD", {{"attendu", 20}, {"compte", 12.5}, {"justification", " Aide versée "}}}}
-                                << QStringList{QStringLiteral("Caisse de solidarité · USD"), QStringLiteral("20,00 USD"),
-                                               QStringLiteral("12,50 USD"), QStringLiteral("¤") + M + QStringLiteral("7,50 USD (manque)"),
-                                               QStringLiteral("Aide versée")};
-        QTest::newRow("entrée illisible") << Json{{"XAF", "?"}}
-                                          << QStringList{QStringLiteral("Caisse principale · XAF"), QStringLiteral("0 XAF"),
-                                                         QStringLiteral("¤non compté"), QString(), QString()};
+                                         << QStringList{QStringLiteral("Caisse principale · CDF"),
+                                                QStringLiteral("0,30 CDF"), QStringLiteral("0,30 CDF"),
+                                                QStringLiteral("Aucun écart"), QString()};
+        QTest::newRow("excédent à justifier")
+            << Json{{"CDF", {{"attendu", 100}, {"compte", 100.5}, {"justification", "  "}}}}
+            << QStringList{QStringLiteral("Caisse principale · CDF"), QStringLiteral("100,00 CDF"),
+                   QStringLiteral("100,50 CDF"), QStringLiteral("+ 0,50 CDF (excédent)"),
+                   QStringLiteral("¤à justifier")};
+        QTest::newRow("manque") << Json{{"solidarite|USD",
+            {{"attendu", 20}, {"compte", 12.5}, {"justification", " Aide versée "}}}}
+                                << QStringList{QStringLiteral("Caisse de solidarité · USD"),
+                                       QStringLiteral("20,00 USD"), QStringLiteral("12,50 USD"),
+                                       QStringLiteral("¤") + M + QStringLiteral("7,50 USD (manque)"),
+                                       QStringLiteral("Aide versée")};
+        QTest::newRow("entrée illisible")
+            << Json{{"XAF", "?"}}
+            << QStringList{QStringLiteral("Caisse principale · XAF"), QStringLiteral("0 XAF"),
+                   QStringLiteral("¤non compté"), QString(), QString()};
     }
     void blocCaisse()
     {
@@ -533,10 +575,13 @@ private slots:
         const caisse::DecimalesDe decimales = [](const QString &c) { return c == u"XAF" ? 0 : 2; };
         const BlocDoc b = rapports::blocCaisse(Json{{"caisse", caisse}, {"autre", 1}}, decimales);
         QCOMPARE(b.titre, std::optional<QString>(QStringLiteral("Contrôle de caisse")));
-        QCOMPARE(b.entetes, (QStringList{QStringLiteral("Caisse"), QStringLiteral("Montant attendu"), QStringLiteral("Montant compté"),
-                                         QStringLiteral("Écart"), QStringLiteral("Justification")}));
+        QCOMPARE(b.entetes,
+            (QStringList{QStringLiteral("Caisse"), QStringLiteral("Montant attendu"), QStringLiteral("Montant compté"),
+                QStringLiteral("Écart"), QStringLiteral("Justification")}));
         QCOMPARE(b.rangees, QList<QStringList>{rangee});
-        QCOMPARE(b.notes, QStringList{QStringLiteral("Montant attendu = argent encaissé pendant la réunion moins les dépenses payées.")});
+        QCOMPARE(b.notes,
+            QStringList{
+                QStringLiteral("Montant attendu = argent encaissé pendant la réunion moins les dépenses payées.")});
         QVERIFY(b.lignes.isEmpty());
     }
 
@@ -560,7 +605,8 @@ private slots:
 
     void blocCaissePlusieurs()
     {
-        const Json bilan = {{"caisse", {{"CDF", {{"attendu", 10}, {"compte", 10}}}, {"solidarite|CDF", {{"attendu", 5}}}}}};
+        const Json bilan = {
+            {"caisse", {{"CDF", {{"attendu", 10}, {"compte", 10}}}, {"solidarite|CDF", {{"attendu", 5}}}}}};
         const BlocDoc b = rapports::blocCaisse(bilan, deuxDecimales);
         QCOMPARE(b.rangees.size(), 2);
         QCOMPARE(b.rangees[0][0], QStringLiteral("Caisse principale · CDF"));
@@ -575,18 +621,20 @@ private slots:
         QTest::addColumn<QStringList>("lignes");
         QTest::newRow("présent et absent")
             << Json{{"present", 3}, {"absent", 2}}
-            << QStringList{QStringLiteral("Présent | 3"), QStringLiteral("En retard | 0"), QStringLiteral("Absent excusé | 0"),
-                           QStringLiteral("Malade | 0"), QStringLiteral("Absent injustifié | 2 | rouge"),
-                           QStringLiteral("Réunions suivies | 3 sur 5 | gras")};
+            << QStringList{QStringLiteral("Présent | 3"), QStringLiteral("En retard | 0"),
+                   QStringLiteral("Absent excusé | 0"), QStringLiteral("Malade | 0"),
+                   QStringLiteral("Absent injustifié | 2 | rouge"),
+                   QStringLiteral("Réunions suivies | 3 sur 5 | gras")};
         QTest::newRow("vide") << Json::object()
                               << QStringList{QStringLiteral("Présent | 0"), QStringLiteral("En retard | 0"),
-                                             QStringLiteral("Absent excusé | 0"), QStringLiteral("Malade | 0"),
-                                             QStringLiteral("Absent injustifié | 0"), QStringLiteral("Réunions suivies | 0 sur 0 | gras")};
+                                     QStringLiteral("Absent excusé | 0"), QStringLiteral("Malade | 0"),
+                                     QStringLiteral("Absent injustifié | 0"),
+                                     QStringLiteral("Réunions suivies | 0 sur 0 | gras")};
         QTest::newRow("retard et statut inconnu")
             << Json{{"retard", 2}, {"present", 1}, {"malade", 1}, {"autre", 4}}
-            << QStringList{QStringLiteral("Présent | 1"), QStringLiteral("En retard | 2"), QStringLiteral("Absent excusé | 0"),
-                           QStringLiteral("Malade | 1"), QStringLiteral("Absent injustifié | 0"),
-                           QStringLiteral("Réunions suivies | 3 sur 8 | gras")};
+            << QStringList{QStringLiteral("Présent | 1"), QStringLiteral("En retard | 2"),
+                   QStringLiteral("Absent excusé | 0"), QStringLiteral("Malade | 1"),
+                   QStringLiteral("Absent injustifié | 0"), QStringLiteral("Réunions suivies | 3 sur 8 | gras")};
     }
     void blocPonctualite()
     {
@@ -603,12 +651,15 @@ private slots:
     void sectionsDe()
     {
         const Json org = {{"id", "org-1"}, {"devise_reference", "USD"}};
-        const Json pret = {{"id", "c-1"}, {"membre_id", "a"}, {"devise_code", "XAF"}, {"montant", 5000}, {"statut", "en_cours"}};
+        const Json pret = {
+            {"id", "c-1"}, {"membre_id", "a"}, {"devise_code", "XAF"}, {"montant", 5000}, {"statut", "en_cours"}};
         const Json donnees = {{"m", Json::array({::membre("a", 1, "Awa Diallo")})},
-                              {"mv", Json::array({mvRapport("epargne", 10, "CDF", nullptr, "a"), mvRapport("epargne", 1, "USD", nullptr, "a")})},
-                              {"cr", Json::array({pret})},
-                              {"cfg", Json::object()}};
-        InfoDevises t({QStringLiteral("USD")}, {{QStringLiteral("USD"), 1.0}}, {{QStringLiteral("XAF"), 0}}, Json::array());
+            {"mv",
+                Json::array(
+                    {mvRapport("epargne", 10, "CDF", nullptr, "a"), mvRapport("epargne", 1, "USD", nullptr, "a")})},
+            {"cr", Json::array({pret})}, {"cfg", Json::object()}};
+        InfoDevises t(
+            {QStringLiteral("USD")}, {{QStringLiteral("USD"), 1.0}}, {{QStringLiteral("XAF"), 0}}, Json::array());
         const QList<SectionCloture> s = rapports::sectionsDe(org, donnees, &t, kInstantRapports);
         QStringList codes;
         for (const SectionCloture &x : s)

@@ -20,7 +20,7 @@ DocNuvra rapportComplet()
     const InfoDevises t = sc::devises();
     const caisse::DecimalesDe decimales = caisse::decimalesDe(&t);
     QList<BlocDoc> blocs = rapports::blocsBilan(json::listeOuVide(d, "mv"), QStringLiteral("CDF"), decimales, &t,
-                                                QStringLiteral("Totaux de tous les mouvements du cycle"));
+        QStringLiteral("Totaux de tous les mouvements du cycle"));
     blocs << rapports::blocCaisse(sc::bilanReunion(), decimales);
     blocs << rapports::situationMembre(org, d, &t, QStringLiteral("m-2")).bloc();
     for (const SectionCloture &s : rapports::sectionsDe(org, d, &t))
@@ -28,11 +28,11 @@ DocNuvra rapportComplet()
             blocs << rapports::blocPartMembre(s, l);
     blocs << rapports::blocPonctualite(Json{{"present", 7}, {"retard", 2}, {"excuse", 1}, {"absent", 2}});
     return DocNuvra{.titre = QStringLiteral("Rapport du cycle"),
-                    .sousTitre = QStringLiteral("Cycle 2024 · état au 10/05/2024"),
-                    .orgNom = json::texte(org, "nom"),
-                    .fichier = recu::nomFichier(QStringLiteral("Rapport du cycle AVEC Tujenge")),
-                    .blocs = blocs,
-                    .avecExcel = true};
+        .sousTitre = QStringLiteral("Cycle 2024 · état au 10/05/2024"),
+        .orgNom = json::texte(org, "nom"),
+        .fichier = recu::nomFichier(QStringLiteral("Rapport du cycle AVEC Tujenge")),
+        .blocs = blocs,
+        .avecExcel = true};
 }
 
 } // namespace
@@ -63,18 +63,19 @@ private slots:
         f.close();
         const QString texte = lancer(outil("pdftotext"), {QStringLiteral("-layout"), chemin, QStringLiteral("-")});
         for (const QString &attendu :
-             {QStringLiteral("Totaux de tous les mouvements du cycle en CDF (monnaie principale)"),
-              QStringLiteral("Aides sociales (cas sociaux)"), QStringLiteral("Total par monnaie"),
-              QStringLiteral("Équivalent total en CDF (taux enregistrés)"), QStringLiteral("Contrôle de caisse"),
-              QStringLiteral("non compté"), QStringLiteral("(manque)"), QStringLiteral("VOTRE SITUATION"),
-              QStringLiteral("2. Benoît Kasa · CDF"), QStringLiteral("TOTAL À PERCEVOIR"),
-              QStringLiteral("Ponctualité au cours du cycle"), QStringLiteral("9 sur 12")})
+            {QStringLiteral("Totaux de tous les mouvements du cycle en CDF (monnaie principale)"),
+                QStringLiteral("Aides sociales (cas sociaux)"), QStringLiteral("Total par monnaie"),
+                QStringLiteral("Équivalent total en CDF (taux enregistrés)"), QStringLiteral("Contrôle de caisse"),
+                QStringLiteral("non compté"), QStringLiteral("(manque)"), QStringLiteral("VOTRE SITUATION"),
+                QStringLiteral("2. Benoît Kasa · CDF"), QStringLiteral("TOTAL À PERCEVOIR"),
+                QStringLiteral("Ponctualité au cours du cycle"), QStringLiteral("9 sur 12")})
             QVERIFY2(texte.contains(attendu), qPrintable(attendu));
         // The marks are never printed.
         QVERIFY(!texte.contains(u'§') && !texte.contains(u'¤'));
-        lancer(outil("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-f"),
-                                   QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-                                   chemin, dossierCaptures() + QStringLiteral("/rapports_blocs")});
+        lancer(outil("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-f"),
+                QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), chemin,
+                dossierCaptures() + QStringLiteral("/rapports_blocs")});
         QVERIFY(QFile::exists(dossierCaptures() + QStringLiteral("/rapports_blocs.png")));
     }
 };

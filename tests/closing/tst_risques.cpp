@@ -8,7 +8,7 @@
 namespace {
 
 PeriodeReseau periodeR(qint64 nouveaux, qint64 participants, double adhesions, double ventes = 0,
-                       double commissions = 0, double paiements = 0, double charges = 0)
+    double commissions = 0, double paiements = 0, double charges = 0)
 {
     PeriodeReseau p;
     p.libelle = QStringLiteral("Mois");
@@ -42,7 +42,7 @@ AnalyseReseau exempleVente()
     a.produitReel = true;
     a.recrutementRemunere = true;
     a.periodes = {periodeR(4, 4, 200, 3000, 600, 0, 500), periodeR(6, 10, 300, 4000, 800, 0, 500),
-                  periodeR(9, 19, 450, 5000, 1000, 0, 500)};
+        periodeR(9, 19, 450, 5000, 1000, 0, 500)};
     return a;
 }
 
@@ -84,9 +84,9 @@ private slots:
         QCOMPARE(r.classe, QStringLiteral("ponzi"));
         QVERIFY(r.frauduleux);
         QCOMPARE(r.avertissements,
-                 (QStringList{QStringLiteral("Rendement promis de 10.0 % par mois, soit 214 % par an : aucune activité "
-                                             "ordinaire ne garantit cela."),
-                              sansProduit}));
+            (QStringList{QStringLiteral("Rendement promis de 10.0 % par mois, soit 214 % par an : aucune activité "
+                                        "ordinaire ne garantit cela."),
+                sansProduit}));
     }
 
     void exempleDuRecrutementPaye()
@@ -106,19 +106,19 @@ private slots:
         QCOMPARE(r.caisseMois[35], -8000.0);
         QCOMPARE(r.moisCessation, std::optional<int>(10));
         QCOMPARE(r.avertissements,
-                 (QStringList{
-                     QStringLiteral("Les engagements promis aux participants (5 000) dépassent ce que la caisse peut payer."),
-                     QStringLiteral("100 % de l'argent qui entre vient des nouvelles adhésions, pas de ventes réelles."),
-                     QStringLiteral("Les ventes réelles ne couvrent pas les paiements aux participants : 200 payés avec "
-                                    "l'argent des entrants."),
-                     QStringLiteral("Rendement promis de 10.0 % par mois, soit 214 % par an : aucune activité ordinaire "
-                                    "ne garantit cela."),
-                     recrutementPaye,
-                     QStringLiteral("Pour tenir ses promesses, l'argent des nouveaux entrants doit augmenter d'au moins "
-                                    "10.0 % chaque mois, sans fin."),
-                     QStringLiteral("Simulation : la caisse ne peut plus payer après 10 mois (population cible épuisée "
-                                    "ou croissance insuffisante)."),
-                     sansProduit}));
+            (QStringList{QStringLiteral(
+                             "Les engagements promis aux participants (5 000) dépassent ce que la caisse peut payer."),
+                QStringLiteral("100 % de l'argent qui entre vient des nouvelles adhésions, pas de ventes réelles."),
+                QStringLiteral("Les ventes réelles ne couvrent pas les paiements aux participants : 200 payés avec "
+                               "l'argent des entrants."),
+                QStringLiteral("Rendement promis de 10.0 % par mois, soit 214 % par an : aucune activité ordinaire "
+                               "ne garantit cela."),
+                recrutementPaye,
+                QStringLiteral("Pour tenir ses promesses, l'argent des nouveaux entrants doit augmenter d'au moins "
+                               "10.0 % chaque mois, sans fin."),
+                QStringLiteral("Simulation : la caisse ne peut plus payer après 10 mois (population cible épuisée "
+                               "ou croissance insuffisante)."),
+                sansProduit}));
     }
 
     void exempleDeVenteMultiniveau()
@@ -148,14 +148,16 @@ private slots:
         ResultatRisque r = risques::analyserReseau(a);
         QCOMPARE(r.classe, QStringLiteral("pyramide"));
         QCOMPARE(risques::libelleClasse(r.classe), QStringLiteral("A · Système pyramidal de recrutement"));
-        QCOMPARE(r.caisseMois[0], 800.0);  // 400 to start, + 400 a month
+        QCOMPARE(r.caisseMois[0], 800.0); // 400 to start, + 400 a month
         QCOMPARE(r.caisseMois[35], 14800.0);
         QVERIFY(!r.moisCessation);
         QCOMPARE(r.avertissements.size(), 4);
-        QCOMPARE(r.avertissements[0], QStringLiteral("100 % de l'argent qui entre vient des nouvelles adhésions, pas "
-                                                     "de ventes réelles."));
-        QCOMPARE(r.avertissements[1], QStringLiteral("Les ventes réelles ne couvrent pas les paiements aux "
-                                                     "participants : 600 payés avec l'argent des entrants."));
+        QCOMPARE(r.avertissements[0],
+            QStringLiteral("100 % de l'argent qui entre vient des nouvelles adhésions, pas "
+                           "de ventes réelles."));
+        QCOMPARE(r.avertissements[1],
+            QStringLiteral("Les ventes réelles ne couvrent pas les paiements aux "
+                           "participants : 600 payés avec l'argent des entrants."));
         QCOMPARE(r.avertissements[2], recrutementPaye);
         QCOMPARE(r.avertissements[3], sansProduit);
     }
@@ -172,20 +174,20 @@ private slots:
         QTest::addColumn<bool>("alerteAdhesions");
         // A share of exactly 0.5 is no majority; a coverage of exactly 1 or
         // 0.5 meets the "at least".
-        QTest::newRow("moitié des entrées, couverture 1") << true << true << 0.0 << 500.0 << 500.0 << 500.0 << "mlm"
-                                                          << false;
+        QTest::newRow("moitié des entrées, couverture 1")
+            << true << true << 0.0 << 500.0 << 500.0 << 500.0 << "mlm" << false;
         QTest::newRow("moitié, sans produit, sans recrutement, ventes < paiements")
             << false << false << 0.0 << 500.0 << 500.0 << 600.0 << "indetermine" << false;
-        QTest::newRow("juste au-dessus de la moitié") << false << false << 0.0 << 501.0 << 500.0 << 600.0
-                                                      << "pyramide" << true;
-        QTest::newRow("couverture 0,5 avec produit : pas Ponzi") << true << false << 5.0 << 500.0 << 500.0 << 1000.0
-                                                                 << "indetermine" << false;
-        QTest::newRow("couverture sous 0,5 : Ponzi") << true << false << 5.0 << 499.0 << 499.0 << 1000.0 << "ponzi"
-                                                     << false;
-        QTest::newRow("majorité, promesse, ventes < paiements, produit") << true << false << 5.0 << 900.0 << 100.0
-                                                                         << 150.0 << "ponzi" << true;
-        QTest::newRow("recrutement payé mais ventes réelles majoritaires") << true << true << 0.0 << 100.0 << 900.0
-                                                                           << 950.0 << "indetermine" << false;
+        QTest::newRow("juste au-dessus de la moitié")
+            << false << false << 0.0 << 501.0 << 500.0 << 600.0 << "pyramide" << true;
+        QTest::newRow("couverture 0,5 avec produit : pas Ponzi")
+            << true << false << 5.0 << 500.0 << 500.0 << 1000.0 << "indetermine" << false;
+        QTest::newRow("couverture sous 0,5 : Ponzi")
+            << true << false << 5.0 << 499.0 << 499.0 << 1000.0 << "ponzi" << false;
+        QTest::newRow("majorité, promesse, ventes < paiements, produit")
+            << true << false << 5.0 << 900.0 << 100.0 << 150.0 << "ponzi" << true;
+        QTest::newRow("recrutement payé mais ventes réelles majoritaires")
+            << true << true << 0.0 << 100.0 << 900.0 << 950.0 << "indetermine" << false;
     }
     void classement()
     {
@@ -221,8 +223,8 @@ private slots:
         QTest::newRow("une période : croissance nulle") << QList<qint64>{7} << 7.0;
         QTest::newRow("paire au départ nul ignorée") << QList<qint64>{0, 10, 20} << 40.0;
         QTest::newRow("toutes ignorées") << QList<qint64>{0, 0, 5} << 5.0;
-        QTest::newRow("les quatre dernières seulement") << QList<qint64>{1, 100, 10, 20, 40}
-                                                        << 40 * (1 + (-0.9 + 1 + 1) / 3);
+        QTest::newRow("les quatre dernières seulement")
+            << QList<qint64>{1, 100, 10, 20, 40} << 40 * (1 + (-0.9 + 1 + 1) / 3);
         QTest::newRow("dernière période sans entrant") << QList<qint64>{10, 0} << 0.0;
     }
     void croissance()
@@ -302,7 +304,7 @@ private slots:
         QCOMPARE(risques::unDecimal(10), QStringLiteral("10.0"));
         QCOMPARE(risques::montant0(1234567.4), QStringLiteral("1 234 567"));
         QCOMPARE(risques::libelleClasse(QStringLiteral("mlm")),
-                 QStringLiteral("C · Vente multiniveau avec activité commerciale réelle"));
+            QStringLiteral("C · Vente multiniveau avec activité commerciale réelle"));
         QCOMPARE(risques::libelleClasse(QStringLiteral("autre")), QStringLiteral("autre"));
     }
 
@@ -317,22 +319,14 @@ private slots:
         p.nouveaux = 2;
         p.ventes = 50;
         tolere.periodes = {p};
-        QTest::newRow("types erronés")
-            << Json{{"nom", 5},
-                    {"produit_reel", "true"},
-                    {"recrutement_remunere", 1},
-                    {"rendement_promis_mois", "10"},
-                    {"engagements", nullptr},
-                    {"population_cible", 30.9},
-                    {"periodes",
-                     Json::array({"x",
-                                  {{"libelle", 3}, {"nouveaux", 2.7}, {"participants", "4"}, {"adhesions", "100"},
-                                   {"ventes", 50}},
-                                  7})}}
-            << tolere;
-        QTest::newRow("périodes qui ne sont pas une liste")
-            << Json{{"nom", "X"}, {"produit_reel", true}, {"periodes", Json::object()}}
-            << AnalyseReseau{.nom = QStringLiteral("X"), .produitReel = true};
+        QTest::newRow("types erronés") << Json{{"nom", 5}, {"produit_reel", "true"}, {"recrutement_remunere", 1},
+            {"rendement_promis_mois", "10"}, {"engagements", nullptr}, {"population_cible", 30.9},
+            {"periodes",
+                Json::array({"x",
+                    {{"libelle", 3}, {"nouveaux", 2.7}, {"participants", "4"}, {"adhesions", "100"}, {"ventes", 50}},
+                    7})}} << tolere;
+        QTest::newRow("périodes qui ne sont pas une liste") << Json{{"nom", "X"}, {"produit_reel", true},
+            {"periodes", Json::object()}} << AnalyseReseau{.nom = QStringLiteral("X"), .produitReel = true};
         QTest::newRow("population démesurée") << Json{{"population_cible", 1e300}} << AnalyseReseau();
         QTest::newRow("pas une carte") << Json::array({1, 2}) << AnalyseReseau();
     }
@@ -355,15 +349,14 @@ private slots:
             std::vector<std::string> cles;
             for (auto it = j.begin(); it != j.end(); ++it)
                 cles.push_back(it.key());
-            QCOMPARE(cles, (std::vector<std::string>{"nom", "produit_reel", "recrutement_remunere",
-                                                     "rendement_promis_mois", "engagements", "population_cible",
-                                                     "periodes"}));
+            QCOMPARE(cles,
+                (std::vector<std::string>{"nom", "produit_reel", "recrutement_remunere", "rendement_promis_mois",
+                    "engagements", "population_cible", "periodes"}));
             QVERIFY(j["population_cible"].is_number_integer());
         }
         QVERIFY(exemplePonzi().versJson()["periodes"][0]["nouveaux"].is_number_integer());
         QVERIFY(exemplePonzi().versJson()["periodes"][0]["adhesions"].is_number_float());
     }
-
 
     void periodeSaisie_data()
     {
@@ -373,14 +366,14 @@ private slots:
         QTest::addColumn<double>("adhesions");
         QTest::addColumn<QString>("erreur");
         QTest::newRow("2.5 nouveaux → 3, −4 → 0") << QStringList{" Mois 1 ", "2.5", "-4", "1 500,5", "", "x", "", ""}
-                                                 << qint64(3) << qint64(0) << 1500.5 << QString();
-        QTest::newRow("moitié arrondie loin de zéro") << QStringList{"", "0,5", "1.49", "", "", "", "", ""} << qint64(1)
-                                                     << qint64(1) << 0.0 << QString();
+                                                  << qint64(3) << qint64(0) << 1500.5 << QString();
+        QTest::newRow("moitié arrondie loin de zéro")
+            << QStringList{"", "0,5", "1.49", "", "", "", "", ""} << qint64(1) << qint64(1) << 0.0 << QString();
         QTest::newRow("au-delà de 10^12 : refusé")
             << QStringList{"M", "1", "2", "", "", "2000000000000", "", ""} << qint64(1) << qint64(2) << 0.0
             << QStringLiteral("Commissions et bonus payés : nombre trop grand (au plus 1 000 000 000 000).");
-        QTest::newRow("infini : pas un nombre") << QStringList{"M", "1e400", "", "", "", "", "", ""} << qint64(0)
-                                                << qint64(0) << 0.0 << QString();
+        QTest::newRow("infini : pas un nombre")
+            << QStringList{"M", "1e400", "", "", "", "", "", ""} << qint64(0) << qint64(0) << 0.0 << QString();
     }
     void periodeSaisie()
     {
@@ -405,7 +398,7 @@ private slots:
         QCOMPARE(a.nom, QStringLiteral("Système analysé"));
         QVERIFY(!a.produitReel && !a.recrutementRemunere && a.periodes.isEmpty());
         QCOMPARE(risques::libelleClasse(risques::analyserReseau(a).classe),
-                 QStringLiteral("Indéterminé : données insuffisantes"));
+            QStringLiteral("Indéterminé : données insuffisantes"));
         // A stored one: 1500 shows as 1500.0, 0 and no population as blanks.
         AnalyseReseau stockee = exemplePonzi();
         stockee.engagements = 1500;
@@ -414,11 +407,14 @@ private slots:
         QCOMPARE(e.engagements, QStringLiteral("1500.0"));
         QCOMPARE(e.rendement, QString());
         QCOMPARE(e.population, QStringLiteral("30"));
-        QCOMPARE(risques::analyseDe(e), (AnalyseReseau{.nom = stockee.nom, .recrutementRemunere = true,
-                                                       .engagements = 1500, .populationCible = 30,
-                                                       .periodes = stockee.periodes}));
+        QCOMPARE(risques::analyseDe(e),
+            (AnalyseReseau{.nom = stockee.nom,
+                .recrutementRemunere = true,
+                .engagements = 1500,
+                .populationCible = 30,
+                .periodes = stockee.periodes}));
         QCOMPARE(risques::textesPeriode(stockee.periodes[1], 2),
-                 (QStringList{"Mois", "10", "20", "1000.0", "0.0", "0.0", "200.0", "0.0"}));
+            (QStringList{"Mois", "10", "20", "1000.0", "0.0", "0.0", "200.0", "0.0"}));
         QCOMPARE(risques::textesPeriode(std::nullopt, 1).first(), QStringLiteral("Mois 2"));
         // A population typed with a space is no whole number; a huge one is refused.
         e.population = QStringLiteral("1 000");
@@ -431,16 +427,16 @@ private slots:
         QCOMPARE(risques::erreursDe(e).size(), 2);
         QCOMPARE(risques::titrePeriode(stockee.periodes[1]), QStringLiteral("Mois · 10 nouveaux / 20"));
         QCOMPARE(risques::sousTitrePeriode(periodeR(1, 1, 1500, 20000, 300, 1200)),
-                 QStringLiteral("Adhésions 1 500 · ventes 20 000 · payé 1 500"));
+            QStringLiteral("Adhésions 1 500 · ventes 20 000 · payé 1 500"));
     }
 
     void listeStockee()
     {
         const Json liste = Json::array({Json{{"nom", "A"}}, Json{{"nom", "B"}}, Json{{"nom", "C"}}});
         QCOMPARE(risques::listeApres(liste, std::nullopt, Json{{"nom", "N"}}),
-                 Json::array({Json{{"nom", "N"}}, Json{{"nom", "A"}}, Json{{"nom", "B"}}, Json{{"nom", "C"}}}));
+            Json::array({Json{{"nom", "N"}}, Json{{"nom", "A"}}, Json{{"nom", "B"}}, Json{{"nom", "C"}}}));
         QCOMPARE(risques::listeApres(liste, 1, Json{{"nom", "B2"}}),
-                 Json::array({Json{{"nom", "A"}}, Json{{"nom", "B2"}}, Json{{"nom", "C"}}}));
+            Json::array({Json{{"nom", "A"}}, Json{{"nom", "B2"}}, Json{{"nom", "C"}}}));
         QCOMPARE(risques::listeApres(Json(), std::nullopt, Json{{"nom", "N"}}), Json::array({Json{{"nom", "N"}}}));
         QCOMPARE(risques::listeApres(liste, 7, Json{{"nom", "N"}}).size(), size_t(4));
         QCOMPARE(risques::cle(QStringLiteral("o1")), QStringLiteral("analyses_reseau_o1"));
@@ -473,8 +469,7 @@ private slots:
         QVERIFY(c.lignes[4].enRouge);
         QCOMPARE(d.blocs[1].notes.size(), 8);
         QCOMPARE(d.blocs[2].rangees.size(), 2);
-        QCOMPARE(d.blocs[2].rangees[1],
-                 (QStringList{"Mois", "10", "20", "1 000", "0", "0", "200"}));
+        QCOMPARE(d.blocs[2].rangees[1], (QStringList{"Mois", "10", "20", "1 000", "0", "0", "200"}));
         QCOMPARE(d.blocs[3].notes.size(), 3);
         QVERIFY(d.blocs[3].notes[0].startsWith(QStringLiteral("Mécanisme manifestement frauduleux : Nuvra refuse")));
 

@@ -12,7 +12,7 @@ private slots:
     void colonnesUneFoisParBundle()
     {
         const Json mv = Json::array({{{"type", "epargne"}, {"montant", 5}, {"devise_code", "CDF"}},
-                                     {{"type", "retrait"}, {"montant", 2}, {"devise_code", "USD"}, {"caisse_id", "k"}}});
+            {{"type", "retrait"}, {"montant", 2}, {"devise_code", "USD"}, {"caisse_id", "k"}}});
         const DonneesOrg d(Json{{"mv", mv}}, Json::object());
         const DonneesOrg copie = d;
         QCOMPARE(&d.colonnes(), &copie.colonnes());

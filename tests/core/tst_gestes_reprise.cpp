@@ -68,13 +68,16 @@ InfoPaiement paiementMobile(const char *groupe)
 Json mouvement(const char *id, const char *type, int montant, Json plus = Json::object())
 {
     Json m = {{"id", id}, {"organisation_id", u8(kOrg)}, {"type", type}, {"devise_code", "CDF"}, {"montant", montant},
-              {"date_mouvement", "2024-05-10"}};
+        {"date_mouvement", "2024-05-10"}};
     for (auto it = plus.begin(); it != plus.end(); ++it)
         m[it.key()] = it.value();
     return m;
 }
 
-Json orgJson() { return Json{{"id", u8(kOrg)}, {"nom", "O"}}; }
+Json orgJson()
+{
+    return Json{{"id", u8(kOrg)}, {"nom", "O"}};
+}
 
 QList<Geste> gestes()
 {
@@ -85,13 +88,15 @@ QList<Geste> gestes()
         const InfoPaiement p = paiementMobile("g1-preuve");
         nouveau_credit::Enregistrement enr;
         enr.credit = {{"id", "g1-credit"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m1"}, {"montant", 20000},
-                      {"devise_code", "CDF"}, {"statut", "actif"}};
-        enr.decaissement = mouvement("g1-decaissement", "decaissement_credit", 20000, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
+            {"devise_code", "CDF"}, {"statut", "actif"}};
+        enr.decaissement = mouvement(
+            "g1-decaissement", "decaissement_credit", 20000, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
         enr.frais = mouvement("g1-frais", "frais_dossier", 400, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
-        enr.interet = mouvement("g1-interet", "remboursement_interet", 2000, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
+        enr.interet =
+            mouvement("g1-interet", "remboursement_interet", 2000, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
         g.append({QStringLiteral("crédit accordé"), p.avecPreuve(kOrg, enr.operations(kOrg)),
-                  {{"preuves_paiement", "g1-preuve"}, {"credits", "g1-credit"}, {"mouvements", "g1-decaissement"},
-                   {"mouvements", "g1-frais"}, {"mouvements", "g1-interet"}}});
+            {{"preuves_paiement", "g1-preuve"}, {"credits", "g1-credit"}, {"mouvements", "g1-decaissement"},
+                {"mouvements", "g1-frais"}, {"mouvements", "g1-interet"}}});
     }
     {
         // A loan held for approval: the proof, the loan, the request.
@@ -99,53 +104,56 @@ QList<Geste> gestes()
         nouveau_credit::Enregistrement enr;
         enr.aValider = true;
         enr.credit = {{"id", "g2-credit"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m2"}, {"montant", 900000},
-                      {"devise_code", "CDF"}, {"statut", "en_attente"}};
+            {"devise_code", "CDF"}, {"statut", "en_attente"}};
         enr.decaissement = mouvement("g2-decaissement", "decaissement_credit", 900000, {{"credit_id", "g2-credit"}});
-        Json demande = validations::demande(orgJson(), QStringLiteral("CDF"), QStringLiteral("Crédit de Binta"), QStringLiteral("m2"),
-                                            900000, enr.lignesValidation(), QStringLiteral("credit"), QStringLiteral("g2-credit"));
+        Json demande = validations::demande(orgJson(), QStringLiteral("CDF"), QStringLiteral("Crédit de Binta"),
+            QStringLiteral("m2"), 900000, enr.lignesValidation(), QStringLiteral("credit"),
+            QStringLiteral("g2-credit"));
         demande["validation"]["id"] = "g2-demande"; // the same in the parent and the child
         const QString idDemande = json::texte(demande["validation"], "id");
         g.append({QStringLiteral("crédit à valider"), p.avecPreuve(kOrg, enr.operations(kOrg, demande)),
-                  {{"preuves_paiement", "g2-preuve"}, {"credits", "g2-credit"}, {"validations", idDemande}}});
+            {{"preuves_paiement", "g2-preuve"}, {"credits", "g2-credit"}, {"validations", idDemande}}});
     }
     const Json bailleur = {{"id", "b1"}, {"nom", "Fondation"}, {"fonds_id", "f1"}, {"devise_code", "CDF"}};
     for (const bool rembourser : {false, true}) {
         // Donor funds received, then repaid: the proof and the movement.
         InfoPaiement p = paiementMobile(rembourser ? "g4-preuve" : "g3-preuve");
-        Json mv = bailleurs::mouvementBailleur(bailleur, QStringLiteral("CDF"), QStringLiteral("Tranche"), kOrg, p, rembourser,
-                                               rembourser ? 10000 : 50000);
+        Json mv = bailleurs::mouvementBailleur(bailleur, QStringLiteral("CDF"), QStringLiteral("Tranche"), kOrg, p,
+            rembourser, rembourser ? 10000 : 50000);
         mv["id"] = rembourser ? "g4-mouvement" : "g3-mouvement";
         g.append({rembourser ? QStringLiteral("remboursement au bailleur") : QStringLiteral("fonds du bailleur"),
-                  p.avecPreuve(kOrg, operations::mouvements(kOrg, Json::array({mv}))),
-                  {{"preuves_paiement", qs(std::string(rembourser ? "g4-preuve" : "g3-preuve"))},
-                   {"mouvements", json::texte(mv, "id")}}});
+            p.avecPreuve(kOrg, operations::mouvements(kOrg, Json::array({mv}))),
+            {{"preuves_paiement", qs(std::string(rembourser ? "g4-preuve" : "g3-preuve"))},
+                {"mouvements", json::texte(mv, "id")}}});
     }
     {
         // A loan repayment of the loan the server holds.
         const InfoPaiement p = paiementMobile("g5-preuve");
-        const Json lignes = Json::array({mouvement("g5-capital", "remboursement", 5000, {{"credit_id", "cr0"}, {"membre_id", "m1"}}),
-                                         mouvement("g5-interet", "remboursement_interet", 500, {{"credit_id", "cr0"}, {"membre_id", "m1"}})});
-        g.append({QStringLiteral("remboursement"), p.avecPreuve(kOrg, operations::remboursement(kOrg, QStringLiteral("cr0"), lignes, false)),
-                  {{"preuves_paiement", "g5-preuve"}, {"mouvements", "g5-capital"}, {"mouvements", "g5-interet"}}});
+        const Json lignes =
+            Json::array({mouvement("g5-capital", "remboursement", 5000, {{"credit_id", "cr0"}, {"membre_id", "m1"}}),
+                mouvement("g5-interet", "remboursement_interet", 500, {{"credit_id", "cr0"}, {"membre_id", "m1"}})});
+        g.append({QStringLiteral("remboursement"),
+            p.avecPreuve(kOrg, operations::remboursement(kOrg, QStringLiteral("cr0"), lignes, false)),
+            {{"preuves_paiement", "g5-preuve"}, {"mouvements", "g5-capital"}, {"mouvements", "g5-interet"}}});
     }
     {
         // A cash transfer: the proof and its two rows.
         const InfoPaiement p = paiementMobile("g6-preuve");
         const Json lignes = Json::array({mouvement("g6-sortie", "transfert_sortie", 3000, {{"caisse_id", "c1"}}),
-                                         mouvement("g6-entree", "transfert_entree", 3000, {{"caisse_id", "c2"}})});
+            mouvement("g6-entree", "transfert_entree", 3000, {{"caisse_id", "c2"}})});
         g.append({QStringLiteral("transfert"), p.avecPreuve(kOrg, operations::mouvements(kOrg, lignes)),
-                  {{"preuves_paiement", "g6-preuve"}, {"mouvements", "g6-sortie"}, {"mouvements", "g6-entree"}}});
+            {{"preuves_paiement", "g6-preuve"}, {"mouvements", "g6-sortie"}, {"mouvements", "g6-entree"}}});
     }
     {
         // An expense at the threshold: the proof and the request in its place.
         const InfoPaiement p = paiementMobile("g7-preuve");
         const Json ligne = mouvement("g7-depense", "depense", 150000);
-        Json demande = validations::demande(orgJson(), QStringLiteral("CDF"), QStringLiteral("Loyer"), std::nullopt, 150000,
-                                            Json::array({ligne}), QStringLiteral("depense"));
+        Json demande = validations::demande(orgJson(), QStringLiteral("CDF"), QStringLiteral("Loyer"), std::nullopt,
+            150000, Json::array({ligne}), QStringLiteral("depense"));
         demande["validation"]["id"] = "g7-demande";
         const QString idDemande = json::texte(demande["validation"], "id");
         g.append({QStringLiteral("dépense à valider"), p.avecPreuve(kOrg, demande),
-                  {{"preuves_paiement", "g7-preuve"}, {"validations", idDemande}}});
+            {{"preuves_paiement", "g7-preuve"}, {"validations", idDemande}}});
     }
     return g;
 }
@@ -179,7 +187,8 @@ bool surveillerLaFile()
         if (qstrcmp(h.typeName(), "sqlite3*") != 0)
             continue;
         sqlite3 *db = *static_cast<sqlite3 *const *>(h.constData());
-        if (sqlite3_create_function_v2(db, "rapporter", 1, SQLITE_UTF8, nullptr, &rapporter, nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (sqlite3_create_function_v2(db, "rapporter", 1, SQLITE_UTF8, nullptr, &rapporter, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
             return false;
         const char *sql =
             "CREATE TEMP TRIGGER rapport_ajout AFTER INSERT ON main.lignes WHEN NEW.liste IN ('file', 'envoyes', 'echecs') "
@@ -218,8 +227,8 @@ QCoro::Task<int> corpsEnfant(QString mode)
 struct Issue
 {
     bool tuee = false;
-    int ecritures = 0;   // writes reported
-    QSet<int> faits;     // gestures whose write had ended
+    int ecritures = 0; // writes reported
+    QSet<int> faits; // gestures whose write had ended
     QString anomalie;
 };
 
@@ -236,7 +245,9 @@ Issue mener(int k, const EnvironnementTest &env, const ServeurTest &serveur)
     silence.setSingleShot(true);
     silence.setInterval(60000);
     QObject::connect(&silence, &QTimer::timeout, &boucle, [&]() {
-        r.anomalie = QStringLiteral("l'enfant ne dit plus rien après %1 écritures et %2 gestes").arg(r.ecritures).arg(r.faits.size());
+        r.anomalie = QStringLiteral("l'enfant ne dit plus rien après %1 écritures et %2 gestes")
+                         .arg(r.ecritures)
+                         .arg(r.faits.size());
         boucle.quit();
     });
     QObject::connect(&p, &QProcess::finished, &boucle, &QEventLoop::quit);
@@ -292,8 +303,9 @@ void preparer(ServeurTest &serveur)
     serveur.semer(QStringLiteral("organisations"), Json{{"id", u8(kOrg)}, {"nom", "O"}, {"proprietaire_id", u8(uid)}});
     for (const char *m : {"m1", "m2"})
         serveur.semer(QStringLiteral("membres"), Json{{"id", m}, {"organisation_id", u8(kOrg)}, {"nom_complet", m}});
-    serveur.semer(QStringLiteral("credits"), Json{{"id", "cr0"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m1"},
-                                                  {"montant", 50000}, {"devise_code", "CDF"}, {"statut", "actif"}});
+    serveur.semer(QStringLiteral("credits"),
+        Json{{"id", "cr0"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m1"}, {"montant", 50000},
+            {"devise_code", "CDF"}, {"statut", "actif"}});
 }
 
 } // namespace
@@ -365,8 +377,8 @@ private slots:
             QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
             Preferences::fermer();
         }
-        qInfo("%d écritures par passage entier, %d arrêts brutaux, %d gestes entiers et %d absents sur le serveur", total, tuees,
-              entiers, absents);
+        qInfo("%d écritures par passage entier, %d arrêts brutaux, %d gestes entiers et %d absents sur le serveur",
+            total, tuees, entiers, absents);
         QCOMPARE(tuees, total);
         QVERIFY(absents > 0 && entiers > 0);
     }

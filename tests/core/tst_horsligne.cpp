@@ -90,7 +90,11 @@ class TestHorsLigne : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { m_env = std::make_unique<EnvironnementTest>(); g_appels = 0; }
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementTest>();
+        g_appels = 0;
+    }
     void cleanup() { m_env.reset(); }
 
     void lireCleAbsenteRelitLeStockage()
@@ -147,12 +151,14 @@ private slots:
 
     void periodeHorsLigne()
     {
-        const QString sansConnexion = QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+        const QString sansConnexion =
+            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
         // A call that gets no answer in time starts the offline period; it
         // is told as a late answer, the calls refused meanwhile as no
         // connection.
         QCOMPARE(messageDe(neJamaisRepondre, 1),
-                 QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment."));
+            QStringLiteral(
+                "Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment."));
         QCOMPARE(g_appels, 1);
         QVERIFY(Local::horsLigneDepuis().isValid());
         Horloge::avancer(10);
@@ -209,11 +215,14 @@ private slots:
         QTest::addColumn<QStringList>("restent");
         QTest::addColumn<QStringList>("partent");
         QTest::newRow("toutEffacer") << true
-            << QStringList{"pref_theme", "pin_sel", "appareil_id", "tontines_o1", "session_auth"}
-            << QStringList{"orgs", "org_o1", "photo_m1", "file", "echecs", "envoyes", "ecritures_x", "devises_o1"};
+                                     << QStringList{"pref_theme", "pin_sel", "appareil_id", "tontines_o1",
+                                            "session_auth"}
+                                     << QStringList{"orgs", "org_o1", "photo_m1", "file", "echecs", "envoyes",
+                                            "ecritures_x", "devises_o1"};
         QTest::newRow("viderCopie") << false
-            << QStringList{"file", "echecs", "envoyes", "photo_m1", "pref_theme", "tontines_o1", "ecritures_x"}
-            << QStringList{"orgs", "org_o1", "devises_o1", "devises_monde"};
+                                    << QStringList{"file", "echecs", "envoyes", "photo_m1", "pref_theme", "tontines_o1",
+                                           "ecritures_x"}
+                                    << QStringList{"orgs", "org_o1", "devises_o1", "devises_monde"};
     }
     void effacements()
     {
@@ -261,7 +270,8 @@ private slots:
         Json e = {{"type", "membre"}, {"org", org.toStdString()}};
         if (ilYaSecondes >= 0)
             e["envoye_le"] = Horloge::maintenant().addSecs(-ilYaSecondes).toString(Qt::ISODateWithMs).toStdString();
-        const Json temoin = {{"type", "membre"}, {"org", "o3"}, {"envoye_le", Horloge::maintenant().toString(Qt::ISODateWithMs).toStdString()}};
+        const Json temoin = {{"type", "membre"}, {"org", "o3"},
+            {"envoye_le", Horloge::maintenant().toString(Qt::ISODateWithMs).toStdString()}};
         Local::ecrire(QStringLiteral("envoyes"), Json::array({e, temoin}));
         attendre(horsligne::interne::oublierEnvoyes(QStringLiteral("o1"), Horloge::maintenant().addSecs(-60)));
         m_env->redemarrer();

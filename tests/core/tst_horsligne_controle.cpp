@@ -63,14 +63,16 @@ QString ligneOu(const QString &liste, int rang)
 
 Json membre(const char *id)
 {
-    return Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", id}, {"organisation_id", "o1"}, {"nom_complet", id}}}};
+    return Json{
+        {"type", "membre"}, {"org", "o1"}, {"membre", {{"id", id}, {"organisation_id", "o1"}, {"nom_complet", id}}}};
 }
 
 Json depense(const char *id, int montant)
 {
     return Json{{"type", "mouvements"}, {"org", "o1"},
-                {"mouvements", Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"},
-                                             {"devise_code", "CDF"}, {"montant", montant}}})}};
+        {"mouvements",
+            Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"},
+                {"montant", montant}}})}};
 }
 
 QStringList types(const QString &liste)
@@ -116,7 +118,7 @@ private slots:
         m_serveur = std::make_unique<ServeurTest>();
         m_moi = m_serveur->creerCompte(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse));
         m_serveur->semer(QStringLiteral("organisations"),
-                         Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(m_moi)}, {"supprimee_le", nullptr}});
+            Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(m_moi)}, {"supprimee_le", nullptr}});
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
         attendre(appli::db().connecter(QString::fromLatin1(kEmail), QString::fromLatin1(kMotDePasse)));
     }
@@ -139,7 +141,7 @@ private slots:
         QTest::addColumn<QString>("liste");
         QTest::addColumn<int>("rang");
         QTest::addColumn<QStringList>("retouche"); // SET clauses, in one UPDATE
-        QTest::addColumn<QString>("raison");       // empty: the row is sound
+        QTest::addColumn<QString>("raison"); // empty: the row is sound
         const QString modifiee = QStringLiteral("Opération modifiée hors de Nuvra ou abîmée sur le disque");
         const QString illisible = QStringLiteral("Opération illisible dans la copie locale");
         const QString montant = QStringLiteral("valeur = CAST(replace(CAST(valeur AS TEXT), '5000', '9000') AS BLOB)");
@@ -183,10 +185,11 @@ private slots:
         const QString chemin = m_env->cheminPreferences();
         const QString ou = ligneOu(liste, rang);
         sql(chemin, {QStringLiteral("UPDATE lignes SET %1 WHERE %2").arg(retouche.join(QStringLiteral(", ")), ou)});
-        const QString stocke = sql(chemin, {QStringLiteral("SELECT CAST(valeur AS TEXT) FROM lignes WHERE ") + ou}).value(0);
+        const QString stocke =
+            sql(chemin, {QStringLiteral("SELECT CAST(valeur AS TEXT) FROM lignes WHERE ") + ou}).value(0);
         const QString opid = liste == QLatin1String("file") ? QStringLiteral("op%1").arg(rang)
-                             : liste == QLatin1String("echecs") ? QStringLiteral("refusee")
-                                                                : QStringLiteral("envoyee");
+            : liste == QLatin1String("echecs")              ? QStringLiteral("refusee")
+                                                            : QStringLiteral("envoyee");
         m_env->redemarrer();
 
         // The lists as read: the row out of its list, in the refused ones.
@@ -194,7 +197,9 @@ private slots:
         QStringList refusAttendus{"refusee"};
         QStringList envoyesAttendus{"envoyee"};
         if (!raison.isEmpty() || liste == QLatin1String("envoyes")) {
-            (liste == QLatin1String("file") ? attenteAttendue : liste == QLatin1String("echecs") ? refusAttendus : envoyesAttendus)
+            (liste == QLatin1String("file")            ? attenteAttendue
+                    : liste == QLatin1String("echecs") ? refusAttendus
+                                                       : envoyesAttendus)
                 .removeAll(opid);
         }
         QCOMPARE(types(QStringLiteral("file")), attenteAttendue);
@@ -214,14 +219,15 @@ private slots:
             QCOMPARE(types(QStringLiteral("echecs")), refusAttendus);
         }
         // Every row now stored with its checksum.
-        QCOMPARE(sql(chemin, {QStringLiteral("SELECT count(*) FROM lignes WHERE somme IS NULL")}).value(0), QStringLiteral("0"));
+        QCOMPARE(sql(chemin, {QStringLiteral("SELECT count(*) FROM lignes WHERE somme IS NULL")}).value(0),
+            QStringLiteral("0"));
 
         // The rest is sent, once each, and the damaged row never.
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(0));
         const bool depenseEnvoyee = !(liste == QLatin1String("file") && rang == 1 && !raison.isEmpty());
         QCOMPARE(m_serveur->lignes(QStringLiteral("membres")).size(),
-                 size_t(2 - (liste == QLatin1String("file") && rang != 1 && !raison.isEmpty())));
+            size_t(2 - (liste == QLatin1String("file") && rang != 1 && !raison.isEmpty())));
         const Json mouvements = m_serveur->lignes(QStringLiteral("mouvements"));
         QCOMPARE(mouvements.size(), size_t(depenseEnvoyee));
         if (depenseEnvoyee)
@@ -231,13 +237,13 @@ private slots:
         m_env->redemarrer();
         attendre(Local::synchroniser());
         const Json echecsApres = Local::file(QStringLiteral("echecs"));
-        const size_t abimees = std::count_if(echecsApres.begin(), echecsApres.end(),
-                                             [](const Json &op) { return horsligne::listes::estAbimee(op); });
+        const size_t abimees = std::count_if(
+            echecsApres.begin(), echecsApres.end(), [](const Json &op) { return horsligne::listes::estAbimee(op); });
         QCOMPARE(abimees, size_t(!raison.isEmpty()));
         QCOMPARE(m_serveur->lignes(QStringLiteral("membres")).size(),
-                 size_t(2 - (liste == QLatin1String("file") && rang != 1 && !raison.isEmpty())));
+            size_t(2 - (liste == QLatin1String("file") && rang != 1 && !raison.isEmpty())));
         QCOMPARE(m_serveur->lignes(QStringLiteral("mouvements")).size(),
-                 size_t(depenseEnvoyee) + (liste == QLatin1String("echecs") ? 0 : 1));
+            size_t(depenseEnvoyee) + (liste == QLatin1String("echecs") ? 0 : 1));
 
         // The person removes the damaged one (its stored text still names
         // its author); the sound refused ones stay, after a restart too.
@@ -308,19 +314,24 @@ private slots:
     {
         QFETCH(QString, cle);
         QFETCH(bool, sansSomme);
-        m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", "o1"}, {"nom_complet", "Awa"}, {"numero", 1}});
-        m_serveur->semer(QStringLiteral("credits"), Json{{"id", "c1"}, {"organisation_id", "o1"}, {"membre_id", "m1"},
-                                                         {"montant", 20017}, {"statut", "actif"}});
+        m_serveur->semer(QStringLiteral("membres"),
+            Json{{"id", "m1"}, {"organisation_id", "o1"}, {"nom_complet", "Awa"}, {"numero", 1}});
+        m_serveur->semer(QStringLiteral("credits"),
+            Json{
+                {"id", "c1"}, {"organisation_id", "o1"}, {"membre_id", "m1"}, {"montant", 20017}, {"statut", "actif"}});
         attendre(Local::orgs());
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         const QString chemin = m_env->cheminPreferences();
         const auto texte = [&] {
-            return sql(chemin, {QStringLiteral("SELECT CAST(valeur AS TEXT) FROM preferences WHERE cle = '%1'").arg(cle)}).value(0);
+            return sql(
+                chemin, {QStringLiteral("SELECT CAST(valeur AS TEXT) FROM preferences WHERE cle = '%1'").arg(cle)})
+                .value(0);
         };
         const QString marque = cle == kCle ? QStringLiteral("20017") : QStringLiteral("\"nom\":\"O\"");
         const QString faux = cle == kCle ? QStringLiteral("29017") : QStringLiteral("\"nom\":\"X\"");
         QVERIFY2(texte().contains(marque), qPrintable(texte().left(300)));
-        const QString somme = QStringLiteral("SELECT count(*) FROM preferences WHERE cle = '%1' AND somme IS NOT NULL").arg(cle);
+        const QString somme =
+            QStringLiteral("SELECT count(*) FROM preferences WHERE cle = '%1' AND somme IS NOT NULL").arg(cle);
         QCOMPARE(sql(chemin, {somme}).value(0), QStringLiteral("1"));
         if (sansSomme) {
             sql(chemin, {QStringLiteral("UPDATE preferences SET somme = NULL WHERE cle = '%1'").arg(cle)});
@@ -328,16 +339,18 @@ private slots:
             QVERIFY(Local::lire(cle)->dump().find(u8(marque)) != std::string::npos);
             QCOMPARE(sql(chemin, {somme}).value(0), QStringLiteral("1"));
         }
-        sql(chemin, {QStringLiteral("UPDATE preferences SET valeur = replace(valeur, '%1', '%2') WHERE cle = '%3'")
-                         .arg(QString(marque).replace(QLatin1Char('\''), QLatin1String("''")), faux, cle)});
+        sql(chemin,
+            {QStringLiteral("UPDATE preferences SET valeur = replace(valeur, '%1', '%2') WHERE cle = '%3'")
+                    .arg(QString(marque).replace(QLatin1Char('\''), QLatin1String("''")), faux, cle)});
         QVERIFY(texte().contains(faux));
         m_env->redemarrer();
         try {
             Local::lire(cle);
             QFAIL("copie abîmée lue");
         } catch (const ErreurDecodage &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("abîmée")) && e.message().contains(QStringLiteral("téléchargée à nouveau")),
-                     qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("abîmée"))
+                    && e.message().contains(QStringLiteral("téléchargée à nouveau")),
+                qPrintable(e.message()));
         }
         // Downloaded again when it is asked for.
         if (cle == kCle) {
@@ -383,11 +396,15 @@ private slots:
         Preferences::fermer();
         const QString chemin = m_env->cheminPreferences();
         // As an earlier version left it.
-        const QStringList contenu = QStringList{QStringLiteral("SELECT liste || ':' || rang || ':' || CAST(valeur AS TEXT) "
-                                                               "FROM lignes ORDER BY liste, rang")};
-        const QStringList textes = QStringList{QStringLiteral("SELECT cle || ':' || CAST(valeur AS TEXT) FROM preferences "
-                                                              "WHERE cle LIKE 'copie_%' ORDER BY cle")};
-        sql(chemin, {QStringLiteral("ALTER TABLE lignes DROP COLUMN somme"), QStringLiteral("ALTER TABLE preferences DROP COLUMN somme")});
+        const QStringList contenu =
+            QStringList{QStringLiteral("SELECT liste || ':' || rang || ':' || CAST(valeur AS TEXT) "
+                                       "FROM lignes ORDER BY liste, rang")};
+        const QStringList textes =
+            QStringList{QStringLiteral("SELECT cle || ':' || CAST(valeur AS TEXT) FROM preferences "
+                                       "WHERE cle LIKE 'copie_%' ORDER BY cle")};
+        sql(chemin,
+            {QStringLiteral("ALTER TABLE lignes DROP COLUMN somme"),
+                QStringLiteral("ALTER TABLE preferences DROP COLUMN somme")});
         const QStringList lignesAvant = sql(chemin, contenu), textesAvant = sql(chemin, textes);
         QCOMPARE(lignesAvant.size(), kOperationsAnciennes);
 
@@ -413,14 +430,18 @@ private slots:
         auto &prefs = Preferences::instance();
         for (const auto &l : prefs.lignes(QStringLiteral("file")))
             if (l.somme)
-                QCOMPARE(*l.somme, horsligne::etat::somme(QStringLiteral("file"), {l.valeur.constData(), size_t(l.valeur.size())}));
+                QCOMPARE(*l.somme,
+                    horsligne::etat::somme(QStringLiteral("file"), {l.valeur.constData(), size_t(l.valeur.size())}));
         // Read as they were written, and checked from now on.
         QCOMPARE(json::encoder(Local::file()), json::encoder(file));
         for (int i = 0; i < kCopiesAnciennes; ++i)
             QCOMPARE(json::entier(*Local::lire(QStringLiteral("copie_%1").arg(i)), "n"), i);
-        QCOMPARE(sql(chemin, {QStringLiteral("SELECT count(*) FROM lignes WHERE somme IS NULL")}).value(0), QStringLiteral("0"));
-        QCOMPARE(sql(chemin, {QStringLiteral("SELECT count(*) FROM preferences WHERE cle LIKE 'copie_%' AND somme IS NULL")}).value(0),
-                 QStringLiteral("0"));
+        QCOMPARE(sql(chemin, {QStringLiteral("SELECT count(*) FROM lignes WHERE somme IS NULL")}).value(0),
+            QStringLiteral("0"));
+        QCOMPARE(
+            sql(chemin, {QStringLiteral("SELECT count(*) FROM preferences WHERE cle LIKE 'copie_%' AND somme IS NULL")})
+                .value(0),
+            QStringLiteral("0"));
         qInfo("%s", tuee ? "arrêt brutal" : "fini avant l'arrêt");
     }
 

@@ -41,15 +41,17 @@ private slots:
 
     void numerosProvisoires()
     {
-        const Json snap = {{"m", Json::array({{{"id", "m3"}, {"numero", 3}}, {{"id", "m1"}, {"numero", 1}}})}, {"reun", Json::array()}};
-        Local::ecrire(QStringLiteral("envoyes"), Json::array({{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "a"}, {"nom_complet", "A"}}}}}));
+        const Json snap = {{"m", Json::array({{{"id", "m3"}, {"numero", 3}}, {{"id", "m1"}, {"numero", 1}}})},
+            {"reun", Json::array()}};
+        Local::ecrire(QStringLiteral("envoyes"),
+            Json::array({{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "a"}, {"nom_complet", "A"}}}}}));
         Local::ecrire(QStringLiteral("file"),
-                      Json::array({{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "b"}}}},
-                                   {{"type", "membre_maj"}, {"org", "o1"}, {"id", "a"}, {"champs", {{"nom_complet", "A2"}}}},
-                                   {{"type", "membre"}, {"org", "o2"}, {"membre", {{"id", "z"}}}},
-                                   {{"type", "reunion"}, {"org", "o1"}, {"reunion", {{"id", "r1"}, {"date_reunion", "2024-05-02"}}},
-                                    {"presences", Json::array({{{"reunion_id", "r1"}, {"membre_id", "a"}}})},
-                                    {"mouvements", Json::array({mv("v1", "epargne", 100, Json(), "a")})}}}));
+            Json::array({{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", "b"}}}},
+                {{"type", "membre_maj"}, {"org", "o1"}, {"id", "a"}, {"champs", {{"nom_complet", "A2"}}}},
+                {{"type", "membre"}, {"org", "o2"}, {"membre", {{"id", "z"}}}},
+                {{"type", "reunion"}, {"org", "o1"}, {"reunion", {{"id", "r1"}, {"date_reunion", "2024-05-02"}}},
+                    {"presences", Json::array({{{"reunion_id", "r1"}, {"membre_id", "a"}}})},
+                    {"mouvements", Json::array({mv("v1", "epargne", 100, Json(), "a")})}}}));
         const Json b = horsligne::interne::assembler(QStringLiteral("o1"), snap);
         QCOMPARE(idsDe(b["m"]), (QStringList{"m1", "m3", "a", "b"}));
         QCOMPARE(b["m"][2]["numero"], Json(4));
@@ -64,7 +66,8 @@ private slots:
         for (auto it = b.begin(); it != b.end(); ++it)
             cles << qs(it.key());
         QCOMPARE(cles.join(QLatin1Char(',')),
-                 QStringLiteral("m,mv,mvTous,annulees,cr,crAttente,ecr,clot,tot,cfg,mods,fonds,caisses,cpt,reun,pres,rec,noms,equipe,roles"));
+            QStringLiteral(
+                "m,mv,mvTous,annulees,cr,crAttente,ecr,clot,tot,cfg,mods,fonds,caisses,cpt,reun,pres,rec,noms,equipe,roles"));
         QCOMPARE(b["mods"].size(), size_t(7));
     }
 
@@ -88,7 +91,7 @@ private slots:
         if (automatique)
             details["auto"] = true;
         Json mvs = Json::array({mv("e1", "epargne", 5000), mv("e2", "epargne", 2000), mv("r1", "retrait", 1500),
-                                mv("x1", "annulation", 2000, details)});
+            mv("x1", "annulation", 2000, details)});
         if (!decision.isEmpty())
             mvs.push_back(mv("d1", "validation", 0, Json{{u8(decision), "x1"}}));
         const Json b = horsligne::interne::assembler(QStringLiteral("o1"), Json{{"mv", mvs}});
@@ -105,25 +108,29 @@ private slots:
     void operationsSurLaCopie()
     {
         const Json snap = {{"mv", Json::array({mv("a", "epargne", 10)})},
-                           {"cr", Json::array({{{"id", "c1"}, {"statut", "actif"}}, {{"id", "c2"}, {"statut", "a_valider"}}})},
-                           {"rec", Json::array({{{"id", "q1"}, {"titre", "Reçu"}, {"envoye_le", nullptr}}})},
-                           {"cfg", {{"v", 1}}},
-                           {"mods", Json::array()}};
-        Local::ecrire(QStringLiteral("envoyes"), Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"mouvements", Json::array({mv("a", "epargne", 10)})}},
-                                                              {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"v", 2}}}}}));
+            {"cr", Json::array({{{"id", "c1"}, {"statut", "actif"}}, {{"id", "c2"}, {"statut", "a_valider"}}})},
+            {"rec", Json::array({{{"id", "q1"}, {"titre", "Reçu"}, {"envoye_le", nullptr}}})}, {"cfg", {{"v", 1}}},
+            {"mods", Json::array()}};
+        Local::ecrire(QStringLiteral("envoyes"),
+            Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"mouvements", Json::array({mv("a", "epargne", 10)})}},
+                {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"v", 2}}}}}));
         Local::ecrire(QStringLiteral("file"),
-                      Json::array({{{"type", "remboursement"}, {"org", "o1"}, {"credit_id", "c1"}, {"solde", true},
-                                    {"mouvements", Json::array({mv("rb", "remboursement", 10)})}},
-                                   {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"v", 3}}}},
-                                   {{"type", "recu"}, {"org", "o1"}, {"recu", {{"id", "q1"}, {"titre", "autre"}, {"envoye_le", "2024-05-10T11:00:00"}, {"canal", "SMS"}}}},
-                                   {{"type", "comptage"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"}, {"comptage", {{"id", "k1"}}}}}));
+            Json::array({{{"type", "remboursement"}, {"org", "o1"}, {"credit_id", "c1"}, {"solde", true},
+                             {"mouvements", Json::array({mv("rb", "remboursement", 10)})}},
+                {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"v", 3}}}},
+                {{"type", "recu"}, {"org", "o1"},
+                    {"recu",
+                        {{"id", "q1"}, {"titre", "autre"}, {"envoye_le", "2024-05-10T11:00:00"}, {"canal", "SMS"}}}},
+                {{"type", "comptage"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
+                    {"comptage", {{"id", "k1"}}}}}));
         const Json b = horsligne::interne::assembler(QStringLiteral("o1"), snap);
         QCOMPARE(idsDe(b["mvTous"]), (QStringList{"a", "rb"}));
         QCOMPARE(json::texte(b["cr"][0], "statut"), QStringLiteral("solde"));
         QCOMPARE(idsDe(b["crAttente"]), QStringList{"c2"});
         QCOMPARE(b["cfg"], (Json{{"v", 3}}));
         QCOMPARE(b["mods"], Json::array());
-        QCOMPARE(b["rec"][0], (Json{{"id", "q1"}, {"titre", "Reçu"}, {"envoye_le", "2024-05-10T11:00:00"}, {"canal", "SMS"}}));
+        QCOMPARE(b["rec"][0],
+            (Json{{"id", "q1"}, {"titre", "Reçu"}, {"envoye_le", "2024-05-10T11:00:00"}, {"canal", "SMS"}}));
         QCOMPARE(json::texte(b["cpt"][0], "cree_le"), QStringLiteral("2024-05-10T09:00:00"));
     }
 
@@ -133,12 +140,13 @@ private slots:
     // a movement list holding anything but maps is refused.
     void mouvementsPartages()
     {
-        const auto snap = std::make_shared<const Json>(Json{
-            {"m", Json::array({{{"id", "m1"}, {"numero", 1}}})},
-            {"mv", Json::array({mv("a", "epargne", 100), mv("b", "retrait", 30), mv("x", "annulation", 0, Json{{"annule", "b"}, {"auto", true}})})}});
+        const auto snap = std::make_shared<const Json>(Json{{"m", Json::array({{{"id", "m1"}, {"numero", 1}}})},
+            {"mv",
+                Json::array({mv("a", "epargne", 100), mv("b", "retrait", 30),
+                    mv("x", "annulation", 0, Json{{"annule", "b"}, {"auto", true}})})}});
         Local::ecrire(QStringLiteral("file"),
-                      Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
-                                    {"mouvements", Json::array({mv("b", "retrait", 30), mv("c", "epargne", 5), mv("c", "epargne", 7)})}}}));
+            Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
+                {"mouvements", Json::array({mv("b", "retrait", 30), mv("c", "epargne", 5), mv("c", "epargne", 7)})}}}));
         const auto b = horsligne::interne::assembler(QStringLiteral("o1"), snap);
         QCOMPARE(b->tousMouvements()[0].json(), &(*snap)["mv"][0]);
         QCOMPARE(b->mouvements()[0].json(), &(*snap)["mv"][0]);
@@ -173,14 +181,17 @@ private slots:
     // the pending ones; nothing is queued.
     void avecOperationsEnPlus()
     {
-        Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10)})},
-                                                      {"reun", Json::array({{{"id", "r4"}, {"numero", 4}}})}});
+        Local::ecrire(QStringLiteral("org_o1"),
+            Json{
+                {"mv", Json::array({mv("a", "epargne", 10)})}, {"reun", Json::array({{{"id", "r4"}, {"numero", 4}}})}});
         Local::marquer(QStringLiteral("org_o1"));
-        Local::ecrire(QStringLiteral("file"), Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
-                                                            {"mouvements", Json::array({mv("b", "epargne", 20)})}}}));
-        const Json plus = Json::array({{{"type", "reunion"}, {"org", "o1"}, {"reunion", {{"id", "r5"}, {"date_reunion", "2024-05-10"}}},
-                                        {"presences", Json::array({{{"reunion_id", "r5"}, {"membre_id", "m1"}}})},
-                                        {"mouvements", Json::array({mv("c", "epargne", 5)})}}});
+        Local::ecrire(QStringLiteral("file"),
+            Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
+                {"mouvements", Json::array({mv("b", "epargne", 20)})}}}));
+        const Json plus = Json::array(
+            {{{"type", "reunion"}, {"org", "o1"}, {"reunion", {{"id", "r5"}, {"date_reunion", "2024-05-10"}}},
+                {"presences", Json::array({{{"reunion_id", "r5"}, {"membre_id", "m1"}}})},
+                {"mouvements", Json::array({mv("c", "epargne", 5)})}}});
         const auto b = attendre(Local::orgDonneesAvec(QStringLiteral("o1"), plus));
         QCOMPARE(idsDe(b->tousMouvements().copie()), (QStringList{"a", "b", "c"}));
         QCOMPARE(json::texte(b->tousMouvements()[2].enJson(), "date_mouvement"), QStringLiteral("2024-05-10"));
@@ -203,8 +214,9 @@ private slots:
         QTest::newRow("texte coupé") << R"({"m":[{"id":"m1"},)" << illisible;
         QTest::newRow("lignes des mouvements perdues") << R"({"m":[],"mv":3})" << illisible;
         QTest::newRow("pas une carte") << "[1,2]" << illisible;
-        QTest::newRow("absente") << QString()
-                                 << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+        QTest::newRow("absente")
+            << QString()
+            << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
     }
     void copieIllisible()
     {
@@ -241,7 +253,7 @@ private slots:
         Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10)})}});
         Local::marquer(QStringLiteral("org_o1"));
         Json file = Json::array({{{"type", "mouvements"}, {"org", "o1"}, {"cree_local", "2024-05-10T09:00:00"},
-                                  {"mouvements", Json::array({mv("b", "epargne", 20)})}}});
+            {"mouvements", Json::array({mv("b", "epargne", 20)})}}});
         if (changement == QLatin1String("sans heure"))
             file.push_back({{"type", "comptage"}, {"org", "o1"}, {"comptage", {{"id", "k1"}}}});
         Local::ecrire(QStringLiteral("file"), file);
@@ -249,8 +261,9 @@ private slots:
 
         const auto ajouter = [](const char *org, const char *id) {
             horsligne::listes::Lot lot;
-            lot.ajouter(QStringLiteral("file"), Json{{"type", "mouvements"}, {"org", org}, {"cree_local", "2024-05-10T10:00:00"},
-                                                     {"mouvements", Json::array({mv(id, "epargne", 5)})}});
+            lot.ajouter(QStringLiteral("file"),
+                Json{{"type", "mouvements"}, {"org", org}, {"cree_local", "2024-05-10T10:00:00"},
+                    {"mouvements", Json::array({mv(id, "epargne", 5)})}});
             lot.appliquer();
         };
         if (changement == QLatin1String("autre org"))
@@ -260,7 +273,8 @@ private slots:
         else if (changement == QLatin1String("file"))
             Local::ecrire(QStringLiteral("file"), Local::file());
         else if (changement == QLatin1String("copie"))
-            Local::ecrire(QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10), mv("d", "retrait", 1)})}});
+            Local::ecrire(
+                QStringLiteral("org_o1"), Json{{"mv", Json::array({mv("a", "epargne", 10), mv("d", "retrait", 1)})}});
 
         const auto apres = attendre(Local::orgDonneesPartagees(QStringLiteral("o1")));
         QCOMPARE(apres == avant, partage);

@@ -62,9 +62,8 @@ private slots:
         QTest::newRow("mouvement du crédit")
             << R"({"type":"credit","org":"o","credit":{"id":"c"},"mouvement":{"id":"a","details":"pas une carte"}})"
             << R"({"type":"credit","org":"o","credit":{"id":"c"},"mouvement":{"id":"a","details":{"appareil":"@A@","fait_le":"@Z@"}}})";
-        QTest::newRow("sans mouvement")
-            << R"({"type":"org_config","org":"o","cfg":{"details":{}}})"
-            << R"({"type":"org_config","org":"o","cfg":{"details":{}}})";
+        QTest::newRow("sans mouvement") << R"({"type":"org_config","org":"o","cfg":{"details":{}}})"
+                                        << R"({"type":"org_config","org":"o","cfg":{"details":{}}})";
     }
     void tampon()
     {
@@ -92,7 +91,8 @@ private slots:
 
     void nouvelId()
     {
-        const QRegularExpression forme(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        const QRegularExpression forme(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
         QSet<QString> vus;
         for (int i = 0; i < 500; ++i) {
             const QString id = horsligne::nouvelId();
@@ -106,19 +106,27 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("libelle");
-        QTest::newRow("membre") << R"({"type":"membre","membre":{"nom_complet":"Awa Diallo"}})" << "Nouveau membre : Awa Diallo";
-        QTest::newRow("réunion vide") << R"({"type":"reunion"})" << "Réunion du  · 0 opération(s), 0 présence(s)";
+        QTest::newRow("membre") << R"({"type":"membre","membre":{"nom_complet":"Awa Diallo"}})"
+                                << "Nouveau membre : Awa Diallo";
+        QTest::newRow("réunion vide") << R"({"type":"reunion"})"
+                                      << "Réunion du  · 0 opération(s), 0 présence(s)";
         QTest::newRow("réunion")
             << R"({"type":"reunion","reunion":{"date_reunion":"2024-05-02"},"mouvements":[{},{}],"presences":[{}]})"
             << "Réunion du 2024-05-02 · 2 opération(s), 1 présence(s)";
-        QTest::newRow("mouvements") << R"({"type":"mouvements","mouvements":[{}]})" << "1 opération(s) de caisse ou d'annulation";
-        QTest::newRow("reçus") << R"({"type":"recus","recus":[{},{},{}]})" << "3 reçu(s) archivé(s)";
-        QTest::newRow("preuve") << R"({"type":"preuve","preuve":{"reference":"TX-9"}})" << "Preuve de paiement (réf. TX-9)";
+        QTest::newRow("mouvements") << R"({"type":"mouvements","mouvements":[{}]})"
+                                    << "1 opération(s) de caisse ou d'annulation";
+        QTest::newRow("reçus") << R"({"type":"recus","recus":[{},{},{}]})"
+                               << "3 reçu(s) archivé(s)";
+        QTest::newRow("preuve") << R"({"type":"preuve","preuve":{"reference":"TX-9"}})"
+                                << "Preuve de paiement (réf. TX-9)";
         QTest::newRow("validation") << R"({"type":"validation","validation":{"montant":2500.5,"devise_code":"CDF"}})"
                                     << "Demande de validation (2500.5 CDF)";
-        QTest::newRow("écriture") << R"({"type":"ecriture","ecriture":{"libelle":"Loyer"}})" << "Écriture comptable : Loyer";
-        QTest::newRow("inconnu") << R"({"type":"autre_chose"})" << "autre_chose";
-        QTest::newRow("sans type") << R"({"org":"o"})" << "Opération";
+        QTest::newRow("écriture") << R"({"type":"ecriture","ecriture":{"libelle":"Loyer"}})"
+                                  << "Écriture comptable : Loyer";
+        QTest::newRow("inconnu") << R"({"type":"autre_chose"})"
+                                 << "autre_chose";
+        QTest::newRow("sans type") << R"({"org":"o"})"
+                                   << "Opération";
     }
     void libelles()
     {
@@ -155,21 +163,38 @@ private slots:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("manque"); // "" when accepted
-        QTest::newRow("taux sans id") << R"({"type":"taux","org":"o","taux":{"devise_source":"USD","taux":2800}})" << "taux.taux";
-        QTest::newRow("taux à l'id vide") << R"({"type":"taux","org":"o","taux":{"id":""}})" << "taux.taux";
-        QTest::newRow("mouvement sans id au milieu") << R"({"type":"mouvements","org":"o","mouvements":[{"id":"a"},{"montant":5}]})" << "mouvements.mouvements[1]";
-        QTest::newRow("réunion : la réunion") << R"({"type":"reunion","org":"o","reunion":{"date_reunion":"2024-05-02"}})" << "reunion.reunion";
+        QTest::newRow("taux sans id") << R"({"type":"taux","org":"o","taux":{"devise_source":"USD","taux":2800}})"
+                                      << "taux.taux";
+        QTest::newRow("taux à l'id vide") << R"({"type":"taux","org":"o","taux":{"id":""}})"
+                                          << "taux.taux";
+        QTest::newRow("mouvement sans id au milieu")
+            << R"({"type":"mouvements","org":"o","mouvements":[{"id":"a"},{"montant":5}]})"
+            << "mouvements.mouvements[1]";
+        QTest::newRow("réunion : la réunion")
+            << R"({"type":"reunion","org":"o","reunion":{"date_reunion":"2024-05-02"}})"
+            << "reunion.reunion";
         QTest::newRow("réunion : présences sans id, mouvement sans id")
-            << R"({"type":"reunion","org":"o","reunion":{"id":"r"},"presences":[{"reunion_id":"r","membre_id":"m"}],"mouvements":[{"montant":1}]})" << "reunion.mouvements[0]";
-        QTest::newRow("crédit : mouvement sans id") << R"({"type":"credit","org":"o","credit":{"id":"c"},"mouvement":{"montant":1}})" << "credit.mouvement";
-        QTest::newRow("crédit sans mouvement") << R"({"type":"credit","org":"o","credit":{"id":"c"}})" << "";
-        QTest::newRow("membre sans ligne") << R"({"type":"membre","org":"o"})" << "membre.membre";
-        QTest::newRow("reçus : pas une liste") << R"({"type":"recus","org":"o","recus":{"id":"x"}})" << "recus.recus";
+            << R"({"type":"reunion","org":"o","reunion":{"id":"r"},"presences":[{"reunion_id":"r","membre_id":"m"}],"mouvements":[{"montant":1}]})"
+            << "reunion.mouvements[0]";
+        QTest::newRow("crédit : mouvement sans id")
+            << R"({"type":"credit","org":"o","credit":{"id":"c"},"mouvement":{"montant":1}})"
+            << "credit.mouvement";
+        QTest::newRow("crédit sans mouvement") << R"({"type":"credit","org":"o","credit":{"id":"c"}})"
+                                               << "";
+        QTest::newRow("membre sans ligne") << R"({"type":"membre","org":"o"})"
+                                           << "membre.membre";
+        QTest::newRow("reçus : pas une liste") << R"({"type":"recus","org":"o","recus":{"id":"x"}})"
+                                               << "recus.recus";
         QTest::newRow("reçu, preuve, validation, écriture, caisse, comptage : id présent")
-            << R"({"type":"recu","org":"o","recu":{"id":"x"}})" << "";
-        QTest::newRow("validation sans id") << R"({"type":"validation","org":"o","validation":{"montant":1}})" << "validation.validation";
-        QTest::newRow("devise de l'organisation : clé naturelle") << R"({"type":"devise_org","org":"o","devise":"USD"})" << "";
-        QTest::newRow("mise à jour : rien n'est inséré") << R"({"type":"membre_maj","org":"o","id":"m","champs":{"nom_complet":"A"}})" << "";
+            << R"({"type":"recu","org":"o","recu":{"id":"x"}})"
+            << "";
+        QTest::newRow("validation sans id") << R"({"type":"validation","org":"o","validation":{"montant":1}})"
+                                            << "validation.validation";
+        QTest::newRow("devise de l'organisation : clé naturelle") << R"({"type":"devise_org","org":"o","devise":"USD"})"
+                                                                  << "";
+        QTest::newRow("mise à jour : rien n'est inséré")
+            << R"({"type":"membre_maj","org":"o","id":"m","champs":{"nom_complet":"A"}})"
+            << "";
     }
     void ligneSansId()
     {
@@ -182,7 +207,8 @@ private slots:
             QCOMPARE(Local::file().size(), size_t(1));
             return;
         }
-        QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Opération refusée : ligne sans identifiant (") + manque + QLatin1Char(')')));
+        QTest::ignoreMessage(QtCriticalMsg,
+            qPrintable(QStringLiteral("Opération refusée : ligne sans identifiant (") + manque + QLatin1Char(')')));
         QVERIFY(attente::echoueAvec<Erreur>(Local::empiler(op)));
         QCOMPARE(Local::file().size(), size_t(0));
         QCOMPARE(Local::enAttente().valeur(), 0);

@@ -28,9 +28,8 @@ Json mouvementHorsligneInstantane(int i)
 {
     char cree[32];
     std::snprintf(cree, sizeof cree, "2024-03-01T10:%02d:%02d.000Z", (i / 60) % 60, i % 60);
-    return Json{{"id", numerote("mv", i)}, {"organisation_id", "o1"}, {"type", "epargne"},
-                {"montant", 1000 + i},         {"details", {{"appareil", "Téléphone ABC123"}}},
-                {"cree_le", cree}};
+    return Json{{"id", numerote("mv", i)}, {"organisation_id", "o1"}, {"type", "epargne"}, {"montant", 1000 + i},
+        {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}};
 }
 
 Json mouvements(int n)
@@ -105,8 +104,8 @@ qsizetype lignesStockees()
     qsizetype n = 0;
     for (const auto &l : Preferences::instance().lignes(kCle)) {
         compact::EnTeteMorceau e;
-        if (l.valeur.size() >= qsizetype(compact::kEnTeteMorceau) &&
-            compact::lireEnTete(reinterpret_cast<const compact::Octet *>(l.valeur.constData()), e))
+        if (l.valeur.size() >= qsizetype(compact::kEnTeteMorceau)
+            && compact::lireEnTete(reinterpret_cast<const compact::Octet *>(l.valeur.constData()), e))
             n += e.lignes;
     }
     return n;
@@ -163,17 +162,15 @@ private slots:
         // Read back in several lots, the kinds of numbers in the last one.
         Json lots = mouvements(15000);
         for (const Json &n : {Json{{"id", "a"}, {"montant", 5000}}, Json{{"id", "b"}, {"montant", 5000.0}},
-                              Json{{"id", "c"}, {"montant", -7}, {"taux", 1e-7}}})
+                 Json{{"id", "c"}, {"montant", -7}, {"taux", 1e-7}}})
             lots.push_back(n);
         QTest::newRow("plusieurs lots") << instantane(std::move(lots)) << 15003;
-        Json nombres = Json::array({Json{{"id", "a"}, {"montant", 5000}},
-                                    Json{{"id", "b"}, {"montant", 5000.0}},
-                                    Json{{"id", "c"}, {"montant", 0.1}, {"frais", -3}, {"taux", 1e-7}},
-                                    Json{{"id", "d"}, {"montant", 18446744073709551615ull}}});
+        Json nombres = Json::array({Json{{"id", "a"}, {"montant", 5000}}, Json{{"id", "b"}, {"montant", 5000.0}},
+            Json{{"id", "c"}, {"montant", 0.1}, {"frais", -3}, {"taux", 1e-7}},
+            Json{{"id", "d"}, {"montant", 18446744073709551615ull}}});
         QTest::newRow("décimaux et entiers") << instantane(nombres) << 4;
         Json imbrique = Json::array({Json{{"id", "a"},
-                                          {"details", {{"z", 1}, {"a", {{"liste", {1, 2.5, "trois", nullptr, true}}}}}},
-                                          {"zinconnue", "é\"\\\n"}}});
+            {"details", {{"z", 1}, {"a", {{"liste", {1, 2.5, "trois", nullptr, true}}}}}}, {"zinconnue", "é\"\\\n"}}});
         Json inconnues = instantane(std::move(imbrique));
         inconnues["cle_inconnue"] = {{"b", 2}, {"a", 1}};
         QTest::newRow("détails imbriqués, clés inconnues") << inconnues << 1;
@@ -206,8 +203,8 @@ private slots:
     // new movements; any doubt about what the store holds writes them all.
     void ajoutSeul_data()
     {
-        QTest::addColumn<bool>("relu");      // read back (as after a restart) before the write
-        QTest::addColumn<int>("stockes");    // movements the caller says are stored
+        QTest::addColumn<bool>("relu"); // read back (as after a restart) before the write
+        QTest::addColumn<int>("stockes"); // movements the caller says are stored
         QTest::addColumn<bool>("ajoutSeul"); // chunk 0 untouched
         QTest::newRow("ajout après écriture") << false << 1003 << true;
         QTest::newRow("ajout après relecture") << true << 1003 << true;
@@ -352,7 +349,7 @@ private slots:
             QFAIL("copie abîmée lue sans erreur");
         } catch (const ErreurDecodage &e) {
             QVERIFY2(e.message().startsWith(QStringLiteral("La copie locale de cette organisation est abîmée")),
-                     qPrintable(e.message()));
+                qPrintable(e.message()));
         }
     }
 
@@ -398,7 +395,8 @@ private slots:
 
         m_env->redemarrer();
         QCOMPARE(ids(enClair(*Local::lire(kCle))).join(QLatin1Char(',')), QStringLiteral("mv0,mv1,mv2,mv3"));
-        QCOMPARE(json::encoder(json::liste(enClair(*Local::lire(kCle)), "mv")[0]), json::encoder(mouvementHorsligneInstantane(0)));
+        QCOMPARE(json::encoder(json::liste(enClair(*Local::lire(kCle)), "mv")[0]),
+            json::encoder(mouvementHorsligneInstantane(0)));
     }
 
     // A refresh with one new movement rewrites the last chunk only; a team
@@ -446,16 +444,32 @@ private slots:
         QTest::addColumn<QString>("changement");
         QTest::addColumn<QString>("present"); // in the stored text after the refresh
         QTest::addColumn<QString>("absent");
-        QTest::newRow("rien de nouveau") << "rien" << "\"nom_complet\":\"Awa\"" << "";
-        QTest::newRow("membre renommé") << "membre" << "\"nom_complet\":\"Awa Kabeya\"" << "\"nom_complet\":\"Awa\"";
-        QTest::newRow("crédit ajouté") << "credit" << "\"id\":\"c2\"" << "";
-        QTest::newRow("configuration changée") << "cfg" << "\"cfg\":{\"logo\":\"L9\"}" << "\"L0\"";
-        QTest::newRow("ligne retirée") << "retrait" << "\"id\":\"f1\"" << "\"id\":\"f2\"";
-        QTest::newRow("ordre des clés") << "ordre" << "\"cr\":[{\"cree_le\":" << "\"cr\":[{\"id\":";
-        QTest::newRow("5000 contre 5000.0") << "decimal" << "\"montant\":5000.0" << "\"montant\":5000,";
+        QTest::newRow("rien de nouveau") << "rien"
+                                         << "\"nom_complet\":\"Awa\""
+                                         << "";
+        QTest::newRow("membre renommé") << "membre"
+                                        << "\"nom_complet\":\"Awa Kabeya\""
+                                        << "\"nom_complet\":\"Awa\"";
+        QTest::newRow("crédit ajouté") << "credit"
+                                       << "\"id\":\"c2\""
+                                       << "";
+        QTest::newRow("configuration changée") << "cfg"
+                                               << "\"cfg\":{\"logo\":\"L9\"}"
+                                               << "\"L0\"";
+        QTest::newRow("ligne retirée") << "retrait"
+                                       << "\"id\":\"f1\""
+                                       << "\"id\":\"f2\"";
+        QTest::newRow("ordre des clés") << "ordre"
+                                        << "\"cr\":[{\"cree_le\":"
+                                        << "\"cr\":[{\"id\":";
+        QTest::newRow("5000 contre 5000.0") << "decimal"
+                                            << "\"montant\":5000.0"
+                                            << "\"montant\":5000,";
         // A write refused by the store leaves memory ahead of it: the next
         // refresh, with nothing new against memory, still writes.
-        QTest::newRow("écriture refusée puis rien de nouveau") << "refus" << "\"nom_complet\":\"Awa Kabeya\"" << "";
+        QTest::newRow("écriture refusée puis rien de nouveau") << "refus"
+                                                               << "\"nom_complet\":\"Awa Kabeya\""
+                                                               << "";
     }
     void rafraichissementSansNouveauMouvement()
     {
@@ -471,12 +485,12 @@ private slots:
 
         const auto credit = [](const char *id, Json montant) {
             return Json{{"id", id}, {"organisation_id", "o1"}, {"montant", std::move(montant)},
-                        {"date_octroi", "2024-02-01"}, {"cree_le", "2024-02-01T08:00:00.000Z"}};
+                {"date_octroi", "2024-02-01"}, {"cree_le", "2024-02-01T08:00:00.000Z"}};
         };
         if (changement == QLatin1String("membre") || changement == QLatin1String("refus")) {
             m_serveur->vider(QStringLiteral("membres"));
             m_serveur->semer(QStringLiteral("membres"),
-                             Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Awa Kabeya"}});
+                Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Awa Kabeya"}});
         } else if (changement == QLatin1String("credit")) {
             Json c2 = credit("c2", 7000);
             c2["date_octroi"] = "2024-03-01";
@@ -485,7 +499,8 @@ private slots:
             semerOrganisation(Json{{"logo", "L9"}});
         } else if (changement == QLatin1String("retrait")) {
             m_serveur->vider(QStringLiteral("fonds"));
-            m_serveur->semer(QStringLiteral("fonds"), Json{{"id", "f1"}, {"organisation_id", "o1"}, {"nom", "Caisse A"}});
+            m_serveur->semer(
+                QStringLiteral("fonds"), Json{{"id", "f1"}, {"organisation_id", "o1"}, {"nom", "Caisse A"}});
         } else if (changement == QLatin1String("ordre")) {
             Json inverse = Json::object();
             const Json c1 = credit("c1", 5000);
@@ -499,7 +514,8 @@ private slots:
         }
         if (changement == QLatin1String("refus")) {
             PiegeEcriture piege(m_env->cheminPreferences(), kCle);
-            QVERIFY_THROWS_EXCEPTION(ErreurStockage, attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1"))));
+            QVERIFY_THROWS_EXCEPTION(
+                ErreurStockage, attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1"))));
             QCOMPARE(texteStocke(), avant);
         }
         if (changement == QLatin1String("rien")) {
@@ -601,20 +617,22 @@ private:
     {
         const QString moi = m_serveur->compte(QString::fromLatin1(kMoi))->id;
         m_serveur->vider(QStringLiteral("organisations"));
-        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "Org"}, {"proprietaire_id", u8(moi)},
-                                                               {"supprimee_le", nullptr}, {"config", config}});
+        m_serveur->semer(QStringLiteral("organisations"),
+            Json{{"id", "o1"}, {"nom", "Org"}, {"proprietaire_id", u8(moi)}, {"supprimee_le", nullptr},
+                {"config", config}});
     }
     // A member, a loan of 5000 and two funds, with the settings given.
     void semerInstantaneServeur(const Json &config)
     {
         semerOrganisation(config);
         m_serveur->semer(QStringLiteral("membres"),
-                         Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Awa"}});
+            Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Awa"}});
         m_serveur->semer(QStringLiteral("credits"),
-                         Json{{"id", "c1"}, {"organisation_id", "o1"}, {"montant", 5000}, {"date_octroi", "2024-02-01"},
-                              {"cree_le", "2024-02-01T08:00:00.000Z"}});
-        m_serveur->semer(QStringLiteral("fonds"), Json::array({Json{{"id", "f1"}, {"organisation_id", "o1"}, {"nom", "Caisse A"}},
-                                                               Json{{"id", "f2"}, {"organisation_id", "o1"}, {"nom", "Caisse B"}}}));
+            Json{{"id", "c1"}, {"organisation_id", "o1"}, {"montant", 5000}, {"date_octroi", "2024-02-01"},
+                {"cree_le", "2024-02-01T08:00:00.000Z"}});
+        m_serveur->semer(QStringLiteral("fonds"),
+            Json::array({Json{{"id", "f1"}, {"organisation_id", "o1"}, {"nom", "Caisse A"}},
+                Json{{"id", "f2"}, {"organisation_id", "o1"}, {"nom", "Caisse B"}}}));
     }
 
     void demarrerServeur()
@@ -623,7 +641,7 @@ private:
         const QString moi = m_serveur->creerCompte(QString::fromLatin1(kMoi), QStringLiteral("secret123"));
         m_serveur->creerCompte(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123"));
         m_serveur->semer(QStringLiteral("organisations"),
-                         Json{{"id", "o1"}, {"nom", "Org"}, {"proprietaire_id", u8(moi)}, {"supprimee_le", nullptr}});
+            Json{{"id", "o1"}, {"nom", "Org"}, {"proprietaire_id", u8(moi)}, {"supprimee_le", nullptr}});
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
         attendre(appli::db().connecter(QString::fromLatin1(kMoi), QStringLiteral("secret123")));
         attendre(Local::orgs());

@@ -31,8 +31,14 @@ const QString kCle = QStringLiteral("org_o1");
 const char *kEmail = "tresoriere@exemple.org";
 const char *kMotDePasse = "secret123";
 
-QString email() { return QString::fromLatin1(kEmail); }
-QString motDePasse() { return QString::fromLatin1(kMotDePasse); }
+QString email()
+{
+    return QString::fromLatin1(kEmail);
+}
+QString motDePasse()
+{
+    return QString::fromLatin1(kMotDePasse);
+}
 
 // The server's movement i; cree_le and id both grow with i, so that the
 // server's order (cree_le, id) is i's.
@@ -42,7 +48,7 @@ Json mouvementServeur(int i)
     std::snprintf(id, sizeof id, "mv%05d", i);
     std::snprintf(cree, sizeof cree, "2024-03-01T%02d:%02d:%02d.000Z", i / 3600, (i / 60) % 60, i % 60);
     return Json{{"id", id}, {"organisation_id", "o1"}, {"type", "epargne"}, {"devise_code", "CDF"},
-                {"montant", 1000 + i}, {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}};
+        {"montant", 1000 + i}, {"details", {{"appareil", "Téléphone ABC123"}}}, {"cree_le", cree}};
 }
 
 void semerMouvements(ServeurTest &s, int de, int a)
@@ -75,7 +81,8 @@ QStringList ids(Lignes mv)
 void preparer(ServeurTest &serveur, int n)
 {
     const QString uid = serveur.creerCompte(email(), motDePasse());
-    serveur.semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(uid)}, {"supprimee_le", nullptr}});
+    serveur.semer(QStringLiteral("organisations"),
+        Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(uid)}, {"supprimee_le", nullptr}});
     semerMouvements(serveur, 0, n);
     Backend::installer(std::make_unique<Backend>(serveur.reglages()));
     attendre(reprise::connecter(email(), motDePasse()));
@@ -177,13 +184,13 @@ private slots:
         serveur.suspendre();
         const Json membre = operations::membre(kOrg, Json{{"nom_complet", "Awa"}});
         const QString membreId = json::texte(membre["membre"], "id");
-        const Json depenses = operations::mouvements(
-            kOrg, Json::array({Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 500}},
-                               Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 700}}}));
-        const Json credit = operations::credit(
-            kOrg, Json{{"organisation_id", "o1"}, {"membre_id", u8(membreId)}, {"montant", 50000}, {"statut", "actif"}},
+        const Json depenses = operations::mouvements(kOrg,
+            Json::array({Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 500}},
+                Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 700}}}));
+        const Json credit = operations::credit(kOrg,
+            Json{{"organisation_id", "o1"}, {"membre_id", u8(membreId)}, {"montant", 50000}, {"statut", "actif"}},
             Json{{"organisation_id", "o1"}, {"membre_id", u8(membreId)}, {"type", "decaissement_credit"},
-                 {"devise_code", "CDF"}, {"montant", 50000}});
+                {"devise_code", "CDF"}, {"montant", 50000}});
         QStringList enAttente;
         for (const Json &m : depenses["mouvements"])
             enAttente << json::texte(m, "id");
@@ -307,10 +314,11 @@ private slots:
 
                 // (A damaged copy would throw: the test fails with its message.)
                 const QStringList lus = relire();
-                QVERIFY2(lus == apres || lus == avant, qPrintable(QStringLiteral("écriture %1%2 : %3 mouvements lus")
-                                                                      .arg(m.ecriture)
-                                                                      .arg(m.apres ? QStringLiteral(" posée") : QString())
-                                                                      .arg(lus.size())));
+                QVERIFY2(lus == apres || lus == avant,
+                    qPrintable(QStringLiteral("écriture %1%2 : %3 mouvements lus")
+                                   .arg(m.ecriture)
+                                   .arg(m.apres ? QStringLiteral(" posée") : QString())
+                                   .arg(lus.size())));
                 apresEcriture += lus == apres;
                 copierStockage(sauvegarde, env.dossier());
             }

@@ -27,7 +27,7 @@ const char *kMoiHorsligneOrgs = "moi@exemple.org";
 Json org(const QString &id, const QString &proprietaire)
 {
     return Json{{"id", u8(id)}, {"nom", std::string("Org ").append(u8(id))}, {"proprietaire_id", u8(proprietaire)},
-                {"config", {{"logo", "L0"}}}, {"supprimee_le", nullptr}};
+        {"config", {{"logo", "L0"}}}, {"supprimee_le", nullptr}};
 }
 
 Json chercher(const Json &lignes, const QString &id)
@@ -110,7 +110,8 @@ private slots:
     {
         m_env = std::make_unique<EnvironnementTest>();
         m_serveur = std::make_unique<ServeurTest>();
-        m_moi = m_serveur->creerCompte(QString::fromLatin1(kMoiHorsligneOrgs), QStringLiteral("secret123"), Json{{"nom", "Awa"}});
+        m_moi = m_serveur->creerCompte(
+            QString::fromLatin1(kMoiHorsligneOrgs), QStringLiteral("secret123"), Json{{"nom", "Awa"}});
         m_autre = m_serveur->creerCompte(QStringLiteral("autre@exemple.org"), QStringLiteral("secret123"));
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
         connecter(QString::fromLatin1(kMoiHorsligneOrgs));
@@ -131,12 +132,22 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("statut");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("propriétaire avant l'équipe") << true << "tresorier" << "actif" << "proprietaire";
-        QTest::newRow("membre actif") << false << "tresorier" << "actif" << "tresorier";
-        QTest::newRow("invité") << false << "tresorier" << "invite" << "lecteur";
-        QTest::newRow("suspendu") << false << "secretaire" << "suspendu" << "lecteur";
+        QTest::newRow("propriétaire avant l'équipe") << true << "tresorier"
+                                                     << "actif"
+                                                     << "proprietaire";
+        QTest::newRow("membre actif") << false << "tresorier"
+                                      << "actif"
+                                      << "tresorier";
+        QTest::newRow("invité") << false << "tresorier"
+                                << "invite"
+                                << "lecteur";
+        QTest::newRow("suspendu") << false << "secretaire"
+                                  << "suspendu"
+                                  << "lecteur";
         // Without a team row another's organisation is not even listed.
-        QTest::newRow("sans ligne") << false << "" << "" << "";
+        QTest::newRow("sans ligne") << false << ""
+                                    << ""
+                                    << "";
     }
     void role()
     {
@@ -147,7 +158,7 @@ private slots:
         m_serveur->semer(QStringLiteral("organisations"), org(QStringLiteral("o1"), proprietaire ? m_moi : m_autre));
         if (!role.isEmpty())
             m_serveur->semer(QStringLiteral("equipe_org"),
-                             Json{{"organisation_id", "o1"}, {"user_id", u8(m_moi)}, {"role", u8(role)}, {"statut", u8(statut)}});
+                Json{{"organisation_id", "o1"}, {"user_id", u8(m_moi)}, {"role", u8(role)}, {"statut", u8(statut)}});
         const Json orgs = attendre(Local::orgs());
         if (attendu.isEmpty()) {
             QCOMPARE(orgs.size(), size_t(0));
@@ -162,14 +173,18 @@ private slots:
 
     void equipeIllisibleGardeLesRoles()
     {
-        m_serveur->semer(QStringLiteral("organisations"), Json::array({org("o1", m_autre), org("o2", m_autre), org("o3", m_autre)}));
+        m_serveur->semer(
+            QStringLiteral("organisations"), Json::array({org("o1", m_autre), org("o2", m_autre), org("o3", m_autre)}));
         Json avant = Json::array({{{"id", "o1"}, {"mon_role", "tresorier"}},
-                                  {{"id", "o2"}, {"mon_role", "perso"}, {"permissions", {{"caisse", true}}}, {"limites", {{"CDF", 5}}}, {"role_nom", "Caissier"}}});
+            {{"id", "o2"}, {"mon_role", "perso"}, {"permissions", {{"caisse", true}}}, {"limites", {{"CDF", 5}}},
+                {"role_nom", "Caissier"}}});
         Local::ecrire(QStringLiteral("orgs"), avant);
-        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"organisation_id", "o2"}, {"user_id", u8(m_moi)}, {"role", "perso"}, {"statut", "actif"}});
+        m_serveur->semer(QStringLiteral("equipe_org"),
+            Json{{"organisation_id", "o2"}, {"user_id", u8(m_moi)}, {"role", "perso"}, {"statut", "actif"}});
         // Team rows that make o1 and o3 visible; their roles are not read.
         for (const char *o : {"o1", "o3"})
-            m_serveur->semer(QStringLiteral("equipe_org"), Json{{"organisation_id", o}, {"user_id", u8(m_moi)}, {"role", "tresorier"}, {"statut", "actif"}});
+            m_serveur->semer(QStringLiteral("equipe_org"),
+                Json{{"organisation_id", o}, {"user_id", u8(m_moi)}, {"role", "tresorier"}, {"statut", "actif"}});
         Panne p;
         p.genre = Panne::Genre::Erreur;
         p.erreur = ErreurSql{QStringLiteral("42P01"), QStringLiteral("relation does not exist"), {}, {}, 404};
@@ -190,11 +205,12 @@ private slots:
     {
         m_serveur->semer(QStringLiteral("organisations"), Json::array({org("o1", m_moi), org("o2", m_moi)}));
         Local::ecrire(QStringLiteral("envoyes"),
-                      Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "Envoyé"}}}, {"envoye_le", "2024-05-10T11:59:00"}}}));
+            Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "Envoyé"}}},
+                {"envoye_le", "2024-05-10T11:59:00"}}}));
         Local::ecrire(QStringLiteral("file"),
-                      Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "En attente"}}}},
-                                   {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"logo", "L2"}}}},
-                                   {{"type", "org_maj"}, {"org", "o2"}, {"champs", {{"supprimee_le", "2024-05-10T10:00:00Z"}}}}}));
+            Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "En attente"}}}},
+                {{"type", "org_config"}, {"org", "o1"}, {"cfg", {{"logo", "L2"}}}},
+                {{"type", "org_maj"}, {"org", "o2"}, {"champs", {{"supprimee_le", "2024-05-10T10:00:00Z"}}}}}));
         const Json orgs = attendre(Local::orgs());
         QCOMPARE(orgs.size(), size_t(1));
         QCOMPARE(json::texte(orgs[0], "nom"), QStringLiteral("En attente"));
@@ -235,8 +251,9 @@ private slots:
         attendre(Local::orgs());
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         // An operation of this account not sent yet (queued offline).
-        Local::ecrire(QStringLiteral("file"), Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"opid", "x1"},
-                                                             {"champs", {{"nom", "Z"}}}, {"utilisateur", u8(m_moi)}}}));
+        Local::ecrire(QStringLiteral("file"),
+            Json::array({{{"type", "org_maj"}, {"org", "o1"}, {"opid", "x1"}, {"champs", {{"nom", "Z"}}},
+                {"utilisateur", u8(m_moi)}}}));
         attendre(appli::db().deconnecter());
         // The queue and the copies survive a sign-out.
         QVERIFY(!Local::lire(QStringLiteral("org_o1"))->is_null());
@@ -302,7 +319,10 @@ private slots:
         const auto lus = m_serveur->journal(QStringLiteral("/presences"));
         QList<int> tailles, enCours;
         for (const auto &j : lus) {
-            tailles << int(j.requete.section(QStringLiteral("in.("), 1).section(QLatin1Char(')'), 0, 0).split(QLatin1Char(',')).size());
+            tailles << int(j.requete.section(QStringLiteral("in.("), 1)
+                               .section(QLatin1Char(')'), 0, 0)
+                               .split(QLatin1Char(','))
+                               .size());
             enCours << j.enCours;
         }
         QCOMPARE(tailles, (QList<int>{80, 80, 80, 80, 10}));
@@ -315,7 +335,8 @@ private slots:
         QStringList cles;
         for (auto it = snap.begin(); it != snap.end(); ++it)
             cles << qs(it.key());
-        QCOMPARE(cles.join(QLatin1Char(',')), QStringLiteral("m,mv,cr,cfg,mods,fonds,caisses,cpt,reun,pres,noms,equipe,rec,roles,ecr,clot,format"));
+        QCOMPARE(cles.join(QLatin1Char(',')),
+            QStringLiteral("m,mv,cr,cfg,mods,fonds,caisses,cpt,reun,pres,noms,equipe,rec,roles,ecr,clot,format"));
     }
 
     void lecturesEnParallele()
@@ -356,11 +377,12 @@ private slots:
         QFETCH(QString, filtre);
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
         const Json cache = Json::array({{{"id", "a"}, {"type", "epargne"}, {"cree_le", "2024-03-01T11:30:00+02:00"}},
-                                        {{"id", "b"}, {"type", "epargne"}, {"cree_le", "2024-03-01T10:00:00Z"}}});
+            {{"id", "b"}, {"type", "epargne"}, {"cree_le", "2024-03-01T10:00:00Z"}}});
         Local::ecrire(QStringLiteral("org_o1"), Json{{"m", Json::array()}, {"mv", cache}, {"format", format}});
         m_serveur->semer(QStringLiteral("mouvements"),
-                         Json::array({{{"id", "b"}, {"organisation_id", "o1"}, {"type", "epargne"}, {"cree_le", "2024-03-01T10:00:00Z"}},
-                                      {{"id", "c"}, {"organisation_id", "o1"}, {"type", "retrait"}, {"cree_le", "2024-03-01T10:05:00Z"}}}));
+            Json::array({{{"id", "b"}, {"organisation_id", "o1"}, {"type", "epargne"},
+                             {"cree_le", "2024-03-01T10:00:00Z"}},
+                {{"id", "c"}, {"organisation_id", "o1"}, {"type", "retrait"}, {"cree_le", "2024-03-01T10:05:00Z"}}}));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         const QString requete = m_serveur->journal(QStringLiteral("/mouvements")).value(0).requete;
         if (filtre.isEmpty())
@@ -461,7 +483,8 @@ private slots:
             const char *apres = r ? " (après redémarrage)" : "";
             QTest::addRow("rien de nouveau%s", apres) << Json::object() << "a,b,c" << 0 << 1 << r;
             QTest::addRow("un mouvement de plus%s", apres)
-                << Json{{"mouvements", Json::array({mouvementHorsligneOrgs("d", "2024-03-01T10:07:00Z")})}} << "a,b,c,d" << 1 << 1 << r;
+                << Json{{"mouvements", Json::array({mouvementHorsligneOrgs("d", "2024-03-01T10:07:00Z")})}} << "a,b,c,d"
+                << 1 << 1 << r;
             QTest::addRow("un membre de plus, aucun mouvement%s", apres)
                 << Json{{"membres", Json::array({membre("m2", 2)})}} << "a,b,c" << 1 << 2 << r;
         }
@@ -476,8 +499,9 @@ private slots:
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
         m_serveur->semer(QStringLiteral("membres"), Json::array({membre("m1", 1)}));
         m_serveur->semer(QStringLiteral("mouvements"),
-                         Json::array({mouvementHorsligneOrgs("a", "2024-03-01T09:00:00+00:00"), mouvementHorsligneOrgs("b", "2024-03-01T10:00:00Z"),
-                                      mouvementHorsligneOrgs("c", "2024-03-01T10:05:00.250Z")}));
+            Json::array({mouvementHorsligneOrgs("a", "2024-03-01T09:00:00+00:00"),
+                mouvementHorsligneOrgs("b", "2024-03-01T10:00:00Z"),
+                mouvementHorsligneOrgs("c", "2024-03-01T10:05:00.250Z")}));
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
         if (redemarrage)
             Local::reinitialiserMemoire();
@@ -549,8 +573,10 @@ private slots:
     {
         QTest::addColumn<QStringList>("colonnesEquipe");
         QTest::addColumn<QString>("attendu");
-        const QStringList base = {"id", "email", "user_id", "role", "statut", "cree_le", "accepte_le", "organisation_id"};
-        const QStringList suite = {"nom", "code_indice", "code_expire_le", "appareil", "expire_le", "derniere_activite"};
+        const QStringList base = {
+            "id", "email", "user_id", "role", "statut", "cree_le", "accepte_le", "organisation_id"};
+        const QStringList suite = {
+            "nom", "code_indice", "code_expire_le", "appareil", "expire_le", "derniere_activite"};
         QTest::newRow("sans role_perso_id") << base + suite << "derniere_activite";
         QTest::newRow("sans nom") << base << "accepte_le";
     }
@@ -563,10 +589,12 @@ private slots:
         equipe.nom = QStringLiteral("equipe_org");
         equipe.colonnes = colonnesEquipe;
         m_serveur->table(equipe);
-        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"id", "e1"}, {"organisation_id", "o1"}, {"role", "tresorier"}});
+        m_serveur->semer(
+            QStringLiteral("equipe_org"), Json{{"id", "e1"}, {"organisation_id", "o1"}, {"role", "tresorier"}});
         Panne p;
         p.genre = Panne::Genre::Erreur;
-        p.erreur = ErreurSql{QStringLiteral("42P01"), QStringLiteral("relation \"roles_org\" does not exist"), {}, {}, 404};
+        p.erreur =
+            ErreurSql{QStringLiteral("42P01"), QStringLiteral("relation \"roles_org\" does not exist"), {}, {}, 404};
         p.chemin = QStringLiteral("roles_org");
         m_serveur->injecter(p);
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
@@ -582,7 +610,8 @@ private slots:
     void photos()
     {
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
-        m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"photo", nullptr}});
+        m_serveur->semer(QStringLiteral("membres"),
+            Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"photo", nullptr}});
         QVERIFY(attendre(Local::photoMembre(QStringLiteral("m1"))).isNull());
         QCOMPARE(*Local::lire(QStringLiteral("photo_m1")), Json(""));
         QVERIFY(attendre(Local::photoMembre(QStringLiteral("m1"))).isNull());
@@ -600,10 +629,7 @@ private slots:
     }
 
 private:
-    void connecter(const QString &email)
-    {
-        attendre(appli::db().connecter(email, QStringLiteral("secret123")));
-    }
+    void connecter(const QString &email) { attendre(appli::db().connecter(email, QStringLiteral("secret123"))); }
 
     std::unique_ptr<EnvironnementTest> m_env;
     std::unique_ptr<ServeurTest> m_serveur;

@@ -34,12 +34,15 @@ struct Attendu
     int membres = 0, reunions = 0, presences = 0, mouvements = 0, credits = 0, soldes = 0;
 };
 
-std::string id() { return u8(horsligne::nouvelId()); }
+std::string id()
+{
+    return u8(horsligne::nouvelId());
+}
 
 Json mouvementDe(const std::string &membre, const char *type, int montant)
 {
     return Json{{"id", id()}, {"organisation_id", "o1"}, {"membre_id", membre}, {"type", type}, {"devise_code", "CDF"},
-                {"montant", montant}, {"details", {{"appareil", "Téléphone ABCDEF"}}}};
+        {"montant", montant}, {"details", {{"appareil", "Téléphone ABCDEF"}}}};
 }
 
 Json construireFile(const QString &uid, Attendu &a)
@@ -56,7 +59,7 @@ Json construireFile(const QString &uid, Attendu &a)
     for (int i = 0; i < 150; ++i) {
         membres.push_back(id());
         ajouter(Json{{"type", "membre"},
-                     {"membre", {{"id", membres.back()}, {"organisation_id", "o1"}, {"nom_complet", numerote("Membre ", i)}}}});
+            {"membre", {{"id", membres.back()}, {"organisation_id", "o1"}, {"nom_complet", numerote("Membre ", i)}}}});
         ++a.membres;
     }
     for (int r = 0; r < 60; ++r) {
@@ -73,9 +76,8 @@ Json construireFile(const QString &uid, Attendu &a)
         a.mouvements += 5;
         ++a.reunions;
         ajouter(Json{{"type", "reunion"},
-                     {"reunion", {{"id", reunion}, {"organisation_id", "o1"}, {"date_reunion", "2024-05-10"}}},
-                     {"presences", presences},
-                     {"mouvements", mvts}});
+            {"reunion", {{"id", reunion}, {"organisation_id", "o1"}, {"date_reunion", "2024-05-10"}}},
+            {"presences", presences}, {"mouvements", mvts}});
     }
     for (int c = 0; c < 40; ++c) {
         const std::string credit = id();
@@ -83,12 +85,14 @@ Json construireFile(const QString &uid, Attendu &a)
         Json octroi = mouvementDe(m, "decaissement_credit", 50000);
         octroi["credit_id"] = credit;
         ajouter(Json{{"type", "credit"},
-                     {"credit", {{"id", credit}, {"organisation_id", "o1"}, {"membre_id", m}, {"montant", 50000}, {"statut", "actif"}}},
-                     {"mouvement", octroi}});
+            {"credit",
+                {{"id", credit}, {"organisation_id", "o1"}, {"membre_id", m}, {"montant", 50000}, {"statut", "actif"}}},
+            {"mouvement", octroi}});
         Json rb = mouvementDe(m, "remboursement", 25000);
         rb["credit_id"] = credit;
         const bool solde = c % 2 == 0;
-        ajouter(Json{{"type", "remboursement"}, {"credit_id", credit}, {"solde", solde}, {"mouvements", Json::array({rb})}});
+        ajouter(Json{
+            {"type", "remboursement"}, {"credit_id", credit}, {"solde", solde}, {"mouvements", Json::array({rb})}});
         ++a.credits;
         a.soldes += solde;
         a.mouvements += 2;
@@ -129,7 +133,8 @@ private slots:
         QCOMPARE(nombre("presences"), attendu.presences);
         QCOMPARE(nombre("mouvements"), attendu.mouvements);
         QCOMPARE(nombre("credits"), attendu.credits);
-        QCOMPARE(int(serveur.lignesOu(QStringLiteral("credits"), QStringLiteral("statut"), "solde").size()), attendu.soldes);
+        QCOMPARE(
+            int(serveur.lignesOu(QStringLiteral("credits"), QStringLiteral("statut"), "solde").size()), attendu.soldes);
         for (const char *t : {"membres", "reunions"}) {
             QSet<qint64> numeros;
             for (const Json &l : serveur.lignes(QString::fromLatin1(t)))

@@ -22,21 +22,24 @@ namespace {
 
 Json membreHorsligneSynchro(const char *id)
 {
-    return Json{{"type", "membre"}, {"org", "o1"}, {"membre", {{"id", id}, {"organisation_id", "o1"}, {"nom_complet", id}}}};
+    return Json{
+        {"type", "membre"}, {"org", "o1"}, {"membre", {{"id", id}, {"organisation_id", "o1"}, {"nom_complet", id}}}};
 }
 
 Json mouvementsHorsligneSynchro(const char *id)
 {
     return Json{{"type", "mouvements"}, {"org", "o1"},
-                {"mouvements", Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"montant", 500}}})}};
+        {"mouvements", Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"montant", 500}}})}};
 }
 
 Json reunion(const char *id)
 {
     return Json{{"type", "reunion"}, {"org", "o1"},
-                {"reunion", {{"id", id}, {"organisation_id", "o1"}, {"date_reunion", "2024-05-10"}}},
-                {"presences", Json::array({{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", "present"}}})},
-                {"mouvements", Json::array({{{"id", std::string(id) + "-mv"}, {"organisation_id", "o1"}, {"reunion_id", id}, {"type", "epargne"}, {"montant", 5000}}})}};
+        {"reunion", {{"id", id}, {"organisation_id", "o1"}, {"date_reunion", "2024-05-10"}}},
+        {"presences", Json::array({{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", "present"}}})},
+        {"mouvements",
+            Json::array({{{"id", std::string(id) + "-mv"}, {"organisation_id", "o1"}, {"reunion_id", id},
+                {"type", "epargne"}, {"montant", 5000}}})}};
 }
 
 // A fault on the writes (POST) of one table.
@@ -68,7 +71,8 @@ QStringList types(const QString &liste)
 {
     QStringList r;
     for (const Json &op : Local::file(liste))
-        r << json::texte(op, "type") + (json::trouver(op, "membre") ? QLatin1Char(':') + json::texte(op["membre"], "id") : QString());
+        r << json::texte(op, "type")
+                + (json::trouver(op, "membre") ? QLatin1Char(':') + json::texte(op["membre"], "id") : QString());
     return r;
 }
 
@@ -83,7 +87,8 @@ private slots:
         m_env = std::make_unique<EnvironnementTest>();
         m_serveur = std::make_unique<ServeurTest>();
         m_moi = m_serveur->creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
-        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(m_moi)}});
+        m_serveur->semer(
+            QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(m_moi)}});
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
     }
@@ -100,8 +105,10 @@ private slots:
     void refusAuMilieu()
     {
         const int s = Local::synchro().valeur();
-        mettreEnFile({membreHorsligneSynchro("a"), mouvementsHorsligneSynchro("b"), Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c"}, {"organisation_id", "o1"}}}}});
-        m_serveur->injecter(erreur(QStringLiteral("/mouvements"), QStringLiteral("23503"), QStringLiteral("violates foreign key constraint")));
+        mettreEnFile({membreHorsligneSynchro("a"), mouvementsHorsligneSynchro("b"),
+            Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c"}, {"organisation_id", "o1"}}}}});
+        m_serveur->injecter(erreur(
+            QStringLiteral("/mouvements"), QStringLiteral("23503"), QStringLiteral("violates foreign key constraint")));
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "caisse"}));
         QCOMPARE(types(QStringLiteral("echecs")), QStringList{"mouvements"});
@@ -121,8 +128,8 @@ private slots:
     void periodeClose()
     {
         m_serveur->semer(QStringLiteral("clotures_periode"),
-                         Json{{"id", "cp"}, {"organisation_id", "o1"}, {"jusqu_au", "2024-04-30"}, {"action", "cloture"},
-                              {"le", "2024-05-02T08:00:00Z"}, {"par", u8(m_moi)}});
+            Json{{"id", "cp"}, {"organisation_id", "o1"}, {"jusqu_au", "2024-04-30"}, {"action", "cloture"},
+                {"le", "2024-05-02T08:00:00Z"}, {"par", u8(m_moi)}});
         Json close = mouvementsHorsligneSynchro("clos");
         close["mouvements"][0]["date_mouvement"] = "2024-04-30";
         Json ouverte = mouvementsHorsligneSynchro("ouvert");
@@ -133,8 +140,9 @@ private slots:
         const Json refus = Local::file(QStringLiteral("echecs"))[0];
         QCOMPARE(json::texte(refus, "code"), QStringLiteral("P0001"));
         QCOMPARE(json::texte(refus, "erreur"),
-                 QStringLiteral("La période jusqu'au 30/04/2024 est clôturée : choisis une date après, ou demande au propriétaire de la "
-                                "rouvrir."));
+            QStringLiteral(
+                "La période jusqu'au 30/04/2024 est clôturée : choisis une date après, ou demande au propriétaire de la "
+                "rouvrir."));
         QCOMPARE(json::texte(json::champ(refus, "mouvements")[0], "id"), QStringLiteral("clos"));
         QCOMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "clos").size(), size_t(0));
         QCOMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "ouvert").size(), size_t(1));
@@ -155,7 +163,8 @@ private slots:
             QCOMPARE(Local::file().size(), size_t(1));
         }
         // Page calls wait out the offline period meanwhile.
-        QVERIFY(attente::echoueAvec<ErreurDelai>(Local::net<Json>([] { return appli::db().rpc(QStringLiteral("accepter_invitations")); })));
+        QVERIFY(attente::echoueAvec<ErreurDelai>(
+            Local::net<Json>([] { return appli::db().rpc(QStringLiteral("accepter_invitations")); })));
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(0));
         QCOMPARE(json::texte(Local::file(QStringLiteral("echecs"))[0], "code"), QStringLiteral("503"));
@@ -164,7 +173,8 @@ private slots:
     void sessionRafraichie()
     {
         mettreEnFile({membreHorsligneSynchro("a")});
-        m_serveur->injecter(erreur(QStringLiteral("/membres"), QStringLiteral("PGRST301"), QStringLiteral("JWT expired"), 401));
+        m_serveur->injecter(
+            erreur(QStringLiteral("/membres"), QStringLiteral("PGRST301"), QStringLiteral("JWT expired"), 401));
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(1));
         int rafraichissements = 0;
@@ -207,7 +217,8 @@ private slots:
         const auto requetes = m_serveur->journal().size();
         attendre(Local::synchroniser());
         QVERIFY(Local::synchroEnCours());
-        attendre(Local::empiler(Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c"}, {"organisation_id", "o1"}}}}));
+        attendre(Local::empiler(
+            Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c"}, {"organisation_id", "o1"}}}}));
         QCOMPARE(m_serveur->journal().size(), requetes);
         m_serveur->relacher();
         attendre(std::move(run));
@@ -222,7 +233,7 @@ private slots:
     void deplacementApresLEtapeEnCours()
     {
         mettreEnFile({Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}}}},
-                      Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c2"}, {"organisation_id", "o1"}}}}});
+            Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c2"}, {"organisation_id", "o1"}}}}});
         auto tenue = std::make_shared<asynchrone::Signal>();
         std::function<QCoro::Task<>()> etape = [tenue]() { return tenirLesListes(tenue); };
         auto etapeEnCours = horsligne::interne::sousVerrou<void>(std::move(etape));
@@ -250,8 +261,8 @@ private slots:
     void deplacementRefuse()
     {
         mettreEnFile({Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}}}},
-                      Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c2"}, {"organisation_id", "o1"}}}},
-                      Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c3"}, {"organisation_id", "o1"}}}}});
+            Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c2"}, {"organisation_id", "o1"}}}},
+            Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c3"}, {"organisation_id", "o1"}}}}});
         {
             PiegeEcriture piege(m_env->cheminPreferences(), QStringLiteral("envoyes"), true);
             QVERIFY(attente::echoueAvec<ErreurStockage>(Local::synchroniser()));
@@ -274,16 +285,26 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("passagere");
-        QTest::newRow("vide") << "" << "" << true;
-        QTest::newRow("PGRST301") << "PGRST301" << "" << true;
-        QTest::newRow("404") << "404" << "" << false;
-        QTest::newRow("401") << "401" << "" << true;
-        QTest::newRow("429") << "429" << "" << true;
-        QTest::newRow("500") << "500" << "" << true;
-        QTest::newRow("08006") << "08006" << "" << true;
-        QTest::newRow("40p01") << "40p01" << "" << true;
-        QTest::newRow("23505") << "23505" << "duplicate" << false;
-        QTest::newRow("jwt") << "42501" << "JWT issued in the future" << true;
+        QTest::newRow("vide") << ""
+                              << "" << true;
+        QTest::newRow("PGRST301") << "PGRST301"
+                                  << "" << true;
+        QTest::newRow("404") << "404"
+                             << "" << false;
+        QTest::newRow("401") << "401"
+                             << "" << true;
+        QTest::newRow("429") << "429"
+                             << "" << true;
+        QTest::newRow("500") << "500"
+                             << "" << true;
+        QTest::newRow("08006") << "08006"
+                               << "" << true;
+        QTest::newRow("40p01") << "40p01"
+                               << "" << true;
+        QTest::newRow("23505") << "23505"
+                               << "duplicate" << false;
+        QTest::newRow("jwt") << "42501"
+                             << "JWT issued in the future" << true;
     }
     void passagere()
     {
@@ -298,10 +319,12 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("fois");
         QTest::addColumn<bool>("envoye");
-        const QString numero = QStringLiteral("duplicate key value violates unique constraint \"membres_organisation_id_numero_key\"");
+        const QString numero =
+            QStringLiteral("duplicate key value violates unique constraint \"membres_organisation_id_numero_key\"");
         QTest::newRow("numéro pris une fois") << numero << 1 << true;
         QTest::newRow("numéro pris six fois") << numero << 6 << false;
-        QTest::newRow("ligne déjà là") << "duplicate key value violates unique constraint \"membres_pkey\"" << 1 << true;
+        QTest::newRow("ligne déjà là") << "duplicate key value violates unique constraint \"membres_pkey\"" << 1
+                                       << true;
     }
     void insertionNumerotee()
     {
@@ -327,7 +350,8 @@ private slots:
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(0));
         QCOMPARE(m_serveur->lignesOu(QStringLiteral("reunions"), QStringLiteral("id"), "r1").size(), size_t(1));
-        QCOMPARE(json::entier(m_serveur->lignesOu(QStringLiteral("reunions"), QStringLiteral("id"), "r1")[0], "numero"), 5);
+        QCOMPARE(
+            json::entier(m_serveur->lignesOu(QStringLiteral("reunions"), QStringLiteral("id"), "r1")[0], "numero"), 5);
         QCOMPARE(m_serveur->lignes(QStringLiteral("presences")).size(), size_t(1));
         QCOMPARE(m_serveur->lignes(QStringLiteral("mouvements")).size(), size_t(1));
     }
@@ -346,7 +370,8 @@ private slots:
         attendre(appli::db().deconnecter()); // no run in between
         Json echecs = Json::array(), file = Json::array();
         for (const char *e : {"e1", "e2"})
-            echecs.push_back({{"type", "x"}, {"opid", e}, {"erreur", "non"}, {"code", "42501"}, {"refuse_le", "2024-05-09T10:00:00"}});
+            echecs.push_back({{"type", "x"}, {"opid", e}, {"erreur", "non"}, {"code", "42501"},
+                {"refuse_le", "2024-05-09T10:00:00"}});
         for (const char *p : {"p1", "p2", "p3"})
             file.push_back({{"type", "x"}, {"opid", p}});
         Local::ecrire(QStringLiteral("echecs"), echecs);
@@ -384,13 +409,14 @@ private slots:
         Json autre = membreHorsligneSynchro("b");
         autre["utilisateur"] = "quelqu-un-d-autre";
         Json preuve = Json{{"type", "preuve"}, {"org", "o1"},
-                           {"preuve", {{"id", "p1"}, {"organisation_id", "o1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
+            {"preuve", {{"id", "p1"}, {"organisation_id", "o1"}, {"reference", "TX"}, {"image", "QUJD"}}}};
         mettreEnFile({membreHorsligneSynchro("a"), autre, preuve});
         attendre(Local::synchroniser());
         QCOMPARE(types(QStringLiteral("file")), QStringList{"membre:b"});
         QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:a", "preuve"}));
         QVERIFY(!Local::file(QStringLiteral("envoyes"))[1]["preuve"].contains("image"));
-        QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("preuves_paiement"))[0], "image"), QStringLiteral("QUJD"));
+        QCOMPARE(
+            json::texte(m_serveur->lignes(QStringLiteral("preuves_paiement"))[0], "image"), QStringLiteral("QUJD"));
     }
 
     // An operation of a type this version does not know (queued by a newer
@@ -405,7 +431,8 @@ private slots:
         QCOMPARE(types(QStringLiteral("echecs")), QStringList{"budget"});
         const Json refus = Local::file(QStringLiteral("echecs"))[0];
         QCOMPARE(json::texte(refus, "code"), QStringLiteral("type_inconnu"));
-        QVERIFY2(json::texte(refus, "erreur").contains(QStringLiteral("« budget »")), qPrintable(json::texte(refus, "erreur")));
+        QVERIFY2(json::texte(refus, "erreur").contains(QStringLiteral("« budget »")),
+            qPrintable(json::texte(refus, "erreur")));
         QCOMPARE(refus["budget"], inconnue["budget"]);
         QCOMPARE(Local::echecs().valeur(), 1);
     }
@@ -416,46 +443,81 @@ private slots:
     void appliqueePuisCoupee_data()
     {
         QTest::addColumn<QByteArray>("operation");
-        QTest::addColumn<QString>("table");   // whose write is cut
+        QTest::addColumn<QString>("table"); // whose write is cut
         QTest::addColumn<QString>("methode");
         QTest::addColumn<QStringList>("attendu"); // "table=rows" after the second run
         const QByteArray reu = QByteArray(reunion("r1").dump().c_str());
         const QByteArray mvt = QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str());
-        const QByteArray credit = R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},)"
-                                  R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})";
-        QTest::newRow("membre") << QByteArray(membreHorsligneSynchro("a").dump().c_str()) << "membres" << "POST" << QStringList{"membres=2"};
-        QTest::newRow("membre_maj") << QByteArray(R"({"type":"membre_maj","org":"o1","id":"m0","champs":{"telephone":"0810000001"}})")
-                                    << "membres" << "PATCH" << QStringList{"membres=1"};
-        QTest::newRow("reunion : réunion") << reu << "reunions" << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
-        QTest::newRow("reunion : présences") << reu << "presences" << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
-        QTest::newRow("reunion : mouvements") << reu << "mouvements" << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
-        QTest::newRow("taux") << QByteArray(R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})")
-                              << "taux_change" << "POST" << QStringList{"taux_change=1"};
+        const QByteArray credit =
+            R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},)"
+            R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})";
+        QTest::newRow("membre") << QByteArray(membreHorsligneSynchro("a").dump().c_str()) << "membres"
+                                << "POST" << QStringList{"membres=2"};
+        QTest::newRow("membre_maj") << QByteArray(
+            R"({"type":"membre_maj","org":"o1","id":"m0","champs":{"telephone":"0810000001"}})")
+                                    << "membres"
+                                    << "PATCH" << QStringList{"membres=1"};
+        QTest::newRow("reunion : réunion") << reu << "reunions"
+                                           << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
+        QTest::newRow("reunion : présences") << reu << "presences"
+                                             << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
+        QTest::newRow("reunion : mouvements") << reu << "mouvements"
+                                              << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
+        QTest::newRow("taux") << QByteArray(
+            R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})")
+                              << "taux_change"
+                              << "POST" << QStringList{"taux_change=1"};
         QTest::newRow("devise_org") << QByteArray(R"({"type":"devise_org","org":"o1","devise":"USD"})")
-                                    << "organisation_devises" << "POST" << QStringList{"organisation_devises=1"};
-        QTest::newRow("credit : crédit") << credit << "credits" << "POST" << QStringList{"credits=2", "mouvements=1"};
-        QTest::newRow("credit : mouvement") << credit << "mouvements" << "POST" << QStringList{"credits=2", "mouvements=1"};
-        QTest::newRow("remboursement : mouvements")
-            << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
-            << "mouvements" << "POST" << QStringList{"mouvements=1", "credits=1"};
-        QTest::newRow("remboursement : soldé")
-            << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
-            << "credits" << "PATCH" << QStringList{"mouvements=1", "credits=1"};
-        QTest::newRow("mouvements") << mvt << "mouvements" << "POST" << QStringList{"mouvements=1"};
-        QTest::newRow("org_config") << QByteArray(R"({"type":"org_config","org":"o1","cfg":{"devise":"CDF"}})") << "organisations" << "PATCH" << QStringList{"organisations=1"};
-        QTest::newRow("org_maj") << QByteArray(R"({"type":"org_maj","org":"o1","champs":{"nom":"P"}})") << "organisations" << "PATCH" << QStringList{"organisations=1"};
-        QTest::newRow("comptage") << QByteArray(R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5}})")
-                                  << "comptages_caisse" << "POST" << QStringList{"comptages_caisse=1"};
-        QTest::newRow("caisse") << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})") << "caisses" << "POST" << QStringList{"caisses=1"};
-        QTest::newRow("recus") << QByteArray(R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
-                               << "recus_archive" << "POST" << QStringList{"recus_archive=2"};
-        QTest::newRow("recu") << QByteArray(R"({"type":"recu","org":"o1","recu":{"id":"re3","organisation_id":"o1","envoye":true}})") << "recus_archive" << "POST" << QStringList{"recus_archive=1"};
-        QTest::newRow("preuve") << QByteArray(R"({"type":"preuve","org":"o1","preuve":{"id":"p1","organisation_id":"o1","reference":"TX"}})")
-                                << "preuves_paiement" << "POST" << QStringList{"preuves_paiement=1"};
-        QTest::newRow("validation") << QByteArray(R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10}})")
-                                    << "validations" << "POST" << QStringList{"validations=1"};
-        QTest::newRow("ecriture") << QByteArray(R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer"}})")
-                                  << "ecritures_manuelles" << "POST" << QStringList{"ecritures_manuelles=1"};
+                                    << "organisation_devises"
+                                    << "POST" << QStringList{"organisation_devises=1"};
+        QTest::newRow("credit : crédit") << credit << "credits"
+                                         << "POST" << QStringList{"credits=2", "mouvements=1"};
+        QTest::newRow("credit : mouvement") << credit << "mouvements"
+                                            << "POST" << QStringList{"credits=2", "mouvements=1"};
+        QTest::newRow("remboursement : mouvements") << QByteArray(
+            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+                                                    << "mouvements"
+                                                    << "POST" << QStringList{"mouvements=1", "credits=1"};
+        QTest::newRow("remboursement : soldé") << QByteArray(
+            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+                                               << "credits"
+                                               << "PATCH" << QStringList{"mouvements=1", "credits=1"};
+        QTest::newRow("mouvements") << mvt << "mouvements"
+                                    << "POST" << QStringList{"mouvements=1"};
+        QTest::newRow("org_config") << QByteArray(R"({"type":"org_config","org":"o1","cfg":{"devise":"CDF"}})")
+                                    << "organisations"
+                                    << "PATCH" << QStringList{"organisations=1"};
+        QTest::newRow("org_maj") << QByteArray(R"({"type":"org_maj","org":"o1","champs":{"nom":"P"}})")
+                                 << "organisations"
+                                 << "PATCH" << QStringList{"organisations=1"};
+        QTest::newRow("comptage") << QByteArray(
+            R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5}})")
+                                  << "comptages_caisse"
+                                  << "POST" << QStringList{"comptages_caisse=1"};
+        QTest::newRow("caisse") << QByteArray(
+            R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})")
+                                << "caisses"
+                                << "POST" << QStringList{"caisses=1"};
+        QTest::newRow("recus") << QByteArray(
+            R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
+                               << "recus_archive"
+                               << "POST" << QStringList{"recus_archive=2"};
+        QTest::newRow("recu") << QByteArray(
+            R"({"type":"recu","org":"o1","recu":{"id":"re3","organisation_id":"o1","envoye":true}})")
+                              << "recus_archive"
+                              << "POST" << QStringList{"recus_archive=1"};
+        QTest::newRow("preuve") << QByteArray(
+            R"({"type":"preuve","org":"o1","preuve":{"id":"p1","organisation_id":"o1","reference":"TX"}})")
+                                << "preuves_paiement"
+                                << "POST" << QStringList{"preuves_paiement=1"};
+        QTest::newRow("validation") << QByteArray(
+            R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10}})")
+                                    << "validations"
+                                    << "POST" << QStringList{"validations=1"};
+        QTest::newRow("ecriture") << QByteArray(
+            R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer"}})")
+                                  << "ecritures_manuelles"
+                                  << "POST" << QStringList{"ecritures_manuelles=1"};
     }
     void appliqueePuisCoupee()
     {
@@ -484,7 +546,8 @@ private slots:
         QCOMPARE(Local::file(QStringLiteral("envoyes")).size(), size_t(1));
         for (const QString &t : attendu) {
             const QStringList parties = t.split(QLatin1Char('='));
-            QCOMPARE(QString::number(m_serveur->lignes(parties[0]).size()) + QLatin1Char(' ') + parties[0], parties[1] + QLatin1Char(' ') + parties[0]);
+            QCOMPARE(QString::number(m_serveur->lignes(parties[0]).size()) + QLatin1Char(' ') + parties[0],
+                parties[1] + QLatin1Char(' ') + parties[0]);
         }
         if (methode == QLatin1String("PATCH")) {
             // The change itself reached the row.
@@ -504,93 +567,121 @@ private slots:
     {
         QTest::addColumn<QByteArray>("operation");
         QTest::addColumn<QStringList>("attendu");
-        QTest::newRow("membre nouveau") << QByteArray(membreHorsligneSynchro("a").dump().c_str())
-                                << (QStringList()
-                  << R"(GET /rest/v1/membres?select=id&id=eq.a)"
-                  << R"(GET /rest/v1/membres?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
-                  << R"(POST /rest/v1/membres [return=minimal] {"id":"a","organisation_id":"o1","nom_complet":"a","numero":2})");
-        QTest::newRow("membre déjà là") << QByteArray(R"({"type":"membre","org":"o1","membre":{"id":"m0","organisation_id":"o1","nom_complet":"M"}})")
-                                << (QStringList()
-                  << R"(GET /rest/v1/membres?select=id&id=eq.m0)");
-        QTest::newRow("membre_maj") << QByteArray(R"({"type":"membre_maj","org":"o1","id":"m0","champs":{"telephone":"0810000001"}})")
-                                << (QStringList()
-                  << R"(PATCH /rest/v1/membres?id=eq.m0 [return=minimal] {"telephone":"0810000001"})");
-        QTest::newRow("reunion") << QByteArray(reunion("r1").dump().c_str())
-                                << (QStringList()
-                  << R"(GET /rest/v1/reunions?select=id&id=eq.r1)"
-                  << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
-                  << R"(POST /rest/v1/reunions [return=minimal] {"id":"r1","organisation_id":"o1","date_reunion":"2024-05-10","numero":1})"
-                  << R"(POST /rest/v1/presences?columns=reunion_id,membre_id,statut [return=minimal,resolution=ignore-duplicates,missing=default] [{"reunion_id":"r1","membre_id":"m1","statut":"present"}])"
-                  << R"(POST /rest/v1/mouvements?columns=id,organisation_id,reunion_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"r1-mv","organisation_id":"o1","reunion_id":"r1","type":"epargne","montant":5000}])");
-        QTest::newRow("reunion sans mouvements") << QByteArray(R"({"type":"reunion","org":"o1","reunion":{"id":"r2","organisation_id":"o1"},"presences":[]})")
-                                << (QStringList()
-                  << R"(GET /rest/v1/reunions?select=id&id=eq.r2)"
-                  << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
-                  << R"(POST /rest/v1/reunions [return=minimal] {"id":"r2","organisation_id":"o1","numero":1})"
-                  << R"(POST /rest/v1/presences [return=minimal,resolution=ignore-duplicates,missing=default] [])");
-        QTest::newRow("taux") << QByteArray(R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/taux_change [return=minimal,resolution=ignore-duplicates] {"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800})");
-        QTest::newRow("devise_org") << QByteArray(R"({"type":"devise_org","org":"o1","devise":"USD"})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/organisation_devises [return=minimal,resolution=ignore-duplicates] {"organisation_id":"o1","devise_code":"USD","role":"supplementaire"})");
-        QTest::newRow("credit") << QByteArray(R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c1","organisation_id":"o1","montant":1000})"
-                  << R"(POST /rest/v1/mouvements [return=minimal,resolution=ignore-duplicates] {"id":"cm1","organisation_id":"o1","type":"credit","montant":1000})");
-        QTest::newRow("credit sans mouvement") << QByteArray(R"({"type":"credit","org":"o1","credit":{"id":"c2","organisation_id":"o1","montant":1000},"mouvement":null})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c2","organisation_id":"o1","montant":1000})");
-        QTest::newRow("remboursement soldé") << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}])"
-                  << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
-        QTest::newRow("remboursement partiel") << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":false,"mouvements":[{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100}]})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100}])");
-        QTest::newRow("remboursement vide") << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[]})")
-                                << (QStringList()
-                  << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
-        QTest::newRow("mouvements") << QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str())
-                                << (QStringList()
-                  << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"v1","organisation_id":"o1","type":"depense","montant":500}])");
-        QTest::newRow("mouvements vide") << QByteArray(R"({"type":"mouvements","org":"o1","mouvements":[]})") << QStringList();
-        QTest::newRow("org_config") << QByteArray(R"({"type":"org_config","org":"o1","cfg":{"devise":"CDF","logo":null}})")
-                                << (QStringList()
-                  << R"(PATCH /rest/v1/organisations?id=eq.o1 [return=minimal] {"config":{"devise":"CDF","logo":null}})");
+        QTest::newRow("membre nouveau")
+            << QByteArray(membreHorsligneSynchro("a").dump().c_str())
+            << (QStringList()
+                   << R"(GET /rest/v1/membres?select=id&id=eq.a)"
+                   << R"(GET /rest/v1/membres?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
+                   << R"(POST /rest/v1/membres [return=minimal] {"id":"a","organisation_id":"o1","nom_complet":"a","numero":2})");
+        QTest::newRow("membre déjà là") << QByteArray(
+            R"({"type":"membre","org":"o1","membre":{"id":"m0","organisation_id":"o1","nom_complet":"M"}})")
+                                        << (QStringList() << R"(GET /rest/v1/membres?select=id&id=eq.m0)");
+        QTest::newRow("membre_maj")
+            << QByteArray(R"({"type":"membre_maj","org":"o1","id":"m0","champs":{"telephone":"0810000001"}})")
+            << (QStringList() << R"(PATCH /rest/v1/membres?id=eq.m0 [return=minimal] {"telephone":"0810000001"})");
+        QTest::newRow("reunion")
+            << QByteArray(reunion("r1").dump().c_str())
+            << (QStringList()
+                   << R"(GET /rest/v1/reunions?select=id&id=eq.r1)"
+                   << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
+                   << R"(POST /rest/v1/reunions [return=minimal] {"id":"r1","organisation_id":"o1","date_reunion":"2024-05-10","numero":1})"
+                   << R"(POST /rest/v1/presences?columns=reunion_id,membre_id,statut [return=minimal,resolution=ignore-duplicates,missing=default] [{"reunion_id":"r1","membre_id":"m1","statut":"present"}])"
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,reunion_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"r1-mv","organisation_id":"o1","reunion_id":"r1","type":"epargne","montant":5000}])");
+        QTest::newRow("reunion sans mouvements")
+            << QByteArray(
+                   R"({"type":"reunion","org":"o1","reunion":{"id":"r2","organisation_id":"o1"},"presences":[]})")
+            << (QStringList()
+                   << R"(GET /rest/v1/reunions?select=id&id=eq.r2)"
+                   << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
+                   << R"(POST /rest/v1/reunions [return=minimal] {"id":"r2","organisation_id":"o1","numero":1})"
+                   << R"(POST /rest/v1/presences [return=minimal,resolution=ignore-duplicates,missing=default] [])");
+        QTest::newRow("taux")
+            << QByteArray(
+                   R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})")
+            << (QStringList()
+                   << R"(POST /rest/v1/taux_change [return=minimal,resolution=ignore-duplicates] {"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800})");
+        QTest::newRow("devise_org")
+            << QByteArray(R"({"type":"devise_org","org":"o1","devise":"USD"})")
+            << (QStringList()
+                   << R"(POST /rest/v1/organisation_devises [return=minimal,resolution=ignore-duplicates] {"organisation_id":"o1","devise_code":"USD","role":"supplementaire"})");
+        QTest::newRow("credit")
+            << QByteArray(
+                   R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})")
+            << (QStringList()
+                   << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c1","organisation_id":"o1","montant":1000})"
+                   << R"(POST /rest/v1/mouvements [return=minimal,resolution=ignore-duplicates] {"id":"cm1","organisation_id":"o1","type":"credit","montant":1000})");
+        QTest::newRow("credit sans mouvement")
+            << QByteArray(
+                   R"({"type":"credit","org":"o1","credit":{"id":"c2","organisation_id":"o1","montant":1000},"mouvement":null})")
+            << (QStringList()
+                   << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c2","organisation_id":"o1","montant":1000})");
+        QTest::newRow("remboursement soldé")
+            << QByteArray(
+                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+            << (QStringList()
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}])"
+                   << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
+        QTest::newRow("remboursement partiel")
+            << QByteArray(
+                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":false,"mouvements":[{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100}]})")
+            << (QStringList()
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100}])");
+        QTest::newRow("remboursement vide")
+            << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[]})")
+            << (QStringList() << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
+        QTest::newRow("mouvements")
+            << QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str())
+            << (QStringList()
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"v1","organisation_id":"o1","type":"depense","montant":500}])");
+        QTest::newRow("mouvements vide") << QByteArray(R"({"type":"mouvements","org":"o1","mouvements":[]})")
+                                         << QStringList();
+        QTest::newRow("org_config")
+            << QByteArray(R"({"type":"org_config","org":"o1","cfg":{"devise":"CDF","logo":null}})")
+            << (QStringList()
+                   << R"(PATCH /rest/v1/organisations?id=eq.o1 [return=minimal] {"config":{"devise":"CDF","logo":null}})");
         QTest::newRow("org_maj") << QByteArray(R"({"type":"org_maj","org":"o1","champs":{"nom":"P"}})")
-                                << (QStringList()
-                  << R"(PATCH /rest/v1/organisations?id=eq.o1 [return=minimal] {"nom":"P"})");
-        QTest::newRow("comptage") << QByteArray(R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5}})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/comptages_caisse [return=minimal,resolution=ignore-duplicates] {"id":"k1","organisation_id":"o1","montant":5})");
-        QTest::newRow("caisse") << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {"id":"ca1","organisation_id":"o1"})");
+                                 << (QStringList()
+                                        << R"(PATCH /rest/v1/organisations?id=eq.o1 [return=minimal] {"nom":"P"})");
+        QTest::newRow("comptage")
+            << QByteArray(R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5}})")
+            << (QStringList()
+                   << R"(POST /rest/v1/comptages_caisse [return=minimal,resolution=ignore-duplicates] {"id":"k1","organisation_id":"o1","montant":5})");
+        QTest::newRow("caisse")
+            << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})")
+            << (QStringList()
+                   << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {"id":"ca1","organisation_id":"o1"})");
         // Sent all the same; a row of no organisation is nobody's to write.
-        QTest::newRow("caisse sans ligne") << QByteArray(R"({"type":"caisse","org":"o1"})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {})"
-                  << R"(refus 42501)");
-        QTest::newRow("recus") << QByteArray(R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/recus_archive?columns=id,organisation_id [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}])");
+        QTest::newRow("caisse sans ligne")
+            << QByteArray(R"({"type":"caisse","org":"o1"})")
+            << (QStringList() << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {})"
+                              << R"(refus 42501)");
+        QTest::newRow("recus")
+            << QByteArray(
+                   R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
+            << (QStringList()
+                   << R"(POST /rest/v1/recus_archive?columns=id,organisation_id [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}])");
         QTest::newRow("recus vide") << QByteArray(R"({"type":"recus","org":"o1","recus":[]})") << QStringList();
-        QTest::newRow("recu") << QByteArray(R"({"type":"recu","org":"o1","recu":{"id":"re3","organisation_id":"o1","envoye":true}})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/recus_archive [return=minimal,resolution=merge-duplicates] {"id":"re3","organisation_id":"o1","envoye":true})");
-        QTest::newRow("preuve") << QByteArray(R"({"type":"preuve","org":"o1","preuve":{"id":"p1","organisation_id":"o1","reference":"TX","image":"aGVsbG8="}})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/preuves_paiement [return=minimal,resolution=ignore-duplicates] {"id":"p1","organisation_id":"o1","reference":"TX","image":"aGVsbG8="})");
-        QTest::newRow("validation") << QByteArray(R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10}})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/validations [return=minimal,resolution=ignore-duplicates] {"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10})");
-        QTest::newRow("ecriture") << QByteArray(R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer"}})")
-                                << (QStringList()
-                  << R"(POST /rest/v1/ecritures_manuelles [return=minimal,resolution=ignore-duplicates] {"id":"e1","organisation_id":"o1","libelle":"Loyer"})");
+        QTest::newRow("recu")
+            << QByteArray(R"({"type":"recu","org":"o1","recu":{"id":"re3","organisation_id":"o1","envoye":true}})")
+            << (QStringList()
+                   << R"(POST /rest/v1/recus_archive [return=minimal,resolution=merge-duplicates] {"id":"re3","organisation_id":"o1","envoye":true})");
+        QTest::newRow("preuve")
+            << QByteArray(
+                   R"({"type":"preuve","org":"o1","preuve":{"id":"p1","organisation_id":"o1","reference":"TX","image":"aGVsbG8="}})")
+            << (QStringList()
+                   << R"(POST /rest/v1/preuves_paiement [return=minimal,resolution=ignore-duplicates] {"id":"p1","organisation_id":"o1","reference":"TX","image":"aGVsbG8="})");
+        QTest::newRow("validation")
+            << QByteArray(
+                   R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10}})")
+            << (QStringList()
+                   << R"(POST /rest/v1/validations [return=minimal,resolution=ignore-duplicates] {"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10})");
+        QTest::newRow("ecriture")
+            << QByteArray(
+                   R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer"}})")
+            << (QStringList()
+                   << R"(POST /rest/v1/ecritures_manuelles [return=minimal,resolution=ignore-duplicates] {"id":"e1","organisation_id":"o1","libelle":"Loyer"})");
         QTest::newRow("type inconnu") << QByteArray(R"({"type":"pret_groupe","org":"o1","pret":{"id":"x1"}})")
-                                << (QStringList()
-                  << R"(refus type_inconnu)");
+                                      << (QStringList() << R"(refus type_inconnu)");
     }
     void ceQuiPart()
     {
@@ -686,7 +777,8 @@ private slots:
             file.push_back(op);
         }
         // Queued before operations had an opid: sent too.
-        file.push_back(Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}, {"montant", 5000.0}}}});
+        file.push_back(Json{{"type", "caisse"}, {"org", "o1"},
+            {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}, {"montant", 5000.0}}}});
         Json envoye = membreHorsligneSynchro("z");
         envoye["envoye_le"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
         Json refus = mouvementsHorsligneSynchro("r");
@@ -709,7 +801,8 @@ private slots:
 
         attendre(Local::synchroniser());
         QCOMPARE(Local::file().size(), size_t(0));
-        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:z", "membre:a", "membre:b", "membre:c", "caisse"}));
+        QCOMPARE(
+            types(QStringLiteral("envoyes")), (QStringList{"membre:z", "membre:a", "membre:b", "membre:c", "caisse"}));
         QCOMPARE(types(QStringLiteral("echecs")), QStringList{"mouvements"});
         QStringList numeros;
         for (const Json &l : m_serveur->lignes(QStringLiteral("membres")))
@@ -721,7 +814,8 @@ private slots:
         m_env->redemarrer();
         attendre(Local::synchroniser());
         QCOMPARE(m_serveur->lignes(QStringLiteral("membres")).size(), size_t(3));
-        QCOMPARE(types(QStringLiteral("envoyes")), (QStringList{"membre:z", "membre:a", "membre:b", "membre:c", "caisse"}));
+        QCOMPARE(
+            types(QStringLiteral("envoyes")), (QStringList{"membre:z", "membre:a", "membre:b", "membre:c", "caisse"}));
         auto &r = Preferences::instance();
         QCOMPARE(r.nombreLignes(QStringLiteral("file")).value_or(-1), 0);
         // Removing a list's key removes its rows.
@@ -738,15 +832,26 @@ private slots:
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<qint64>("ms");
         QTest::addColumn<QString>("texte"); // empty: as QDateTime writes it
-        const auto utc = [](const char *iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch(); };
-        QTest::newRow("Kinshasa") << QByteArray("Africa/Kinshasa") << utc("2024-05-10T10:00:00.123Z") << QStringLiteral("2024-05-10T11:00:00.123");
-        QTest::newRow("Paris, avant l'heure d'été") << QByteArray("Europe/Paris") << utc("2024-03-31T00:59:59.999Z") << QStringLiteral("2024-03-31T01:59:59.999");
-        QTest::newRow("Paris, heure d'été") << QByteArray("Europe/Paris") << utc("2024-03-31T01:00:00.000Z") << QStringLiteral("2024-03-31T03:00:00.000");
-        QTest::newRow("Paris, retour à l'heure d'hiver") << QByteArray("Europe/Paris") << utc("2024-10-27T01:00:00.001Z") << QStringLiteral("2024-10-27T02:00:00.001");
-        QTest::newRow("New York, fin d'année") << QByteArray("America/New_York") << utc("2025-01-01T04:59:59.500Z") << QStringLiteral("2024-12-31T23:59:59.500");
-        QTest::newRow("UTC") << QByteArray("UTC") << utc("2026-12-15T23:59:59.999Z") << QStringLiteral("2026-12-15T23:59:59.999");
-        QTest::newRow("avant 1970") << QByteArray("Europe/Paris") << qint64(-1) << QStringLiteral("1970-01-01T00:59:59.999");
-        QTest::newRow("après l'an 9999") << QByteArray("UTC") << utc("9999-12-31T23:00:00.000Z") + 7200000 << QStringLiteral("");
+        const auto utc = [](const char *iso) {
+            return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toMSecsSinceEpoch();
+        };
+        QTest::newRow("Kinshasa") << QByteArray("Africa/Kinshasa") << utc("2024-05-10T10:00:00.123Z")
+                                  << QStringLiteral("2024-05-10T11:00:00.123");
+        QTest::newRow("Paris, avant l'heure d'été") << QByteArray("Europe/Paris") << utc("2024-03-31T00:59:59.999Z")
+                                                    << QStringLiteral("2024-03-31T01:59:59.999");
+        QTest::newRow("Paris, heure d'été") << QByteArray("Europe/Paris") << utc("2024-03-31T01:00:00.000Z")
+                                            << QStringLiteral("2024-03-31T03:00:00.000");
+        QTest::newRow("Paris, retour à l'heure d'hiver")
+            << QByteArray("Europe/Paris") << utc("2024-10-27T01:00:00.001Z")
+            << QStringLiteral("2024-10-27T02:00:00.001");
+        QTest::newRow("New York, fin d'année") << QByteArray("America/New_York") << utc("2025-01-01T04:59:59.500Z")
+                                               << QStringLiteral("2024-12-31T23:59:59.500");
+        QTest::newRow("UTC") << QByteArray("UTC") << utc("2026-12-15T23:59:59.999Z")
+                             << QStringLiteral("2026-12-15T23:59:59.999");
+        QTest::newRow("avant 1970") << QByteArray("Europe/Paris") << qint64(-1)
+                                    << QStringLiteral("1970-01-01T00:59:59.999");
+        QTest::newRow("après l'an 9999") << QByteArray("UTC") << utc("9999-12-31T23:00:00.000Z") + 7200000
+                                         << QStringLiteral("");
     }
     void momentIso()
     {

@@ -61,9 +61,11 @@ private slots:
     {
         QTest::addColumn<QString>("ligne");
         QTest::newRow("textes") << R"({"id":"mv1","type":"epargne","membre_id":"m1","devise_code":"CDF"})";
-        QTest::newRow("nombres") << R"({"a":5000,"b":5000.0,"c":-3,"d":18446744073709551615,"e":0.1,"f":9223372036854775807})";
+        QTest::newRow("nombres")
+            << R"({"a":5000,"b":5000.0,"c":-3,"d":18446744073709551615,"e":0.1,"f":9223372036854775807})";
         QTest::newRow("nul, booléens") << R"({"a":null,"b":true,"c":false})";
-        QTest::newRow("détails") << R"({"details":{"parts":3,"motif":"Transport","dette":true,"n":{"x":[1,"2"]}},"l":[1,2]})";
+        QTest::newRow("détails")
+            << R"({"details":{"parts":3,"motif":"Transport","dette":true,"n":{"x":[1,"2"]}},"l":[1,2]})";
         QTest::newRow("textes spéciaux") << R"({"a":"","b":"Téléphone \u0022ABC\u0022","c":"2024-05-01","d":"5000"})";
         QTest::newRow("pas une carte") << R"([1,2])";
     }
@@ -86,56 +88,58 @@ private slots:
         QVERIFY(Valeur(j) == rangees[1]);
         QVERIFY(!(rangees[0] == j));
         for (const Valeur v : {Valeur(j), rangees[1]}) {
-        std::vector<std::string> cles = {"absente"};
-        if (j.is_object())
-            for (auto it = j.begin(); it != j.end(); ++it)
-                cles.push_back(it.key());
-        const auto memes = [](const Json &m, Valeur w, const std::string &k) {
-            QCOMPARE(json::texte(w, k, QStringLiteral("?")), json::texte(m, k, QStringLiteral("?")));
-            QCOMPARE(json::nombre(w, k, -1), json::nombre(m, k, -1));
-            QCOMPARE(json::entier(w, k, -1), json::entier(m, k, -1));
-            QCOMPARE(json::booleen(w, k, true), json::booleen(m, k, true));
-            QCOMPARE(json::carte(w, k), json::carte(m, k));
-            QCOMPARE(json::liste(w, k), json::liste(m, k));
-            QCOMPARE(json::estNul(w, k), json::estNul(m, k));
-            QCOMPARE(json::valeurTexte(w, k), json::valeurTexte(m, k));
-            QCOMPARE(json::vue(w, k), json::vue(m, k));
-            const Valeur c = json::champ(w, k);
-            const Json &d = json::champ(m, k);
-            QCOMPARE(bool(json::trouver(w, k)), json::trouver(m, k) != nullptr);
-            QVERIFY(c == d);
-            QCOMPARE(c.enJson(), d);
-            QCOMPARE(json::enTexte(c), json::enTexte(d));
-            QCOMPARE(json::commeTexte(c, QStringLiteral("?")), json::commeTexte(d, QStringLiteral("?")));
-            QCOMPARE(json::commeNombre(c), json::commeNombre(d));
-            QCOMPARE(json::estEntier(c), json::estEntier(d));
-            QCOMPARE(c.is_null(), d.is_null());
-            QCOMPARE(c.is_string(), d.is_string());
-            QCOMPARE(c.is_number(), d.is_number());
-            QCOMPARE(c.is_number_integer(), d.is_number_integer());
-            QCOMPARE(c.is_number_float(), d.is_number_float());
-            QCOMPARE(c.is_object(), d.is_object());
-            QCOMPARE(c.is_array(), d.is_array());
-            QCOMPARE(c.vrai(), d.is_boolean() && d.get<bool>());
-            QCOMPARE(c.vue(), d.is_string() ? std::string_view(d.get_ref<const std::string &>()) : std::string_view());
-            const std::optional<qint64> entier = c.commeEntier();
-            if (d.is_number_unsigned() ? d.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()) : d.is_number_integer())
-                QCOMPARE(entier, std::optional<qint64>(d.get<qint64>()));
-            else
-                QCOMPARE(entier, std::nullopt);
-        };
-        for (const std::string &k : cles) {
-            memes(j, v, k);
-            if (QTest::currentTestFailed())
-                return;
-            const Json &d = json::champ(j, k);
-            if (d.is_object())
-                for (auto it = d.begin(); it != d.end(); ++it) {
-                    memes(d, json::champ(v, k), it.key());
-                    if (QTest::currentTestFailed())
-                        return;
-                }
-        }
+            std::vector<std::string> cles = {"absente"};
+            if (j.is_object())
+                for (auto it = j.begin(); it != j.end(); ++it)
+                    cles.push_back(it.key());
+            const auto memes = [](const Json &m, Valeur w, const std::string &k) {
+                QCOMPARE(json::texte(w, k, QStringLiteral("?")), json::texte(m, k, QStringLiteral("?")));
+                QCOMPARE(json::nombre(w, k, -1), json::nombre(m, k, -1));
+                QCOMPARE(json::entier(w, k, -1), json::entier(m, k, -1));
+                QCOMPARE(json::booleen(w, k, true), json::booleen(m, k, true));
+                QCOMPARE(json::carte(w, k), json::carte(m, k));
+                QCOMPARE(json::liste(w, k), json::liste(m, k));
+                QCOMPARE(json::estNul(w, k), json::estNul(m, k));
+                QCOMPARE(json::valeurTexte(w, k), json::valeurTexte(m, k));
+                QCOMPARE(json::vue(w, k), json::vue(m, k));
+                const Valeur c = json::champ(w, k);
+                const Json &d = json::champ(m, k);
+                QCOMPARE(bool(json::trouver(w, k)), json::trouver(m, k) != nullptr);
+                QVERIFY(c == d);
+                QCOMPARE(c.enJson(), d);
+                QCOMPARE(json::enTexte(c), json::enTexte(d));
+                QCOMPARE(json::commeTexte(c, QStringLiteral("?")), json::commeTexte(d, QStringLiteral("?")));
+                QCOMPARE(json::commeNombre(c), json::commeNombre(d));
+                QCOMPARE(json::estEntier(c), json::estEntier(d));
+                QCOMPARE(c.is_null(), d.is_null());
+                QCOMPARE(c.is_string(), d.is_string());
+                QCOMPARE(c.is_number(), d.is_number());
+                QCOMPARE(c.is_number_integer(), d.is_number_integer());
+                QCOMPARE(c.is_number_float(), d.is_number_float());
+                QCOMPARE(c.is_object(), d.is_object());
+                QCOMPARE(c.is_array(), d.is_array());
+                QCOMPARE(c.vrai(), d.is_boolean() && d.get<bool>());
+                QCOMPARE(
+                    c.vue(), d.is_string() ? std::string_view(d.get_ref<const std::string &>()) : std::string_view());
+                const std::optional<qint64> entier = c.commeEntier();
+                if (d.is_number_unsigned() ? d.get<quint64>() <= quint64(std::numeric_limits<qint64>::max())
+                                           : d.is_number_integer())
+                    QCOMPARE(entier, std::optional<qint64>(d.get<qint64>()));
+                else
+                    QCOMPARE(entier, std::nullopt);
+            };
+            for (const std::string &k : cles) {
+                memes(j, v, k);
+                if (QTest::currentTestFailed())
+                    return;
+                const Json &d = json::champ(j, k);
+                if (d.is_object())
+                    for (auto it = d.begin(); it != d.end(); ++it) {
+                        memes(d, json::champ(v, k), it.key());
+                        if (QTest::currentTestFailed())
+                            return;
+                    }
+            }
         }
         // A missing row reads as null.
         QVERIFY(Valeur() == Json());
@@ -154,11 +158,16 @@ private slots:
             ordre[k] = k;
         const Json lignes = Json::array({
             Json{{"entier", qint64(5)}, {"non_signe", 5u}, {"decimal", 5.0}},
-            Json{{"min", std::numeric_limits<qint64>::min()}, {"max", std::numeric_limits<quint64>::max()}, {"moins", -1}},
+            Json{{"min", std::numeric_limits<qint64>::min()}, {"max", std::numeric_limits<quint64>::max()},
+                {"moins", -1}},
             Json{{"zero", -0.0}, {"grand", 1.7976931348623157e308}, {"petit", 5e-324}},
-            Json{{"nul", std::string("a\0b", 3)}, {"invalide", std::string("\xff\xfe")}, {"long", std::string(200, 'e')}},
+            Json{{"nul", std::string("a\0b", 3)}, {"invalide", std::string("\xff\xfe")},
+                {"long", std::string(200, 'e')}},
             Json{{"vide", Json::object()}, {"liste", Json::array()}, {"grand", grand}, {"ordre", ordre}},
-            Json(nullptr), Json(true), Json("texte"), Json(3.25),
+            Json(nullptr),
+            Json(true),
+            Json("texte"),
+            Json(3.25),
         });
         compact::Ecrivain tout;
         for (const Json &l : lignes)
@@ -216,7 +225,8 @@ private slots:
     void grandTexte_data()
     {
         QTest::addColumn<QByteArray>("morceau");
-        QTest::newRow("entiers") << QByteArray(R"({"a":5,"b":-5,"c":18446744073709551615,"d":-9223372036854775808,"e":0})");
+        QTest::newRow("entiers") << QByteArray(
+            R"({"a":5,"b":-5,"c":18446744073709551615,"d":-9223372036854775808,"e":0})");
         QTest::newRow("decimaux") << QByteArray(R"({"a":5000.0,"b":1e5,"c":0.1,"d":-0.0,"e":1.7976931348623157e308})");
         QTest::newRow("moins zero") << QByteArray(R"([-0,-0 ,{"x":-0}])");
         QTest::newRow("cle repetee") << QByteArray(R"({"a":1,"b":2,"a":{"c":3}})");
@@ -231,15 +241,14 @@ private slots:
         QFETCH(QByteArray, morceau);
         std::string texte = "{\"remplissage\":[";
         for (int i = 0; i < 20000; ++i)
-            texte += std::string(i ? "," : "") + numerote("{\"id\":\"mv", i) +
-                     "\",\"montant\":1000,\"date\":\"2024-05-01\"}";
+            texte += std::string(i ? "," : "") + numerote("{\"id\":\"mv", i)
+                + "\",\"montant\":1000,\"date\":\"2024-05-01\"}";
         texte.append("],\"morceau\":").append(morceau.toStdString()).append("}");
         QVERIFY(texte.size() > 512 * 1024);
         std::optional<Json> attendu;
         try {
             attendu = Json::parse(texte);
-        } catch (const Json::exception &) {
-        }
+        } catch (const Json::exception &) {}
         if (!attendu) {
             QVERIFY_THROWS_EXCEPTION(ErreurDecodage, json::decoder(texte));
             return;
@@ -255,8 +264,8 @@ private slots:
     // exactly one value is refused wherever it falls.
     void listeParLots_data()
     {
-        QTest::addColumn<int>("nombre");      // elements
-        QTest::addColumn<int>("fautive");     // index of the faulty text, -1: none
+        QTest::addColumn<int>("nombre"); // elements
+        QTest::addColumn<int>("fautive"); // index of the faulty text, -1: none
         QTest::addColumn<QByteArray>("texte"); // the faulty text
         QTest::newRow("vide") << 0 << -1 << QByteArray();
         QTest::newRow("un lot") << 50 << -1 << QByteArray();
@@ -284,8 +293,11 @@ private slots:
                     m += numerote(",\"k", k) + numerote("\":", k);
                 return m + ",\"k3\":\"encore\"}";
             }
-            return "{" + id + ",\"montant\":" + (i % 3 == 0 ? "5000.0" : i % 3 == 1 ? "-5" : "18446744073709551615") +
-                   ",\"details\":{\"appareil\":\"Téléphone\"}}";
+            return "{" + id + ",\"montant\":"
+                + (i % 3 == 0        ? "5000.0"
+                        : i % 3 == 1 ? "-5"
+                                     : "18446744073709551615")
+                + ",\"details\":{\"appareil\":\"Téléphone\"}}";
         };
         for (int i = 0; i < nombre; ++i)
             elements.push_back(i == fautive ? texte.toStdString() : element(i));
@@ -329,14 +341,22 @@ private:
     {
         QTest::addColumn<QString>("texte");
         QTest::addColumn<QString>("attendu"); // ISO with ms, or empty for none
-        QTest::newRow("ms, zone") << "2024-05-10T11:00:00.123Z" << "2024-05-10T11:00:00.123Z";
-        QTest::newRow("sans ms, décalage") << "2024-05-10T11:00:00+01:00" << "2024-05-10T11:00:00.000+01:00";
-        QTest::newRow("espace de la base") << "2024-05-10 11:00:00.5+00:00" << "2024-05-10T11:00:00.500Z";
-        QTest::newRow("sans zone : local") << " 2024-05-10T11:00:00 " << "2024-05-10T11:00:00.000";
-        QTest::newRow("date seule") << "2024-05-10" << "2024-05-10T00:00:00.000";
-        QTest::newRow("vide") << "" << "";
-        QTest::newRow("texte") << "demain" << "";
-        QTest::newRow("mois 13") << "2024-13-10T11:00:00" << "";
+        QTest::newRow("ms, zone") << "2024-05-10T11:00:00.123Z"
+                                  << "2024-05-10T11:00:00.123Z";
+        QTest::newRow("sans ms, décalage") << "2024-05-10T11:00:00+01:00"
+                                           << "2024-05-10T11:00:00.000+01:00";
+        QTest::newRow("espace de la base") << "2024-05-10 11:00:00.5+00:00"
+                                           << "2024-05-10T11:00:00.500Z";
+        QTest::newRow("sans zone : local") << " 2024-05-10T11:00:00 "
+                                           << "2024-05-10T11:00:00.000";
+        QTest::newRow("date seule") << "2024-05-10"
+                                    << "2024-05-10T00:00:00.000";
+        QTest::newRow("vide") << ""
+                              << "";
+        QTest::newRow("texte") << "demain"
+                               << "";
+        QTest::newRow("mois 13") << "2024-13-10T11:00:00"
+                                 << "";
     }
     void lireMoment()
     {

@@ -10,12 +10,18 @@ private slots:
         QTest::addColumn<QString>("saisie");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("valide");
-        QTest::newRow("forme donnée") << "ABCDE-FGH23" << "ABCDEFGH23" << true;
-        QTest::newRow("minuscules et espaces") << "  abcde fgh23 " << "abcdefgh23" << true;
-        QTest::newRow("barre oblique") << "AbCdE/fGh23" << "AbCdEfGh23" << true;
-        QTest::newRow("9 caractères") << "ABCDE-FGH2" << "ABCDEFGH2" << false;
-        QTest::newRow("11 caractères") << "ABCDE-FGH234" << "ABCDEFGH234" << false;
-        QTest::newRow("accents retirés") << "ÉBCDE-FGH23" << "BCDEFGH23" << false;
+        QTest::newRow("forme donnée") << "ABCDE-FGH23"
+                                      << "ABCDEFGH23" << true;
+        QTest::newRow("minuscules et espaces") << "  abcde fgh23 "
+                                               << "abcdefgh23" << true;
+        QTest::newRow("barre oblique") << "AbCdE/fGh23"
+                                       << "AbCdEfGh23" << true;
+        QTest::newRow("9 caractères") << "ABCDE-FGH2"
+                                      << "ABCDEFGH2" << false;
+        QTest::newRow("11 caractères") << "ABCDE-FGH234"
+                                       << "ABCDEFGH234" << false;
+        QTest::newRow("accents retirés") << "ÉBCDE-FGH23"
+                                         << "BCDEFGH23" << false;
     }
     void codeInvitation()
     {
@@ -31,10 +37,14 @@ private slots:
         QTest::addColumn<QString>("saisie");
         QTest::addColumn<QString>("propre");
         QTest::addColumn<bool>("valide");
-        QTest::newRow("majuscules et espaces") << "  Awa.Demo@Exemple.CD " << "awa.demo@exemple.cd" << true;
-        QTest::newRow("sans point après @") << "awa@exemple" << "awa@exemple" << false;
-        QTest::newRow("deux @") << "a@b@c.d" << "a@b@c.d" << false;
-        QTest::newRow("espace dedans") << "a b@c.d" << "a b@c.d" << false;
+        QTest::newRow("majuscules et espaces") << "  Awa.Demo@Exemple.CD "
+                                               << "awa.demo@exemple.cd" << true;
+        QTest::newRow("sans point après @") << "awa@exemple"
+                                            << "awa@exemple" << false;
+        QTest::newRow("deux @") << "a@b@c.d"
+                                << "a@b@c.d" << false;
+        QTest::newRow("espace dedans") << "a b@c.d"
+                                       << "a b@c.d" << false;
     }
     void email()
     {
@@ -60,8 +70,10 @@ private slots:
                                    << "Bienvenue dans « AVEC Tujenge » comme Trésorier(ère).";
         QTest::newRow("rôle sur mesure") << R"({"organisation":"AVEC Tujenge","role":"perso"})"
                                          << "Bienvenue dans « AVEC Tujenge ».";
-        QTest::newRow("rôle inconnu") << R"({"organisation":"X","role":"gardien"})" << "Bienvenue dans « X » comme gardien.";
-        QTest::newRow("pas une carte") << R"([1,2])" << "Bienvenue dans «  » comme .";
+        QTest::newRow("rôle inconnu") << R"({"organisation":"X","role":"gardien"})"
+                                      << "Bienvenue dans « X » comme gardien.";
+        QTest::newRow("pas une carte") << R"([1,2])"
+                                       << "Bienvenue dans «  » comme .";
     }
     void bienvenue()
     {

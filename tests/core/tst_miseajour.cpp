@@ -55,12 +55,14 @@ private slots:
             << R"({"version":"0.27.0","build":31,"message":"   ","lien":""})"
             << "Mise à jour disponible : Nuvra v0.27.0" + fin << "https://site.exemple/telecharger/";
         QTest::newRow("lien d'espaces") << R"({"version":"1","build":31,"lien":"   "})"
-                                        << "Mise à jour disponible : Nuvra v1" + fin << "https://site.exemple/telecharger/";
-        QTest::newRow("lien vers un fichier") << R"({"version":"1","build":31,"lien":"file:///tmp/x.exe"})"
-                                              << "Mise à jour disponible : Nuvra v1" + fin
-                                              << "https://site.exemple/telecharger/";
+                                        << "Mise à jour disponible : Nuvra v1" + fin
+                                        << "https://site.exemple/telecharger/";
+        QTest::newRow("lien vers un fichier")
+            << R"({"version":"1","build":31,"lien":"file:///tmp/x.exe"})"
+            << "Mise à jour disponible : Nuvra v1" + fin << "https://site.exemple/telecharger/";
         QTest::newRow("lien javascript") << R"j({"version":"1","build":31,"lien":"javascript:alert(1)"})j"
-                                         << "Mise à jour disponible : Nuvra v1" + fin << "https://site.exemple/telecharger/";
+                                         << "Mise à jour disponible : Nuvra v1" + fin
+                                         << "https://site.exemple/telecharger/";
         QTest::newRow("http") << R"({"version":"1","build":31,"lien":"http://dl.exemple/x"})"
                               << "Mise à jour disponible : Nuvra v1" + fin << "http://dl.exemple/x";
     }
@@ -83,8 +85,9 @@ private slots:
         attendre(Backend::principal().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         attendre(MiseAJour::verifier()); // no row: nothing held
         QVERIFY(MiseAJour::info.valeur().is_null());
-        serveur.semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.27.0"}, {"build", 31}, {"message", ""},
-                                                          {"lien", ""}, {"obligatoire", true}});
+        serveur.semer(QStringLiteral("version_app"),
+            Json{
+                {"id", 1}, {"version", "0.27.0"}, {"build", 31}, {"message", ""}, {"lien", ""}, {"obligatoire", true}});
         attendre(MiseAJour::verifier());
         QVERIFY(MiseAJour::disponible());
         QCOMPARE(json::texte(MiseAJour::info.valeur(), "version"), QStringLiteral("0.27.0"));

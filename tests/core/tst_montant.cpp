@@ -77,15 +77,20 @@ private slots:
         QTest::newRow("exposant immense") << "1e99999999999" << 2 << qint64(-1) << grand2;
         QTest::newRow("4,7e16 a 2") << "47000000000000000" << 2 << qint64(-1) << grand2;
         QTest::newRow("plus petit 2") << "0,01" << 2 << qint64(1) << QString();
-        QTest::newRow("plus fin 2") << "0.001" << 2 << qint64(-1) << "Montant trop précis : en CDF, 2 décimales au plus.";
-        QTest::newRow("plus fin 3") << "1,0001" << 3 << qint64(-1) << "Montant trop précis : en CDF, 3 décimales au plus.";
+        QTest::newRow("plus fin 2") << "0.001" << 2 << qint64(-1)
+                                    << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("plus fin 3") << "1,0001" << 3 << qint64(-1)
+                                    << "Montant trop précis : en CDF, 3 décimales au plus.";
         QTest::newRow("plus fin 0") << "10,5" << 0 << qint64(-1) << "Montant trop précis : en CDF, pas de décimales.";
-        QTest::newRow("infime") << "1e-99999999999" << 2 << qint64(-1) << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("infime") << "1e-99999999999" << 2 << qint64(-1)
+                                << "Montant trop précis : en CDF, 2 décimales au plus.";
         QTest::newRow("zero fin") << "0,000" << 0 << qint64(0) << QString();
         QTest::newRow("moins zero") << "-0" << 2 << qint64(0) << QString();
         QTest::newRow("negatif") << "-500" << 2 << qint64(-1) << "Indique un montant positif.";
-        QTest::newRow("lettres") << "abc" << 2 << qint64(-1) << "Indique un montant en chiffres (par exemple 1 500,50).";
-        QTest::newRow("point seul") << "." << 2 << qint64(-1) << "Indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("lettres") << "abc" << 2 << qint64(-1)
+                                 << "Indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("point seul") << "." << 2 << qint64(-1)
+                                    << "Indique un montant en chiffres (par exemple 1 500,50).";
         QTest::newRow("espace fine") << "1\u202F500" << 0 << qint64(1500) << QString();
     }
     void saisir()
@@ -112,7 +117,8 @@ private slots:
         const qint64 max = std::numeric_limits<qint64>::max(), min = std::numeric_limits<qint64>::min();
         QTest::newRow("au maximum") << max - 1 << qint64(1) << true;
         QTest::newRow("un de trop") << max << qint64(1) << false;
-        QTest::newRow("deux plafonds a 4 decimales") << qint64(9223372036854770000) << qint64(9223372036854770000) << false;
+        QTest::newRow("deux plafonds a 4 decimales")
+            << qint64(9223372036854770000) << qint64(9223372036854770000) << false;
         QTest::newRow("au minimum") << min + 1 << qint64(-1) << true;
         QTest::newRow("sous le minimum") << min << qint64(-1) << false;
         QTest::newRow("signes opposes") << max << min << true;
@@ -140,9 +146,10 @@ private slots:
         QCOMPARE(Montant::plafond(QStringLiteral("XAF"), 0).unites(), qint64(922337203685477));
         QCOMPARE(Montant::plafond(QStringLiteral("TND"), 4).unites(), qint64(9223372036854770000));
         QCOMPARE(Montant::plafond(QStringLiteral("X"), 6).unites(), std::numeric_limits<qint64>::max());
-        QCOMPARE(Montant::texteTropGrand(QString(), 3), QStringLiteral("Montant trop grand : au plus 922 337 203 685 477,000."));
+        QCOMPARE(Montant::texteTropGrand(QString(), 3),
+            QStringLiteral("Montant trop grand : au plus 922 337 203 685 477,000."));
         QCOMPARE(Montant::texteTotalTropGrand(QStringLiteral("CDF"), 2),
-                 QStringLiteral("Montant trop grand : au total au plus 92 233 720 368 547 758,07 CDF."));
+            QStringLiteral("Montant trop grand : au total au plus 92 233 720 368 547 758,07 CDF."));
     }
 
     // A stored or computed double: the engines' rounding (the product by
@@ -222,17 +229,24 @@ private slots:
     {
         QTest::addColumn<QString>("texte");
         QTest::addColumn<QString>("attendu"); // "_" stands for a no-break space
-        QTest::newRow("montant seul") << "30 000,00 CDF" << "30_000,00_CDF";
-        QTest::newRow("millions") << "1 250 000 USD" << "1_250_000_USD";
+        QTest::newRow("montant seul") << "30 000,00 CDF"
+                                      << "30_000,00_CDF";
+        QTest::newRow("millions") << "1 250 000 USD"
+                                  << "1_250_000_USD";
         QTest::newRow("dans une phrase") << "Épargne : 30 000,00 CDF · plafond 90 000,00 CDF"
                                          << "Épargne : 30_000,00_CDF · plafond 90_000,00_CDF";
-        QTest::newRow("signe") << "écart de − 1 500,00 CDF, + 20 USD" << "écart de −_1_500,00_CDF, +_20_USD";
-        QTest::newRow("montant absent") << "Total : — CDF" << "Total : —_CDF";
+        QTest::newRow("signe") << "écart de − 1 500,00 CDF, + 20 USD"
+                               << "écart de −_1_500,00_CDF, +_20_USD";
+        QTest::newRow("montant absent") << "Total : — CDF"
+                                        << "Total : —_CDF";
         QTest::newRow("nombres qui ne sont pas des montants") << "Tour 2 sur 4 · 12 mois · 3 membres"
                                                               << "Tour 2 sur 4 · 12 mois · 3 membres";
-        QTest::newRow("pas un code") << "3 FCFA, 2 ÉTATS" << "3 FCFA, 2 ÉTATS";
-        QTest::newRow("trait d'union") << "jours 1-30 et 31-90" << "jours 1-30 et 31-90";
-        QTest::newRow("vide") << "" << "";
+        QTest::newRow("pas un code") << "3 FCFA, 2 ÉTATS"
+                                     << "3 FCFA, 2 ÉTATS";
+        QTest::newRow("trait d'union") << "jours 1-30 et 31-90"
+                                       << "jours 1-30 et 31-90";
+        QTest::newRow("vide") << ""
+                              << "";
     }
     void insecable()
     {

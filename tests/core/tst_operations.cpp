@@ -18,15 +18,24 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("cle");
-        QTest::newRow("membre") << "membre" << "membre";
-        QTest::newRow("crédit") << "credit" << "credit";
-        QTest::newRow("comptage") << "comptage" << "comptage";
-        QTest::newRow("caisse") << "caisse" << "caisse";
-        QTest::newRow("taux") << "taux" << "taux";
-        QTest::newRow("reçu") << "recu" << "recu";
-        QTest::newRow("preuve") << "preuve" << "preuve";
-        QTest::newRow("validation") << "validation" << "validation";
-        QTest::newRow("écriture") << "ecriture" << "ecriture";
+        QTest::newRow("membre") << "membre"
+                                << "membre";
+        QTest::newRow("crédit") << "credit"
+                                << "credit";
+        QTest::newRow("comptage") << "comptage"
+                                  << "comptage";
+        QTest::newRow("caisse") << "caisse"
+                                << "caisse";
+        QTest::newRow("taux") << "taux"
+                              << "taux";
+        QTest::newRow("reçu") << "recu"
+                              << "recu";
+        QTest::newRow("preuve") << "preuve"
+                                << "preuve";
+        QTest::newRow("validation") << "validation"
+                                    << "validation";
+        QTest::newRow("écriture") << "ecriture"
+                                  << "ecriture";
     }
     void idsDesLignesInserees()
     {
@@ -35,15 +44,24 @@ private slots:
         const QString org = QStringLiteral("o1");
         const Json ligne = {{"montant", 5}};
         Json op;
-        if (type == "membre") op = operations::membre(org, ligne);
-        else if (type == "credit") op = operations::credit(org, ligne);
-        else if (type == "comptage") op = operations::comptage(org, ligne);
-        else if (type == "caisse") op = operations::caisse(org, ligne);
-        else if (type == "taux") op = operations::taux(org, ligne);
-        else if (type == "recu") op = operations::recu(org, ligne);
-        else if (type == "preuve") op = operations::preuve(org, ligne);
-        else if (type == "validation") op = operations::validation(org, ligne);
-        else if (type == "ecriture") op = operations::ecriture(org, ligne);
+        if (type == "membre")
+            op = operations::membre(org, ligne);
+        else if (type == "credit")
+            op = operations::credit(org, ligne);
+        else if (type == "comptage")
+            op = operations::comptage(org, ligne);
+        else if (type == "caisse")
+            op = operations::caisse(org, ligne);
+        else if (type == "taux")
+            op = operations::taux(org, ligne);
+        else if (type == "recu")
+            op = operations::recu(org, ligne);
+        else if (type == "preuve")
+            op = operations::preuve(org, ligne);
+        else if (type == "validation")
+            op = operations::validation(org, ligne);
+        else if (type == "ecriture")
+            op = operations::ecriture(org, ligne);
         QCOMPARE(json::texte(op, "type"), type);
         QCOMPARE(json::texte(op, "org"), org);
         const Json l = json::carte(op, cle.toStdString());
@@ -64,7 +82,7 @@ private slots:
         QVERIFY(json::texte(op["mouvements"][1], "id") != json::texte(op["mouvements"][2], "id"));
 
         const Json r = operations::reunion(QStringLiteral("o1"), Json{{"date_reunion", "2024-05-02"}},
-                                           Json::array({Json{{"reunion_id", "r"}, {"membre_id", "m"}}}), Json::array({Json::object()}));
+            Json::array({Json{{"reunion_id", "r"}, {"membre_id", "m"}}}), Json::array({Json::object()}));
         QCOMPARE(json::texte(r["reunion"], "id").size(), 36);
         QVERIFY(!r["presences"][0].contains("id")); // keyed by meeting and member
         QCOMPARE(json::texte(r["mouvements"][0], "id").size(), 36);
@@ -72,9 +90,9 @@ private slots:
         const Json m = operations::membre(QStringLiteral("o1"), Json{{"nom_complet", "A"}});
         QCOMPARE(json::texte(m["membre"], "organisation_id"), QStringLiteral("o1"));
         QCOMPARE(operations::deviseOrg(QStringLiteral("o1"), QStringLiteral("USD")),
-                 (Json{{"type", "devise_org"}, {"org", "o1"}, {"devise", "USD"}}));
+            (Json{{"type", "devise_org"}, {"org", "o1"}, {"devise", "USD"}}));
         QCOMPARE(operations::membreMaj(QStringLiteral("o1"), QStringLiteral("m"), Json{{"nom_complet", "B"}}),
-                 (Json{{"type", "membre_maj"}, {"org", "o1"}, {"id", "m"}, {"champs", {{"nom_complet", "B"}}}}));
+            (Json{{"type", "membre_maj"}, {"org", "o1"}, {"id", "m"}, {"champs", {{"nom_complet", "B"}}}}));
     }
 
     void table()
@@ -83,8 +101,9 @@ private slots:
         QVERIFY(!operations::type(QStringLiteral("inconnu")));
         QCOMPARE(operations::libelle(Json{{"type", "inconnu"}}), QStringLiteral("inconnu"));
         QCOMPARE(operations::libelle(Json::object()), QStringLiteral("Opération"));
-        QCOMPARE(Local::libelleOp(operations::mouvements(QStringLiteral("o"), Json::array({Json::object(), Json::object()}))),
-                 QStringLiteral("2 opération(s) de caisse ou d'annulation"));
+        QCOMPARE(Local::libelleOp(
+                     operations::mouvements(QStringLiteral("o"), Json::array({Json::object(), Json::object()}))),
+            QStringLiteral("2 opération(s) de caisse ou d'annulation"));
         // Every type a page can queue is one the sync run can send.
         QStringList codes;
         for (const operations::Type &t : operations::types())

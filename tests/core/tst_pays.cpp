@@ -22,12 +22,18 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("nom");
-        QTest::newRow("RD Congo") << "CD" << "RD Congo";
-        QTest::newRow("Côte d'Ivoire") << "CI" << "Côte d'Ivoire";
-        QTest::newRow("États-Unis") << "US" << "États-Unis";
-        QTest::newRow("Saint-Vincent") << "VC" << "Saint-Vincent-et-les-Grenadines";
-        QTest::newRow("hors table") << "XK" << "XK";
-        QTest::newRow("vide") << "" << "";
+        QTest::newRow("RD Congo") << "CD"
+                                  << "RD Congo";
+        QTest::newRow("Côte d'Ivoire") << "CI"
+                                       << "Côte d'Ivoire";
+        QTest::newRow("États-Unis") << "US"
+                                    << "États-Unis";
+        QTest::newRow("Saint-Vincent") << "VC"
+                                       << "Saint-Vincent-et-les-Grenadines";
+        QTest::newRow("hors table") << "XK"
+                                    << "XK";
+        QTest::newRow("vide") << ""
+                              << "";
     }
     void noms()
     {

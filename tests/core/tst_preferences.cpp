@@ -8,10 +8,7 @@ class TestPreferences : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_env = std::make_unique<EnvironnementTest>();
-    }
+    void init() { m_env = std::make_unique<EnvironnementTest>(); }
     void cleanup() { m_env.reset(); }
 
     void defautsSansRienStocke()
@@ -74,9 +71,11 @@ private slots:
     void ecrireCleInconnue()
     {
         Pref::charger();
-        const bool avant[] = {Pref::animations.valeur(), Pref::alertesEcheances, Pref::alertesRecus, Pref::alertesAbsences};
+        const bool avant[] = {
+            Pref::animations.valeur(), Pref::alertesEcheances, Pref::alertesRecus, Pref::alertesAbsences};
         Pref::ecrire(QStringLiteral("pref_autre"), false);
-        const bool apres[] = {Pref::animations.valeur(), Pref::alertesEcheances, Pref::alertesRecus, Pref::alertesAbsences};
+        const bool apres[] = {
+            Pref::animations.valeur(), Pref::alertesEcheances, Pref::alertesRecus, Pref::alertesAbsences};
         QVERIFY(std::equal(std::begin(avant), std::end(avant), std::begin(apres)));
         QCOMPARE(Preferences::instance().booleen(QStringLiteral("pref_autre")), std::optional<bool>(false));
     }

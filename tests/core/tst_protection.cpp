@@ -72,11 +72,11 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QCOMPARE(protection::essayerCode(a, QStringLiteral("0000"), empreinte), QStringLiteral("Code incorrect."));
         QCOMPARE(protection::essayerCode(a, QStringLiteral("0000"), empreinte),
-                 QStringLiteral("Trop de codes incorrects. Réessaie dans 30 secondes."));
+            QStringLiteral("Trop de codes incorrects. Réessaie dans 30 secondes."));
         QVERIFY(protection::essayerCode(QStringLiteral("org-b"), QStringLiteral("4321"), empreinte).isEmpty());
         Horloge::avancer(29);
         QCOMPARE(protection::essayerCode(a, QStringLiteral("4321"), empreinte),
-                 QStringLiteral("Trop de codes incorrects. Réessaie dans 1 seconde."));
+            QStringLiteral("Trop de codes incorrects. Réessaie dans 1 seconde."));
         Horloge::avancer(2);
         QVERIFY(protection::refusEssai(a).isEmpty());
         QVERIFY(protection::essayerCode(a, QStringLiteral("4321"), empreinte).isEmpty());
@@ -104,11 +104,11 @@ private slots:
         QCOMPARE(protection::essayerCode(b, QStringLiteral("0000"), empreinte), QStringLiteral("Code incorrect."));
         redemarrer();
         QCOMPARE(protection::essayerCode(a, QStringLiteral("0000"), empreinte),
-                 QStringLiteral("Trop de codes incorrects. Réessaie dans 30 secondes."));
+            QStringLiteral("Trop de codes incorrects. Réessaie dans 30 secondes."));
         redemarrer();
         Horloge::avancer(20);
         QCOMPARE(protection::essayerCode(a, QStringLiteral("4321"), empreinte),
-                 QStringLiteral("Trop de codes incorrects. Réessaie dans 10 secondes."));
+            QStringLiteral("Trop de codes incorrects. Réessaie dans 10 secondes."));
         QVERIFY(protection::refusEssai(b).isEmpty());
         Horloge::avancer(10);
         for (int i = 0; i < 3; ++i) // a new series
@@ -122,10 +122,10 @@ private slots:
 
     void regleEchecs_data()
     {
-        QTest::addColumn<int>("echecs");   // in a row so far
-        QTest::addColumn<int>("depuis");   // seconds since the last one
-        QTest::addColumn<int>("attente");  // ms to wait now
-        QTest::addColumn<int>("ensuite");  // in a row after one more now
+        QTest::addColumn<int>("echecs"); // in a row so far
+        QTest::addColumn<int>("depuis"); // seconds since the last one
+        QTest::addColumn<int>("attente"); // ms to wait now
+        QTest::addColumn<int>("ensuite"); // in a row after one more now
         QTest::newRow("aucun") << 0 << 0 << 0 << 1;
         QTest::newRow("quatre") << 4 << 3 << 0 << 5;
         QTest::newRow("attente commencée") << 5 << 0 << 30000 << 5;

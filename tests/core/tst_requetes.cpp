@@ -64,9 +64,12 @@ private slots:
     {
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<QString>("table");
-        QTest::newRow("creer_tontine") << "creer_tontine" << "tontines";
-        QTest::newRow("designer_beneficiaire") << "designer_beneficiaire" << "tontine_tours";
-        QTest::newRow("emettre_attestation") << "emettre_attestation" << "attestations";
+        QTest::newRow("creer_tontine") << "creer_tontine"
+                                       << "tontines";
+        QTest::newRow("designer_beneficiaire") << "designer_beneficiaire"
+                                               << "tontine_tours";
+        QTest::newRow("emettre_attestation") << "emettre_attestation"
+                                             << "attestations";
     }
     void reponseTardive()
     {
@@ -77,15 +80,18 @@ private slots:
         const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         serveur.semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(moi)}});
         for (const char *m : {"m1", "m2"})
-            serveur.semer(QStringLiteral("membres"), Json{{"id", m}, {"organisation_id", "o1"}, {"numero", m[1] - '0'}, {"nom_complet", m}});
-        serveur.semer(QStringLiteral("tontines"), Json{{"id", "t1"}, {"organisation_id", "o1"}, {"nom", "Cycle"}, {"statut", "active"},
-                                                       {"mode_ordre", "fixe"}, {"participants", Json::array({"m1", "m2"})}});
+            serveur.semer(QStringLiteral("membres"),
+                Json{{"id", m}, {"organisation_id", "o1"}, {"numero", m[1] - '0'}, {"nom_complet", m}});
+        serveur.semer(QStringLiteral("tontines"),
+            Json{{"id", "t1"}, {"organisation_id", "o1"}, {"nom", "Cycle"}, {"statut", "active"},
+                {"mode_ordre", "fixe"}, {"participants", Json::array({"m1", "m2"})}});
         Backend::installer(std::make_unique<Backend>(serveur.reglages()));
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         Json p;
         if (procedure == QLatin1String("creer_tontine"))
-            p = Json{{"p_org", "o1"}, {"p_nom", "Likelemba"}, {"p_montant", 10}, {"p_frequence", "mensuelle"}, {"p_mode", "fixe"},
-                     {"p_date_debut", "2024-05-01"}, {"p_participants", Json::array({"m1", "m2"})}, {"p_devise", "CDF"}};
+            p = Json{{"p_org", "o1"}, {"p_nom", "Likelemba"}, {"p_montant", 10}, {"p_frequence", "mensuelle"},
+                {"p_mode", "fixe"}, {"p_date_debut", "2024-05-01"}, {"p_participants", Json::array({"m1", "m2"})},
+                {"p_devise", "CDF"}};
         else if (procedure == QLatin1String("designer_beneficiaire"))
             p = Json{{"p_tontine", "t1"}};
         else
@@ -100,7 +106,8 @@ private slots:
         const std::exception_ptr e = attente::echec(Local::appeler(procedure, p, 1));
         QVERIFY(e);
         QCOMPARE(horsligne::lisible(e),
-                 QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment."));
+            QStringLiteral(
+                "Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment."));
         QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
         serveur.relacher();
         QCOMPARE(serveur.lignes(table).size(), avant + 1);
@@ -112,7 +119,7 @@ private slots:
         const auto appels = serveur.journal(QStringLiteral("/rpc/") + procedure);
         QCOMPARE(appels.size(), 2);
         QCOMPARE(json::texte(json::decoder(appels[0].corps.toStdString()), requetes::kParametre),
-                 json::texte(json::decoder(appels[1].corps.toStdString()), requetes::kParametre));
+            json::texte(json::decoder(appels[1].corps.toStdString()), requetes::kParametre));
         if (procedure == QLatin1String("designer_beneficiaire"))
             QCOMPARE(json::entier(r, "numero"), 1);
 
@@ -133,15 +140,16 @@ private slots:
         serveur.procedure(QStringLiteral("emettre_attestation"), [&faits](const serveur_test::Appel &a) -> Json {
             if (a.parametres.contains(requetes::kParametre))
                 throw serveur_test::ErreurSql{QStringLiteral("PGRST202"),
-                                              QStringLiteral("Could not find the function nuvra.emettre_attestation(p_jours, "
-                                                             "p_org, p_requete) in the schema cache"),
-                                              {}, {}, 404};
+                    QStringLiteral("Could not find the function nuvra.emettre_attestation(p_jours, "
+                                   "p_org, p_requete) in the schema cache"),
+                    {}, {}, 404};
             ++faits;
             return Json{{"code", "ABC"}};
         });
         Backend::installer(std::make_unique<Backend>(serveur.reglages()));
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
-        const Json r = attendre(Local::appeler(QStringLiteral("emettre_attestation"), Json{{"p_org", "o1"}, {"p_jours", 90}}, 10));
+        const Json r =
+            attendre(Local::appeler(QStringLiteral("emettre_attestation"), Json{{"p_org", "o1"}, {"p_jours", 90}}, 10));
         QCOMPARE(json::texte(r, "code"), QStringLiteral("ABC"));
         QCOMPARE(faits, 1);
         QCOMPARE(serveur.journal(QStringLiteral("/rpc/emettre_attestation")).size(), 2);
@@ -151,7 +159,8 @@ private slots:
             throw serveur_test::refus(QStringLiteral("Action réservée au propriétaire."));
         });
         serveur.viderJournal();
-        QVERIFY(attente::echec(Local::appeler(QStringLiteral("emettre_attestation"), Json{{"p_org", "o1"}, {"p_jours", 90}}, 10)));
+        QVERIFY(attente::echec(
+            Local::appeler(QStringLiteral("emettre_attestation"), Json{{"p_org", "o1"}, {"p_jours", 90}}, 10)));
         QCOMPARE(serveur.journal(QStringLiteral("/rpc/emettre_attestation")).size(), 1);
     }
 };

@@ -33,8 +33,16 @@ private slots:
         QTest::addColumn<QString>("gris");
         QTest::addColumn<QString>("bordure");
         QTest::addColumn<QString>("attention");
-        QTest::newRow("bleu") << "bleu" << "#000000" << "#2e3640" << "#7d8896" << "#8a5f00";
-        QTest::newRow("sombre") << "sombre" << "#ffffff" << "#d5dbe3" << "#6b7a8f" << "#ffc857";
+        QTest::newRow("bleu") << "bleu"
+                              << "#000000"
+                              << "#2e3640"
+                              << "#7d8896"
+                              << "#8a5f00";
+        QTest::newRow("sombre") << "sombre"
+                                << "#ffffff"
+                                << "#d5dbe3"
+                                << "#6b7a8f"
+                                << "#ffc857";
     }
     void renforcee()
     {

@@ -65,7 +65,8 @@ private slots:
     {
         const QString sel = QStringLiteral("a1b2c3d4e5f60718");
         const QString ancienne = QString::fromLatin1(
-            QCryptographicHash::hash(QByteArrayLiteral("nuvra|") + sel.toUtf8() + "|1234", QCryptographicHash::Sha256).toHex());
+            QCryptographicHash::hash(QByteArrayLiteral("nuvra|") + sel.toUtf8() + "|1234", QCryptographicHash::Sha256)
+                .toHex());
         Preferences::instance().ecrireTexte(QStringLiteral("pin_sel"), sel);
         Preferences::instance().ecrireTexte(QStringLiteral("pin_empreinte"), ancienne);
         Verrou::charger();

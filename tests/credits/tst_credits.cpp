@@ -9,10 +9,10 @@ namespace {
 const QDateTime maintenant(QDate(2024, 5, 10), QTime(12, 0));
 
 Json pret(const char *id, const char *membre, const char *devise, double capital, const char *echeance = "2024-06-01",
-          const char *statut = "en_cours")
+    const char *statut = "en_cours")
 {
     return {{"id", id}, {"membre_id", membre}, {"devise_code", devise}, {"capital", capital}, {"taux", 10},
-            {"date_octroi", "2024-03-01"}, {"echeance", echeance}, {"statut", statut}};
+        {"date_octroi", "2024-03-01"}, {"echeance", echeance}, {"statut", statut}};
 }
 
 Json paiement(const char *credit, const char *type, double montant)
@@ -32,11 +32,11 @@ private slots:
         QTest::addColumn<Json>("mouvements");
         QTest::addColumn<Json>("attendu");
         QTest::newRow("aucun prêt") << Json::array() << Json::array() << Json::object();
-        QTest::newRow("capital et intérêt") << Json::array({pret("c1", "m1", "CDF", 1000)}) << Json::array()
-                                            << Json{{"CDF", 1100.0}};
+        QTest::newRow("capital et intérêt")
+            << Json::array({pret("c1", "m1", "CDF", 1000)}) << Json::array() << Json{{"CDF", 1100.0}};
         QTest::newRow("autre membre, soldé, tout payé : rien")
             << Json::array({pret("c1", "m2", "CDF", 1000), pret("c2", "m1", "CDF", 1000, "2024-06-01", "solde"),
-                            pret("c3", "m1", "CDF", 100)})
+                   pret("c3", "m1", "CDF", 100)})
             << Json::array({paiement("c3", "remboursement_capital", 100), paiement("c3", "remboursement_interet", 10)})
             << Json::object();
         QTest::newRow("deux devises dans l'ordre d'apparition")
@@ -52,10 +52,9 @@ private slots:
             << Json::array(
                    {paiement("c2", "remboursement_capital", 1000), paiement("c1", "remboursement_capital", 400)})
             << Json{{"CDF", 700.0}};
-        QTest::newRow("membre désigné par un nombre ou sans membre")
-            << Json::array({pret("c1", "m1", "CDF", 1000), Json{{"id", "c2"}, {"membre_id", 1}, {"capital", 50}},
-                            Json{{"id", "c3"}, {"capital", 70}}})
-            << Json::array() << Json{{"CDF", 1100.0}};
+        QTest::newRow("membre désigné par un nombre ou sans membre") << Json::array({pret("c1", "m1", "CDF", 1000),
+            Json{{"id", "c2"}, {"membre_id", 1}, {"capital", 50}}, Json{{"id", "c3"}, {"capital", 70}}})
+                                                                     << Json::array() << Json{{"CDF", 1100.0}};
         QTest::newRow("centimes exacts") << Json::array({pret("c1", "m1", "USD", 0.1), pret("c2", "m1", "USD", 0.2)})
                                          << Json::array() << Json{{"USD", 0.33}};
     }
@@ -76,17 +75,17 @@ private slots:
         // currencies' decimals change.
         const auto zero = [](const QString &) { return 0; };
         QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), d, zero, maintenant),
-                 credits::resteDuMembre(QStringLiteral("m1"), prets, mouvements, zero, maintenant));
+            credits::resteDuMembre(QStringLiteral("m1"), prets, mouvements, zero, maintenant));
     }
 
     void mouvementsParCredit()
     {
         const Json mv = Json::array({paiement("c1", "remboursement_capital", 1), {{"type", "epargne"}},
-                                     paiement("c2", "remboursement_capital", 2), paiement("c1", "penalite", 3)});
+            paiement("c2", "remboursement_capital", 2), paiement("c1", "penalite", 3)});
         const auto g = credits::mouvementsParCredit(mv);
         QCOMPARE(g.size(), 2);
         QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c1"}}).copie(),
-                 Json::array({paiement("c1", "remboursement_capital", 1), paiement("c1", "penalite", 3)}));
+            Json::array({paiement("c1", "remboursement_capital", 1), paiement("c1", "penalite", 3)}));
         // Views of the rows given, not copies.
         QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c2"}})[0].json(), &mv[2]);
         QCOMPARE(credits::mouvementsDe(g, Json{{"id", "c9"}}).copie(), Json::array());

@@ -8,9 +8,15 @@ Q_DECLARE_METATYPE(QList<qint64>)
 
 namespace {
 
-Json org(const char *type) { return {{"types_organisation", {{"code", type}}}}; }
+Json org(const char *type)
+{
+    return {{"types_organisation", {{"code", type}}}};
+}
 
-LigneEch ligne(int n, QDate date, qint64 capital, qint64 interet, qint64 frais = 0) { return {n, date, capital, interet, frais}; }
+LigneEch ligne(int n, QDate date, qint64 capital, qint64 interet, qint64 frais = 0)
+{
+    return {n, date, capital, interet, frais};
+}
 
 } // namespace
 
@@ -73,8 +79,8 @@ private slots:
         QTest::addColumn<QList<qint64>>("attendu");
         QTest::newRow("exemple") << QList<qint64>{40250, 33480, 26270} << 2 << QList<qint64>{40300, 33500, 26200};
         QTest::newRow("un seul") << QList<qint64>{40250} << 2 << QList<qint64>{40250};
-        QTest::newRow("reste au-dessus du dernier arrondi") << QList<qint64>{10333, 10333, 10334} << 2
-                                                            << QList<qint64>{10333, 10333, 10334};
+        QTest::newRow("reste au-dessus du dernier arrondi")
+            << QList<qint64>{10333, 10333, 10334} << 2 << QList<qint64>{10333, 10333, 10334};
         QTest::newRow("reste nul") << QList<qint64>{150, 50} << 2 << QList<qint64>{150, 50};
         QTest::newRow("moitié vers le haut") << QList<qint64>{1050, 1000} << 2 << QList<qint64>{1100, 950};
         QTest::newRow("0 décimale inchangé") << QList<qint64>{7, 5, 3} << 0 << QList<qint64>{7, 5, 3};
@@ -173,10 +179,10 @@ private slots:
     void renouveler()
     {
         const QList<LigneEch> l = {ligne(1, QDate(2024, 1, 10), 0, 1000), ligne(2, QDate(2024, 2, 10), 0, 1000),
-                                   ligne(3, QDate(2024, 3, 10), 50000, 1000, 300)};
+            ligne(3, QDate(2024, 3, 10), 50000, 1000, 300)};
         const QList<LigneEch> r = echeancier_ui::renouvelerLignes(l, 2, QStringLiteral("mensuelle"));
         const QList<LigneEch> attendu = {l[0], l[1], ligne(3, QDate(2024, 3, 10), 0, 1000, 300),
-                                         ligne(4, QDate(2024, 4, 10), 0, 1000), ligne(5, QDate(2024, 5, 10), 50000, 1000)};
+            ligne(4, QDate(2024, 4, 10), 0, 1000), ligne(5, QDate(2024, 5, 10), 50000, 1000)};
         QCOMPARE(r, attendu);
         QCOMPARE(echeancier_ui::renouvelerLignes(l, 0, QStringLiteral("mensuelle")), l);
         QCOMPARE(echeancier_ui::renouvelerLignes({}, 3, QStringLiteral("mensuelle")), QList<LigneEch>{});
@@ -186,17 +192,18 @@ private slots:
     {
         QTest::addColumn<Json>("garantie");
         QTest::addColumn<QString>("texte");
-        QTest::newRow("vide : taux du crédit, aucune") << Json::object()
-                                                      << "Intérêt de retard : 5.0 % par période\nPénalité : aucune";
-        QTest::newRow("montant sans mode") << Json{{"taux_retard", 2}, {"penalite", 1500}}
-                                           << "Intérêt de retard : 2 % par période\nPénalité : 1500 CDF par période de retard";
+        QTest::newRow("vide : taux du crédit, aucune")
+            << Json::object() << "Intérêt de retard : 5.0 % par période\nPénalité : aucune";
+        QTest::newRow("montant sans mode") << Json{{"taux_retard", 2},
+            {"penalite", 1500}} << "Intérêt de retard : 2 % par période\nPénalité : 1500 CDF par période de retard";
         QTest::newRow("pourcentage une fois")
-            << Json{{"taux_retard", 0}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 5}, {"penalite_base", "initial"},
-                    {"penalite_repetee", false}}
+            << Json{{"taux_retard", 0}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 5},
+                   {"penalite_base", "initial"}, {"penalite_repetee", false}}
             << "Intérêt de retard : 0 % par période\nPénalité : 5 % du capital + intérêt du crédit, une seule fois";
-        QTest::newRow("pourcentage restant") << Json{{"taux_retard", 2.5}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 5}}
-                                             << "Intérêt de retard : 2,5 % par période\nPénalité : 5 % du capital + intérêt "
-                                                "restant dû, par période de retard";
+        QTest::newRow("pourcentage restant")
+            << Json{{"taux_retard", 2.5}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 5}}
+            << "Intérêt de retard : 2,5 % par période\nPénalité : 5 % du capital + intérêt "
+               "restant dû, par période de retard";
     }
     void retard()
     {
@@ -212,10 +219,10 @@ private slots:
         QTest::addColumn<Json>("cfg");
         QTest::addColumn<bool>("avecEcheancier");
         QTest::newRow("groupe sans échéancier") << "avec" << Json::object() << false;
-        QTest::newRow("créancier privé") << "credit_prive" << Json{{"creancier", {{"nom", "M. Kali"}, {"statut", "commerçant"}}}}
-                                         << true;
-        QTest::newRow("nom du créancier, statut vide") << "microfinance" << Json{{"creancier", {{"nom", "M. Kali"}, {"statut", ""}}}}
-                                                       << true;
+        QTest::newRow("créancier privé") << "credit_prive"
+                                         << Json{{"creancier", {{"nom", "M. Kali"}, {"statut", "commerçant"}}}} << true;
+        QTest::newRow("nom du créancier, statut vide")
+            << "microfinance" << Json{{"creancier", {{"nom", "M. Kali"}, {"statut", ""}}}} << true;
     }
     void contrat()
     {
@@ -224,18 +231,19 @@ private slots:
         QFETCH(bool, avecEcheancier);
         const Json organisation = {{"nom", "Groupe Espoir"}, {"types_organisation", {{"code", u8(type)}}}};
         Json pret = {{"id", "abcd1234-0000"}, {"capital", 50000}, {"taux", 0.8333}, {"devise_code", "XAF"},
-                     {"date_octroi", "2025-01-31"}, {"echeance", "2025-03-02"},
-                     {"garantie", {{"frais_decaissement", 1000}, {"texte", "Une chèvre"}}}};
+            {"date_octroi", "2025-01-31"}, {"echeance", "2025-03-02"},
+            {"garantie", {{"frais_decaissement", 1000}, {"texte", "Une chèvre"}}}};
         if (avecEcheancier) {
             QList<LigneEch> l;
             for (int i = 0; i < 6; ++i)
                 l << ligne(i + 1, QDate(2025, 3 + i, 3), i < 5 ? 833333 : 833335, 50000);
-            pret["echeancier"] = echeancier_credit::echeancierJson(2, "mensuelle", l, "degressif", "constant",
-                                                                   {.tauxSaisi = 5.0, .unite = QStringLiteral("duree")});
+            pret["echeancier"] = echeancier_credit::echeancierJson(
+                2, "mensuelle", l, "degressif", "constant", {.tauxSaisi = 5.0, .unite = QStringLiteral("duree")});
         } else {
             pret["taux"] = 6;
         }
-        const DocNuvra d = echeancier_ui::contratPret(cfg, pret, 2, {{"nom_complet", "Awa"}, {"telephone", "+237 6"}}, organisation);
+        const DocNuvra d =
+            echeancier_ui::contratPret(cfg, pret, 2, {{"nom_complet", "Awa"}, {"telephone", "+237 6"}}, organisation);
         const bool prive = type == "credit_prive";
         QCOMPARE(d.titre, QStringLiteral("Contrat de prêt"));
         QCOMPARE(d.sousTitre, QStringLiteral("N° ABCD1234 · 31/01/2025"));
@@ -252,7 +260,8 @@ private slots:
         QCOMPARE(ligneDe(0, prive ? "Débiteur" : "Emprunteur"), QStringLiteral("Awa"));
         QCOMPARE(ligneDe(0, "Adresse"), QStringLiteral("<absent>"));
         if (avecEcheancier) {
-            QCOMPARE(ligneDe(1, "Taux d'intérêt"), QStringLiteral("5 % pour toute la durée du crédit (soit 0,8333 % par échéance)"));
+            QCOMPARE(ligneDe(1, "Taux d'intérêt"),
+                QStringLiteral("5 % pour toute la durée du crédit (soit 0,8333 % par échéance)"));
             QCOMPARE(ligneDe(1, "Nombre d'échéances"), QStringLiteral("6 · Chaque mois"));
             QCOMPARE(ligneDe(1, "Total des intérêts"), QStringLiteral("3 000,00 XAF"));
             QCOMPARE(ligneDe(1, "Frais de dossier"), QStringLiteral("1 000,00 XAF"));
@@ -270,8 +279,9 @@ private slots:
         }
         QCOMPARE(ligneDe(1, "Garantie"), QStringLiteral("Une chèvre"));
         QCOMPARE(d.blocs[4].notes.size(), prive ? 6 : 5);
-        QCOMPARE(d.blocs[3].notes, QStringList{"Intérêt de retard : " + QString(avecEcheancier ? "0.8333" : "6")
-                                               + " % par période · Pénalité : aucune"});
+        QCOMPARE(d.blocs[3].notes,
+            QStringList{"Intérêt de retard : " + QString(avecEcheancier ? "0.8333" : "6")
+                + " % par période · Pénalité : aucune"});
         QCOMPARE(d.blocs[5].lignes[0].valeur, QString(13, QChar(0x2026)));
     }
 };

@@ -5,7 +5,6 @@
 
 #include <QtTest>
 
-
 namespace {
 
 editeur_ech::Hote hote(qint64 capital = 100000)
@@ -91,11 +90,21 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("methodeApres");
         QTest::addColumn<bool>("manuelOffert");
-        QTest::newRow("montants depuis manuel") << "manuel" << "montants" << "degressif" << false;
-        QTest::newRow("intérêts seuls depuis dégressif") << "degressif" << "interets_seuls" << "fixe" << true;
-        QTest::newRow("intérêts seuls garde aucun") << "aucun" << "interets_seuls" << "aucun" << true;
-        QTest::newRow("constant garde manuel") << "manuel" << "constant" << "manuel" << true;
-        QTest::newRow("dégressif marqué") << "fixe" << "degressif_marque" << "degressif" << false;
+        QTest::newRow("montants depuis manuel") << "manuel"
+                                                << "montants"
+                                                << "degressif" << false;
+        QTest::newRow("intérêts seuls depuis dégressif") << "degressif"
+                                                         << "interets_seuls"
+                                                         << "fixe" << true;
+        QTest::newRow("intérêts seuls garde aucun") << "aucun"
+                                                    << "interets_seuls"
+                                                    << "aucun" << true;
+        QTest::newRow("constant garde manuel") << "manuel"
+                                               << "constant"
+                                               << "manuel" << true;
+        QTest::newRow("dégressif marqué") << "fixe"
+                                          << "degressif_marque"
+                                          << "degressif" << false;
     }
     void choixDuMode()
     {
@@ -218,8 +227,8 @@ private slots:
         QTest::addColumn<QList<qint64>>("suivants");
         QTest::addColumn<qint64>("restantApres1");
         QTest::newRow("juste") << qint64(100000) << "40000" << QList<qint64>{20000, 20000, 20000} << qint64(60000);
-        QTest::newRow("reste sur la dernière") << qint64(100001) << "40000" << QList<qint64>{20000, 20000, 20001}
-                                               << qint64(60001);
+        QTest::newRow("reste sur la dernière")
+            << qint64(100001) << "40000" << QList<qint64>{20000, 20000, 20001} << qint64(60001);
         QTest::newRow("au-delà du capital") << qint64(100000) << "120000" << QList<qint64>{0, 0, 0} << qint64(-20000);
     }
     void repartir()
@@ -282,9 +291,10 @@ private slots:
             const editeur_ech::VueEditeur v = editeur_ech::vue(r, hote());
             // The last line takes what is left of the capital.
             QCOMPARE(capitaux(r), (QList<qint64>{60000, 40000, 0}));
-            const QString attendu = QStringLiteral("Les montants saisis ne tombent pas juste : la dernière échéance devient 0 CDF "
-                                                   "(au lieu de %1 CDF) pour solder capital et intérêts.")
-                                        .arg(editeur_ech::montant(r.totaux->last(), 0));
+            const QString attendu =
+                QStringLiteral("Les montants saisis ne tombent pas juste : la dernière échéance devient 0 CDF "
+                               "(au lieu de %1 CDF) pour solder capital et intérêts.")
+                    .arg(editeur_ech::montant(r.totaux->last(), 0));
             QVERIFY2(sommaireContient(v, attendu), qPrintable(v.sommaire.last().texte));
             QCOMPARE(v.recalculer, QStringLiteral("Proposition de départ"));
             QCOMPARE(v.tableau[0][5].geste, editeur_ech::Geste::total);

@@ -11,16 +11,14 @@ namespace {
 // from 15 February of 1 000 interest each, the capital spread by parts.
 Json pretEch(const QString &mode = {}, const QList<qint64> &parts = {}, Json extra = Json::object())
 {
-    Json c{{"id", "c1"},          {"organisation_id", "o1"},    {"capital", 60000},     {"taux", 5},
-           {"devise_code", "CDF"}, {"date_octroi", "2025-01-15"}, {"echeance", "2025-07-15"}};
+    Json c{{"id", "c1"}, {"organisation_id", "o1"}, {"capital", 60000}, {"taux", 5}, {"devise_code", "CDF"},
+        {"date_octroi", "2025-01-15"}, {"echeance", "2025-07-15"}};
     if (mode.isEmpty())
         return c;
     Json lignes = Json::array();
     for (int i = 0; i < parts.size(); ++i)
-        lignes.push_back(Json{{"n", i + 1},
-                              {"date", u8(QDate(2025, 2, 15).addMonths(i).toString(Qt::ISODate))},
-                              {"capital", parts[i]},
-                              {"interet", 1000}});
+        lignes.push_back(Json{{"n", i + 1}, {"date", u8(QDate(2025, 2, 15).addMonths(i).toString(Qt::ISODate))},
+            {"capital", parts[i]}, {"interet", 1000}});
     Json e{{"mode", u8(mode)}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         e[it.key()] = it.value();
@@ -51,9 +49,11 @@ private slots:
         QCOMPARE(r.lignes[0].capital, 60000);
         QCOMPARE(r.lignes[0].interet, 3000); // 5 % flat for the whole loan
         QCOMPARE(modifier_ech::noteClassique(c, 0).value_or(QString()),
-                 QStringLiteral("Crédit classique : son intérêt (3 000 CDF) valait pour toute la durée. Répartis-le à la main "
-                                "sur les nouvelles échéances (méthode « saisi échéance par échéance »)."));
-        QVERIFY(modifier_ech::texteIntro(c, 0).startsWith(QStringLiteral("Le crédit reste le même (capital 60 000 CDF).")));
+            QStringLiteral(
+                "Crédit classique : son intérêt (3 000 CDF) valait pour toute la durée. Répartis-le à la main "
+                "sur les nouvelles échéances (méthode « saisi échéance par échéance »)."));
+        QVERIFY(
+            modifier_ech::texteIntro(c, 0).startsWith(QStringLiteral("Le crédit reste le même (capital 60 000 CDF).")));
     }
 
     void pretAvecEcheancier()
@@ -68,7 +68,8 @@ private slots:
         QCOMPARE(r.n, 6);
         QCOMPARE(r.premiere, QDate(2025, 2, 15));
         QCOMPARE(r.unite, QStringLiteral("mois"));
-        QCOMPARE(modifier_ech::reglageDepart(pretEch(QStringLiteral("constant"), {60000}), 0).methode, QStringLiteral("manuel"));
+        QCOMPARE(modifier_ech::reglageDepart(pretEch(QStringLiteral("constant"), {60000}), 0).methode,
+            QStringLiteral("manuel"));
     }
 
     void enregistrer_data()
@@ -80,28 +81,39 @@ private slots:
         QTest::addColumn<QString>("erreur");
         QTest::addColumn<Json>("attendu"); // keys expected in the map sent
         const Json seuls = pretEch(QStringLiteral("interets_seuls"), kInteretsSeuls);
-        QTest::newRow("raison de 4 caractères") << seuls << kInteretsSeuls << "abcd" << "modification"
-                                                << "Écris la raison de la modification (au moins 5 caractères) : elle reste "
-                                                   "dans l'historique."
-                                                << Json();
-        QTest::newRow("capital incomplet avant la raison") << seuls << QList<qint64>{0, 0, 50000} << "ab" << "modification"
-                                                           << "La somme du capital des échéances (50 000) doit être égale au "
-                                                              "capital du crédit (60 000)."
-                                                           << Json();
+        QTest::newRow("raison de 4 caractères")
+            << seuls << kInteretsSeuls << "abcd"
+            << "modification"
+            << "Écris la raison de la modification (au moins 5 caractères) : elle reste "
+               "dans l'historique."
+            << Json();
+        QTest::newRow("capital incomplet avant la raison")
+            << seuls << QList<qint64>{0, 0, 50000} << "ab"
+            << "modification"
+            << "La somme du capital des échéances (50 000) doit être égale au "
+               "capital du crédit (60 000)."
+            << Json();
         QTest::newRow("raison rognée, mode du prêt gardé")
-            << seuls << QList<qint64>{10000, 10000, 10000, 10000, 10000, 10000} << "  abcde  " << "restructuration" << ""
-            << Json{{"mode", "interets_seuls"}, {"renouvellement", nullptr}};
-        QTest::newRow("renouvellement") << seuls << kInteretsSeuls << "Renouvellement de 3 période(s) accepté par le débiteur"
-                                        << "renouvellement" << "" << Json{{"mode", "interets_seuls"}, {"renouvellement", true}};
+            << seuls << QList<qint64>{10000, 10000, 10000, 10000, 10000, 10000} << "  abcde  "
+            << "restructuration"
+            << "" << Json{{"mode", "interets_seuls"}, {"renouvellement", nullptr}};
+        QTest::newRow("renouvellement") << seuls << kInteretsSeuls
+                                        << "Renouvellement de 3 période(s) accepté par le débiteur"
+                                        << "renouvellement"
+                                        << "" << Json{{"mode", "interets_seuls"}, {"renouvellement", true}};
         QTest::newRow("classique stocké personnalisé") << pretEch() << QList<qint64>{30000, 30000} << "Accord du comité"
-                                                       << "modification" << "" << Json{{"mode", "personnalise"}};
+                                                       << "modification"
+                                                       << "" << Json{{"mode", "personnalise"}};
         QTest::newRow("dégressif marqué garde son profil")
-            << pretEch(QStringLiteral("degressif"), {20000, 20000, 20000}, Json{{"profil", "marque"}}) << QList<qint64>{30000, 30000}
-            << "Récolte retardée" << "modification" << "" << Json{{"mode", "degressif"}, {"profil", "marque"}};
+            << pretEch(QStringLiteral("degressif"), {20000, 20000, 20000}, Json{{"profil", "marque"}})
+            << QList<qint64>{30000, 30000} << "Récolte retardée"
+            << "modification"
+            << "" << Json{{"mode", "degressif"}, {"profil", "marque"}};
         QTest::newRow("montants fixés gardent leur saisie")
             << pretEch(QStringLiteral("personnalise"), {20000, 20000, 20000}, Json{{"saisie", "montants"}})
-            << QList<qint64>{30000, 30000} << "Récolte retardée" << "modification" << ""
-            << Json{{"mode", "personnalise"}, {"saisie", "montants"}};
+            << QList<qint64>{30000, 30000} << "Récolte retardée"
+            << "modification"
+            << "" << Json{{"mode", "personnalise"}, {"saisie", "montants"}};
     }
     void enregistrer()
     {
@@ -121,7 +133,8 @@ private slots:
             QCOMPARE(std::get<QString>(p), erreur);
             return;
         }
-        QVERIFY2(std::holds_alternative<Json>(p), qPrintable(std::holds_alternative<QString>(p) ? std::get<QString>(p) : QString()));
+        QVERIFY2(std::holds_alternative<Json>(p),
+            qPrintable(std::holds_alternative<QString>(p) ? std::get<QString>(p) : QString()));
         const Json &j = std::get<Json>(p);
         QCOMPARE(json::texte(j, "p_credit"), QStringLiteral("c1"));
         QCOMPARE(json::texte(j, "p_motif"), motif.trimmed());
@@ -148,7 +161,8 @@ private slots:
             QCOMPARE(r[i].interet, 1000);
             QCOMPARE(r[i].capital, i == 8 ? 60000 : 0);
         }
-        QCOMPARE(modifier_ech::motifRenouvellement(3), QStringLiteral("Renouvellement de 3 période(s) accepté par le débiteur"));
+        QCOMPARE(modifier_ech::motifRenouvellement(3),
+            QStringLiteral("Renouvellement de 3 période(s) accepté par le débiteur"));
         // A last due day on the 31st falls on the last day of shorter months.
         const QList<LigneEch> fin{{1, QDate(2025, 1, 31), 50000, 1000, 0}};
         const QList<LigneEch> f = echeancier_ui::renouvelerLignes(fin, 2, QStringLiteral("mensuelle"));
@@ -158,14 +172,17 @@ private slots:
         QCOMPARE(modifier_ech::bornerPeriodes(25), 24);
         QCOMPARE(modifier_ech::bornerPeriodes(24), 24);
         QCOMPARE(modifier_ech::texteRenouvellement(c, 0, 60000, l),
-                 QStringLiteral("Le capital (60 000 CDF) reste dû ; chaque période ajoutée porte le même intérêt (1 000 CDF). Ce "
-                                "n'est jamais automatique : le débiteur doit être d'accord."));
+            QStringLiteral(
+                "Le capital (60 000 CDF) reste dû ; chaque période ajoutée porte le même intérêt (1 000 CDF). Ce "
+                "n'est jamais automatique : le débiteur doit être d'accord."));
     }
 
     void succes()
     {
-        QCOMPARE(modifier_ech::succes(Json(2)), QStringLiteral("Échéancier enregistré (version 2). L'ancien reste dans l'historique."));
-        QCOMPARE(modifier_ech::succes(Json("3")), QStringLiteral("Échéancier enregistré (version 3). L'ancien reste dans l'historique."));
+        QCOMPARE(modifier_ech::succes(Json(2)),
+            QStringLiteral("Échéancier enregistré (version 2). L'ancien reste dans l'historique."));
+        QCOMPARE(modifier_ech::succes(Json("3")),
+            QStringLiteral("Échéancier enregistré (version 3). L'ancien reste dans l'historique."));
     }
 };
 

@@ -12,7 +12,8 @@ const QDateTime maintenantNc(QDate(2025, 6, 1), QTime(12, 0));
 
 Json organisation(const char *type, Json cfgRegles = Json())
 {
-    Json o = {{"id", "org1"}, {"nom", "Groupe Espoir"}, {"devise_reference", "XAF"}, {"types_organisation", {{"code", type}}}};
+    Json o = {{"id", "org1"}, {"nom", "Groupe Espoir"}, {"devise_reference", "XAF"},
+        {"types_organisation", {{"code", type}}}};
     (void)cfgRegles;
     return o;
 }
@@ -22,8 +23,8 @@ InfoDevises devises()
     return InfoDevises({"XAF", "USD"}, {{"XAF", 1.0}}, {{"XAF", 2}, {"USD", 2}}, Json::array());
 }
 
-nc::Etat etat(const char *type = "avec", Json cfg = Json::object(), std::optional<QString> membre = QStringLiteral("m1"),
-          QDate jour = QDate(2025, 6, 1))
+nc::Etat etat(const char *type = "avec", Json cfg = Json::object(),
+    std::optional<QString> membre = QStringLiteral("m1"), QDate jour = QDate(2025, 6, 1))
 {
     return nc::depart(organisation(type), std::move(cfg), devises(), std::move(membre), jour);
 }
@@ -31,10 +32,13 @@ nc::Etat etat(const char *type = "avec", Json cfg = Json::object(), std::optiona
 Json pretNc(const char *id, double capital, double taux, const char *statut = "en_cours")
 {
     return {{"id", id}, {"membre_id", "m1"}, {"devise_code", "XAF"}, {"capital", capital}, {"taux", taux},
-            {"date_octroi", "2025-05-01"}, {"echeance", "2025-12-01"}, {"statut", statut}};
+        {"date_octroi", "2025-05-01"}, {"echeance", "2025-12-01"}, {"statut", statut}};
 }
 
-nc::Ids ids() { return {"cred-0001-aaaa", "deca-0002-bbbb", "frai-0003", "inte-0004"}; }
+nc::Ids ids()
+{
+    return {"cred-0001-aaaa", "deca-0002-bbbb", "frai-0003", "inte-0004"};
+}
 
 } // namespace
 
@@ -49,15 +53,20 @@ private slots:
         QTest::addColumn<bool>("octroi");
         QTest::addColumn<qint64>("interet");
         QTest::addColumn<QStringList>("carte");
-        QTest::newRow("intérêt à l'octroi") << "100000" << "10" << true << qint64(1000000)
-                                            << QStringList{"Intérêt payé maintenant : 10 000,00 XAF",
-                                                           "Montant net remis : 90 000,00 XAF",
-                                                           "Reste à rembourser (capital) : 100 000,00 XAF"};
-        QTest::newRow("intérêt à la fin") << "100000" << "10" << false << qint64(1000000)
-                                          << QStringList{"Intérêt : 10 000,00 XAF", "Total à rembourser : 110 000,00 XAF"};
-        QTest::newRow("0,125 % compte 13 centièmes") << "100" << "0,125" << false << qint64(13)
-                                                     << QStringList{"Intérêt : 0,13 XAF", "Total à rembourser : 100,13 XAF"};
-        QTest::newRow("montant vide") << "" << "10" << false << qint64(0)
+        QTest::newRow("intérêt à l'octroi")
+            << "100000"
+            << "10" << true << qint64(1000000)
+            << QStringList{"Intérêt payé maintenant : 10 000,00 XAF", "Montant net remis : 90 000,00 XAF",
+                   "Reste à rembourser (capital) : 100 000,00 XAF"};
+        QTest::newRow("intérêt à la fin")
+            << "100000"
+            << "10" << false << qint64(1000000)
+            << QStringList{"Intérêt : 10 000,00 XAF", "Total à rembourser : 110 000,00 XAF"};
+        QTest::newRow("0,125 % compte 13 centièmes")
+            << "100"
+            << "0,125" << false << qint64(13) << QStringList{"Intérêt : 0,13 XAF", "Total à rembourser : 100,13 XAF"};
+        QTest::newRow("montant vide") << ""
+                                      << "10" << false << qint64(0)
                                       << QStringList{"Intérêt : 0,00 XAF", "Total à rembourser : 0,00 XAF"};
     }
     void figures()
@@ -84,13 +93,18 @@ private slots:
         QTest::addColumn<QString>("frequence");
         QTest::addColumn<QString>("aide");
         QTest::addColumn<double>("tauxStocke");
-        QTest::newRow("an mensuel") << "an" << "mensuelle"
+        QTest::newRow("an mensuel") << "an"
+                                    << "mensuelle"
                                     << "Soit 1 % par échéance (calcul proportionnel, sans intérêts composés)" << 1.0;
-        QTest::newRow("an hebdomadaire") << "an" << "hebdomadaire"
+        QTest::newRow("an hebdomadaire") << "an"
+                                         << "hebdomadaire"
                                          << "Soit 0,2301 % par échéance (calcul proportionnel, sans intérêts composés)"
                                          << 0.2301;
-        QTest::newRow("mois mensuel") << "mois" << "mensuelle" << "" << 12.0;
-        QTest::newRow("durée") << "duree" << "mensuelle"
+        QTest::newRow("mois mensuel") << "mois"
+                                      << "mensuelle"
+                                      << "" << 12.0;
+        QTest::newRow("durée") << "duree"
+                               << "mensuelle"
                                << "Intérêt total : 12 000,00 XAF (12 % du capital), réparti sur les échéances" << 1.0;
     }
     void aide()
@@ -110,7 +124,8 @@ private slots:
         e.modePenalite = QStringLiteral("aucune");
         QCOMPARE(nc::aideTaux(e).value_or(QString()), aide);
         QVERIFY(!nc::refusConditions(e, Lignes(), std::nullopt));
-        const nc::Enregistrement r = nc::enregistrement(e, ids(), "u1", Json::object(), {{"canal", "especes"}}, QDate(2025, 6, 1));
+        const nc::Enregistrement r =
+            nc::enregistrement(e, ids(), "u1", Json::object(), {{"canal", "especes"}}, QDate(2025, 6, 1));
         QCOMPARE(json::nombre(r.credit, "taux"), tauxStocke);
     }
 
@@ -152,14 +167,20 @@ private slots:
         QTest::addColumn<QString>("taux");
         QTest::addColumn<qint64>("frais");
         const Json seuls = {{"id", "p1"}, {"nom", "Saison"}, {"mode", "interets_seuls"}, {"taux", 3}};
-        QTest::newRow("intérêts seuls refusés en avec") << "avec" << seuls << "classique" << "3" << qint64(0);
-        QTest::newRow("intérêts seuls en microfinance") << "microfinance" << seuls << "interets_seuls" << "3" << qint64(0);
+        QTest::newRow("intérêts seuls refusés en avec") << "avec" << seuls << "classique"
+                                                        << "3" << qint64(0);
+        QTest::newRow("intérêts seuls en microfinance") << "microfinance" << seuls << "interets_seuls"
+                                                        << "3" << qint64(0);
         QTest::newRow("clés d'un autre genre ignorées")
-            << "microfinance" << Json{{"id", "p2"}, {"nom", "X"}, {"mode", 5}, {"taux", "7"}, {"n", "12"}, {"frais_pct", "2"}}
-            << "classique" << "" << qint64(0);
+            << "microfinance"
+            << Json{{"id", "p2"}, {"nom", "X"}, {"mode", 5}, {"taux", "7"}, {"n", "12"}, {"frais_pct", "2"}}
+            << "classique"
+            << "" << qint64(0);
         QTest::newRow("frais 2 %") << "microfinance"
-                                   << Json{{"id", "p3"}, {"nom", "Fr"}, {"mode", "constant"}, {"taux", 2.5}, {"frais_pct", 2}}
-                                   << "constant" << "2,5" << qint64(100000);
+                                   << Json{{"id", "p3"}, {"nom", "Fr"}, {"mode", "constant"}, {"taux", 2.5},
+                                          {"frais_pct", 2}}
+                                   << "constant"
+                                   << "2,5" << qint64(100000);
     }
     void produits()
     {
@@ -196,20 +217,23 @@ private slots:
         QTest::addColumn<double>("multiple");
         QTest::addColumn<double>("montant");
         QTest::addColumn<QString>("refus");
-        const QString plafond = "Plafond dépassé : le membre peut emprunter au plus 3 fois son épargne, soit 3 000,00 XAF "
-                                "(crédits en cours compris). Demandé : %1 XAF.";
+        const QString plafond =
+            "Plafond dépassé : le membre peut emprunter au plus 3 fois son épargne, soit 3 000,00 XAF "
+            "(crédits en cours compris). Demandé : %1 XAF.";
         const Json dette = Json::array({pretNc("c1", 400, 25)});
         QTest::newRow("sans dette, 3 000") << Json::array() << Json::array() << "XAF" << 3.0 << 3000.0 << "";
-        QTest::newRow("sans dette, 3 000,01") << Json::array() << Json::array() << "XAF" << 3.0 << 3000.01
-                                              << plafond.arg("3 000,01");
+        QTest::newRow("sans dette, 3 000,01")
+            << Json::array() << Json::array() << "XAF" << 3.0 << 3000.01 << plafond.arg("3 000,01");
         QTest::newRow("dette 500, 2 500") << dette << Json::array() << "XAF" << 3.0 << 2500.0 << "";
-        QTest::newRow("dette 500, 2 500,01") << dette << Json::array() << "XAF" << 3.0 << 2500.01 << plafond.arg("3 000,01");
-        QTest::newRow("à valider compte") << Json::array() << Json::array({pretNc("c2", 400, 25, "a_valider")}) << "XAF" << 3.0
-                                          << 2500.01 << plafond.arg("3 000,01");
-        QTest::newRow("refusé ne compte pas") << Json::array() << Json::array({pretNc("c3", 400, 25, "refuse")}) << "XAF"
-                                              << 3.0 << 2500.01 << "";
-        QTest::newRow("USD sans taux") << Json::array() << Json::array() << "USD" << 3.0 << 10.0
-                                       << "Taux de change manquant pour vérifier le plafond. Définis-le dans « Devises et taux ».";
+        QTest::newRow("dette 500, 2 500,01")
+            << dette << Json::array() << "XAF" << 3.0 << 2500.01 << plafond.arg("3 000,01");
+        QTest::newRow("à valider compte") << Json::array() << Json::array({pretNc("c2", 400, 25, "a_valider")}) << "XAF"
+                                          << 3.0 << 2500.01 << plafond.arg("3 000,01");
+        QTest::newRow("refusé ne compte pas")
+            << Json::array() << Json::array({pretNc("c3", 400, 25, "refuse")}) << "XAF" << 3.0 << 2500.01 << "";
+        QTest::newRow("USD sans taux")
+            << Json::array() << Json::array() << "USD" << 3.0 << 10.0
+            << "Taux de change manquant pour vérifier le plafond. Définis-le dans « Devises et taux ».";
         QTest::newRow("multiple 0 : jamais") << Json::array() << Json::array() << "XAF" << 0.0 << 1e9 << "";
     }
     void plafond()
@@ -223,7 +247,8 @@ private slots:
         nc::Etat e = etat("avec", {{"regles_groupe", {{"credit_multiple", multiple}}}});
         QCOMPARE(e.regles.creditMultiple, multiple);
         e.dev = devise;
-        QCOMPARE(nc::depassement(e, montant, 1000, credits, attente, Lignes(), maintenantNc).value_or(QString()), refus);
+        QCOMPARE(
+            nc::depassement(e, montant, 1000, credits, attente, Lignes(), maintenantNc).value_or(QString()), refus);
         // The savings line shows the granted loans only.
         const nc::LigneEpargne l = nc::ligneEpargne(e, 1000, credits, Lignes(), maintenantNc);
         QCOMPARE(l.doit, !credits.empty());
@@ -233,27 +258,41 @@ private slots:
     {
         QTest::addColumn<QString>("cas");
         QTest::addColumn<QString>("refus");
-        QTest::newRow("pas de membre") << "sans_membre" << "Choisis le membre.";
-        QTest::newRow("montant 0") << "montant0" << "Indique le montant du crédit.";
-        QTest::newRow("montant trop précis") << "montant_20000,005" << "Montant trop précis : en XAF, 2 décimales au plus.";
+        QTest::newRow("pas de membre") << "sans_membre"
+                                       << "Choisis le membre.";
+        QTest::newRow("montant 0") << "montant0"
+                                   << "Indique le montant du crédit.";
+        QTest::newRow("montant trop précis") << "montant_20000,005"
+                                             << "Montant trop précis : en XAF, 2 décimales au plus.";
         QTest::newRow("montant trop grand") << "montant_1e30" << Montant::texteTropGrand(QStringLiteral("XAF"), 2);
-        QTest::newRow("fonds insuffisant") << "fonds_20000,01" << "Fonds du bailleur insuffisant : 20 000,00 XAF disponibles.";
-        QTest::newRow("fonds suffisant") << "fonds_20000" << "";
-        QTest::newRow("taux vide") << "taux_vide" << "Indique le taux d'intérêt (0 s'il n'y en a pas).";
-        QTest::newRow("taux 0") << "taux0" << "";
-        QTest::newRow("échéance au jour d'octroi") << "echeance" << "L'échéance doit être après la date d'octroi.";
-        QTest::newRow("frais égaux au crédit") << "frais" << "Les frais retenus à la remise ne peuvent pas dépasser le crédit.";
+        QTest::newRow("fonds insuffisant") << "fonds_20000,01"
+                                           << "Fonds du bailleur insuffisant : 20 000,00 XAF disponibles.";
+        QTest::newRow("fonds suffisant") << "fonds_20000"
+                                         << "";
+        QTest::newRow("taux vide") << "taux_vide"
+                                   << "Indique le taux d'intérêt (0 s'il n'y en a pas).";
+        QTest::newRow("taux 0") << "taux0"
+                                << "";
+        QTest::newRow("échéance au jour d'octroi") << "echeance"
+                                                   << "L'échéance doit être après la date d'octroi.";
+        QTest::newRow("frais égaux au crédit") << "frais"
+                                               << "Les frais retenus à la remise ne peuvent pas dépasser le crédit.";
         QTest::newRow("contrat non coché")
             << "prive_contrat"
             << "Coche « Le débiteur a lu et accepté le contrat » (contrat signé sur papier ou accepté par message).";
         QTest::newRow("capital du créancier")
             << "prive_capital"
             << "Capital disponible insuffisant : 0,00 XAF. Enregistre d'abord un apport du créancier (Espace du créancier).";
-        QTest::newRow("capital court mais fonds") << "prive_fonds" << "";
-        QTest::newRow("pourcentage vide") << "penalite" << "Indique le pourcentage de la pénalité, ou choisis « Aucune ».";
-        QTest::newRow("montant fixe vide") << "penalite_fixe" << "Indique le montant de la pénalité, ou choisis « Aucune ».";
-        QTest::newRow("paiement") << "paiement" << "Référence trop courte";
-        QTest::newRow("produit") << "produit" << "produit";
+        QTest::newRow("capital court mais fonds") << "prive_fonds"
+                                                  << "";
+        QTest::newRow("pourcentage vide") << "penalite"
+                                          << "Indique le pourcentage de la pénalité, ou choisis « Aucune ».";
+        QTest::newRow("montant fixe vide") << "penalite_fixe"
+                                           << "Indique le montant de la pénalité, ou choisis « Aucune ».";
+        QTest::newRow("paiement") << "paiement"
+                                  << "Référence trop courte";
+        QTest::newRow("produit") << "produit"
+                                 << "produit";
     }
     void controles()
     {
@@ -264,8 +303,9 @@ private slots:
         e.champTaux = QStringLiteral("5");
         e.modePenalite = QStringLiteral("aucune");
         e.contratAccepte = true;
-        Json mv = Json::array({Json{{"type", "subvention_recue"}, {"fonds_id", "f1"}, {"devise_code", "XAF"}, {"montant", 20000}},
-                               Json{{"type", "epargne"}, {"devise_code", "XAF"}, {"montant", 50000}}});
+        Json mv = Json::array(
+            {Json{{"type", "subvention_recue"}, {"fonds_id", "f1"}, {"devise_code", "XAF"}, {"montant", 20000}},
+                Json{{"type", "epargne"}, {"devise_code", "XAF"}, {"montant", 50000}}});
         std::optional<QString> paiement;
         if (cas == "sans_membre") {
             e.membreChoisi.reset();
@@ -292,7 +332,8 @@ private slots:
         } else if (cas == "prive_capital") {
             mv = Json::array({Json{{"type", "decaissement_credit"}, {"devise_code", "XAF"}, {"montant", 1}}});
         } else if (cas == "prive_fonds") {
-            mv = Json::array({Json{{"type", "subvention_recue"}, {"fonds_id", "f1"}, {"devise_code", "XAF"}, {"montant", 20000}}});
+            mv = Json::array(
+                {Json{{"type", "subvention_recue"}, {"fonds_id", "f1"}, {"devise_code", "XAF"}, {"montant", 20000}}});
             e.fondsChoisi = QStringLiteral("f1");
             // the fund's own inflow is the creditor's cash as well: take it out
             mv.push_back(Json{{"type", "decaissement_credit"}, {"devise_code", "XAF"}, {"montant", 15000}});
@@ -307,13 +348,15 @@ private slots:
             // a product refusal comes before the rate
             e.champTaux.clear();
         }
-        const std::optional<QString> r = nc::refusSaisie(e) ? nc::refusSaisie(e) : nc::refusConditions(e, Lignes(mv), paiement);
+        const std::optional<QString> r =
+            nc::refusSaisie(e) ? nc::refusSaisie(e) : nc::refusConditions(e, Lignes(mv), paiement);
         if (cas == "produit")
             QVERIFY(r && !r->contains("taux d'intérêt"));
         else
             QCOMPARE(r.value_or(QString()), refus);
         if (cas == "taux0" && !r) {
-            const nc::Enregistrement x = nc::enregistrement(e, ids(), "u1", Json::object(), Json::object(), e.dateOctroi);
+            const nc::Enregistrement x =
+                nc::enregistrement(e, ids(), "u1", Json::object(), Json::object(), e.dateOctroi);
             QCOMPARE(json::nombre(x.credit, "taux", -1), 0.0);
         }
     }
@@ -326,16 +369,18 @@ private slots:
         e.champTaux = QStringLiteral("10");
         e.modePenalite = QStringLiteral("aucune");
         QVERIFY(!nc::refusConditions(e, Lignes(), std::nullopt));
-        const nc::Enregistrement r = nc::enregistrement(e, ids(), "u1", Json::object(), {{"canal", "especes"}}, e.dateOctroi);
+        const nc::Enregistrement r =
+            nc::enregistrement(e, ids(), "u1", Json::object(), {{"canal", "especes"}}, e.dateOctroi);
         QVERIFY(!r.aValider);
         const Json g = {{"taux_retard", 10.0}, {"penalite_mode", "aucune"}, {"penalite_taux", 0.0},
-                        {"penalite_base", "reste_echeance"}, {"penalite_repetee", true}, {"penalite", 0.0}};
+            {"penalite_base", "reste_echeance"}, {"penalite_repetee", true}, {"penalite", 0.0}};
         QCOMPARE(r.credit["garantie"], g);
         QStringList cles;
         for (auto it = r.credit.begin(); it != r.credit.end(); ++it)
             cles << qs(it.key());
-        QCOMPARE(cles, QStringList({"id", "organisation_id", "membre_id", "devise_code", "capital", "taux", "periodicite",
-                                    "date_octroi", "echeance", "statut", "garantie"}));
+        QCOMPARE(cles,
+            QStringList({"id", "organisation_id", "membre_id", "devise_code", "capital", "taux", "periodicite",
+                "date_octroi", "echeance", "statut", "garantie"}));
         QCOMPARE(json::texte(r.credit, "echeance"), QStringLiteral("2025-07-01"));
         QCOMPARE(json::nombre(r.decaissement, "montant"), 100000.0);
         QCOMPARE(r.decaissement["details"], Json({{"canal", "especes"}}));
@@ -376,7 +421,8 @@ private slots:
             QCOMPARE(l.interet, qint64(120000));
         }
         QCOMPARE(e.ech.lignes.first().date, QDate(2025, 3, 3));
-        const nc::Enregistrement r = nc::enregistrement(e, ids(), "u1", Json::object(), {{"canal", "especes"}}, QDate(2025, 1, 31));
+        const nc::Enregistrement r =
+            nc::enregistrement(e, ids(), "u1", Json::object(), {{"canal", "especes"}}, QDate(2025, 1, 31));
         QCOMPARE(json::texte(r.credit, "echeance"), QStringLiteral("2025-08-03"));
         QCOMPARE(json::nombre(r.credit, "taux"), 2.0);
         QCOMPARE(json::texte(r.credit, "periodicite"), QStringLiteral("mensuel"));
@@ -402,7 +448,8 @@ private slots:
         e.ech.fraisQuand = QStringLiteral("premiere");
         e.ech.modifie = false;
         QVERIFY(!nc::refusConditions(e, Lignes(mv), std::nullopt));
-        const nc::Enregistrement s = nc::enregistrement(e, ids(), "u1", Json::object(), Json::object(), QDate(2025, 1, 31));
+        const nc::Enregistrement s =
+            nc::enregistrement(e, ids(), "u1", Json::object(), Json::object(), QDate(2025, 1, 31));
         QVERIFY(!s.frais);
         QVERIFY(!s.credit["garantie"].contains("frais_decaissement"));
     }
@@ -415,13 +462,15 @@ private slots:
         e.interetOctroi = true;
         e.fondsChoisi = QStringLiteral("f1");
         e.bailleursOuverts = Json::array({Json{{"id", "b1"}, {"nom", "Fondation"}, {"fonds_id", "f1"}}});
-        const nc::Enregistrement r = nc::enregistrement(e, ids(), "u1", {{"caisse_id", "k1"}}, {{"canal", "especes"}}, e.dateOctroi);
+        const nc::Enregistrement r =
+            nc::enregistrement(e, ids(), "u1", {{"caisse_id", "k1"}}, {{"canal", "especes"}}, e.dateOctroi);
         QVERIFY(r.aValider);
         QCOMPARE(json::texte(r.credit, "statut"), QStringLiteral("a_valider"));
         QCOMPARE(r.lignesValidation().size(), size_t(2));
         QCOMPARE(json::texte(r.decaissement, "fonds_id"), QStringLiteral("f1"));
         QCOMPARE(json::texte(r.decaissement, "caisse_id"), QStringLiteral("k1"));
-        QCOMPARE(r.decaissement["details"], Json({{"canal", "especes"}, {"finance_par", "Fondation"}, {"bailleur_id", "b1"}}));
+        QCOMPARE(r.decaissement["details"],
+            Json({{"canal", "especes"}, {"finance_par", "Fondation"}, {"bailleur_id", "b1"}}));
         QCOMPARE(nc::libelleDemande({{"nom_complet", "Awa Diop"}}), QStringLiteral("Crédit à Awa Diop"));
         e.champMontant = QStringLiteral("499999.99");
         QVERIFY(!nc::enregistrement(e, ids(), "u1", Json::object(), Json::object(), e.dateOctroi).aValider);

@@ -7,7 +7,10 @@
 
 namespace {
 
-Json orgProduit(const char *type) { return Json{{"id", "o1"}, {"devise_reference", "CDF"}, {"types_organisation", {{"code", type}}}}; }
+Json orgProduit(const char *type)
+{
+    return Json{{"id", "o1"}, {"devise_reference", "CDF"}, {"types_organisation", {{"code", type}}}};
+}
 
 QStringList codesModes(const echeancier_credit::Libelles &l)
 {
@@ -48,7 +51,7 @@ private slots:
         QCOMPARE(codesModes(produit_form::modesOfferts(orgProduit("avec"), false)), QStringList{"classique"});
         // An edited product shows its own values.
         const Json p{{"nom", "Commerce"}, {"devise", "USD"}, {"taux", 2.5}, {"n", 12}, {"mode", "constant"},
-                     {"interet_octroi", "oui"}, {"montant_max", 500}};
+            {"interet_octroi", "oui"}, {"montant_max", 500}};
         const produit_form::Etat x = produit_form::initial(orgProduit("avec"), Json{{"echeanciers", true}}, p);
         QCOMPARE(x.taux, QStringLiteral("2,5"));
         QCOMPARE(x.n, QStringLiteral("12"));
@@ -79,7 +82,7 @@ private slots:
         produit_form::Etat e = valide();
         e.mode = QStringLiteral("interets_seuls");
         QCOMPARE(produit_form::modeAffiche(e, orgProduit(type.toUtf8().constData())),
-                 interetsSeuls ? QStringLiteral("interets_seuls") : QStringLiteral("classique"));
+            interetsSeuls ? QStringLiteral("interets_seuls") : QStringLiteral("classique"));
     }
 
     void controles_data()
@@ -91,19 +94,37 @@ private slots:
         const QString taux = QStringLiteral("Indique le taux d'intérêt (0 s'il n'y en a pas).");
         const QString n = QStringLiteral("Nombre d'échéances entre 1 et 360.");
         const QString borne = QStringLiteral("Le minimum dépasse le maximum.");
-        QTest::newRow("nom d'une lettre") << "nom" << "A" << nom;
-        QTest::newRow("nom blanc") << "nom" << "   " << nom;
-        QTest::newRow("taux vide") << "taux" << "" << taux;
-        QTest::newRow("taux négatif") << "taux" << "-1" << taux;
-        QTest::newRow("taux 0") << "taux" << "0" << "";
-        QTest::newRow("0 échéance") << "n" << "0" << n;
-        QTest::newRow("361 échéances") << "n" << "361" << n;
-        QTest::newRow("12,5 échéances") << "n" << "12,5" << n;
-        QTest::newRow("1 échéance") << "n" << "1" << "";
-        QTest::newRow("360 échéances") << "n" << "360" << "";
-        QTest::newRow("min au-dessus du max") << "bornes" << "500|50" << borne;
-        QTest::newRow("max vide") << "bornes" << "500|" << "";
-        QTest::newRow("max 0") << "bornes" << "500|0" << "";
+        QTest::newRow("nom d'une lettre") << "nom"
+                                          << "A" << nom;
+        QTest::newRow("nom blanc") << "nom"
+                                   << "   " << nom;
+        QTest::newRow("taux vide") << "taux"
+                                   << "" << taux;
+        QTest::newRow("taux négatif") << "taux"
+                                      << "-1" << taux;
+        QTest::newRow("taux 0") << "taux"
+                                << "0"
+                                << "";
+        QTest::newRow("0 échéance") << "n"
+                                    << "0" << n;
+        QTest::newRow("361 échéances") << "n"
+                                       << "361" << n;
+        QTest::newRow("12,5 échéances") << "n"
+                                        << "12,5" << n;
+        QTest::newRow("1 échéance") << "n"
+                                    << "1"
+                                    << "";
+        QTest::newRow("360 échéances") << "n"
+                                       << "360"
+                                       << "";
+        QTest::newRow("min au-dessus du max") << "bornes"
+                                              << "500|50" << borne;
+        QTest::newRow("max vide") << "bornes"
+                                  << "500|"
+                                  << "";
+        QTest::newRow("max 0") << "bornes"
+                               << "500|0"
+                               << "";
     }
     void controles()
     {
@@ -138,11 +159,14 @@ private slots:
         e.nom = QStringLiteral("A");
         e.taux.clear();
         e.n = QStringLiteral("0");
-        QCOMPARE(std::get<QString>(produit_form::enregistrer(e, Json(), "x")), QStringLiteral("Donne un nom au produit (ex. « Crédit scolaire »)."));
+        QCOMPARE(std::get<QString>(produit_form::enregistrer(e, Json(), "x")),
+            QStringLiteral("Donne un nom au produit (ex. « Crédit scolaire »)."));
         e.nom = QStringLiteral("Ab");
-        QCOMPARE(std::get<QString>(produit_form::enregistrer(e, Json(), "x")), QStringLiteral("Indique le taux d'intérêt (0 s'il n'y en a pas)."));
+        QCOMPARE(std::get<QString>(produit_form::enregistrer(e, Json(), "x")),
+            QStringLiteral("Indique le taux d'intérêt (0 s'il n'y en a pas)."));
         e.taux = QStringLiteral("1");
-        QCOMPARE(std::get<QString>(produit_form::enregistrer(e, Json(), "x")), QStringLiteral("Nombre d'échéances entre 1 et 360."));
+        QCOMPARE(std::get<QString>(produit_form::enregistrer(e, Json(), "x")),
+            QStringLiteral("Nombre d'échéances entre 1 et 360."));
         // The single due date does not check the count.
         e.mode = QStringLiteral("classique");
         QVERIFY(std::holds_alternative<Json>(produit_form::enregistrer(e, Json(), "x")));
@@ -202,7 +226,8 @@ private slots:
 
     void configuration()
     {
-        const Json cfg{{"taux_interet", 5}, {"produits_credit", Json::array({Json{{"id", "a"}}, 3, "x"})}, {"parts", {{"valeur", 10}}}};
+        const Json cfg{{"taux_interet", 5}, {"produits_credit", Json::array({Json{{"id", "a"}}, 3, "x"})},
+            {"parts", {{"valeur", 10}}}};
         QCOMPARE(produit_form::produitsDe(cfg).size(), size_t(1));
         const Json nouvelle = produit_form::cfgAvecProduits(cfg, Json::array({Json{{"id", "a"}}, Json{{"id", "b"}}}));
         QCOMPARE(nouvelle["produits_credit"].size(), size_t(2));

@@ -14,20 +14,21 @@ Json pretDegressif(const char *methode)
     const int interets[] = {120, 80, 40};
     for (int i = 0; i < 3; ++i)
         lignes.push_back(Json{{"n", i + 1}, {"date", u8(QDate(2024, 2 + i, 1).toString(Qt::ISODate))}, {"capital", 400},
-                              {"interet", interets[i]}});
+            {"interet", interets[i]}});
     return Json{{"id", "c1"}, {"membre_id", "m1"}, {"devise_code", "XAF"}, {"capital", 1200}, {"taux", 10},
-                {"date_octroi", "2024-01-01"}, {"echeance", "2024-04-01"}, {"statut", "en_cours"},
-                {"echeancier", {{"mode", "degressif"}, {"methode_interet", methode}, {"frequence", "mensuelle"}, {"lignes", lignes}}}};
+        {"date_octroi", "2024-01-01"}, {"echeance", "2024-04-01"}, {"statut", "en_cours"},
+        {"echeancier",
+            {{"mode", "degressif"}, {"methode_interet", methode}, {"frequence", "mensuelle"}, {"lignes", lignes}}}};
 }
 
 Json mouvementsDegressif()
 {
     return Json::array({Json{{"id", "d"}, {"credit_id", "c1"}, {"type", "decaissement_credit"}, {"montant", 1200},
-                             {"devise_code", "XAF"}, {"date_mouvement", "2024-01-01"}},
-                        Json{{"id", "p1"}, {"credit_id", "c1"}, {"type", "remboursement_capital"}, {"montant", 400},
-                             {"devise_code", "XAF"}, {"date_mouvement", "2024-02-01"}},
-                        Json{{"id", "p2"}, {"credit_id", "c1"}, {"type", "remboursement_interet"}, {"montant", 120},
-                             {"devise_code", "XAF"}, {"date_mouvement", "2024-02-01"}}});
+                            {"devise_code", "XAF"}, {"date_mouvement", "2024-01-01"}},
+        Json{{"id", "p1"}, {"credit_id", "c1"}, {"type", "remboursement_capital"}, {"montant", 400},
+            {"devise_code", "XAF"}, {"date_mouvement", "2024-02-01"}},
+        Json{{"id", "p2"}, {"credit_id", "c1"}, {"type", "remboursement_interet"}, {"montant", 120},
+            {"devise_code", "XAF"}, {"date_mouvement", "2024-02-01"}}});
 }
 
 remboursement::Contexte contexte()
@@ -52,7 +53,8 @@ private slots:
         QTest::addColumn<int>("priorite");
         QTest::addColumn<QStringList>("types");
         QTest::addColumn<QList<double>>("montants");
-        QTest::newRow("capital d'abord") << int(Priorite::capital) << QStringList{"remboursement_capital"} << QList<double>{500};
+        QTest::newRow("capital d'abord") << int(Priorite::capital) << QStringList{"remboursement_capital"}
+                                         << QList<double>{500};
         QTest::newRow("intérêt d'abord") << int(Priorite::interet)
                                          << QStringList{"remboursement_capital", "remboursement_interet"}
                                          << QList<double>{400, 100};
@@ -63,7 +65,7 @@ private slots:
         QFETCH(QStringList, types);
         QFETCH(QList<double>, montants);
         const Json pret = {{"id", "c2"}, {"membre_id", "m1"}, {"devise_code", "XAF"}, {"capital", 1000}, {"taux", 10},
-                           {"date_octroi", "2024-01-01"}, {"echeance", "2024-12-01"}, {"statut", "en_cours"}};
+            {"date_octroi", "2024-01-01"}, {"echeance", "2024-12-01"}, {"statut", "en_cours"}};
         const QDateTime maintenant(QDate(2024, 2, 15), QTime(10, 0));
         remboursement::Saisie s{credits::etatCredit(Json(pret), Lignes(), 2, maintenant)};
         s.priorite = Priorite(priorite);
@@ -77,7 +79,7 @@ private slots:
             QCOMPARE(json::texte(lignes[size_t(i)], "type"), types[i]);
             QCOMPARE(json::nombre(lignes[size_t(i)], "montant"), montants[i]);
             QCOMPARE(lignes[size_t(i)]["details"],
-                     Json({{"canal", "especes"}, {"priorite", priorite == int(Priorite::capital) ? "capital" : "interet"}}));
+                Json({{"canal", "especes"}, {"priorite", priorite == int(Priorite::capital) ? "capital" : "interet"}}));
             QVERIFY(!lignes[size_t(i)].contains("fonds_id"));
         }
         const remboursement::Vue v = remboursement::vue(s, QStringLiteral("500"), Lignes(), maintenant);
@@ -85,8 +87,8 @@ private slots:
         QVERIFY(v.valider);
         QVERIFY(!v.aPayer && !v.pourSolder);
         // The receipt of a cash payment names no means of payment.
-        const recu::ParamsRecu p = remboursement::recuRemboursement(s, {{"id", "org1"}}, Json::object(), lignes, imp,
-                                                                    imp.reste, std::nullopt);
+        const recu::ParamsRecu p =
+            remboursement::recuRemboursement(s, {{"id", "org1"}}, Json::object(), lignes, imp, imp.reste, std::nullopt);
         QCOMPARE(p.titre, QStringLiteral("Reçu de remboursement"));
         for (const LigneDoc &l : p.operation)
             QVERIFY(l.libelle != QStringLiteral("Moyen de paiement"));
@@ -96,7 +98,8 @@ private slots:
     void echeancierEnUnitesMineures()
     {
         EtatCredit e;
-        e.credit = RangeeCredit(std::make_shared<const Json>(Json{{"id", "c3"}, {"membre_id", "m1"}, {"devise_code", "XAF"}}));
+        e.credit =
+            RangeeCredit(std::make_shared<const Json>(Json{{"id", "c3"}, {"membre_id", "m1"}, {"devise_code", "XAF"}}));
         e.decimales = 2;
         e.reste = {1000, 100, 20, 10, 30};
         e.exigible = Soldes{300, 40, 20, 10, 30};
@@ -108,8 +111,9 @@ private slots:
         QStringList vus;
         for (const Json &m : l)
             vus << json::texte(m, "type") + "=" + json::enTexte(m["montant"]);
-        QCOMPARE(vus, QStringList({"remboursement_capital=4.0", "remboursement_interet=0.4", "frais_credit=0.3",
-                                   "interet_retard=0.2", "penalite=0.1"}));
+        QCOMPARE(vus,
+            QStringList({"remboursement_capital=4.0", "remboursement_interet=0.4", "frais_credit=0.3",
+                "interet_retard=0.2", "penalite=0.1"}));
         QCOMPARE(json::texte(l[0], "fonds_id"), QStringLiteral("f1"));
         QVERIFY(!l[1].contains("fonds_id"));
         QCOMPARE(json::texte(l[0]["details"], "priorite"), QStringLiteral("echeancier"));
@@ -138,7 +142,8 @@ private slots:
         QFETCH(qint64, unites);
         QFETCH(QString, refus);
         EtatCredit e;
-        e.credit = RangeeCredit(std::make_shared<const Json>(Json{{"id", "c3"}, {"membre_id", "m1"}, {"devise_code", "XAF"}}));
+        e.credit =
+            RangeeCredit(std::make_shared<const Json>(Json{{"id", "c3"}, {"membre_id", "m1"}, {"devise_code", "XAF"}}));
         e.decimales = 2;
         e.reste = {1000000, 0, 0, 0, 0};
         const remboursement::Saisie s{e};
@@ -160,11 +165,12 @@ private slots:
         QTest::addColumn<QString>("saisie");
         QTest::addColumn<QString>("resultat");
         QTest::addColumn<bool>("pourSolder");
-        QTest::newRow("dégressif le 15 février") << "degressif" << QDate(2024, 2, 15) << "880,00" << "Le crédit sera soldé."
-                                                << true;
-        QTest::newRow("dégressif le 1er mars") << "degressif" << QDate(2024, 3, 1) << "880,00" << "Il restera : 40,00 XAF"
-                                              << true;
-        QTest::newRow("fixe") << "fixe" << QDate(2024, 2, 15) << "920,00" << "Le crédit sera soldé." << false;
+        QTest::newRow("dégressif le 15 février") << "degressif" << QDate(2024, 2, 15) << "880,00"
+                                                 << "Le crédit sera soldé." << true;
+        QTest::newRow("dégressif le 1er mars") << "degressif" << QDate(2024, 3, 1) << "880,00"
+                                               << "Il restera : 40,00 XAF" << true;
+        QTest::newRow("fixe") << "fixe" << QDate(2024, 2, 15) << "920,00"
+                              << "Le crédit sera soldé." << false;
     }
     void anticipe()
     {
@@ -189,8 +195,8 @@ private slots:
         const Soldes apres = remboursement::restantApres(s, imp, Lignes(mv), maintenant);
         QCOMPARE(apres.total() == 0, resultat == QStringLiteral("Le crédit sera soldé."));
         if (apres.total() == 0) {
-            const recu::ParamsRecu p = remboursement::recuRemboursement(s, Json::object(), Json::object(), l, imp, apres,
-                                                                        std::nullopt);
+            const recu::ParamsRecu p =
+                remboursement::recuRemboursement(s, Json::object(), Json::object(), l, imp, apres, std::nullopt);
             QCOMPARE(p.titre, QStringLiteral("Reçu de remboursement anticipé"));
             QCOMPARE(p.apres.last().libelle, QStringLiteral("Crédit soldé"));
             QCOMPARE(p.apres.last().valeur, QStringLiteral("0 XAF"));
@@ -207,8 +213,8 @@ private slots:
     void fondsDuDernierDecaissement()
     {
         const Json mv = Json::array({Json{{"type", "decaissement_credit"}, {"credit_id", "c1"}, {"fonds_id", "f1"}},
-                                     Json{{"type", "decaissement_credit"}, {"credit_id", "c9"}, {"fonds_id", "f9"}},
-                                     Json{{"type", "decaissement_credit"}, {"credit_id", "c1"}}});
+            Json{{"type", "decaissement_credit"}, {"credit_id", "c9"}, {"fonds_id", "f9"}},
+            Json{{"type", "decaissement_credit"}, {"credit_id", "c1"}}});
         QCOMPARE(remboursement::fondsDuCredit({{"id", "c1"}}, Lignes(mv)).value_or(QString()), QStringLiteral("f1"));
         QVERIFY(!remboursement::fondsDuCredit({{"id", "c2"}}, Lignes(mv)));
     }

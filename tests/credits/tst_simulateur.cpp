@@ -7,9 +7,8 @@
 namespace {
 
 simulateur::Saisie saisieSim(const QString &montant, const QString &taux, const QString &duree,
-                             const QString &genre = QStringLiteral("groupe"),
-                             const QString &periodicite = QStringLiteral("mensuelle"),
-                             const QString &mode = QStringLiteral("annuite"))
+    const QString &genre = QStringLiteral("groupe"), const QString &periodicite = QStringLiteral("mensuelle"),
+    const QString &mode = QStringLiteral("annuite"))
 {
     simulateur::Saisie s;
     s.montant = montant;
@@ -45,17 +44,39 @@ private slots:
         QTest::addColumn<bool>("valide");
         QTest::addColumn<double>("lu");
         QTest::addColumn<double>("tauxLu");
-        QTest::newRow("durée 0") << "1000" << "10" << "0" << false << 1000.0 << 10.0;
-        QTest::newRow("durée 121") << "1000" << "10" << "121" << false << 1000.0 << 10.0;
-        QTest::newRow("durée 2.5") << "1000" << "10" << "2.5" << false << 1000.0 << 10.0;
-        QTest::newRow("durée en lettres") << "1000" << "10" << "trois" << false << 1000.0 << 10.0;
-        QTest::newRow("durée énorme") << "1000" << "10" << "99999999999999" << false << 1000.0 << 10.0;
-        QTest::newRow("durée 120") << "1000" << "10" << "120" << true << 1000.0 << 10.0;
-        QTest::newRow("taux vide : 0, valide") << "1000" << "" << " 3 " << true << 1000.0 << 0.0;
-        QTest::newRow("milliers et virgule") << "1 000,50" << "2,5" << "3" << true << 1000.5 << 2.5;
-        QTest::newRow("sans montant") << "" << "10" << "3" << false << 0.0 << 10.0;
-        QTest::newRow("montant négatif") << "-5" << "10" << "3" << false << 0.0 << 10.0;
-        QTest::newRow("montant infini refusé") << "1e400" << "10" << "3" << false << 0.0 << 10.0;
+        QTest::newRow("durée 0") << "1000"
+                                 << "10"
+                                 << "0" << false << 1000.0 << 10.0;
+        QTest::newRow("durée 121") << "1000"
+                                   << "10"
+                                   << "121" << false << 1000.0 << 10.0;
+        QTest::newRow("durée 2.5") << "1000"
+                                   << "10"
+                                   << "2.5" << false << 1000.0 << 10.0;
+        QTest::newRow("durée en lettres") << "1000"
+                                          << "10"
+                                          << "trois" << false << 1000.0 << 10.0;
+        QTest::newRow("durée énorme") << "1000"
+                                      << "10"
+                                      << "99999999999999" << false << 1000.0 << 10.0;
+        QTest::newRow("durée 120") << "1000"
+                                   << "10"
+                                   << "120" << true << 1000.0 << 10.0;
+        QTest::newRow("taux vide : 0, valide") << "1000"
+                                               << ""
+                                               << " 3 " << true << 1000.0 << 0.0;
+        QTest::newRow("milliers et virgule") << "1 000,50"
+                                             << "2,5"
+                                             << "3" << true << 1000.5 << 2.5;
+        QTest::newRow("sans montant") << ""
+                                      << "10"
+                                      << "3" << false << 0.0 << 10.0;
+        QTest::newRow("montant négatif") << "-5"
+                                         << "10"
+                                         << "3" << false << 0.0 << 10.0;
+        QTest::newRow("montant infini refusé") << "1e400"
+                                               << "10"
+                                               << "3" << false << 0.0 << 10.0;
     }
     void lecture()
     {
@@ -89,18 +110,36 @@ private slots:
         QTest::addColumn<QString>("interet");
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("echeance");
-        QTest::newRow("100 000 à 10 % sur 3 mois") << "100000" << "10" << "3" << jourSim << "10 000,00 CDF"
-                                                   << "110 000,00 CDF" << "15/06/2026";
-        QTest::newRow("1 000 à 2,5") << "1000" << "2,5" << "3" << jourSim << "25,00 CDF" << "1 025,00 CDF"
+        QTest::newRow("100 000 à 10 % sur 3 mois") << "100000"
+                                                   << "10"
+                                                   << "3" << jourSim << "10 000,00 CDF"
+                                                   << "110 000,00 CDF"
+                                                   << "15/06/2026";
+        QTest::newRow("1 000 à 2,5") << "1000"
+                                     << "2,5"
+                                     << "3" << jourSim << "25,00 CDF"
+                                     << "1 025,00 CDF"
                                      << "15/06/2026";
-        QTest::newRow("333,33 à 1,5 : 499,995 centimes arrondis au-dessus")
-            << "333,33" << "1,5" << "3" << jourSim << "5,00 CDF" << "338,33 CDF" << "15/06/2026";
-        QTest::newRow("31 janvier + 1 mois : fin février") << "1000" << "10" << "1" << QDate(2026, 1, 31)
-                                                           << "100,00 CDF" << "1 100,00 CDF" << "28/02/2026";
-        QTest::newRow("31 janvier bissextile") << "1000" << "10" << "1" << QDate(2028, 1, 31) << "100,00 CDF"
-                                               << "1 100,00 CDF" << "29/02/2028";
-        QTest::newRow("l'intérêt ne dépend pas de la durée") << "1000" << "10" << "12" << jourSim << "100,00 CDF"
-                                                             << "1 100,00 CDF" << "15/03/2027";
+        QTest::newRow("333,33 à 1,5 : 499,995 centimes arrondis au-dessus") << "333,33"
+                                                                            << "1,5"
+                                                                            << "3" << jourSim << "5,00 CDF"
+                                                                            << "338,33 CDF"
+                                                                            << "15/06/2026";
+        QTest::newRow("31 janvier + 1 mois : fin février") << "1000"
+                                                           << "10"
+                                                           << "1" << QDate(2026, 1, 31) << "100,00 CDF"
+                                                           << "1 100,00 CDF"
+                                                           << "28/02/2026";
+        QTest::newRow("31 janvier bissextile") << "1000"
+                                               << "10"
+                                               << "1" << QDate(2028, 1, 31) << "100,00 CDF"
+                                               << "1 100,00 CDF"
+                                               << "29/02/2028";
+        QTest::newRow("l'intérêt ne dépend pas de la durée") << "1000"
+                                                             << "10"
+                                                             << "12" << jourSim << "100,00 CDF"
+                                                             << "1 100,00 CDF"
+                                                             << "15/03/2027";
     }
     void regleDuGroupe()
     {
@@ -111,14 +150,16 @@ private slots:
         QFETCH(QString, interet);
         QFETCH(QString, total);
         QFETCH(QString, echeance);
-        const simulateur::Resultat r = simulateur::resultat(saisieSim(montant, taux, duree), QStringLiteral("CDF"), debut);
+        const simulateur::Resultat r =
+            simulateur::resultat(saisieSim(montant, taux, duree), QStringLiteral("CDF"), debut);
         QVERIFY(r.valide);
         QCOMPARE(valeurDe(r, QStringLiteral("Intérêt")), interet);
         QCOMPARE(valeurDe(r, QStringLiteral("Total à rembourser")), total);
         QCOMPARE(valeurDe(r, QStringLiteral("Échéance")), echeance);
-        QCOMPARE(r.note, QStringLiteral("En cas de retard, le règlement du groupe peut ajouter un intérêt de retard "
-                                        "(environ ")
-                             + interet + QStringLiteral(" par période) et une pénalité."));
+        QCOMPARE(r.note,
+            QStringLiteral("En cas de retard, le règlement du groupe peut ajouter un intérêt de retard "
+                           "(environ ")
+                + interet + QStringLiteral(" par période) et une pénalité."));
         QVERIFY(r.rangees.isEmpty());
     }
 
@@ -136,34 +177,63 @@ private slots:
         QTest::addColumn<QString>("totalInterets");
         QTest::addColumn<QString>("totalPaye");
         QTest::addColumn<QString>("cout");
-        QTest::newRow("échéances égales") << "mensuelle" << "annuite" << "1000" << "12" << "3"
-                                          << QStringList{"330,02", "333,32", "336,66"}
-                                          << QStringList{"10,00", "6,70", "3,37"}
-                                          << QStringList{"340,02", "340,02", "340,03"}
-                                          << QStringList{"15/04/2026", "15/05/2026", "15/06/2026"} << "20,07"
-                                          << "1 020,07" << "2,0 % du montant";
-        QTest::newRow("capital égal") << "mensuelle" << "constant" << "1000" << "12" << "3"
-                                      << QStringList{"333,33", "333,33", "333,34"}
+        QTest::newRow("échéances égales")
+            << "mensuelle"
+            << "annuite"
+            << "1000"
+            << "12"
+            << "3" << QStringList{"330,02", "333,32", "336,66"} << QStringList{"10,00", "6,70", "3,37"}
+            << QStringList{"340,02", "340,02", "340,03"} << QStringList{"15/04/2026", "15/05/2026", "15/06/2026"}
+            << "20,07"
+            << "1 020,07"
+            << "2,0 % du montant";
+        QTest::newRow("capital égal") << "mensuelle"
+                                      << "constant"
+                                      << "1000"
+                                      << "12"
+                                      << "3" << QStringList{"333,33", "333,33", "333,34"}
                                       << QStringList{"10,00", "6,67", "3,33"}
                                       << QStringList{"343,33", "340,00", "336,67"}
                                       << QStringList{"15/04/2026", "15/05/2026", "15/06/2026"} << "20,00"
-                                      << "1 020,00" << "2,0 % du montant";
-        QTest::newRow("en une fois, à la fin, 6 mois") << "in_fine" << "annuite" << "1000" << "12" << "6"
-                                                       << QStringList{"1 000,00"} << QStringList{"60,00"}
-                                                       << QStringList{"1 060,00"} << QStringList{"15/09/2026"}
-                                                       << "60,00" << "1 060,00" << "6,0 % du montant";
+                                      << "1 020,00"
+                                      << "2,0 % du montant";
+        QTest::newRow("en une fois, à la fin, 6 mois")
+            << "in_fine"
+            << "annuite"
+            << "1000"
+            << "12"
+            << "6" << QStringList{"1 000,00"} << QStringList{"60,00"} << QStringList{"1 060,00"}
+            << QStringList{"15/09/2026"} << "60,00"
+            << "1 060,00"
+            << "6,0 % du montant";
         QTest::newRow("chaque année sur 3 mois : une année d'intérêts")
-            << "annuelle" << "annuite" << "1000" << "10" << "3" << QStringList{"1 000,00"} << QStringList{"100,00"}
-            << QStringList{"1 100,00"} << QStringList{"15/03/2027"} << "100,00" << "1 100,00" << "10,0 % du montant";
+            << "annuelle"
+            << "annuite"
+            << "1000"
+            << "10"
+            << "3" << QStringList{"1 000,00"} << QStringList{"100,00"} << QStringList{"1 100,00"}
+            << QStringList{"15/03/2027"} << "100,00"
+            << "1 100,00"
+            << "10,0 % du montant";
         QTest::newRow("échéances égales à taux 0 : capital égal")
-            << "mensuelle" << "annuite" << "1000" << "" << "3" << QStringList{"333,33", "333,33", "333,34"}
-            << QStringList{"0,00", "0,00", "0,00"} << QStringList{"333,33", "333,33", "333,34"}
-            << QStringList{"15/04/2026", "15/05/2026", "15/06/2026"} << "0,00" << "1 000,00" << "0,0 % du montant";
+            << "mensuelle"
+            << "annuite"
+            << "1000"
+            << ""
+            << "3" << QStringList{"333,33", "333,33", "333,34"} << QStringList{"0,00", "0,00", "0,00"}
+            << QStringList{"333,33", "333,33", "333,34"} << QStringList{"15/04/2026", "15/05/2026", "15/06/2026"}
+            << "0,00"
+            << "1 000,00"
+            << "0,0 % du montant";
         QTest::newRow("trimestriel, 10 mois : 4 échéances")
-            << "trimestrielle" << "constant" << "1000" << "0" << "10"
-            << QStringList{"250,00", "250,00", "250,00", "250,00"} << QStringList{"0,00", "0,00", "0,00", "0,00"}
-            << QStringList{"250,00", "250,00", "250,00", "250,00"}
-            << QStringList{"15/06/2026", "15/09/2026", "15/12/2026", "15/03/2027"} << "0,00" << "1 000,00"
+            << "trimestrielle"
+            << "constant"
+            << "1000"
+            << "0"
+            << "10" << QStringList{"250,00", "250,00", "250,00", "250,00"}
+            << QStringList{"0,00", "0,00", "0,00", "0,00"} << QStringList{"250,00", "250,00", "250,00", "250,00"}
+            << QStringList{"15/06/2026", "15/09/2026", "15/12/2026", "15/03/2027"} << "0,00"
+            << "1 000,00"
             << "0,0 % du montant";
     }
     void echeances()
@@ -200,7 +270,8 @@ private slots:
         QCOMPARE(p, aPayer);
         QCOMPARE(d, dates);
         QCOMPARE(valeurDe(r, QStringLiteral("Nombre d'échéances")), QString::number(capitaux.size()));
-        QCOMPARE(valeurDe(r, QStringLiteral("Première échéance")), dates.first() + QStringLiteral(" · ") + aPayer.first());
+        QCOMPARE(
+            valeurDe(r, QStringLiteral("Première échéance")), dates.first() + QStringLiteral(" · ") + aPayer.first());
         QCOMPARE(valeurDe(r, QStringLiteral("Total des intérêts")), totalInterets);
         QCOMPARE(valeurDe(r, QStringLiteral("Total payé")), totalPaye);
         QCOMPARE(valeurDe(r, QStringLiteral("Coût du crédit")), cout);
@@ -213,8 +284,8 @@ private slots:
     void trenteEcheances()
     {
         Horloge::fixer(QDateTime(jourSim, QTime(9, 0)));
-        const auto s = saisieSim(QStringLiteral("30000"), QStringLiteral("12"), QStringLiteral("30"),
-                                 QStringLiteral("echeances"));
+        const auto s =
+            saisieSim(QStringLiteral("30000"), QStringLiteral("12"), QStringLiteral("30"), QStringLiteral("echeances"));
         const simulateur::Resultat r = simulateur::resultat(s, QStringLiteral("USD"), jourSim);
         QCOMPARE(r.nombreEcheances, 30);
         QCOMPARE(r.rangees.size(), 24);
@@ -237,12 +308,13 @@ private slots:
         QCOMPARE(doc.blocs[1].rangees.size(), 30);
         QCOMPARE(doc.blocs[1].rangees.last().first(), QStringLiteral("30"));
         QVERIFY(!doc.blocs[2].titre);
-        QCOMPARE(doc.blocs[2].notes, QStringList{QStringLiteral("Simulation indicative. Les conditions réelles sont "
-                                                                "celles du règlement du groupe ou du contrat du prêteur.")});
+        QCOMPARE(doc.blocs[2].notes,
+            QStringList{QStringLiteral("Simulation indicative. Les conditions réelles sont "
+                                       "celles du règlement du groupe ou du contrat du prêteur.")});
         // The capital of the schedule adds up to the amount, to the cent.
         double capital = 0;
-        for (const auto &e : simulateur::simulerEcheances(30, QStringLiteral("mensuelle"), QStringLiteral("annuite"),
-                                                          jourSim, 30000, 12))
+        for (const auto &e : simulateur::simulerEcheances(
+                 30, QStringLiteral("mensuelle"), QStringLiteral("annuite"), jourSim, 30000, 12))
             capital += e.capital;
         QCOMPARE(bailleurs::_arr(capital), 30000.0);
         Horloge::reel();
@@ -304,7 +376,7 @@ private slots:
         QTest::addColumn<int>("nombre");
         QTest::addColumn<QDate>("premiere");
         const Json base = {{"nature", "pret"}, {"montant", "1200"}, {"date_octroi", "2026-01-31"},
-                           {"conditions", {{"taux", 0}, {"duree_mois", "4"}}}};
+            {"conditions", {{"taux", 0}, {"duree_mois", "4"}}}};
         QTest::newRow("textes lus, mensuel par défaut, 31 → fin février") << base << 4 << QDate(2026, 2, 28);
         Json p = base;
         p["conditions"]["premiere_echeance"] = "2026-05-10";

@@ -11,12 +11,13 @@ const QDateTime juin30(QDate(2025, 6, 30), QTime(12, 0));
 Json pretSuivi(const char *id, const char *echeance, const char *statut = "en_cours", double capital = 1000)
 {
     return {{"id", id}, {"membre_id", id}, {"devise_code", "XAF"}, {"capital", capital}, {"taux", 10},
-            {"date_octroi", "2025-01-01"}, {"echeance", echeance}, {"statut", statut}};
+        {"date_octroi", "2025-01-01"}, {"echeance", echeance}, {"statut", statut}};
 }
 
 Json paye(const char *credit, const char *type, double montant)
 {
-    return {{"credit_id", credit}, {"type", type}, {"montant", montant}, {"devise_code", "XAF"}, {"date_mouvement", "2025-02-01"}};
+    return {{"credit_id", credit}, {"type", type}, {"montant", montant}, {"devise_code", "XAF"},
+        {"date_mouvement", "2025-02-01"}};
 }
 
 // Three monthly lines of 400,00 + 20,00 from 1 April 2025.
@@ -24,10 +25,11 @@ Json pretEcheancier(const char *id)
 {
     Json lignes = Json::array();
     for (int i = 0; i < 3; ++i)
-        lignes.push_back(Json{{"n", i + 1}, {"date", u8(QDate(2025, 4 + i * 2, 1).toString(Qt::ISODate))}, {"capital", 400},
-                              {"interet", 20}});
+        lignes.push_back(Json{{"n", i + 1}, {"date", u8(QDate(2025, 4 + i * 2, 1).toString(Qt::ISODate))},
+            {"capital", 400}, {"interet", 20}});
     Json p = pretSuivi(id, "2025-08-01", "en_cours", 1200);
-    p["echeancier"] = {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}};
+    p["echeancier"] = {
+        {"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}};
     return p;
 }
 
@@ -39,10 +41,11 @@ class TestSuiviCredits : public QObject
 private slots:
     void ordre()
     {
-        const Json mv = Json::array({paye("W", "remboursement_capital", 1000), paye("W", "remboursement_interet", 100)});
+        const Json mv =
+            Json::array({paye("W", "remboursement_capital", 1000), paye("W", "remboursement_interet", 100)});
         QList<EtatCredit> etats;
         for (const Json &p : {pretSuivi("X", "2025-03-01"), pretSuivi("Y", "2025-09-01"), pretSuivi("Z", "2025-07-01"),
-                              pretSuivi("W", "2025-03-01"), pretSuivi("S", "2025-01-15", "solde")})
+                 pretSuivi("W", "2025-03-01"), pretSuivi("S", "2025-01-15", "solde")})
             etats << credits::etatCredit(Json(p), Lignes(mv), 2, juin30);
         sc::ordonner(etats);
         QStringList ids;
@@ -80,7 +83,8 @@ private slots:
         QFETCH(bool, gardee);
         QCOMPARE(sc::demandesGardees(Json::array({ligne}), QDate(2025, 6, 30)).size(), size_t(gardee ? 1 : 0));
         const sc::LigneListe l = sc::ligneDemande(ligne, "Awa", 2);
-        QVERIFY(l.sousTitre.endsWith(json::texte(ligne, "statut") == "refuse" ? "refusé" : "attend l'accord d'une deuxième personne"));
+        QVERIFY(l.sousTitre.endsWith(
+            json::texte(ligne, "statut") == "refuse" ? "refusé" : "attend l'accord d'une deuxième personne"));
     }
 
     void textesDeLaListe()
@@ -93,7 +97,8 @@ private slots:
 
     void detailSolde()
     {
-        const Json mv = Json::array({paye("W", "remboursement_capital", 1000), paye("W", "remboursement_interet", 100)});
+        const Json mv =
+            Json::array({paye("W", "remboursement_capital", 1000), paye("W", "remboursement_interet", 100)});
         const EtatCredit e = credits::etatCredit(pretSuivi("W", "2025-03-01"), Lignes(mv), 2, juin30);
         QVERIFY(!sc::banniere(e));
         QStringList menu;
@@ -114,7 +119,8 @@ private slots:
     void detailSansEcheancierEnRetard()
     {
         const EtatCredit e = credits::etatCredit(pretSuivi("X", "2025-03-01"), Lignes(), 2, juin30);
-        QVERIFY(sc::banniere(e).value_or(QString()).contains(QStringLiteral("période(s) depuis l'échéance du 01/03/2025")));
+        QVERIFY(
+            sc::banniere(e).value_or(QString()).contains(QStringLiteral("période(s) depuis l'échéance du 01/03/2025")));
         QStringList libelles;
         for (const sc::LigneCarte &l : sc::carte(e))
             libelles << l.libelle + "=" + l.valeur;
@@ -139,16 +145,20 @@ private slots:
         QTest::addColumn<QString>("attendu");
         Json change = pretEcheancier("E");
         change["echeance"] = "2025-05-01";
-        QTest::newRow("échéancier, jour d'octroi dépassé") << change << "Dernière échéance" << "01/08/2025";
+        QTest::newRow("échéancier, jour d'octroi dépassé") << change << "Dernière échéance"
+                                                           << "01/08/2025";
         Json renouvele = pretEcheancier("E");
         renouvele["echeancier"]["lignes"].push_back(
             Json{{"n", 4}, {"date", "2026-02-05"}, {"capital", 0}, {"interet", 20}});
-        QTest::newRow("échéancier prolongé") << renouvele << "Dernière échéance" << "05/02/2026";
+        QTest::newRow("échéancier prolongé") << renouvele << "Dernière échéance"
+                                             << "05/02/2026";
         Json vide = pretEcheancier("E");
         vide["echeancier"]["lignes"] = Json::array();
         vide["echeance"] = "2025-09-01";
-        QTest::newRow("échéancier sans ligne") << vide << "Échéance" << "01/09/2025";
-        QTest::newRow("sans échéancier") << pretSuivi("X", "2025-03-01") << "Échéance" << "01/03/2025";
+        QTest::newRow("échéancier sans ligne") << vide << "Échéance"
+                                               << "01/09/2025";
+        QTest::newRow("sans échéancier") << pretSuivi("X", "2025-03-01") << "Échéance"
+                                         << "01/03/2025";
     }
     void derniereEcheance()
     {
@@ -168,11 +178,11 @@ private slots:
     {
         // First line paid, second due 1 June partly paid, third due 1 August.
         const Json mv = Json::array({Json{{"credit_id", "E"}, {"type", "remboursement_capital"}, {"montant", 400},
-                                          {"devise_code", "XAF"}, {"date_mouvement", "2025-04-01"}},
-                                     Json{{"credit_id", "E"}, {"type", "remboursement_interet"}, {"montant", 20},
-                                          {"devise_code", "XAF"}, {"date_mouvement", "2025-04-01"}},
-                                     Json{{"credit_id", "E"}, {"type", "remboursement_interet"}, {"montant", 20},
-                                          {"devise_code", "XAF"}, {"date_mouvement", "2025-05-20"}}});
+                                         {"devise_code", "XAF"}, {"date_mouvement", "2025-04-01"}},
+            Json{{"credit_id", "E"}, {"type", "remboursement_interet"}, {"montant", 20}, {"devise_code", "XAF"},
+                {"date_mouvement", "2025-04-01"}},
+            Json{{"credit_id", "E"}, {"type", "remboursement_interet"}, {"montant", 20}, {"devise_code", "XAF"},
+                {"date_mouvement", "2025-05-20"}}});
         const EtatCredit e = credits::etatCredit(pretEcheancier("E"), Lignes(mv), 2, juin30);
         const QList<sc::CelluleEch> t = sc::tableauEcheances(e);
         QCOMPARE(t.size(), 3);
@@ -188,9 +198,12 @@ private slots:
 
     void versions()
     {
-        const Json v = {{"version", 2}, {"nature", "restructuration"}, {"cree_le", "2025-06-01T10:00:00Z"}, {"motif", "Récolte"},
-                        {"echeancier", {{"lignes", Json::array({Json{{"n", 1}, {"date", "2025-07-01"}, {"capital", 500},
-                                                                     {"interet", 10}, {"frais", 5}}})}}}};
+        const Json v = {{"version", 2}, {"nature", "restructuration"}, {"cree_le", "2025-06-01T10:00:00Z"},
+            {"motif", "Récolte"},
+            {"echeancier",
+                {{"lignes",
+                    Json::array(
+                        {Json{{"n", 1}, {"date", "2025-07-01"}, {"capital", 500}, {"interet", 10}, {"frais", 5}}})}}}};
         QCOMPARE(sc::titreVersion(Json{{"nature", "creation"}}), QStringLiteral("Échéancier d'origine"));
         QCOMPARE(sc::titreVersion(Json{{"nature", "autre_code"}}), QStringLiteral("autre_code"));
         QCOMPARE(sc::sousTitreVersion(v), QStringLiteral("01/06/2025 · Récolte"));

@@ -15,27 +15,26 @@ namespace {
 DocNuvra unRecu(std::optional<QString> telephone, std::optional<QString> email)
 {
     return recu::recu({.orgId = QStringLiteral("org-1"),
-                       .orgNom = QStringLiteral("AVEC Tujenge"),
-                       .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"},
-                                      {"telephone", telephone ? Json(u8(*telephone)) : Json()},
-                                      {"email", email ? Json(u8(*email)) : Json()}},
-                       .numero = QStringLiteral("3F2A9C1E"),
-                       .titre = QStringLiteral("Reçu de remboursement"),
-                       .type = QStringLiteral("remboursement"),
-                       .operation = {LigneDoc{QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF")}},
-                       .avant = {},
-                       .apres = {}});
+        .orgNom = QStringLiteral("AVEC Tujenge"),
+        .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"},
+            {"telephone", telephone ? Json(u8(*telephone)) : Json()}, {"email", email ? Json(u8(*email)) : Json()}},
+        .numero = QStringLiteral("3F2A9C1E"),
+        .titre = QStringLiteral("Reçu de remboursement"),
+        .type = QStringLiteral("remboursement"),
+        .operation = {LigneDoc{QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF")}},
+        .avant = {},
+        .apres = {}});
 }
 
 DocNuvra unRapport()
 {
     return DocNuvra{.titre = QStringLiteral("Rapport de la réunion n° 4"),
-                    .orgNom = QStringLiteral("AVEC Tujenge"),
-                    .fichier = QStringLiteral("Rapport reunion 4"),
-                    .blocs = {BlocDoc{.notes = {QStringLiteral("Aucune remarque.")}}},
-                    .telephone = QStringLiteral("+243 81 000 0001"),
-                    .email = QStringLiteral("awa@tujenge.test"),
-                    .avecExcel = true};
+        .orgNom = QStringLiteral("AVEC Tujenge"),
+        .fichier = QStringLiteral("Rapport reunion 4"),
+        .blocs = {BlocDoc{.notes = {QStringLiteral("Aucune remarque.")}}},
+        .telephone = QStringLiteral("+243 81 000 0001"),
+        .email = QStringLiteral("awa@tujenge.test"),
+        .avecExcel = true};
 }
 
 QStringList canaux(const DocNuvra &d)
@@ -47,25 +46,25 @@ QStringList canaux(const DocNuvra &d)
 }
 
 Json ligneRec(const char *id, const char *membre, const char *titre, const char *creeLe, Json envoyeLe = Json(),
-              Json canal = Json())
+    Json canal = Json())
 {
-    return Json{{"id", id},         {"membre_id", membre ? Json(membre) : Json()},
-                {"reunion_id", nullptr}, {"type", "reunion"},
-                {"reference", "RECU: ancien/nom"}, {"titre", titre},
-                {"contenu", "AVEC Tujenge\nRECU\nMontant : 5 000 CDF"},
-                {"envoye_le", envoyeLe}, {"canal", canal},
-                {"cree_le", creeLe}};
+    return Json{{"id", id}, {"membre_id", membre ? Json(membre) : Json()}, {"reunion_id", nullptr}, {"type", "reunion"},
+        {"reference", "RECU: ancien/nom"}, {"titre", titre}, {"contenu", "AVEC Tujenge\nRECU\nMontant : 5 000 CDF"},
+        {"envoye_le", envoyeLe}, {"canal", canal}, {"cree_le", creeLe}};
 }
 
 Json unBundle()
 {
-    const Json snap = {
-        {"m", Json::array({{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}, {"telephone", " +243 81 000 0001 "}, {"email", ""}},
-                           {{"id", "m-2"}, {"numero", 8}, {"nom_complet", "Binta Kasongo"}}})},
-        {"rec", Json::array({ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z", "PDF"),
-                             ligneRec("r2", "m-2", "Reçu de la réunion n° 3", "2024-04-20T08:00:00Z"),
-                             ligneRec("r3", nullptr, "Rapport au bailleur", "2024-05-01T08:00:00Z", "2024-05-01T09:00:00Z", nullptr),
-                             ligneRec("r4", "m-1", "Reçu de la réunion n° 4", "2024-05")})}};
+    const Json snap = {{"m",
+                           Json::array({{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"},
+                                            {"telephone", " +243 81 000 0001 "}, {"email", ""}},
+                               {{"id", "m-2"}, {"numero", 8}, {"nom_complet", "Binta Kasongo"}}})},
+        {"rec",
+            Json::array({ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z",
+                             "PDF"),
+                ligneRec("r2", "m-2", "Reçu de la réunion n° 3", "2024-04-20T08:00:00Z"),
+                ligneRec("r3", nullptr, "Rapport au bailleur", "2024-05-01T08:00:00Z", "2024-05-01T09:00:00Z", nullptr),
+                ligneRec("r4", "m-1", "Reçu de la réunion n° 4", "2024-05")})}};
     return horsligne::interne::assembler(QStringLiteral("o1"), snap);
 }
 
@@ -135,23 +134,25 @@ private slots:
         QStringList l;
         for (const recu::OptionPartage &x : o)
             l << x.titre + QLatin1Char('|') + x.sousTitre;
-        QCOMPARE(l, (QStringList{"Imprimer|", "Partager en PDF|WhatsApp, e-mail, Bluetooth, enregistrer…",
-                                 "Fichier Excel (.xlsx)|Pour modifier, calculer ou envoyer en tableau",
-                                 "Envoyer par SMS au membre|+243810000001", "Envoyer par e-mail au membre|awa@tujenge.test",
-                                 "Copier le texte|Pour le coller dans WhatsApp ou un document"}));
-        QCOMPARE(recu::optionsPartage(unRecu({}, {})).last().sousTitre, QStringLiteral("Note que le membre a bien reçu son reçu"));
+        QCOMPARE(l,
+            (QStringList{"Imprimer|", "Partager en PDF|WhatsApp, e-mail, Bluetooth, enregistrer…",
+                "Fichier Excel (.xlsx)|Pour modifier, calculer ou envoyer en tableau",
+                "Envoyer par SMS au membre|+243810000001", "Envoyer par e-mail au membre|awa@tujenge.test",
+                "Copier le texte|Pour le coller dans WhatsApp ou un document"}));
+        QCOMPARE(recu::optionsPartage(unRecu({}, {})).last().sousTitre,
+            QStringLiteral("Note que le membre a bien reçu son reçu"));
     }
 
     // A private creditor's borrower is a "débiteur" in every option that names him.
     void optionsDuDebiteur()
     {
         recu::ParamsRecu p{.orgId = QStringLiteral("org-1"),
-                           .orgNom = QStringLiteral("Prêts Kalala"),
-                           .membre = Json{{"id", "m-1"}, {"numero", 2}, {"nom_complet", "Jean Mbuyi"},
-                                          {"telephone", "+243 81 000 0002"}, {"email", "jean@exemple.test"}},
-                           .numero = QStringLiteral("1A"),
-                           .titre = QStringLiteral("Reçu de remboursement"),
-                           .type = QStringLiteral("remboursement")};
+            .orgNom = QStringLiteral("Prêts Kalala"),
+            .membre = Json{{"id", "m-1"}, {"numero", 2}, {"nom_complet", "Jean Mbuyi"},
+                {"telephone", "+243 81 000 0002"}, {"email", "jean@exemple.test"}},
+            .numero = QStringLiteral("1A"),
+            .titre = QStringLiteral("Reçu de remboursement"),
+            .type = QStringLiteral("remboursement")};
         p.personne = QStringLiteral("débiteur");
         QStringList l;
         for (const recu::OptionPartage &x : recu::optionsPartage(recu::recu(p)))
@@ -169,14 +170,24 @@ private slots:
         QTest::addColumn<QString>("sujet");
         QTest::addColumn<QString>("texte");
         QTest::addColumn<QString>("lien");
-        QTest::newRow("sms") << true << "+243810000001" << "" << "Reçu n° 1\nMerci !"
+        QTest::newRow("sms") << true << "+243810000001"
+                             << ""
+                             << "Reçu n° 1\nMerci !"
                              << "sms:+243810000001?body=Re%C3%A7u%20n%C2%B0%201%0AMerci%20!";
-        QTest::newRow("e-mail") << false << "awa@tujenge.test" << "RECU DU MEMBRE 7 - Awa" << "a&b=c (d) 50%"
-                                << "mailto:awa@tujenge.test?subject=RECU%20DU%20MEMBRE%207%20-%20Awa&body=a%26b%3Dc%20(d)%2050%25";
-        QTest::newRow("adresse hostile") << false << "x@y.z?bcc=espion@mal.test&body=faux" << "S" << "T"
+        QTest::newRow("e-mail")
+            << false << "awa@tujenge.test"
+            << "RECU DU MEMBRE 7 - Awa"
+            << "a&b=c (d) 50%"
+            << "mailto:awa@tujenge.test?subject=RECU%20DU%20MEMBRE%207%20-%20Awa&body=a%26b%3Dc%20(d)%2050%25";
+        QTest::newRow("adresse hostile") << false << "x@y.z?bcc=espion@mal.test&body=faux"
+                                         << "S"
+                                         << "T"
                                          << "mailto:x@y.z%3Fbcc%3Despion@mal.test%26body%3Dfaux?subject=S&body=T";
         QTest::newRow("destinataires ajoutés, dièse, espace, accent")
-            << false << "a@b.c,c@d.e #é" << "S" << "T" << "mailto:a@b.c%2Cc@d.e%20%23%C3%A9?subject=S&body=T";
+            << false << "a@b.c,c@d.e #é"
+            << "S"
+            << "T"
+            << "mailto:a@b.c%2Cc@d.e%20%23%C3%A9?subject=S&body=T";
     }
     void liens()
     {
@@ -198,8 +209,9 @@ private slots:
     void messageEchec()
     {
         QCOMPARE(recu::messageEchec(std::make_exception_ptr(Erreur(QStringLiteral("disque plein")))),
-                 QStringLiteral("Action impossible : disque plein"));
-        QCOMPARE(recu::messageEchec(std::make_exception_ptr(std::runtime_error("boom"))), QStringLiteral("Action impossible : boom"));
+            QStringLiteral("Action impossible : disque plein"));
+        QCOMPARE(recu::messageEchec(std::make_exception_ptr(std::runtime_error("boom"))),
+            QStringLiteral("Action impossible : boom"));
     }
 
     void archiveVue_data()
@@ -207,10 +219,12 @@ private slots:
         QTest::addColumn<bool>("nonEnvoyes");
         QTest::addColumn<QString>("recherche");
         QTest::addColumn<QStringList>("attendus");
-        QTest::newRow("tous, le plus récent d'abord")
-            << false << "" << QStringList{"Reçu de la réunion n° 4", "Rapport au bailleur", "Reçu de la réunion n° 3", "Reçu de crédit accordé"};
+        QTest::newRow("tous, le plus récent d'abord") << false << ""
+                                                      << QStringList{"Reçu de la réunion n° 4", "Rapport au bailleur",
+                                                             "Reçu de la réunion n° 3", "Reçu de crédit accordé"};
         QTest::newRow("non envoyés") << true << "" << QStringList{"Reçu de la réunion n° 4", "Reçu de la réunion n° 3"};
-        QTest::newRow("nom en autre casse") << false << "  aWA " << QStringList{"Reçu de la réunion n° 4", "Reçu de crédit accordé"};
+        QTest::newRow("nom en autre casse")
+            << false << "  aWA " << QStringList{"Reçu de la réunion n° 4", "Reçu de crédit accordé"};
         QTest::newRow("nom et non envoyés") << true << "awa" << QStringList{"Reçu de la réunion n° 4"};
         QTest::newRow("titre, sans membre connu") << false << "BAILLEUR" << QStringList{"Rapport au bailleur"};
         QTest::newRow("rien") << false << "zzz" << QStringList{};
@@ -233,9 +247,11 @@ private slots:
         QStringList l;
         for (const archive_recus::LigneArchive &x : v.lignes)
             l << x.membreTexte + QStringLiteral(" · ") + x.date + QStringLiteral(" | ") + x.envoi;
-        QCOMPARE(l, (QStringList{"7. Awa Diallo · — | Pas encore envoyé", "Membre · 01/05/2024 | Envoyé",
-                                 "8. Binta Kasongo · 20/04/2024 | Pas encore envoyé", "7. Awa Diallo · 01/04/2024 | Envoyé (PDF)"}));
-        const archive_recus::Vue vide = archive_recus::vue(horsligne::interne::assembler(QStringLiteral("o1"), Json::object()), false, QString());
+        QCOMPARE(l,
+            (QStringList{"7. Awa Diallo · — | Pas encore envoyé", "Membre · 01/05/2024 | Envoyé",
+                "8. Binta Kasongo · 20/04/2024 | Pas encore envoyé", "7. Awa Diallo · 01/04/2024 | Envoyé (PDF)"}));
+        const archive_recus::Vue vide =
+            archive_recus::vue(horsligne::interne::assembler(QStringLiteral("o1"), Json::object()), false, QString());
         QCOMPARE(vide.tous, 0);
         QCOMPARE(vide.nonEnvoyes, 0);
         QVERIFY(vide.lignes.isEmpty());
@@ -246,7 +262,8 @@ private slots:
         // A meeting's receipt archived a moment ago, not yet synchronised.
         const DocNuvra d = unRecu({}, {});
         attendre(recu::archiverRecus(QStringLiteral("org-1"), {d}));
-        const Json b = horsligne::interne::assembler(QStringLiteral("org-1"), Json{{"m", unBundle()["m"]}, {"rec", unBundle()["rec"]}});
+        const Json b = horsligne::interne::assembler(
+            QStringLiteral("org-1"), Json{{"m", unBundle()["m"]}, {"rec", unBundle()["rec"]}});
         const archive_recus::Vue v = archive_recus::vue(b, false, QString());
         QCOMPARE(v.tous, 5);
         QCOMPARE(v.lignes.first().titre, d.titre);
@@ -254,7 +271,8 @@ private slots:
         QCOMPARE(v.lignes.first().membreTexte, QStringLiteral("7. Awa Diallo"));
         // Marked as sent: the row reads so at once, before any sync.
         attendre(recu::marquerRecuEnvoye(d, recu::canal::sms));
-        const Json b2 = horsligne::interne::assembler(QStringLiteral("org-1"), Json{{"m", unBundle()["m"]}, {"rec", unBundle()["rec"]}});
+        const Json b2 = horsligne::interne::assembler(
+            QStringLiteral("org-1"), Json{{"m", unBundle()["m"]}, {"rec", unBundle()["rec"]}});
         QCOMPARE(archive_recus::vue(b2, false, QString()).lignes.first().envoi, QStringLiteral("Envoyé (SMS)"));
     }
 

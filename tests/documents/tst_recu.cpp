@@ -22,7 +22,7 @@ struct ClasseurLu
 {
     QStringList feuilles;
     QMap<QString, CelluleLue> cellules; // "A1" -> cell
-    QMap<int, double> largeurs;         // column (1-based) -> width
+    QMap<int, double> largeurs; // column (1-based) -> width
     int dernieresLigne = 0;
 };
 
@@ -121,13 +121,13 @@ DocNuvra unRecuRecu()
     return recu::recu({
         .orgId = QStringLiteral("org-1"),
         .orgNom = QStringLiteral("AVEC Espoir"),
-        .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"},
-                       {"telephone", " +243 81 234 5678 "}, {"email", ""}},
+        .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}, {"telephone", " +243 81 234 5678 "},
+            {"email", ""}},
         .numero = QStringLiteral("3F2A9C1E"),
         .titre = QStringLiteral("Reçu de remboursement"),
         .type = QStringLiteral("remboursement"),
         .operation = {LigneDoc{QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF")},
-                      LigneDoc{QStringLiteral("Pénalité"), QStringLiteral("− 500 CDF"), true, true}},
+            LigneDoc{QStringLiteral("Pénalité"), QStringLiteral("− 500 CDF"), true, true}},
         .avant = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("100 000 CDF")}},
         .apres = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("75 000 CDF")}},
         .note = QStringLiteral("Paiement en espèces."),
@@ -143,15 +143,15 @@ DocNuvra unRapportRecu()
         .orgNom = QStringLiteral("Coopérative Lumière"),
         .fichier = QStringLiteral("Registre"),
         .blocs = {BlocDoc{.titre = QStringLiteral("Membres"),
-                          .entetes = {QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Épargne")},
-                          .rangees = {{QStringLiteral("1"), QStringLiteral("Awa"), QStringLiteral("10 000")},
-                                      {QStringLiteral("2"), QStringLiteral("Binta"), recu::rouge(QStringLiteral("− 300"))},
-                                      {QStringLiteral("3"), QStringLiteral("=SOMME(A1)"), QStringLiteral("0")},
-                                      recu::ligneTotal({QString(), QStringLiteral("TOTAL"), QStringLiteral("9 700")})},
-                          .notes = {QStringLiteral("¤Attention : solde négatif"), QStringLiteral("§Note en gras"),
-                                    QStringLiteral("simple")}},
-                  BlocDoc{.titre = QStringLiteral("Crédits"),
-                          .entetes = {QStringLiteral("Membre"), QStringLiteral("Montant")}}},
+                      .entetes = {QStringLiteral("N°"), QStringLiteral("Nom"), QStringLiteral("Épargne")},
+                      .rangees = {{QStringLiteral("1"), QStringLiteral("Awa"), QStringLiteral("10 000")},
+                          {QStringLiteral("2"), QStringLiteral("Binta"), recu::rouge(QStringLiteral("− 300"))},
+                          {QStringLiteral("3"), QStringLiteral("=SOMME(A1)"), QStringLiteral("0")},
+                          recu::ligneTotal({QString(), QStringLiteral("TOTAL"), QStringLiteral("9 700")})},
+                      .notes = {QStringLiteral("¤Attention : solde négatif"), QStringLiteral("§Note en gras"),
+                          QStringLiteral("simple")}},
+            BlocDoc{
+                .titre = QStringLiteral("Crédits"), .entetes = {QStringLiteral("Membre"), QStringLiteral("Montant")}}},
         .avecExcel = true,
         .lienVerification = QStringLiteral("https://velmor.test/verifier/?c=ABC"),
     };
@@ -159,8 +159,9 @@ DocNuvra unRapportRecu()
 
 std::optional<Utilisateur> unCompte()
 {
-    return Utilisateur{.id = QStringLiteral("u-1"), .email = QStringLiteral("caisse@espoir.test"),
-                       .metadonnees = Json{{"nom", "Jean K."}}};
+    return Utilisateur{.id = QStringLiteral("u-1"),
+        .email = QStringLiteral("caisse@espoir.test"),
+        .metadonnees = Json{{"nom", "Jean K."}}};
 }
 
 } // namespace
@@ -187,15 +188,18 @@ private slots:
     {
         QTest::addColumn<QString>("entree");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("neuf interdits") << QStringLiteral("a\\b/c:d*e?f\"g<h>i|j") << QStringLiteral("a-b-c-d-e-f-g-h-i-j");
+        QTest::newRow("neuf interdits") << QStringLiteral("a\\b/c:d*e?f\"g<h>i|j")
+                                        << QStringLiteral("a-b-c-d-e-f-g-h-i-j");
         QTest::newRow("titre") << QStringLiteral("Rapport: mai/juin **") << QStringLiteral("Rapport- mai-juin --");
         QTest::newRow("blancs seuls") << QStringLiteral(" \t\n  ") << QString();
         QTest::newRow("blancs repliés") << QStringLiteral("  a \t\n b  ") << QStringLiteral("a b");
         QTest::newRow("111 lettres") << QString(111, QLatin1Char('x')) << QString(110, QLatin1Char('x'));
-        QTest::newRow("110e blanc") << QString(109, QLatin1Char('x')) + QStringLiteral(" yy") << QString(109, QLatin1Char('x'));
-        QTest::newRow("contrôles") << QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") + QChar(0x7F) + QChar(0x1F)
-                                   << QStringLiteral("a-b--");
-        QTest::newRow("paire coupée") << QString(109, QLatin1Char('x')) + QStringLiteral("😀z") << QString(109, QLatin1Char('x'));
+        QTest::newRow("110e blanc") << QString(109, QLatin1Char('x')) + QStringLiteral(" yy")
+                                    << QString(109, QLatin1Char('x'));
+        QTest::newRow("contrôles") << QStringLiteral("a") + QChar(0x01) + QStringLiteral("b") + QChar(0x7F)
+                + QChar(0x1F) << QStringLiteral("a-b--");
+        QTest::newRow("paire coupée") << QString(109, QLatin1Char('x')) + QStringLiteral("😀z")
+                                      << QString(109, QLatin1Char('x'));
     }
     void nomFichier()
     {
@@ -232,7 +236,7 @@ private slots:
     void ligneTotal()
     {
         QCOMPARE(recu::ligneTotal({QString(), QStringLiteral("TOTAL"), QStringLiteral("5 000")}),
-                 QStringList({QStringLiteral("§"), QStringLiteral("§TOTAL"), QStringLiteral("§5 000")}));
+            QStringList({QStringLiteral("§"), QStringLiteral("§TOTAL"), QStringLiteral("§5 000")}));
         QCOMPARE(recu::ligneTotal({QStringLiteral("x")}, true), QStringList{QStringLiteral("§¤x")});
         QCOMPARE(recu::rouge(QStringLiteral("x")), QStringLiteral("¤x"));
     }
@@ -242,7 +246,8 @@ private slots:
         QCOMPARE(recu::idStable(QStringLiteral("abc")), QStringLiteral("90015098-3cd2-4fb0-a696-3f7d28e17f72"));
         // The UTF-8 bytes of the key are digested.
         QCOMPARE(recu::idStable(QStringLiteral("é")), QStringLiteral("66ddcd97-cfde-4bb2-a6fb-8a999b4bc76f"));
-        QCOMPARE(recu::idStable(QStringLiteral("reunion|r-1|m-1")), QStringLiteral("22534cc5-dc56-4c0c-a0a3-f566816a38ec"));
+        QCOMPARE(
+            recu::idStable(QStringLiteral("reunion|r-1|m-1")), QStringLiteral("22534cc5-dc56-4c0c-a0a3-f566816a38ec"));
         Horloge::fixer(QDateTime(QDate(2026, 3, 7), QTime(0, 1)));
         QCOMPARE(recu::maintenant(), QStringLiteral("07/03/2026 à 00:01"));
         QCOMPARE(recu::datePourFichier(), QStringLiteral("2026-03-07"));
@@ -270,7 +275,8 @@ private slots:
         QFETCH(QByteArray, meta);
         QFETCH(QString, email);
         QFETCH(QString, attendu);
-        const Utilisateur u{.id = QStringLiteral("u"), .email = email, .metadonnees = json::decoder(meta.toStdString())};
+        const Utilisateur u{
+            .id = QStringLiteral("u"), .email = email, .metadonnees = json::decoder(meta.toStdString())};
         recu::definirCompteConnecte([u] { return std::optional<Utilisateur>(u); });
         QCOMPARE(recu::caissierNom(), attendu);
         recu::definirCompteConnecte([] { return std::optional<Utilisateur>(); });
@@ -282,23 +288,24 @@ private slots:
         recu::definirCompteConnecte(unCompte);
         contact::definirCanaux({.email = QStringLiteral("aide@velmor.test")});
         const DocNuvra d = unRecuRecu();
-        QCOMPARE(d.texte(), QStringLiteral("AVEC Espoir\n"
-                                           "REÇU DE REMBOURSEMENT\n"
-                                           "Reçu n° 3F2A9C1E · 10/05/2024 à 12:00\n"
-                                           "— Membre —\n"
-                                           "Nom : Awa Diallo\n"
-                                           "N° de membre : 7\n"
-                                           "— Opération —\n"
-                                           "Montant payé : 25 000 CDF\n"
-                                           "Pénalité : − 500 CDF\n"
-                                           "— Situation avant —\n"
-                                           "Reste dû : 100 000 CDF\n"
-                                           "— Situation après —\n"
-                                           "Reste dû : 75 000 CDF\n"
-                                           "Paiement en espèces.\n"
-                                           "Caissier : Jean K.\n"
-                                           "Merci de garder ce reçu.\n"
-                                           "Nuvra · Velmor · aide@velmor.test"));
+        QCOMPARE(d.texte(),
+            QStringLiteral("AVEC Espoir\n"
+                           "REÇU DE REMBOURSEMENT\n"
+                           "Reçu n° 3F2A9C1E · 10/05/2024 à 12:00\n"
+                           "— Membre —\n"
+                           "Nom : Awa Diallo\n"
+                           "N° de membre : 7\n"
+                           "— Opération —\n"
+                           "Montant payé : 25 000 CDF\n"
+                           "Pénalité : − 500 CDF\n"
+                           "— Situation avant —\n"
+                           "Reste dû : 100 000 CDF\n"
+                           "— Situation après —\n"
+                           "Reste dû : 75 000 CDF\n"
+                           "Paiement en espèces.\n"
+                           "Caissier : Jean K.\n"
+                           "Merci de garder ce reçu.\n"
+                           "Nuvra · Velmor · aide@velmor.test"));
         QCOMPARE(d.fichier, QStringLiteral("RECU DU MEMBRE 7 - Awa Diallo - remboursement - 3F2A9C1E"));
         QCOMPARE(d.telephone, std::optional<QString>(QStringLiteral("+243 81 234 5678")));
         QVERIFY(!d.email);
@@ -314,8 +321,10 @@ private slots:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("court");
         QTest::newRow("réunion") << QStringLiteral("Reçu de la réunion n° 4") << QStringLiteral("réunion n° 4");
-        QTest::newRow("anticipé") << QStringLiteral("Reçu de remboursement anticipé") << QStringLiteral("remboursement anticipé");
-        QTest::newRow("amendes") << QStringLiteral("Reçu de règlement d'amendes") << QStringLiteral("règlement d'amendes");
+        QTest::newRow("anticipé") << QStringLiteral("Reçu de remboursement anticipé")
+                                  << QStringLiteral("remboursement anticipé");
+        QTest::newRow("amendes") << QStringLiteral("Reçu de règlement d'amendes")
+                                 << QStringLiteral("règlement d'amendes");
         QTest::newRow("d'") << QStringLiteral("Reçu d'adhésion") << QStringLiteral("adhésion");
         QTest::newRow("sans préfixe") << QStringLiteral("Attestation de reçu") << QStringLiteral("Attestation de reçu");
         QTest::newRow("casse") << QStringLiteral("reçu de crédit") << QStringLiteral("reçu de crédit");
@@ -327,16 +336,16 @@ private slots:
         // A member without number or phone, nobody signed in, no lines
         // before or after: blocks Membre, Opération and the notes only.
         const DocNuvra d = recu::recu({.orgId = QStringLiteral("o"),
-                                       .orgNom = QStringLiteral("O"),
-                                       .membre = Json{{"id", "m"}, {"nom_complet", "Binta"}},
-                                       .numero = QStringLiteral("AB12CD34"),
-                                       .titre = titre,
-                                       .type = QStringLiteral("reunion"),
-                                       .operation = {LigneDoc{QStringLiteral("Épargne"), QStringLiteral("1 000")}},
-                                       .avant = {},
-                                       .apres = {},
-                                       .cleArchive = QStringLiteral("reunion|r-1|m"),
-                                       .reunionId = QStringLiteral("r-1")});
+            .orgNom = QStringLiteral("O"),
+            .membre = Json{{"id", "m"}, {"nom_complet", "Binta"}},
+            .numero = QStringLiteral("AB12CD34"),
+            .titre = titre,
+            .type = QStringLiteral("reunion"),
+            .operation = {LigneDoc{QStringLiteral("Épargne"), QStringLiteral("1 000")}},
+            .avant = {},
+            .apres = {},
+            .cleArchive = QStringLiteral("reunion|r-1|m"),
+            .reunionId = QStringLiteral("r-1")});
         QCOMPARE(d.fichier, QStringLiteral("RECU DU MEMBRE - Binta - ") + court + QStringLiteral(" - AB12CD34"));
         QCOMPARE(d.blocs.size(), 3);
         QCOMPARE(d.blocs[0].titre, std::optional<QString>(QStringLiteral("Membre")));
@@ -350,22 +359,23 @@ private slots:
 
     void texteRapport()
     {
-        QCOMPARE(unRapportRecu().texte(), QStringLiteral("Coopérative Lumière\n"
-                                                     "REGISTRE DES MEMBRES\n"
-                                                     "— Membres —\n"
-                                                     "N° | Nom | Épargne\n"
-                                                     "1 | Awa | 10 000\n"
-                                                     "2 | Binta | − 300\n"
-                                                     "3 | =SOMME(A1) | 0\n"
-                                                     " | TOTAL | 9 700\n"
-                                                     "Attention : solde négatif\n"
-                                                     "Note en gras\n"
-                                                     "simple\n"
-                                                     "— Crédits —\n"
-                                                     "Vérifier : https://velmor.test/verifier/?c=ABC\n"
-                                                     "Nuvra · Velmor"));
-        const DocNuvra vide{.titre = QStringLiteral("Titre"), .sousTitre = QStringLiteral("Sous"),
-                            .orgNom = QStringLiteral("Org")};
+        QCOMPARE(unRapportRecu().texte(),
+            QStringLiteral("Coopérative Lumière\n"
+                           "REGISTRE DES MEMBRES\n"
+                           "— Membres —\n"
+                           "N° | Nom | Épargne\n"
+                           "1 | Awa | 10 000\n"
+                           "2 | Binta | − 300\n"
+                           "3 | =SOMME(A1) | 0\n"
+                           " | TOTAL | 9 700\n"
+                           "Attention : solde négatif\n"
+                           "Note en gras\n"
+                           "simple\n"
+                           "— Crédits —\n"
+                           "Vérifier : https://velmor.test/verifier/?c=ABC\n"
+                           "Nuvra · Velmor"));
+        const DocNuvra vide{
+            .titre = QStringLiteral("Titre"), .sousTitre = QStringLiteral("Sous"), .orgNom = QStringLiteral("Org")};
         QCOMPARE(vide.texte(), QStringLiteral("Org\nTITRE\nSous\nNuvra · Velmor"));
     }
 
@@ -374,13 +384,13 @@ private slots:
         recu::definirCompteConnecte(unCompte);
         const ClasseurLu c = lireClasseur(recu::construireExcel(unRecuRecu()));
         QCOMPARE(c.feuilles, QStringList{QStringLiteral("Fiche")});
-        const QList<QPair<QString, QString>> attendu = {
-            {"A1", "AVEC Espoir"}, {"A2", "Reçu de remboursement"}, {"A3", "Reçu n° 3F2A9C1E · 10/05/2024 à 12:00"},
-            {"A6", "Membre"}, {"A7", "Nom"}, {"B7", "Awa Diallo"}, {"A8", "N° de membre"}, {"B8", "7"},
-            {"A10", "Opération"}, {"A11", "Montant payé"}, {"B11", "25 000 CDF"}, {"A12", "Pénalité"},
-            {"B12", "− 500 CDF"}, {"A14", "Situation avant"}, {"A15", "Reste dû"}, {"B15", "100 000 CDF"},
-            {"A17", "Situation après"}, {"A18", "Reste dû"}, {"B18", "75 000 CDF"}, {"A19", "Paiement en espèces."},
-            {"A20", "Caissier : Jean K."}, {"A21", "Merci de garder ce reçu."}, {"A23", "Nuvra · Velmor"}};
+        const QList<QPair<QString, QString>> attendu = {{"A1", "AVEC Espoir"}, {"A2", "Reçu de remboursement"},
+            {"A3", "Reçu n° 3F2A9C1E · 10/05/2024 à 12:00"}, {"A6", "Membre"}, {"A7", "Nom"}, {"B7", "Awa Diallo"},
+            {"A8", "N° de membre"}, {"B8", "7"}, {"A10", "Opération"}, {"A11", "Montant payé"}, {"B11", "25 000 CDF"},
+            {"A12", "Pénalité"}, {"B12", "− 500 CDF"}, {"A14", "Situation avant"}, {"A15", "Reste dû"},
+            {"B15", "100 000 CDF"}, {"A17", "Situation après"}, {"A18", "Reste dû"}, {"B18", "75 000 CDF"},
+            {"A19", "Paiement en espèces."}, {"A20", "Caissier : Jean K."}, {"A21", "Merci de garder ce reçu."},
+            {"A23", "Nuvra · Velmor"}};
         for (const auto &[ref, texte] : attendu)
             QCOMPARE(c.cellules.value(ref).texte, texte);
         QCOMPARE(c.cellules.size(), attendu.size());
@@ -407,22 +417,24 @@ private slots:
     {
         const ClasseurLu c = lireClasseur(recu::construireExcel(unRapportRecu()));
         QCOMPARE(c.feuilles, QStringList{QStringLiteral("Fiche")});
-        const QList<QPair<QString, QString>> attendu = {
-            {"A1", "Coopérative Lumière"}, {"A2", "Registre des membres"}, {"A5", "Membres"},
-            {"A6", "N°"}, {"B6", "Nom"}, {"C6", "Épargne"},
-            {"A7", "1"}, {"B7", "Awa"}, {"C7", "10 000"},
-            {"A8", "2"}, {"B8", "Binta"}, {"C8", "− 300"},
-            {"A9", "3"}, {"B9", "=SOMME(A1)"}, {"C9", "0"},
-            {"A10", ""}, {"B10", "TOTAL"}, {"C10", "9 700"},
-            {"A11", "Attention : solde négatif"}, {"A12", "Note en gras"}, {"A13", "simple"},
-            {"A15", "Crédits"}, {"A16", "Membre"}, {"B16", "Montant"}, {"A18", "Nuvra · Velmor"}};
+        const QList<QPair<QString, QString>> attendu = {{"A1", "Coopérative Lumière"}, {"A2", "Registre des membres"},
+            {"A5", "Membres"}, {"A6", "N°"}, {"B6", "Nom"}, {"C6", "Épargne"}, {"A7", "1"}, {"B7", "Awa"},
+            {"C7", "10 000"}, {"A8", "2"}, {"B8", "Binta"}, {"C8", "− 300"}, {"A9", "3"}, {"B9", "=SOMME(A1)"},
+            {"C9", "0"}, {"A10", ""}, {"B10", "TOTAL"}, {"C10", "9 700"}, {"A11", "Attention : solde négatif"},
+            {"A12", "Note en gras"}, {"A13", "simple"}, {"A15", "Crédits"}, {"A16", "Membre"}, {"B16", "Montant"},
+            {"A18", "Nuvra · Velmor"}};
         for (const auto &[ref, texte] : attendu)
             QCOMPARE(c.cellules.value(ref).texte, texte);
         QCOMPARE(c.cellules.size(), attendu.size());
-        struct Look { const char *ref; bool gras; const char *couleur; };
-        const Look looks[] = {{"A6", true, "FF000000"},  {"C8", false, "FF7A1F2B"}, {"A10", true, "FF000000"},
-                              {"B10", true, "FF000000"}, {"C10", true, "FF000000"}, {"A11", false, "FF7A1F2B"},
-                              {"A12", true, "FF000000"}, {"A16", true, "FF000000"}, {"B16", true, "FF000000"}};
+        struct Look
+        {
+            const char *ref;
+            bool gras;
+            const char *couleur;
+        };
+        const Look looks[] = {{"A6", true, "FF000000"}, {"C8", false, "FF7A1F2B"}, {"A10", true, "FF000000"},
+            {"B10", true, "FF000000"}, {"C10", true, "FF000000"}, {"A11", false, "FF7A1F2B"}, {"A12", true, "FF000000"},
+            {"A16", true, "FF000000"}, {"B16", true, "FF000000"}};
         for (const Look &l : looks) {
             QVERIFY2(c.cellules[l.ref].style, l.ref);
             QCOMPARE(c.cellules[l.ref].gras, l.gras);
@@ -440,8 +452,9 @@ private slots:
         QStringList cles;
         for (auto it = nonEnvoye.begin(); it != nonEnvoye.end(); ++it)
             cles << qs(it.key());
-        QCOMPARE(cles, QStringList({"id", "organisation_id", "membre_id", "reunion_id", "type", "reference", "titre",
-                                    "contenu", "envoye_le", "canal", "cree_par"}));
+        QCOMPARE(cles,
+            QStringList({"id", "organisation_id", "membre_id", "reunion_id", "type", "reference", "titre", "contenu",
+                "envoye_le", "canal", "cree_par"}));
         QCOMPARE(qs(nonEnvoye["id"]), recu::idStable(QStringLiteral("remboursement|3F2A9C1E|m-1")));
         QCOMPARE(qs(nonEnvoye["organisation_id"]), QStringLiteral("org-1"));
         QCOMPARE(qs(nonEnvoye["membre_id"]), QStringLiteral("m-1"));
@@ -459,9 +472,12 @@ private slots:
 
         // A reopened stored row keeps its own id, text and reference.
         DocNuvra rouvert = d;
-        rouvert.archive = ArchiveInfo{.orgId = QStringLiteral("org-1"), .type = QStringLiteral("recu"),
-                                      .cle = QStringLiteral("x"), .id = QStringLiteral("id-stocke"),
-                                      .contenu = QStringLiteral("texte stocké"), .reference = QStringLiteral("REF")};
+        rouvert.archive = ArchiveInfo{.orgId = QStringLiteral("org-1"),
+            .type = QStringLiteral("recu"),
+            .cle = QStringLiteral("x"),
+            .id = QStringLiteral("id-stocke"),
+            .contenu = QStringLiteral("texte stocké"),
+            .reference = QStringLiteral("REF")};
         recu::definirCompteConnecte({});
         const Json r = recu::_ligneArchive(rouvert, false);
         QCOMPARE(qs(r["id"]), QStringLiteral("id-stocke"));
@@ -478,16 +494,16 @@ private slots:
         // then each channel queues the row marked as sent.
         const auto recuReunion = [](const QString &membre) {
             return recu::recu({.orgId = QStringLiteral("org-1"),
-                               .orgNom = QStringLiteral("AVEC"),
-                               .membre = Json{{"id", u8(membre)}, {"numero", 1}, {"nom_complet", "X"}},
-                               .numero = QStringLiteral("AAAA0000"),
-                               .titre = QStringLiteral("Reçu de la réunion n° 3"),
-                               .type = QStringLiteral("reunion"),
-                               .operation = {},
-                               .avant = {},
-                               .apres = {},
-                               .cleArchive = QStringLiteral("reunion|r-3|") + membre,
-                               .reunionId = QStringLiteral("r-3")});
+                .orgNom = QStringLiteral("AVEC"),
+                .membre = Json{{"id", u8(membre)}, {"numero", 1}, {"nom_complet", "X"}},
+                .numero = QStringLiteral("AAAA0000"),
+                .titre = QStringLiteral("Reçu de la réunion n° 3"),
+                .type = QStringLiteral("reunion"),
+                .operation = {},
+                .avant = {},
+                .apres = {},
+                .cleArchive = QStringLiteral("reunion|r-3|") + membre,
+                .reunionId = QStringLiteral("r-3")});
         };
         const DocNuvra a = recuReunion(QStringLiteral("m-1"));
         const DocNuvra b = recuReunion(QStringLiteral("m-2"));

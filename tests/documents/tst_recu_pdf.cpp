@@ -35,16 +35,16 @@ int compter(const recu::MiseEnPage &m, Role r)
 DocNuvra unRecuRecuPdf()
 {
     return recu::recu({.orgId = QStringLiteral("org-1"),
-                       .orgNom = QStringLiteral("AVEC Espoir de Kinshasa"),
-                       .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}},
-                       .numero = QStringLiteral("3F2A9C1E"),
-                       .titre = QStringLiteral("Reçu de remboursement"),
-                       .type = QStringLiteral("remboursement"),
-                       .operation = {LigneDoc{QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF")},
-                                     LigneDoc{QStringLiteral("Pénalité de retard"), QStringLiteral("− 500 CDF"), true, true}},
-                       .avant = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("100 000 CDF")}},
-                       .apres = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("75 000 CDF")}},
-                       .note = QStringLiteral("¤Paiement reçu après l’échéance.")});
+        .orgNom = QStringLiteral("AVEC Espoir de Kinshasa"),
+        .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}},
+        .numero = QStringLiteral("3F2A9C1E"),
+        .titre = QStringLiteral("Reçu de remboursement"),
+        .type = QStringLiteral("remboursement"),
+        .operation = {LigneDoc{QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF")},
+            LigneDoc{QStringLiteral("Pénalité de retard"), QStringLiteral("− 500 CDF"), true, true}},
+        .avant = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("100 000 CDF")}},
+        .apres = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("75 000 CDF")}},
+        .note = QStringLiteral("¤Paiement reçu après l’échéance.")});
 }
 
 // A register of n members.
@@ -53,9 +53,8 @@ DocNuvra unRegistre(int n, const QString &premiereEntete = QStringLiteral("N°")
     QList<QStringList> rangees;
     for (int i = 1; i <= n; ++i)
         rangees << QStringList{QString::number(i), QStringLiteral("Membre numéro %1").arg(i),
-                               QStringLiteral("+243 81 000 %1").arg(i, 4, 10, QLatin1Char('0')),
-                               i % 7 == 0 ? recu::rouge(QStringLiteral("− %1 CDF").arg(i * 100))
-                                          : QStringLiteral("%1 CDF").arg(i * 1000)};
+            QStringLiteral("+243 81 000 %1").arg(i, 4, 10, QLatin1Char('0')),
+            i % 7 == 0 ? recu::rouge(QStringLiteral("− %1 CDF").arg(i * 100)) : QStringLiteral("%1 CDF").arg(i * 1000)};
     rangees << recu::ligneTotal({QString(), QStringLiteral("TOTAL"), QString(), QStringLiteral("9 999 CDF")});
     return DocNuvra{
         .titre = QStringLiteral("Registre des membres"),
@@ -63,15 +62,15 @@ DocNuvra unRegistre(int n, const QString &premiereEntete = QStringLiteral("N°")
         .orgNom = QStringLiteral("Coopérative Lumière"),
         .fichier = QStringLiteral("Registre"),
         .blocs = {BlocDoc{.titre = QStringLiteral("Résumé"),
-                          .lignes = {LigneDoc{QStringLiteral("Membres actifs"), QString::number(n)},
-                                     LigneDoc{QStringLiteral("Épargne totale"), QStringLiteral("1 275 000 CDF"), true}}},
-                  BlocDoc{.titre = QStringLiteral("Membres"),
-                          .entetes = {premiereEntete, QStringLiteral("Nom"), QStringLiteral("Téléphone"),
-                                      QStringLiteral("Épargne")},
-                          .rangees = rangees,
-                          .notes = {QStringLiteral("¤Montants en rouge : retraits."), QStringLiteral("§¤Note grise.")}},
-                  BlocDoc{.titre = QStringLiteral("Crédits"),
-                          .entetes = {QStringLiteral("Membre"), QStringLiteral("Montant")}}},
+                      .lignes = {LigneDoc{QStringLiteral("Membres actifs"), QString::number(n)},
+                          LigneDoc{QStringLiteral("Épargne totale"), QStringLiteral("1 275 000 CDF"), true}}},
+            BlocDoc{.titre = QStringLiteral("Membres"),
+                .entetes = {premiereEntete, QStringLiteral("Nom"), QStringLiteral("Téléphone"),
+                    QStringLiteral("Épargne")},
+                .rangees = rangees,
+                .notes = {QStringLiteral("¤Montants en rouge : retraits."), QStringLiteral("§¤Note grise.")}},
+            BlocDoc{
+                .titre = QStringLiteral("Crédits"), .entetes = {QStringLiteral("Membre"), QStringLiteral("Montant")}}},
         .avecExcel = true,
     };
 }
@@ -164,7 +163,8 @@ private slots:
         QVERIFY(n >= 3);
         for (int i = 0; i < n; ++i) {
             const recu::PageDoc &p = m.pages[i];
-            QCOMPARE(elementsDe(p, Role::NumeroPage).first().texte, QString::number(i + 1) + QLatin1Char('/') + QString::number(n));
+            QCOMPARE(elementsDe(p, Role::NumeroPage).first().texte,
+                QString::number(i + 1) + QLatin1Char('/') + QString::number(n));
             QCOMPARE(elementsDe(p, Role::Marque).first().texte, QStringLiteral("Nuvra · Velmor · aide@velmor.test"));
             const int attendu = i == 0 ? 1 : 0;
             QCOMPARE(int(elementsDe(p, Role::Titre).size()), attendu);
@@ -205,14 +205,15 @@ private slots:
     void colonnesSelonLeurContenu()
     {
         const QStringList entetes{"N°", "Nom", "Parts", "Valeur des parts", "Épargne", "Intérêts reçus", "Solidarité",
-                                  "Déduit", "À percevoir", "Reste dû"};
+            "Déduit", "À percevoir", "Reste dû"};
         QList<QStringList> rangees;
         for (int i = 0; i < 3; ++i)
             rangees << QStringList{QString::number(i + 1), QStringLiteral("Membre numéro %1").arg(i + 1), "5",
-                                   "125 000,00 CDF", "100 000,00 CDF", "+ 12 500,00 CDF", "+ 2 500,00 CDF", "0",
-                                   "§140 000,00 CDF", "0"};
-        DocNuvra d{.titre = QStringLiteral("Rapport de clôture"), .orgNom = QStringLiteral("Org"), .fichier = QStringLiteral("R"),
-                   .blocs = {BlocDoc{.entetes = entetes, .rangees = rangees}}};
+                "125 000,00 CDF", "100 000,00 CDF", "+ 12 500,00 CDF", "+ 2 500,00 CDF", "0", "§140 000,00 CDF", "0"};
+        DocNuvra d{.titre = QStringLiteral("Rapport de clôture"),
+            .orgNom = QStringLiteral("Org"),
+            .fichier = QStringLiteral("R"),
+            .blocs = {BlocDoc{.entetes = entetes, .rangees = rangees}}};
         const recu::MiseEnPage m = recu::mettreEnPage(d, std::nullopt);
         QStringList mots;
         for (const QString &e : entetes)
@@ -233,7 +234,8 @@ private slots:
         }
         QCOMPARE(lignes.size(), 3 * 7);
         for (auto it = lignes.cbegin(); it != lignes.cend(); ++it)
-            QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("rangée %1, colonne %2").arg(it.key().first).arg(it.key().second)));
+            QVERIFY2(it.value() == 1,
+                qPrintable(QStringLiteral("rangée %1, colonne %2").arg(it.key().first).arg(it.key().second)));
     }
 
     void montantsSurUneLigne()
@@ -243,10 +245,13 @@ private slots:
         for (int c = 0; c < 9; ++c) {
             entetes << QStringLiteral("Col %1").arg(c);
             rangee << (c == 4 ? QStringLiteral("1 250 000,00 CDF")
-                              : c == 5 ? QStringLiteral("Payé 2 000 CDF le mardi") : QStringLiteral("x"));
+                    : c == 5  ? QStringLiteral("Payé 2 000 CDF le mardi")
+                              : QStringLiteral("x"));
         }
-        DocNuvra d{.titre = QStringLiteral("Rapport"), .orgNom = QStringLiteral("Org"), .fichier = QStringLiteral("R"),
-                   .blocs = {BlocDoc{.entetes = entetes, .rangees = {rangee}}}};
+        DocNuvra d{.titre = QStringLiteral("Rapport"),
+            .orgNom = QStringLiteral("Org"),
+            .fichier = QStringLiteral("R"),
+            .blocs = {BlocDoc{.entetes = entetes, .rangees = {rangee}}}};
         const recu::MiseEnPage m = recu::mettreEnPage(d, std::nullopt);
         QStringList montant, phrase;
         for (const recu::ElementPage &e : m.pages[0].elements) {
@@ -261,10 +266,10 @@ private slots:
         }
         QCOMPARE(montant, QStringList{QStringLiteral("1 250 000,00 CDF")});
         QVERIFY(phrase.size() > 1);
-        QVERIFY2(phrase.contains(QStringLiteral("2 000 CDF")) || std::any_of(phrase.begin(), phrase.end(), [](const QString &l) {
-                     return l.contains(QStringLiteral("2 000 CDF"));
-                 }),
-                 qPrintable(phrase.join(QLatin1Char('|'))));
+        QVERIFY2(phrase.contains(QStringLiteral("2 000 CDF"))
+                || std::any_of(phrase.begin(), phrase.end(),
+                    [](const QString &l) { return l.contains(QStringLiteral("2 000 CDF")); }),
+            qPrintable(phrase.join(QLatin1Char('|'))));
     }
 
     void colonnesEtCellules_data()
@@ -366,10 +371,10 @@ private slots:
             return b;
         }();
         Local::ecrire(QStringLiteral("orgs"),
-                      Json::array({Json{{"nom", "Autre"}, {"logo", png.toBase64().toStdString()}},
-                                   Json{{"nom", "Espoir"}, {"logo", nullptr}},
-                                   Json{{"nom", "Espoir"}, {"logo", png.toBase64().toStdString()}},
-                                   Json{{"nom", "Cassé"}, {"logo", "pas du base64 !"}}}));
+            Json::array({Json{{"nom", "Autre"}, {"logo", png.toBase64().toStdString()}},
+                Json{{"nom", "Espoir"}, {"logo", nullptr}},
+                Json{{"nom", "Espoir"}, {"logo", png.toBase64().toStdString()}},
+                Json{{"nom", "Cassé"}, {"logo", "pas du base64 !"}}}));
         QCOMPARE(attendre(recu::logoOrganisation(QStringLiteral("Espoir"))), std::optional<QByteArray>(png));
         QVERIFY(!attendre(recu::logoOrganisation(QStringLiteral("Inconnue"))));
         QVERIFY(!attendre(recu::logoOrganisation(QStringLiteral("Cassé"))));
@@ -432,18 +437,18 @@ private slots:
         if (outil("pdftotext").isEmpty() || outil("pdftoppm").isEmpty())
             QSKIP("poppler-utils absent");
         recu::definirCompteConnecte([] {
-            return std::optional<Utilisateur>(Utilisateur{.id = QStringLiteral("u"), .email = {}, .metadonnees = Json{{"nom", "Jean K."}}});
+            return std::optional<Utilisateur>(
+                Utilisateur{.id = QStringLiteral("u"), .email = {}, .metadonnees = Json{{"nom", "Jean K."}}});
         });
         DocNuvra r = unRecuRecuPdf();
         r.lienVerification = QStringLiteral("https://velmor.test/verifier/?c=AB12-CD34");
         const QString fr = ecrireFichier(attendre(recu::construirePdf(r)), QStringLiteral("recu.pdf"));
         recu::definirCompteConnecte({});
         const QString texteRecu = lancer(outil("pdftotext"), {QStringLiteral("-layout"), fr, QStringLiteral("-")});
-        for (const QString &attendu : {QStringLiteral("AVEC Espoir de Kinshasa"), QStringLiteral("Reçu de remboursement"),
-                                       QStringLiteral("Reçu n° 3F2A9C1E · 10/05/2024 à 12:00"),
-                                       QStringLiteral("Pénalité de retard"), QStringLiteral("- 500 CDF"),
-                                       QStringLiteral("Caissier : Jean K."), QStringLiteral("Nuvra · Velmor"),
-                                       QStringLiteral("1/1")})
+        for (const QString &attendu : {QStringLiteral("AVEC Espoir de Kinshasa"),
+                 QStringLiteral("Reçu de remboursement"), QStringLiteral("Reçu n° 3F2A9C1E · 10/05/2024 à 12:00"),
+                 QStringLiteral("Pénalité de retard"), QStringLiteral("- 500 CDF"),
+                 QStringLiteral("Caissier : Jean K."), QStringLiteral("Nuvra · Velmor"), QStringLiteral("1/1")})
             QVERIFY2(texteRecu.contains(attendu), qPrintable(attendu + QStringLiteral(" absent de :\n") + texteRecu));
         const QString info = lancer(outil("pdfinfo"), {fr});
         QVERIFY(info.contains(QStringLiteral("Pages:           1")));
@@ -456,9 +461,10 @@ private slots:
         // The QR code read back from the picture: every module matches.
         const int dpi = 288;
         const QTemporaryDir lecture; // the picture is read back, not kept
-        lancer(outil("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
-                                   QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                   QStringLiteral("-singlefile"), fr, lecture.filePath(QStringLiteral("recu-qr"))});
+        lancer(outil("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), fr,
+                lecture.filePath(QStringLiteral("recu-qr"))});
         const QImage image(lecture.filePath(QStringLiteral("recu-qr.png")));
         QVERIFY(!image.isNull());
         const recu::ElementPage qr = elementsDe(recu::mettreEnPage(r, std::nullopt).pages[0], Role::Qr).first();
@@ -467,24 +473,25 @@ private slots:
         for (int y = 0; y < attendue.cote; ++y)
             for (int x = 0; x < attendue.cote; ++x) {
                 const QPoint c(int(qr.cadre.x() * dpi / 72 + (x + 0.5) * module),
-                               int(qr.cadre.y() * dpi / 72 + (y + 0.5) * module));
+                    int(qr.cadre.y() * dpi / 72 + (y + 0.5) * module));
                 QCOMPARE(qGray(image.pixel(c)) < 128, attendue.noir(x, y));
             }
 
         const QString fa = ecrireFichier(attendre(recu::construirePdf(unRegistre(120))), QStringLiteral("rapport.pdf"));
         const QString texteRapport = lancer(outil("pdftotext"), {QStringLiteral("-layout"), fa, QStringLiteral("-")});
         for (const QString &attendu : {QStringLiteral("Registre des membres"), QStringLiteral("Membre numéro 1 "),
-                                       QStringLiteral("Membre numéro 120"), QStringLiteral("TOTAL"),
-                                       QStringLiteral("Montants en rouge : retraits."), QStringLiteral("1/3"),
-                                       QStringLiteral("2/3"), QStringLiteral("3/3")})
+                 QStringLiteral("Membre numéro 120"), QStringLiteral("TOTAL"),
+                 QStringLiteral("Montants en rouge : retraits."), QStringLiteral("1/3"), QStringLiteral("2/3"),
+                 QStringLiteral("3/3")})
             QVERIFY2(texteRapport.contains(attendu), qPrintable(attendu));
         QVERIFY(lancer(outil("pdfinfo"), {fa}).contains(QStringLiteral("Pages:           3")));
 
         // Page 1 of each, for a person to look at.
         for (const auto &[pdf, nom] : {std::pair{fr, QStringLiteral("recu")}, std::pair{fa, QStringLiteral("rapport")}})
-            lancer(outil("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"),
-                                       QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                       QStringLiteral("-singlefile"), pdf, dossierCaptures() + QLatin1Char('/') + nom});
+            lancer(outil("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-f"),
+                    QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
+                    dossierCaptures() + QLatin1Char('/') + nom});
         QVERIFY(QFile::exists(dossierCaptures() + QStringLiteral("/recu.png")));
     }
 };

@@ -24,20 +24,53 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<int>("finMoinsOctroi"); // days; 99 for no dates
         QTest::addColumn<QString>("message");
-        const QString recuTrop = QStringLiteral("L'argent reçu maintenant ne peut pas dépasser le montant de la convention.");
-        QTest::newRow("nom d'une lettre") << "A" << "" << "" << "" << 99 << "Indique le nom du bailleur.";
-        QTest::newRow("nom de deux lettres") << " AB " << "" << "" << "" << 99 << "";
-        QTest::newRow("montant illisible") << "Caritas" << "mille" << "" << "" << 99 << "Montant incorrect (ou laisse la case vide).";
-        QTest::newRow("montant 0") << "Caritas" << "0" << "" << "" << 99 << "";
-        QTest::newRow("reçu au-delà") << "Caritas" << "1 000" << "1200" << "" << 99 << recuTrop;
-        QTest::newRow("reçu illisible") << "Caritas" << "1000" << "beaucoup" << "" << 99 << recuTrop;
-        QTest::newRow("reçu vide") << "Caritas" << "1000" << "" << "" << 99 << "";
-        QTest::newRow("fin avant octroi") << "Caritas" << "" << "" << "" << -1
-                                          << "La fin de la convention ne peut pas être avant la date d'octroi.";
-        QTest::newRow("fin le jour de l'octroi") << "Caritas" << "" << "" << "" << 0 << "";
-        QTest::newRow("e-mail sans point") << "Caritas" << "" << "" << "a@b" << 99
-                                           << "Adresse e-mail incorrecte (ou laisse la case vide).";
-        QTest::newRow("e-mail correct") << "Caritas" << "" << "" << " Info@Caritas.CD " << 99 << "";
+        const QString recuTrop =
+            QStringLiteral("L'argent reçu maintenant ne peut pas dépasser le montant de la convention.");
+        QTest::newRow("nom d'une lettre") << "A"
+                                          << ""
+                                          << ""
+                                          << "" << 99 << "Indique le nom du bailleur.";
+        QTest::newRow("nom de deux lettres") << " AB "
+                                             << ""
+                                             << ""
+                                             << "" << 99 << "";
+        QTest::newRow("montant illisible") << "Caritas"
+                                           << "mille"
+                                           << ""
+                                           << "" << 99 << "Montant incorrect (ou laisse la case vide).";
+        QTest::newRow("montant 0") << "Caritas"
+                                   << "0"
+                                   << ""
+                                   << "" << 99 << "";
+        QTest::newRow("reçu au-delà") << "Caritas"
+                                      << "1 000"
+                                      << "1200"
+                                      << "" << 99 << recuTrop;
+        QTest::newRow("reçu illisible") << "Caritas"
+                                        << "1000"
+                                        << "beaucoup"
+                                        << "" << 99 << recuTrop;
+        QTest::newRow("reçu vide") << "Caritas"
+                                   << "1000"
+                                   << ""
+                                   << "" << 99 << "";
+        QTest::newRow("fin avant octroi")
+            << "Caritas"
+            << ""
+            << ""
+            << "" << -1 << "La fin de la convention ne peut pas être avant la date d'octroi.";
+        QTest::newRow("fin le jour de l'octroi") << "Caritas"
+                                                 << ""
+                                                 << ""
+                                                 << "" << 0 << "";
+        QTest::newRow("e-mail sans point") << "Caritas"
+                                           << ""
+                                           << ""
+                                           << "a@b" << 99 << "Adresse e-mail incorrecte (ou laisse la case vide).";
+        QTest::newRow("e-mail correct") << "Caritas"
+                                        << ""
+                                        << ""
+                                        << " Info@Caritas.CD " << 99 << "";
     }
     void refus()
     {
@@ -69,15 +102,31 @@ private slots:
         QTest::addColumn<bool>("dejaRecu");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("message");
-        const QString sansPreuve = QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).");
-        QTest::newRow("espèces") << "especes" << "" << "" << true << "" << "";
-        QTest::newRow("banque sans preuve") << "banque" << "BQ-2026-77" << "" << true << "" << sansPreuve;
-        QTest::newRow("banque avec preuve") << "banque" << "BQ-2026-77" << "Virement reçu de Caritas" << true << "" << "";
+        const QString sansPreuve =
+            QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).");
+        QTest::newRow("espèces") << "especes"
+                                 << ""
+                                 << "" << true << ""
+                                 << "";
+        QTest::newRow("banque sans preuve") << "banque"
+                                            << "BQ-2026-77"
+                                            << "" << true << "" << sansPreuve;
+        QTest::newRow("banque avec preuve") << "banque"
+                                            << "BQ-2026-77"
+                                            << "Virement reçu de Caritas" << true << ""
+                                            << "";
         QTest::newRow("mobile money sans référence")
-            << "mobile_money" << "AB" << "" << true << ""
+            << "mobile_money"
+            << "AB"
+            << "" << true << ""
             << "Indique le numéro de la transaction Mobile Money (au moins 4 caractères).";
-        QTest::newRow("rien reçu maintenant : pas de contrôle") << "banque" << "" << "" << false << "" << "";
-        QTest::newRow("avant l'e-mail") << "banque" << "BQ-2026-77" << "" << true << "a@b" << sansPreuve;
+        QTest::newRow("rien reçu maintenant : pas de contrôle") << "banque"
+                                                                << ""
+                                                                << "" << false << ""
+                                                                << "";
+        QTest::newRow("avant l'e-mail") << "banque"
+                                        << "BQ-2026-77"
+                                        << "" << true << "a@b" << sansPreuve;
     }
     void paiement()
     {
@@ -111,9 +160,10 @@ private slots:
         // An empty amount: no currency either, and no money received.
         Json l = enregistrer(s, true).ligne;
         QCOMPARE(qs(l.dump()),
-                 QStringLiteral(R"({"nom":"Caritas","type":"ong","contact_nom":null,"telephone":null,"email":"info@caritas.cd",)"
-                                R"("nature":"don","montant":null,"devise_code":null,"date_octroi":null,"date_fin":null,"objet":null,)"
-                                R"("conditions":{},"rapport_frequence":"trimestrielle","acces":"tableau","statut":"actif","notes":null})"));
+            QStringLiteral(
+                R"({"nom":"Caritas","type":"ong","contact_nom":null,"telephone":null,"email":"info@caritas.cd",)"
+                R"("nature":"don","montant":null,"devise_code":null,"date_octroi":null,"date_fin":null,"objet":null,)"
+                R"("conditions":{},"rapport_frequence":"trimestrielle","acces":"tableau","statut":"actif","notes":null})"));
         // A loan turned back into a gift keeps its rate, not its loan terms.
         s.montant = QStringLiteral("1000");
         s.nature = QStringLiteral("pret");
@@ -141,10 +191,14 @@ private slots:
         QTest::addColumn<bool>("remboursement");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("motif");
-        QTest::newRow("prêt reçu") << "pret" << false << "pret_recu" << "Fonds reçus du bailleur";
-        QTest::newRow("don reçu") << "don" << false << "subvention_recue" << "Fonds reçus du bailleur";
-        QTest::newRow("matériel reçu") << "materiel" << false << "subvention_recue" << "Fonds reçus du bailleur";
-        QTest::newRow("remboursement d'un prêt") << "pret" << true << "remboursement_bailleur" << "Remboursement au bailleur";
+        QTest::newRow("prêt reçu") << "pret" << false << "pret_recu"
+                                   << "Fonds reçus du bailleur";
+        QTest::newRow("don reçu") << "don" << false << "subvention_recue"
+                                  << "Fonds reçus du bailleur";
+        QTest::newRow("matériel reçu") << "materiel" << false << "subvention_recue"
+                                       << "Fonds reçus du bailleur";
+        QTest::newRow("remboursement d'un prêt") << "pret" << true << "remboursement_bailleur"
+                                                 << "Remboursement au bailleur";
     }
     void mouvements()
     {
@@ -153,19 +207,20 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, motif);
         const Json b = Json{{"id", "b-1"}, {"nom", "Caritas"}, {"nature", u8(nature)}, {"fonds_id", "f-1"}};
-        const Json m = bailleurs::mouvementBailleur(b, QStringLiteral("USD"), QStringLiteral("   "), QStringLiteral("org-1"),
-                                                    InfoPaiement::especes(), remboursement, 250.5);
+        const Json m = bailleurs::mouvementBailleur(b, QStringLiteral("USD"), QStringLiteral("   "),
+            QStringLiteral("org-1"), InfoPaiement::especes(), remboursement, 250.5);
         QStringList cles;
         for (auto it = m.begin(); it != m.end(); ++it)
             cles << qs(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "fonds_id", "cree_par",
-                                    "details", "date_mouvement"}));
+        QCOMPARE(cles,
+            (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "fonds_id", "cree_par",
+                "details", "date_mouvement"}));
         QCOMPARE(json::texte(m, "type"), type);
         QCOMPARE(json::nombre(m, "montant"), 250.5);
         QCOMPARE(json::texte(m, "fonds_id"), QStringLiteral("f-1"));
         // A note of blanks is left out.
         QCOMPARE(qs(m["details"].dump()),
-                 QStringLiteral(R"({"canal":"especes","bailleur_id":"b-1","bailleur":"Caritas","motif":"%1"})").arg(motif));
+            QStringLiteral(R"({"canal":"especes","bailleur_id":"b-1","bailleur":"Caritas","motif":"%1"})").arg(motif));
     }
 
     void montants()
@@ -182,7 +237,8 @@ private slots:
     void dansUneOrganisation()
     {
         Saisie s;
-        QCOMPARE(devisesOrg(QStringList{"CDF", "USD"}, Json{{"devise_reference", "CDF"}}, s), (QStringList{"CDF", "USD"}));
+        QCOMPARE(
+            devisesOrg(QStringList{"CDF", "USD"}, Json{{"devise_reference", "CDF"}}, s), (QStringList{"CDF", "USD"}));
         QCOMPARE(s.devise, QStringLiteral("CDF"));
         s.devise = QStringLiteral("EUR");
         QCOMPARE(devisesOrg(std::nullopt, Json{{"devise_reference", "CDF"}}, s), (QStringList{"CDF", "EUR"}));
@@ -191,23 +247,26 @@ private slots:
         QCOMPARE(devisesOrg(std::nullopt, Json::object(), t), QStringList{"USD"});
         QCOMPARE(t.devise, QStringLiteral("USD"));
 
-        const Json caisses = Json::array({Json{{"id", "c1"}}, Json{{"id", "c2"}, {"actif", false}}, Json{{"id", "c3"}, {"actif", true}}});
+        const Json caisses = Json::array(
+            {Json{{"id", "c1"}}, Json{{"id", "c2"}, {"actif", false}}, Json{{"id", "c3"}, {"actif", true}}});
         QCOMPARE(caissesActives(caisses).size(), size_t(2));
 
         QCOMPARE(messageEnregistre(QStringLiteral("Caritas"), 0, QStringLiteral("USD"), false),
-                 QStringLiteral("Bailleur « Caritas » enregistré."));
+            QStringLiteral("Bailleur « Caritas » enregistré."));
         QCOMPARE(messageEnregistre(QStringLiteral("Caritas"), 1000, QStringLiteral("USD"), false),
-                 QStringLiteral("Bailleur « Caritas » enregistré ; 1 000,00 USD entrent dans la caisse."));
+            QStringLiteral("Bailleur « Caritas » enregistré ; 1 000,00 USD entrent dans la caisse."));
         QCOMPARE(messageEnregistre(QStringLiteral("Caritas"), 1000, QStringLiteral("USD"), true),
-                 QStringLiteral("Bailleur « Caritas » enregistré. L'argent reçu n'est pas dans la caisse : le fonds de ce "
-                                "bailleur n'existe pas encore (script SQL v0.18). Enregistre-le ensuite avec « Fonds reçus »."));
+            QStringLiteral(
+                "Bailleur « Caritas » enregistré. L'argent reçu n'est pas dans la caisse : le fonds de ce "
+                "bailleur n'existe pas encore (script SQL v0.18). Enregistre-le ensuite avec « Fonds reçus »."));
         // The money on the saved row's fund, with the form's note.
         const Json op = operationArgent(Json{{"id", "b1"}, {"nom", "Caritas"}, {"nature", "don"}, {"fonds_id", "f1"}},
-                                        QStringLiteral("USD"), QStringLiteral("o1"), InfoPaiement::especes(), 1000);
+            QStringLiteral("USD"), QStringLiteral("o1"), InfoPaiement::especes(), 1000);
         QCOMPARE(json::texte(op, "type"), QStringLiteral("mouvements"));
         QCOMPARE(op.at("mouvements").size(), size_t(1));
         QCOMPARE(json::texte(op.at("mouvements")[0], "fonds_id"), QStringLiteral("f1"));
-        QCOMPARE(json::texte(op.at("mouvements")[0].at("details"), "note"), QStringLiteral("Enregistré avec le bailleur"));
+        QCOMPARE(
+            json::texte(op.at("mouvements")[0].at("details"), "note"), QStringLiteral("Enregistré avec le bailleur"));
     }
 
 private:

@@ -27,17 +27,23 @@ private slots:
         ServeurTest serveur;
         const QString proprio = serveur.creerCompte(QStringLiteral("p@exemple.org"), QStringLiteral("secret123"));
         const QString donneur = serveur.creerCompte(QStringLiteral("d@exemple.org"), QStringLiteral("secret123"));
-        serveur.semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}});
-        serveur.semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Awa"},
-                                                      {"telephone", "+243 81 000 0001"}, {"actif", true}});
-        serveur.semer(QStringLiteral("mouvements"), Json{{"id", "mv1"}, {"organisation_id", "o1"}, {"membre_id", "m1"}, {"type", "epargne"},
-                                                         {"devise_code", "CDF"}, {"montant", 5000}});
-        serveur.semer(QStringLiteral("roles_org"), Json{{"id", "r-b"}, {"organisation_id", "o1"}, {"nom", "Bailleur · tableau de bord"},
-                                                        {"permissions", {{"tableau", true}}}, {"limites", Json::object()}});
-        serveur.semer(QStringLiteral("equipe_org"), Json{{"id", "e-d"}, {"organisation_id", "o1"}, {"user_id", u8(donneur)}, {"role", "perso"},
-                                                         {"role_perso_id", "r-b"}, {"statut", "actif"}});
-        serveur.semer(QStringLiteral("bailleurs"), Json{{"id", "b1"}, {"organisation_id", "o1"}, {"nom", "Fondation"}, {"acces", "tableau"},
-                                                        {"equipe_id", "e-d"}, {"vues", Json::array({"indicateurs"})}});
+        serveur.semer(QStringLiteral("organisations"),
+            Json{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}});
+        serveur.semer(QStringLiteral("membres"),
+            Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Awa"},
+                {"telephone", "+243 81 000 0001"}, {"actif", true}});
+        serveur.semer(QStringLiteral("mouvements"),
+            Json{{"id", "mv1"}, {"organisation_id", "o1"}, {"membre_id", "m1"}, {"type", "epargne"},
+                {"devise_code", "CDF"}, {"montant", 5000}});
+        serveur.semer(QStringLiteral("roles_org"),
+            Json{{"id", "r-b"}, {"organisation_id", "o1"}, {"nom", "Bailleur · tableau de bord"},
+                {"permissions", {{"tableau", true}}}, {"limites", Json::object()}});
+        serveur.semer(QStringLiteral("equipe_org"),
+            Json{{"id", "e-d"}, {"organisation_id", "o1"}, {"user_id", u8(donneur)}, {"role", "perso"},
+                {"role_perso_id", "r-b"}, {"statut", "actif"}});
+        serveur.semer(QStringLiteral("bailleurs"),
+            Json{{"id", "b1"}, {"organisation_id", "o1"}, {"nom", "Fondation"}, {"acces", "tableau"},
+                {"equipe_id", "e-d"}, {"vues", Json::array({"indicateurs"})}});
         Backend::installer(std::make_unique<Backend>(serveur.reglages()));
         attendre(appli::db().connecter(QStringLiteral("d@exemple.org"), QStringLiteral("secret123")));
 
@@ -56,7 +62,8 @@ private slots:
         QVERIFY(json::booleen(tableau, "bailleur_invite"));
         QCOMPARE(json::entier(json::carte(tableau, "membres"), "actifs"), 1);
         QVERIFY(!tableau.contains("devises"));
-        const Json indice = attendre(Local::appeler(QStringLiteral("indice_confiance"), Json{{"p_org", "o1"}, {"p_membre", nullptr}}, 25));
+        const Json indice = attendre(
+            Local::appeler(QStringLiteral("indice_confiance"), Json{{"p_org", "o1"}, {"p_membre", nullptr}}, 25));
         QCOMPARE(json::texte(indice, "sujet"), QStringLiteral("groupe"));
         const Json consolide = attendre(Local::appeler(QStringLiteral("tableau_consolide"), Json::object(), 40));
         QCOMPARE(consolide.size(), size_t(1));

@@ -20,52 +20,61 @@ using namespace bailleurs;
 
 namespace {
 
-QByteArray enOctets(const Json &j) { return QByteArray::fromStdString(j.dump()); }
+QByteArray enOctets(const Json &j)
+{
+    return QByteArray::fromStdString(j.dump());
+}
 
 Json pret(double montant, double taux, Json duree, const QString &rythme, const QString &mode,
-          const QString &octroi = QStringLiteral("2026-01-15"))
+    const QString &octroi = QStringLiteral("2026-01-15"))
 {
     Json c = Json::object();
     c["taux"] = taux;
     c["duree_mois"] = duree;
     c["periodicite"] = u8(rythme);
     c["mode"] = u8(mode);
-    return Json{{"id", "b1"},        {"nom", "Caritas"},  {"nature", "pret"},          {"montant", montant},
-                {"devise_code", "USD"}, {"fonds_id", "f1"}, {"date_octroi", u8(octroi)}, {"conditions", c},
-                {"rapport_frequence", "aucune"}, {"statut", "actif"}};
+    return Json{{"id", "b1"}, {"nom", "Caritas"}, {"nature", "pret"}, {"montant", montant}, {"devise_code", "USD"},
+        {"fonds_id", "f1"}, {"date_octroi", u8(octroi)}, {"conditions", c}, {"rapport_frequence", "aucune"},
+        {"statut", "actif"}};
 }
 
 QString lignes(const QList<Echeance> &l)
 {
     QStringList t;
     for (const Echeance &e : l)
-        t << QStringLiteral("%1 %2 %3+%4").arg(e.numero).arg(e.date.toString(u"dd/MM/yyyy"), credits::fmtd(e.capital, 2),
-                                                  credits::fmtd(e.interet, 2));
+        t << QStringLiteral("%1 %2 %3+%4")
+                 .arg(e.numero)
+                 .arg(e.date.toString(u"dd/MM/yyyy"), credits::fmtd(e.capital, 2), credits::fmtd(e.interet, 2));
     return t.join(u" | ");
 }
 
-Json remboursement(double montant, const QString &devise, const QString &fonds = QStringLiteral("f1"), Json details = Json::object())
+Json remboursement(
+    double montant, const QString &devise, const QString &fonds = QStringLiteral("f1"), Json details = Json::object())
 {
-    return Json{{"type", "remboursement_bailleur"}, {"montant", montant}, {"devise_code", u8(devise)}, {"fonds_id", u8(fonds)},
-                {"details", details}};
+    return Json{{"type", "remboursement_bailleur"}, {"montant", montant}, {"devise_code", u8(devise)},
+        {"fonds_id", u8(fonds)}, {"details", details}};
 }
 
-
-Json mvt(const char *type, double montant, const QString &devise = QStringLiteral("USD"), const QString &fonds = QStringLiteral("f1"),
-         const QString &date = QStringLiteral("2026-03-01"))
+Json mvt(const char *type, double montant, const QString &devise = QStringLiteral("USD"),
+    const QString &fonds = QStringLiteral("f1"), const QString &date = QStringLiteral("2026-03-01"))
 {
-    return Json{{"type", type}, {"montant", montant}, {"devise_code", u8(devise)}, {"fonds_id", u8(fonds)}, {"date_mouvement", u8(date)}};
+    return Json{{"type", type}, {"montant", montant}, {"devise_code", u8(devise)}, {"fonds_id", u8(fonds)},
+        {"date_mouvement", u8(date)}};
 }
 
 QString fiche(const QList<LigneFiche> &l)
 {
     QStringList t;
     for (const LigneFiche &x : l)
-        t << x.libelle + u'=' + x.valeur + (x.fort ? QStringLiteral(" [gras]") : QString()) + (x.rouge ? QStringLiteral(" [rouge]") : QString());
+        t << x.libelle + u'=' + x.valeur + (x.fort ? QStringLiteral(" [gras]") : QString())
+                + (x.rouge ? QStringLiteral(" [rouge]") : QString());
     return t.join(u" | ");
 }
 
-void aujourdhui(const QDate &d) { Horloge::fixer(QDateTime(d, QTime(10, 0))); }
+void aujourdhui(const QDate &d)
+{
+    Horloge::fixer(QDateTime(d, QTime(10, 0)));
+}
 
 } // namespace
 
@@ -108,15 +117,17 @@ private slots:
                                       << "1 15/02/2026 83,33+10,00 | 2 15/03/2026 83,33+9,17 | 3 15/04/2026 83,33+8,33…"
                                       << 1065.0;
         QTest::newRow("annuités") << enOctets(pret(1000, 12, 12, "mensuelle", "annuite"))
-                                  << "1 15/02/2026 78,85+10,00 | 2 15/03/2026 79,64+9,21 | 3 15/04/2026 80,43+8,42…" << 1066.19;
+                                  << "1 15/02/2026 78,85+10,00 | 2 15/03/2026 79,64+9,21 | 3 15/04/2026 80,43+8,42…"
+                                  << 1066.19;
         QTest::newRow("annuités sur 4 mois") << enOctets(pret(5000, 24, 4, "mensuelle", "annuite", "2025-12-31"))
                                              << "1 31/01/2026 1 213,12+100,00 | 2 28/02/2026 1 237,38+75,74 | "
                                                 "3 31/03/2026 1 262,13+50,99 | 4 30/04/2026 1 287,37+25,75"
                                              << 5252.48;
-        QTest::newRow("trimestres") << enOctets(pret(1000, 12, 10, "trimestrielle", "constant"))
-                                    << "1 15/04/2026 250,00+30,00 | 2 15/07/2026 250,00+22,50 | 3 15/10/2026 250,00+15,00 | "
-                                       "4 15/01/2027 250,00+7,50"
-                                    << 1075.0;
+        QTest::newRow("trimestres")
+            << enOctets(pret(1000, 12, 10, "trimestrielle", "constant"))
+            << "1 15/04/2026 250,00+30,00 | 2 15/07/2026 250,00+22,50 | 3 15/10/2026 250,00+15,00 | "
+               "4 15/01/2027 250,00+7,50"
+            << 1075.0;
         QTest::newRow("in fine") << enOctets(pret(1000, 10, 18, "in_fine", "constant"))
                                  << "1 15/07/2027 1 000,00+150,00" << 1150.0;
         Json premiere = pret(1000, 10, "18", "in_fine", "annuite");
@@ -171,8 +182,8 @@ private slots:
     {
         Json b = pret(1000, 12, 12, "mensuelle", "constant");
         Json mv = Json::array({remboursement(200, "USD"), remboursement(50, "CDF"),
-                               Json{{"type", "subvention_recue"}, {"montant", 900}, {"devise_code", "USD"}, {"fonds_id", "f1"}},
-                               remboursement(500, "USD", "autre-fonds")});
+            Json{{"type", "subvention_recue"}, {"montant", 900}, {"devise_code", "USD"}, {"fonds_id", "f1"}},
+            remboursement(500, "USD", "autre-fonds")});
         QList<Echeance> l = etatPret(b, mv);
         QCOMPARE(l[0].paye, 93.33);
         QCOMPARE(l[1].paye, 92.5);
@@ -185,7 +196,7 @@ private slots:
         // Named in its details rather than on its fund, counted once even when both.
         b["devise_code"] = "USD";
         mv = Json::array({remboursement(93.33, "USD", "", Json{{"bailleur_id", "b1"}}),
-                          remboursement(10, "USD", "f1", Json{{"bailleur_id", "b1"}})});
+            remboursement(10, "USD", "f1", Json{{"bailleur_id", "b1"}})});
         l = etatPret(b, mv);
         QCOMPARE(l[0].paye, 93.33);
         QCOMPARE(l[1].paye, 10.0);
@@ -209,12 +220,26 @@ private slots:
         QTest::addColumn<QString>("envoi"); // last report sent, "" for none
         QTest::addColumn<QString>("statut");
         QTest::addColumn<QDate>("prochain"); // null: none
-        QTest::newRow("après le dernier rapport") << "trimestrielle" << "2025-06-01" << "2026-03-10T09:00:00Z" << "actif"
-                                                  << QDate(2026, 6, 10);
-        QTest::newRow("depuis l'octroi") << "trimestrielle" << "2025-11-30" << "" << "actif" << QDate(2026, 2, 28);
-        QTest::newRow("aucun rapport promis") << "aucune" << "2025-11-30" << "" << "actif" << QDate();
-        QTest::newRow("rythme inconnu") << "in_fine" << "2025-11-30" << "" << "actif" << QDate();
-        QTest::newRow("convention close") << "mensuelle" << "2025-11-30" << "" << "clos" << QDate();
+        QTest::newRow("après le dernier rapport") << "trimestrielle"
+                                                  << "2025-06-01"
+                                                  << "2026-03-10T09:00:00Z"
+                                                  << "actif" << QDate(2026, 6, 10);
+        QTest::newRow("depuis l'octroi") << "trimestrielle"
+                                         << "2025-11-30"
+                                         << ""
+                                         << "actif" << QDate(2026, 2, 28);
+        QTest::newRow("aucun rapport promis") << "aucune"
+                                              << "2025-11-30"
+                                              << ""
+                                              << "actif" << QDate();
+        QTest::newRow("rythme inconnu") << "in_fine"
+                                        << "2025-11-30"
+                                        << ""
+                                        << "actif" << QDate();
+        QTest::newRow("convention close") << "mensuelle"
+                                          << "2025-11-30"
+                                          << ""
+                                          << "clos" << QDate();
     }
     void rapports()
     {
@@ -223,13 +248,16 @@ private slots:
         QFETCH(QString, envoi);
         QFETCH(QString, statut);
         QFETCH(QDate, prochain);
-        const Json b{{"id", "b1"}, {"rapport_frequence", u8(frequence)}, {"date_octroi", u8(octroi)}, {"statut", u8(statut)}};
+        const Json b{
+            {"id", "b1"}, {"rapport_frequence", u8(frequence)}, {"date_octroi", u8(octroi)}, {"statut", u8(statut)}};
         Json archive = Json::array();
         // Another donor's report and one never sent do not count.
-        archive.push_back(Json{{"type", "rapport_bailleur"}, {"reference", "b2"}, {"envoye_le", "2026-05-01T09:00:00Z"}});
+        archive.push_back(
+            Json{{"type", "rapport_bailleur"}, {"reference", "b2"}, {"envoye_le", "2026-05-01T09:00:00Z"}});
         archive.push_back(Json{{"type", "rapport_bailleur"}, {"reference", "b1"}, {"envoye_le", nullptr}});
         if (!envoi.isEmpty()) {
-            archive.push_back(Json{{"type", "rapport_bailleur"}, {"reference", "b1"}, {"envoye_le", "2026-01-02T09:00:00Z"}});
+            archive.push_back(
+                Json{{"type", "rapport_bailleur"}, {"reference", "b1"}, {"envoye_le", "2026-01-02T09:00:00Z"}});
             archive.push_back(Json{{"type", "rapport_bailleur"}, {"reference", "b1"}, {"envoye_le", u8(envoi)}});
         }
         const EtatRapport e = etatRapport(b, archive);
@@ -246,7 +274,7 @@ private slots:
         QTest::addColumn<QByteArray>("mouvements");
         QTest::addColumn<QStringList>("textes"); // "!" before an urgent one
         Json rapport{{"id", "b2"}, {"nom", "Oxfam"}, {"nature", "don"}, {"rapport_frequence", "trimestrielle"},
-                     {"date_octroi", "2026-01-15"}};
+            {"date_octroi", "2026-01-15"}};
         const auto liste = [](std::initializer_list<Json> l) {
             Json a = Json::array();
             for (const Json &b : l)
@@ -266,12 +294,12 @@ private slots:
         QTest::newRow("prêt et rapport en retard")
             << QDate(2026, 4, 20) << liste({p}) << liste({remboursement(200, "USD")})
             << QStringList{"!Rapport à Caritas en retard de 5 jour(s)",
-                           "!Échéance n° 3 à Caritas en retard : 77,49 USD (depuis le 15/04/2026)"};
+                   "!Échéance n° 3 à Caritas en retard : 77,49 USD (depuis le 15/04/2026)"};
         p["rapport_frequence"] = "aucune";
         QTest::newRow("deux échéances en retard, la suivante dans 20 jours")
             << QDate(2026, 3, 26) << liste({p}) << aucun
             << QStringList{"!Échéance n° 1 à Caritas en retard : 93,33 USD (depuis le 15/02/2026)",
-                           "!Échéance n° 2 à Caritas en retard : 92,50 USD (depuis le 15/03/2026)"};
+                   "!Échéance n° 2 à Caritas en retard : 92,50 USD (depuis le 15/03/2026)"};
         QTest::newRow("échéance dans 3 jours") << QDate(2026, 2, 12) << liste({p}) << aucun
                                                << QStringList{"Échéance n° 1 à Caritas le 15/02/2026 : 93,33 USD"};
         QTest::newRow("échéance payée") << QDate(2026, 2, 16) << liste({p}) << liste({remboursement(93.33, "USD")})
@@ -284,12 +312,12 @@ private slots:
         clos["statut"] = "clos";
         clos["rapport_frequence"] = "mensuelle";
         QTest::newRow("convention close") << QDate(2026, 6, 1) << liste({clos}) << aucun << QStringList{};
-        QTest::newRow("urgents d'abord")
-            << QDate(2026, 4, 15) << liste({rapport, p}) << aucun
-            << QStringList{"!Échéance n° 1 à Caritas en retard : 93,33 USD (depuis le 15/02/2026)",
-                           "!Échéance n° 2 à Caritas en retard : 92,50 USD (depuis le 15/03/2026)",
-                           "Rapport à Oxfam à envoyer aujourd'hui (15/04/2026)",
-                           "Échéance n° 3 à Caritas le 15/04/2026 : 91,66 USD"};
+        QTest::newRow("urgents d'abord") << QDate(2026, 4, 15) << liste({rapport, p}) << aucun
+                                         << QStringList{
+                                                "!Échéance n° 1 à Caritas en retard : 93,33 USD (depuis le 15/02/2026)",
+                                                "!Échéance n° 2 à Caritas en retard : 92,50 USD (depuis le 15/03/2026)",
+                                                "Rapport à Oxfam à envoyer aujourd'hui (15/04/2026)",
+                                                "Échéance n° 3 à Caritas le 15/04/2026 : 91,66 USD"};
     }
     void rappels()
     {
@@ -313,7 +341,8 @@ private slots:
         QList<Rappel> cinq;
         for (int i = 1; i <= 5; ++i)
             cinq.append({QStringLiteral("r%1").arg(i), i == 4});
-        std::stable_sort(cinq.begin(), cinq.end(), [](const Rappel &x, const Rappel &y) { return x.urgent && !y.urgent; });
+        std::stable_sort(
+            cinq.begin(), cinq.end(), [](const Rappel &x, const Rappel &y) { return x.urgent && !y.urgent; });
         QCOMPARE(titreRappels(cinq.size()), QStringLiteral("5 rappels bailleurs"));
         QCOMPARE(sousTitreRappels(cinq), QStringLiteral("r4\nr1\nr2"));
     }
@@ -328,8 +357,10 @@ private slots:
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         m_serveur->semer("organisations", Json{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
         m_serveur->semer("organisations", Json{{"id", "o2"}, {"nom", "AVEC Amani"}, {"proprietaire_id", u8(uid)}});
-        m_serveur->semer("bailleurs", Json{{"id", "b2"}, {"organisation_id", "o2"}, {"nom", "Oxfam"}, {"date_octroi", "2026-02-01"}});
-        m_serveur->semer("bailleurs", Json{{"id", "b1"}, {"organisation_id", "o2"}, {"nom", "Caritas"}, {"date_octroi", "2025-02-01"}});
+        m_serveur->semer("bailleurs",
+            Json{{"id", "b2"}, {"organisation_id", "o2"}, {"nom", "Oxfam"}, {"date_octroi", "2026-02-01"}});
+        m_serveur->semer("bailleurs",
+            Json{{"id", "b1"}, {"organisation_id", "o2"}, {"nom", "Caritas"}, {"date_octroi", "2025-02-01"}});
 
         QCOMPARE(attendre(chargerBailleurs(QStringLiteral("o1"))), Json::array());
         QCOMPARE(*Local::lire(QStringLiteral("bailleurs_o1")), Json::array());
@@ -344,7 +375,8 @@ private slots:
         QCOMPARE(attendre(bailleursEnCache(QStringLiteral("o3"))), Json::array());
         const std::exception_ptr e = attente::echec(chargerBailleurs(QStringLiteral("o3")));
         QVERIFY(e);
-        QCOMPARE(horsligne::lisible(e), horsligne::lisible(std::make_exception_ptr(ErreurDelai(QStringLiteral("hors ligne")))));
+        QCOMPARE(horsligne::lisible(e),
+            horsligne::lisible(std::make_exception_ptr(ErreurDelai(QStringLiteral("hors ligne")))));
     }
 
     void joursDAcces_data()
@@ -367,8 +399,8 @@ private slots:
 
     void invitation()
     {
-        Json b{{"id", "b1"}, {"nom", "Caritas"}, {"contact_nom", "  "}, {"email", " Info@Caritas.CD "}, {"acces", "tableau"},
-               {"date_fin", "2026-06-30"}};
+        Json b{{"id", "b1"}, {"nom", "Caritas"}, {"contact_nom", "  "}, {"email", " Info@Caritas.CD "},
+            {"acces", "tableau"}, {"date_fin", "2026-06-30"}};
         Json p = parametresInvitation(QStringLiteral("o1"), b, QStringLiteral("r9"));
         QCOMPARE(json::texte(p, "p_role"), QStringLiteral("perso"));
         QCOMPARE(json::texte(p, "p_role_perso"), QStringLiteral("r9"));
@@ -382,8 +414,9 @@ private slots:
         b["email"] = "";
         b.erase("date_fin");
         p = parametresInvitation(QStringLiteral("o1"), b, std::nullopt);
-        QCOMPARE(qs(p.dump()), QStringLiteral(R"({"p_org":"o1","p_role":"partenaire","p_nom":"Jean Mukendi","p_email":null,)"
-                                              R"("p_expire_le":null})"));
+        QCOMPARE(qs(p.dump()),
+            QStringLiteral(R"({"p_org":"o1","p_role":"partenaire","p_nom":"Jean Mukendi","p_email":null,)"
+                           R"("p_expire_le":null})"));
         QCOMPARE(libelleRole(QStringLiteral("tableau")), QStringLiteral("Tableau de bord (bailleur)"));
         const ReponseInvitation r = lireReponse(Json{{"code", "AB12CD"}, {"lien", "nuvra://x"}, {"id", "e7"}});
         QCOMPARE(r.code.value_or(QString()), QStringLiteral("AB12CD"));
@@ -392,7 +425,8 @@ private slots:
         const ReponseInvitation sansCode = lireReponse(Json{{"id", "e8"}});
         QVERIFY(!sansCode.code);
         QCOMPARE(sansCode.id.value_or(QString()), QStringLiteral("e8"));
-        QCOMPARE(json::texte(ligneRoleBailleur(QStringLiteral("o1")), "nom"), QStringLiteral("Bailleur · tableau de bord"));
+        QCOMPARE(
+            json::texte(ligneRoleBailleur(QStringLiteral("o1")), "nom"), QStringLiteral("Bailleur · tableau de bord"));
     }
 
     void invites_data()
@@ -400,18 +434,23 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("roleNom");
         QTest::addColumn<bool>("invite");
-        QTest::newRow("partenaire") << "partenaire" << "" << true;
-        QTest::newRow("rôle des bailleurs") << "perso" << "Bailleur · tableau de bord" << true;
-        QTest::newRow("autre rôle sur mesure") << "perso" << "Caissier" << false;
-        QTest::newRow("agent") << "agent" << "" << false;
+        QTest::newRow("partenaire") << "partenaire"
+                                    << "" << true;
+        QTest::newRow("rôle des bailleurs") << "perso"
+                                            << "Bailleur · tableau de bord" << true;
+        QTest::newRow("autre rôle sur mesure") << "perso"
+                                               << "Caissier" << false;
+        QTest::newRow("agent") << "agent"
+                               << "" << false;
     }
     void invites()
     {
         QFETCH(QString, role);
         QFETCH(QString, roleNom);
         QFETCH(bool, invite);
-        QCOMPARE(estBailleurInvite(Json{{"id", "o1"}, {"mon_role", u8(role)}, {"role", u8(role)}, {"role_nom", u8(roleNom)}}),
-                 invite);
+        QCOMPARE(estBailleurInvite(
+                     Json{{"id", "o1"}, {"mon_role", u8(role)}, {"role", u8(role)}, {"role_nom", u8(roleNom)}}),
+            invite);
     }
 
     void cartes_data()
@@ -421,8 +460,8 @@ private slots:
         QTest::addColumn<bool>("attend");
         QTest::addColumn<QString>("bouton");
         Json lecture{{"id", "b1"}, {"nom", "Caritas"}, {"type", "ong"}, {"nature", "pret"}, {"acces", "lecture"},
-                     {"montant", 1500.5}, {"devise_code", "USD"}, {"date_octroi", "2026-01-15"}, {"date_fin", "2027-01-14"},
-                     {"rapport_frequence", "trimestrielle"}, {"statut", "actif"}};
+            {"montant", 1500.5}, {"devise_code", "USD"}, {"date_octroi", "2026-01-15"}, {"date_fin", "2027-01-14"},
+            {"rapport_frequence", "trimestrielle"}, {"statut", "actif"}};
         QTest::newRow("lecture pas encore invité")
             << enOctets(lecture)
             << "ONG / association · Prêt\n1 500,50 USD\ndepuis le 15/01/2026 jusqu'au 14/01/2027\n"
@@ -461,7 +500,8 @@ private slots:
         Json b{{"id", "b1"}, {"nom", "Caritas"}, {"acces", "tableau"}};
         QVERIFY(proposerAcces(b));
         QCOMPARE(questionAcces(b),
-                 QStringLiteral("Caritas recevra un lien et un code pour voir tableau de bord, jusqu'à la fin de sa convention."));
+            QStringLiteral(
+                "Caritas recevra un lien et un code pour voir tableau de bord, jusqu'à la fin de sa convention."));
         b["acces"] = "aucun";
         QVERIFY(!proposerAcces(b));
         b.erase("acces");
@@ -475,10 +515,11 @@ private slots:
     // group, the rest to the hundredth; what the donor itself gave.
     void flux()
     {
-        const Json b = Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}, {"devise_code", "USD"}, {"montant", 250}};
+        const Json b =
+            Json{{"id", "b1"}, {"nom", "Caritas"}, {"fonds_id", "f1"}, {"devise_code", "USD"}, {"montant", 250}};
         const Json mv = Json::array({mvt("subvention_recue", 100), mvt("transfert_entree", 20), mvt("depense", 30),
-                                     mvt("remboursement_capital", 5), mvt("remboursement_bailleur", 10),
-                                     mvt("remboursement_interet", 2), mvt("pret_recu", 400, "CDF", "autre")});
+            mvt("remboursement_capital", 5), mvt("remboursement_bailleur", 10), mvt("remboursement_interet", 2),
+            mvt("pret_recu", 400, "CDF", "autre")});
         const FluxFonds f = fluxFonds(b, mv);
         QCOMPARE(f.size(), 1);
         QCOMPARE(f[0].first, QStringLiteral("USD"));
@@ -497,10 +538,11 @@ private slots:
         QCOMPARE(texteCourt(*montantPropose(false, b, mv, r->reste)), QStringLiteral("150.0"));
         // Nothing returned nor repaid: those lines go.
         QCOMPARE(fiche(lignesArgent(QStringLiteral("USD"), Flux{100, 30, 5, 10, 65})),
-                 QStringLiteral("Reçu=100 USD | Utilisé (dépenses, crédits)=30 USD | Revenu des crédits remboursés=5 USD | "
-                                "Remboursé au bailleur=10 USD | Reste disponible=65 USD [gras]"));
+            QStringLiteral("Reçu=100 USD | Utilisé (dépenses, crédits)=30 USD | Revenu des crédits remboursés=5 USD | "
+                           "Remboursé au bailleur=10 USD | Reste disponible=65 USD [gras]"));
         QCOMPARE(fiche(lignesArgent(QStringLiteral("USD"), Flux{100, 130.5, 0, 0, -30.5})),
-                 QStringLiteral("Reçu=100 USD | Utilisé (dépenses, crédits)=130,50 USD | Reste disponible=-30,50 USD [gras] [rouge]"));
+            QStringLiteral(
+                "Reçu=100 USD | Utilisé (dépenses, crédits)=130,50 USD | Reste disponible=-30,50 USD [gras] [rouge]"));
         // An interest-only fund still has its record (no empty note).
         const FluxFonds z = fluxFonds(b, Json::array({mvt("remboursement_interet", 2, "CDF")}));
         QCOMPARE(z.size(), 1);
@@ -533,12 +575,11 @@ private slots:
             m["id"] = id;
             return m;
         };
-        const Json mv = Json::array({avecId(mvt("subvention_recue", 900), "m1"), avecId(remboursement(200, "USD"), "m2"),
-                                     avecId(mvt("depense", 30, "USD", "f2", "2026-02-01"), "m3"),
-                                     avecId(remboursement(50, "USD", "f3", Json{{"bailleur_id", "b1"}}), "m4"),
-                                     avecId(remboursement(70, "USD", "f3", Json{{"bailleur_id", "b2"}}), "m5"),
-                                     avecId(mvt("depense", 100, "USD", "f1", "2026-04-01"), "m6"),
-                                     avecId(mvt("epargne", 5, "USD", ""), "m7")});
+        const Json mv = Json::array({avecId(mvt("subvention_recue", 900), "m1"),
+            avecId(remboursement(200, "USD"), "m2"), avecId(mvt("depense", 30, "USD", "f2", "2026-02-01"), "m3"),
+            avecId(remboursement(50, "USD", "f3", Json{{"bailleur_id", "b1"}}), "m4"),
+            avecId(remboursement(70, "USD", "f3", Json{{"bailleur_id", "b2"}}), "m5"),
+            avecId(mvt("depense", 100, "USD", "f1", "2026-04-01"), "m6"), avecId(mvt("epargne", 5, "USD", ""), "m7")});
         const std::vector<Valeur> siens = bailleurs::mouvementsDuBailleur(bailleur, mv);
         QStringList obtenus;
         for (const Valeur m : siens)
@@ -546,7 +587,7 @@ private slots:
         QCOMPARE(obtenus, ids);
         const Lignes l(siens);
         QCOMPARE(fiche(lignesArgent(QStringLiteral("USD"), fluxFonds(bailleur, l).value(0).second)),
-                 fiche(lignesArgent(QStringLiteral("USD"), fluxFonds(bailleur, mv).value(0).second)));
+            fiche(lignesArgent(QStringLiteral("USD"), fluxFonds(bailleur, mv).value(0).second)));
         QCOMPARE(lignes(etatPret(bailleur, l)), lignes(etatPret(bailleur, mv)));
         QList<double> payes, payesTous;
         for (const Echeance &e : etatPret(bailleur, l))
@@ -570,7 +611,8 @@ private slots:
         sansFonds.erase("fonds_id");
         Json clos = b;
         clos["statut"] = "clos";
-        QTest::newRow("rien reçu") << b << Json::array() << true << "L'argent de ce bailleur n'est pas encore dans la caisse";
+        QTest::newRow("rien reçu") << b << Json::array() << true
+                                   << "L'argent de ce bailleur n'est pas encore dans la caisse";
         QTest::newRow("999,996 reçus") << b << Json::array({mvt("subvention_recue", 999.996)}) << true << "";
         QTest::newRow("sans fonds") << sansFonds << Json::array() << true << "";
         QTest::newRow("convention close") << clos << Json::array() << true << "";
@@ -596,18 +638,22 @@ private slots:
         const Json mv = Json::array({remboursement(200, "USD")});
         const QList<Echeance> l = etatPret(b, mv);
         const QDate auj = credits::aujourdhui();
-        QCOMPARE(fiche({ligneEcheance(l[0], QStringLiteral("USD"), auj)}), QStringLiteral("N° 1 · 15/02/2026=93,33 USD · payée"));
+        QCOMPARE(fiche({ligneEcheance(l[0], QStringLiteral("USD"), auj)}),
+            QStringLiteral("N° 1 · 15/02/2026=93,33 USD · payée"));
         QCOMPARE(fiche({ligneEcheance(l[2], QStringLiteral("USD"), auj)}),
-                 QStringLiteral("N° 3 · 15/04/2026=91,66 USD · payé 14,17 [rouge]"));
-        QCOMPARE(fiche({ligneEcheance(l[3], QStringLiteral("USD"), auj)}), QStringLiteral("N° 4 · 15/05/2026=90,83 USD · à venir"));
+            QStringLiteral("N° 3 · 15/04/2026=91,66 USD · payé 14,17 [rouge]"));
+        QCOMPARE(fiche({ligneEcheance(l[3], QStringLiteral("USD"), auj)}),
+            QStringLiteral("N° 4 · 15/05/2026=90,83 USD · à venir"));
         QCOMPARE(fiche(totauxEcheances(l, QStringLiteral("USD"))),
-                 QStringLiteral("Total à rembourser=1 065,00 USD [gras] | Déjà remboursé=200,00 USD"));
+            QStringLiteral("Total à rembourser=1 065,00 USD [gras] | Déjà remboursé=200,00 USD"));
         QCOMPARE(texteCourt(*montantPropose(true, b, mv, std::nullopt)), QStringLiteral("77.49"));
         // Due yesterday, nothing paid: late; paid to within 0.004: paid.
         Echeance hier{1, auj.addDays(-1), 100, 0, 0};
-        QCOMPARE(fiche({ligneEcheance(hier, QString(), auj)}).section(u'=', 1), QStringLiteral("100,00 · en retard [rouge]"));
+        QCOMPARE(fiche({ligneEcheance(hier, QString(), auj)}).section(u'=', 1),
+            QStringLiteral("100,00 · en retard [rouge]"));
         hier.paye = 50;
-        QCOMPARE(fiche({ligneEcheance(hier, QString(), auj)}).section(u'=', 1), QStringLiteral("100,00 · payé 50,00 [rouge]"));
+        QCOMPARE(fiche({ligneEcheance(hier, QString(), auj)}).section(u'=', 1),
+            QStringLiteral("100,00 · payé 50,00 [rouge]"));
         hier.paye = 99.996;
         QCOMPARE(fiche({ligneEcheance(hier, QString(), auj)}).section(u'=', 1), QStringLiteral("100,00 · payée"));
         // All paid: nothing offered.
@@ -638,7 +684,8 @@ private slots:
     void offreRemboursement()
     {
         Json b = pret(2400, 0, 2, "mensuelle", "constant");
-        QCOMPARE(texteCourt(*montantPropose(true, b, Json::array({remboursement(1650, "USD")}), std::nullopt)), QStringLiteral("750.0"));
+        QCOMPARE(texteCourt(*montantPropose(true, b, Json::array({remboursement(1650, "USD")}), std::nullopt)),
+            QStringLiteral("750.0"));
         b["nature"] = "don";
         QVERIFY(!montantPropose(true, b, Json::array(), std::nullopt));
     }
@@ -682,9 +729,10 @@ private slots:
         QCOMPARE(choisie, QStringLiteral("CDF"));
         QCOMPARE(devisesOperation(std::nullopt, Json::object(), Json::object(), &choisie), QStringList{"USD"});
         QCOMPARE(devisesOperation(QStringList{"CDF", "USD"}, Json{{"devise_code", "EUR"}}, org, &choisie),
-                 (QStringList{"CDF", "USD", "EUR"}));
+            (QStringList{"CDF", "USD", "EUR"}));
         QCOMPARE(choisie, QStringLiteral("EUR"));
-        QCOMPARE(devisesOperation(QStringList{"CDF", "USD"}, Json{{"devise_code", "USD"}}, org, &choisie), (QStringList{"CDF", "USD"}));
+        QCOMPARE(devisesOperation(QStringList{"CDF", "USD"}, Json{{"devise_code", "USD"}}, org, &choisie),
+            (QStringList{"CDF", "USD"}));
         QCOMPARE(choisie, QStringLiteral("USD"));
     }
 
@@ -700,21 +748,22 @@ private slots:
         b["equipe_id"] = "e1";
         b["objet"] = "";
         QCOMPARE(fiche(lignesConvention(b)),
-                 QStringLiteral("Type=ONG / association | Nature=%1 | Montant de la convention=1 000 USD [gras] | Octroi=15/01/2026 | "
-                                "Taux=12 % par an | Durée=12 mois · chaque mois | Contact=Jean · jean@caritas.cd | "
-                                "Accès à Nuvra=Tableau de bord (invité)")
-                     .arg(libelle(naturesFinancement(), QStringLiteral("pret"))));
+            QStringLiteral(
+                "Type=ONG / association | Nature=%1 | Montant de la convention=1 000 USD [gras] | Octroi=15/01/2026 | "
+                "Taux=12 % par an | Durée=12 mois · chaque mois | Contact=Jean · jean@caritas.cd | "
+                "Accès à Nuvra=Tableau de bord (invité)")
+                .arg(libelle(naturesFinancement(), QStringLiteral("pret"))));
         // Type and access only, with unknown codes as they are.
         QCOMPARE(fiche(lignesConvention(Json{{"type", "x"}, {"nature", "y"}, {"acces", "z"}})),
-                 QStringLiteral("Type=x | Nature=y | Accès à Nuvra=z"));
+            QStringLiteral("Type=x | Nature=y | Accès à Nuvra=z"));
 
         EtatRapport e;
         e.prochain = QDate(2026, 4, 15);
         e.dernierEnvoi = QDateTime(QDate(2026, 1, 15), QTime(9, 0));
         b["rapport_frequence"] = "trimestrielle";
         QCOMPARE(fiche(lignesRapports(b, e)),
-                 QStringLiteral("Fréquence promise=Chaque trimestre | Dernier rapport envoyé=15/01/2026 | "
-                                "Prochain rapport=15/04/2026 · en retard de 5 j [rouge]"));
+            QStringLiteral("Fréquence promise=Chaque trimestre | Dernier rapport envoyé=15/01/2026 | "
+                           "Prochain rapport=15/04/2026 · en retard de 5 j [rouge]"));
         e.prochain = QDate(2026, 4, 23);
         QCOMPARE(lignesRapports(b, e).last().valeur, QStringLiteral("23/04/2026 · dans 3 j"));
         e.prochain = QDate(2026, 5, 23);
@@ -723,13 +772,13 @@ private slots:
         Json archive = Json::array();
         for (int i = 1; i <= 13; ++i)
             archive.push_back(Json{{"type", "rapport_bailleur"}, {"reference", "b1"},
-                                   {"envoye_le", u8(QStringLiteral("2025-%1-01T10:00:00Z").arg(i % 12 + 1, 2, 10, QLatin1Char('0')))}});
+                {"envoye_le", u8(QStringLiteral("2025-%1-01T10:00:00Z").arg(i % 12 + 1, 2, 10, QLatin1Char('0')))}});
         QCOMPARE(rapportsAffiches(rapportsEnvoyes(b, archive)).size(), size_t(12));
 
         Json mv = Json::array();
         for (int i = 1; i <= 31; ++i)
             mv.push_back(mvt(i % 2 ? "depense" : "subvention_recue", i, QStringLiteral("USD"), QStringLiteral("f1"),
-                             QStringLiteral("2026-01-%1").arg(i, 2, 10, QLatin1Char('0'))));
+                QStringLiteral("2026-01-%1").arg(i, 2, 10, QLatin1Char('0'))));
         mv.push_back(mvt("depense", 99, QStringLiteral("USD"), QStringLiteral("autre")));
         const Json ops = operationsFonds(b, mv);
         QCOMPARE(ops.size(), size_t(30));
@@ -747,7 +796,8 @@ private slots:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("signe");
-        for (const char *t : {"depense", "decaissement_credit", "transfert_sortie", "remboursement_bailleur", "retrait", "retrait_capital"})
+        for (const char *t : {"depense", "decaissement_credit", "transfert_sortie", "remboursement_bailleur", "retrait",
+                 "retrait_capital"})
             QTest::newRow(t) << t << "\u2212 ";
         for (const char *t : {"subvention_recue", "pret_recu", "remboursement_interet", "versement_tontine", "inconnu"})
             QTest::newRow(t) << t << "+ ";

@@ -28,47 +28,49 @@ Json mv(const char *type, double montant, const char *credit = nullptr, const ch
 // Capital and interest per line, in minor units at 2 decimals.
 Json echeancier(QList<LigneEch> lignes)
 {
-    return echeancier_credit::echeancierJson(2, QStringLiteral("mensuelle"), lignes, QStringLiteral("fixe"),
-                                             QStringLiteral("classique"));
+    return echeancier_credit::echeancierJson(
+        2, QStringLiteral("mensuelle"), lignes, QStringLiteral("fixe"), QStringLiteral("classique"));
 }
 
 Json l1()
 {
-    return Json{{"id", "L1"},        {"membre_id", "m1"}, {"devise_code", "USD"}, {"capital", 1000},
-                {"date_octroi", "2026-02-20"}, {"statut", "en_cours"},
-                {"echeancier", echeancier({LigneEch{1, QDate(2026, 3, 20), 35000, 5000, 0},
-                                           LigneEch{2, QDate(2026, 4, 20), 35000, 5000, 0},
-                                           LigneEch{3, QDate(2026, 5, 20), 30000, 5000, 0}})}};
+    return Json{{"id", "L1"}, {"membre_id", "m1"}, {"devise_code", "USD"}, {"capital", 1000},
+        {"date_octroi", "2026-02-20"}, {"statut", "en_cours"},
+        {"echeancier",
+            echeancier({LigneEch{1, QDate(2026, 3, 20), 35000, 5000, 0},
+                LigneEch{2, QDate(2026, 4, 20), 35000, 5000, 0}, LigneEch{3, QDate(2026, 5, 20), 30000, 5000, 0}})}};
 }
 
 Json sansEcheancier(const char *id, const char *membre, double capital, double taux, const char *echeance,
-                    const char *statut = "en_cours", const char *devise = "USD")
+    const char *statut = "en_cours", const char *devise = "USD")
 {
-    return Json{{"id", id},           {"membre_id", membre},   {"devise_code", devise},
-                {"capital", capital}, {"taux", taux},          {"echeance", echeance},
-                {"statut", statut},   {"date_octroi", "2025-12-01"}};
+    return Json{{"id", id}, {"membre_id", membre}, {"devise_code", devise}, {"capital", capital}, {"taux", taux},
+        {"echeance", echeance}, {"statut", statut}, {"date_octroi", "2025-12-01"}};
 }
 
 Json scenarioPrets()
 {
     return Json::array({l1(), sansEcheancier("L2", "m2", 2000, 10, "2026-01-10", "impaye"),
-                        sansEcheancier("L3", "m3", 500, 0, "2026-05-10")});
+        sansEcheancier("L3", "m3", 500, 0, "2026-05-10")});
 }
 
 Json scenarioMouvements()
 {
     Json l = Json::array({mv("apport_capital", 5000), mv("retrait_capital", 500), mv("decaissement_credit", 1000, "L1"),
-                          mv("decaissement_credit", 2000, "L2"), mv("remboursement_capital", 300, "L1"),
-                          mv("remboursement_interet", 50, "L1"), mv("interet_retard", 10, "L1"), mv("frais_credit", 15, "L2"),
-                          mv("penalite", 20, "L2"), mv("penalite", 5), mv("depense", 40), mv("transfert_entree", 100, nullptr, "CDF"),
-                          mv("transfert_sortie", 100, nullptr, "CDF")});
+        mv("decaissement_credit", 2000, "L2"), mv("remboursement_capital", 300, "L1"),
+        mv("remboursement_interet", 50, "L1"), mv("interet_retard", 10, "L1"), mv("frais_credit", 15, "L2"),
+        mv("penalite", 20, "L2"), mv("penalite", 5), mv("depense", 40), mv("transfert_entree", 100, nullptr, "CDF"),
+        mv("transfert_sortie", 100, nullptr, "CDF")});
     Json amende = mv("amende_due", 7);
     amende["membre_id"] = "m1";
     l.push_back(amende);
     return l;
 }
 
-int deux(const QString &) { return 2; }
+int deux(const QString &)
+{
+    return 2;
+}
 
 } // namespace
 
@@ -109,11 +111,12 @@ private slots:
         for (const Creance &x : c)
             ordre << json::valeurTexte(x.credit, "id") + QLatin1Char(':') + QString::number(x.etat.joursRetard());
         QCOMPARE(ordre, (QStringList{"L2:130", "L1:61", "L3:10"}));
-        QCOMPARE(resumeCreance(c[0]), QStringLiteral("Arriéré 2 200,00 USD · 130 jour(s) de retard · créance douteuse"));
+        QCOMPARE(
+            resumeCreance(c[0]), QStringLiteral("Arriéré 2 200,00 USD · 130 jour(s) de retard · créance douteuse"));
         QCOMPARE(resumeCreance(c[1]), QStringLiteral("Arriéré 450,00 USD · 61 jour(s) de retard"));
 
         const DocNuvra doc = document(Json{{"nom", "Prêts Kivu"}}, t, c, {{"m2", "=Kasongo"}}, deux,
-                                      Json{{"nom", "Jean Kasongo"}, {"statut", "entreprise"}}, kMaintenant.date());
+            Json{{"nom", "Jean Kasongo"}, {"statut", "entreprise"}}, kMaintenant.date());
         QCOMPARE(doc.titre, QStringLiteral("Tableau de bord du créancier"));
         QCOMPARE(doc.sousTitre, QStringLiteral("Situation au 20/05/2026"));
         QCOMPARE(doc.blocs[0].lignes[1].valeur, QStringLiteral("Entreprise"));
@@ -137,11 +140,12 @@ private slots:
             << sansEcheancier("X", "m1", 100, 0, "2026-05-19") << Json::array({mv("remboursement_capital", 150, "X")})
             << "100/100/1/0/0/0";
         QTest::newRow("soldé compte son dû") << sansEcheancier("X", "m1", 100, 0, "2026-05-10", "solde")
-                                              << Json::array({mv("remboursement_capital", 40, "X")}) << "100/40/1/0/0/0";
+                                             << Json::array({mv("remboursement_capital", 40, "X")}) << "100/40/1/0/0/0";
         QTest::newRow("30 jours") << sansEcheancier("X", "m1", 100, 0, "2026-04-20") << l << "100/0/0/0/0/1";
         QTest::newRow("31 jours") << sansEcheancier("X", "m1", 100, 0, "2026-04-19") << l << "100/0/0/100/0/1";
         QTest::newRow("90 jours") << sansEcheancier("X", "m1", 100, 0, "2026-02-19") << l << "100/0/0/100/0/1";
-        QTest::newRow("90 jours impayé") << sansEcheancier("X", "m1", 100, 0, "2026-02-19", "impaye") << l << "100/0/0/100/1/1";
+        QTest::newRow("90 jours impayé") << sansEcheancier("X", "m1", 100, 0, "2026-02-19", "impaye") << l
+                                         << "100/0/0/100/1/1";
         QTest::newRow("91 jours") << sansEcheancier("X", "m1", 100, 0, "2026-02-18") << l << "100/0/0/100/1/1";
     }
     void bords()
@@ -154,7 +158,7 @@ private slots:
         QCOMPARE(t.size(), 1);
         const IndicCreancier &i = t[0];
         const QString vu = QStringList{QString::number(i.du), QString::number(i.payeSurDu), QString::number(i.soldes),
-                                       QString::number(i.par30), QString::number(i.douteux), QString::number(i.enRetard)}
+            QString::number(i.par30), QString::number(i.douteux), QString::number(i.enRetard)}
                                .join(QLatin1Char('/'));
         QCOMPARE(vu, attendu);
         QVERIFY(tauxRemboursement(i).value_or(0) <= 100);
@@ -162,18 +166,19 @@ private slots:
 
     void debiteursEtDevises()
     {
-        const Json prets = Json::array({sansEcheancier("A", "m1", 100, 0, "2026-06-20"), sansEcheancier("B", "m1", 50, 0, "2026-06-20"),
-                                        sansEcheancier("C", "m1", 70, 0, "2026-06-20", "en_cours", "CDF")});
+        const Json prets = Json::array(
+            {sansEcheancier("A", "m1", 100, 0, "2026-06-20"), sansEcheancier("B", "m1", 50, 0, "2026-06-20"),
+                sansEcheancier("C", "m1", 70, 0, "2026-06-20", "en_cours", "CDF")});
         const Json mouvements = Json::array({mv("decaissement_credit", 100, "A"), mv("decaissement_credit", 50, "B"),
-                                             mv("decaissement_credit", 70, "C", "CDF")});
+            mv("decaissement_credit", 70, "C", "CDF")});
         const Indicateurs t = tableauCreancier(prets, mouvements, deux, kMaintenant);
         QCOMPARE(t.size(), 2);
         QCOMPARE(indicDe(t, "USD")->debiteurs, 1);
         QCOMPARE(indicDe(t, "CDF")->debiteurs, 1);
 
         // Only an expense: the currency shows, in the red.
-        const Indicateurs d = tableauCreancier(Json::array(), Json::array({mv("depense", 12, nullptr, "EUR"), mv("amende_due", 3)}),
-                                               deux, kMaintenant);
+        const Indicateurs d = tableauCreancier(
+            Json::array(), Json::array({mv("depense", 12, nullptr, "EUR"), mv("amende_due", 3)}), deux, kMaintenant);
         QCOMPARE(d.size(), 1);
         QCOMPARE(d[0].devise, QStringLiteral("EUR"));
         QCOMPARE(d[0].disponible, -12.0);
@@ -235,8 +240,9 @@ private slots:
         s.identifiant = QStringLiteral(" RCCM 12 ");
         const Json cfg = cfgAvecFiche(Json{{"devise", "CDF"}, {"creancier", {{"nom", "ancien"}}}}, s);
         QCOMPARE(cfg["devise"], Json("CDF"));
-        QCOMPARE(cfg["creancier"], (Json{{"nom", "Jean Kasongo"}, {"statut", "entreprise"}, {"telephone", "0990"},
-                                        {"adresse", "Goma"}, {"identifiant", "RCCM 12"}}));
+        QCOMPARE(cfg["creancier"],
+            (Json{{"nom", "Jean Kasongo"}, {"statut", "entreprise"}, {"telephone", "0990"}, {"adresse", "Goma"},
+                {"identifiant", "RCCM 12"}}));
         QCOMPARE(sousTitreFiche(cfg["creancier"]), QStringLiteral("Entreprise · 0990 · RCCM 12"));
         QCOMPARE(titreFiche(cfg["creancier"], org), QStringLiteral("Jean Kasongo"));
     }
@@ -249,13 +255,15 @@ private slots:
         QCOMPARE(devisesCapital(nullptr, org), QStringList{"CDF"});
         QCOMPARE(devisesCapital(nullptr, Json::object()), QStringList{"USD"});
 
-        const Json l = ligneCapital("i1", "o1", QStringLiteral("k1"), false, "USD", 500, "u1", Json{{"canal", "especes"}},
-                                    "  reprise  ", "2026-05-20");
+        const Json l = ligneCapital("i1", "o1", QStringLiteral("k1"), false, "USD", 500, "u1",
+            Json{{"canal", "especes"}}, "  reprise  ", "2026-05-20");
         QCOMPARE(l["type"], Json("retrait_capital"));
         QCOMPARE(l["membre_id"], Json(nullptr));
         QCOMPARE(l["caisse_id"], Json("k1"));
-        QCOMPARE(l["details"], (Json{{"canal", "especes"}, {"categorie", "Retrait du créancier"}, {"note", "reprise"}}));
-        const Json a = ligneCapital("i2", "o1", std::nullopt, true, "USD", 5000, "u1", Json::object(), " ", "2026-05-20");
+        QCOMPARE(
+            l["details"], (Json{{"canal", "especes"}, {"categorie", "Retrait du créancier"}, {"note", "reprise"}}));
+        const Json a =
+            ligneCapital("i2", "o1", std::nullopt, true, "USD", 5000, "u1", Json::object(), " ", "2026-05-20");
         QVERIFY(!a.contains("caisse_id"));
         QCOMPARE(a["details"], (Json{{"categorie", "Fonds propres du créancier"}}));
     }

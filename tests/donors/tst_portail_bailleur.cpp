@@ -32,7 +32,7 @@ private slots:
         const Json liste = Json::array({Json{{"bailleur_id", "autre"}, {"etat", "actif"}}});
         QCOMPARE(etat(Json{{"equipe_id", "e1"}}, ligneAcces(liste, QStringLiteral("b1"))), QStringLiteral("aucune"));
         QCOMPARE(libelleOuCode(etats(), etat(Json::object(), ligneAcces(liste, QStringLiteral("autre")))),
-                 QStringLiteral("Accès actif"));
+            QStringLiteral("Accès actif"));
         QCOMPARE(libelleOuCode(actions(), QStringLiteral("inconnue")), QStringLiteral("inconnue"));
     }
 
@@ -56,14 +56,14 @@ private slots:
         QFETCH(QString, attendu);
         const Boutons b = portail_bailleur::boutons(invite ? Json{{"equipe_id", "e1"}} : Json::object(), etat, absent);
         const QString obtenu = b.inviter + u'|' + QString::number(b.enregistrer) + QString::number(b.suspendre)
-                               + QString::number(b.reactiver) + QString::number(b.revoquer);
+            + QString::number(b.reactiver) + QString::number(b.revoquer);
         QCOMPARE(obtenu, attendu);
     }
 
     void jours_data()
     {
         QTest::addColumn<int>("decalage"); // days from today; 999: no end
-        QTest::addColumn<int>("jours");    // -1: none
+        QTest::addColumn<int>("jours"); // -1: none
         QTest::newRow("aujourd'hui") << 0 << 1;
         QTest::newRow("dans dix jours") << 10 << 11;
         QTest::newRow("hier") << -1 << -1;
@@ -86,10 +86,18 @@ private slots:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("lien");
         QTest::addColumn<QString>("refus");
-        QTest::newRow("deux lettres") << "AB" << "" << "Donne un titre (au moins 3 caractères).";
-        QTest::newRow("trois lettres") << " ABC " << "" << "";
-        QTest::newRow("https en capitales") << "Rapport T1" << " HTTPS://exemple.org/r.pdf" << "";
-        QTest::newRow("http") << "Rapport T1" << "http://exemple.org/r.pdf" << "Le lien doit commencer par https://";
+        QTest::newRow("deux lettres") << "AB"
+                                      << ""
+                                      << "Donne un titre (au moins 3 caractères).";
+        QTest::newRow("trois lettres") << " ABC "
+                                       << ""
+                                       << "";
+        QTest::newRow("https en capitales") << "Rapport T1"
+                                            << " HTTPS://exemple.org/r.pdf"
+                                            << "";
+        QTest::newRow("http") << "Rapport T1"
+                              << "http://exemple.org/r.pdf"
+                              << "Le lien doit commencer par https://";
     }
     void partages()
     {
@@ -99,8 +107,8 @@ private slots:
         QCOMPARE(refusPartage(titre, lien).value_or(QString()), refus);
         if (!refus.isEmpty())
             return;
-        const Json r = lignePartage(QStringLiteral("o1"), QStringLiteral("b1"), QStringLiteral("projets"), titre, QString(),
-                                    QString(), lien, false);
+        const Json r = lignePartage(QStringLiteral("o1"), QStringLiteral("b1"), QStringLiteral("projets"), titre,
+            QString(), QString(), lien, false);
         QCOMPARE(json::texte(r, "titre"), titre.trimmed());
         QCOMPARE(json::texte(r, "lien"), lien.trimmed()); // as typed
         QVERIFY(!r.contains("periode"));
@@ -108,8 +116,8 @@ private slots:
 
     void partagesVus()
     {
-        const Json tous = lignePartage(QStringLiteral("o1"), QStringLiteral("b1"), QStringLiteral("resultats"), QStringLiteral("Bilan"),
-                                       QStringLiteral("2026"), QString(), QString(), true);
+        const Json tous = lignePartage(QStringLiteral("o1"), QStringLiteral("b1"), QStringLiteral("resultats"),
+            QStringLiteral("Bilan"), QStringLiteral("2026"), QString(), QString(), true);
         QVERIFY(!tous.contains("bailleur_id"));
         QCOMPARE(sousTitrePartage(tous), QStringLiteral("Résultats des activités · 2026 · tous les bailleurs"));
         Json a = tous, retire = tous, autre = tous, mien = tous;
@@ -123,15 +131,19 @@ private slots:
 
     void erreursEtDates()
     {
-        QVERIFY(horsligne::procedureAbsente(QStringLiteral("PGRST202 Could not find the function public.acces_bailleurs"),
-                                QStringLiteral("acces_bailleurs")));
-        QVERIFY(!horsligne::procedureAbsente(QStringLiteral("permission denied for acces_bailleurs"), QStringLiteral("acces_bailleurs")));
-        QVERIFY(!horsligne::procedureAbsente(QStringLiteral("PGRST202 inviter_bailleur"), QStringLiteral("acces_bailleurs")));
+        QVERIFY(
+            horsligne::procedureAbsente(QStringLiteral("PGRST202 Could not find the function public.acces_bailleurs"),
+                QStringLiteral("acces_bailleurs")));
+        QVERIFY(!horsligne::procedureAbsente(
+            QStringLiteral("permission denied for acces_bailleurs"), QStringLiteral("acces_bailleurs")));
+        QVERIFY(!horsligne::procedureAbsente(
+            QStringLiteral("PGRST202 inviter_bailleur"), QStringLiteral("acces_bailleurs")));
         QCOMPARE(_dateHeure(QStringLiteral("pas une date")), QString());
         const QDateTime m(QDate(2026, 3, 5), QTime(14, 7), Qt::UTC);
         const QDateTime l = m.toLocalTime();
         QCOMPARE(_dateHeure(m.toString(Qt::ISODate)),
-                 l.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ") + l.time().toString(QStringLiteral("HH:mm")));
+            l.date().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" à ")
+                + l.time().toString(QStringLiteral("HH:mm")));
     }
 };
 

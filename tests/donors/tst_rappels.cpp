@@ -10,29 +10,33 @@
 #include <QTimeZone>
 #include <QtTest>
 
+using rappels::indicatif;
 using rappels::liste;
 using rappels::rappelsMembres;
-using rappels::indicatif;
-using rappels::titre;
 using rappels::sousTitre;
+using rappels::titre;
 
 namespace {
 
 const QDateTime kMaintenantRappels(QDate(2026, 5, 20), QTime(9, 0));
 const QString kInstructions = QStringLiteral("Pour payer à distance : Orange Money 77 000 00 00.");
 
-int deuxDecimales(const QString &) { return 2; }
+int deuxDecimales(const QString &)
+{
+    return 2;
+}
 
 Json membres()
 {
     return Json::array({Json{{"id", "A"}, {"numero", 1}, {"nom_complet", "Awa & Fils"}, {"telephone", "770000001"}},
-                        Json{{"id", "B"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
+        Json{{"id", "B"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
 }
 
-Json simple(const char *id, const char *membre, double capital, double taux, const char *echeance, Json garantie = nullptr)
+Json simple(
+    const char *id, const char *membre, double capital, double taux, const char *echeance, Json garantie = nullptr)
 {
-    Json c{{"id", id},     {"membre_id", membre},   {"devise_code", "USD"}, {"capital", capital},
-           {"taux", taux}, {"echeance", echeance}, {"statut", "en_cours"}, {"date_octroi", "2026-04-01"}};
+    Json c{{"id", id}, {"membre_id", membre}, {"devise_code", "USD"}, {"capital", capital}, {"taux", taux},
+        {"echeance", echeance}, {"statut", "en_cours"}, {"date_octroi", "2026-04-01"}};
     if (!garantie.is_null())
         c["garantie"] = garantie;
     return c;
@@ -43,15 +47,11 @@ Json echelonne(const char *id, const char *membre, QList<LigneEch> lignes, Json 
     qint64 capital = 0;
     for (const LigneEch &l : lignes)
         capital += l.capital;
-    return Json{{"id", id},
-                {"membre_id", membre},
-                {"devise_code", "USD"},
-                {"capital", double(capital) / 100},
-                {"statut", "en_cours"},
-                {"date_octroi", "2026-04-01"},
-                {"garantie", garantie},
-                {"echeancier", echeancier_credit::echeancierJson(2, QStringLiteral("mensuelle"), lignes, QStringLiteral("fixe"),
-                                                                 QStringLiteral("classique"))}};
+    return Json{{"id", id}, {"membre_id", membre}, {"devise_code", "USD"}, {"capital", double(capital) / 100},
+        {"statut", "en_cours"}, {"date_octroi", "2026-04-01"}, {"garantie", garantie},
+        {"echeancier",
+            echeancier_credit::echeancierJson(
+                2, QStringLiteral("mensuelle"), lignes, QStringLiteral("fixe"), QStringLiteral("classique"))}};
 }
 
 Json amende(const char *membre, double montant, const char *devise)
@@ -63,7 +63,8 @@ QStringList sommaire(const QList<rappels::Rappel> &l)
 {
     QStringList r;
     for (const rappels::Rappel &x : l)
-        r << json::valeurTexte(x.membre, "id") + QLatin1Char(' ') + x.type + QLatin1Char(' ') + QString::number(x.jours);
+        r << json::valeurTexte(x.membre, "id") + QLatin1Char(' ') + x.type + QLatin1Char(' ')
+                + QString::number(x.jours);
     return r;
 }
 
@@ -83,29 +84,34 @@ private slots:
             // 500 + 50 interest, 3 late interest and a penalty of 7 left.
             simple("A1", "A", 500, 10, "2026-05-17", Json{{"taux_retard", 0.6}, {"penalite", 7}}),
             // 150 in arrears since 10 May, 2 late interest, 5 penalty; a line due 23 May.
-            echelonne("A2", "A", {LigneEch{1, QDate(2026, 5, 10), 10000, 5000, 0}, LigneEch{2, QDate(2026, 5, 23), 10000, 0, 0}},
-                      Json{{"taux_retard", 2}, {"penalite", 5}}),
+            echelonne("A2", "A",
+                {LigneEch{1, QDate(2026, 5, 10), 10000, 5000, 0}, LigneEch{2, QDate(2026, 5, 23), 10000, 0, 0}},
+                Json{{"taux_retard", 2}, {"penalite", 5}}),
             simple("B1", "B", 100, 10, "2026-05-27"),
             simple("B2", "B", 100, 10, "2026-05-28"),
             simple("X1", "inconnu", 100, 0, "2026-05-01"),
         });
         const Json mv = Json::array({amende("B", 2500, "CDF"), amende("B", 0.00005, "USD")});
-        const QList<rappels::Rappel> r = rappelsMembres(kMaintenantRappels, prets, deuxDecimales, membres(), mv, QStringLiteral("Groupe Espoir"), kInstructions);
+        const QList<rappels::Rappel> r = rappelsMembres(
+            kMaintenantRappels, prets, deuxDecimales, membres(), mv, QStringLiteral("Groupe Espoir"), kInstructions);
         QCOMPARE(sommaire(r), (QStringList{"A retard 10", "A retard 3", "B amende 0", "B bientot 7"}));
         QCOMPARE(r[1].resume, QStringLiteral("Échéance du 17/05/2026 dépassée de 3 jour(s) · reste 560,00 USD"));
         QCOMPARE(r[1].message,
-                 QStringLiteral("Bonjour Awa & Fils, Groupe Espoir vous rappelle que votre crédit est arrivé à échéance le "
-                                "17/05/2026 (3 jour(s) de retard). Reste à payer : 560,00 USD. Merci de passer régulariser au plus "
-                                "vite. ")
-                     + kInstructions + QStringLiteral(" — Groupe Espoir"));
+            QStringLiteral(
+                "Bonjour Awa & Fils, Groupe Espoir vous rappelle que votre crédit est arrivé à échéance le "
+                "17/05/2026 (3 jour(s) de retard). Reste à payer : 560,00 USD. Merci de passer régulariser au plus "
+                "vite. ")
+                + kInstructions + QStringLiteral(" — Groupe Espoir"));
         QCOMPARE(r[0].resume, QStringLiteral("Échéance du 10/05/2026 dépassée de 10 jour(s) · reste 157,00 USD"));
         QCOMPARE(r[2].resume, QStringLiteral("Amende(s) à payer : 2 500,00 CDF"));
-        QCOMPARE(r[2].message, QStringLiteral("Bonjour Binta Sow, Groupe Espoir vous rappelle une amende à régler : 2 500,00 CDF. "
-                                              "Merci de la régler à la prochaine réunion. — Groupe Espoir"));
+        QCOMPARE(r[2].message,
+            QStringLiteral("Bonjour Binta Sow, Groupe Espoir vous rappelle une amende à régler : 2 500,00 CDF. "
+                           "Merci de la régler à la prochaine réunion. — Groupe Espoir"));
         QCOMPARE(r[3].resume, QStringLiteral("Échéance le 27/05/2026 · reste 110,00 USD"));
-        QCOMPARE(r[3].message, QStringLiteral("Bonjour Binta Sow, Groupe Espoir vous rappelle que votre crédit arrive à échéance le "
-                                              "27/05/2026. Reste à payer : 110,00 USD. ")
-                                   + kInstructions + QStringLiteral(" Merci. — Groupe Espoir"));
+        QCOMPARE(r[3].message,
+            QStringLiteral("Bonjour Binta Sow, Groupe Espoir vous rappelle que votre crédit arrive à échéance le "
+                           "27/05/2026. Reste à payer : 110,00 USD. ")
+                + kInstructions + QStringLiteral(" Merci. — Groupe Espoir"));
         QCOMPARE(titre(r[0]), QStringLiteral("1. Awa & Fils"));
         QCOMPARE(sousTitre(r[3]), r[3].resume + QStringLiteral("\nPas de numéro : ajoute-le sur sa fiche."));
 
@@ -126,22 +132,28 @@ private slots:
         QTest::addColumn<QString>("resume");
         QTest::newRow("aujourd'hui") << simple("X", "A", 100, 0, "2026-05-20") << "A bientot 0"
                                      << "Échéance le 20/05/2026 (aujourd'hui) · reste 100,00 USD";
-        QTest::newRow("hier") << simple("X", "A", 100, 0, "2026-05-19") << "A retard 1" << "";
-        QTest::newRow("dans 8 jours") << simple("X", "A", 100, 0, "2026-05-28") << "" << "";
+        QTest::newRow("hier") << simple("X", "A", 100, 0, "2026-05-19") << "A retard 1"
+                              << "";
+        QTest::newRow("dans 8 jours") << simple("X", "A", 100, 0, "2026-05-28") << ""
+                                      << "";
         Json solde = simple("X", "A", 100, 0, "2026-05-19");
         solde["statut"] = "solde";
-        QTest::newRow("soldé") << solde << "" << "";
-        QTest::newRow("membre absent") << simple("X", "Z", 100, 0, "2026-05-19") << "" << "";
-        QTest::newRow("rien d'échu : la ligne à venir seule")
-            << echelonne("X", "A", {LigneEch{1, QDate(2026, 5, 25), 4000, 1000, 500}, LigneEch{2, QDate(2026, 6, 25), 9000, 0, 0}})
-            << "A bientot 5" << "Échéance le 25/05/2026 · reste 55,00 USD";
+        QTest::newRow("soldé") << solde << ""
+                               << "";
+        QTest::newRow("membre absent") << simple("X", "Z", 100, 0, "2026-05-19") << ""
+                                       << "";
+        QTest::newRow("rien d'échu : la ligne à venir seule") << echelonne(
+            "X", "A", {LigneEch{1, QDate(2026, 5, 25), 4000, 1000, 500}, LigneEch{2, QDate(2026, 6, 25), 9000, 0, 0}})
+                                                              << "A bientot 5"
+                                                              << "Échéance le 25/05/2026 · reste 55,00 USD";
     }
     void bords()
     {
         QFETCH(Json, pret);
         QFETCH(QString, attendu);
         QFETCH(QString, resume);
-        const QList<rappels::Rappel> r = rappelsMembres(kMaintenantRappels, Json::array({pret}), deuxDecimales, membres(), Json::array(), "G", QString());
+        const QList<rappels::Rappel> r = rappelsMembres(
+            kMaintenantRappels, Json::array({pret}), deuxDecimales, membres(), Json::array(), "G", QString());
         QCOMPARE(sommaire(r).join(QLatin1Char('|')), attendu);
         if (!resume.isEmpty())
             QCOMPARE(r[0].resume, resume);
@@ -153,11 +165,16 @@ private slots:
     {
         QTest::addColumn<QString>("pays");
         QTest::addColumn<QString>("prefixe");
-        QTest::newRow("SN") << "SN" << "221";
-        QTest::newRow("aucun") << "" << "243";
-        QTest::newRow("inconnu") << "ZZ" << "243";
-        QTest::newRow("CA") << "CA" << "1";
-        QTest::newRow("BE") << "BE" << "32";
+        QTest::newRow("SN") << "SN"
+                            << "221";
+        QTest::newRow("aucun") << ""
+                               << "243";
+        QTest::newRow("inconnu") << "ZZ"
+                                 << "243";
+        QTest::newRow("CA") << "CA"
+                            << "1";
+        QTest::newRow("BE") << "BE"
+                            << "32";
     }
     void indicatifs()
     {
@@ -174,13 +191,13 @@ private slots:
         QVERIFY(paris.isValid());
         const QDateTime vu(QDate(2026, 3, 24), QTime(0, 30), paris);
         Horloge::fixer(vu);
-        QVERIFY(rappelsMembres(vu, Json::array({simple("X", "A", 100, 0, "2026-04-01")}), deuxDecimales, membres(), Json::array(), "G",
-                               QString())
+        QVERIFY(rappelsMembres(vu, Json::array({simple("X", "A", 100, 0, "2026-04-01")}), deuxDecimales, membres(),
+            Json::array(), "G", QString())
                     .isEmpty());
         const QDateTime veille(QDate(2026, 3, 25), QTime(0, 30), paris);
-        QCOMPARE(sommaire(rappelsMembres(veille, Json::array({simple("X", "A", 100, 0, "2026-04-01")}), deuxDecimales, membres(), Json::array(),
-                                         "G", QString())),
-                 QStringList{"A bientot 7"});
+        QCOMPARE(sommaire(rappelsMembres(veille, Json::array({simple("X", "A", 100, 0, "2026-04-01")}), deuxDecimales,
+                     membres(), Json::array(), "G", QString())),
+            QStringList{"A bientot 7"});
     }
 };
 

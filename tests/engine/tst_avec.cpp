@@ -20,8 +20,8 @@ private slots:
         QTest::newRow("exact") << qint64(5) << QList<qint64>{2, 3} << QList<qint64>{2, 3};
         QTest::newRow("plus grand reste") << qint64(1) << QList<qint64>{1, 2} << QList<qint64>{0, 1};
         // 5e9 × 3e9 exceeds 64 bits.
-        QTest::newRow("francs congolais") << qint64(5000000000) << QList<qint64>{3000000000, 2000000000}
-                                          << QList<qint64>{3000000000, 2000000000};
+        QTest::newRow("francs congolais")
+            << qint64(5000000000) << QList<qint64>{3000000000, 2000000000} << QList<qint64>{3000000000, 2000000000};
         QTest::newRow("totaux de cycle") << qint64(4000000000001) << QList<qint64>{3000000000000, 1000000000000}
                                          << QList<qint64>{3000000000001, 1000000000000};
     }

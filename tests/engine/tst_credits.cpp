@@ -169,7 +169,8 @@ private slots:
         QCOMPARE(montantsTexte(Json{{"CDF", 1500}, {"USD", 0.000001}}, dec), QStringLiteral("1 500 CDF"));
         QCOMPARE(montantsTexte(Json::object(), dec), QStringLiteral("0"));
         QCOMPARE(montantsTexte(Json{{"USD", -2.5}}, dec), QStringLiteral("-2,50 USD"));
-        QCOMPARE(montantsTexte(Json{{"CDF", 2000}, {"EUR", "x"}, {"USD", 3}}, dec), QStringLiteral("2 000 CDF + 3,00 USD"));
+        QCOMPARE(
+            montantsTexte(Json{{"CDF", 2000}, {"EUR", "x"}, {"USD", 3}}, dec), QStringLiteral("2 000 CDF + 3,00 USD"));
     }
 
     void sens()

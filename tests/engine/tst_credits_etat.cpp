@@ -5,29 +5,29 @@
 #include <QtTest>
 
 namespace {
-QDateTime jourA(int a, int m, int j, int h = 12) { return QDateTime(QDate(a, m, j), QTime(h, 0)); }
+QDateTime jourA(int a, int m, int j, int h = 12)
+{
+    return QDateTime(QDate(a, m, j), QTime(h, 0));
+}
 Json mvt(const char *type, double montant, const char *date, const char *credit = "c1")
 {
     return Json{{"credit_id", credit}, {"type", type}, {"montant", montant}, {"date_mouvement", date}};
 }
 Json sansEcheancier()
 {
-    return Json{{"id", "c1"},           {"capital", 100000},      {"taux", 10},
-                {"periodicite", "mensuel"}, {"echeance", "2024-01-31"}, {"date_octroi", "2024-01-01"},
-                {"statut", "en_cours"},  {"garantie", {{"taux_retard", 2}}}};
+    return Json{{"id", "c1"}, {"capital", 100000}, {"taux", 10}, {"periodicite", "mensuel"}, {"echeance", "2024-01-31"},
+        {"date_octroi", "2024-01-01"}, {"statut", "en_cours"}, {"garantie", {{"taux_retard", 2}}}};
 }
 Json troisLignes(const char *methode, QList<qint64> interets)
 {
     QList<LigneEch> l;
     for (int i = 0; i < 3; ++i)
         l.push_back(LigneEch{i + 1, QDate(2024, 2 + i, 1), 400, interets[i], 0});
-    return Json{{"id", "c1"},
-                {"capital", 1200},
-                {"taux", 3},
-                {"date_octroi", "2024-01-01"},
-                {"echeancier", echeancier_credit::echeancierJson(0, QStringLiteral("mensuelle"), l,
-                                                                 QString::fromLatin1(methode), QStringLiteral("degressif"))},
-                {"garantie", {{"taux_retard", 3}}}};
+    return Json{{"id", "c1"}, {"capital", 1200}, {"taux", 3}, {"date_octroi", "2024-01-01"},
+        {"echeancier",
+            echeancier_credit::echeancierJson(
+                0, QStringLiteral("mensuelle"), l, QString::fromLatin1(methode), QStringLiteral("degressif"))},
+        {"garantie", {{"taux_retard", 3}}}};
 }
 // What a state shows, in one value that two states can be compared on.
 Json resume(const EtatCredit &e)
@@ -36,14 +36,13 @@ Json resume(const EtatCredit &e)
         return Json::array({s.capital, s.interet, s.interetRetard, s.penalite, s.frais});
     };
     Json r = {{"reste", soldes(e.reste)}, {"periodes", e.periodesRetard}, {"capital", e.capital},
-              {"interet", e.interet}, {"jours", e.joursRetard()}, {"solde", e.solde()}, {"decimales", e.decimales}};
+        {"interet", e.interet}, {"jours", e.joursRetard()}, {"solde", e.solde()}, {"decimales", e.decimales}};
     if (e.exigible)
         r["exigible"] = soldes(*e.exigible);
     if (e.echeancier)
         for (const EtatLigne &l : e.echeancier->lignes)
             r["lignes"].push_back(Json::array({u8(l.ligne.date.toString(Qt::ISODate)), l.ligne.capital, l.ligne.interet,
-                                               l.ligne.frais, l.capitalPaye, l.interetPaye, l.fraisPaye,
-                                               l.interetAnnule}));
+                l.ligne.frais, l.capitalPaye, l.interetPaye, l.fraisPaye, l.interetAnnule}));
     return r;
 }
 } // namespace
@@ -75,23 +74,24 @@ private slots:
         QTest::newRow("aucun mouvement") << Json{{"taux_retard", 2}} << rien << Soldes{100000, 10000, 4000, 0, 0};
         QTest::newRow("paiement apres l'echeance ne reduit pas le retard")
             << Json{{"taux_retard", 2}}
-            << Json::array({mvt("remboursement_capital", 40000, "2024-01-15"), mvt("remboursement_capital", 30000, "2024-02-20"),
-                            mvt("remboursement_capital", 999, "2024-02-20", "autre")})
+            << Json::array({mvt("remboursement_capital", 40000, "2024-01-15"),
+                   mvt("remboursement_capital", 30000, "2024-02-20"),
+                   mvt("remboursement_capital", 999, "2024-02-20", "autre")})
             << Soldes{30000, 10000, 2400, 0, 0};
-        QTest::newRow("penalite fixe par periode") << Json{{"taux_retard", 2}, {"penalite", 500}} << rien
-                                                   << Soldes{100000, 10000, 4000, 1000, 0};
-        QTest::newRow("penalite fixe une fois") << Json{{"taux_retard", 2}, {"penalite", 500}, {"penalite_repetee", false}}
-                                                << rien << Soldes{100000, 10000, 4000, 500, 0};
-        QTest::newRow("pourcentage initial")
-            << Json{{"taux_retard", 2}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 5}, {"penalite_base", "initial"}}
-            << avant << Soldes{60000, 10000, 2400, 11000, 0};
-        QTest::newRow("pourcentage du reste")
-            << Json{{"taux_retard", 2}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 5}, {"penalite_base", "reste_echeance"}}
-            << avant << Soldes{60000, 10000, 2400, 7000, 0};
+        QTest::newRow("penalite fixe par periode")
+            << Json{{"taux_retard", 2}, {"penalite", 500}} << rien << Soldes{100000, 10000, 4000, 1000, 0};
+        QTest::newRow("penalite fixe une fois") << Json{{"taux_retard", 2}, {"penalite", 500},
+            {"penalite_repetee", false}} << rien << Soldes{100000, 10000, 4000, 500, 0};
+        QTest::newRow("pourcentage initial") << Json{{"taux_retard", 2}, {"penalite_mode", "pourcentage"},
+            {"penalite_taux", 5}, {"penalite_base", "initial"}}
+                                             << avant << Soldes{60000, 10000, 2400, 11000, 0};
+        QTest::newRow("pourcentage du reste") << Json{{"taux_retard", 2}, {"penalite_mode", "pourcentage"},
+            {"penalite_taux", 5}, {"penalite_base", "reste_echeance"}}
+                                              << avant << Soldes{60000, 10000, 2400, 7000, 0};
         QTest::newRow("mode inconnu, retard et penalite payes")
             << Json{{"taux_retard", 2}, {"penalite", 500}, {"penalite_mode", "autre"}}
             << Json::array({mvt("interet_retard", 1500, "2024-03-01"), mvt("penalite", 100, "2024-03-01"),
-                            mvt("frais_credit", 100, "2024-03-01"), mvt("decaissement_credit", 100000, "2024-01-01")})
+                   mvt("frais_credit", 100, "2024-03-01"), mvt("decaissement_credit", 100000, "2024-01-01")})
             << Soldes{100000, 10000, 2500, 0, 0};
     }
     void sansEcheancier()
@@ -117,12 +117,14 @@ private slots:
 
     void hebdomadaire()
     {
-        Json c = {{"id", 7},           {"capital", 50000},         {"taux", 5},
-                  {"periodicite", "hebdomadaire"}, {"echeance", "2024-05-10"}, {"date_octroi", "2024-04-10"},
-                  {"garantie", {{"penalite_mode", "pourcentage"}, {"penalite_taux", 2}, {"penalite_repetee", false}}}};
-        Json m = Json::array({Json{{"credit_id", 7}, {"type", "remboursement_capital"}, {"montant", 20000}, {"date_mouvement", "2024-05-10"}},
-                              Json{{"credit_id", 7}, {"type", "remboursement_interet"}, {"montant", 2500}, {"date_mouvement", "2024-05-12"}},
-                              Json{{"credit_id", "7"}, {"type", "remboursement_capital"}, {"montant", 20000}}});
+        Json c = {{"id", 7}, {"capital", 50000}, {"taux", 5}, {"periodicite", "hebdomadaire"},
+            {"echeance", "2024-05-10"}, {"date_octroi", "2024-04-10"},
+            {"garantie", {{"penalite_mode", "pourcentage"}, {"penalite_taux", 2}, {"penalite_repetee", false}}}};
+        Json m = Json::array({Json{{"credit_id", 7}, {"type", "remboursement_capital"}, {"montant", 20000},
+                                  {"date_mouvement", "2024-05-10"}},
+            Json{{"credit_id", 7}, {"type", "remboursement_interet"}, {"montant", 2500},
+                {"date_mouvement", "2024-05-12"}},
+            Json{{"credit_id", "7"}, {"type", "remboursement_capital"}, {"montant", 20000}}});
         const EtatCredit e = credits::etatCredit(Json(c), m, 0, jourA(2024, 5, 25));
         QCOMPARE(e.periodesRetard, 3);
         QCOMPARE(e.reste, (Soldes{30000, 0, 4500, 650, 0}));
@@ -139,7 +141,8 @@ private slots:
     void replayEcheancier()
     {
         const Json c = troisLignes("fixe", {40, 40, 40});
-        const Json m = Json::array({mvt("remboursement_capital", 500, "2024-02-10"), mvt("remboursement_interet", 40, "2024-02-10")});
+        const Json m = Json::array(
+            {mvt("remboursement_capital", 500, "2024-02-10"), mvt("remboursement_interet", 40, "2024-02-10")});
         const EtatCredit e = credits::etatCredit(Json(c), m, 0, jourA(2024, 3, 15));
         QVERIFY(e.echeancier);
         const EtatEch &s = *e.echeancier;
@@ -175,7 +178,8 @@ private slots:
         QFETCH(qint64, annule);
         QFETCH(qint64, restant);
         const Json c = troisLignes(methode.toLatin1().constData(), {120, 80, 40});
-        const Json m = Json::array({mvt("remboursement_capital", 1200, "2024-02-15"), mvt("remboursement_interet", 120, "2024-02-01")});
+        const Json m = Json::array(
+            {mvt("remboursement_capital", 1200, "2024-02-15"), mvt("remboursement_interet", 120, "2024-02-01")});
         const EtatEch s = *credits::etatCredit(Json(c), m, 0, jourA(2024, 2, 20)).echeancier;
         QCOMPARE(s.interetTotal(), total);
         QCOMPARE(s.interetAnnule(), annule);
@@ -189,7 +193,7 @@ private slots:
         // without date takes the grant day.
         const Json c = troisLignes("fixe", {40, 40, 40});
         const Json m = Json::array({mvt("remboursement_interet", 200, "2024-02-01"),
-                                    Json{{"credit_id", "c1"}, {"type", "frais_credit"}, {"montant", 10}}});
+            Json{{"credit_id", "c1"}, {"type", "frais_credit"}, {"montant", 10}}});
         const EtatEch s = *credits::etatCredit(Json(c), m, 0, jourA(2024, 2, 20)).echeancier;
         QCOMPARE(s.lignes[2].interetPaye, 120);
         QCOMPARE(s.lignes[2].resteInteret(), 0);
@@ -199,20 +203,18 @@ private slots:
 
     void echeancierAvecFrais()
     {
-        const QList<LigneEch> lignes = echeancier_credit::genererLignes(
-            90000, QStringLiteral("mensuelle"), std::nullopt, QStringLiteral("degressif"), QStringLiteral("degressif"), 3, 2,
-            QDate(2024, 2, 15), {.fraisPremiere = 1500});
+        const QList<LigneEch> lignes = echeancier_credit::genererLignes(90000, QStringLiteral("mensuelle"),
+            std::nullopt, QStringLiteral("degressif"), QStringLiteral("degressif"), 3, 2, QDate(2024, 2, 15),
+            {.fraisPremiere = 1500});
         QCOMPARE(lignes[0], (LigneEch{1, QDate(2024, 2, 15), 30000, 1800, 1500}));
         QCOMPARE(lignes[2], (LigneEch{3, QDate(2024, 4, 15), 30000, 600, 0}));
-        Json c = {{"id", "c1"},
-                  {"capital", 90000},
-                  {"taux", 2},
-                  {"date_octroi", "2024-01-15"},
-                  {"echeancier", echeancier_credit::echeancierJson(0, QStringLiteral("mensuelle"), lignes,
-                                                                   QStringLiteral("degressif"), QStringLiteral("degressif"))},
-                  {"garantie", {{"taux_retard", 1}}}};
-        const Json m = Json::array({mvt("frais_credit", 1500, "2024-02-15"), mvt("remboursement_interet", 1800, "2024-02-15"),
-                                    mvt("remboursement_capital", 30000, "2024-02-20")});
+        Json c = {{"id", "c1"}, {"capital", 90000}, {"taux", 2}, {"date_octroi", "2024-01-15"},
+            {"echeancier",
+                echeancier_credit::echeancierJson(
+                    0, QStringLiteral("mensuelle"), lignes, QStringLiteral("degressif"), QStringLiteral("degressif"))},
+            {"garantie", {{"taux_retard", 1}}}};
+        const Json m = Json::array({mvt("frais_credit", 1500, "2024-02-15"),
+            mvt("remboursement_interet", 1800, "2024-02-15"), mvt("remboursement_capital", 30000, "2024-02-20")});
         const EtatCredit e = credits::etatCredit(Json(c), m, 0, jourA(2024, 4, 20));
         QCOMPARE(e.reste.interetRetard, 1200);
         QCOMPARE(e.echeancier->premiereEnRetard()->ligne.n, 2);
@@ -275,11 +277,13 @@ private slots:
     void rangeePartagee()
     {
         const Json m = Json::array({mvt("remboursement_capital", 500, "2024-02-10"), mvt("penalite", 5, "2024-02-10")});
-        auto liste = std::make_shared<const Json>(Json::array({::sansEcheancier(), troisLignes("degressif", QList<qint64>{40, 30, 20})}));
+        auto liste = std::make_shared<const Json>(
+            Json::array({::sansEcheancier(), troisLignes("degressif", QList<qint64>{40, 30, 20})}));
         for (size_t i = 0; i < liste->size(); ++i) {
             const Json &ligne = (*liste)[i];
             const EtatCredit copie = credits::etatCredit(Json(ligne), m, 0, jourA(2024, 3, 15));
-            const EtatCredit partage = credits::etatCredit(std::shared_ptr<const Json>(liste, &ligne), m, 0, jourA(2024, 3, 15));
+            const EtatCredit partage =
+                credits::etatCredit(std::shared_ptr<const Json>(liste, &ligne), m, 0, jourA(2024, 3, 15));
             QCOMPARE(&partage.credit.valeur(), &ligne);
             // A row held by its list for the state's life: neither copied
             // nor counted.
@@ -292,10 +296,12 @@ private slots:
             QCOMPARE(partage.exigible, copie.exigible);
             QCOMPARE(partage.periodesRetard, copie.periodesRetard);
         }
-        const EtatCredit garde = credits::etatCredit(std::shared_ptr<const Json>(liste, &(*liste)[0]), m, 0, jourA(2024, 3, 15));
+        const EtatCredit garde =
+            credits::etatCredit(std::shared_ptr<const Json>(liste, &(*liste)[0]), m, 0, jourA(2024, 3, 15));
         liste.reset();
         QCOMPARE(json::texte(garde.credit, "id"), QStringLiteral("c1"));
-        QCOMPARE(credits::etatCredit(std::shared_ptr<const Json>(), m, 0, jourA(2024, 3, 15)).credit.valeur(), Json::object());
+        QCOMPARE(credits::etatCredit(std::shared_ptr<const Json>(), m, 0, jourA(2024, 3, 15)).credit.valeur(),
+            Json::object());
     }
     // A loan read once then computed gives the state computed from its row,
     // whatever the row holds.
@@ -304,13 +310,13 @@ private slots:
         QTest::addColumn<Json>("credit");
         QTest::addColumn<Json>("mouvements");
         QTest::addColumn<int>("decimales");
-        const Json paye = Json::array({mvt("remboursement_capital", 400, "2024-02-01"),
-                                       mvt("remboursement_interet", 40, "2024-02-01"), mvt("penalite", 5, "2024-02-20"),
-                                       mvt("interet_retard", 2, "2024-02-20")});
+        const Json paye = Json::array(
+            {mvt("remboursement_capital", 400, "2024-02-01"), mvt("remboursement_interet", 40, "2024-02-01"),
+                mvt("penalite", 5, "2024-02-20"), mvt("interet_retard", 2, "2024-02-20")});
         const Json rien = Json::array();
         QTest::newRow("sans échéancier") << ::sansEcheancier()
                                          << Json::array({mvt("remboursement_capital", 40000, "2024-01-15"),
-                                                         mvt("remboursement_interet", 1000, "2024-02-15")})
+                                                mvt("remboursement_interet", 1000, "2024-02-15")})
                                          << 2;
         Json vide = ::sansEcheancier();
         vide["echeancier"] = {{"lignes", Json::array()}, {"frequence", "hebdomadaire"}};

@@ -30,7 +30,7 @@ Json org(const char *role = nullptr, const char *ref = "CDF")
 InfoDevises table()
 {
     return InfoDevises({"CDF", "USD", "EUR", "XAF"}, {{"CDF", 1.0}, {"USD", 2800.0}, {"EUR", 3000.0}, {"XAF", 4.5}},
-                       {{"CDF", 2}, {"EUR", 2}, {"XAF", 0}}, Json::array());
+        {{"CDF", 2}, {"EUR", 2}, {"XAF", 0}}, Json::array());
 }
 
 // A fresh copy on the device, so that loading it calls nobody.
@@ -82,13 +82,20 @@ private slots:
         QTest::addColumn<QString>("de");
         QTest::addColumn<QString>("vers");
         QTest::addColumn<double>("attendu"); // -1: no rate
-        QTest::newRow("même devise, non arrondi") << 100.456 << "USD" << "USD" << 100.456;
-        QTest::newRow("USD vers EUR") << 100.0 << "USD" << "EUR" << 93.33;
-        QTest::newRow("EUR vers CDF") << 1.5 << "EUR" << "CDF" << 4500.0;
-        QTest::newRow("vers 0 décimale") << 1.0 << "USD" << "XAF" << 622.0;
-        QTest::newRow("décimales inconnues: 2") << 1.0 << "XAF" << "USD" << 0.0;
-        QTest::newRow("taux manquant") << 10.0 << "USD" << "GBP" << -1.0;
-        QTest::newRow("taux manquant, source") << 10.0 << "GBP" << "CDF" << -1.0;
+        QTest::newRow("même devise, non arrondi") << 100.456 << "USD"
+                                                  << "USD" << 100.456;
+        QTest::newRow("USD vers EUR") << 100.0 << "USD"
+                                      << "EUR" << 93.33;
+        QTest::newRow("EUR vers CDF") << 1.5 << "EUR"
+                                      << "CDF" << 4500.0;
+        QTest::newRow("vers 0 décimale") << 1.0 << "USD"
+                                         << "XAF" << 622.0;
+        QTest::newRow("décimales inconnues: 2") << 1.0 << "XAF"
+                                                << "USD" << 0.0;
+        QTest::newRow("taux manquant") << 10.0 << "USD"
+                                       << "GBP" << -1.0;
+        QTest::newRow("taux manquant, source") << 10.0 << "GBP"
+                                               << "CDF" << -1.0;
     }
     void conversion()
     {
@@ -146,9 +153,9 @@ private slots:
     {
         // Older copies carried the decimals and the world list themselves.
         copieFraiche(Json{{"codes", {"USD"}},
-                          {"taux", {{"USD", 2800}, {"EUR", "3000"}, {"GBP", "x"}, {"RWF", nullptr}, {"XOF", 0}}},
-                          {"dec", {{"USD", 3}, {"XAF", 0}}},
-                          {"tous", {{{"code", "USD"}, {"nom", "Dollar"}, {"decimales", 2}}, "pas une ligne"}}});
+            {"taux", {{"USD", 2800}, {"EUR", "3000"}, {"GBP", "x"}, {"RWF", nullptr}, {"XOF", 0}}},
+            {"dec", {{"USD", 3}, {"XAF", 0}}},
+            {"tous", {{{"code", "USD"}, {"nom", "Dollar"}, {"decimales", 2}}, "pas une ligne"}}});
         const InfoDevises t = attendre(devises::chargerDevises(org()));
         QCOMPARE(t.codes, (QStringList{"CDF", "USD"}));
         QCOMPARE(t.taux.value("EUR"), 3000.0); // a text holding a number is read
@@ -166,9 +173,12 @@ private slots:
         Json envoye = {{"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"devise_source", "USD"}, {"taux", 2750}}}};
         Local::ecrire(QStringLiteral("envoyes"), Json::array({envoye}));
         attendre(Local::empiler(Json{{"type", "devise_org"}, {"org", u8(kOrg)}, {"devise", "EUR"}}));
-        attendre(Local::empiler(Json{{"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"id", "t1"}, {"devise_source", "EUR"}, {"taux", 3000}}}}));
-        attendre(Local::empiler(Json{{"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"id", "t2"}, {"devise_source", "USD"}, {"taux", 2810}}}}));
-        attendre(Local::empiler(Json{{"type", "taux"}, {"org", "autre"}, {"taux", {{"id", "t3"}, {"devise_source", "USD"}, {"taux", 1}}}}));
+        attendre(Local::empiler(Json{
+            {"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"id", "t1"}, {"devise_source", "EUR"}, {"taux", 3000}}}}));
+        attendre(Local::empiler(Json{
+            {"type", "taux"}, {"org", u8(kOrg)}, {"taux", {{"id", "t2"}, {"devise_source", "USD"}, {"taux", 2810}}}}));
+        attendre(Local::empiler(
+            Json{{"type", "taux"}, {"org", "autre"}, {"taux", {{"id", "t3"}, {"devise_source", "USD"}, {"taux", 1}}}}));
         const InfoDevises t = attendre(devises::chargerDevises(org()));
         QCOMPARE(t.codes, (QStringList{"CDF", "USD", "EUR"}));
         QCOMPARE(t.taux.value("USD"), 2810.0); // the pending one is later than the sent one
@@ -184,16 +194,17 @@ private slots:
     {
         connecterProprietaire(*m_serveur, kOrg);
         m_serveur->semer("organisation_devises",
-                         Json::array({{{"organisation_id", u8(kOrg)}, {"devise_code", "CDF"}, {"role", "reference"}},
-                                      {{"organisation_id", u8(kOrg)}, {"devise_code", "USD"}, {"role", "supplementaire"}}}));
-        m_serveur->semer("taux_change", Json{{"organisation_id", u8(kOrg)}, {"devise_source", "USD"}, {"devise_cible", "CDF"},
-                                             {"taux", 2800}, {"date_effet", "2024-05-02"}, {"cree_le", "2024-05-02T08:00:00Z"}});
+            Json::array({{{"organisation_id", u8(kOrg)}, {"devise_code", "CDF"}, {"role", "reference"}},
+                {{"organisation_id", u8(kOrg)}, {"devise_code", "USD"}, {"role", "supplementaire"}}}));
+        m_serveur->semer("taux_change",
+            Json{{"organisation_id", u8(kOrg)}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800},
+                {"date_effet", "2024-05-02"}, {"cree_le", "2024-05-02T08:00:00Z"}});
         copieFraiche(Json{{"codes", {"CDF", "USD"}}, {"taux", {{"CDF", 1.0}}}});
         const QString envoyeLe = Horloge::maintenant().toString(Qt::ISODateWithMs);
         Local::ecrire(QStringLiteral("envoyes"),
-                      Json::array({Json{{"type", "taux"}, {"org", u8(kOrg)}, {"envoye_le", u8(envoyeLe)},
-                                        {"taux", {{"id", "t1"}, {"devise_source", "USD"}, {"taux", 2800}}}},
-                                   Json{{"type", "membre"}, {"org", u8(kOrg)}, {"envoye_le", u8(envoyeLe)}}}));
+            Json::array({Json{{"type", "taux"}, {"org", u8(kOrg)}, {"envoye_le", u8(envoyeLe)},
+                             {"taux", {{"id", "t1"}, {"devise_source", "USD"}, {"taux", 2800}}}},
+                Json{{"type", "membre"}, {"org", u8(kOrg)}, {"envoye_le", u8(envoyeLe)}}}));
         // The organisation downloaded after the send: the member's operation
         // leaves, the rate's stays.
         Horloge::avancer(1);
@@ -212,23 +223,25 @@ private slots:
     void telechargement()
     {
         connecterProprietaire(*m_serveur, kOrg);
-        m_serveur->semer("devises", Json::array({{{"code", "USD"}, {"nom", "Dollar américain"}, {"decimales", 2}},
-                                                 {{"code", "CDF"}, {"nom", "Franc congolais"}, {"decimales", 2}},
-                                                 {{"code", "XAF"}, {"nom", "Franc CFA"}, {"decimales", 0}}}));
+        m_serveur->semer("devises",
+            Json::array({{{"code", "USD"}, {"nom", "Dollar américain"}, {"decimales", 2}},
+                {{"code", "CDF"}, {"nom", "Franc congolais"}, {"decimales", 2}},
+                {{"code", "XAF"}, {"nom", "Franc CFA"}, {"decimales", 0}}}));
         m_serveur->semer("organisation_devises",
-                         Json::array({{{"organisation_id", u8(kOrg)}, {"devise_code", "CDF"}, {"role", "reference"}},
-                                      {{"organisation_id", u8(kOrg)}, {"devise_code", "USD"}, {"role", "supplementaire"}},
-                                      {{"organisation_id", u8(kOrg)}, {"devise_code", "XAF"}, {"role", "supplementaire"}},
-                                      {{"organisation_id", "autre"}, {"devise_code", "EUR"}, {"role", "supplementaire"}}}));
+            Json::array({{{"organisation_id", u8(kOrg)}, {"devise_code", "CDF"}, {"role", "reference"}},
+                {{"organisation_id", u8(kOrg)}, {"devise_code", "USD"}, {"role", "supplementaire"}},
+                {{"organisation_id", u8(kOrg)}, {"devise_code", "XAF"}, {"role", "supplementaire"}},
+                {{"organisation_id", "autre"}, {"devise_code", "EUR"}, {"role", "supplementaire"}}}));
         auto taux = [](const char *source, double v, const char *effet, const char *cree, const char *cible = "CDF") {
-            return Json{{"organisation_id", u8(kOrg)}, {"devise_source", source}, {"devise_cible", cible},
-                        {"taux", v}, {"date_effet", effet}, {"cree_le", cree}};
+            return Json{{"organisation_id", u8(kOrg)}, {"devise_source", source}, {"devise_cible", cible}, {"taux", v},
+                {"date_effet", effet}, {"cree_le", cree}};
         };
-        m_serveur->semer("taux_change", Json::array({taux("USD", 2700, "2024-05-01", "2024-05-01T08:00:00Z"),
-                                                     taux("USD", 2800, "2024-05-02", "2024-05-02T08:00:00Z"),
-                                                     taux("USD", 2790, "2024-05-02", "2024-05-01T09:00:00Z"),
-                                                     taux("CDF", 5, "2024-05-03", "2024-05-03T08:00:00Z"),
-                                                     taux("XAF", 0.2, "2024-05-03", "2024-05-03T08:00:00Z", "USD")}));
+        m_serveur->semer("taux_change",
+            Json::array({taux("USD", 2700, "2024-05-01", "2024-05-01T08:00:00Z"),
+                taux("USD", 2800, "2024-05-02", "2024-05-02T08:00:00Z"),
+                taux("USD", 2790, "2024-05-02", "2024-05-01T09:00:00Z"),
+                taux("CDF", 5, "2024-05-03", "2024-05-03T08:00:00Z"),
+                taux("XAF", 0.2, "2024-05-03", "2024-05-03T08:00:00Z", "USD")}));
         const int avant = Local::synchro().valeur();
         const InfoDevises t = attendre(devises::chargerDevises(org()));
         QCOMPARE(t.codes, (QStringList{"CDF", "USD", "XAF"}));
@@ -285,7 +298,9 @@ private slots:
             QStringList cles;
             for (auto it = t.begin(); it != t.end(); ++it)
                 cles << qs(it.key());
-            QCOMPARE(cles, (QStringList{"id", "organisation_id", "devise_source", "devise_cible", "taux", "date_effet", "cree_le"}));
+            QCOMPARE(cles,
+                (QStringList{
+                    "id", "organisation_id", "devise_source", "devise_cible", "taux", "date_effet", "cree_le"}));
             // The queued rate shows in the next table at once.
             QCOMPARE(attendre(devises::chargerDevises(org())).taux.value("USD"), 2857.1429);
         }
@@ -343,7 +358,8 @@ private slots:
         QTest::newRow("503") << "CDF" << 503 << QByteArray() << moment << true;
         QTest::newRow("monnaie inconnue (404)") << "ZZZ" << 0 << QByteArray() << moment << true;
         QTest::newRow("résultat en erreur") << "CDF" << 0 << QByteArray(R"({"result":"error"})") << monnaie << true;
-        QTest::newRow("rates absents") << "CDF" << 0 << QByteArray(R"({"result":"success","rates":[]})") << monnaie << true;
+        QTest::newRow("rates absents") << "CDF" << 0 << QByteArray(R"({"result":"success","rates":[]})") << monnaie
+                                       << true;
         QTest::newRow("pas du JSON") << "CDF" << 0 << QByteArray("<html>") << monnaie << true;
         QTest::newRow("code avec chemin") << "../admin?x=" << 0 << QByteArray() << monnaie << false;
         QTest::newRow("code minuscule") << "cdf" << 0 << QByteArray() << monnaie << false;

@@ -7,8 +7,14 @@
 using namespace echeancier_credit;
 
 namespace {
-LigneEch ligne(int n, QDate d, qint64 c, qint64 i, qint64 f = 0) { return LigneEch{n, d, c, i, f}; }
-QString S(const char16_t *t) { return QString::fromUtf16(t); }
+LigneEch ligne(int n, QDate d, qint64 c, qint64 i, qint64 f = 0)
+{
+    return LigneEch{n, d, c, i, f};
+}
+QString S(const char16_t *t)
+{
+    return QString::fromUtf16(t);
+}
 } // namespace
 
 class TestEcheancierCredit : public QObject
@@ -17,22 +23,25 @@ class TestEcheancierCredit : public QObject
 private slots:
     void formeStockee()
     {
-        const QList<LigneEch> l = {ligne(1, QDate(2024, 2, 15), 40000, 1800, 1500), ligne(2, QDate(2024, 3, 15), 50000, 0)};
+        const QList<LigneEch> l = {
+            ligne(1, QDate(2024, 2, 15), 40000, 1800, 1500), ligne(2, QDate(2024, 3, 15), 50000, 0)};
         OptionsJson o;
         o.differe = 1;
         o.tauxSaisi = 2.0;
         o.unite = QStringLiteral("mois");
         o.extra = Json{{"renouvellement", true}};
-        const Json e = echeancierJson(2, QStringLiteral("mensuelle"), l, QStringLiteral("degressif"),
-                                      QStringLiteral("degressif_marque"), o);
+        const Json e = echeancierJson(
+            2, QStringLiteral("mensuelle"), l, QStringLiteral("degressif"), QStringLiteral("degressif_marque"), o);
         QCOMPARE(qs(json::encoder(e)),
-                 QStringLiteral(R"({"mode":"degressif","profil":"marque","methode_interet":"degressif",)"
-                                R"("frequence":"mensuelle","taux_unite":"mois","taux_saisi":2.0,"differe":1,"lignes":[)"
-                                R"({"n":1,"date":"2024-02-15","capital":400.0,"interet":18.0,"frais":15.0},)"
-                                R"({"n":2,"date":"2024-03-15","capital":500.0,"interet":0.0}],"renouvellement":true})"));
+            QStringLiteral(R"({"mode":"degressif","profil":"marque","methode_interet":"degressif",)"
+                           R"("frequence":"mensuelle","taux_unite":"mois","taux_saisi":2.0,"differe":1,"lignes":[)"
+                           R"({"n":1,"date":"2024-02-15","capital":400.0,"interet":18.0,"frais":15.0},)"
+                           R"({"n":2,"date":"2024-03-15","capital":500.0,"interet":0.0}],"renouvellement":true})"));
         QCOMPARE(libelleModeEch(e), S(u"Dégressif marqué : on paie plus au début"));
-        const Json m = echeancierJson(0, QStringLiteral("hebdomadaire"), l, QStringLiteral("fixe"), QStringLiteral("montants"));
-        QCOMPARE(qs(json::encoder(m)).left(80), QStringLiteral(R"({"mode":"personnalise","saisie":"montants","methode_interet":"fixe","frequence":)"));
+        const Json m =
+            echeancierJson(0, QStringLiteral("hebdomadaire"), l, QStringLiteral("fixe"), QStringLiteral("montants"));
+        QCOMPARE(qs(json::encoder(m)).left(80),
+            QStringLiteral(R"({"mode":"personnalise","saisie":"montants","methode_interet":"fixe","frequence":)"));
         QCOMPARE(libelleModeEch(m), S(u"Montants à payer fixés (ex. 300, 250, 200…)"));
         QCOMPARE(libelleModeEch(Json::object()), S(u"Une seule échéance (comme avant)"));
         QCOMPARE(libelleModeEch(Json{{"mode", "inconnu"}}), S(u"Personnalisé (capital libre)"));
@@ -73,10 +82,12 @@ private slots:
         QTest::addColumn<qint64>("interet");
         QTest::newRow("10 %") << Json{{"capital", 100000}, {"taux", 10}, {"echeance", "2024-06-01"}} << 0
                               << qint64(100000) << qint64(10000);
-        QTest::newRow("1.125 % en points") << Json{{"capital", 1000}, {"taux", 1.125}} << 0 << qint64(1000) << qint64(11);
-        QTest::newRow("3.333 % sur 1234.56") << Json{{"capital", 1234.56}, {"taux", 3.333}} << 2 << qint64(123456)
-                                             << qint64(4111);
-        QTest::newRow("echeancier vide") << Json{{"capital", 500}, {"taux", 2}, {"echeancier", {{"lignes", Json::array()}}}}
+        QTest::newRow("1.125 % en points")
+            << Json{{"capital", 1000}, {"taux", 1.125}} << 0 << qint64(1000) << qint64(11);
+        QTest::newRow("3.333 % sur 1234.56")
+            << Json{{"capital", 1234.56}, {"taux", 3.333}} << 2 << qint64(123456) << qint64(4111);
+        QTest::newRow("echeancier vide") << Json{{"capital", 500}, {"taux", 2},
+            {"echeancier", {{"lignes", Json::array()}}}}
                                          << 0 << qint64(500) << qint64(10);
     }
     void ligneUnique()
@@ -108,7 +119,8 @@ private slots:
         QTest::newRow("31 janvier + 2") << QDate(2024, 1, 31) << "mensuelle" << 2 << QDate(2024, 3, 31);
         QTest::newRow("31 janvier + 3") << QDate(2024, 1, 31) << "mensuelle" << 3 << QDate(2024, 4, 30);
         QTest::newRow("30 novembre + 1 trimestre") << QDate(2023, 11, 30) << "trimestrielle" << 1 << QDate(2024, 2, 29);
-        QTest::newRow("30 novembre + 2 trimestres") << QDate(2023, 11, 30) << "trimestrielle" << 2 << QDate(2024, 5, 30);
+        QTest::newRow("30 novembre + 2 trimestres")
+            << QDate(2023, 11, 30) << "trimestrielle" << 2 << QDate(2024, 5, 30);
         QTest::newRow("quotidienne fin d'annee") << QDate(2024, 12, 30) << "quotidienne" << 3 << QDate(2025, 1, 2);
         QTest::newRow("bimensuelle") << QDate(2024, 3, 1) << "bimensuelle" << 2 << QDate(2024, 3, 29);
         QTest::newRow("autre code") << QDate(2024, 3, 1) << "x" << 2 << QDate(2024, 3, 15);
@@ -128,7 +140,8 @@ private slots:
         QTest::addColumn<qint64>("capital");
         QTest::addColumn<QString>("message");
         const QDate o(2024, 1, 10);
-        QTest::newRow("aucune") << QList<LigneEch>{} << qint64(0) << S(u"L'échéancier doit contenir au moins une échéance.");
+        QTest::newRow("aucune") << QList<LigneEch>{} << qint64(0)
+                                << S(u"L'échéancier doit contenir au moins une échéance.");
         QList<LigneEch> trop;
         for (int i = 0; i < 361; ++i)
             trop << ligne(i + 1, o, -1, 0); // dates and amounts not looked at
@@ -137,12 +150,15 @@ private slots:
                                             << S(u"Échéance 1 : un montant ne peut pas être négatif.");
         QTest::newRow("jour d'octroi") << QList<LigneEch>{ligne(1, o, 100, 0)} << qint64(100)
                                        << S(u"Échéance 1 : la date doit être après le 10/01/2024.");
-        QTest::newRow("meme jour") << QList<LigneEch>{ligne(1, QDate(2024, 2, 1), 50, 0), ligne(2, QDate(2024, 2, 1), 50, 0)}
+        QTest::newRow("meme jour") << QList<LigneEch>{ligne(1, QDate(2024, 2, 1), 50, 0),
+            ligne(2, QDate(2024, 2, 1), 50, 0)}
                                    << qint64(100) << S(u"Échéance 2 : la date doit être après le 01/02/2024.");
-        QTest::newRow("somme") << QList<LigneEch>{ligne(1, QDate(2024, 2, 1), 100000, 0), ligne(2, QDate(2024, 3, 1), 23456, 0)}
-                               << qint64(120000)
-                               << S(u"La somme du capital des échéances (1 234,56) doit être égale au capital du crédit (1 200,00).");
-        QTest::newRow("valide") << QList<LigneEch>{ligne(1, QDate(2024, 2, 1), 60000, 10), ligne(2, QDate(2024, 3, 1), 60000, 0)}
+        QTest::newRow("somme")
+            << QList<LigneEch>{ligne(1, QDate(2024, 2, 1), 100000, 0), ligne(2, QDate(2024, 3, 1), 23456, 0)}
+            << qint64(120000)
+            << S(u"La somme du capital des échéances (1 234,56) doit être égale au capital du crédit (1 200,00).");
+        QTest::newRow("valide") << QList<LigneEch>{ligne(1, QDate(2024, 2, 1), 60000, 10),
+            ligne(2, QDate(2024, 3, 1), 60000, 0)}
                                 << qint64(120000) << QString();
     }
     void verification()

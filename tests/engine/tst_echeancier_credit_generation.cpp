@@ -37,26 +37,35 @@ private slots:
         QTest::addColumn<int>("differe");
         QTest::addColumn<L>("capitalAttendu");
         QTest::addColumn<L>("interetAttendu");
-        QTest::newRow("annuite 5 %") << qint64(10000) << "constant" << "degressif" << 4 << 5.0 << qint64(-1) << 0
-                                     << L{2320, 2436, 2558, 2686} << L{500, 384, 262, 134};
-        QTest::newRow("constant fixe") << qint64(1000) << "constant" << "fixe" << 3 << 5.0 << qint64(-1) << 0
-                                       << L{333, 333, 334} << L{50, 50, 50};
-        QTest::newRow("constant degressif avec total") << qint64(1000) << "constant" << "degressif" << 4 << 0.0 << qint64(100) << 0
-                                                       << L{236, 245, 255, 264} << L{39, 30, 20, 11};
-        QTest::newRow("differe et frais") << qint64(1000) << "constant" << "fixe" << 5 << 3.0 << qint64(-1) << 1
-                                          << L{0, 250, 250, 250, 250} << L{30, 30, 30, 30, 30};
-        QTest::newRow("degressif regulier") << qint64(1200) << "degressif" << "degressif" << 3 << 10.0 << qint64(-1) << 0
-                                            << L{400, 400, 400} << L{120, 80, 40};
-        QTest::newRow("interets seuls") << qint64(1000) << "interets_seuls" << "fixe" << 4 << 2.0 << qint64(-1) << 0
-                                        << L{0, 0, 0, 1000} << L{20, 20, 20, 20};
-        QTest::newRow("degressif marque") << qint64(1000) << "degressif_marque" << "aucun" << 4 << 2.0 << qint64(-1) << 0
-                                          << L{400, 300, 200, 100} << L{0, 0, 0, 0};
-        QTest::newRow("total fixe") << qint64(1000) << "personnalise" << "fixe" << 3 << 0.0 << qint64(100) << 0
-                                    << L{333, 333, 334} << L{33, 33, 34};
-        QTest::newRow("differe trop long") << qint64(1000) << "constant" << "aucun" << 4 << 0.0 << qint64(-1) << 9
-                                           << L{0, 0, 0, 1000} << L{0, 0, 0, 0};
-        QTest::newRow("aucune ligne") << qint64(1000) << "constant" << "fixe" << 0 << 5.0 << qint64(-1) << 0 << L{} << L{};
-        QTest::newRow("capital nul") << qint64(0) << "constant" << "fixe" << 3 << 5.0 << qint64(-1) << 0 << L{} << L{};
+        QTest::newRow("annuite 5 %") << qint64(10000) << "constant"
+                                     << "degressif" << 4 << 5.0 << qint64(-1) << 0 << L{2320, 2436, 2558, 2686}
+                                     << L{500, 384, 262, 134};
+        QTest::newRow("constant fixe") << qint64(1000) << "constant"
+                                       << "fixe" << 3 << 5.0 << qint64(-1) << 0 << L{333, 333, 334} << L{50, 50, 50};
+        QTest::newRow("constant degressif avec total")
+            << qint64(1000) << "constant"
+            << "degressif" << 4 << 0.0 << qint64(100) << 0 << L{236, 245, 255, 264} << L{39, 30, 20, 11};
+        QTest::newRow("differe et frais")
+            << qint64(1000) << "constant"
+            << "fixe" << 5 << 3.0 << qint64(-1) << 1 << L{0, 250, 250, 250, 250} << L{30, 30, 30, 30, 30};
+        QTest::newRow("degressif regulier")
+            << qint64(1200) << "degressif"
+            << "degressif" << 3 << 10.0 << qint64(-1) << 0 << L{400, 400, 400} << L{120, 80, 40};
+        QTest::newRow("interets seuls") << qint64(1000) << "interets_seuls"
+                                        << "fixe" << 4 << 2.0 << qint64(-1) << 0 << L{0, 0, 0, 1000}
+                                        << L{20, 20, 20, 20};
+        QTest::newRow("degressif marque")
+            << qint64(1000) << "degressif_marque"
+            << "aucun" << 4 << 2.0 << qint64(-1) << 0 << L{400, 300, 200, 100} << L{0, 0, 0, 0};
+        QTest::newRow("total fixe") << qint64(1000) << "personnalise"
+                                    << "fixe" << 3 << 0.0 << qint64(100) << 0 << L{333, 333, 334} << L{33, 33, 34};
+        QTest::newRow("differe trop long")
+            << qint64(1000) << "constant"
+            << "aucun" << 4 << 0.0 << qint64(-1) << 9 << L{0, 0, 0, 1000} << L{0, 0, 0, 0};
+        QTest::newRow("aucune ligne") << qint64(1000) << "constant"
+                                      << "fixe" << 0 << 5.0 << qint64(-1) << 0 << L{} << L{};
+        QTest::newRow("capital nul") << qint64(0) << "constant"
+                                     << "fixe" << 3 << 5.0 << qint64(-1) << 0 << L{} << L{};
     }
     void generation()
     {
@@ -70,8 +79,8 @@ private slots:
         QFETCH(L, capitalAttendu);
         QFETCH(L, interetAttendu);
         const auto l = genererLignes(capital, QStringLiteral("mensuelle"),
-                                     interetTotal < 0 ? std::nullopt : std::optional<qint64>(interetTotal), methode, mode,
-                                     nombre, taux, QDate(2024, 1, 31), {.differe = differe, .fraisPremiere = 200});
+            interetTotal < 0 ? std::nullopt : std::optional<qint64>(interetTotal), methode, mode, nombre, taux,
+            QDate(2024, 1, 31), {.differe = differe, .fraisPremiere = 200});
         QCOMPARE(capitaux(l), capitalAttendu);
         QCOMPARE(interets(l), interetAttendu);
         for (qsizetype i = 0; i < l.size(); ++i) {
@@ -85,14 +94,14 @@ private slots:
     void annuite()
     {
         const auto l = genererLignes(10000, QStringLiteral("mensuelle"), std::nullopt, QStringLiteral("degressif"),
-                                     QStringLiteral("constant"), 4, 5, QDate(2024, 1, 1));
+            QStringLiteral("constant"), 4, 5, QDate(2024, 1, 1));
         for (const auto &x : l)
             QCOMPARE(x.capital + x.interet, 2820);
         QCOMPARE(qRound(tauxEquivalent(l, 10000, QStringLiteral("degressif")) * 10000) / 10000.0, 4.998);
 
         // 12 lines at 1 %: the same instalment but on the last line, growing capital parts.
         const auto d = genererLignes(100000, QStringLiteral("mensuelle"), std::nullopt, QStringLiteral("degressif"),
-                                     QStringLiteral("constant"), 12, 1, QDate(2024, 1, 1));
+            QStringLiteral("constant"), 12, 1, QDate(2024, 1, 1));
         const qint64 a = d[0].capital + d[0].interet;
         QCOMPARE(a, 8885);
         qint64 somme = 0;
@@ -118,13 +127,13 @@ private slots:
 
         // Without totals, mode "montants" starts from the marked declining schedule.
         const auto m = genererLignes(1000, QStringLiteral("mensuelle"), std::nullopt, QStringLiteral("fixe"),
-                                     QStringLiteral("montants"), 4, 2, QDate(2024, 2, 1), {.fraisPremiere = 5});
+            QStringLiteral("montants"), 4, 2, QDate(2024, 2, 1), {.fraisPremiere = 5});
         QCOMPARE(capitaux(m), (L{400, 300, 200, 100}));
         QCOMPARE(interets(m), (L{20, 20, 20, 20}));
         QCOMPARE(m[0].frais, 5);
         const auto t = genererLignes(1000, QStringLiteral("mensuelle"), std::nullopt, QStringLiteral("aucun"),
-                                     QStringLiteral("montants"), 2, 0, QDate(2024, 2, 1),
-                                     {.dates = {QDate(2024, 2, 10)}, .totaux = L{700, 300}});
+            QStringLiteral("montants"), 2, 0, QDate(2024, 2, 1),
+            {.dates = {QDate(2024, 2, 10)}, .totaux = L{700, 300}});
         QCOMPARE(capitaux(t), (L{700, 300}));
         QCOMPARE(t[0].date, QDate(2024, 2, 10));
         QCOMPARE(t[1].date, QDate(2024, 3, 1));
@@ -156,9 +165,11 @@ private slots:
 
     void recalcul()
     {
-        const QList<LigneEch> l = {{1, QDate(2024, 2, 1), 400, 7, 10}, {2, QDate(2024, 3, 1), 400, 7, 0}, {3, QDate(2024, 4, 1), 400, 7, 0}};
+        const QList<LigneEch> l = {
+            {1, QDate(2024, 2, 1), 400, 7, 10}, {2, QDate(2024, 3, 1), 400, 7, 0}, {3, QDate(2024, 4, 1), 400, 7, 0}};
         QCOMPARE(recalculerInterets(l, 1200, QStringLiteral("manuel"), 100, 10), l);
-        QCOMPARE(interets(recalculerInterets(l, 1200, QStringLiteral("degressif"), std::nullopt, 10)), (L{120, 80, 40}));
+        QCOMPARE(
+            interets(recalculerInterets(l, 1200, QStringLiteral("degressif"), std::nullopt, 10)), (L{120, 80, 40}));
         QCOMPARE(interets(recalculerInterets(l, 1200, QStringLiteral("degressif"), 100, 10)), (L{50, 33, 17}));
         const auto r = recalculerInterets(l, 1200, QStringLiteral("aucun"), std::nullopt, 10);
         QCOMPARE(interets(r), (L{0, 0, 0}));

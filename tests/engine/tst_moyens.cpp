@@ -35,21 +35,26 @@ private slots:
         QTest::newRow("tout le solde") << qint64(5000000) << O(5000000) << O() << moyens::Issue::Aller << rien;
         QTest::newRow("une unité de trop")
             << qint64(5000001) << O(5000000) << O() << moyens::Issue::Demander
-            << QStringLiteral("La caisse n'a que 50 000,00 CDF pour une sortie de 50 000,01 CDF : continuer quand même ?");
+            << QStringLiteral(
+                   "La caisse n'a que 50 000,00 CDF pour une sortie de 50 000,01 CDF : continuer quand même ?");
         QTest::newRow("caisse déjà à découvert")
             << qint64(2000000) << O(-80012072) << O() << moyens::Issue::Demander
-            << QStringLiteral("La caisse n'a que -800 120,72 CDF pour une sortie de 20 000,00 CDF : continuer quand même ?");
+            << QStringLiteral(
+                   "La caisse n'a que -800 120,72 CDF pour une sortie de 20 000,00 CDF : continuer quand même ?");
         QTest::newRow("solde inconnu") << qint64(2000000) << O() << O() << moyens::Issue::Aller << rien;
         QTest::newRow("rien ne sort") << qint64(0) << O(-100) << O() << moyens::Issue::Aller << rien;
-        QTest::newRow("remboursement de tout le dû") << qint64(5000000) << O(9000000) << O(5000000) << moyens::Issue::Aller << rien;
+        QTest::newRow("remboursement de tout le dû")
+            << qint64(5000000) << O(9000000) << O(5000000) << moyens::Issue::Aller << rien;
         QTest::newRow("un zéro de trop au bailleur")
             << qint64(90000000) << O(9000000) << O(5000000) << moyens::Issue::Refuser
-            << QStringLiteral("Il ne reste que 50 000,00 CDF à rembourser à Fondation : le remboursement ne peut pas dépasser ce montant.");
+            << QStringLiteral(
+                   "Il ne reste que 50 000,00 CDF à rembourser à Fondation : le remboursement ne peut pas dépasser ce montant.");
         QTest::newRow("bailleur déjà remboursé") << qint64(100) << O(9000000) << O(0) << moyens::Issue::Refuser
                                                  << QStringLiteral("Il ne reste rien à rembourser à Fondation.");
         QTest::newRow("dû mais caisse courte")
             << qint64(5000000) << O(100000) << O(5000000) << moyens::Issue::Demander
-            << QStringLiteral("La caisse n'a que 1 000,00 CDF pour une sortie de 50 000,00 CDF : continuer quand même ?");
+            << QStringLiteral(
+                   "La caisse n'a que 1 000,00 CDF pour une sortie de 50 000,00 CDF : continuer quand même ?");
     }
     void decider()
     {
@@ -72,8 +77,8 @@ private slots:
     {
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("attendue");
-        const QString ajout =
-            QStringLiteral("Sortie confirmée au-delà du solde : Le fonds « Fondation » avait 500,00 CDF, sortie de 9 000,00 CDF.");
+        const QString ajout = QStringLiteral(
+            "Sortie confirmée au-delà du solde : Le fonds « Fondation » avait 500,00 CDF, sortie de 9 000,00 CDF.");
         QTest::newRow("sans note") << QString() << ajout;
         QTest::newRow("note blanche") << QStringLiteral("   ") << ajout;
         QTest::newRow("avec note") << QStringLiteral(" Tranche 2 ") << QStringLiteral("Tranche 2 · ") + ajout;

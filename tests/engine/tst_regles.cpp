@@ -6,8 +6,14 @@
 #include <QtTest>
 
 namespace {
-QString enc(const Json &j) { return qs(json::encoder(j)); }
-QString texte16(const char16_t *t) { return QString::fromUtf16(t); }
+QString enc(const Json &j)
+{
+    return qs(json::encoder(j));
+}
+QString texte16(const char16_t *t)
+{
+    return QString::fromUtf16(t);
+}
 } // namespace
 
 class TestRegles : public QObject
@@ -36,30 +42,37 @@ private slots:
     {
         ConfigGroupe g = ConfigGroupe::de(J(R"({"regles_groupe":{}})"), QStringLiteral("avec"));
         QCOMPARE(enc(g.versJson()),
-                 QStringLiteral(R"({"membres_max":25,"parts_cycle_max":0,"credit_multiple":3.0,"interet_mode":"fin"})"));
-        g = ConfigGroupe::de(J(R"({"regles_groupe":{"membres_max":"40","parts_cycle_max":12.7,"interet_mode":"octroi"}})"),
-                             QStringLiteral("cooperative"));
+            QStringLiteral(R"({"membres_max":25,"parts_cycle_max":0,"credit_multiple":3.0,"interet_mode":"fin"})"));
+        g = ConfigGroupe::de(
+            J(R"({"regles_groupe":{"membres_max":"40","parts_cycle_max":12.7,"interet_mode":"octroi"}})"),
+            QStringLiteral("cooperative"));
         QCOMPARE(enc(g.versJson()),
-                 QStringLiteral(R"({"membres_max":0,"parts_cycle_max":12,"credit_multiple":0.0,"interet_mode":"octroi"})"));
+            QStringLiteral(R"({"membres_max":0,"parts_cycle_max":12,"credit_multiple":0.0,"interet_mode":"octroi"})"));
 
-        ConfigRetard r = ConfigRetard::de(J(R"({"retard_credit":{"mode":"autre","taux_interet":"","repetee":null,"taux":"2.5"}})"));
+        ConfigRetard r =
+            ConfigRetard::de(J(R"({"retard_credit":{"mode":"autre","taux_interet":"","repetee":null,"taux":"2.5"}})"));
         QCOMPARE(r.mode, QStringLiteral("pourcentage"));
         QVERIFY(!r.tauxInteret);
         QVERIFY(r.repetee);
         QCOMPARE(r.taux, 2.5);
         QCOMPARE(enc(r.versJson()),
-                 QStringLiteral(R"({"taux_interet":null,"mode":"pourcentage","taux":2.5,"base":"reste_echeance","repetee":true,"montant":0.0})"));
-        r = ConfigRetard::de(J(R"({"retard_credit":{"mode":"fixe","taux_interet":"abc","repetee":false,"base":"initial","montant":500}})"));
+            QStringLiteral(
+                R"({"taux_interet":null,"mode":"pourcentage","taux":2.5,"base":"reste_echeance","repetee":true,"montant":0.0})"));
+        r = ConfigRetard::de(J(
+            R"({"retard_credit":{"mode":"fixe","taux_interet":"abc","repetee":false,"base":"initial","montant":500}})"));
         QCOMPARE(r.tauxInteret, 0.0);
         QVERIFY(!r.repetee);
         QCOMPARE(r.base, QStringLiteral("initial"));
         QCOMPARE(enc(r.versJson()),
-                 QStringLiteral(R"({"taux_interet":0.0,"mode":"fixe","taux":0.0,"base":"initial","repetee":false,"montant":500.0})"));
+            QStringLiteral(
+                R"({"taux_interet":0.0,"mode":"fixe","taux":0.0,"base":"initial","repetee":false,"montant":500.0})"));
         QCOMPARE(ConfigRetard::bases().at(0).second, texte16(u"Capital + intérêt restant dû à l'échéance"));
 
-        SeuilsAlertes s = SeuilsAlertes::de(J(R"({"alertes":{"absences_suite":" 4 ","retards_total":"x","jours_echeance":0}})"));
+        SeuilsAlertes s =
+            SeuilsAlertes::de(J(R"({"alertes":{"absences_suite":" 4 ","retards_total":"x","jours_echeance":0}})"));
         QCOMPARE(enc(s.versJson()),
-                 QStringLiteral(R"({"absences_suite":4,"absences_total":3,"retards_total":3,"epargne_manquee":2,"jours_echeance":0})"));
+            QStringLiteral(
+                R"({"absences_suite":4,"absences_total":3,"retards_total":3,"epargne_manquee":2,"jours_echeance":0})"));
     }
 
     void casEtSanctions()
@@ -68,22 +81,27 @@ private slots:
             J(R"({"cas_sociaux":{"actif":true,"liste":[{"nom":"Décès","montant":"5000"},3,{"code":"m","nom":"Maladie","montant":2000,"devise":"USD"}]}})"),
             QStringLiteral("CDF"));
         QCOMPARE(enc(c.versJson()),
-                 texte16(uR"({"actif":true,"liste":[{"code":"Décès","nom":"Décès","montant":0.0,"devise":"CDF"},)"
-                   uR"({"code":"m","nom":"Maladie","montant":2000.0,"devise":"USD"}]})"));
+            texte16(uR"({"actif":true,"liste":[{"code":"Décès","nom":"Décès","montant":0.0,"devise":"CDF"},)"
+                    uR"({"code":"m","nom":"Maladie","montant":2000.0,"devise":"USD"}]})"));
 
         auto s = regles::sanctionsDe(J(R"({"sanctions":[],"sanction_retard":{"montant":500}})"), QStringLiteral("CDF"));
         QVERIFY(s.isEmpty());
         s = regles::sanctionsDe(J(R"({"sanction_retard":{"montant":0},
-            "autres_penalites":["x",{"nom":"Bavardage"},{"montant":"200","devise":"USD"}]})"), QStringLiteral("CDF"));
+            "autres_penalites":["x",{"nom":"Bavardage"},{"montant":"200","devise":"USD"}]})"),
+            QStringLiteral("CDF"));
         QCOMPARE(s.size(), 2);
         QCOMPARE(enc(s[0].versJson()),
-                 QStringLiteral(R"({"code":"ancienne_1","nom":"Bavardage","montant":0.0,"devise":"CDF","declencheur":"aucun","gravite":"normale"})"));
+            QStringLiteral(
+                R"({"code":"ancienne_1","nom":"Bavardage","montant":0.0,"devise":"CDF","declencheur":"aucun","gravite":"normale"})"));
         QCOMPARE(enc(s[1].versJson()),
-                 QStringLiteral(R"({"code":"ancienne_2","nom":"Sanction","montant":200.0,"devise":"USD","declencheur":"aucun","gravite":"normale"})"));
+            QStringLiteral(
+                R"({"code":"ancienne_2","nom":"Sanction","montant":200.0,"devise":"USD","declencheur":"aucun","gravite":"normale"})"));
         s = regles::sanctionsDe(J(R"({"sanction_retard":{"montant":"300"}})"), QStringLiteral("CDF"));
         QCOMPARE(enc(s.value(0).versJson()),
-                 texte16(uR"({"code":"retard","nom":"Retard à la réunion","montant":300.0,"devise":"CDF","declencheur":"retard","gravite":"normale"})"));
-        QCOMPARE(enc(s.value(0).details()), texte16(uR"({"categorie":"Retard à la réunion","code":"retard","gravite":"normale"})"));
+            texte16(
+                uR"({"code":"retard","nom":"Retard à la réunion","montant":300.0,"devise":"CDF","declencheur":"retard","gravite":"normale"})"));
+        QCOMPARE(enc(s.value(0).details()),
+            texte16(uR"({"categorie":"Retard à la réunion","code":"retard","gravite":"normale"})"));
     }
 
     void amendes()
@@ -115,7 +133,7 @@ private slots:
         QCOMPARE(enc(regles::partsParMembre(m, p)), QStringLiteral(R"({"b":1,"a":3})"));
         QCOMPARE(enc(regles::partsParMembre(m, ConfigParts::de(Json::object()))), QStringLiteral(R"({"b":1})"));
         QCOMPARE(enc(regles::partsParMembre(m, p, [](Valeur x) { return json::vue(x, "type") == "epargne"; })),
-                 QStringLiteral(R"({"b":3,"a":3})"));
+            QStringLiteral(R"({"b":3,"a":3})"));
         QCOMPARE(regles::partsALaReunion(m, QStringLiteral("r1"), QStringLiteral("a"), p), 3);
         QCOMPARE(regles::partsALaReunion(m, QStringLiteral("r1"), QStringLiteral("b"), p), 3);
         QCOMPARE(regles::partsALaReunion(m, QStringLiteral("r2"), QStringLiteral("a"), p), 0);
@@ -123,7 +141,8 @@ private slots:
 
     void petitsLecteurs()
     {
-        QCOMPARE(regles::typeCodeDe(J(R"({"types_organisation":{"code":"avec","nom":"AVEC"}})")), QStringLiteral("avec"));
+        QCOMPARE(
+            regles::typeCodeDe(J(R"({"types_organisation":{"code":"avec","nom":"AVEC"}})")), QStringLiteral("avec"));
         QCOMPARE(regles::typeCodeDe(J(R"({"types_organisation":null})")), QString());
         QCOMPARE(regles::debutCycle(J(R"({"cycle_debut":"2024-01-15T08:00:00Z"})")), QStringLiteral("2024-01-15"));
         QCOMPARE(regles::debutCycle(J(R"({"cycle_debut":"2024-1-5"})")), std::nullopt);

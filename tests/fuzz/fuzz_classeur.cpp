@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray octets(reinterpret_cast<const char *>(data), qsizetype(size));
     try {
         import_membres::lireClasseur(octets);
-    } catch (const ErreurDecodage &) {
-    }
+    } catch (const ErreurDecodage &) {}
     return 0;
 }

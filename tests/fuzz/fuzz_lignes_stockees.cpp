@@ -65,8 +65,8 @@ std::optional<Json> enBloc(const std::vector<std::string> &lignes)
 
 void memes(const Json &a, const Json &b)
 {
-    if (a.dump(-1, ' ', false, Json::error_handler_t::replace) != b.dump(-1, ' ', false, Json::error_handler_t::replace) ||
-        genres(a) != genres(b))
+    if (a.dump(-1, ' ', false, Json::error_handler_t::replace) != b.dump(-1, ' ', false, Json::error_handler_t::replace)
+        || genres(a) != genres(b))
         __builtin_trap();
 }
 
@@ -98,7 +98,8 @@ void comparerRapide(const std::vector<std::string> &lignes)
         __builtin_trap();
     if (!a)
         return;
-    if (b->size() != a->size() + 1 || !b->back().is_string() || b->back().get_ref<const std::string &>().size() != 257 * 1024)
+    if (b->size() != a->size() + 1 || !b->back().is_string()
+        || b->back().get_ref<const std::string &>().size() != 257 * 1024)
         __builtin_trap();
     b->erase(b->size() - 1);
     memes(*a, *b);

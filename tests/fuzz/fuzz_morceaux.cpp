@@ -37,9 +37,9 @@ void essayer(const compact::EnTeteMorceau &e, const compact::Octet *decalages, c
     std::string s;
     compact::ecrireMorceau(compact::vueDe(bloc), 0, l.size(), kMarque, 0, s);
     const size_t table = 4 * size_t(e.lignes);
-    if (s.size() != compact::kEnTeteMorceau + table + e.octets ||
-        std::memcmp(s.data() + compact::kEnTeteMorceau, decalages, table) != 0 ||
-        std::memcmp(s.data() + compact::kEnTeteMorceau + table, lignes, e.octets) != 0)
+    if (s.size() != compact::kEnTeteMorceau + table + e.octets
+        || std::memcmp(s.data() + compact::kEnTeteMorceau, decalages, table) != 0
+        || std::memcmp(s.data() + compact::kEnTeteMorceau + table, lignes, e.octets) != 0)
         __builtin_trap();
 }
 

@@ -25,32 +25,34 @@ inline Json org(const std::string &proprietaire = {})
 inline Json membres(int n = 12)
 {
     static const char *noms[] = {"Amani Furaha", "Béatrice Kavira", "Chantal Mbuyi", "Didier Kasongo", "Esther Neema",
-                                 "Fiston Bahati", "Grâce Mapendo", "Héritier Lukusa", "Irène Sifa", "Jacques Mulumba",
-                                 "Kahindo Masika", "Léon Kabila", "Mireille Zawadi", "Noël Byamungu"};
+        "Fiston Bahati", "Grâce Mapendo", "Héritier Lukusa", "Irène Sifa", "Jacques Mulumba", "Kahindo Masika",
+        "Léon Kabila", "Mireille Zawadi", "Noël Byamungu"};
     Json l = Json::array();
     for (int i = 1; i <= n; ++i)
         l.push_back(Json{{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i},
-                         {"nom_complet", i <= 14 ? noms[i - 1] : numerote("Membre ", i)}, {"actif", true}});
+            {"nom_complet", i <= 14 ? noms[i - 1] : numerote("Membre ", i)}, {"actif", true}});
     return l;
 }
 
 inline Json cfg()
 {
     return Json{{"parts", {{"actif", true}, {"valeur", 1000}, {"min", 1}, {"max", 5}}},
-                {"solidarite", {{"montant", 500}}},
-                {"sanctions", Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}},
-                                           Json{{"code", "absence"}, {"nom", "Absence"}, {"montant", 1000}, {"declencheur", "absence"}},
-                                           Json{{"code", "desordre"}, {"nom", "Désordre"}, {"montant", 200}, {"gravite", "grave"}}})}};
+        {"solidarite", {{"montant", 500}}},
+        {"sanctions",
+            Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}},
+                Json{{"code", "absence"}, {"nom", "Absence"}, {"montant", 1000}, {"declencheur", "absence"}},
+                Json{{"code", "desordre"}, {"nom", "Désordre"}, {"montant", 200}, {"gravite", "grave"}}})}};
 }
 
 // The organisation's copy on the device: member 5 owes 300 CDF of fines.
 inline Json copie(int n = 12)
 {
     return Json{{"m", membres(n)},
-                {"mv", Json::array({Json{{"id", "dette5"}, {"organisation_id", "o1"}, {"membre_id", "m5"}, {"type", "amende_due"},
-                                         {"devise_code", "CDF"}, {"montant", 300}, {"date_mouvement", "2024-04-10"}}})},
-                {"cfg", cfg()},
-                {"mods", Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})}};
+        {"mv",
+            Json::array({Json{{"id", "dette5"}, {"organisation_id", "o1"}, {"membre_id", "m5"}, {"type", "amende_due"},
+                {"devise_code", "CDF"}, {"montant", 300}, {"date_mouvement", "2024-04-10"}}})},
+        {"cfg", cfg()},
+        {"mods", Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"})}};
 }
 
 // The movements the meeting must give, as "type membre montant", sorted.

@@ -16,10 +16,11 @@ const QDateTime maintenant(QDate(2024, 5, 10), QTime(12, 0));
 // A bundle with one active member "m1" whose sheet is complete.
 Json bundle()
 {
-    return Json{{"m", Json::array({{{"id", "m1"}, {"numero", 1}, {"telephone", "1"}, {"email", "a@b"}, {"domicile", "x"}}})},
-                {"mv", Json::array()}, {"cr", Json::array()}, {"reun", Json::array()}, {"pres", Json::array()},
-                {"cpt", Json::array()}, {"caisses", Json::array()}, {"rec", Json::array()}, {"cfg", Json::object()},
-                {"mods", Json::array({"reunions", "epargne", "credit"})}};
+    return Json{
+        {"m", Json::array({{{"id", "m1"}, {"numero", 1}, {"telephone", "1"}, {"email", "a@b"}, {"domicile", "x"}}})},
+        {"mv", Json::array()}, {"cr", Json::array()}, {"reun", Json::array()}, {"pres", Json::array()},
+        {"cpt", Json::array()}, {"caisses", Json::array()}, {"rec", Json::array()}, {"cfg", Json::object()},
+        {"mods", Json::array({"reunions", "epargne", "credit"})}};
 }
 
 QStringList messages(const QList<Alerte> &l)
@@ -35,7 +36,8 @@ void presences(Json &b, const QStringList &statuts)
 {
     for (int i = 0; i < statuts.size(); ++i) {
         const std::string id = numerote("r", i);
-        b["reun"].push_back({{"id", id}, {"numero", i + 1}, {"date_reunion", u8(QDate(2024, 1, 1).addDays(7 * i).toString(Qt::ISODate))}});
+        b["reun"].push_back({{"id", id}, {"numero", i + 1},
+            {"date_reunion", u8(QDate(2024, 1, 1).addDays(7 * i).toString(Qt::ISODate))}});
         if (!statuts[i].isEmpty())
             b["pres"].push_back({{"reunion_id", id}, {"membre_id", "m1"}, {"statut", u8(statuts[i])}});
     }
@@ -62,23 +64,24 @@ private slots:
         const QString A = QStringLiteral("absent"), P = QStringLiteral("present"), R = QStringLiteral("retard");
         QTest::newRow("absent absent présent absent absent : une seule grave")
             << QStringList{A, A, P, A, A} << Json::object() << QStringList{"2 absences injustifiées de suite"};
-        QTest::newRow("absent absent présent absent : cycle")
-            << QStringList{A, A, P, A} << Json::object() << QStringList{"3 absences injustifiées depuis le début du cycle"};
+        QTest::newRow("absent absent présent absent : cycle") << QStringList{
+            A, A, P, A} << Json::object() << QStringList{"3 absences injustifiées depuis le début du cycle"};
         QTest::newRow("réunion sans ligne : ni coupure ni allongement")
             << QStringList{P, A, "", A} << Json::object() << QStringList{"2 absences injustifiées de suite"};
         QTest::newRow("réunion sans ligne ne compte pas")
             << QStringList{A, "", P, ""} << Json::object() << QStringList{};
-        QTest::newRow("excusé coupe la suite") << QStringList{A, QStringLiteral("excuse"), A} << Json::object() << QStringList{};
-        QTest::newRow("seuil 0 : la suite est éteinte")
-            << QStringList{A, A, P, A, A} << Json{{"absences_suite", 0}}
-            << QStringList{"4 absences injustifiées depuis le début du cycle"};
+        QTest::newRow("excusé coupe la suite")
+            << QStringList{A, QStringLiteral("excuse"), A} << Json::object() << QStringList{};
+        QTest::newRow("seuil 0 : la suite est éteinte") << QStringList{A, A, P, A,
+            A} << Json{{"absences_suite", 0}} << QStringList{"4 absences injustifiées depuis le début du cycle"};
         QTest::newRow("tous seuils à 0") << QStringList{A, A, A, R, R, R}
-                                        << Json{{"absences_suite", 0}, {"absences_total", 0}, {"retards_total", 0}}
-                                        << QStringList{};
+                                         << Json{{"absences_suite", 0}, {"absences_total", 0}, {"retards_total", 0}}
+                                         << QStringList{};
         QTest::newRow("retards à part") << QStringList{R, R, A, R, A} << Json::object()
                                         << QStringList{"3 retards depuis le début du cycle"};
-        QTest::newRow("retards et suite") << QStringList{R, R, R, A, A} << Json::object()
-                                          << QStringList{"2 absences injustifiées de suite", "3 retards depuis le début du cycle"};
+        QTest::newRow("retards et suite")
+            << QStringList{R, R, R, A, A} << Json::object()
+            << QStringList{"2 absences injustifiées de suite", "3 retards depuis le début du cycle"};
     }
     void absences()
     {
@@ -114,11 +117,13 @@ private slots:
         b["cfg"]["parts"] = {{"actif", true}, {"valeur", 1000}, {"min", 2}};
         presences(b, {"present", "retard", "present", "absent"});
         // r0: 1,9 share counted as 1; r1: 1 500 in amounts = 1 share; r2: 2 shares; r3: absent.
-        b["mv"] = Json::array({{{"type", "epargne"}, {"reunion_id", "r0"}, {"membre_id", "m1"}, {"montant", 1900}, {"details", {{"parts", 1.9}}}},
-                               {{"type", "epargne"}, {"reunion_id", "r1"}, {"membre_id", "m1"}, {"montant", 1500}},
-                               {{"type", "epargne"}, {"reunion_id", "r2"}, {"membre_id", "m1"}, {"montant", 2000}, {"details", {{"parts", 2}}}}});
+        b["mv"] = Json::array({{{"type", "epargne"}, {"reunion_id", "r0"}, {"membre_id", "m1"}, {"montant", 1900},
+                                   {"details", {{"parts", 1.9}}}},
+            {{"type", "epargne"}, {"reunion_id", "r1"}, {"membre_id", "m1"}, {"montant", 1500}},
+            {{"type", "epargne"}, {"reunion_id", "r2"}, {"membre_id", "m1"}, {"montant", 2000},
+                {"details", {{"parts", 2}}}}});
         QCOMPARE(messages(alertes::calculerAlertes(b, nullptr, {}, maintenant)),
-                 QStringList{"2 réunion(s) sans le minimum de 2 part(s)"});
+            QStringList{"2 réunion(s) sans le minimum de 2 part(s)"});
         b["cfg"]["alertes"] = {{"epargne_manquee", 3}};
         QVERIFY(alertes::calculerAlertes(b, nullptr, {}, maintenant).isEmpty());
     }
@@ -128,7 +133,8 @@ private slots:
     {
         QTest::addColumn<QString>("creeLe");
         QTest::addColumn<Niveau>("niveau");
-        QTest::newRow("2 j 23 h") << maintenant.addSecs(-(2 * 86400 + 23 * 3600)).toString(Qt::ISODate) << Niveau::attention;
+        QTest::newRow("2 j 23 h") << maintenant.addSecs(-(2 * 86400 + 23 * 3600)).toString(Qt::ISODate)
+                                  << Niveau::attention;
         QTest::newRow("3 j") << maintenant.addDays(-3).toString(Qt::ISODate) << Niveau::grave;
         QTest::newRow("3 j en UTC") << maintenant.addDays(-3).toUTC().toString(Qt::ISODateWithMs) << Niveau::grave;
         QTest::newRow("illisible") << "hier" << Niveau::attention;
@@ -139,10 +145,10 @@ private slots:
         QFETCH(Niveau, niveau);
         Json b = bundle();
         b["rec"] = Json::array({{{"membre_id", "m1"}, {"type", "reunion"}, {"cree_le", u8(creeLe)}},
-                                {{"membre_id", "m1"}, {"type", "reunion"}, {"cree_le", u8(creeLe)}, {"envoye_le", "2024-05-01"}},
-                                {{"membre_id", "m1"}, {"type", "fiche"}, {"cree_le", "2020-01-01"}},
-                                {{"membre_id", "inconnu"}, {"type", "reunion"}, {"cree_le", "2020-01-01"}},
-                                {{"membre_id", "m1"}, {"type", "reunion"}}});
+            {{"membre_id", "m1"}, {"type", "reunion"}, {"cree_le", u8(creeLe)}, {"envoye_le", "2024-05-01"}},
+            {{"membre_id", "m1"}, {"type", "fiche"}, {"cree_le", "2020-01-01"}},
+            {{"membre_id", "inconnu"}, {"type", "reunion"}, {"cree_le", "2020-01-01"}},
+            {{"membre_id", "m1"}, {"type", "reunion"}}});
         const QList<Alerte> r = alertes::calculerAlertes(b, nullptr, {}, maintenant);
         QCOMPARE(r.size(), 1);
         QCOMPARE(r[0].message, QStringLiteral("2 reçu(s) pas encore envoyé(s) au membre"));
@@ -157,11 +163,15 @@ private slots:
         QTest::addColumn<int>("joursEcheance");
         QTest::addColumn<bool>("interrupteur");
         QTest::addColumn<QStringList>("attendu");
-        QTest::newRow("dans 7 jours, seuil 7") << "2024-05-17" << 7 << true << QStringList{"Échéance du crédit dans 7 jour(s) : 1 100,00 CDF"};
+        QTest::newRow("dans 7 jours, seuil 7")
+            << "2024-05-17" << 7 << true << QStringList{"Échéance du crédit dans 7 jour(s) : 1 100,00 CDF"};
         QTest::newRow("dans 8 jours, seuil 7") << "2024-05-18" << 7 << true << QStringList{};
-        QTest::newRow("dans 8 jours, seuil 8") << "2024-05-18" << 8 << true << QStringList{"Échéance du crédit dans 8 jour(s) : 1 100,00 CDF"};
-        QTest::newRow("aujourd'hui") << "2024-05-10" << 7 << true << QStringList{"Crédit à rembourser aujourd'hui : 1 100,00 CDF"};
-        QTest::newRow("aujourd'hui, seuil 0") << "2024-05-10" << 0 << true << QStringList{"Crédit à rembourser aujourd'hui : 1 100,00 CDF"};
+        QTest::newRow("dans 8 jours, seuil 8")
+            << "2024-05-18" << 8 << true << QStringList{"Échéance du crédit dans 8 jour(s) : 1 100,00 CDF"};
+        QTest::newRow("aujourd'hui") << "2024-05-10" << 7 << true
+                                     << QStringList{"Crédit à rembourser aujourd'hui : 1 100,00 CDF"};
+        QTest::newRow("aujourd'hui, seuil 0")
+            << "2024-05-10" << 0 << true << QStringList{"Crédit à rembourser aujourd'hui : 1 100,00 CDF"};
         QTest::newRow("seuil négatif") << "2024-05-10" << -1 << true << QStringList{};
         QTest::newRow("interrupteur éteint") << "2024-05-12" << 7 << false << QStringList{};
         QTest::newRow("pas une date") << "bientôt" << 7 << true << QStringList{};
@@ -174,12 +184,12 @@ private slots:
     void alertesDuBundle()
     {
         Json b = bundle();
-        b["cr"] = Json::array({{{"id", "c1"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
-                                {"date_octroi", "2024-03-01"}, {"echeance", "2024-05-17"}, {"statut", "en_cours"}}});
+        b["cr"] = Json::array({{{"id", "c1"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000},
+            {"taux", 10}, {"date_octroi", "2024-03-01"}, {"echeance", "2024-05-17"}, {"statut", "en_cours"}}});
         const DonneesOrg d(b, Json::object());
         const auto attendu = [&] {
-            return alertes::calculerAlertes(d.cles(), d.mouvements(), nullptr, alertes::Interrupteurs::depuisPreferences(),
-                                            Horloge::maintenant());
+            return alertes::calculerAlertes(
+                d.cles(), d.mouvements(), nullptr, alertes::Interrupteurs::depuisPreferences(), Horloge::maintenant());
         };
         Horloge::fixer(maintenant);
         const QList<Alerte> premier = alertes::alertesDe(d, nullptr);
@@ -201,15 +211,16 @@ private slots:
         QFETCH(QStringList, attendu);
         Json b = bundle();
         b["cfg"]["alertes"] = {{"jours_echeance", joursEcheance}};
-        b["cr"] = Json::array({{{"id", "c1"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
-                                {"date_octroi", "2024-03-01"}, {"echeance", u8(echeance)}, {"statut", "en_cours"}},
-                               {{"id", "c2"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
-                                {"date_octroi", "2024-03-01"}, {"echeance", "2024-04-01"}, {"statut", "solde"}},
-                               {{"id", "c3"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 100}, {"taux", 0},
-                                {"date_octroi", "2024-03-01"}, {"echeance", "2024-05-11"}, {"statut", "en_cours"}}});
+        b["cr"] =
+            Json::array({{{"id", "c1"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
+                             {"date_octroi", "2024-03-01"}, {"echeance", u8(echeance)}, {"statut", "en_cours"}},
+                {{"id", "c2"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
+                    {"date_octroi", "2024-03-01"}, {"echeance", "2024-04-01"}, {"statut", "solde"}},
+                {{"id", "c3"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 100}, {"taux", 0},
+                    {"date_octroi", "2024-03-01"}, {"echeance", "2024-05-11"}, {"statut", "en_cours"}}});
         // c3 is fully repaid: nothing left, no alert.
         b["mv"] = Json::array({{{"type", "remboursement_capital"}, {"credit_id", "c3"}, {"montant", 100},
-                                {"devise_code", "CDF"}, {"date_mouvement", "2024-04-01"}}});
+            {"devise_code", "CDF"}, {"date_mouvement", "2024-04-01"}}});
         const QList<Alerte> r = alertes::calculerAlertes(b, nullptr, {interrupteur, true, true}, maintenant);
         QCOMPARE(messages(r), attendu);
         b["mods"] = Json::array({"reunions"});
@@ -224,19 +235,19 @@ private slots:
         b["cfg"]["champs_membre_requis"] = Json::array({"nom_complet", "telephone", "piece_identite", "metier"});
         b["cfg"]["cycle_debut"] = "2024-01-01";
         b["mv"] = Json::array({
-            {{"type", "amende_due"}, {"membre_id", "m2"}, {"montant", 500}, {"devise_code", "CDF"}, {"date_mouvement", "2024-02-01"},
-             {"details", {{"gravite", "grave"}}}},
-            {{"type", "sanction"}, {"membre_id", "m2"}, {"montant", 500}, {"devise_code", "CDF"}, {"date_mouvement", "2024-02-01"},
-             {"details", {{"gravite", "grave"}, {"dette", true}}}},
-            {{"type", "sanction"}, {"membre_id", "m1"}, {"montant", 1}, {"devise_code", "USD"}, {"date_mouvement", "2023-12-01"},
-             {"details", {{"gravite", "grave"}}}},
+            {{"type", "amende_due"}, {"membre_id", "m2"}, {"montant", 500}, {"devise_code", "CDF"},
+                {"date_mouvement", "2024-02-01"}, {"details", {{"gravite", "grave"}}}},
+            {{"type", "sanction"}, {"membre_id", "m2"}, {"montant", 500}, {"devise_code", "CDF"},
+                {"date_mouvement", "2024-02-01"}, {"details", {{"gravite", "grave"}, {"dette", true}}}},
+            {{"type", "sanction"}, {"membre_id", "m1"}, {"montant", 1}, {"devise_code", "USD"},
+                {"date_mouvement", "2023-12-01"}, {"details", {{"gravite", "grave"}}}},
             {{"type", "amende_due"}, {"membre_id", "m1"}, {"montant", 2.5}, {"devise_code", "USD"}},
         });
         const QList<Alerte> r = alertes::calculerAlertes(b, nullptr, {}, maintenant);
-        QCOMPARE(messages(r), (QStringList{"Atteinte grave aux règles du groupe : 1 fois dans le cycle",
-                                           "Amendes à payer : 2,50 USD",
-                                           "Fiche incomplète : Pièce d'identité, metier",
-                                           "Fiche incomplète : Téléphone, Pièce d'identité, metier"}));
+        QCOMPARE(messages(r),
+            (QStringList{"Atteinte grave aux règles du groupe : 1 fois dans le cycle", "Amendes à payer : 2,50 USD",
+                "Fiche incomplète : Pièce d'identité, metier",
+                "Fiche incomplète : Téléphone, Pièce d'identité, metier"}));
         QCOMPARE(r[0].membreId, QStringLiteral("m2"));
         QCOMPARE(r[2].niveau, Niveau::info);
     }
@@ -247,10 +258,10 @@ private slots:
         QTest::addColumn<QList<double>>("ecarts");
         QTest::addColumn<QStringList>("attendu");
         QTest::newRow("dernier sans écart") << QList<double>{-200, 0} << QStringList{};
-        QTest::newRow("dernier négatif")
-            << QList<double>{0, -1500} << QStringList{"Écart de -1 500,00 CDF au dernier contrôle de « Caisse » (03/05/2024)"};
-        QTest::newRow("dernier positif")
-            << QList<double>{0, 12.5} << QStringList{"Écart de +12,50 CDF au dernier contrôle de « Caisse » (03/05/2024)"};
+        QTest::newRow("dernier négatif") << QList<double>{
+            0, -1500} << QStringList{"Écart de -1 500,00 CDF au dernier contrôle de « Caisse » (03/05/2024)"};
+        QTest::newRow("dernier positif") << QList<double>{
+            0, 12.5} << QStringList{"Écart de +12,50 CDF au dernier contrôle de « Caisse » (03/05/2024)"};
         QTest::newRow("résidu") << QList<double>{0.000004} << QStringList{};
     }
     void ecartCaisse()
@@ -258,7 +269,8 @@ private slots:
         QFETCH(QList<double>, ecarts);
         QFETCH(QStringList, attendu);
         Json b = bundle();
-        b["caisses"] = Json::array({{{"id", "k1"}, {"nom", "Caisse"}, {"devise_code", "CDF"}}, {{"id", "k2"}, {"nom", "Vide"}}});
+        b["caisses"] =
+            Json::array({{{"id", "k1"}, {"nom", "Caisse"}, {"devise_code", "CDF"}}, {{"id", "k2"}, {"nom", "Vide"}}});
         for (double e : ecarts)
             b["cpt"].push_back({{"caisse_id", "k1"}, {"ecart", e}, {"date_comptage", "2024-05-03"}});
         b["cpt"].push_back({{"caisse_id", "autre"}, {"ecart", 99}});
@@ -273,9 +285,9 @@ private slots:
     void triEtRegroupement()
     {
         const QList<Alerte> l = {{QStringLiteral("a"), Niveau::info, IconeAlerte::badge, "1"},
-                                 {std::nullopt, Niveau::grave, IconeAlerte::portefeuille, "2"},
-                                 {QStringLiteral("b"), Niveau::attention, IconeAlerte::marteau, "3"},
-                                 {QStringLiteral("a"), Niveau::attention, IconeAlerte::marteau, "4"}};
+            {std::nullopt, Niveau::grave, IconeAlerte::portefeuille, "2"},
+            {QStringLiteral("b"), Niveau::attention, IconeAlerte::marteau, "3"},
+            {QStringLiteral("a"), Niveau::attention, IconeAlerte::marteau, "4"}};
         const auto g = alertes::parMembre(l);
         QCOMPARE(g.size(), 3);
         QCOMPARE(g[0].membreId, QStringLiteral("a"));
@@ -300,14 +312,14 @@ private slots:
     void vuePage()
     {
         const auto a = [](const char *membre, Niveau n, const char *message) {
-            return Alerte{membre ? std::optional<QString>(QString::fromUtf8(membre)) : std::nullopt, n, IconeAlerte::badge,
-                          QString::fromUtf8(message)};
+            return Alerte{membre ? std::optional<QString>(QString::fromUtf8(membre)) : std::nullopt, n,
+                IconeAlerte::badge, QString::fromUtf8(message)};
         };
         const Json membres = Json::array({Json{{"id", "m1"}, {"numero", 1}}, Json{{"id", "m2"}, {"numero", 2}},
-                                          Json{{"id", "m3"}, {"numero", 3}}, Json{{"id", "m4"}, {"numero", 4}}});
-        const QList<Alerte> toutes{a("m4", Niveau::grave, "g4"), a("m2", Niveau::grave, "g2"), a(nullptr, Niveau::grave, "org"),
-                                   a("m1", Niveau::attention, "a1"), a("inconnu", Niveau::attention, "x"),
-                                   a("m3", Niveau::info, "fiche"), a("m1", Niveau::info, "fiche1")};
+            Json{{"id", "m3"}, {"numero", 3}}, Json{{"id", "m4"}, {"numero", 4}}});
+        const QList<Alerte> toutes{a("m4", Niveau::grave, "g4"), a("m2", Niveau::grave, "g2"),
+            a(nullptr, Niveau::grave, "org"), a("m1", Niveau::attention, "a1"), a("inconnu", Niveau::attention, "x"),
+            a("m3", Niveau::info, "fiche"), a("m1", Niveau::info, "fiche1")};
         alertes::VuePage v = alertes::vuePage(toutes, membres, false);
         QCOMPARE(v.toutes, 7);
         QCOMPARE(v.graves, 3);

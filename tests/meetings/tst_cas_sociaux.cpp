@@ -8,7 +8,8 @@ namespace tst_cas {
 
 Json mvt(const char *id, const char *type, double montant, const char *devise = "CDF", Json details = Json())
 {
-    Json m = {{"id", id}, {"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", "2026-02-01"}};
+    Json m = {
+        {"id", id}, {"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", "2026-02-01"}};
     if (!details.is_null())
         m["details"] = details;
     return m;
@@ -32,11 +33,11 @@ private slots:
     void fondsEtAides()
     {
         const Json membres = Json::array({Json{{"id", "m1"}, {"numero", 4}, {"nom_complet", "Aline Kahindo"}}});
-        const Json mv = Json::array(
-            {mvt("s1", "solidarite", 5000), mvt("e1", "epargne", 10, "USD"),
-             mvt("a1", "depense", 2000, "CDF", {{"cas", "Décès"}, {"beneficiaire", "m1"}, {"sur_solidarite", 2000}}),
-             mvt("a2", "depense", 500, "CDF", {{"cas", "Maladie"}, {"beneficiaire", "m-parti"}, {"note", "Ancien membre"}, {"sur_solidarite", 500}}),
-             mvt("d1", "depense", 100, "CDF", {{"motif", "Cahiers"}})});
+        const Json mv = Json::array({mvt("s1", "solidarite", 5000), mvt("e1", "epargne", 10, "USD"),
+            mvt("a1", "depense", 2000, "CDF", {{"cas", "Décès"}, {"beneficiaire", "m1"}, {"sur_solidarite", 2000}}),
+            mvt("a2", "depense", 500, "CDF",
+                {{"cas", "Maladie"}, {"beneficiaire", "m-parti"}, {"note", "Ancien membre"}, {"sur_solidarite", 500}}),
+            mvt("d1", "depense", 100, "CDF", {{"motif", "Cahiers"}})});
         const auto v = cas_sociaux::vue(Json::object(), mv, membres, "CDF", deux);
         QCOMPARE(v.fonds.size(), 2);
         QCOMPARE(v.fonds[0].libelle, QStringLiteral("Disponible en CDF"));
@@ -50,7 +51,7 @@ private slots:
         QCOMPARE(v.totalAides, QStringLiteral("Aides données depuis le début : 2 500,00 CDF"));
 
         const Json un = Json::array({mvt("s1", "solidarite", 5000),
-                                     mvt("a1", "depense", 2000, "CDF", {{"cas", "Décès"}, {"sur_solidarite", 2000}})});
+            mvt("a1", "depense", 2000, "CDF", {{"cas", "Décès"}, {"sur_solidarite", 2000}})});
         const auto v1 = cas_sociaux::vue(Json::object(), un, membres, "CDF", deux);
         QCOMPARE(v1.fonds[0].valeur, QStringLiteral("3 000,00 CDF"));
         QCOMPARE(v1.totalAides, QStringLiteral("Aides données depuis le début : 2 000,00 CDF"));

@@ -43,14 +43,19 @@ private slots:
         QTest::addColumn<QString>("choisie"); // empty: none given
         QTest::addColumn<QString>("montree"); // empty: no box
         const Json bp = Json::array({boiteCpt("banq", "banque"), boiteCpt("coffre", "physique")});
-        QTest::newRow("banque puis physique") << bp << "" << "coffre";
-        QTest::newRow("choisie") << bp << "banq" << "banq";
-        QTest::newRow("choisie puis désactivée")
-            << Json::array({boiteCpt("banq", "banque"), boiteCpt("coffre", "physique", {{"actif", false}}), boiteCpt("mm", "mobile_money")})
-            << "coffre" << "banq";
+        QTest::newRow("banque puis physique") << bp << ""
+                                              << "coffre";
+        QTest::newRow("choisie") << bp << "banq"
+                                 << "banq";
+        QTest::newRow("choisie puis désactivée") << Json::array({boiteCpt("banq", "banque"),
+            boiteCpt("coffre", "physique", {{"actif", false}}), boiteCpt("mm", "mobile_money")})
+                                                 << "coffre"
+                                                 << "banq";
         QTest::newRow("sans physique active")
-            << Json::array({boiteCpt("coffre", "physique", {{"actif", false}}), boiteCpt("mm", "mobile_money")}) << "" << "mm";
-        QTest::newRow("aucune active") << Json::array({boiteCpt("coffre", "physique", {{"actif", false}})}) << "" << "";
+            << Json::array({boiteCpt("coffre", "physique", {{"actif", false}}), boiteCpt("mm", "mobile_money")}) << ""
+            << "mm";
+        QTest::newRow("aucune active") << Json::array({boiteCpt("coffre", "physique", {{"actif", false}})}) << ""
+                                       << "";
     }
     void caisseMontree()
     {
@@ -58,7 +63,8 @@ private slots:
         QFETCH(QString, choisie);
         QFETCH(QString, montree);
         const Json actives = comptage::caissesActives(caisses);
-        const Json *c = comptage::caisseMontree(actives, choisie.isEmpty() ? std::nullopt : std::optional<QString>(choisie));
+        const Json *c =
+            comptage::caisseMontree(actives, choisie.isEmpty() ? std::nullopt : std::optional<QString>(choisie));
         QCOMPARE(c ? json::texte(*c, "id") : QString(), montree);
     }
 
@@ -68,22 +74,41 @@ private slots:
     {
         QTest::addColumn<QString>("compte");
         QTest::addColumn<QString>("explication");
-        QTest::addColumn<QString>("ligne");   // empty: no gap line
+        QTest::addColumn<QString>("ligne"); // empty: no gap line
         QTest::addColumn<QString>("refus");
         QTest::addColumn<double>("soldeCompte");
         QTest::addColumn<double>("ecart");
         QTest::addColumn<QString>("commentaire"); // "null": none
         const QString expliquer = QStringLiteral("Explique l'écart avant d'enregistrer (il ne sera jamais effacé).");
         const QString illisible = QStringLiteral("Indique l'argent réellement compté.");
-        QTest::newRow("juste") << "12 500" << "" << "Aucun écart." << "" << 12500.0 << 0.0 << "null";
-        QTest::newRow("manque sans explication") << "12 000" << "  " << "Écart : − 500,00 CDF" << expliquer << 0.0 << 0.0 << "";
-        QTest::newRow("manque expliqué") << "12 000" << "  Billet déchiré  " << "Écart : − 500,00 CDF" << "" << 12000.0 << -500.0
-                                         << "Billet déchiré";
-        QTest::newRow("surplus") << "12 500,75" << "Oubli" << "Écart : + 0,75 CDF" << "" << 12500.75 << 0.75 << "Oubli";
-        QTest::newRow("sous l'unité") << "12 500,004" << "" << "Aucun écart." << "" << 12500.004 << 0.0 << "null";
-        QTest::newRow("mot") << "douze" << "x" << "" << illisible << 0.0 << 0.0 << "";
-        QTest::newRow("négatif") << "-5" << "x" << "" << illisible << 0.0 << 0.0 << "";
-        QTest::newRow("vide") << "" << "" << "" << illisible << 0.0 << 0.0 << "";
+        QTest::newRow("juste") << "12 500"
+                               << ""
+                               << "Aucun écart."
+                               << "" << 12500.0 << 0.0 << "null";
+        QTest::newRow("manque sans explication") << "12 000"
+                                                 << "  "
+                                                 << "Écart : − 500,00 CDF" << expliquer << 0.0 << 0.0 << "";
+        QTest::newRow("manque expliqué") << "12 000"
+                                         << "  Billet déchiré  "
+                                         << "Écart : − 500,00 CDF"
+                                         << "" << 12000.0 << -500.0 << "Billet déchiré";
+        QTest::newRow("surplus") << "12 500,75"
+                                 << "Oubli"
+                                 << "Écart : + 0,75 CDF"
+                                 << "" << 12500.75 << 0.75 << "Oubli";
+        QTest::newRow("sous l'unité") << "12 500,004"
+                                      << ""
+                                      << "Aucun écart."
+                                      << "" << 12500.004 << 0.0 << "null";
+        QTest::newRow("mot") << "douze"
+                             << "x"
+                             << "" << illisible << 0.0 << 0.0 << "";
+        QTest::newRow("négatif") << "-5"
+                                 << "x"
+                                 << "" << illisible << 0.0 << 0.0 << "";
+        QTest::newRow("vide") << ""
+                              << ""
+                              << "" << illisible << 0.0 << 0.0 << "";
     }
     void compte()
     {
@@ -104,8 +129,9 @@ private slots:
         QStringList cles;
         for (auto it = r.ligne.begin(); it != r.ligne.end(); ++it)
             cles << QString::fromStdString(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "caisse_id", "devise_code", "date_comptage", "solde_theorique",
-                                    "solde_compte", "ecart", "commentaire", "cree_par"}));
+        QCOMPARE(cles,
+            (QStringList{"id", "organisation_id", "caisse_id", "devise_code", "date_comptage", "solde_theorique",
+                "solde_compte", "ecart", "commentaire", "cree_par"}));
         QCOMPARE(json::texte(r.ligne, "caisse_id"), QStringLiteral("coffre"));
         QCOMPARE(json::texte(r.ligne, "date_comptage"), QStringLiteral("2025-06-03"));
         QCOMPARE(json::nombre(r.ligne, "solde_theorique"), 12500.0);
@@ -121,11 +147,13 @@ private slots:
     {
         Json cpt = Json::array();
         for (int i = 1; i <= 12; ++i)
-            cpt.push_back(Json{{"caisse_id", "coffre"}, {"date_comptage", QStringLiteral("2025-01-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
-                               {"solde_compte", 1000 + i}, {"solde_theorique", 1000}, {"ecart", i}, {"commentaire", i == 12 ? "Pièce" : ""}});
+            cpt.push_back(Json{{"caisse_id", "coffre"},
+                {"date_comptage", QStringLiteral("2025-01-%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                {"solde_compte", 1000 + i}, {"solde_theorique", 1000}, {"ecart", i},
+                {"commentaire", i == 12 ? "Pièce" : ""}});
         cpt.push_back(Json{{"caisse_id", "autre"}, {"date_comptage", "2025-02-01"}, {"ecart", 0}});
-        cpt.push_back(Json{{"caisse_id", "coffre"}, {"date_comptage", "2025-02-02"}, {"solde_compte", 1000}, {"solde_theorique", 1000},
-                           {"ecart", 0}, {"commentaire", nullptr}});
+        cpt.push_back(Json{{"caisse_id", "coffre"}, {"date_comptage", "2025-02-02"}, {"solde_compte", 1000},
+            {"solde_theorique", 1000}, {"ecart", 0}, {"commentaire", nullptr}});
         const auto h = comptage::historique(cpt, QStringLiteral("coffre"), 2);
         QCOMPARE(h.size(), 10);
         QCOMPARE(h[0].titre, QStringLiteral("Compté 1 000,00 · attendu 1 000,00"));

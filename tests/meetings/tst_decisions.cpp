@@ -65,13 +65,22 @@ private slots:
         QTest::addColumn<bool>("reportee");
         QTest::addColumn<QString>("refus");
         QTest::addColumn<Json>("attendu"); // pour, contre, resultat
-        QTest::newRow("deux lettres") << "  ab  " << "3" << "1" << false << "Écris la question votée." << Json();
-        QTest::newRow("trois lettres") << " abc " << "3" << "1" << false << "" << Json::array({3, 1, "adoptee"});
-        QTest::newRow("décimal et mot = 0") << "Cotisation" << "12,5" << "beaucoup" << false << ""
-                                            << Json::array({0, 0, "rejetee"});
-        QTest::newRow("négatif refusé") << "Cotisation" << "-3" << "1" << false
-                                        << "Les nombres de voix ne peuvent pas être négatifs." << Json();
-        QTest::newRow("reportée") << "Cotisation" << "10" << "0" << true << "" << Json::array({10, 0, "reportee"});
+        QTest::newRow("deux lettres") << "  ab  "
+                                      << "3"
+                                      << "1" << false << "Écris la question votée." << Json();
+        QTest::newRow("trois lettres") << " abc "
+                                       << "3"
+                                       << "1" << false << "" << Json::array({3, 1, "adoptee"});
+        QTest::newRow("décimal et mot = 0") << "Cotisation"
+                                            << "12,5"
+                                            << "beaucoup" << false << "" << Json::array({0, 0, "rejetee"});
+        QTest::newRow("négatif refusé") << "Cotisation"
+                                        << "-3"
+                                        << "1" << false << "Les nombres de voix ne peuvent pas être négatifs."
+                                        << Json();
+        QTest::newRow("reportée") << "Cotisation"
+                                  << "10"
+                                  << "0" << true << "" << Json::array({10, 0, "reportee"});
     }
     void saisie()
     {
@@ -96,15 +105,20 @@ private slots:
 
     void ligneInseree()
     {
-        decisions::Saisie s{.question = "Achat d'une caisse", .pour = "5", .contre = "1", .abstention = " 2 ",
-                            .majorite = "deux_tiers", .note = "  Urgent "};
+        decisions::Saisie s{.question = "Achat d'une caisse",
+            .pour = "5",
+            .contre = "1",
+            .abstention = " 2 ",
+            .majorite = "deux_tiers",
+            .note = "  Urgent "};
         s.remplace = Json{{"id", "d-ancienne"}, {"numero", 1}};
         const Json l = decisions::ligneDecision("o1", s, QDate(2026, 3, 5), "d-2").ligne;
         QStringList cles;
         for (auto it = l.begin(); it != l.end(); ++it)
             cles << QString::fromStdString(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "question", "pour", "contre", "abstention", "majorite",
-                                    "resultat", "date_decision", "note", "remplace"}));
+        QCOMPARE(cles,
+            (QStringList{"id", "organisation_id", "question", "pour", "contre", "abstention", "majorite", "resultat",
+                "date_decision", "note", "remplace"}));
         QCOMPARE(l["remplace"], Json("d-ancienne"));
         QCOMPARE(l["date_decision"], Json("2026-03-05"));
         QCOMPARE(l["note"], Json("Urgent"));
@@ -118,13 +132,14 @@ private slots:
     {
         const Json liste = Json::array(
             {Json{{"id", "d3"}, {"numero", 3}, {"question", "Trois"}, {"pour", 1}, {"contre", 0}, {"abstention", 0},
-                  {"resultat", "reportee"}, {"date_decision", "2026-03-05"}, {"remplace", "d2"}, {"note", "Plus tard"}},
-             Json{{"id", "d2"}, {"numero", 2}, {"question", "Deux"}, {"pour", 4}, {"contre", 4}, {"abstention", 1},
-                  {"resultat", "rejetee"}, {"date_decision", "2026-02-05"}},
-             Json{{"id", "d1"}, {"numero", 1}, {"question", "Un"}, {"pour", 5}, {"contre", 0}, {"abstention", 0},
-                  {"resultat", "adoptee"}, {"date_decision", "2026-01-05"}}});
+                 {"resultat", "reportee"}, {"date_decision", "2026-03-05"}, {"remplace", "d2"}, {"note", "Plus tard"}},
+                Json{{"id", "d2"}, {"numero", 2}, {"question", "Deux"}, {"pour", 4}, {"contre", 4}, {"abstention", 1},
+                    {"resultat", "rejetee"}, {"date_decision", "2026-02-05"}},
+                Json{{"id", "d1"}, {"numero", 1}, {"question", "Un"}, {"pour", 5}, {"contre", 0}, {"abstention", 0},
+                    {"resultat", "adoptee"}, {"date_decision", "2026-01-05"}}});
         QCOMPARE(decisions::sousTitreCarte(liste[0]),
-                 QStringLiteral("05/03/2026 · Reportée · pour 1, contre 0, abstention 0\nRemplace une décision précédente\nPlus tard"));
+            QStringLiteral(
+                "05/03/2026 · Reportée · pour 1, contre 0, abstention 0\nRemplace une décision précédente\nPlus tard"));
         QCOMPARE(decisions::libelleResultat("x"), QString());
         const DocNuvra d = decisions::registre(Json{{"nom", "AVEC Umoja"}}, liste, QDate(2026, 3, 6));
         QCOMPARE(d.titre, QStringLiteral("Registre des décisions"));
@@ -136,7 +151,7 @@ private slots:
         QCOMPARE(d.blocs[0].rangees[0], (QStringList{"1", "05/01/2026", "Un", "5 / 0 / 0", "Adoptée"}));
         QCOMPARE(d.blocs[0].rangees[2][2], QStringLiteral("Trois (remplace une décision précédente)"));
         QCOMPARE(decisions::echecEnregistrement(QStringLiteral("Pas de réseau.")),
-                 QStringLiteral("Enregistrement impossible : Pas de réseau.. Il faut une connexion Internet."));
+            QStringLiteral("Enregistrement impossible : Pas de réseau.. Il faut une connexion Internet."));
     }
 };
 

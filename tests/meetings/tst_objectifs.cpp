@@ -19,8 +19,7 @@ private slots:
     void epargne()
     {
         const Json l = Json::array({mv("m1", "epargne", 30000), mv("m2", "epargne", 5000), mv("m1", "retrait", 10000),
-                                    mv("m1", "remboursement_capital", 999), mv("m1", "epargne", 5, "USD"),
-                                    mv("m1", "retrait", 5, "USD")});
+            mv("m1", "remboursement_capital", 999), mv("m1", "epargne", 5, "USD"), mv("m1", "retrait", 5, "USD")});
         const auto e = objectifs::epargneParDevise(l, "m1");
         QCOMPARE(e, (objectifs::Epargne{{"CDF", 20000.0}, {"USD", 0.0}}));
         QVERIFY(objectifs::epargneParDevise(l, "m9").isEmpty());
@@ -34,12 +33,14 @@ private slots:
         QTest::addColumn<QString>("ligne");
         QTest::newRow("moitié") << Json{{"montant", 40000}, {"devise_code", "CDF"}} << 20000.0 << 0.5
                                 << "20 000,00 sur 40 000,00 CDF";
-        QTest::newRow("autre devise") << Json{{"montant", 100}, {"devise_code", "USD"}, {"date_cible", "2026-09-01"}} << 20000.0
-                                      << 0.0 << "0,00 sur 100,00 USD · pour le 01/09/2026";
+        QTest::newRow("autre devise") << Json{{"montant", 100}, {"devise_code", "USD"}, {"date_cible", "2026-09-01"}}
+                                      << 20000.0 << 0.0 << "0,00 sur 100,00 USD · pour le 01/09/2026";
         QTest::newRow("au-dessus") << Json{{"montant", 1000}, {"devise_code", "CDF"}} << 20000.0 << 1.0
                                    << "20 000,00 sur 1 000,00 CDF";
-        QTest::newRow("négatif") << Json{{"montant", 1000}, {"devise_code", "CDF"}} << -500.0 << 0.0 << "-500,00 sur 1 000,00 CDF";
-        QTest::newRow("cible 0") << Json{{"montant", 0}, {"devise_code", "CDF"}} << 20000.0 << 0.0 << "20 000,00 sur 0,00 CDF";
+        QTest::newRow("négatif") << Json{{"montant", 1000}, {"devise_code", "CDF"}} << -500.0 << 0.0
+                                 << "-500,00 sur 1 000,00 CDF";
+        QTest::newRow("cible 0") << Json{{"montant", 0}, {"devise_code", "CDF"}} << 20000.0 << 0.0
+                                 << "20 000,00 sur 0,00 CDF";
     }
     void avancement()
     {
@@ -85,12 +86,18 @@ private slots:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("montant");
         QTest::addColumn<double>("attendu"); // 0: refused
-        QTest::newRow("une lettre") << "A" << "1000" << 0.0;
-        QTest::newRow("zéro") << "Frais scolaires" << "0" << 0.0;
-        QTest::newRow("vide") << "Frais scolaires" << "" << 0.0;
-        QTest::newRow("mot") << "Frais scolaires" << "beaucoup" << 0.0;
-        QTest::newRow("négatif") << "Frais scolaires" << "-5" << 0.0;
-        QTest::newRow("espace et virgule") << " Frais scolaires " << "1 500,5" << 1500.5;
+        QTest::newRow("une lettre") << "A"
+                                    << "1000" << 0.0;
+        QTest::newRow("zéro") << "Frais scolaires"
+                              << "0" << 0.0;
+        QTest::newRow("vide") << "Frais scolaires"
+                              << "" << 0.0;
+        QTest::newRow("mot") << "Frais scolaires"
+                             << "beaucoup" << 0.0;
+        QTest::newRow("négatif") << "Frais scolaires"
+                                 << "-5" << 0.0;
+        QTest::newRow("espace et virgule") << " Frais scolaires "
+                                           << "1 500,5" << 1500.5;
     }
     void insertion()
     {
@@ -106,17 +113,19 @@ private slots:
         QStringList cles;
         for (auto it = r.ligne.begin(); it != r.ligne.end(); ++it)
             cles << QString::fromStdString(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "membre_id", "titre", "montant", "devise_code", "date_cible"}));
+        QCOMPARE(
+            cles, (QStringList{"id", "organisation_id", "membre_id", "titre", "montant", "devise_code", "date_cible"}));
         QCOMPARE(r.ligne["montant"].get<double>(), attendu);
         QCOMPARE(r.ligne["titre"], Json("Frais scolaires"));
         QCOMPARE(r.ligne["date_cible"], Json("2026-09-01"));
-        QVERIFY(!objectifs::ligneObjectif("o1", "m1", titre, montant, "CDF", std::nullopt, "g").ligne.contains("date_cible"));
+        QVERIFY(!objectifs::ligneObjectif("o1", "m1", titre, montant, "CDF", std::nullopt, "g")
+                     .ligne.contains("date_cible"));
     }
 
     void visibles()
     {
-        const Json l = Json::array({Json{{"id", "a"}, {"statut", "en_cours"}}, Json{{"id", "b"}, {"statut", "abandonne"}},
-                                    Json{{"id", "c"}, {"statut", "atteint"}}});
+        const Json l = Json::array({Json{{"id", "a"}, {"statut", "en_cours"}},
+            Json{{"id", "b"}, {"statut", "abandonne"}}, Json{{"id", "c"}, {"statut", "atteint"}}});
         const Json v = objectifs::visibles(l);
         QCOMPARE(v.size(), size_t(2));
         QCOMPARE(v[1]["id"], Json("c"));

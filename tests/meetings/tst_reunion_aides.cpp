@@ -23,10 +23,13 @@ Json membresAides(int n)
 Json cfg()
 {
     return Json{{"solidarite", {{"montant", 500}}},
-                {"sanctions", Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}}})},
-                {"cas_sociaux", {{"actif", true},
-                                 {"liste", Json::array({Json{{"code", "deuil"}, {"nom", "Deuil"}, {"devise", "CDF"}, {"montant", 3000}},
-                                                        Json{{"code", "soins"}, {"nom", "Soins"}, {"devise", "USD"}, {"montant", 0}}})}}}};
+        {"sanctions",
+            Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}}})},
+        {"cas_sociaux",
+            {{"actif", true},
+                {"liste",
+                    Json::array({Json{{"code", "deuil"}, {"nom", "Deuil"}, {"devise", "CDF"}, {"montant", 3000}},
+                        Json{{"code", "soins"}, {"nom", "Soins"}, {"devise", "USD"}, {"montant", 0}}})}}}};
 }
 
 // 20 members each paying 500 of solidarity, three of them late (1 500 of
@@ -34,8 +37,10 @@ Json cfg()
 ReunionModele reunionDeVingt(Json mv = Json::array())
 {
     ReunionModele m(Json{{"id", "o1"}, {"devise_reference", "CDF"}}, membresAides(20), QStringLiteral("u1"));
-    m.appliquerDevises(InfoDevises({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2850.0}}, {{"CDF", 0}, {"USD", 2}}, Json::array()));
-    m.appliquerDonnees(VueDonnees{Json{{"cfg", cfg()}, {"mods", Json::array({"reunions", "solidarite", "sanctions"})}}, mv}, {});
+    m.appliquerDevises(
+        InfoDevises({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2850.0}}, {{"CDF", 0}, {"USD", 2}}, Json::array()));
+    m.appliquerDonnees(
+        VueDonnees{Json{{"cfg", cfg()}, {"mods", Json::array({"reunions", "solidarite", "sanctions"})}}, mv}, {});
     m.reunionId = QStringLiteral("r1");
     m.date = QDate(2025, 3, 15);
     for (const char *id : {"m1", "m2", "m3"})
@@ -43,7 +48,10 @@ ReunionModele reunionDeVingt(Json mv = Json::array())
     return m;
 }
 
-CasSocial cas(const ReunionModele &m, int i) { return m.casSociaux().liste.at(i); }
+CasSocial cas(const ReunionModele &m, int i)
+{
+    return m.casSociaux().liste.at(i);
+}
 
 QStringList clesAide(const Json &o)
 {
@@ -66,11 +74,13 @@ private slots:
         QCOMPARE(m.solidariteDisponible(avant, "CDF"), qint64(10000));
 
         const Json aide = m.ligneAide(m.membres[4], cas(m, 0), "CDF", 3000);
-        QCOMPARE(clesAide(aide), (QStringList{"id", "organisation_id", "membre_id", "reunion_id", "type", "devise_code", "montant",
-                                          "cree_par", "details", "date_mouvement"}));
+        QCOMPARE(clesAide(aide),
+            (QStringList{"id", "organisation_id", "membre_id", "reunion_id", "type", "devise_code", "montant",
+                "cree_par", "details", "date_mouvement"}));
         QVERIFY(aide["membre_id"].is_null());
-        QCOMPARE(aide["details"], (Json{{"motif", "Cas social : Deuil"}, {"note", "5. Membre 5"}, {"cas", "Deuil"},
-                                        {"beneficiaire", "m5"}, {"sur_solidarite", 3000.0}, {"sur_amendes", 0}}));
+        QCOMPARE(aide["details"],
+            (Json{{"motif", "Cas social : Deuil"}, {"note", "5. Membre 5"}, {"cas", "Deuil"}, {"beneficiaire", "m5"},
+                {"sur_solidarite", 3000.0}, {"sur_amendes", 0}}));
         QVERIFY(!m.refusAide(avant, "CDF", 3000));
         m.aides.push_back(aide);
 
@@ -106,7 +116,8 @@ private slots:
         QTest::addColumn<QString>("devise");
         QTest::addColumn<bool>("retirerLaPremiere");
         QTest::addColumn<QString>("refus");
-        const QString suite = ". L'aide ne peut pas être prise sur l'épargne ni sur les intérêts : le groupe doit décider.";
+        const QString suite =
+            ". L'aide ne peut pas être prise sur l'épargne ni sur les intérêts : le groupe doit décider.";
         QTest::newRow("égale au disponible") << 4000.0 << "CDF" << false << "";
         QTest::newRow("une unité de plus") << 4001.0 << "CDF" << false << "Disponible : 4 000 CDF" + suite;
         QTest::newRow("l'aide retirée libère son montant") << 10000.0 << "CDF" << true << "";
@@ -132,16 +143,17 @@ private slots:
         const Json recu = Json{{"type", "solidarite"}, {"montant", 4.7e18}, {"devise_code", "CDF"}};
         const Json mv = Json::array({recu, recu});
         QCOMPARE(reunionDeVingt().refusAide(mv, "CDF", 100).value_or(QString()),
-                 QStringLiteral("Montant trop grand : au total au plus 9 223 372 036 854 775 807 CDF. Les mouvements enregistrés en "
-                                "CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense."));
+            QStringLiteral(
+                "Montant trop grand : au total au plus 9 223 372 036 854 775 807 CDF. Les mouvements enregistrés en "
+                "CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense."));
     }
 
     // The bundle's movements count before the meeting's.
     void soldeAnterieur()
     {
         const Json mv = Json::array({Json{{"type", "solidarite"}, {"montant", 700}, {"devise_code", "CDF"}},
-                                     Json{{"type", "depense"}, {"montant", 200}, {"devise_code", "CDF"},
-                                          {"details", {{"sur_solidarite", 200}}}}});
+            Json{{"type", "depense"}, {"montant", 200}, {"devise_code", "CDF"},
+                {"details", {{"sur_solidarite", 200}}}}});
         QCOMPARE(reunionDeVingt().solidariteDisponible(mv, "CDF"), qint64(10500));
     }
 
@@ -150,7 +162,7 @@ private slots:
         ReunionModele m = reunionDeVingt();
         m.aides.push_back(m.ligneAide(m.membres[4], cas(m, 0), "CDF", 10000));
         m.depenses.push_back(Json{{"id", "d1"}, {"type", "depense"}, {"montant", 100}, {"devise_code", "CDF"},
-                                  {"details", {{"sur_amendes", 100}, {"sur_solidarite", 0}}}, {"date_mouvement", "2025-03-15"}});
+            {"details", {{"sur_amendes", 100}, {"sur_solidarite", 0}}}, {"date_mouvement", "2025-03-15"}});
         // The date changed after the rows were added: they carry the final one.
         m.date = QDate(2025, 3, 22);
         int vus = 0;
@@ -165,11 +177,12 @@ private slots:
         // A member turned absent after his solidarity paid the aid.
         m.changerStatut(QStringLiteral("m7"), QStringLiteral("absent"));
         QCOMPARE(m.fondsInsuffisant(Json::array()).value_or(QString()),
-                 QStringLiteral("Il manque 500 CDF. Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider."));
+            QStringLiteral(
+                "Il manque 500 CDF. Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider."));
 
         // A pot already overdrawn before the meeting, and not lowered by it, passes.
-        const Json dette = Json::array({Json{{"type", "depense"}, {"montant", 900}, {"devise_code", "CDF"},
-                                             {"details", {{"sur_amendes", 900}}}}});
+        const Json dette = Json::array(
+            {Json{{"type", "depense"}, {"montant", 900}, {"devise_code", "CDF"}, {"details", {{"sur_amendes", 900}}}}});
         ReunionModele n = reunionDeVingt(dette);
         QVERIFY(!n.fondsInsuffisant(dette));
     }

@@ -22,20 +22,24 @@ Json membres(int n)
 Json cfgBase()
 {
     return Json{{"parts", {{"actif", true}, {"valeur", 1000}, {"min", 1}, {"max", 5}}},
-                {"solidarite", {{"montant", 500}}},
-                {"sanctions", Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}},
-                                           Json{{"code", "bavard"}, {"nom", "Bavardage"}, {"montant", 200}},
-                                           Json{{"code", "abs"}, {"nom", "Absence"}, {"montant", 1000}, {"declencheur", "absence"}},
-                                           Json{{"code", "gratuit"}, {"nom", "Avertissement"}, {"montant", 0}}})}};
+        {"solidarite", {{"montant", 500}}},
+        {"sanctions",
+            Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 500}, {"declencheur", "retard"}},
+                Json{{"code", "bavard"}, {"nom", "Bavardage"}, {"montant", 200}},
+                Json{{"code", "abs"}, {"nom", "Absence"}, {"montant", 1000}, {"declencheur", "absence"}},
+                Json{{"code", "gratuit"}, {"nom", "Avertissement"}, {"montant", 0}}})}};
 }
 
 Json bundle(Json cfg, Json mv = Json::array(),
-            Json mods = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"}))
+    Json mods = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"}))
 {
     return Json{{"cfg", std::move(cfg)}, {"mods", std::move(mods)}, {"mv", std::move(mv)}};
 }
 
-Json org() { return Json{{"id", "o1"}, {"nom", "AVEC Test"}, {"devise_reference", "CDF"}}; }
+Json org()
+{
+    return Json{{"id", "o1"}, {"nom", "AVEC Test"}, {"devise_reference", "CDF"}};
+}
 
 InfoDevises deuxDevises()
 {
@@ -93,16 +97,19 @@ private slots:
         cfg["cycle_debut"] = "2024-01-01";
         cfg["regles_groupe"] = {{"parts_cycle_max", 10}};
         const Json mv = Json::array({
-            Json{{"type", "epargne"}, {"membre_id", "m1"}, {"montant", 10000}, {"details", {{"parts", 10}}}, {"date_mouvement", "2024-03-01"}},
-            Json{{"type", "epargne"}, {"membre_id", "m2"}, {"montant", 8000}, {"details", {{"parts", 8}}}, {"date_mouvement", "2024-03-01"}},
-            Json{{"type", "epargne"}, {"membre_id", "m3"}, {"montant", 9000}, {"details", {{"parts", 9}}}, {"date_mouvement", "2023-12-01"}},
+            Json{{"type", "epargne"}, {"membre_id", "m1"}, {"montant", 10000}, {"details", {{"parts", 10}}},
+                {"date_mouvement", "2024-03-01"}},
+            Json{{"type", "epargne"}, {"membre_id", "m2"}, {"montant", 8000}, {"details", {{"parts", 8}}},
+                {"date_mouvement", "2024-03-01"}},
+            Json{{"type", "epargne"}, {"membre_id", "m3"}, {"montant", 9000}, {"details", {{"parts", 9}}},
+                {"date_mouvement", "2023-12-01"}},
             Json{{"type", "amende_due"}, {"membre_id", "m2"}, {"montant", 300}, {"devise_code", "CDF"}},
         });
         ReunionModele m = modele(cfg, 3, mv);
         QVERIFY(m.modeParts());
         QCOMPARE(m.partsCycle.value("m1"), qint64(10));
         QCOMPARE(m.partsCycle.value("m3"), qint64(0)); // before the cycle
-        QCOMPARE(m.parts.value("m1"), qint64(0));      // ceiling reached
+        QCOMPARE(m.parts.value("m1"), qint64(0)); // ceiling reached
         QCOMPARE(m.parts.value("m2"), qint64(1));
         QCOMPARE(json::nombre(m.amendesDe("m2"), "CDF"), 300.0);
         QVERIFY(m.amendesDe("m1").empty());
@@ -134,7 +141,7 @@ private slots:
         cfg["parts"]["max"] = max;
         cfg["regles_groupe"] = {{"parts_cycle_max", plafond}};
         const Json mv = Json::array({Json{{"type", "epargne"}, {"membre_id", "m1"}, {"montant", achetees * 1000},
-                                          {"details", {{"parts", achetees}}}}});
+            {"details", {{"parts", achetees}}}}});
         ReunionModele m = modele(cfg, 1, mv);
         QCOMPARE(m.maxParts("m1"), qint64(attendu));
     }
@@ -227,15 +234,18 @@ private slots:
         // Share mode, min 1, solidarity 500: one share and one contribution each.
         ReunionModele m = modele();
         const Json vide = m.mouvementsReunion();
-        QCOMPARE(types(vide), (QStringList{"epargne:m1:1000.0:CDF", "solidarite:m1:500.0:CDF", "epargne:m2:1000.0:CDF",
-                                           "solidarite:m2:500.0:CDF", "epargne:m3:1000.0:CDF", "solidarite:m3:500.0:CDF"}));
+        QCOMPARE(types(vide),
+            (QStringList{"epargne:m1:1000.0:CDF", "solidarite:m1:500.0:CDF", "epargne:m2:1000.0:CDF",
+                "solidarite:m2:500.0:CDF", "epargne:m3:1000.0:CDF", "solidarite:m3:500.0:CDF"}));
         const Json &r = vide[0];
-        QCOMPARE(QString::fromStdString(json::encoder(json::carte(r, "details"))), QStringLiteral(R"({"parts":1,"valeur_part":1000.0})"));
+        QCOMPARE(QString::fromStdString(json::encoder(json::carte(r, "details"))),
+            QStringLiteral(R"({"parts":1,"valeur_part":1000.0})"));
         QStringList cles;
         for (auto it = r.begin(); it != r.end(); ++it)
             cles << qs(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "membre_id", "reunion_id", "type", "devise_code", "montant", "cree_par",
-                                    "details", "date_mouvement"}));
+        QCOMPARE(cles,
+            (QStringList{"id", "organisation_id", "membre_id", "reunion_id", "type", "devise_code", "montant",
+                "cree_par", "details", "date_mouvement"}));
         QCOMPARE(json::texte(r, "reunion_id"), m.reunionId);
         QCOMPARE(json::texte(r, "cree_par"), QStringLiteral("u1"));
         QCOMPARE(json::texte(r, "date_mouvement"), QStringLiteral("2024-05-10"));
@@ -268,7 +278,7 @@ private slots:
         QCOMPARE(mv.size(), size_t(1));
         QCOMPARE(json::texte(mv[0], "type"), type);
         QCOMPARE(QString::fromStdString(json::encoder(mv[0]["details"])),
-                 QStringLiteral(R"({"categorie":"Bavardage","code":"bavard","gravite":"normale","origine":"reunion"})"));
+            QStringLiteral(R"({"categorie":"Bavardage","code":"bavard","gravite":"normale","origine":"reunion"})"));
     }
 
     void reglementEtEpargneEnDevise()
@@ -276,8 +286,9 @@ private slots:
         Json cfg = cfgBase();
         cfg.erase("parts");
         cfg.erase("solidarite");
-        const Json dues = Json::array({Json{{"type", "amende_due"}, {"membre_id", "m1"}, {"montant", 2000}, {"devise_code", "CDF"}},
-                                       Json{{"type", "amende_due"}, {"membre_id", "m1"}, {"montant", 5}, {"devise_code", "USD"}}});
+        const Json dues =
+            Json::array({Json{{"type", "amende_due"}, {"membre_id", "m1"}, {"montant", 2000}, {"devise_code", "CDF"}},
+                Json{{"type", "amende_due"}, {"membre_id", "m1"}, {"montant", 5}, {"devise_code", "USD"}}});
         ReunionModele m = modele(cfg, 2, dues);
         m.reglerAmendes["m1"] = true;
         m.textesEpargne["m2"] = QStringLiteral("10");
@@ -287,7 +298,7 @@ private slots:
         QVERIFY(json::booleen(mv[0]["details"], "dette"));
         QCOMPARE(json::texte(mv[0]["details"], "categorie"), QStringLiteral("Règlement des amendes"));
         QCOMPARE(QString::fromStdString(json::encoder(mv[2]["details"])),
-                 QStringLiteral(R"({"origine_devise":"USD","origine_montant":10.0,"taux":2850.0})"));
+            QStringLiteral(R"({"origine_devise":"USD","origine_montant":10.0,"taux":2850.0})"));
         // Not counted present, the settlement is not made.
         m.changerStatut("m1", "excuse");
         m.reglerAmendes["m1"] = true;
@@ -314,7 +325,8 @@ private slots:
             << R"([{"type":"epargne","devise_code":"CDF","montant":5000},{"type":"depense","devise_code":"CDF","montant":2000,"details":{"sur_solidarite":500}},{"type":"solidarite","devise_code":"CDF","montant":1000}])"
             << QStringList{"CDF=3500", "solidarite|CDF=500"};
         QTest::newRow("sanction en devise")
-            << true << R"([{"type":"sanction","devise_code":"USD","montant":5},{"type":"solidarite","devise_code":"USD","montant":2}])"
+            << true
+            << R"([{"type":"sanction","devise_code":"USD","montant":5},{"type":"solidarite","devise_code":"USD","montant":2}])"
             << QStringList{"CDF=0", "solidarite|CDF=0", "USD=5", "solidarite|USD=2"};
     }
     void encaisseEtBoites()
@@ -371,11 +383,12 @@ private slots:
                                         << QStringList{"Total principal : 1 000,00 CDF"};
         QTest::newRow("résidu négatif") << Json{{"CDF", 1000}, {"USD", 0.3 - 0.2 - 0.1}}
                                         << QStringList{"Total principal : 1 000,00 CDF"};
-        QTest::newRow("au seuil") << Json{{"CDF", 1000}, {"USD", -0.00001}} << QStringList{"Total principal : 1 000,00 CDF"};
+        QTest::newRow("au seuil") << Json{{"CDF", 1000}, {"USD", -0.00001}}
+                                  << QStringList{"Total principal : 1 000,00 CDF"};
         QTest::newRow("référence à résidu") << Json{{"CDF", 0.3 - 0.2 - 0.1}, {"USD", 2.5}}
                                             << QStringList{"Total principal : 0,00 CDF", "Total secondaire : 2,50 USD"};
-        QTest::newRow("référence absente") << Json{{"USD", -3}}
-                                           << QStringList{"Total principal : 0,00 CDF", "Total secondaire : -3,00 USD"};
+        QTest::newRow("référence absente")
+            << Json{{"USD", -3}} << QStringList{"Total principal : 0,00 CDF", "Total secondaire : -3,00 USD"};
     }
     void lignesTotaux()
     {
@@ -394,7 +407,8 @@ private slots:
         Json cfg = cfgBase();
         cfg.erase("parts");
         cfg.erase("solidarite");
-        const Json dues = Json::array({Json{{"type", "amende_due"}, {"membre_id", "m3"}, {"montant", 300}, {"devise_code", "CDF"}}});
+        const Json dues =
+            Json::array({Json{{"type", "amende_due"}, {"membre_id", "m3"}, {"montant", 300}, {"devise_code", "CDF"}}});
         ReunionModele m(org(), membres(3), QStringLiteral("u1"));
         m.appliquerDevises(deuxDevises());
         m.appliquerDonnees(bundle(cfg, dues, Json::array({"epargne", "solidarite", "sanctions"})), {});
@@ -405,19 +419,23 @@ private slots:
         m.textesCompte["solidarite|CDF"] = QStringLiteral("zéro");
         Json bilan = m.bilanCaisse(m.encaisse());
         QCOMPARE(QString::fromStdString(json::encoder(bilan)),
-                 QStringLiteral(R"({"CDF":{"attendu":12500.0,"compte":12000.0,"ecart":-500.0,"justification":""},)"
-                                R"("solidarite|CDF":{"attendu":0.0,"justification":""}})"));
+            QStringLiteral(R"({"CDF":{"attendu":12500.0,"compte":12000.0,"ecart":-500.0,"justification":""},)"
+                           R"("solidarite|CDF":{"attendu":0.0,"justification":""}})"));
         QList<PointControle> p = m.pointsControle(bilan);
         QStringList textes;
         for (const PointControle &x : p)
-            textes << x.libelle + (x.ok ? QStringLiteral(" [ok]") : x.rappel ? QStringLiteral(" [rappel]") : QStringLiteral(" [ouvert]"));
-        QCOMPARE(textes, (QStringList{
-                             "Caisse principale · CDF : écart de -500 CDF à justifier [ouvert]",
-                             "Caisse de solidarité · CDF : montant compté pas encore saisi (attendu 0 CDF) [ouvert]",
-                             "1 absent(s) injustifié(s) sans sanction [ouvert]",
-                             "1 membre(s) ont encore des amendes à payer [rappel]",
-                             "Après validation : envoyer son reçu à chacun des 3 membres [rappel]",
-                         }));
+            textes << x.libelle
+                    + (x.ok            ? QStringLiteral(" [ok]")
+                            : x.rappel ? QStringLiteral(" [rappel]")
+                                       : QStringLiteral(" [ouvert]"));
+        QCOMPARE(textes,
+            (QStringList{
+                "Caisse principale · CDF : écart de -500 CDF à justifier [ouvert]",
+                "Caisse de solidarité · CDF : montant compté pas encore saisi (attendu 0 CDF) [ouvert]",
+                "1 absent(s) injustifié(s) sans sanction [ouvert]",
+                "1 membre(s) ont encore des amendes à payer [rappel]",
+                "Après validation : envoyer son reçu à chacun des 3 membres [rappel]",
+            }));
         QCOMPARE(controle::texteBouton(p), QStringLiteral("Valider quand même"));
         m.textesJustification["CDF"] = QStringLiteral("  billet déchiré ");
         m.textesCompte["solidarite|CDF"] = QStringLiteral("0");
@@ -427,7 +445,8 @@ private slots:
         p = m.pointsControle(bilan);
         QCOMPARE(int(p.size()), 4); // the reminders stay
         QCOMPARE(p[0].libelle, QStringLiteral("Caisse principale · CDF : écart de -500 CDF justifié"));
-        QCOMPARE(p[1].libelle, QStringLiteral("Caisse de solidarité · CDF : le montant compté correspond au montant attendu"));
+        QCOMPARE(p[1].libelle,
+            QStringLiteral("Caisse de solidarité · CDF : le montant compté correspond au montant attendu"));
         QCOMPARE(controle::pointsOuverts(p), 0);
         QCOMPARE(controle::texteBouton(p), QStringLiteral("Valider la réunion"));
     }
@@ -438,7 +457,8 @@ private slots:
         m.heure = QTime(9, 5);
         m.changerStatut("m2", "excuse");
         const Json bilan = m.bilanCaisse(m.encaisse());
-        const Json controleFin = controle::resultat(m.pointsControle(bilan), 0, false, std::nullopt, QStringLiteral("  "));
+        const Json controleFin =
+            controle::resultat(m.pointsControle(bilan), 0, false, std::nullopt, QStringLiteral("  "));
         const Json op = m.operation(bilan, controleFin);
         QStringList cles;
         for (auto it = op.begin(); it != op.end(); ++it)
@@ -451,10 +471,12 @@ private slots:
         QStringList bilanCles;
         for (auto it = r["bilan"].begin(); it != r["bilan"].end(); ++it)
             bilanCles << qs(it.key());
-        QCOMPARE(bilanCles, (QStringList{"caisse", "prochaine_date", "taches", "graves", "graves_vues", "points_ouverts"}));
+        QCOMPARE(
+            bilanCles, (QStringList{"caisse", "prochaine_date", "taches", "graves", "graves_vues", "points_ouverts"}));
         QCOMPARE(QString::fromStdString(json::encoder(op["presences"])),
-                 QStringLiteral(R"([{"reunion_id":"%1","membre_id":"m1","statut":"present"},{"reunion_id":"%1","membre_id":"m2","statut":"excuse"}])")
-                     .arg(m.reunionId));
+            QStringLiteral(
+                R"([{"reunion_id":"%1","membre_id":"m1","statut":"present"},{"reunion_id":"%1","membre_id":"m2","statut":"excuse"}])")
+                .arg(m.reunionId));
         QCOMPARE(types(op["mouvements"]), (QStringList{"epargne:m1:1000.0:CDF", "solidarite:m1:500.0:CDF"}));
     }
 
@@ -464,12 +486,15 @@ private slots:
         QTest::addColumn<bool>("vues");
         QTest::addColumn<QString>("taches");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("sans alerte grave") << 0 << false << "  "
-                                           << R"({"prochaine_date":null,"taches":"","graves":0,"graves_vues":true,"points_ouverts":1})";
-        QTest::newRow("graves non vues") << 3 << false << " Cotiser "
-                                         << R"({"prochaine_date":null,"taches":"Cotiser","graves":3,"graves_vues":false,"points_ouverts":1})";
-        QTest::newRow("graves vues") << 1 << true << ""
-                                     << R"({"prochaine_date":null,"taches":"","graves":1,"graves_vues":true,"points_ouverts":1})";
+        QTest::newRow("sans alerte grave")
+            << 0 << false << "  "
+            << R"({"prochaine_date":null,"taches":"","graves":0,"graves_vues":true,"points_ouverts":1})";
+        QTest::newRow("graves non vues")
+            << 3 << false << " Cotiser "
+            << R"({"prochaine_date":null,"taches":"Cotiser","graves":3,"graves_vues":false,"points_ouverts":1})";
+        QTest::newRow("graves vues")
+            << 1 << true << ""
+            << R"({"prochaine_date":null,"taches":"","graves":1,"graves_vues":true,"points_ouverts":1})";
     }
     void resultatDuControle()
     {
@@ -478,8 +503,9 @@ private slots:
         QFETCH(QString, taches);
         QFETCH(QString, attendu);
         const QList<PointControle> points = {{QStringLiteral("a"), true, false}, {QStringLiteral("b"), false, false},
-                                             {QStringLiteral("c"), false, true}};
-        QCOMPARE(QString::fromStdString(json::encoder(controle::resultat(points, graves, vues, std::nullopt, taches))), attendu);
+            {QStringLiteral("c"), false, true}};
+        QCOMPARE(QString::fromStdString(json::encoder(controle::resultat(points, graves, vues, std::nullopt, taches))),
+            attendu);
         const Json avecDate = controle::resultat(points, 0, false, QDate(2025, 3, 22), QString());
         QCOMPARE(json::texte(avecDate, "prochaine_date"), QStringLiteral("2025-03-22"));
     }

@@ -80,7 +80,8 @@ QCoro::Task<int> validerAvecArchive()
     const QString uid = Local::utilisateurActuel();
     reprise::rapporterEcritures();
     reprise::dire("pret");
-    auto enregistrement = reunion_validation::enregistrer(scenario::org(u8(uid)), operationDuScenario(uid), std::nullopt);
+    auto enregistrement =
+        reunion_validation::enregistrer(scenario::org(u8(uid)), operationDuScenario(uid), std::nullopt);
     co_await std::move(enregistrement);
     reprise::dire("empile");
     co_await QCoro::sleepFor(std::chrono::seconds(60));
@@ -132,7 +133,8 @@ private slots:
 
         // The queue's one operation: each child's first write after its
         // sign-in notes it sent, and each is killed there.
-        const reprise::Tueur tueur{.graine = 20241214, .departs = 40, .tuables = 9, .ecrituresMax = 1, .aussiApres = false};
+        const reprise::Tueur tueur{
+            .graine = 20241214, .departs = 40, .tuables = 9, .ecrituresMax = 1, .aussiApres = false};
         const reprise::Bilan bilan = reprise::tuerJusquauBout(QStringLiteral("synchro"), env, serveur, tueur);
         QVERIFY2(bilan.anomalie.isEmpty(), qPrintable(bilan.anomalie));
         QVERIFY2(bilan.fini, qPrintable(QStringLiteral("%1 départs").arg(bilan.departs)));
@@ -209,7 +211,8 @@ private slots:
         qInfo("%lld réunion(s) validée(s) sur %d départs", qlonglong(reunions.size()), departs);
         QVERIFY(!reunions.isEmpty());
         for (const QString &r : reunions)
-            QVERIFY2(archives.value(r) == 1, qPrintable(QStringLiteral("réunion %1 : %2 archive(s)").arg(r).arg(archives.value(r))));
+            QVERIFY2(archives.value(r) == 1,
+                qPrintable(QStringLiteral("réunion %1 : %2 archive(s)").arg(r).arg(archives.value(r))));
         QCOMPARE(archives.size(), reunions.size()); // no archive without its meeting
     }
 };

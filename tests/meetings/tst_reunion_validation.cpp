@@ -29,7 +29,10 @@ Json reunionValidee()
     return m.operation(bilan, controle::resultat(m.pointsControle(bilan), 0, false, std::nullopt, QString()));
 }
 
-QString typeDe(const Json &op) { return json::texte(op, "type"); }
+QString typeDe(const Json &op)
+{
+    return json::texte(op, "type");
+}
 
 } // namespace
 
@@ -61,10 +64,12 @@ private slots:
             QVERIFY(json::estNul(l, "envoye_le") && json::estNul(l, "canal"));
         }
         const Json premier = lignes[0];
-        QCOMPARE(json::texte(premier, "id"), recu::idStable(QStringLiteral("reunion|") + reunionId + QStringLiteral("|m1")));
+        QCOMPARE(
+            json::texte(premier, "id"), recu::idStable(QStringLiteral("reunion|") + reunionId + QStringLiteral("|m1")));
         QCOMPARE(json::texte(premier, "membre_id"), QStringLiteral("m1"));
         // The meeting's provisional number, as the bundle shows it once queued.
-        QCOMPARE(json::texte(premier, "reference"), QStringLiteral("RECU DU MEMBRE 1 - Amani Furaha - réunion n° 1 - 1-1"));
+        QCOMPARE(
+            json::texte(premier, "reference"), QStringLiteral("RECU DU MEMBRE 1 - Amani Furaha - réunion n° 1 - 1-1"));
         QCOMPARE(json::texte(lignes[2], "membre_id"), QStringLiteral("m3"));
 
         // The bundle holds the meeting and its twelve rows, none sent.
@@ -88,11 +93,12 @@ private slots:
     {
         Preferences::instance().ecrireTexte(QStringLiteral("org_o1"), QStringLiteral(R"({"m":[{"id":"m1"},)"));
         Local::marquerHorsLigne();
-        const std::exception_ptr e = attente::echec(reunion_validation::enregistrer(scenario::org(), reunionValidee(), std::nullopt));
+        const std::exception_ptr e =
+            attente::echec(reunion_validation::enregistrer(scenario::org(), reunionValidee(), std::nullopt));
         QVERIFY(e);
         QCOMPARE(reunion_validation::messageEchec(e),
-                 QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : actualise "
-                                "l'organisation avec une connexion, puis valide de nouveau."));
+            QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : actualise "
+                           "l'organisation avec une connexion, puis valide de nouveau."));
         QVERIFY(Local::file().empty());
     }
 
@@ -101,22 +107,26 @@ private slots:
         QTest::addColumn<int>("genre");
         QTest::addColumn<QString>("phrase");
         QTest::newRow("copie illisible") << 0
-                                         << QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont "
-                                                           "gardées : actualise l'organisation avec une connexion, puis valide de "
-                                                           "nouveau.");
-        QTest::newRow("réseau") << 1 << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+                                         << QStringLiteral(
+                                                "La copie locale de cette organisation est illisible. Tes saisies sont "
+                                                "gardées : actualise l'organisation avec une connexion, puis valide de "
+                                                "nouveau.");
+        QTest::newRow("réseau")
+            << 1 << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
         QTest::newRow("stockage") << 2 << QStringLiteral("Une erreur est survenue. Réessaie.");
         QTest::newRow("disque plein")
-            << 3 << QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
+            << 3
+            << QStringLiteral(
+                   "Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu.");
     }
     void messages()
     {
         QFETCH(int, genre);
         QFETCH(QString, phrase);
         const std::exception_ptr erreurs[] = {std::make_exception_ptr(ErreurCopieIllisible(QStringLiteral("org_o1"))),
-                                              std::make_exception_ptr(ErreurReseau(QStringLiteral("Connection refused"))),
-                                              std::make_exception_ptr(ErreurStockage(QStringLiteral("verrou"))),
-                                              std::make_exception_ptr(ErreurDisquePlein(QStringLiteral("plein")))};
+            std::make_exception_ptr(ErreurReseau(QStringLiteral("Connection refused"))),
+            std::make_exception_ptr(ErreurStockage(QStringLiteral("verrou"))),
+            std::make_exception_ptr(ErreurDisquePlein(QStringLiteral("plein")))};
         QCOMPARE(reunion_validation::messageEchec(erreurs[genre]), phrase);
     }
 

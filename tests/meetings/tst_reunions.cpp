@@ -10,10 +10,10 @@
 namespace {
 
 Json mv(const char *id, const char *membre, const char *type, double montant, Json reunion = nullptr,
-        const char *date = "2025-03-15", Json details = nullptr)
+    const char *date = "2025-03-15", Json details = nullptr)
 {
     Json m{{"id", id}, {"membre_id", membre}, {"type", type}, {"montant", montant}, {"devise_code", "CDF"},
-           {"date_mouvement", date}, {"reunion_id", reunion}};
+        {"date_mouvement", date}, {"reunion_id", reunion}};
     if (!details.is_null())
         m["details"] = details;
     return m;
@@ -22,25 +22,31 @@ Json mv(const char *id, const char *membre, const char *type, double montant, Js
 Json reunionsFixture()
 {
     return Json::array({Json{{"id", "r11"}, {"numero", 11}, {"date_reunion", "2025-03-01"}},
-                        Json{{"id", "r12"}, {"numero", 12}, {"date_reunion", "2025-03-15"}, {"heure", "14:30:00"}},
-                        Json{{"id", "r14"}, {"numero", 14}, {"date_reunion", "2025-01-01"}}});
+        Json{{"id", "r12"}, {"numero", 12}, {"date_reunion", "2025-03-15"}, {"heure", "14:30:00"}},
+        Json{{"id", "r14"}, {"numero", 14}, {"date_reunion", "2025-01-01"}}});
 }
 
-Json orgReunions() { return Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}}; }
-
-Json membre3() { return Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal Mbuyi"}, {"telephone", "0810000003"}}; }
-
-Json bundleReunions(Json mods = Json::array({"reunions", "epargne", "solidarite", "sanctions"}), double valeurPart = 1000)
+Json orgReunions()
 {
-    return Json{{"m", Json::array({membre3()})},
-                {"reun", reunionsFixture()},
-                {"pres", Json::array({Json{{"reunion_id", "r12"}, {"membre_id", "m3"}, {"statut", "retard"}}})},
-                {"cfg", Json{{"parts", {{"actif", true}, {"valeur", valeurPart}, {"min", 1}, {"max", 5}}}}},
-                {"mods", mods},
-                {"mv", Json::array({mv("a", "m3", "epargne", 2000, "r11"), mv("b", "m3", "epargne", 3000, "r12"),
-                                    mv("c", "m3", "sanction", 500, "r12", "2025-03-15", Json{{"categorie", "Retard"}}),
-                                    mv("d", "m3", "amende_due", 1000, "r12", "2025-03-15", Json{{"categorie", "Désordre"}}),
-                                    mv("e", "m3", "solidarite", 500, "r12")})}};
+    return Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}};
+}
+
+Json membre3()
+{
+    return Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal Mbuyi"}, {"telephone", "0810000003"}};
+}
+
+Json bundleReunions(
+    Json mods = Json::array({"reunions", "epargne", "solidarite", "sanctions"}), double valeurPart = 1000)
+{
+    return Json{{"m", Json::array({membre3()})}, {"reun", reunionsFixture()},
+        {"pres", Json::array({Json{{"reunion_id", "r12"}, {"membre_id", "m3"}, {"statut", "retard"}}})},
+        {"cfg", Json{{"parts", {{"actif", true}, {"valeur", valeurPart}, {"min", 1}, {"max", 5}}}}}, {"mods", mods},
+        {"mv",
+            Json::array({mv("a", "m3", "epargne", 2000, "r11"), mv("b", "m3", "epargne", 3000, "r12"),
+                mv("c", "m3", "sanction", 500, "r12", "2025-03-15", Json{{"categorie", "Retard"}}),
+                mv("d", "m3", "amende_due", 1000, "r12", "2025-03-15", Json{{"categorie", "Désordre"}}),
+                mv("e", "m3", "solidarite", 500, "r12")})}};
 }
 
 const BlocDoc *bloc(const DocNuvra &d, const QString &titre)
@@ -74,8 +80,10 @@ private slots:
         QTest::newRow("hors réunion, le jour même") << R"({"date_mouvement":"2025-03-15"})" << false << false;
         QTest::newRow("hors réunion, la veille") << R"({"date_mouvement":"2025-03-14"})" << true << true;
         QTest::newRow("hors réunion, sans date") << R"({})" << true << true;
-        QTest::newRow("réunion 14 datée avant") << R"({"reunion_id":"r14","date_mouvement":"2025-01-01"})" << false << false;
-        QTest::newRow("réunion 11 datée après") << R"({"reunion_id":"r11","date_mouvement":"2026-01-01"})" << true << true;
+        QTest::newRow("réunion 14 datée avant")
+            << R"({"reunion_id":"r14","date_mouvement":"2025-01-01"})" << false << false;
+        QTest::newRow("réunion 11 datée après")
+            << R"({"reunion_id":"r11","date_mouvement":"2026-01-01"})" << true << true;
         QTest::newRow("la réunion elle-même") << R"({"reunion_id":"r12"})" << false << true;
         QTest::newRow("réunion inconnue") << R"({"reunion_id":"r99","date_mouvement":"2000-01-01"})" << false << false;
     }
@@ -96,9 +104,10 @@ private slots:
         QCOMPARE(reunions::_heure(Json("9:00")), QString());
         QCOMPARE(reunions::_heure(Json()), QString());
         const Json lignes = Json::array({mv("a", "m1", "epargne", 10, "r1"), mv("b", "m1", "retrait", 3),
-                                         Json{{"devise_code", "USD"}, {"montant", 2}}, mv("c", "m2", "epargne", 5, "r1")});
+            Json{{"devise_code", "USD"}, {"montant", 2}}, mv("c", "m2", "epargne", 5, "r1")});
         QCOMPARE(reunions::_epargne(lignes, "m1"), 7.0);
-        QCOMPARE(QString::fromStdString(json::encoder(reunions::_somme(lignes))), QStringLiteral(R"({"CDF":18.0,"USD":2.0})"));
+        QCOMPARE(QString::fromStdString(json::encoder(reunions::_somme(lignes))),
+            QStringLiteral(R"({"CDF":18.0,"USD":2.0})"));
         QCOMPARE(reunions::libelleStatut("absent"), QStringLiteral("Absent injustifié"));
         QCOMPARE(reunions::libelleStatut("inconnu"), QStringLiteral("inconnu"));
     }
@@ -125,15 +134,16 @@ private slots:
 
     void recuLignes()
     {
-        const DocNuvra d = reunions::recuReunion(orgReunions(), bundleReunions(), nullptr, reunionsFixture()[1], membre3());
+        const DocNuvra d =
+            reunions::recuReunion(orgReunions(), bundleReunions(), nullptr, reunionsFixture()[1], membre3());
         QCOMPARE(libelles(bloc(d, "Opération")),
-                 (QStringList{"Réunion du=15/03/2025 à 14:30", "Ponctualité=En retard", "Parts achetées=3 × 1 000,00 CDF",
-                              "Épargne déposée=3 000,00 CDF", "Solidarité=500,00 CDF", "Sanction : Retard=− 500,00 CDF",
-                              "Amende à payer : Désordre=1 000,00 CDF"}));
+            (QStringList{"Réunion du=15/03/2025 à 14:30", "Ponctualité=En retard", "Parts achetées=3 × 1 000,00 CDF",
+                "Épargne déposée=3 000,00 CDF", "Solidarité=500,00 CDF", "Sanction : Retard=− 500,00 CDF",
+                "Amende à payer : Désordre=1 000,00 CDF"}));
         QCOMPARE(libelles(bloc(d, "Situation avant")),
-                 (QStringList{"Épargne=2 000,00 CDF", "Parts=2", "Amendes à payer=0"}));
+            (QStringList{"Épargne=2 000,00 CDF", "Parts=2", "Amendes à payer=0"}));
         QCOMPARE(libelles(bloc(d, "Situation après")),
-                 (QStringList{"Épargne=5 000,00 CDF", "Parts=5", "Amendes à payer=1 000,00 CDF"}));
+            (QStringList{"Épargne=5 000,00 CDF", "Parts=5", "Amendes à payer=1 000,00 CDF"}));
         QVERIFY(bloc(d, "Situation après")->lignes[2].enRouge);
         QVERIFY(bloc(d, "Situation après")->lignes[0].gras);
         QVERIFY(!bloc(d, "Situation avant")->lignes[2].enRouge);
@@ -161,11 +171,12 @@ private slots:
         Json m = Json::array();
         for (const QString &c : mods)
             m.push_back(u8(c));
-        const DocNuvra d = reunions::recuReunion(orgReunions(), bundleReunions(m, valeur), nullptr, reunionsFixture()[1], membre3());
+        const DocNuvra d =
+            reunions::recuReunion(orgReunions(), bundleReunions(m, valeur), nullptr, reunionsFixture()[1], membre3());
         QCOMPARE(bool(bloc(d, "Situation avant")), situations);
         QCOMPARE(bool(bloc(d, "Situation après")), situations);
         const QString tout = libelles(bloc(d, "Opération")).join('|') + libelles(bloc(d, "Situation avant")).join('|')
-                             + libelles(bloc(d, "Situation après")).join('|');
+            + libelles(bloc(d, "Situation après")).join('|');
         QCOMPARE(tout.contains(QStringLiteral("Parts")), parts);
         // Fines show whatever the modules.
         QVERIFY(tout.contains(QStringLiteral("Sanction : Retard")));
@@ -176,8 +187,9 @@ private slots:
     void recuResiduDEpargne()
     {
         Json b = bundleReunions();
-        b["mv"] = Json::array({mv("a", "m3", "epargne", 0.3, "r11"), mv("r1", "m3", "retrait", 0.1, nullptr, "2025-03-05"),
-                               mv("r2", "m3", "retrait", 0.2, nullptr, "2025-03-05")});
+        b["mv"] =
+            Json::array({mv("a", "m3", "epargne", 0.3, "r11"), mv("r1", "m3", "retrait", 0.1, nullptr, "2025-03-05"),
+                mv("r2", "m3", "retrait", 0.2, nullptr, "2025-03-05")});
         const DocNuvra d = reunions::recuReunion(orgReunions(), b, nullptr, reunionsFixture()[1], membre3());
         QCOMPARE(libelles(bloc(d, "Situation avant")).first(), QStringLiteral("Épargne=0,00 CDF"));
         QCOMPARE(libelles(bloc(d, "Situation après")).first(), QStringLiteral("Épargne=0,00 CDF"));
@@ -246,14 +258,16 @@ private slots:
         QVERIFY(d.sousTitre.startsWith(QStringLiteral("15/03/2025 à 14:30 · établi le ")));
         QVERIFY(d.avecExcel && !d.estRecu && !d.archive);
         QCOMPARE(libelles(bloc(d, "Ponctualité et présences")),
-                 (QStringList{"Présent=0", "En retard=1", "Absent excusé=0", "Malade=0", "Absent injustifié=0",
-                              "Membres concernés=1", "Parts achetées=3"}));
+            (QStringList{"Présent=0", "En retard=1", "Absent excusé=0", "Malade=0", "Absent injustifié=0",
+                "Membres concernés=1", "Parts achetées=3"}));
         const BlocDoc *detail = bloc(d, "Détail par membre");
         QVERIFY(detail);
-        QCOMPARE(detail->entetes, (QStringList{"N°", "Nom", "Ponctualité", "Parts", "Épargne", "Solidarité", "Sanctions", "À payer"}));
+        QCOMPARE(detail->entetes,
+            (QStringList{"N°", "Nom", "Ponctualité", "Parts", "Épargne", "Solidarité", "Sanctions", "À payer"}));
         QCOMPARE(detail->rangees.size(), 2);
-        QCOMPARE(detail->rangees[0], (QStringList{"3", "Chantal Mbuyi", "En retard", "3", "3 000,00 CDF", "500,00 CDF",
-                                                  "500,00 CDF", "¤1 000,00 CDF"}));
+        QCOMPARE(detail->rangees[0],
+            (QStringList{
+                "3", "Chantal Mbuyi", "En retard", "3", "3 000,00 CDF", "500,00 CDF", "500,00 CDF", "¤1 000,00 CDF"}));
         QCOMPARE(detail->rangees[1][1], QStringLiteral("§TOTAL"));
         const BlocDoc *prochaine = bloc(d, "Prochaine réunion et tâches à faire");
         QVERIFY(prochaine);
@@ -262,7 +276,7 @@ private slots:
         QVERIFY(!bloc(d, "Dépenses de la réunion"));
         // Without a cash control, its red note; the money of the meeting per currency.
         QCOMPARE(bloc(d, "Contrôle de caisse")->notes,
-                 QStringList{QStringLiteral("¤Contrôle de caisse non effectué pour cette réunion.")});
+            QStringList{QStringLiteral("¤Contrôle de caisse non effectué pour cette réunion.")});
         QVERIFY(bloc(d, "Totaux de la réunion en CDF (monnaie principale)"));
         QCOMPARE(d.blocs[1].titre, std::optional<QString>(QStringLiteral("Contrôle de caisse")));
     }
@@ -291,11 +305,14 @@ private slots:
     {
         QTest::addColumn<QString>("bilan");
         QTest::addColumn<QString>("titre");
-        QTest::newRow("date sans tâches") << R"({"prochaine_date":"2025-03-29"})" << "";
-        QTest::newRow("tâches sans date") << R"({"taches":"Carnets"})" << "À faire à la prochaine réunion";
+        QTest::newRow("date sans tâches") << R"({"prochaine_date":"2025-03-29"})"
+                                          << "";
+        QTest::newRow("tâches sans date") << R"({"taches":"Carnets"})"
+                                          << "À faire à la prochaine réunion";
         QTest::newRow("les deux") << R"({"taches":"Carnets","prochaine_date":"2025-03-29"})"
                                   << "À faire à la prochaine réunion (29/03/2025)";
-        QTest::newRow("bilan illisible") << R"("texte")" << "";
+        QTest::newRow("bilan illisible") << R"("texte")"
+                                         << "";
     }
     void prochaine()
     {
@@ -313,15 +330,17 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("pages");
         QTest::newRow("solidarité sans caisse")
-            << QStringList{"solidarite"} << "" << QStringList{"Depense", "CaissePage", "AlertesPage", "CasSociauxPage", "ArchiveRecusPage"};
-        QTest::newRow("caisse et crédit") << QStringList{"caisse", "credit"} << ""
-                                          << QStringList{"Depense", "CreditsPage", "CaissePage", "ComptagePage", "AlertesPage",
-                                                         "ArchiveRecusPage"};
-        QTest::newRow("sans le droit de dépense") << QStringList{"caisse", "sanctions"} << "membre"
-                                                  << QStringList{"CaissePage", "ComptagePage", "AlertesPage", "ArchiveRecusPage"};
-        QTest::newRow("sanctions seules, trésorier") << QStringList{"sanctions"} << "tresorier"
-                                                     << QStringList{"Depense", "CaissePage", "AlertesPage", "ArchiveRecusPage"};
-        QTest::newRow("rien d'actif") << QStringList{"reunions"} << "" << QStringList{"AlertesPage", "ArchiveRecusPage"};
+            << QStringList{"solidarite"} << ""
+            << QStringList{"Depense", "CaissePage", "AlertesPage", "CasSociauxPage", "ArchiveRecusPage"};
+        QTest::newRow("caisse et crédit")
+            << QStringList{"caisse", "credit"} << ""
+            << QStringList{"Depense", "CreditsPage", "CaissePage", "ComptagePage", "AlertesPage", "ArchiveRecusPage"};
+        QTest::newRow("sans le droit de dépense") << QStringList{"caisse",
+            "sanctions"} << "membre" << QStringList{"CaissePage", "ComptagePage", "AlertesPage", "ArchiveRecusPage"};
+        QTest::newRow("sanctions seules, trésorier") << QStringList{
+            "sanctions"} << "tresorier" << QStringList{"Depense", "CaissePage", "AlertesPage", "ArchiveRecusPage"};
+        QTest::newRow("rien d'actif") << QStringList{"reunions"} << ""
+                                      << QStringList{"AlertesPage", "ArchiveRecusPage"};
     }
     void raccourcisSelonModules()
     {
@@ -347,8 +366,9 @@ private slots:
         QStringList t;
         for (const reunions::Raccourci &r : reunions::raccourcis(orgReunions(), b, 3, reunions::recusAEnvoyer(b)))
             t << r.texte;
-        QCOMPARE(t, (QStringList{"Dépense", "Caisse et fonds", "Alertes (3)", "Cas sociaux", "Archive des reçus (1 à envoyer)",
-                                 "Clôture du cycle"}));
+        QCOMPARE(t,
+            (QStringList{"Dépense", "Caisse et fonds", "Alertes (3)", "Cas sociaux", "Archive des reçus (1 à envoyer)",
+                "Clôture du cycle"}));
         QVERIFY(reunions::raccourcis(orgReunions(), b, 0, 0).last().toujours);
         // The expense's and the alerts' icons in the losses colour; alerts
         // in the action colour when only info alerts (counted 0) remain.
@@ -363,16 +383,17 @@ private slots:
     void detail()
     {
         QCOMPARE(reunions::titreMembres(1, 8),
-                 QStringLiteral("Membres · 1 reçu(s) envoyé(s) sur 8. Touche le nom pour la fiche, l'icône pour le reçu."));
+            QStringLiteral("Membres · 1 reçu(s) envoyé(s) sur 8. Touche le nom pour la fiche, l'icône pour le reçu."));
         QHash<QString, QString> p{{"a", "present"}, {"b", "retard"}, {"c", "absent"}, {"d", "absent"}};
         QCOMPARE(reunions::comptesPresences(p),
-                 QStringLiteral("1 présent(s) · 1 en retard · 0 excusé(s) · 0 malade(s) · 2 absent(s)"));
+            QStringLiteral("1 présent(s) · 1 en retard · 0 excusé(s) · 0 malade(s) · 2 absent(s)"));
         const auto dec = [](const QString &) { return 2; };
         QCOMPARE(reunions::detailMembre(bundleReunions(), "r12", "m3", "retard", dec),
-                 QStringLiteral("En retard · 3 part(s) · Épargne 3 000,00 CDF · Solidarité 500,00 CDF · Sanctions 500,00 CDF · "
-                                "À payer 1 000,00 CDF"));
+            QStringLiteral(
+                "En retard · 3 part(s) · Épargne 3 000,00 CDF · Solidarité 500,00 CDF · Sanctions 500,00 CDF · "
+                "À payer 1 000,00 CDF"));
         QCOMPARE(reunions::detailMembre(bundleReunions(Json::array({"epargne"}), 0), "r11", "m9", "inconnu", dec),
-                 QStringLiteral("— · Épargne 0"));
+            QStringLiteral("— · Épargne 0"));
     }
 
     void caisse_data()
@@ -383,8 +404,10 @@ private slots:
         QTest::addColumn<bool>("compte");
         QTest::newRow("écart infime") << R"({"attendu":100,"compte":100.000004})" << 0 << "" << true;
         QTest::newRow("non compté") << R"({"attendu":100})" << 0 << "" << false;
-        QTest::newRow("manque à justifier") << R"({"attendu":100,"compte":99.5,"justification":"  "})" << 2 << " · à justifier" << true;
-        QTest::newRow("excédent justifié") << R"({"attendu":100,"compte":120,"justification":"don"})" << 1 << " · don" << true;
+        QTest::newRow("manque à justifier")
+            << R"({"attendu":100,"compte":99.5,"justification":"  "})" << 2 << " · à justifier" << true;
+        QTest::newRow("excédent justifié")
+            << R"({"attendu":100,"compte":120,"justification":"don"})" << 1 << " · don" << true;
     }
     void caisse()
     {

@@ -99,13 +99,20 @@ private slots:
         QTest::addColumn<QString>("ligne"); // the row's logo as JSON, empty: absent
         QTest::addColumn<QString>("nouveau"); // "-": none
         QTest::addColumn<bool>("change");
-        QTest::newRow("sans logo, sans logo") << "" << "-" << false;
-        QTest::newRow("logo vide compte comme aucun") << "\"\"" << "-" << false;
-        QTest::newRow("logo non texte compte comme aucun") << "5" << "-" << false;
-        QTest::newRow("même logo") << "\"aGk=\"" << "aGk=" << false;
-        QTest::newRow("logo retiré") << "\"aGk=\"" << "-" << true;
-        QTest::newRow("logo ajouté") << "" << "aGk=" << true;
-        QTest::newRow("logo changé") << "\"aGk=\"" << "aGV5" << true;
+        QTest::newRow("sans logo, sans logo") << ""
+                                              << "-" << false;
+        QTest::newRow("logo vide compte comme aucun") << "\"\""
+                                                      << "-" << false;
+        QTest::newRow("logo non texte compte comme aucun") << "5"
+                                                           << "-" << false;
+        QTest::newRow("même logo") << "\"aGk=\""
+                                   << "aGk=" << false;
+        QTest::newRow("logo retiré") << "\"aGk=\""
+                                     << "-" << true;
+        QTest::newRow("logo ajouté") << ""
+                                     << "aGk=" << true;
+        QTest::newRow("logo changé") << "\"aGk=\""
+                                     << "aGV5" << true;
     }
     void logo()
     {
@@ -124,25 +131,30 @@ private slots:
     {
         const Json cfg = {{"regles", {{"max", 25}}}, {"logo", "aGk="}};
         QCOMPARE(organisations::cfgAvecLogo(cfg, std::nullopt), Json({{"regles", {{"max", 25}}}}));
-        QCOMPARE(organisations::cfgAvecLogo(cfg, QStringLiteral("aGV5")), Json({{"regles", {{"max", 25}}}, {"logo", "aGV5"}}));
+        QCOMPARE(organisations::cfgAvecLogo(cfg, QStringLiteral("aGV5")),
+            Json({{"regles", {{"max", 25}}}, {"logo", "aGV5"}}));
         QCOMPARE(organisations::cfgAvecLogo(Json(), QStringLiteral("aGV5")), Json({{"logo", "aGV5"}}));
     }
 
     void champsRenommage()
     {
         QCOMPARE(organisations::champsServeurRenommage(QStringLiteral("AVEC Umoja"), QString()),
-                 Json({{"nom", "AVEC Umoja"}, {"variante", nullptr}}));
-        QCOMPARE(organisations::champsLocauxRenommage(QStringLiteral("AVEC Umoja"), QStringLiteral("Femmes"), std::nullopt),
-                 Json({{"nom", "AVEC Umoja"}, {"variante", "Femmes"}, {"logo", nullptr}}));
+            Json({{"nom", "AVEC Umoja"}, {"variante", nullptr}}));
+        QCOMPARE(
+            organisations::champsLocauxRenommage(QStringLiteral("AVEC Umoja"), QStringLiteral("Femmes"), std::nullopt),
+            Json({{"nom", "AVEC Umoja"}, {"variante", "Femmes"}, {"logo", nullptr}}));
     }
 
     void ligneCorbeille_data()
     {
         QTest::addColumn<QString>("marque");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("moment UTC") << "2024-05-10T23:30:00.000Z" << "Mise à la corbeille le 10/05/2024";
-        QTest::newRow("trop court") << "2024-05" << "Mise à la corbeille le —";
-        QTest::newRow("absente") << "" << "Mise à la corbeille le —";
+        QTest::newRow("moment UTC") << "2024-05-10T23:30:00.000Z"
+                                    << "Mise à la corbeille le 10/05/2024";
+        QTest::newRow("trop court") << "2024-05"
+                                    << "Mise à la corbeille le —";
+        QTest::newRow("absente") << ""
+                                 << "Mise à la corbeille le —";
     }
     void ligneCorbeille()
     {

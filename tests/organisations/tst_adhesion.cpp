@@ -7,7 +7,8 @@
 namespace {
 Json demande(const char *statut, int i = 0)
 {
-    return Json{{"id", u8(QStringLiteral("d%1").arg(i))}, {"statut", statut}, {"nom_complet", u8(QStringLiteral("Personne %1").arg(i))}};
+    return Json{{"id", u8(QStringLiteral("d%1").arg(i))}, {"statut", statut},
+        {"nom_complet", u8(QStringLiteral("Personne %1").arg(i))}};
 }
 } // namespace
 
@@ -21,9 +22,12 @@ private slots:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("code simple") << "Ab3xK9pQ" << "https://nuvra.example/adherer/?g=Ab3xK9pQ";
-        QTest::newRow("caractères réservés") << "a+b/c=d&e#f g" << "https://nuvra.example/adherer/?g=a%2Bb%2Fc%3Dd%26e%23f%20g";
-        QTest::newRow("vide") << "" << "https://nuvra.example/adherer/?g=";
+        QTest::newRow("code simple") << "Ab3xK9pQ"
+                                     << "https://nuvra.example/adherer/?g=Ab3xK9pQ";
+        QTest::newRow("caractères réservés") << "a+b/c=d&e#f g"
+                                             << "https://nuvra.example/adherer/?g=a%2Bb%2Fc%3Dd%26e%23f%20g";
+        QTest::newRow("vide") << ""
+                              << "https://nuvra.example/adherer/?g=";
     }
     void lien()
     {
@@ -37,11 +41,16 @@ private slots:
         QTest::addColumn<QString>("valeur"); // JSON
         QTest::addColumn<QString>("attendu");
         const QDateTime m = QDateTime::fromString(QStringLiteral("2024-05-09T23:30:00Z"), Qt::ISODate);
-        QTest::newRow("moment UTC en heure locale") << "\"2024-05-09T23:30:00Z\"" << m.toLocalTime().date().toString("dd/MM/yyyy");
-        QTest::newRow("microsecondes et décalage") << "\"2024-05-10T08:00:00.123456+00:00\"" << "10/05/2024";
-        QTest::newRow("absent") << "null" << "";
-        QTest::newRow("pas une date") << "\"hier\"" << "";
-        QTest::newRow("nombre") << "12" << "";
+        QTest::newRow("moment UTC en heure locale")
+            << "\"2024-05-09T23:30:00Z\"" << m.toLocalTime().date().toString("dd/MM/yyyy");
+        QTest::newRow("microsecondes et décalage") << "\"2024-05-10T08:00:00.123456+00:00\""
+                                                   << "10/05/2024";
+        QTest::newRow("absent") << "null"
+                                << "";
+        QTest::newRow("pas une date") << "\"hier\""
+                                      << "";
+        QTest::newRow("nombre") << "12"
+                                << "";
     }
     void dateFrCourte()
     {
@@ -56,11 +65,21 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("voir") << "voir" << "Bienvenue" << R"({"p_org":"o1","p_action":"voir"})";
-        QTest::newRow("message") << "message" << "  Réunion le samedi  " << R"({"p_org":"o1","p_action":"message","p_message":"Réunion le samedi"})";
-        QTest::newRow("message vide") << "message" << "   " << R"({"p_org":"o1","p_action":"message","p_message":""})";
-        QTest::newRow("nouveau") << "nouveau" << "x" << R"({"p_org":"o1","p_action":"nouveau"})";
-        QTest::newRow("desactiver") << "desactiver" << "x" << R"({"p_org":"o1","p_action":"desactiver"})";
+        QTest::newRow("voir") << "voir"
+                              << "Bienvenue"
+                              << R"({"p_org":"o1","p_action":"voir"})";
+        QTest::newRow("message") << "message"
+                                 << "  Réunion le samedi  "
+                                 << R"({"p_org":"o1","p_action":"message","p_message":"Réunion le samedi"})";
+        QTest::newRow("message vide") << "message"
+                                      << "   "
+                                      << R"({"p_org":"o1","p_action":"message","p_message":""})";
+        QTest::newRow("nouveau") << "nouveau"
+                                 << "x"
+                                 << R"({"p_org":"o1","p_action":"nouveau"})";
+        QTest::newRow("desactiver") << "desactiver"
+                                    << "x"
+                                    << R"({"p_org":"o1","p_action":"desactiver"})";
     }
     void parametres()
     {
@@ -103,9 +122,12 @@ private slots:
     {
         QTest::addColumn<QString>("ligne");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("les deux") << R"({"telephone":"+243810000000","email":"a@b.cd"})" << "+243810000000 · a@b.cd";
-        QTest::newRow("téléphone seul") << R"({"telephone":"0810000000","email":""})" << "0810000000";
-        QTest::newRow("rien") << R"({"telephone":null})" << "";
+        QTest::newRow("les deux") << R"({"telephone":"+243810000000","email":"a@b.cd"})"
+                                  << "+243810000000 · a@b.cd";
+        QTest::newRow("téléphone seul") << R"({"telephone":"0810000000","email":""})"
+                                        << "0810000000";
+        QTest::newRow("rien") << R"({"telephone":null})"
+                              << "";
     }
     void contact()
     {
@@ -119,17 +141,22 @@ private slots:
         QTest::addColumn<bool>("accepter");
         QTest::addColumn<QString>("reponse");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("acceptée") << true << R"({"numero":12})" << "Amani Kito est membre n° 12.";
-        QTest::newRow("sans numéro") << true << R"({})" << "Amani Kito est membre n° .";
-        QTest::newRow("réponse non carte") << true << R"([1])" << "Amani Kito est membre n° .";
-        QTest::newRow("refusée") << false << R"({"numero":12})" << "Demande refusée.";
+        QTest::newRow("acceptée") << true << R"({"numero":12})"
+                                  << "Amani Kito est membre n° 12.";
+        QTest::newRow("sans numéro") << true << R"({})"
+                                     << "Amani Kito est membre n° .";
+        QTest::newRow("réponse non carte") << true << R"([1])"
+                                           << "Amani Kito est membre n° .";
+        QTest::newRow("refusée") << false << R"({"numero":12})"
+                                 << "Demande refusée.";
     }
     void messageTraitement()
     {
         QFETCH(bool, accepter);
         QFETCH(QString, reponse);
         QFETCH(QString, attendu);
-        QCOMPARE(adhesion::messageTraitement(Json{{"nom_complet", "Amani Kito"}}, accepter, json::decoder(reponse)), attendu);
+        QCOMPARE(adhesion::messageTraitement(Json{{"nom_complet", "Amani Kito"}}, accepter, json::decoder(reponse)),
+            attendu);
     }
 
     void explication_data()
@@ -137,11 +164,16 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("scriptManquant");
-        QTest::newRow("fonction absente") << "Could not find the function public.lien_adhesion(p_action, p_org)" << "PGRST202" << true;
-        QTest::newRow("table absente") << "Could not find the table 'public.demandes_adhesion'" << "PGRST205" << true;
-        QTest::newRow("traiter absente, code seul") << "traiter_adhesion" << "PGRST202" << true;
-        QTest::newRow("PGRST202 d'une autre fonction") << "Could not find the function public.autre" << "PGRST202" << false;
-        QTest::newRow("refus de droits") << "permission denied for lien_adhesion" << "42501" << false;
+        QTest::newRow("fonction absente") << "Could not find the function public.lien_adhesion(p_action, p_org)"
+                                          << "PGRST202" << true;
+        QTest::newRow("table absente") << "Could not find the table 'public.demandes_adhesion'"
+                                       << "PGRST205" << true;
+        QTest::newRow("traiter absente, code seul") << "traiter_adhesion"
+                                                    << "PGRST202" << true;
+        QTest::newRow("PGRST202 d'une autre fonction") << "Could not find the function public.autre"
+                                                       << "PGRST202" << false;
+        QTest::newRow("refus de droits") << "permission denied for lien_adhesion"
+                                         << "42501" << false;
     }
     void explication()
     {
@@ -156,16 +188,18 @@ private slots:
         else
             QVERIFY(horsligne::lisible(e) != phrase);
         // A network failure naming the procedure is no missing script.
-        const auto reseau = std::make_exception_ptr(ErreurReseau(QStringLiteral("lien_adhesion"), ErreurReseau::Genre::AucuneConnexion));
-        QCOMPARE(horsligne::lisible(reseau), QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+        const auto reseau = std::make_exception_ptr(
+            ErreurReseau(QStringLiteral("lien_adhesion"), ErreurReseau::Genre::AucuneConnexion));
+        QCOMPARE(horsligne::lisible(reseau),
+            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
     }
 
     void invitation()
     {
         QCOMPARE(adhesion::texteInvitation(QStringLiteral("AVEC Tujenge"), QStringLiteral("https://x/adherer/?g=A")),
-                 QStringLiteral("Bonjour, tu es invité(e) à rejoindre « AVEC Tujenge » sur Nuvra.\n"
-                                "Remplis ta demande ici (nom et téléphone) : https://x/adherer/?g=A\n"
-                                "Le groupe l'accepte ensuite. Aucun paiement n'est demandé par ce lien."));
+            QStringLiteral("Bonjour, tu es invité(e) à rejoindre « AVEC Tujenge » sur Nuvra.\n"
+                           "Remplis ta demande ici (nom et téléphone) : https://x/adherer/?g=A\n"
+                           "Le groupe l'accepte ensuite. Aucun paiement n'est demandé par ce lien."));
     }
 };
 

@@ -61,7 +61,9 @@ QByteArray auHasard(qsizetype taille)
 // names and texts it holds, the same on any machine.
 QByteArray programme()
 {
-    QByteArray octets("\x7F" "ELF\x02\x01\x01", 7);
+    QByteArray octets("\x7F"
+                      "ELF\x02\x01\x01",
+        7);
     octets += QByteArray(57, '\0');
     std::mt19937 alea(7);
     for (int bloc = 0; bloc < 40; ++bloc) {
@@ -98,13 +100,14 @@ private slots:
         QTest::addColumn<int>("libres"); // -1: no limit
         QTest::addColumn<QString>("texte");
         const QString fin = QStringLiteral(". La limite se change dans « Réglages protégés ».");
-        QTest::newRow("25/25, inactifs non comptés") << "cooperative" << 25 << 25 << 3 << 0
-                                                     << "Ce groupe a déjà 25 membres actifs sur 25 au maximum" + fin;
+        QTest::newRow("25/25, inactifs non comptés")
+            << "cooperative" << 25 << 25 << 3 << 0 << "Ce groupe a déjà 25 membres actifs sur 25 au maximum" + fin;
         QTest::newRow("24/25") << "cooperative" << 25 << 24 << 0 << 1 << "";
-        QTest::newRow("27 avec maximum 25") << "cooperative" << 25 << 27 << 0 << 0
-                                            << "Ce groupe a déjà 27 membres actifs sur 25 au maximum" + fin;
-        QTest::newRow("avec sans limite enregistrée : 25") << "avec" << -1 << 25 << 0 << 0
-                                                           << "Ce groupe a déjà 25 membres actifs sur 25 au maximum (règle des AVEC)" + fin;
+        QTest::newRow("27 avec maximum 25")
+            << "cooperative" << 25 << 27 << 0 << 0 << "Ce groupe a déjà 27 membres actifs sur 25 au maximum" + fin;
+        QTest::newRow("avec sans limite enregistrée : 25")
+            << "avec" << -1 << 25 << 0 << 0
+            << "Ce groupe a déjà 25 membres actifs sur 25 au maximum (règle des AVEC)" + fin;
         QTest::newRow("maximum 0 : sans limite") << "avec" << 0 << 40 << 0 << -1 << "";
         QTest::newRow("autre type sans maximum") << "cooperative" << -1 << 40 << 0 << -1 << "";
     }
@@ -168,7 +171,8 @@ private slots:
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QByteArray>("octets");
         QTest::addColumn<QString>("debut");
-        QTest::newRow(".xls") << "ancien.XLS" << QByteArray("\xD0\xCF\x11\xE0") << "Ancien format Excel (.xls) : enregistre-le en .xlsx ou en .csv, puis réessaie.";
+        QTest::newRow(".xls") << "ancien.XLS" << QByteArray("\xD0\xCF\x11\xE0")
+                              << "Ancien format Excel (.xls) : enregistre-le en .xlsx ou en .csv, puis réessaie.";
         // A damaged workbook: the reader's own reason, not a general sentence.
         QTest::newRow("pas une archive") << "abime.xlsx" << QByteArray("PK pas une archive") << "Archive illisible : ";
         QFile dtd(QStringLiteral(NUVRA_FIXTURES_DIR "/import_membres/classeur_dtd_refuse.xlsx"));
@@ -197,25 +201,32 @@ private slots:
         QTest::newRow("1 Mo d'octets au hasard") << "membres.csv" << auHasard(1 << 20) << pasTexte << QStringList{};
         QTest::newRow("les mêmes sans extension") << "contacts" << auHasard(64 * 1024) << pasTexte << QStringList{};
         QTest::newRow("un programme") << "membres.txt" << programme() << pasTexte << QStringList{};
-        QTest::newRow("un classeur nommé .zip") << "membres.zip" << classeurDe({{"Nom"}, {"Awa Diallo"}}) << pasTexte << QStringList{};
-        QTest::newRow("pas une archive nommé .xlsx") << "membres.xlsx" << QByteArray("Nom;Tel\nAwa Diallo;0810000001\n")
-                                                     << "Archive illisible : ce n'est pas une archive ZIP" << QStringList{};
-        QTest::newRow("une ligne de 15 Mo : nom trop long, rien d'ajouté") << "liste.txt" << QByteArray(15 << 20, 'a') << ""
-                                                                          << QStringList{};
+        QTest::newRow("un classeur nommé .zip")
+            << "membres.zip" << classeurDe({{"Nom"}, {"Awa Diallo"}}) << pasTexte << QStringList{};
+        QTest::newRow("pas une archive nommé .xlsx")
+            << "membres.xlsx" << QByteArray("Nom;Tel\nAwa Diallo;0810000001\n")
+            << "Archive illisible : ce n'est pas une archive ZIP" << QStringList{};
+        QTest::newRow("une ligne de 15 Mo : nom trop long, rien d'ajouté")
+            << "liste.txt" << QByteArray(15 << 20, 'a') << "" << QStringList{};
         QTest::newRow("ligne de titre au-dessus de l'en-tête (CSV)")
-            << "membres.csv" << QByteArray("Liste des membres AVEC Tujenge 2024\n\nNom;Téléphone;E-mail\nAwa Diallo;0810000001;awa@x.cd\n")
+            << "membres.csv"
+            << QByteArray(
+                   "Liste des membres AVEC Tujenge 2024\n\nNom;Téléphone;E-mail\nAwa Diallo;0810000001;awa@x.cd\n")
             << "" << QStringList{"Awa Diallo|0810000001|awa@x.cd"};
         QTest::newRow("ligne de titre au-dessus de l'en-tête (classeur)")
-            << "membres.xlsx" << classeurDe({{"Liste des membres"}, {}, {"Nom", "Téléphone"}, {"Awa Diallo", "0810000001"}})
-            << "" << QStringList{"Awa Diallo|0810000001|"};
+            << "membres.xlsx"
+            << classeurDe({{"Liste des membres"}, {}, {"Nom", "Téléphone"}, {"Awa Diallo", "0810000001"}}) << ""
+            << QStringList{"Awa Diallo|0810000001|"};
         QTest::newRow("_x000D_ d'une cellule à la ligne (classeur)")
             << "membres.xlsx" << classeurDe({{"Nom", "E-mail"}, {"Awa\r\nDiallo", "awa@x.cd\r"}}) << ""
             << QStringList{"Awa Diallo||awa@x.cd"};
-        QTest::newRow("NUL entre deux mots") << "membres.csv" << QByteArray("Nom;Tel\nAwa\0Diallo;0810000001\nBinta\0\0Sow;\n", 42)
-                                             << "" << QStringList{"Awa Diallo|0810000001|", "Binta Sow||"};
+        QTest::newRow("NUL entre deux mots")
+            << "membres.csv" << QByteArray("Nom;Tel\nAwa\0Diallo;0810000001\nBinta\0\0Sow;\n", 42) << ""
+            << QStringList{"Awa Diallo|0810000001|", "Binta Sow||"};
         QTest::newRow("e-mails doubles : personne d'ajouté tant qu'ils ne sont pas corrigés")
             << "membres.csv"
-            << QByteArray("Nom,E-mail\nAwa Diallo,\"a@x.cd,b@y.cd\"\nBinta Sow,b@x.cd;c@y.cd\nChantal,c@@x.cd\nDeo,d@x.cd\n")
+            << QByteArray(
+                   "Nom,E-mail\nAwa Diallo,\"a@x.cd,b@y.cd\"\nBinta Sow,b@x.cd;c@y.cd\nChantal,c@@x.cd\nDeo,d@x.cd\n")
             << "" << QStringList{"Deo||d@x.cd"};
     }
     void fichiersHostiles()
@@ -245,14 +256,16 @@ private slots:
     void lectures()
     {
         QTemporaryDir d;
-        const Lecture l = lireFichier(ecrire(d, QStringLiteral("Liste.CSV"), "Nom;Téléphone\nAwa Demo;0810000001\n;0990000002\n"));
+        const Lecture l =
+            lireFichier(ecrire(d, QStringLiteral("Liste.CSV"), "Nom;Téléphone\nAwa Demo;0810000001\n;0990000002\n"));
         QCOMPARE(l.personnes.size(), 1);
         QCOMPARE(l.ecartees, 1);
         QCOMPARE(sourceFichier(QStringLiteral("Liste.CSV")), QStringLiteral("fichier Liste.CSV"));
         // A pasted text that yields nobody: the caller says so with the label.
         QVERIFY(lireTexteColle(QStringLiteral("0810000001\n12")).personnes.isEmpty());
         QCOMPARE(messageAucun(sourceListe()),
-                 QStringLiteral("Aucune personne trouvée (liste collée). Vérifie le contenu : il faut au moins un nom par personne."));
+            QStringLiteral(
+                "Aucune personne trouvée (liste collée). Vérifie le contenu : il faut au moins un nom par personne."));
     }
 
     void coller_data()
@@ -260,9 +273,15 @@ private slots:
         QTest::addColumn<QString>("champ");
         QTest::addColumn<QString>("presse");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("champ vide") << "" << "Awa" << "Awa";
-        QTest::newRow("ajoute à la suite") << "Awa" << "Awa" << "Awa\nAwa";
-        QTest::newRow("presse-papiers vide") << "Awa" << "" << "Awa";
+        QTest::newRow("champ vide") << ""
+                                    << "Awa"
+                                    << "Awa";
+        QTest::newRow("ajoute à la suite") << "Awa"
+                                           << "Awa"
+                                           << "Awa\nAwa";
+        QTest::newRow("presse-papiers vide") << "Awa"
+                                             << ""
+                                             << "Awa";
     }
     void coller()
     {

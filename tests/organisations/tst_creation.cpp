@@ -24,24 +24,21 @@ namespace {
 
 Json module(const char *code, bool sensible = false, bool disponible = true)
 {
-    return Json{{"code", code}, {"nom", code}, {"description", "Description"}, {"sensible", sensible}, {"disponible", disponible}};
+    return Json{{"code", code}, {"nom", code}, {"description", "Description"}, {"sensible", sensible},
+        {"disponible", disponible}};
 }
 
 Json modules()
 {
     return Json::array({module("reunions"), module("epargne", true), module("credit", true), module("solidarite"),
-                        module("sanctions"), module("caisse"), module("tontine"), module("parts_sociales", false, false)});
+        module("sanctions"), module("caisse"), module("tontine"), module("parts_sociales", false, false)});
 }
 
 Json type(const char *code, Json defauts = Json::array(), bool reglemente = false)
 {
-    return Json{{"id", std::string("t-") + code},
-                {"code", code},
-                {"nom", code},
-                {"modules_defaut", std::move(defauts)},
-                {"champs_membre_requis", Json::array({"nom_complet", "telephone"})},
-                {"reglemente", reglemente},
-                {"variantes", Json::array()}};
+    return Json{{"id", std::string("t-") + code}, {"code", code}, {"nom", code}, {"modules_defaut", std::move(defauts)},
+        {"champs_membre_requis", Json::array({"nom_complet", "telephone"})}, {"reglemente", reglemente},
+        {"variantes", Json::array()}};
 }
 
 // A wizard whose reference lists are loaded, on the given step.
@@ -49,7 +46,8 @@ Etat etat(int etape = 0)
 {
     Etat e;
     e.modulesDispo = modules();
-    e.devisesDispo = Json::array({Json{{"code", "CDF"}, {"nom", "Franc congolais"}}, Json{{"code", "USD"}, {"nom", "Dollar"}}});
+    e.devisesDispo =
+        Json::array({Json{{"code", "CDF"}, {"nom", "Franc congolais"}}, Json{{"code", "USD"}, {"nom", "Dollar"}}});
     e.etapeCourante = etape;
     return e;
 }
@@ -60,8 +58,8 @@ struct Faux
     Json reponse = "org-neuve";
     Json p;
     int creations = 0;
-    bool existe = false;           // the organisation looked up is there
-    bool echecRecherche = false;   // the look-up fails
+    bool existe = false; // the organisation looked up is there
+    bool echecRecherche = false; // the look-up fails
     Json cherches = Json::array(); // the ids looked up
     Json majs = Json::array();
     Json inseres = Json::array();
@@ -127,7 +125,8 @@ Appels appelsFaux(const std::shared_ptr<Faux> &f)
 
 Json bailleur(const char *nom, Json recu = Json(), const char *nature = "don")
 {
-    Json b = Json{{"nom", nom}, {"type", "ong"}, {"nature", nature}, {"montant", 1000.0}, {"devise_code", "USD"}, {"acces", "tableau"}};
+    Json b = Json{{"nom", nom}, {"type", "ong"}, {"nature", nature}, {"montant", 1000.0}, {"devise_code", "USD"},
+        {"acces", "tableau"}};
     if (!recu.is_null())
         b["_recu"] = std::move(recu);
     return b;
@@ -146,8 +145,8 @@ private slots:
     {
         QTest::addColumn<Json>("ligne");
         QTest::addColumn<int>("rang");
-        const char *codes[] = {"avec",   "cooperative", "microfinance", "mutuelle",     "groupe_solidarite",
-                               "caisse_villageoise", "cooperative_agricole", "tontine", "credit_prive", "libre"};
+        const char *codes[] = {"avec", "cooperative", "microfinance", "mutuelle", "groupe_solidarite",
+            "caisse_villageoise", "cooperative_agricole", "tontine", "credit_prive", "libre"};
         for (int i = 0; i < 10; ++i)
             QTest::newRow(codes[i]) << Json{{"code", codes[i]}} << i;
         QTest::newRow("inconnu") << Json{{"code", "club"}} << 100;
@@ -165,9 +164,10 @@ private slots:
     // Equal ranks keep the backend's order; a user's "avec" comes after "libre".
     void typesTries()
     {
-        const Json types = Json::array({Json{{"id", 1}, {"code", "club"}}, Json{{"id", 2}, {"code", "avec"}, {"proprietaire_id", "u"}},
-                                        Json{{"id", 3}, {"code", "libre"}}, Json{{"id", 4}, {"code", "zeta"}},
-                                        Json{{"id", 5}, {"code", "avec"}}, Json{{"id", 6}, {"code", "tontine"}}});
+        const Json types =
+            Json::array({Json{{"id", 1}, {"code", "club"}}, Json{{"id", 2}, {"code", "avec"}, {"proprietaire_id", "u"}},
+                Json{{"id", 3}, {"code", "libre"}}, Json{{"id", 4}, {"code", "zeta"}},
+                Json{{"id", 5}, {"code", "avec"}}, Json{{"id", 6}, {"code", "tontine"}}});
         QStringList ordre;
         for (const Json &t : trierTypes(types))
             ordre << json::valeurTexte(t, "id");
@@ -206,37 +206,119 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString nom = QStringLiteral("Indique le nom de l'organisation.");
         const QString type = QStringLiteral("Choisis le type d'organisation.");
-        const QString decl =
-            QStringLiteral("Coche la déclaration : le créancier prête ses propres fonds et ne reçoit pas de dépôts du public.");
+        const QString decl = QStringLiteral(
+            "Coche la déclaration : le créancier prête ses propres fonds et ne reçoit pas de dépôts du public.");
         const QString devise = QStringLiteral("Choisis la devise du pays.");
         const QString cycle = QStringLiteral("La durée du cycle doit être entre 1 et 120 mois.");
         const QString valeur = QStringLiteral("Indique la valeur d'une part.");
         const QString parts = QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
         // étape, nom, type, déclaration, devise, cycle, parts, épargne, valeur, min, max, message
-        QTest::newRow("nom vide") << 0 << "   " << "avec" << false << "CDF" << "12" << false << true << "" << "1" << "5" << nom;
-        QTest::newRow("sans type") << 0 << "Umoja" << "" << false << "CDF" << "12" << false << true << "" << "1" << "5" << type;
-        QTest::newRow("identité complète") << 0 << "Umoja" << "avec" << false << "" << "" << false << true << "" << "" << "" << "";
-        QTest::newRow("créancier sans déclaration") << 1 << "U" << "credit_prive" << false << "" << "" << false << true << "" << "" << "" << decl;
-        QTest::newRow("créancier déclaré") << 1 << "U" << "credit_prive" << true << "" << "" << false << true << "" << "" << "" << "";
-        QTest::newRow("autre type, case non cochée") << 1 << "U" << "avec" << false << "" << "" << false << true << "" << "" << "" << "";
-        QTest::newRow("sans devise du pays") << 2 << "U" << "avec" << false << "" << "12" << false << true << "" << "" << "" << devise;
-        QTest::newRow("devise choisie") << 2 << "U" << "avec" << false << "USD" << "" << false << true << "" << "" << "" << "";
+        QTest::newRow("nom vide") << 0 << "   "
+                                  << "avec" << false << "CDF"
+                                  << "12" << false << true << ""
+                                  << "1"
+                                  << "5" << nom;
+        QTest::newRow("sans type") << 0 << "Umoja"
+                                   << "" << false << "CDF"
+                                   << "12" << false << true << ""
+                                   << "1"
+                                   << "5" << type;
+        QTest::newRow("identité complète") << 0 << "Umoja"
+                                           << "avec" << false << ""
+                                           << "" << false << true << ""
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("créancier sans déclaration") << 1 << "U"
+                                                    << "credit_prive" << false << ""
+                                                    << "" << false << true << ""
+                                                    << ""
+                                                    << "" << decl;
+        QTest::newRow("créancier déclaré") << 1 << "U"
+                                           << "credit_prive" << true << ""
+                                           << "" << false << true << ""
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("autre type, case non cochée") << 1 << "U"
+                                                     << "avec" << false << ""
+                                                     << "" << false << true << ""
+                                                     << ""
+                                                     << ""
+                                                     << "";
+        QTest::newRow("sans devise du pays") << 2 << "U"
+                                             << "avec" << false << ""
+                                             << "12" << false << true << ""
+                                             << ""
+                                             << "" << devise;
+        QTest::newRow("devise choisie") << 2 << "U"
+                                        << "avec" << false << "USD"
+                                        << "" << false << true << ""
+                                        << ""
+                                        << ""
+                                        << "";
         for (const char *c : {"0", "121", "12.5", "", "douze", "-3"})
             QTest::newRow(qPrintable(QStringLiteral("cycle « %1 »").arg(c)))
-                << 4 << "U" << "avec" << false << "CDF" << c << false << true << "" << "1" << "5" << cycle;
+                << 4 << "U"
+                << "avec" << false << "CDF" << c << false << true << ""
+                << "1"
+                << "5" << cycle;
         for (const char *c : {"1", "120", " 36 "})
             QTest::newRow(qPrintable(QStringLiteral("cycle « %1 » accepté").arg(c)))
-                << 4 << "U" << "avec" << false << "CDF" << c << false << true << "" << "1" << "5" << "";
-        QTest::newRow("part à 0") << 4 << "U" << "avec" << false << "CDF" << "12" << true << true << "0" << "1" << "5" << valeur;
-        QTest::newRow("part illisible") << 4 << "U" << "avec" << false << "CDF" << "12" << true << true << "abc" << "1" << "5" << valeur;
-        QTest::newRow("part à virgule") << 4 << "U" << "avec" << false << "CDF" << "12" << true << true << "1 000,5" << "1" << "5" << "";
-        QTest::newRow("min 3 max 2") << 4 << "U" << "avec" << false << "CDF" << "12" << true << true << "500" << "3" << "2" << parts;
-        QTest::newRow("min 0 max 1") << 4 << "U" << "avec" << false << "CDF" << "12" << true << true << "500" << "0" << "1" << "";
-        QTest::newRow("max 0") << 4 << "U" << "avec" << false << "CDF" << "12" << true << true << "500" << "0" << "0" << parts;
-        QTest::newRow("min illisible") << 4 << "U" << "avec" << false << "CDF" << "12" << true << true << "500" << "un" << "5" << parts;
-        QTest::newRow("parts sans épargne ignorées")
-            << 4 << "U" << "avec" << false << "CDF" << "12" << true << false << "0" << "3" << "2" << "";
-        QTest::newRow("épargne en montant libre") << 4 << "U" << "avec" << false << "CDF" << "12" << false << true << "0" << "3" << "2" << "";
+                << 4 << "U"
+                << "avec" << false << "CDF" << c << false << true << ""
+                << "1"
+                << "5"
+                << "";
+        QTest::newRow("part à 0") << 4 << "U"
+                                  << "avec" << false << "CDF"
+                                  << "12" << true << true << "0"
+                                  << "1"
+                                  << "5" << valeur;
+        QTest::newRow("part illisible") << 4 << "U"
+                                        << "avec" << false << "CDF"
+                                        << "12" << true << true << "abc"
+                                        << "1"
+                                        << "5" << valeur;
+        QTest::newRow("part à virgule") << 4 << "U"
+                                        << "avec" << false << "CDF"
+                                        << "12" << true << true << "1 000,5"
+                                        << "1"
+                                        << "5"
+                                        << "";
+        QTest::newRow("min 3 max 2") << 4 << "U"
+                                     << "avec" << false << "CDF"
+                                     << "12" << true << true << "500"
+                                     << "3"
+                                     << "2" << parts;
+        QTest::newRow("min 0 max 1") << 4 << "U"
+                                     << "avec" << false << "CDF"
+                                     << "12" << true << true << "500"
+                                     << "0"
+                                     << "1"
+                                     << "";
+        QTest::newRow("max 0") << 4 << "U"
+                               << "avec" << false << "CDF"
+                               << "12" << true << true << "500"
+                               << "0"
+                               << "0" << parts;
+        QTest::newRow("min illisible") << 4 << "U"
+                                       << "avec" << false << "CDF"
+                                       << "12" << true << true << "500"
+                                       << "un"
+                                       << "5" << parts;
+        QTest::newRow("parts sans épargne ignorées") << 4 << "U"
+                                                     << "avec" << false << "CDF"
+                                                     << "12" << true << false << "0"
+                                                     << "3"
+                                                     << "2"
+                                                     << "";
+        QTest::newRow("épargne en montant libre") << 4 << "U"
+                                                  << "avec" << false << "CDF"
+                                                  << "12" << false << true << "0"
+                                                  << "3"
+                                                  << "2"
+                                                  << "";
     }
     void controles()
     {
@@ -301,18 +383,18 @@ private slots:
         QTest::addColumn<bool>("reglementee");
         QTest::addColumn<bool>("verifiee");
         QTest::addColumn<QStringList>("finaux");
-        QTest::newRow("tontine toujours prise") << "tontine" << QStringList{"reunions"} << false << false
-                                                << QStringList{"reunions", "tontine"};
-        QTest::newRow("tontine hors type tontine") << "avec" << QStringList{"tontine", "epargne"} << false << false
-                                                   << QStringList{"epargne"};
-        QTest::newRow("sensibles bloqués") << "avec" << QStringList{"credit", "epargne", "caisse"} << true << false
-                                           << QStringList{"caisse"};
-        QTest::newRow("bloc levé par la vérification") << "avec" << QStringList{"credit", "epargne", "caisse"} << true << true
-                                                       << QStringList{"epargne", "credit", "caisse"};
-        QTest::newRow("indisponible jamais pris") << "avec" << QStringList{"parts_sociales", "reunions"} << false << false
-                                                  << QStringList{"reunions"};
-        QTest::newRow("ordre du catalogue") << "avec" << QStringList{"caisse", "reunions", "solidarite"} << false << false
-                                            << QStringList{"reunions", "solidarite", "caisse"};
+        QTest::newRow("tontine toujours prise")
+            << "tontine" << QStringList{"reunions"} << false << false << QStringList{"reunions", "tontine"};
+        QTest::newRow("tontine hors type tontine")
+            << "avec" << QStringList{"tontine", "epargne"} << false << false << QStringList{"epargne"};
+        QTest::newRow("sensibles bloqués")
+            << "avec" << QStringList{"credit", "epargne", "caisse"} << true << false << QStringList{"caisse"};
+        QTest::newRow("bloc levé par la vérification") << "avec" << QStringList{"credit", "epargne", "caisse"} << true
+                                                       << true << QStringList{"epargne", "credit", "caisse"};
+        QTest::newRow("indisponible jamais pris")
+            << "avec" << QStringList{"parts_sociales", "reunions"} << false << false << QStringList{"reunions"};
+        QTest::newRow("ordre du catalogue") << "avec" << QStringList{"caisse", "reunions", "solidarite"} << false
+                                            << false << QStringList{"reunions", "solidarite", "caisse"};
         QTest::newRow("aucun") << "avec" << QStringList{} << false << false << QStringList{};
     }
     void modulesPris()
@@ -340,7 +422,8 @@ private slots:
         Etat e = etat();
         choisirType(e, type("avec", Json::array({"credit", "parts_sociales"}), true));
         const LigneModule credit = ligneModule(e, module("credit", true));
-        QCOMPARE(credit.sousTitre, QStringLiteral("Réglementé : disponible après vérification de la fiche de conformité"));
+        QCOMPARE(
+            credit.sousTitre, QStringLiteral("Réglementé : disponible après vérification de la fiche de conformité"));
         QVERIFY(credit.alerte && !credit.coche && !credit.modifiable);
         const LigneModule parts = ligneModule(e, module("parts_sociales", false, false));
         QCOMPARE(parts.sousTitre, QStringLiteral("Bientôt disponible"));
@@ -376,7 +459,7 @@ private slots:
         QVERIFY(!e.deviseDuPays);
         QCOMPARE(codesDevisesPays(e), (QStringList{"CDF", "USD"}));
         appliquerPays(e, QStringLiteral("CD"),
-                      Json::array({Json{{"devise_code", "CDF"}, {"principale", true}}, Json{{"devise_code", "USD"}}}));
+            Json::array({Json{{"devise_code", "CDF"}, {"principale", true}}, Json{{"devise_code", "USD"}}}));
         QCOMPARE(e.deviseDuPays.value_or(QString()), QStringLiteral("CDF"));
         QCOMPARE(e.codePays, QStringLiteral("CD"));
     }
@@ -393,21 +476,14 @@ private slots:
         e.champsObligatoires << QStringLiteral("cle_sans_puce");
         e.bailleursSaisis.push_back(bailleur("Caritas"));
         e.bailleursSaisis.push_back(bailleur("Mairie"));
-        QList<QPair<QString, QString>> attendu = {
-            {"Nom", "Umoja"},
-            {"Logo", "aucun"},
-            {"Type", "avec (AVEC jeunes)"},
-            {"Pays", "RD Congo"},
-            {"Devises", "CDF, USD"},
-            {"Modules", "membres seulement"},
-            {"Cycle", "12 mois"},
-            {"Membres", "nom + Téléphone + cle_sans_puce"},
-            {"Conformité", "réglementée, non vérifiée"},
+        QList<QPair<QString, QString>> attendu = {{"Nom", "Umoja"}, {"Logo", "aucun"}, {"Type", "avec (AVEC jeunes)"},
+            {"Pays", "RD Congo"}, {"Devises", "CDF, USD"}, {"Modules", "membres seulement"}, {"Cycle", "12 mois"},
+            {"Membres", "nom + Téléphone + cle_sans_puce"}, {"Conformité", "réglementée, non vérifiée"},
             {"Bailleurs", "Caritas, Mairie"}};
         QCOMPARE(resume(e), attendu);
         QCOMPARE(avertissements(e),
-                 (QStringList{"Aucun module activé : seule la gestion des membres sera disponible.",
-                              "Fiche de conformité non vérifiée : les fonctions réglementées sont désactivées."}));
+            (QStringList{"Aucun module activé : seule la gestion des membres sera disponible.",
+                "Fiche de conformité non vérifiée : les fonctions réglementées sont désactivées."}));
         e.champVerifiePar = QStringLiteral("Me Kabasele");
         e.dateDeVerification = QDate(2024, 3, 1);
         e.logoChoisi = QStringLiteral("iVBORw0KGgo=");
@@ -424,10 +500,11 @@ private slots:
     void sousTitresDeBailleurs()
     {
         QCOMPARE(sousTitreBailleur(Json{{"nom", "Caritas"}, {"type", "ong"}, {"nature", "pret"}, {"montant", 1500.5},
-                                        {"devise_code", "USD"}, {"acces", "lecture"}}),
-                 QStringLiteral("ONG / association · Prêt · 1 500,50 USD · accès : Lecture complète"));
-        QCOMPARE(sousTitreBailleur(Json{{"type", "inconnu"}, {"nature", "don"}, {"montant", nullptr}, {"acces", "aucun"}}),
-                 QStringLiteral("Don · accès : Aucun accès"));
+                     {"devise_code", "USD"}, {"acces", "lecture"}}),
+            QStringLiteral("ONG / association · Prêt · 1 500,50 USD · accès : Lecture complète"));
+        QCOMPARE(
+            sousTitreBailleur(Json{{"type", "inconnu"}, {"nature", "don"}, {"montant", nullptr}, {"acces", "aucun"}}),
+            QStringLiteral("Don · accès : Aucun accès"));
     }
 
     // The parameter of creer_organisation, keys in order, for two wizards.
@@ -435,24 +512,26 @@ private slots:
     {
         QTest::addColumn<int>("cas");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("avec complet") << 0
-                                      << R"({"nom":"Umoja","type_code":"avec","variante":"AVEC jeunes","pays_code":"RW",)"
-                                         R"("devise_locale":"RWF","devise_internationale":"USD","devise_supplementaire":"EUR",)"
-                                         R"("cycle_mois":9,"reglemente":false,"date_creation":"2019-04-02",)"
-                                         R"("modules":["reunions","epargne"],"champs_membre_requis":["nom_complet","telephone","email"],)"
-                                         R"("caisse_nom":"Coffre","config":{"cycle_mois":9,"logo":"iVBORw0KGgo=",)"
-                                         R"("parts":{"actif":true,"valeur":1000.5,"min":0,"max":3}},)"
-                                         R"("conformite":{"statut_juridique":"Association","numero_enregistrement":"",)"
-                                         R"("agrement":"","autorite":"","textes":"Statuts","date_verification":"",)"
-                                         R"("verifie_par":"Me K"},"id":"6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60"})";
-        QTest::newRow("créancier minimal") << 1
-                                           << R"({"nom":"Prêts Kasa","type_code":"credit_prive","variante":"","pays_code":"CD",)"
-                                              R"("devise_locale":"CDF","devise_internationale":"","devise_supplementaire":"",)"
-                                              R"("cycle_mois":12,"reglemente":true,"date_creation":null,"modules":["caisse"],)"
-                                              R"("champs_membre_requis":["nom_complet"],"caisse_nom":"","config":{"cycle_mois":12},)"
-                                              R"("conformite":{"statut_juridique":"","numero_enregistrement":"","agrement":"",)"
-                                              R"("autorite":"","textes":"","date_verification":"2024-02-29","verifie_par":""},)"
-                                              R"("id":"6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60"})";
+        QTest::newRow("avec complet")
+            << 0
+            << R"({"nom":"Umoja","type_code":"avec","variante":"AVEC jeunes","pays_code":"RW",)"
+               R"("devise_locale":"RWF","devise_internationale":"USD","devise_supplementaire":"EUR",)"
+               R"("cycle_mois":9,"reglemente":false,"date_creation":"2019-04-02",)"
+               R"("modules":["reunions","epargne"],"champs_membre_requis":["nom_complet","telephone","email"],)"
+               R"("caisse_nom":"Coffre","config":{"cycle_mois":9,"logo":"iVBORw0KGgo=",)"
+               R"("parts":{"actif":true,"valeur":1000.5,"min":0,"max":3}},)"
+               R"("conformite":{"statut_juridique":"Association","numero_enregistrement":"",)"
+               R"("agrement":"","autorite":"","textes":"Statuts","date_verification":"",)"
+               R"("verifie_par":"Me K"},"id":"6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60"})";
+        QTest::newRow("créancier minimal")
+            << 1
+            << R"({"nom":"Prêts Kasa","type_code":"credit_prive","variante":"","pays_code":"CD",)"
+               R"("devise_locale":"CDF","devise_internationale":"","devise_supplementaire":"",)"
+               R"("cycle_mois":12,"reglemente":true,"date_creation":null,"modules":["caisse"],)"
+               R"("champs_membre_requis":["nom_complet"],"caisse_nom":"","config":{"cycle_mois":12},)"
+               R"("conformite":{"statut_juridique":"","numero_enregistrement":"","agrement":"",)"
+               R"("autorite":"","textes":"","date_verification":"2024-02-29","verifie_par":""},)"
+               R"("id":"6f1c2a9e-0b7d-4c3e-9a55-2d8e1f4b7c60"})";
     }
     void parametresExacts()
     {
@@ -504,7 +583,8 @@ private slots:
     {
         const Etat premier = etat();
         const Etat second = etat();
-        const QRegularExpression uuid(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        const QRegularExpression uuid(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
         QVERIFY(uuid.match(premier.idOrganisation).hasMatch());
         QVERIFY(uuid.match(second.idOrganisation).hasMatch());
         QVERIFY(premier.idOrganisation != second.idOrganisation);
@@ -584,7 +664,8 @@ private slots:
         QCOMPARE(qs(majConformite(e).dump()), QStringLiteral(R"({"statut_activite":"declaree"})"));
         choisirType(e, type("credit_prive"));
         QCOMPARE(qs(majConformite(e).dump()),
-                 QStringLiteral(R"({"statut_activite":"declaree","note_reglementaire":"Déclaration : prêt sur fonds propres, pas de collecte de dépôts du public."})"));
+            QStringLiteral(
+                R"({"statut_activite":"declaree","note_reglementaire":"Déclaration : prêt sur fonds propres, pas de collecte de dépôts du public."})"));
     }
 
     // Three donors, the second cannot be inserted: the first stays with its
@@ -597,7 +678,8 @@ private slots:
         e.champNom = QStringLiteral("Umoja");
         choisirType(e, type("avec"));
         e.deviseDuPays = QStringLiteral("CDF");
-        e.bailleursSaisis = Json::array({bailleur("Caritas", 400.0, "pret"), bailleur("Mairie", 100.0), bailleur("Banque")});
+        e.bailleursSaisis =
+            Json::array({bailleur("Caritas", 400.0, "pret"), bailleur("Mairie", 100.0), bailleur("Banque")});
         const Activation a = attendre(activer(e, appelsFaux(f)));
         QCOMPARE(a.id, QStringLiteral("org-neuve"));
         QCOMPARE(a.bailleursEnregistres, 1);

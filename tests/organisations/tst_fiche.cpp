@@ -14,7 +14,8 @@ namespace {
 
 const Json orgFiche = Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"devise_reference", "CDF"}};
 
-Json mvt(const char *id, const char *type, double montant, const char *devise, const char *date, Json extra = Json::object())
+Json mvt(
+    const char *id, const char *type, double montant, const char *devise, const char *date, Json extra = Json::object())
 {
     Json m = Json{{"id", id}, {"membre_id", "m1"}, {"type", type}, {"montant", montant}, {"devise_code", devise}};
     if (date)
@@ -26,18 +27,17 @@ Json mvt(const char *id, const char *type, double montant, const char *devise, c
 
 Json pret(const char *id, const char *statut, const char *echeance)
 {
-    return Json{{"id", id},         {"membre_id", "m1"},     {"capital", 10000},    {"taux", 10},
-                {"periodicite", "mensuel"}, {"date_octroi", "2024-01-01"}, {"echeance", echeance},
-                {"statut", statut}, {"devise_code", "CDF"}};
+    return Json{{"id", id}, {"membre_id", "m1"}, {"capital", 10000}, {"taux", 10}, {"periodicite", "mensuel"},
+        {"date_octroi", "2024-01-01"}, {"echeance", echeance}, {"statut", statut}, {"devise_code", "CDF"}};
 }
 
 DonneesOrg donnees(Json mouvements, Json cfg = Json::object(), Json credits = Json::array(),
-                   Json mods = Json::array({"epargne", "credit", "sanctions"}))
+    Json mods = Json::array({"epargne", "credit", "sanctions"}))
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 7}, {"nom_complet", "Amani Furaha"}, {"sexe", "F"},
-                               {"telephone", " +243810000001 "}, {"email", ""}, {"domicile", "Goma"},
-                               {"piece_identite", "CI-1"}, {"date_naissance", "1990-01-01"}}});
+        {"telephone", " +243810000001 "}, {"email", ""}, {"domicile", "Goma"}, {"piece_identite", "CI-1"},
+        {"date_naissance", "1990-01-01"}}});
     s["mv"] = std::move(mouvements);
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
@@ -100,8 +100,8 @@ private slots:
         QCOMPARE(doc.orgNom, QStringLiteral("AVEC Essai"));
         // Only what the sheet keeps: no identity document, contact or birth date.
         QCOMPARE(libelles(blocOuVide(doc, QStringLiteral("Identité"))),
-                 (QStringList{"Nom = Amani Furaha", "N° de membre = 7", "Sexe = Féminin", "Téléphone = +243810000001",
-                              "Domicile = Goma"}));
+            (QStringList{"Nom = Amani Furaha", "N° de membre = 7", "Sexe = Féminin", "Téléphone = +243810000001",
+                "Domicile = Goma"}));
         QCOMPARE(*doc.telephone, QStringLiteral("+243810000001"));
         QVERIFY(!doc.email);
         QVERIFY(!doc.estRecu && doc.avecExcel);
@@ -113,16 +113,17 @@ private slots:
         // The next day, another key.
         Horloge::avancer(24 * 3600);
         QCOMPARE(fiche::ficheComplete(orgFiche, d, nullptr, QStringLiteral("m1"), std::nullopt).archive->cle,
-                 QStringLiteral("fiche|m1|2024-05-11"));
+            QStringLiteral("fiche|m1|2024-05-11"));
     }
 
     void filtreDuCycle()
     {
-        const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-02-28"), mvt("b", "epargne", 2000, "CDF", "2024-03-01"),
-                                     mvt("c", "epargne", 4000, "CDF", nullptr), mvt("d", "epargne", 8000, "CDF", "2024-03-01T08:00")});
+        const Json mv =
+            Json::array({mvt("a", "epargne", 1000, "CDF", "2024-02-28"), mvt("b", "epargne", 2000, "CDF", "2024-03-01"),
+                mvt("c", "epargne", 4000, "CDF", nullptr), mvt("d", "epargne", 8000, "CDF", "2024-03-01T08:00")});
         // With a start, text comparison: the same day with a time is in, no date is out.
-        DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(mv, Json{{"cycle_debut", "2024-03-01"}}), nullptr, QStringLiteral("m1"),
-                                            std::nullopt);
+        DocNuvra doc = fiche::ficheComplete(
+            orgFiche, donnees(mv, Json{{"cycle_debut", "2024-03-01"}}), nullptr, QStringLiteral("m1"), std::nullopt);
         QVERIFY(doc.sousTitre.contains(QStringLiteral(" · cycle depuis le 01/03/2024 · ")));
         QCOMPARE(blocOuVide(doc, QStringLiteral("Mouvements du cycle")).rangees.size(), 2);
         // Without one, everything counts.
@@ -133,9 +134,9 @@ private slots:
     void tableDesCredits()
     {
         const Json cr = Json::array({pret("c1", "solde", "2024-02-01"), pret("c2", "en_cours", "2024-02-01"),
-                                     pret("c3", "en_cours", "2024-12-01")});
-        const DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(Json::array(), Json::object(), cr), nullptr, QStringLiteral("m1"),
-                                                  std::nullopt);
+            pret("c3", "en_cours", "2024-12-01")});
+        const DocNuvra doc = fiche::ficheComplete(
+            orgFiche, donnees(Json::array(), Json::object(), cr), nullptr, QStringLiteral("m1"), std::nullopt);
         const BlocDoc *b = bloc(doc, QStringLiteral("Crédits"));
         QVERIFY(b);
         QCOMPARE(b->entetes, (QStringList{"Octroi", "Capital", "Échéance", "Reste dû", "État"}));
@@ -146,8 +147,9 @@ private slots:
         QCOMPARE(b->rangees[1][4], QStringLiteral("¤En retard"));
         QCOMPARE(b->rangees[2][4], QStringLiteral("En cours"));
         // No loan: no table.
-        QVERIFY(!bloc(fiche::ficheComplete(orgFiche, donnees(Json::array()), nullptr, QStringLiteral("m1"), std::nullopt),
-                      QStringLiteral("Crédits")));
+        QVERIFY(
+            !bloc(fiche::ficheComplete(orgFiche, donnees(Json::array()), nullptr, QStringLiteral("m1"), std::nullopt),
+                QStringLiteral("Crédits")));
     }
 
     void situationACeJour()
@@ -156,33 +158,36 @@ private slots:
         DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(mv), nullptr, QStringLiteral("m1"), std::nullopt);
         const BlocDoc *b = bloc(doc, QStringLiteral("Situation à ce jour"));
         QVERIFY(b);
-        QCOMPARE(libelles(*b), (QStringList{"Épargne = 0,00 CDF", "Crédits en cours (reste dû) = 0", "Amendes à payer = 500,00 CDF"}));
+        QCOMPARE(libelles(*b),
+            (QStringList{"Épargne = 0,00 CDF", "Crédits en cours (reste dû) = 0", "Amendes à payer = 500,00 CDF"}));
         QVERIFY(b->lignes[0].gras);
         QVERIFY(!b->lignes[1].enRouge);
         QVERIFY(b->lignes[2].enRouge);
         // Without those modules, the block stays, empty.
-        doc = fiche::ficheComplete(orgFiche, donnees(mv, Json::object(), Json::array(), Json::array({"reunions"})), nullptr,
-                                   QStringLiteral("m1"), std::nullopt);
+        doc = fiche::ficheComplete(orgFiche, donnees(mv, Json::object(), Json::array(), Json::array({"reunions"})),
+            nullptr, QStringLiteral("m1"), std::nullopt);
         QVERIFY(blocOuVide(doc, QStringLiteral("Situation à ce jour")).lignes.isEmpty());
     }
 
     void resumes()
     {
-        const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-04-01"), mvt("b", "sanction", 200, "CDF", "2024-04-02"),
-                                     mvt("c", "solidarite", 300, "CDF", "2024-04-03"), mvt("d", "amende_due", 5, "USD", "2024-04-04"),
-                                     mvt("e", "retrait", 100, "CDF", "2024-04-05")});
+        const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-04-01"),
+            mvt("b", "sanction", 200, "CDF", "2024-04-02"), mvt("c", "solidarite", 300, "CDF", "2024-04-03"),
+            mvt("d", "amende_due", 5, "USD", "2024-04-04"), mvt("e", "retrait", 100, "CDF", "2024-04-05")});
         const DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(mv), nullptr, QStringLiteral("m1"), std::nullopt);
         const BlocDoc resume = fiche::resumeDevise(mv, QStringLiteral("CDF"), 2);
         const BlocDoc *cdf = &resume;
         QCOMPARE(*cdf->titre, QStringLiteral("Résumé de vos mouvements en CDF"));
-        QCOMPARE(libelles(*cdf), (QStringList{"Épargne versée = + 1 000,00 CDF", "Retraits = \u2212 100,00 CDF",
-                                              "Sanctions et amendes payées = \u2212 200,00 CDF", "Solidarité versée = \u2212 300,00 CDF",
-                                              "TOTAL DES FRAIS PAYÉS = \u2212 500,00 CDF"}));
+        QCOMPARE(libelles(*cdf),
+            (QStringList{"Épargne versée = + 1 000,00 CDF", "Retraits = \u2212 100,00 CDF",
+                "Sanctions et amendes payées = \u2212 200,00 CDF", "Solidarité versée = \u2212 300,00 CDF",
+                "TOTAL DES FRAIS PAYÉS = \u2212 500,00 CDF"}));
         QVERIFY(cdf->lignes[4].gras && cdf->lignes[4].enRouge);
         // Only fines noted: the total stays, at zero and not red.
         const BlocDoc resumeUsd = fiche::resumeDevise(mv, QStringLiteral("USD"), 2);
         const BlocDoc *usd = &resumeUsd;
-        QCOMPARE(libelles(*usd), (QStringList{"TOTAL DES FRAIS PAYÉS = \u2212 0,00 USD", "Amendes notées, pas encore payées = 5,00 USD"}));
+        QCOMPARE(libelles(*usd),
+            (QStringList{"TOTAL DES FRAIS PAYÉS = \u2212 0,00 USD", "Amendes notées, pas encore payées = 5,00 USD"}));
         QVERIFY(!usd->lignes[0].enRouge);
         QVERIFY(usd->lignes[1].enRouge);
         // The movement table: signs, the categorie, the red marks.
@@ -197,8 +202,8 @@ private slots:
 
     void blocsDansLOrdre()
     {
-        const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-04-01"), mvt("b", "epargne", 3, "USD", "2024-04-02"),
-                                     mvt("c", "epargne", 2, "EUR", "2024-04-03")});
+        const Json mv = Json::array({mvt("a", "epargne", 1000, "CDF", "2024-04-01"),
+            mvt("b", "epargne", 3, "USD", "2024-04-02"), mvt("c", "epargne", 2, "EUR", "2024-04-03")});
         const DonneesOrg d = donnees(mv, Json::object(), Json::array(), Json::array({"reunions", "epargne"}));
         DocNuvra doc = fiche::ficheComplete(orgFiche, d, nullptr, QStringLiteral("m1"), std::nullopt);
         QStringList titres;
@@ -212,11 +217,11 @@ private slots:
         const qsizetype ponctualite = titres.indexOf(QStringLiteral("Ponctualité au cours du cycle"));
         QVERIFY(ponctualite > titres.indexOf(QStringLiteral("Votre part à la clôture en CDF (estimation à ce jour)")));
         QCOMPARE(titres.mid(titres.size() - 4),
-                 (QStringList{"Résumé de vos mouvements en CDF", "Résumé de vos mouvements en EUR",
-                              "Résumé de vos mouvements en USD", "Mouvements du cycle"}));
+            (QStringList{"Résumé de vos mouvements en CDF", "Résumé de vos mouvements en EUR",
+                "Résumé de vos mouvements en USD", "Mouvements du cycle"}));
         // Without the meetings module, no punctuality block.
-        doc = fiche::ficheComplete(orgFiche, donnees(mv, Json::object(), Json::array(), Json::array({"epargne"})), nullptr,
-                                   QStringLiteral("m1"), std::nullopt);
+        doc = fiche::ficheComplete(orgFiche, donnees(mv, Json::object(), Json::array(), Json::array({"epargne"})),
+            nullptr, QStringLiteral("m1"), std::nullopt);
         for (const BlocDoc &b : doc.blocs)
             QVERIFY(b.titre != QStringLiteral("Ponctualité au cours du cycle"));
         // A member without movements in the cycle: no summary, the note alone.
@@ -228,10 +233,11 @@ private slots:
     void categorieDansLaTable()
     {
         const Json mv = Json::array({mvt("a", "sanction", 700, "CDF", "2024-04-01",
-                                         Json{{"details", {{"categorie", "Règlement des amendes"}, {"dette", true}}}})});
+            Json{{"details", {{"categorie", "Règlement des amendes"}, {"dette", true}}}})});
         const InfoDevises dev({QStringLiteral("CDF")}, {}, {{QStringLiteral("CDF"), 0}}, Json::array());
         const DocNuvra doc = fiche::ficheComplete(orgFiche, donnees(mv), &dev, QStringLiteral("m1"), std::nullopt);
-        QCOMPARE(blocOuVide(doc, QStringLiteral("Mouvements du cycle")).rangees[0][1], QStringLiteral("Règlement des amendes"));
+        QCOMPARE(blocOuVide(doc, QStringLiteral("Mouvements du cycle")).rangees[0][1],
+            QStringLiteral("Règlement des amendes"));
         QCOMPARE(blocOuVide(doc, QStringLiteral("Mouvements du cycle")).rangees[0][2], QStringLiteral("¤+ 700 CDF"));
     }
 

@@ -19,10 +19,11 @@ namespace {
 
 const Json orgFicheMembre = Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"devise_reference", "CDF"}};
 
-Json mvtFicheMembre(const char *id, const char *type, double montant, const char *devise = "CDF", const char *membre = "m1",
-         Json extra = Json::object())
+Json mvtFicheMembre(const char *id, const char *type, double montant, const char *devise = "CDF",
+    const char *membre = "m1", Json extra = Json::object())
 {
-    Json m = Json{{"id", id}, {"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", "2024-04-01"}};
+    Json m = Json{
+        {"id", id}, {"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", "2024-04-01"}};
     if (membre)
         m["membre_id"] = membre;
     for (auto &[k, v] : extra.items())
@@ -34,18 +35,19 @@ DonneesOrg donneesFicheMembre(Json mouvements, Json mods, Json credits = Json::a
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
-                          Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}}});
+        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}}});
     s["mv"] = std::move(mouvements);
     s["cr"] = std::move(credits);
     s["mods"] = std::move(mods);
     s["cfg"] = std::move(cfg);
-    return DonneesOrg(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
+    return DonneesOrg(
+        horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
 }
 
 InfoDevises devisesCdfUsd()
 {
-    return InfoDevises({QStringLiteral("CDF"), QStringLiteral("USD")}, {}, {{QStringLiteral("CDF"), 2}, {QStringLiteral("USD"), 2}},
-                       Json::array());
+    return InfoDevises({QStringLiteral("CDF"), QStringLiteral("USD")}, {},
+        {{QStringLiteral("CDF"), 2}, {QStringLiteral("USD"), 2}}, Json::array());
 }
 
 } // namespace
@@ -72,10 +74,14 @@ private slots:
         QFETCH(QString, attendu);
         const Sections s = sections(mods);
         QString t;
-        if (s.epargne) t += u'E';
-        if (s.sanctions) t += u'S';
-        if (s.reunions) t += u'R';
-        if (s.credit) t += u'C';
+        if (s.epargne)
+            t += u'E';
+        if (s.sanctions)
+            t += u'S';
+        if (s.reunions)
+            t += u'R';
+        if (s.credit)
+            t += u'C';
         QCOMPARE(t, attendu);
     }
 
@@ -88,10 +94,11 @@ private slots:
         QTest::newRow("blancs et sexe inconnu")
             << Json{{"sexe", "X"}, {"telephone", "  "}, {"email", ""}, {"date_naissance", nullptr}, {"domicile", "\t"}}
             << QStringList{nr, nr, nr, nr, nr, nr, nr, nr};
-        QTest::newRow("rempli") << Json{{"sexe", "F"},          {"date_naissance", "1990-03-07"}, {"telephone", "+243 81"},
-                                        {"email", "a@b.cd"},    {"domicile", "Goma"},             {"piece_identite", "CI-9"},
-                                        {"profession", "Couturière"}, {"personne_contact", "Jean"}}
-                                << QStringList{"Féminin", "07/03/1990", "+243 81", "a@b.cd", "Goma", "CI-9", "Couturière", "Jean"};
+        QTest::newRow("rempli") << Json{{"sexe", "F"}, {"date_naissance", "1990-03-07"}, {"telephone", "+243 81"},
+            {"email", "a@b.cd"}, {"domicile", "Goma"}, {"piece_identite", "CI-9"}, {"profession", "Couturière"},
+            {"personne_contact", "Jean"}}
+                                << QStringList{"Féminin", "07/03/1990", "+243 81", "a@b.cd", "Goma", "CI-9",
+                                       "Couturière", "Jean"};
         QTest::newRow("masculin") << Json{{"sexe", "M"}} << QStringList{"Masculin", nr, nr, nr, nr, nr, nr, nr};
     }
     void details()
@@ -104,8 +111,9 @@ private slots:
             libelles << x.libelle;
             valeurs << texteDetail(x.valeur);
         }
-        QCOMPARE(libelles, (QStringList{"Sexe", "Date de naissance", "Téléphone", "E-mail", "Domicile", "N° pièce d'identité",
-                                        "Profession", "Personne à contacter"}));
+        QCOMPARE(libelles,
+            (QStringList{"Sexe", "Date de naissance", "Téléphone", "E-mail", "Domicile", "N° pièce d'identité",
+                "Profession", "Personne à contacter"}));
         QCOMPARE(valeurs, attendu);
     }
 
@@ -115,15 +123,23 @@ private slots:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("montant");
         QTest::addColumn<int>("sens");
-        QTest::newRow("catégorie") << mvtFicheMembre("a", "sanction", 1500, "CDF", "m1", Json{{"details", {{"categorie", "Règlement des amendes"}}}})
-                                   << "Règlement des amendes" << "+ 1 500,00 CDF" << int(Sens::Entree);
-        QTest::newRow("libellé du type") << mvtFicheMembre("b", "epargne", 2000) << "Épargne" << "+ 2 000,00 CDF" << int(Sens::Entree);
-        QTest::newRow("sortie") << mvtFicheMembre("c", "retrait", 500.5) << "Retrait" << "\u2212 500,50 CDF" << int(Sens::Sortie);
-        QTest::newRow("mémo") << mvtFicheMembre("d", "amende_due", 1000, "USD", "m1", Json{{"details", {{"categorie", "Absence"}}}})
-                              << "Absence" << "1 000,00 USD" << int(Sens::Neutre);
-        QTest::newRow("type sans libellé") << mvtFicheMembre("e", "type_inconnu", 1) << "type_inconnu" << "+ 1,00 CDF" << int(Sens::Entree);
+        QTest::newRow("catégorie") << mvtFicheMembre(
+            "a", "sanction", 1500, "CDF", "m1", Json{{"details", {{"categorie", "Règlement des amendes"}}}})
+                                   << "Règlement des amendes"
+                                   << "+ 1 500,00 CDF" << int(Sens::Entree);
+        QTest::newRow("libellé du type") << mvtFicheMembre("b", "epargne", 2000) << "Épargne"
+                                         << "+ 2 000,00 CDF" << int(Sens::Entree);
+        QTest::newRow("sortie") << mvtFicheMembre("c", "retrait", 500.5) << "Retrait"
+                                << "\u2212 500,50 CDF" << int(Sens::Sortie);
+        QTest::newRow("mémo") << mvtFicheMembre(
+            "d", "amende_due", 1000, "USD", "m1", Json{{"details", {{"categorie", "Absence"}}}})
+                              << "Absence"
+                              << "1 000,00 USD" << int(Sens::Neutre);
+        QTest::newRow("type sans libellé") << mvtFicheMembre("e", "type_inconnu", 1) << "type_inconnu"
+                                           << "+ 1,00 CDF" << int(Sens::Entree);
         QTest::newRow("détails qui ne sont pas une carte")
-            << mvtFicheMembre("f", "epargne", 1, "CDF", "m1", Json{{"details", "texte"}}) << "Épargne" << "+ 1,00 CDF" << int(Sens::Entree);
+            << mvtFicheMembre("f", "epargne", 1, "CDF", "m1", Json{{"details", "texte"}}) << "Épargne"
+            << "+ 1,00 CDF" << int(Sens::Entree);
     }
     void historiqueTitresEtSignes()
     {
@@ -155,13 +171,14 @@ private slots:
 
     void ponctualiteDuCycle()
     {
-        const Json reun = Json::array({Json{{"id", "r1"}, {"date_reunion", "2024-01-10"}}, Json{{"id", "r2"}, {"date_reunion", "2024-03-10"}},
-                                       Json{{"id", "r3"}}, Json{{"id", "r4"}, {"date_reunion", "2024-04-10"}}});
+        const Json reun = Json::array(
+            {Json{{"id", "r1"}, {"date_reunion", "2024-01-10"}}, Json{{"id", "r2"}, {"date_reunion", "2024-03-10"}},
+                Json{{"id", "r3"}}, Json{{"id", "r4"}, {"date_reunion", "2024-04-10"}}});
         const Json pres = Json::array({Json{{"reunion_id", "r1"}, {"membre_id", "m1"}, {"statut", "absent"}},
-                                       Json{{"reunion_id", "r2"}, {"membre_id", "m1"}, {"statut", "present"}},
-                                       Json{{"reunion_id", "r3"}, {"membre_id", "m1"}, {"statut", "retard"}},
-                                       Json{{"reunion_id", "r4"}, {"membre_id", "m1"}, {"statut", "present"}},
-                                       Json{{"reunion_id", "r4"}, {"membre_id", "m2"}, {"statut", "absent"}}});
+            Json{{"reunion_id", "r2"}, {"membre_id", "m1"}, {"statut", "present"}},
+            Json{{"reunion_id", "r3"}, {"membre_id", "m1"}, {"statut", "retard"}},
+            Json{{"reunion_id", "r4"}, {"membre_id", "m1"}, {"statut", "present"}},
+            Json{{"reunion_id", "r4"}, {"membre_id", "m2"}, {"statut", "absent"}}});
         // Without a cycle start every meeting counts.
         QHash<QString, qint64> c = comptesPresence(reun, pres, Json::object(), QStringLiteral("m1"));
         QCOMPARE(c.value("present"), 2);
@@ -185,10 +202,11 @@ private slots:
 
     void vueDuMembre()
     {
-        const Json mv = Json::array({mvtFicheMembre("e1", "epargne", 5000, "CDF", "m1", Json{{"details", {{"parts", 2}}}}),
-                                     mvtFicheMembre("e2", "epargne", 9000, "CDF", "m2", Json{{"details", {{"parts", 3}}}}),
-                                     mvtFicheMembre("a1", "amende_due", 1000, "CDF"), mvtFicheMembre("a2", "amende_due", 2.5, "USD"),
-                                     mvtFicheMembre("a3", "amende_due", 700, "CDF", "m2")});
+        const Json mv =
+            Json::array({mvtFicheMembre("e1", "epargne", 5000, "CDF", "m1", Json{{"details", {{"parts", 2}}}}),
+                mvtFicheMembre("e2", "epargne", 9000, "CDF", "m2", Json{{"details", {{"parts", 3}}}}),
+                mvtFicheMembre("a1", "amende_due", 1000, "CDF"), mvtFicheMembre("a2", "amende_due", 2.5, "USD"),
+                mvtFicheMembre("a3", "amende_due", 700, "CDF", "m2")});
         const Json cfg = Json{{"parts", {{"actif", true}, {"valeur", 2500}}}};
         const DonneesOrg d = donneesFicheMembre(mv, Json::array({"epargne", "sanctions"}), Json::array(), cfg);
         const InfoDevises dev = devisesCdfUsd();
@@ -199,10 +217,12 @@ private slots:
         QCOMPARE(credits::montantsTexte(v.amendes, decimalesDe(&dev)), QStringLiteral("1 000,00 CDF + 2,50 USD"));
         QCOMPARE(ligneParts(v, decimalesDe(&dev)), QStringLiteral("2 part(s) × 2 500,00 CDF"));
         // The share rule off: no parts line.
-        const Vue sans = vue(donneesFicheMembre(mv, Json::array({"epargne"})), nullptr, QStringLiteral("m1"), Horloge::maintenant());
+        const Vue sans =
+            vue(donneesFicheMembre(mv, Json::array({"epargne"})), nullptr, QStringLiteral("m1"), Horloge::maintenant());
         QVERIFY(ligneParts(sans, decimalesDe(nullptr)).isEmpty());
         QVERIFY(!vue(d, nullptr, QStringLiteral("inconnu"), Horloge::maintenant()).trouve);
-        QCOMPARE(sousTitreIdentite(Json{{"numero", 4}, {"en_attente", true}}), QStringLiteral("Membre n° 4 · en attente d'envoi"));
+        QCOMPARE(sousTitreIdentite(Json{{"numero", 4}, {"en_attente", true}}),
+            QStringLiteral("Membre n° 4 · en attente d'envoi"));
         QCOMPARE(sousTitreIdentite(Json{{"numero", 4}}), QStringLiteral("Membre n° 4"));
     }
 
@@ -216,11 +236,15 @@ private slots:
         QTest::addColumn<bool>("avecTable");
         QTest::addColumn<QString>("attenduEpargne");
         QTest::addColumn<QString>("attenduAmendes");
-        QTest::newRow("deux devises") << 12500.0 << "CDF" << R"({"CDF":1000,"USD":2.5})" << true << "12 500,00 CDF"
+        QTest::newRow("deux devises") << 12500.0 << "CDF"
+                                      << R"({"CDF":1000,"USD":2.5})" << true << "12 500,00 CDF"
                                       << "Amendes à payer : 1 000,00 CDF + 2,50 USD";
-        QTest::newRow("sans decimales") << 3000.0 << "XAF" << R"({"XAF":150})" << true << "3 000 XAF"
+        QTest::newRow("sans decimales") << 3000.0 << "XAF"
+                                        << R"({"XAF":150})" << true << "3 000 XAF"
                                         << "Amendes à payer : 150 XAF";
-        QTest::newRow("sans table") << 0.0 << "CDF" << R"({"CDF":0})" << false << "0,00 CDF" << "Amendes à payer : 0";
+        QTest::newRow("sans table") << 0.0 << "CDF"
+                                    << R"({"CDF":0})" << false << "0,00 CDF"
+                                    << "Amendes à payer : 0";
     }
     void textesDesCartes()
     {
@@ -231,8 +255,7 @@ private slots:
         QFETCH(QString, attenduEpargne);
         QFETCH(QString, attenduAmendes);
         const InfoDevises dev({QStringLiteral("CDF"), QStringLiteral("USD"), QStringLiteral("XAF")}, {},
-                              {{QStringLiteral("CDF"), 2}, {QStringLiteral("USD"), 2}, {QStringLiteral("XAF"), 0}},
-                              Json::array());
+            {{QStringLiteral("CDF"), 2}, {QStringLiteral("USD"), 2}, {QStringLiteral("XAF"), 0}}, Json::array());
         Vue v;
         v.epargne = epargne;
         v.reference = reference;
@@ -245,16 +268,17 @@ private slots:
     void lignesDeCredit()
     {
         auto pret = [](const char *id, const char *statut, const char *echeance) {
-            return Json{{"id", id},         {"membre_id", "m1"},     {"capital", 10000},    {"taux", 10},
-                        {"periodicite", "mensuel"}, {"date_octroi", "2024-01-01"}, {"echeance", echeance},
-                        {"statut", statut}, {"devise_code", "CDF"}};
+            return Json{{"id", id}, {"membre_id", "m1"}, {"capital", 10000}, {"taux", 10}, {"periodicite", "mensuel"},
+                {"date_octroi", "2024-01-01"}, {"echeance", echeance}, {"statut", statut}, {"devise_code", "CDF"}};
         };
         const Json cr = Json::array({pret("c1", "solde", "2024-02-01"), pret("c2", "en_cours", "2024-02-01"),
-                                     pret("c3", "en_cours", "2024-12-01"), pret("c4", "en_cours", "2024-12-01"),
-                                     Json{{"id", "c5"}, {"membre_id", "m2"}, {"capital", 5}, {"devise_code", "CDF"}}});
-        const Json mv = Json::array({mvtFicheMembre("r1", "remboursement_capital", 10000, "CDF", "m2", Json{{"credit_id", "c4"}}),
-                                     mvtFicheMembre("r2", "remboursement_interet", 1000, "CDF", "m2", Json{{"credit_id", "c4"}})});
-        const Vue v = vue(donneesFicheMembre(mv, Json::array({"credit"}), cr), nullptr, QStringLiteral("m1"), Horloge::maintenant());
+            pret("c3", "en_cours", "2024-12-01"), pret("c4", "en_cours", "2024-12-01"),
+            Json{{"id", "c5"}, {"membre_id", "m2"}, {"capital", 5}, {"devise_code", "CDF"}}});
+        const Json mv =
+            Json::array({mvtFicheMembre("r1", "remboursement_capital", 10000, "CDF", "m2", Json{{"credit_id", "c4"}}),
+                mvtFicheMembre("r2", "remboursement_interet", 1000, "CDF", "m2", Json{{"credit_id", "c4"}})});
+        const Vue v = vue(
+            donneesFicheMembre(mv, Json::array({"credit"}), cr), nullptr, QStringLiteral("m1"), Horloge::maintenant());
         QCOMPARE(v.credits.size(), 4);
         const LigneCredit solde = ligneCredit(v.credits[0]);
         QCOMPARE(solde.reste, QStringLiteral("Soldé"));
@@ -277,10 +301,11 @@ private slots:
     {
         // Every kind of member alert, for two members: cut down to one
         // member, the data give that member's alerts exactly.
-        Json mv = Json::array({mvtFicheMembre("a1", "amende_due", 1000, "CDF", "m1", Json{{"details", {{"gravite", "grave"}}}}),
-                               mvtFicheMembre("a2", "amende_due", 500, "CDF", "m2"),
-                               mvtFicheMembre("d1", "decaissement_credit", 10000, "CDF", "m2", Json{{"credit_id", "c1"}}),
-                               mvtFicheMembre("p1", "remboursement_capital", 2000, "CDF", "m2", Json{{"credit_id", "c1"}})});
+        Json mv = Json::array(
+            {mvtFicheMembre("a1", "amende_due", 1000, "CDF", "m1", Json{{"details", {{"gravite", "grave"}}}}),
+                mvtFicheMembre("a2", "amende_due", 500, "CDF", "m2"),
+                mvtFicheMembre("d1", "decaissement_credit", 10000, "CDF", "m2", Json{{"credit_id", "c1"}}),
+                mvtFicheMembre("p1", "remboursement_capital", 2000, "CDF", "m2", Json{{"credit_id", "c1"}})});
         Json reun = Json::array(), pres = Json::array();
         for (int r = 1; r <= 4; ++r) {
             const std::string id = numerote("r", r);
@@ -288,24 +313,25 @@ private slots:
             pres.push_back(Json{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", r > 1 ? "absent" : "retard"}});
             pres.push_back(Json{{"reunion_id", id}, {"membre_id", "m2"}, {"statut", r % 2 ? "retard" : "present"}});
             mv.push_back(mvtFicheMembre((numerote("e", r)).c_str(), "epargne", 100, "CDF", "m2",
-                             Json{{"reunion_id", id}, {"details", {{"parts", 0}}}}));
+                Json{{"reunion_id", id}, {"details", {{"parts", 0}}}}));
         }
         Json s = Json::object();
         s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
-                              Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}, {"telephone", "1"}}});
+            Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}, {"telephone", "1"}}});
         s["mv"] = mv;
-        s["cr"] = Json::array({Json{{"id", "c1"}, {"membre_id", "m1"}, {"capital", 10000}, {"taux", 10}, {"periodicite", "mensuel"},
-                                    {"date_octroi", "2024-01-01"}, {"echeance", "2024-03-01"}, {"statut", "en_cours"},
-                                    {"devise_code", "CDF"}}});
+        s["cr"] = Json::array({Json{{"id", "c1"}, {"membre_id", "m1"}, {"capital", 10000}, {"taux", 10},
+            {"periodicite", "mensuel"}, {"date_octroi", "2024-01-01"}, {"echeance", "2024-03-01"},
+            {"statut", "en_cours"}, {"devise_code", "CDF"}}});
         s["reun"] = reun;
         s["pres"] = pres;
         s["rec"] = Json::array({Json{{"id", "x1"}, {"membre_id", "m1"}, {"type", "reunion"}, {"envoye_le", nullptr},
-                                     {"cree_le", "2024-04-01T10:00:00Z"}},
-                                Json{{"id", "x2"}, {"membre_id", "m2"}, {"type", "reunion"}, {"envoye_le", nullptr},
-                                     {"cree_le", "2024-05-10T09:00:00Z"}}});
+                                    {"cree_le", "2024-04-01T10:00:00Z"}},
+            Json{{"id", "x2"}, {"membre_id", "m2"}, {"type", "reunion"}, {"envoye_le", nullptr},
+                {"cree_le", "2024-05-10T09:00:00Z"}}});
         s["mods"] = Json::array({"reunions", "epargne", "credit", "sanctions"});
         s["cfg"] = Json{{"parts", {{"actif", true}, {"valeur", 500}, {"min", 1}}}};
-        const DonneesOrg d(horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
+        const DonneesOrg d(
+            horsligne::interne::assembler(QStringLiteral("o1"), std::make_shared<const Json>(s)), orgFicheMembre);
         const QList<Alerte> toutes = alertes::calculerAlertes(d.bundle(), nullptr);
         for (const QString &id : {QStringLiteral("m1"), QStringLiteral("m2")}) {
             QList<Alerte> attendues;
@@ -320,13 +346,14 @@ private slots:
     void mouvementEtLignes()
     {
         const QDate jour(2024, 5, 10);
-        const Json l = mouvement(orgFicheMembre, QStringLiteral("m1"), QStringLiteral("sanction"), QStringLiteral("CDF"), 1500.5,
-                                 Json{{"categorie", "Retard"}}, QStringLiteral("u1"), jour);
+        const Json l = mouvement(orgFicheMembre, QStringLiteral("m1"), QStringLiteral("sanction"),
+            QStringLiteral("CDF"), 1500.5, Json{{"categorie", "Retard"}}, QStringLiteral("u1"), jour);
         QStringList cles;
         for (auto it = l.begin(); it != l.end(); ++it)
             cles << qs(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "cree_par", "details",
-                                    "date_mouvement"}));
+        QCOMPARE(cles,
+            (QStringList{"id", "organisation_id", "membre_id", "type", "devise_code", "montant", "cree_par", "details",
+                "date_mouvement"}));
         QCOMPARE(json::texte(l, "date_mouvement"), QStringLiteral("2024-05-10"));
         QCOMPARE(json::nombre(l, "montant"), 1500.5);
         QVERIFY(!json::texte(l, "id").isEmpty());
@@ -344,7 +371,8 @@ private slots:
         // Cancelling: the reason trimmed; a blank one is refused.
         QVERIFY(!motifValide(QStringLiteral("   ")).has_value());
         QCOMPARE(*motifValide(QStringLiteral("  Décision du 3 mai ")), QStringLiteral("Décision du 3 mai"));
-        const Json a = lignesAnnulation(orgFicheMembre, QStringLiteral("m1"), amendes, QStringLiteral(" Décision "), QStringLiteral("u1"), jour);
+        const Json a = lignesAnnulation(
+            orgFicheMembre, QStringLiteral("m1"), amendes, QStringLiteral(" Décision "), QStringLiteral("u1"), jour);
         QCOMPARE(a.size(), size_t(2));
         QCOMPARE(json::texte(a[0], "type"), QStringLiteral("amende_annulee"));
         QCOMPARE(a[0]["details"], (Json{{"categorie", "Amende annulée"}, {"motif", "Décision"}}));
@@ -356,8 +384,12 @@ private slots:
         QTest::addColumn<QString>("gravite");
         QTest::addColumn<QString>("sousTitre");
         QTest::addColumn<QString>("annonce");
-        QTest::newRow("décimale") << 1500.5 << "normale" << "1500,5 CDF" << "Amende notée : 1500,5 CDF à payer.";
-        QTest::newRow("entière grave") << 2000.0 << "grave" << "2000 CDF · grave" << "Amende notée : 2000 CDF à payer.";
+        QTest::newRow("décimale") << 1500.5 << "normale"
+                                  << "1500,5 CDF"
+                                  << "Amende notée : 1500,5 CDF à payer.";
+        QTest::newRow("entière grave") << 2000.0 << "grave"
+                                       << "2000 CDF · grave"
+                                       << "Amende notée : 2000 CDF à payer.";
     }
     void textesDesSanctions()
     {

@@ -20,7 +20,8 @@ Json membresListeMembres(int n)
 {
     Json m = Json::array();
     for (int i = 1; i <= n; ++i)
-        m.push_back(Json{{"id", numerote("m", i)}, {"numero", i}, {"nom_complet", std::string("Membre ") + char('A' + i % 26)}});
+        m.push_back(Json{
+            {"id", numerote("m", i)}, {"numero", i}, {"nom_complet", std::string("Membre ") + char('A' + i % 26)}});
     return m;
 }
 
@@ -36,10 +37,14 @@ private slots:
         QTest::addColumn<int>("actifs");
         QTest::addColumn<QString>("cfg");
         QTest::addColumn<QString>("titre");
-        QTest::newRow("avec sans limite enregistrée") << "avec" << 12 << "{}" << "Membres (12 / 25)";
-        QTest::newRow("prêteur privé") << "credit_prive" << 3 << "{}" << "Débiteurs (3)";
-        QTest::newRow("maximum 0") << "avec" << 4 << R"({"regles_groupe":{"membres_max":0}})" << "Membres (4)";
-        QTest::newRow("coopérative avec maximum") << "cooperative" << 2 << R"({"regles_groupe":{"membres_max":40}})" << "Membres (2 / 40)";
+        QTest::newRow("avec sans limite enregistrée") << "avec" << 12 << "{}"
+                                                      << "Membres (12 / 25)";
+        QTest::newRow("prêteur privé") << "credit_prive" << 3 << "{}"
+                                       << "Débiteurs (3)";
+        QTest::newRow("maximum 0") << "avec" << 4 << R"({"regles_groupe":{"membres_max":0}})"
+                                   << "Membres (4)";
+        QTest::newRow("coopérative avec maximum") << "cooperative" << 2 << R"({"regles_groupe":{"membres_max":40}})"
+                                                  << "Membres (2 / 40)";
     }
     void titres()
     {
@@ -49,7 +54,8 @@ private slots:
         QFETCH(QString, titre);
         Json m = membresListeMembres(actifs);
         m.push_back(Json{{"id", "x"}, {"numero", 99}, {"nom_complet", "Parti"}, {"actif", false}});
-        QCOMPARE(liste_membres::titre(orgListeMembres(u8(type).c_str()), Json{{"m", m}, {"cfg", json::decoder(cfg)}}), titre);
+        QCOMPARE(liste_membres::titre(orgListeMembres(u8(type).c_str()), Json{{"m", m}, {"cfg", json::decoder(cfg)}}),
+            titre);
         // While loading: no member, the type's limit.
         if (type == QLatin1String("avec") && cfg == QLatin1String("{}"))
             QCOMPARE(liste_membres::titre(orgListeMembres("avec"), Json::object()), QStringLiteral("Membres (0 / 25)"));
@@ -68,8 +74,8 @@ private slots:
         QFETCH(QString, q);
         QFETCH(QStringList, ids);
         const Json m = Json::array({Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Marie"}},
-                                    Json{{"id", "m12"}, {"numero", 12}, {"nom_complet", "Thomas"}},
-                                    Json{{"id", "m20"}, {"numero", 20}, {"nom_complet", "Jean"}}});
+            Json{{"id", "m12"}, {"numero", 12}, {"nom_complet", "Thomas"}},
+            Json{{"id", "m20"}, {"numero", 20}, {"nom_complet", "Jean"}}});
         QStringList r;
         for (const Json &x : m)
             if (garde(x, q))
@@ -97,14 +103,18 @@ private slots:
 
     void lignesDeLaListe()
     {
-        Json b = {{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Awa"}, {"telephone", "0810000001"}},
-                                     Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Deo"}, {"actif", false}},
-                                     Json{{"id", "m3"}, {"numero", 2}, {"nom_complet", "Esther"}, {"en_attente", true}}})},
-                  {"mv", Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 15000}, {"membre_id", "m1"}, {"details", {{"parts", 3}}}},
-                                      Json{{"id", "v2"}, {"type", "amende_due"}, {"montant", 500}, {"devise_code", "CDF"}, {"membre_id", "m3"}}})},
-                  {"tot", {{"m1", 15000}}},
-                  {"cfg", {{"parts", {{"actif", true}, {"valeur", 5000}}}}},
-                  {"mods", Json::array({"epargne"})}};
+        Json b = {
+            {"m",
+                Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Awa"}, {"telephone", "0810000001"}},
+                    Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Deo"}, {"actif", false}},
+                    Json{{"id", "m3"}, {"numero", 2}, {"nom_complet", "Esther"}, {"en_attente", true}}})},
+            {"mv",
+                Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 15000}, {"membre_id", "m1"},
+                                 {"details", {{"parts", 3}}}},
+                    Json{{"id", "v2"}, {"type", "amende_due"}, {"montant", 500}, {"devise_code", "CDF"},
+                        {"membre_id", "m3"}}})},
+            {"tot", {{"m1", 15000}}}, {"cfg", {{"parts", {{"actif", true}, {"valeur", 5000}}}}},
+            {"mods", Json::array({"epargne"})}};
         const DonneesOrg d(b, orgListeMembres("avec"));
         QList<Ligne> l = lignes(d, QString());
         QCOMPARE(l.size(), 2);

@@ -8,10 +8,7 @@
 
 using namespace membreform;
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 class TestMembreForm : public QObject
 {
@@ -24,9 +21,11 @@ private slots:
         QTest::newRow("liste dans l'ordre") << R"({"champs_membre_requis":["domicile","telephone","sexe"]})"
                                             << QStringList{"domicile", "telephone", "sexe"};
         QTest::newRow("absente : trois par défaut") << "{}" << QStringList{"telephone", "email", "domicile"};
-        QTest::newRow("pas une liste") << R"({"champs_membre_requis":"telephone"})" << QStringList{"telephone", "email", "domicile"};
+        QTest::newRow("pas une liste") << R"({"champs_membre_requis":"telephone"})"
+                                       << QStringList{"telephone", "email", "domicile"};
         QTest::newRow("vide : rien") << R"({"champs_membre_requis":[]})" << QStringList{};
-        QTest::newRow("nom_complet retiré") << R"({"champs_membre_requis":["nom_complet","email"]})" << QStringList{"email"};
+        QTest::newRow("nom_complet retiré")
+            << R"({"champs_membre_requis":["nom_complet","email"]})" << QStringList{"email"};
     }
     void requis()
     {
@@ -42,13 +41,20 @@ private slots:
         QTest::addColumn<QStringList>("requis");
         QTest::addColumn<bool>("date");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("nom blanc d'abord") << "   " << "" << QStringList{"telephone"} << false << "Noms complets";
-        QTest::newRow("ordre de la liste") << "Awa" << "" << QStringList{"domicile", "telephone"} << false << "Domicile";
-        QTest::newRow("code inconnu ne bloque pas") << "Awa" << "081" << QStringList{"ville", "telephone"} << false << "";
-        QTest::newRow("sexe") << "Awa" << "081" << QStringList{"sexe"} << false << "Sexe";
-        QTest::newRow("date absente") << "Awa" << "" << QStringList{"date_naissance"} << false << "Date de naissance";
-        QTest::newRow("date choisie") << "Awa" << "" << QStringList{"date_naissance"} << true << "";
-        QTest::newRow("seulement le nom") << "Awa" << "" << QStringList{} << false << "";
+        QTest::newRow("nom blanc d'abord") << "   "
+                                           << "" << QStringList{"telephone"} << false << "Noms complets";
+        QTest::newRow("ordre de la liste") << "Awa"
+                                           << "" << QStringList{"domicile", "telephone"} << false << "Domicile";
+        QTest::newRow("code inconnu ne bloque pas") << "Awa"
+                                                    << "081" << QStringList{"ville", "telephone"} << false << "";
+        QTest::newRow("sexe") << "Awa"
+                              << "081" << QStringList{"sexe"} << false << "Sexe";
+        QTest::newRow("date absente") << "Awa"
+                                      << "" << QStringList{"date_naissance"} << false << "Date de naissance";
+        QTest::newRow("date choisie") << "Awa"
+                                      << "" << QStringList{"date_naissance"} << true << "";
+        QTest::newRow("seulement le nom") << "Awa"
+                                          << "" << QStringList{} << false << "";
     }
     void manquants()
     {
@@ -63,7 +69,8 @@ private slots:
         if (date)
             s.naissance = QDate(1990, 1, 1);
         QCOMPARE(manquant(s, requis).value_or(QString()), attendu);
-        QCOMPARE(messageManquant(QStringLiteral("Domicile")), QStringLiteral("Information obligatoire manquante : Domicile."));
+        QCOMPARE(messageManquant(QStringLiteral("Domicile")),
+            QStringLiteral("Information obligatoire manquante : Domicile."));
     }
 
     void carteDesChamps()
@@ -74,8 +81,9 @@ private slots:
         s.profession = QStringLiteral("  ");
         const Json c = champs(s, false);
         QCOMPARE(QString::fromStdString(c.dump()),
-                 QStringLiteral(R"({"nom_complet":"Awa Demo","telephone":"","email":"a@x.cd","domicile":"","sexe":null,)"
-                                R"("date_naissance":null,"piece_identite":null,"profession":null,"personne_contact":null})"));
+            QStringLiteral(
+                R"({"nom_complet":"Awa Demo","telephone":"","email":"a@x.cd","domicile":"","sexe":null,)"
+                R"("date_naissance":null,"piece_identite":null,"profession":null,"personne_contact":null})"));
         s.sexe = QStringLiteral("F");
         s.naissance = QDate(1985, 3, 7);
         s.naissanceChoisie = true;
@@ -106,9 +114,12 @@ private slots:
         QTest::addColumn<QString>("ligne");
         QTest::addColumn<bool>("choisie");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("valide, non touchée") << R"({"id":"m1","nom_complet":"Awa","date_naissance":"1980-02-29"})" << false << R"("1980-02-29")";
-        QTest::newRow("illisible, non touchée") << R"({"id":"m1","nom_complet":"Awa","date_naissance":"vers 1975"})" << false << R"("vers 1975")";
-        QTest::newRow("illisible, choisie") << R"({"id":"m1","nom_complet":"Awa","date_naissance":"vers 1975"})" << true << R"("2000-01-01")";
+        QTest::newRow("valide, non touchée")
+            << R"({"id":"m1","nom_complet":"Awa","date_naissance":"1980-02-29"})" << false << R"("1980-02-29")";
+        QTest::newRow("illisible, non touchée")
+            << R"({"id":"m1","nom_complet":"Awa","date_naissance":"vers 1975"})" << false << R"("vers 1975")";
+        QTest::newRow("illisible, choisie")
+            << R"({"id":"m1","nom_complet":"Awa","date_naissance":"vers 1975"})" << true << R"("2000-01-01")";
         QTest::newRow("absente") << R"({"id":"m1","nom_complet":"Awa"})" << false << "null";
     }
     void dateDeNaissance()
@@ -126,7 +137,8 @@ private slots:
 
     void depuisUneLigne()
     {
-        const Saisie s = depuisLigne(J(R"({"nom_complet":"Awa","sexe":"F","date_naissance":"1980-02-29","profession":null})"));
+        const Saisie s =
+            depuisLigne(J(R"({"nom_complet":"Awa","sexe":"F","date_naissance":"1980-02-29","profession":null})"));
         QCOMPARE(s.nom, QStringLiteral("Awa"));
         QCOMPARE(s.sexe, QStringLiteral("F"));
         QCOMPARE(s.naissance, std::optional<QDate>(QDate(1980, 2, 29)));

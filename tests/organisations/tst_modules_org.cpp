@@ -10,7 +10,8 @@ namespace {
 
 Json moduleModulesOrg(const char *code, bool sensible = false, bool disponible = true)
 {
-    return Json{{"code", code}, {"nom", code}, {"description", "Description"}, {"sensible", sensible}, {"disponible", disponible}};
+    return Json{{"code", code}, {"nom", code}, {"description", "Description"}, {"sensible", sensible},
+        {"disponible", disponible}};
 }
 
 } // namespace
@@ -30,25 +31,28 @@ private slots:
         QTest::addColumn<bool>("utilisable");
         QTest::addColumn<QString>("sousTitre");
         const QStringList tontine = {"tontine"};
-        QTest::newRow("tontine d'une tontine") << moduleModulesOrg("tontine") << "tontine" << tontine << false << false << true << false
-                                               << "Indispensable : c'est l'activité de la tontine rotative.";
-        QTest::newRow("tontine d'une tontine, coupée") << moduleModulesOrg("tontine") << "tontine" << QStringList{} << false << false
-                                                       << true << false << "Indispensable : c'est l'activité de la tontine rotative.";
+        QTest::newRow("tontine d'une tontine")
+            << moduleModulesOrg("tontine") << "tontine" << tontine << false << false << true << false
+            << "Indispensable : c'est l'activité de la tontine rotative.";
+        QTest::newRow("tontine d'une tontine, coupée")
+            << moduleModulesOrg("tontine") << "tontine" << QStringList{} << false << false << true << false
+            << "Indispensable : c'est l'activité de la tontine rotative.";
         QTest::newRow("ancienne tontine active")
             << moduleModulesOrg("tontine") << "avec" << tontine << false << false << true << true
             << "Ancienne activation : peut être coupée, ne peut plus être réactivée ici (créer une organisation « Tontine rotative »).";
-        QTest::newRow("tontine jamais activée") << moduleModulesOrg("tontine") << "avec" << QStringList{} << false << false << false
-                                                << false << "Ancienne activation : peut être coupée, ne peut plus être réactivée ici "
-                                                            "(créer une organisation « Tontine rotative »).";
-        QTest::newRow("bientôt") << moduleModulesOrg("parts_sociales", false, false) << "avec" << QStringList{} << false << false << true
-                                 << false << "Bientôt disponible";
+        QTest::newRow("tontine jamais activée")
+            << moduleModulesOrg("tontine") << "avec" << QStringList{} << false << false << false << false
+            << "Ancienne activation : peut être coupée, ne peut plus être réactivée ici "
+               "(créer une organisation « Tontine rotative »).";
+        QTest::newRow("bientôt") << moduleModulesOrg("parts_sociales", false, false) << "avec" << QStringList{} << false
+                                 << false << true << false << "Bientôt disponible";
         QTest::newRow("sensible, non vérifiée")
             << moduleModulesOrg("credit", true) << "avec" << QStringList{} << true << false << true << true
             << "Réglementé : disponible après vérification de la fiche de conformité";
-        QTest::newRow("sensible, vérifiée") << moduleModulesOrg("credit", true) << "avec" << QStringList{} << true << true << true << true
-                                            << "Description";
-        QTest::newRow("sensible, non réglementée") << moduleModulesOrg("credit", true) << "avec" << QStringList{} << false << false << true
-                                                   << true << "Description";
+        QTest::newRow("sensible, vérifiée") << moduleModulesOrg("credit", true) << "avec" << QStringList{} << true
+                                            << true << true << true << "Description";
+        QTest::newRow("sensible, non réglementée") << moduleModulesOrg("credit", true) << "avec" << QStringList{}
+                                                   << false << false << true << true << "Description";
     }
     void lignes()
     {
@@ -81,7 +85,7 @@ private slots:
         // The newer columns are there even when null.
         const modules_org::Fiche f = modules_org::lireFiche(
             Json{{"statut_juridique", "Association"}, {"verifie_par", nullptr}, {"date_verification", "2023-03-14"},
-                 {"statut_activite", nullptr}, {"fonctions_desactivees", {"credit"}}});
+                {"statut_activite", nullptr}, {"fonctions_desactivees", {"credit"}}});
         QVERIFY(f.nouvellesColonnes);
         QCOMPARE(f.statutActivite, QStringLiteral("a_verifier"));
         QCOMPARE(f.desactivees, QStringList{"credit"});
@@ -95,8 +99,8 @@ private slots:
         QVERIFY(!modules_org::lireFiche(Json{{"date_verification", "pas une date"}}).dateVerification);
 
         QCOMPARE(modules_org::actifs(Json::array({Json{{"module_code", "credit"}, {"actif", true}},
-                                                  Json{{"module_code", "epargne"}, {"actif", false}}})),
-                 QStringList{"credit"});
+                     Json{{"module_code", "epargne"}, {"actif", false}}})),
+            QStringList{"credit"});
     }
 
     void ligneFiche()

@@ -44,9 +44,9 @@ const moyeu::Entree *entree(const QList<moyeu::Entree> &l, const QString &page)
     return nullptr;
 }
 
-const QStringList tuilesAvec = {"ReunionsPage",     "MembresPage",   "CreditsPage", "CaissePage",  "ComptagePage",
-                                "CasSociauxPage",   "SituationPage", "ComptabilitePage", "DecisionsPage", "CloturePage",
-                                "AlertesPage",      "ReglagesPage",  "EquipePage"};
+const QStringList tuilesAvec = {"ReunionsPage", "MembresPage", "CreditsPage", "CaissePage", "ComptagePage",
+    "CasSociauxPage", "SituationPage", "ComptabilitePage", "DecisionsPage", "CloturePage", "AlertesPage",
+    "ReglagesPage", "EquipePage"};
 
 } // namespace
 
@@ -73,16 +73,16 @@ private slots:
         QTest::newRow("credit_prive") << orgDe("credit_prive") << defaut << 0 << prive;
         QTest::newRow("caisse coupée, solidarité et amendes")
             << orgDe("avec") << QStringList{"reunions", "epargne", "solidarite", "sanctions"} << 0
-            << QStringList{"ReunionsPage", "MembresPage", "CaissePage", "CasSociauxPage", "SituationPage", "DecisionsPage",
-                           "AlertesPage", "ReglagesPage", "EquipePage"};
+            << QStringList{"ReunionsPage", "MembresPage", "CaissePage", "CasSociauxPage", "SituationPage",
+                   "DecisionsPage", "AlertesPage", "ReglagesPage", "EquipePage"};
         QTest::newRow("amendes seules") << orgDe("avec") << QStringList{"sanctions"} << 0
-                                        << QStringList{"MembresPage", "CaissePage", "AlertesPage", "ReglagesPage", "EquipePage"};
+                                        << QStringList{"MembresPage", "CaissePage", "AlertesPage", "ReglagesPage",
+                                               "EquipePage"};
         QTest::newRow("aucun module") << orgDe("avec") << QStringList{} << 0
                                       << QStringList{"MembresPage", "AlertesPage", "ReglagesPage", "EquipePage"};
         // A custom role sees only what its permissions open.
-        QTest::newRow("rôle sur mesure")
-            << orgDe("avec", "perso", Json{{"permissions", {{"reunion", true}}}}) << defaut << 3
-            << QStringList{"ReunionsPage", "MembresPage", "DecisionsPage"};
+        QTest::newRow("rôle sur mesure") << orgDe("avec", "perso", Json{{"permissions", {{"reunion", true}}}}) << defaut
+                                         << 3 << QStringList{"ReunionsPage", "MembresPage", "DecisionsPage"};
     }
     void tuiles()
     {
@@ -122,7 +122,8 @@ private slots:
 
         c.verrous = {"membres", "caisse"};
         t = moyeu::tuiles(c);
-        for (const char *p : {"MembresPage", "CaissePage", "ComptagePage", "ComptabilitePage", "CloturePage", "ReglagesPage"})
+        for (const char *p :
+            {"MembresPage", "CaissePage", "ComptagePage", "ComptabilitePage", "CloturePage", "ReglagesPage"})
             QVERIFY2(entree(t, p)->cadenas, p);
         for (const char *p : {"CreditsPage", "SituationPage", "ReunionsPage", "EquipePage"})
             QVERIFY2(!entree(t, p)->cadenas, p);
@@ -153,10 +154,9 @@ private slots:
         QTest::addColumn<QStringList>("modules");
         QTest::addColumn<QStringList>("attendues");
         const QStringList defaut = moyeu::modulesParDefaut();
-        const QStringList tout = {"EquipePage",        "BailleursPage",    "TableauBordPage", "DecisionsPage",
-                                  "PerformancePage",   "ComptabilitePage", "ValidationsPage", "JournalPage",
-                                  "RapprochementPage", "RisquesReseauPage", "ArchiveRecusPage", "DevisesPage",
-                                  "ReglagesPage",      "ModulesPage",      "ParametresPage"};
+        const QStringList tout = {"EquipePage", "BailleursPage", "TableauBordPage", "DecisionsPage", "PerformancePage",
+            "ComptabilitePage", "ValidationsPage", "JournalPage", "RapprochementPage", "RisquesReseauPage",
+            "ArchiveRecusPage", "DevisesPage", "ReglagesPage", "ModulesPage", "ParametresPage"};
         QTest::newRow("propriétaire") << orgDe("avec") << defaut << tout;
         QStringList ancienne = tout;
         ancienne.insert(3, "TontinesPage");
@@ -169,13 +169,12 @@ private slots:
         QTest::newRow("rôle sur mesure de bailleur")
             << orgDe("avec", "perso", Json{{"role_nom", "Bailleur · tableau de bord"}}) << defaut
             << QStringList{"ParametresPage"};
-        QTest::newRow("rôle sur mesure ordinaire")
-            << orgDe("avec", "perso", Json{{"role_nom", "Caissier"}}) << defaut
-            << QStringList{"RisquesReseauPage", "ParametresPage"};
+        QTest::newRow("rôle sur mesure ordinaire") << orgDe("avec", "perso", Json{{"role_nom", "Caissier"}}) << defaut
+                                                   << QStringList{"RisquesReseauPage", "ParametresPage"};
         QTest::newRow("sans argent") << orgDe("avec") << QStringList{"reunions"}
                                      << QStringList{"EquipePage", "BailleursPage", "TableauBordPage", "DecisionsPage",
-                                                    "JournalPage", "RisquesReseauPage", "ArchiveRecusPage", "DevisesPage",
-                                                    "ReglagesPage", "ModulesPage", "ParametresPage"};
+                                            "JournalPage", "RisquesReseauPage", "ArchiveRecusPage", "DevisesPage",
+                                            "ReglagesPage", "ModulesPage", "ParametresPage"};
     }
     void lignesPlus()
     {
@@ -198,22 +197,31 @@ private slots:
         QCOMPARE(entree(l, "DevisesPage")->rubrique, QStringLiteral("devises"));
         QVERIFY(entree(l, "TableauBordPage")->rubrique.isEmpty());
         QCOMPARE(entree(l, "ModulesPage")->sousTitre,
-                 QStringLiteral("Activer ou couper une rubrique (crédit, épargne, réunions…) · accès protégé"));
+            QStringLiteral("Activer ou couper une rubrique (crédit, épargne, réunions…) · accès protégé"));
     }
 
     void carteRole_data()
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("sousTitre");
-        QTest::newRow("perso") << "perso" << "Tu vois seulement les rubriques que le propriétaire t'a ouvertes.";
-        QTest::newRow("president") << "president" << "Tout voir et tout faire, sauf gérer l'équipe et supprimer l'organisation";
-        QTest::newRow("secretaire") << "secretaire" << "Réunions, présences et membres";
-        QTest::newRow("tresorier") << "tresorier" << "Réunions, crédits, caisse, devises et validations";
-        QTest::newRow("agent") << "agent" << "Saisir les réunions seulement";
-        QTest::newRow("lecteur") << "lecteur" << "Tout voir, ne rien modifier";
-        QTest::newRow("partenaire") << "partenaire" << "Voir les rapports (bailleur, ONG, fédération)";
-        QTest::newRow("proprietaire") << "proprietaire" << "Tous les droits sur cette organisation";
-        QTest::newRow("inconnu") << "chef" << "Tous les droits sur cette organisation";
+        QTest::newRow("perso") << "perso"
+                               << "Tu vois seulement les rubriques que le propriétaire t'a ouvertes.";
+        QTest::newRow("president") << "president"
+                                   << "Tout voir et tout faire, sauf gérer l'équipe et supprimer l'organisation";
+        QTest::newRow("secretaire") << "secretaire"
+                                    << "Réunions, présences et membres";
+        QTest::newRow("tresorier") << "tresorier"
+                                   << "Réunions, crédits, caisse, devises et validations";
+        QTest::newRow("agent") << "agent"
+                               << "Saisir les réunions seulement";
+        QTest::newRow("lecteur") << "lecteur"
+                                 << "Tout voir, ne rien modifier";
+        QTest::newRow("partenaire") << "partenaire"
+                                    << "Voir les rapports (bailleur, ONG, fédération)";
+        QTest::newRow("proprietaire") << "proprietaire"
+                                      << "Tous les droits sur cette organisation";
+        QTest::newRow("inconnu") << "chef"
+                                 << "Tous les droits sur cette organisation";
     }
     void carteRole()
     {
@@ -232,8 +240,8 @@ private slots:
         const QStringList defaut = moyeu::modulesParDefaut();
         QTest::newRow("tous") << orgDe("avec") << defaut << QList<int>{0, 1, 2, 3} << 1 << 1;
         QTest::newRow("réunions coupées") << orgDe("avec") << QStringList{"epargne"} << QList<int>{0, 2, 3} << 1 << 0;
-        QTest::newRow("membres invisibles") << orgDe("avec", "perso", Json{{"permissions", {{"voir_reunions", true}}}}) << defaut
-                                            << QList<int>{0, 1, 3} << 2 << 0;
+        QTest::newRow("membres invisibles") << orgDe("avec", "perso", Json{{"permissions", {{"voir_reunions", true}}}})
+                                            << defaut << QList<int>{0, 1, 3} << 2 << 0;
         QTest::newRow("plus toujours là") << orgDe("avec", "perso") << defaut << QList<int>{0, 3} << 3 << 3;
     }
     void onglets()
@@ -257,12 +265,14 @@ private slots:
         QCOMPARE(moyeu::ligneType(org), QStringLiteral("AVEC (urbaine)"));
         QCOMPARE(moyeu::ligneType(orgDe(QString())), QString());
 
-        const Json membres = Json::array({Json{{"id", "a"}}, Json{{"id", "b"}, {"actif", false}}, Json{{"id", "c"}, {"actif", true}}});
+        const Json membres =
+            Json::array({Json{{"id", "a"}}, Json{{"id", "b"}, {"actif", false}}, Json{{"id", "c"}, {"actif", true}}});
         QCOMPARE(moyeu::membresActifs(membres), 2);
         QCOMPARE(moyeu::ligneMembres(org, 2, Json::object()), QStringLiteral("2 membre(s) actif(s)"));
         QCOMPARE(moyeu::ligneMembres(org, 0, Json{{"cycle_debut", "2024-02-01"}}),
-                 QStringLiteral("0 membre(s) actif(s) · cycle depuis le 01/02/2024"));
-        QCOMPARE(moyeu::ligneMembres(orgDe("credit_prive"), 3, Json::object()), QStringLiteral("3 débiteur(s) actif(s)"));
+            QStringLiteral("0 membre(s) actif(s) · cycle depuis le 01/02/2024"));
+        QCOMPARE(
+            moyeu::ligneMembres(orgDe("credit_prive"), 3, Json::object()), QStringLiteral("3 débiteur(s) actif(s)"));
         // Who may not see members gets no count.
         QCOMPARE(moyeu::ligneMembres(orgDe("avec", "perso"), 4, Json::object()), QString());
         QCOMPARE(moyeu::titreRole(orgDe("avec", "tresorier")), QStringLiteral("Ton rôle : Trésorier(ère)"));
@@ -277,9 +287,10 @@ private slots:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("sousTitre");
         QTest::newRow("aucune") << 0 << 0 << false << false << QString() << QString();
-        QTest::newRow("attention seule") << 0 << 2 << true << false << "2 irrégularité(s) à suivre" << "Touche pour voir le détail";
-        QTest::newRow("trois graves et une attention")
-            << 3 << 1 << true << true << "4 irrégularité(s) à suivre" << "3 grave(s) · touche pour voir le détail";
+        QTest::newRow("attention seule") << 0 << 2 << true << false << "2 irrégularité(s) à suivre"
+                                         << "Touche pour voir le détail";
+        QTest::newRow("trois graves et une attention") << 3 << 1 << true << true << "4 irrégularité(s) à suivre"
+                                                       << "3 grave(s) · touche pour voir le détail";
     }
     void irregularites()
     {
@@ -303,8 +314,8 @@ private slots:
         moyeu::oublierNotices();
         QVERIFY(moyeu::noterNotice("o1"));
         QVERIFY(!moyeu::noterNotice("o1")); // the hub reopened or reloaded
-        QVERIFY(moyeu::noterNotice("o2"));  // another organisation gets its own
-        moyeu::oublierNotices();           // a new run
+        QVERIFY(moyeu::noterNotice("o2")); // another organisation gets its own
+        moyeu::oublierNotices(); // a new run
         QVERIFY(moyeu::noterNotice("o1"));
     }
 
@@ -312,8 +323,8 @@ private slots:
     {
         QCOMPARE(moyeu::recusAEnvoyer(Json()), 0);
         QCOMPARE(moyeu::recusAEnvoyer(Json::array({Json{{"id", "r1"}, {"envoye_le", nullptr}}, Json{{"id", "r2"}},
-                                                   Json{{"id", "r3"}, {"envoye_le", "2024-05-01T10:00:00Z"}}})),
-                 2);
+                     Json{{"id", "r3"}, {"envoye_le", "2024-05-01T10:00:00Z"}}})),
+            2);
     }
 };
 

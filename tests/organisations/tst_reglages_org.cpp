@@ -17,9 +17,8 @@ InfoDevises table(bool avecTaux)
     if (avecTaux)
         t.insert(QStringLiteral("USD"), 2800.0);
     return InfoDevises({QStringLiteral("CDF"), QStringLiteral("USD")}, t, {{QStringLiteral("CDF"), 0}},
-                       Json::array({Json{{"code", "CDF"}, {"nom", "Franc congolais"}},
-                                    Json{{"code", "EUR"}, {"nom", "Euro"}},
-                                    Json{{"code", "USD"}, {"nom", "Dollar américain"}}}));
+        Json::array({Json{{"code", "CDF"}, {"nom", "Franc congolais"}}, Json{{"code", "EUR"}, {"nom", "Euro"}},
+            Json{{"code", "USD"}, {"nom", "Dollar américain"}}}));
 }
 
 Json orgAvec()
@@ -54,12 +53,14 @@ private slots:
 
     void devises()
     {
-        const InfoDevises seule({QStringLiteral("CDF")}, {{QStringLiteral("CDF"), 1.0}}, {{QStringLiteral("CDF"), 0}}, Json::array());
+        const InfoDevises seule(
+            {QStringLiteral("CDF")}, {{QStringLiteral("CDF"), 1.0}}, {{QStringLiteral("CDF"), 0}}, Json::array());
         QCOMPARE(devises_org::paireInitiale(seule.codes), (QPair<QString, QString>("CDF", "CDF")));
         QCOMPARE(devises_org::resultat(seule, 12.5, "CDF", "CDF"), QStringLiteral("13 CDF"));
         const InfoDevises sans = table(false);
         QCOMPARE(devises_org::paireInitiale(sans.codes), (QPair<QString, QString>("USD", "CDF")));
-        QCOMPARE(devises_org::resultat(sans, 2, "USD", "CDF"), QStringLiteral("Taux manquant : définis-le ci-dessous."));
+        QCOMPARE(
+            devises_org::resultat(sans, 2, "USD", "CDF"), QStringLiteral("Taux manquant : définis-le ci-dessous."));
         QCOMPARE(devises_org::ligneTaux(sans, "USD"), QStringLiteral("1 USD = taux non défini"));
         const InfoDevises avec = table(true);
         QCOMPARE(devises_org::ligneTaux(avec, "USD"), QStringLiteral("1 USD = 2800.0 CDF"));
@@ -108,12 +109,24 @@ private slots:
         QTest::addColumn<QString>("membres");
         QTest::addColumn<QString>("multiple");
         QTest::addColumn<bool>("echeanciers");
-        QTest::newRow("avec") << "avec" << "25" << "3" << false;
-        QTest::newRow("tontine") << "tontine" << "0" << "0" << false;
-        QTest::newRow("cooperative") << "cooperative" << "0" << "0" << true;
-        QTest::newRow("microfinance") << "microfinance" << "0" << "0" << true;
-        QTest::newRow("credit_prive") << "credit_prive" << "0" << "0" << true;
-        QTest::newRow("libre") << "libre" << "0" << "0" << true;
+        QTest::newRow("avec") << "avec"
+                              << "25"
+                              << "3" << false;
+        QTest::newRow("tontine") << "tontine"
+                                 << "0"
+                                 << "0" << false;
+        QTest::newRow("cooperative") << "cooperative"
+                                     << "0"
+                                     << "0" << true;
+        QTest::newRow("microfinance") << "microfinance"
+                                      << "0"
+                                      << "0" << true;
+        QTest::newRow("credit_prive") << "credit_prive"
+                                      << "0"
+                                      << "0" << true;
+        QTest::newRow("libre") << "libre"
+                               << "0"
+                               << "0" << true;
     }
     void defauts()
     {
@@ -155,14 +168,43 @@ private slots:
         QTest::addColumn<QString>("message");
         const QStringList tous{"epargne", "credit"};
         const QString parts = QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
-        QTest::newRow("valeur vide") << tous << "" << "3" << "2" << "" << "Indique la valeur d'une part, ou désactive l'épargne en parts.";
-        QTest::newRow("sans epargne") << QStringList{} << "" << "1" << "5" << "" << "";
-        QTest::newRow("min 3 max 2") << tous << "500" << "3" << "2" << "" << parts;
-        QTest::newRow("0 0") << tous << "500" << "0" << "0" << "10" << parts;
-        QTest::newRow("-1 3") << tous << "500" << "-1" << "3" << "10" << parts;
-        QTest::newRow("0 1") << tous << "500" << "0" << "1" << "10" << "";
-        QTest::newRow("pourcentage vide") << tous << "500" << "0" << "1" << "" << "Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».";
-        QTest::newRow("sans credit") << QStringList{"epargne"} << "1,5" << "x" << "" << "" << "";
+        QTest::newRow("valeur vide") << tous << ""
+                                     << "3"
+                                     << "2"
+                                     << ""
+                                     << "Indique la valeur d'une part, ou désactive l'épargne en parts.";
+        QTest::newRow("sans epargne") << QStringList{} << ""
+                                      << "1"
+                                      << "5"
+                                      << ""
+                                      << "";
+        QTest::newRow("min 3 max 2") << tous << "500"
+                                     << "3"
+                                     << "2"
+                                     << "" << parts;
+        QTest::newRow("0 0") << tous << "500"
+                             << "0"
+                             << "0"
+                             << "10" << parts;
+        QTest::newRow("-1 3") << tous << "500"
+                              << "-1"
+                              << "3"
+                              << "10" << parts;
+        QTest::newRow("0 1") << tous << "500"
+                             << "0"
+                             << "1"
+                             << "10"
+                             << "";
+        QTest::newRow("pourcentage vide") << tous << "500"
+                                          << "0"
+                                          << "1"
+                                          << ""
+                                          << "Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».";
+        QTest::newRow("sans credit") << QStringList{"epargne"} << "1,5"
+                                     << "x"
+                                     << ""
+                                     << ""
+                                     << "";
     }
     void verifications()
     {
@@ -185,11 +227,8 @@ private slots:
     // the saved map key by key.
     void carteEnregistree()
     {
-        const Json copie = {{"code", "abc"},
-                            {"sanction_retard", {{"montant", 500}}},
-                            {"cycle_debut", "pas une date"},
-                            {"solidarite", {{"montant", 5000.0}, {"devise", "CDF"}}},
-                            {"logo", "l.png"}};
+        const Json copie = {{"code", "abc"}, {"sanction_retard", {{"montant", 500}}}, {"cycle_debut", "pas une date"},
+            {"solidarite", {{"montant", 5000.0}, {"devise", "CDF"}}}, {"logo", "l.png"}};
         FormReglages f = remplir(copie, orgAvec());
         QCOMPARE(f.solMontant, QStringLiteral("5000.0"));
         QCOMPARE(f.sanctions.size(), 1); // the legacy fine is read
@@ -208,7 +247,8 @@ private slots:
         c.devise = QStringLiteral("CDF");
         f.cas = {c};
         f.casActif = true;
-        const Json derniere = {{"code", "abc"}, {"plan_comptable", {{"571", "Caisse"}}}, {"cycle_debut", "pas une date"}};
+        const Json derniere = {
+            {"code", "abc"}, {"plan_comptable", {{"571", "Caisse"}}}, {"cycle_debut", "pas une date"}};
         const Json m = configuration(f, fusionner(copie, derniere));
 
         Json attendu = Json::object();
@@ -218,18 +258,18 @@ private slots:
         attendu["logo"] = "l.png";
         attendu["plan_comptable"] = {{"571", "Caisse"}};
         attendu["parts"] = {{"actif", true}, {"valeur", 1.5}, {"min", 1}, {"max", 5}};
-        attendu["sanctions"] = Json::array({Json{{"code", "r1"}, {"nom", u8(f.sanctions.first().nom)}, {"montant", 500.0},
-                                                 {"devise", u8(f.sanctions.first().devise)}, {"declencheur", u8(f.sanctions.first().declencheur)},
-                                                 {"gravite", u8(f.sanctions.first().gravite)}}});
+        attendu["sanctions"] = Json::array({Json{{"code", "r1"}, {"nom", u8(f.sanctions.first().nom)},
+            {"montant", 500.0}, {"devise", u8(f.sanctions.first().devise)},
+            {"declencheur", u8(f.sanctions.first().declencheur)}, {"gravite", u8(f.sanctions.first().gravite)}}});
         attendu["retard_credit"] = {{"taux_interet", nullptr}, {"mode", "aucune"}, {"taux", 4.0},
-                                    {"base", "reste_echeance"}, {"repetee", true}, {"montant", 0.0}};
+            {"base", "reste_echeance"}, {"repetee", true}, {"montant", 0.0}};
         attendu["alertes"] = {{"absences_suite", 2}, {"absences_total", 3}, {"retards_total", 3},
-                              {"epargne_manquee", 2}, {"jours_echeance", 7}};
+            {"epargne_manquee", 2}, {"jours_echeance", 7}};
         attendu["cycle_mois"] = 12;
-        attendu["regles_groupe"] = {{"membres_max", 0}, {"parts_cycle_max", -2}, {"credit_multiple", 3.0},
-                                    {"interet_mode", "fin"}};
+        attendu["regles_groupe"] = {
+            {"membres_max", 0}, {"parts_cycle_max", -2}, {"credit_multiple", 3.0}, {"interet_mode", "fin"}};
         attendu["cas_sociaux"] = {{"actif", true},
-                                  {"liste", Json::array({Json{{"code", "c1"}, {"nom", "Naissance"}, {"montant", 0.0}, {"devise", "CDF"}}})}};
+            {"liste", Json::array({Json{{"code", "c1"}, {"nom", "Naissance"}, {"montant", 0.0}, {"devise", "CDF"}}})}};
         attendu["echeanciers"] = false;
 
         QStringList cles;
@@ -258,11 +298,19 @@ private slots:
         QTest::addColumn<QString>("confirmation");
         QTest::addColumn<QString>("message");
         const QString court = QStringLiteral("Le code doit avoir au moins 4 caractères.");
-        QTest::newRow("trois lettres") << "abc" << "abc" << court;
-        QTest::newRow("espaces autour") << "  abc  " << "  abc  " << court;
-        QTest::newRow("differents") << "abcd" << "abce" << "Les deux codes ne sont pas identiques.";
-        QTest::newRow("espace oublie") << " abcd" << "abcd" << "Les deux codes ne sont pas identiques.";
-        QTest::newRow("espace devant") << " abcd" << " abcd" << "";
+        QTest::newRow("trois lettres") << "abc"
+                                       << "abc" << court;
+        QTest::newRow("espaces autour") << "  abc  "
+                                        << "  abc  " << court;
+        QTest::newRow("differents") << "abcd"
+                                    << "abce"
+                                    << "Les deux codes ne sont pas identiques.";
+        QTest::newRow("espace oublie") << " abcd"
+                                       << "abcd"
+                                       << "Les deux codes ne sont pas identiques.";
+        QTest::newRow("espace devant") << " abcd"
+                                       << " abcd"
+                                       << "";
     }
     void nouveauCode()
     {
@@ -285,12 +333,18 @@ private slots:
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QString>("montant");
         QTest::addColumn<bool>("acceptee");
-        QTest::newRow("vide") << "Retard" << "" << false;
-        QTest::newRow("zero") << "Retard" << "0" << false;
-        QTest::newRow("negatif") << "Retard" << "-5" << false;
-        QTest::newRow("texte") << "Retard" << "cinq" << false;
-        QTest::newRow("sans nom") << "   " << "500" << false;
-        QTest::newRow("virgule") << " Retard " << "1 500,5" << true;
+        QTest::newRow("vide") << "Retard"
+                              << "" << false;
+        QTest::newRow("zero") << "Retard"
+                              << "0" << false;
+        QTest::newRow("negatif") << "Retard"
+                                 << "-5" << false;
+        QTest::newRow("texte") << "Retard"
+                               << "cinq" << false;
+        QTest::newRow("sans nom") << "   "
+                                  << "500" << false;
+        QTest::newRow("virgule") << " Retard "
+                                 << "1 500,5" << true;
     }
     void sanctionSaisie()
     {
@@ -312,8 +366,10 @@ private slots:
     void listesEtSuggestions()
     {
         QList<Sanction> l;
-        auto a = std::get<Sanction>(reglages_org::sanctionSaisie(std::nullopt, "a", "retard à la réunion", "500", "USD", "retard", "normale"));
-        auto b = std::get<Sanction>(reglages_org::sanctionSaisie(std::nullopt, "b", "Bruit", "200", "CDF", "aucun", "normale"));
+        auto a = std::get<Sanction>(
+            reglages_org::sanctionSaisie(std::nullopt, "a", "retard à la réunion", "500", "USD", "retard", "normale"));
+        auto b = std::get<Sanction>(
+            reglages_org::sanctionSaisie(std::nullopt, "b", "Bruit", "200", "CDF", "aucun", "normale"));
         placer(l, a, true);
         placer(l, b, true);
         QCOMPARE(suggestionsSanctionsRestantes(l).size(), 5); // other letter case hides it
@@ -345,7 +401,7 @@ private slots:
         const auto aide = std::get<CasSocial>(reglages_org::casSaisi(std::nullopt, "c", "Décès", "50000", "CDF"));
         QCOMPARE(detailCas(aide), QStringLiteral("Aide prévue : 50000 CDF"));
         QCOMPARE(std::get<QString>(reglages_org::casSaisi(std::nullopt, "c", " ", "5", "CDF")),
-                 QStringLiteral("Indique le nom du cas social."));
+            QStringLiteral("Indique le nom du cas social."));
         QCOMPARE(suggestionsCasRestantes({aide, std::get<CasSocial>(vide)}).size(), 7);
     }
 

@@ -17,8 +17,9 @@ PersonneImport P(const char *nom, const char *tel = "", const char *email = "")
 
 Json membresExistants()
 {
-    return Json::array({Json{{"id", "m1"}, {"nom_complet", "Awa Demo"}, {"telephone", "+243 810 000 001"}, {"email", "awa@x.cd"}},
-                        Json{{"id", "m2"}, {"nom_complet", "Deo Ilunga"}, {"actif", false}}});
+    return Json::array(
+        {Json{{"id", "m1"}, {"nom_complet", "Awa Demo"}, {"telephone", "+243 810 000 001"}, {"email", "awa@x.cd"}},
+            Json{{"id", "m2"}, {"nom_complet", "Deo Ilunga"}, {"actif", false}}});
 }
 
 QList<int> coches(const Revue &r)
@@ -38,15 +39,15 @@ class TestRevueImport : public QObject
 private slots:
     void raisonsEtCoches()
     {
-        Revue r({P("Bahati K", "00243810000001"), // same last 9 digits as Awa
-                 P("Esther", "", " AWA@x.cd "),
-                 P("deo  ilunga"),                 // inactive member, still a member
-                 P("Chantal", "0990000001"),
-                 P("Chantal M", "+243990000001"), // same last 9 digits as the previous one
-                 P("Jean")},
-                membresExistants());
-        const QStringList attendu = {"Déjà membre (même téléphone)", "Déjà membre (même e-mail)", "Déjà membre (même nom)",
-                                     "", "En double dans la liste", ""};
+        Revue r(
+            {P("Bahati K", "00243810000001"), // same last 9 digits as Awa
+                P("Esther", "", " AWA@x.cd "),
+                P("deo  ilunga"), // inactive member, still a member
+                P("Chantal", "0990000001"), P("Chantal M", "+243990000001"), // same last 9 digits as the previous one
+                P("Jean")},
+            membresExistants());
+        const QStringList attendu = {"Déjà membre (même téléphone)", "Déjà membre (même e-mail)",
+            "Déjà membre (même nom)", "", "En double dans la liste", ""};
         for (int i = 0; i < r.taille(); ++i)
             QCOMPARE(r.raison(i).value_or(QString()), attendu[i]);
         QCOMPARE(coches(r), (QList<int>{3, 5}));
@@ -124,10 +125,12 @@ private slots:
     void messages()
     {
         QCOMPARE(messageCapacite(3, 5).value_or(QString()),
-                 QStringLiteral("Il reste 3 place(s) dans le groupe : décoche 2 personne(s) ou change la limite dans « Réglages protégés »."));
+            QStringLiteral(
+                "Il reste 3 place(s) dans le groupe : décoche 2 personne(s) ou change la limite dans « Réglages protégés »."));
         QVERIFY(!messageCapacite(std::nullopt, 5000));
         QVERIFY(!messageCapacite(5, 5));
-        QCOMPARE(messageArret(500, QStringLiteral("Disque plein.")), QStringLiteral("Arrêt après 500 membre(s) : Disque plein."));
+        QCOMPARE(messageArret(500, QStringLiteral("Disque plein.")),
+            QStringLiteral("Arrêt après 500 membre(s) : Disque plein."));
         QCOMPARE(messageAucunCoche(), QStringLiteral("Coche au moins une personne."));
         QCOMPARE(titrePage(40), QStringLiteral("40 personne(s) trouvée(s)"));
         QCOMPARE(libelleAjouter(3), QStringLiteral("Ajouter 3 membre(s)"));
@@ -140,18 +143,22 @@ private slots:
         QTest::addColumn<QStringList>("requis");
         QTest::addColumn<QString>("suite");
         QTest::newRow("téléphone et e-mail seulement") << QStringList{"telephone", "email"} << "";
-        QTest::newRow("défaut : domicile") << QStringList{"telephone", "email", "domicile"}
-                                            << "\n\nÀ compléter dans leur fiche (obligatoire pour ce groupe) : Domicile. Les fiches incomplètes apparaissent dans les Alertes.";
-        QTest::newRow("code inconnu tel quel") << QStringList{"sexe", "ville"}
-                                                << "\n\nÀ compléter dans leur fiche (obligatoire pour ce groupe) : Sexe, ville. Les fiches incomplètes apparaissent dans les Alertes.";
+        QTest::newRow("défaut : domicile")
+            << QStringList{"telephone", "email", "domicile"}
+            << "\n\nÀ compléter dans leur fiche (obligatoire pour ce groupe) : Domicile. Les fiches incomplètes apparaissent dans les Alertes.";
+        QTest::newRow("code inconnu tel quel")
+            << QStringList{"sexe", "ville"}
+            << "\n\nÀ compléter dans leur fiche (obligatoire pour ce groupe) : Sexe, ville. Les fiches incomplètes apparaissent dans les Alertes.";
     }
     void resume()
     {
         QFETCH(QStringList, requis);
         QFETCH(QString, suite);
         QCOMPARE(texteResume(requis),
-                 QStringLiteral("Ils reçoivent leur numéro au moment de l'envoi au serveur (tout de suite avec Internet, sinon dès que "
-                                "la connexion revient).") + suite);
+            QStringLiteral(
+                "Ils reçoivent leur numéro au moment de l'envoi au serveur (tout de suite avec Internet, sinon dès que "
+                "la connexion revient).")
+                + suite);
         QCOMPARE(titreResume(7), QStringLiteral("7 membre(s) ajouté(s)"));
     }
 
@@ -160,7 +167,7 @@ private slots:
         const Json l = lignes(QStringLiteral("o1"), {P(" Awa Demo ", "+243810000001", " a@x.cd"), P("Jean")});
         QCOMPARE(l.size(), size_t(2));
         QCOMPARE(QString::fromStdString(l[1].dump()).section(QLatin1Char(','), 1),
-                 QStringLiteral(R"("organisation_id":"o1","nom_complet":"Jean","telephone":"","email":""})"));
+            QStringLiteral(R"("organisation_id":"o1","nom_complet":"Jean","telephone":"","email":""})"));
         QCOMPARE(json::texte(l[0], "nom_complet"), QStringLiteral("Awa Demo"));
         QCOMPARE(json::texte(l[0], "email"), QStringLiteral("a@x.cd"));
         QVERIFY(json::texte(l[0], "id") != json::texte(l[1], "id"));

@@ -41,13 +41,16 @@ private slots:
         QTest::newRow("autres caractères de format") << de({0x200E, 0x202E, 0x2066, 0xE0020}) << vide;
         QTest::newRow("remplissages hangûl, braille vide") << de({0x3164, 0x115F, 0x2800}) << vide;
         QTest::newRow("200 caractères") << QString(200, QLatin1Char('a')) << correct;
-        QTest::newRow("200 caractères entre des blancs") << QStringLiteral("  ") + QString(200, QLatin1Char('a')) + de({0x200B, 0x20}) << correct;
+        QTest::newRow("200 caractères entre des blancs")
+            << QStringLiteral("  ") + QString(200, QLatin1Char('a')) + de({0x200B, 0x20}) << correct;
         QTest::newRow("201 caractères") << QString(201, QLatin1Char('a')) << long_;
         QTest::newRow("10 000 caractères") << QString(10'000, QLatin1Char('b')) << long_;
         // Outside the basic plane: one character each, not two.
-        QTest::newRow("200 idéogrammes de l'extension B") << QString::fromUcs4(std::u32string(200, U'\U00020000').data(), 200) << correct;
+        QTest::newRow("200 idéogrammes de l'extension B")
+            << QString::fromUcs4(std::u32string(200, U'\U00020000').data(), 200) << correct;
         QTest::newRow("nom ordinaire") << QStringLiteral("Awa Diallo") << correct;
-        QTest::newRow("invisible au milieu d'un nom") << QStringLiteral("Awa") + de({0x200B}) + QStringLiteral("Diallo") << correct;
+        QTest::newRow("invisible au milieu d'un nom")
+            << QStringLiteral("Awa") + de({0x200B}) + QStringLiteral("Diallo") << correct;
     }
     // Each place a name is given refuses the same names with its own words.
     void noms()
@@ -58,21 +61,25 @@ private slots:
         QCOMPARE(int(verification::verifierNom(nom)), etat);
 
         auto phrase = [&](const QString &siVide) -> QString {
-            return attendu == verification::Nom::Vide ? siVide : attendu == verification::Nom::TropLong ? kTropLong : QString();
+            return attendu == verification::Nom::Vide    ? siVide
+                : attendu == verification::Nom::TropLong ? kTropLong
+                                                         : QString();
         };
 
         membreform::Saisie s;
         s.nom = nom;
         QCOMPARE(membreform::refus(s, {}).value_or(QString()),
-                 phrase(QStringLiteral("Information obligatoire manquante : Noms complets.")));
+            phrase(QStringLiteral("Information obligatoire manquante : Noms complets.")));
         QCOMPARE(membreform::manquant(s, {}).has_value(), attendu == verification::Nom::Vide);
 
         creation::Etat e;
         e.champNom = nom;
         e.typeChoisi = Json{{"code", "avec"}};
-        QCOMPARE(creation::validerEtape(e).value_or(QString()), phrase(QStringLiteral("Indique le nom de l'organisation.")));
+        QCOMPARE(
+            creation::validerEtape(e).value_or(QString()), phrase(QStringLiteral("Indique le nom de l'organisation.")));
 
-        QCOMPARE(organisations::refusRenommage(nom).value_or(QString()), phrase(QStringLiteral("Le nom est obligatoire.")));
+        QCOMPARE(
+            organisations::refusRenommage(nom).value_or(QString()), phrase(QStringLiteral("Le nom est obligatoire.")));
 
         // The import: an invisible name gives nobody; a name past the cap is
         // shown with its reason, cannot be ticked and is never added.
@@ -120,11 +127,12 @@ private slots:
         s.nom = QStringLiteral("Awa Diallo");
         s.email = email;
         QCOMPARE(membreform::refus(s, {}).value_or(QString()),
-                 valide ? QString() : QStringLiteral("Adresse e-mail incorrecte : une seule adresse, sans virgule ni point-virgule."));
+            valide ? QString()
+                   : QStringLiteral("Adresse e-mail incorrecte : une seule adresse, sans virgule ni point-virgule."));
 
         revue_import::Revue r({{QStringLiteral("Awa Diallo"), QString(), email}}, Json::array());
         QCOMPARE(r.raison(0).value_or(QString()),
-                 valide ? QString() : QStringLiteral("E-mail incorrect (une seule adresse, sans virgule ni point-virgule)"));
+            valide ? QString() : QStringLiteral("E-mail incorrect (une seule adresse, sans virgule ni point-virgule)"));
         QCOMPARE(r.cochable(0), valide);
         QCOMPARE(r.aAjouter().size(), valide ? 1 : 0);
         // Corrected to one address, it can be ticked and added.

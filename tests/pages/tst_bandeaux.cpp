@@ -53,10 +53,12 @@ private slots:
         b.show();
         MiseAJour::info.definir(Json{{"version", "0.26.0"}, {"build", 30}});
         QVERIFY(b.isHidden());
-        MiseAJour::info.definir(Json{{"version", "0.27.0"}, {"build", 31}, {"message", "Reçus plus rapides"}, {"lien", ""}});
+        MiseAJour::info.definir(
+            Json{{"version", "0.27.0"}, {"build", 31}, {"message", "Reçus plus rapides"}, {"lien", ""}});
         QVERIFY(!b.isHidden());
-        QCOMPARE(b.texte(), QStringLiteral("Mise à jour disponible : Nuvra v0.27.0\nReçus plus rapides\nTouche ici pour la "
-                                           "télécharger."));
+        QCOMPARE(b.texte(),
+            QStringLiteral("Mise à jour disponible : Nuvra v0.27.0\nReçus plus rapides\nTouche ici pour la "
+                           "télécharger."));
         b.adjustSize();
         b.resize(420, b.sizeHint().height());
         QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(20, 10));
@@ -95,10 +97,11 @@ private slots:
     {
         contact::definirCanaux({});
         QCOMPARE(PiedFixe::ligne(), QStringLiteral("Nuvra v0.26.0 · Velmor"));
-        contact::definirCanaux({.email = QStringLiteral("aide@velmor.test"), .telephone1 = QStringLiteral("+243 81 000 0000"),
-                                .site = QStringLiteral("https://velmor.test/nuvra")});
+        contact::definirCanaux({.email = QStringLiteral("aide@velmor.test"),
+            .telephone1 = QStringLiteral("+243 81 000 0000"),
+            .site = QStringLiteral("https://velmor.test/nuvra")});
         QCOMPARE(PiedFixe::ligne(),
-                 QStringLiteral("Nuvra v0.26.0 · Velmor · aide@velmor.test · velmor.test · +243 81 000 0000"));
+            QStringLiteral("Nuvra v0.26.0 · Velmor · aide@velmor.test · velmor.test · +243 81 000 0000"));
         // The text-size preference does not reach the footer.
         PiedFixe p;
         const int hauteur = p.sizeHint().height();
@@ -145,9 +148,9 @@ private slots:
         page.show();
         const Json a = {{"id", "org-a"}};
         const Json b = {{"id", "org-b"}};
-        for (const char *id : {"org_org-a", "org_org-b"})
-        {
-            Local::ecrire(QString::fromLatin1(id), Json{{"cfg", {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}}});
+        for (const char *id : {"org_org-a", "org_org-b"}) {
+            Local::ecrire(
+                QString::fromLatin1(id), Json{{"cfg", {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}}});
             Local::marquer(QString::fromLatin1(id));
         }
         const int avant = dialogues_test::vus();
@@ -183,7 +186,8 @@ private slots:
         QWidget page;
         page.show();
         const Json a = {{"id", "org-a"}};
-        Local::ecrire(QStringLiteral("org_org-a"), Json{{"cfg", {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}}});
+        Local::ecrire(
+            QStringLiteral("org_org-a"), Json{{"cfg", {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}}});
         Local::marquer(QStringLiteral("org_org-a"));
         for (int i = 0; i < 5; ++i) {
             dialogues_test::quand(QStringLiteral("dialogueProtection"), [](QDialog *d) {

@@ -29,7 +29,7 @@ Json snapshotPageorg()
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}},
-                          Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}}});
+        Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}}});
     s["mv"] = Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 1500}, {"membre_id", "m1"}}});
     s["mods"] = Json::array({"reunions", "epargne"});
     return s;
@@ -59,9 +59,9 @@ class VueEssai : public PageVueServeur
 {
 public:
     explicit VueEssai(Json org)
-        : PageVueServeur(org, QStringLiteral("Vue"), QStringLiteral("resume_essai"), Json{{"p_org", json::texte(org, "id").toStdString()}})
-    {
-    }
+        : PageVueServeur(org, QStringLiteral("Vue"), QStringLiteral("resume_essai"),
+            Json{{"p_org", json::texte(org, "id").toStdString()}})
+    {}
     int affichages = 0;
     QCoro::Task<std::optional<Json>> demander(QString procedure, QString succes)
     {
@@ -72,7 +72,8 @@ protected:
     void afficherVue(const DonneesOrg &d, const Json &vue) override
     {
         ++affichages;
-        auto *l = new QLabel(json::texte(vue, "resume") + QStringLiteral(" · ") + QString::number(d.membres().size()), contenu());
+        auto *l = new QLabel(
+            json::texte(vue, "resume") + QStringLiteral(" · ") + QString::number(d.membres().size()), contenu());
         l->setObjectName(QStringLiteral("resume"));
         corps()->addWidget(l);
     }
@@ -83,12 +84,15 @@ class VueLignes : public PageVueServeur
 {
 public:
     explicit VueLignes(Json org)
-        : PageVueServeur(org, QStringLiteral("Lignes"),
-                         Lecture{.cle = QStringLiteral("vue_lignes_essai_o1"), .requete = []() {
-                                     return appli::db().table(QStringLiteral("membres")).select(QStringLiteral("nom_complet")).order(QStringLiteral("numero")).executer();
-                                 }})
-    {
-    }
+        : PageVueServeur(
+            org, QStringLiteral("Lignes"), Lecture{.cle = QStringLiteral("vue_lignes_essai_o1"), .requete = []() {
+                                                       return appli::db()
+                                                           .table(QStringLiteral("membres"))
+                                                           .select(QStringLiteral("nom_complet"))
+                                                           .order(QStringLiteral("numero"))
+                                                           .executer();
+                                                   }})
+    {}
     QStringList noms;
 
 protected:
@@ -118,14 +122,8 @@ class TestPageOrg : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_env = std::make_unique<EnvironnementPages>();
-    }
-    void cleanup()
-    {
-        m_env.reset();
-    }
+    void init() { m_env = std::make_unique<EnvironnementPages>(); }
+    void cleanup() { m_env.reset(); }
 
     void donnees()
     {
@@ -162,18 +160,21 @@ private slots:
         QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("page_org_base")));
 
         // A queued member shows after the reload the queue's change causes.
-        QVERIFY(attendre(p.mettre(operations::membre(QStringLiteral("o1"), Json{{"nom_complet", "Chantal"}}), QString())));
+        QVERIFY(
+            attendre(p.mettre(operations::membre(QStringLiteral("o1"), Json{{"nom_complet", "Chantal"}}), QString())));
         QTRY_VERIFY(p.noms.contains(QStringLiteral("Chantal")));
         QCOMPARE(json::texte(pages::derniereOp(), "type"), QStringLiteral("membre"));
     }
 
     void droitRefuse()
     {
-        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"mon_role", "lecteur"}}, snapshotPageorg());
+        const Json org =
+            pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"mon_role", "lecteur"}}, snapshotPageorg());
         PageEssai p(org);
         pages::montrer(&p);
         QTRY_COMPARE(p.affichages, 1);
-        QVERIFY(!attendre(p.mettre(operations::membre(QStringLiteral("o1"), Json{{"nom_complet", "X"}}), QStringLiteral("membres"))));
+        QVERIFY(!attendre(
+            p.mettre(operations::membre(QStringLiteral("o1"), Json{{"nom_complet", "X"}}), QStringLiteral("membres"))));
         QVERIFY(Local::file().empty());
     }
 
@@ -240,11 +241,13 @@ private slots:
         QTest::addColumn<bool>("horsLigne");
         QTest::addColumn<QString>("message");
         QTest::newRow("succès") << "ajouter_essai" << false << "Fait.";
-        QTest::newRow("refus du serveur") << "refuser_essai" << false
-                                          << "Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.";
-        QTest::newRow("fonction absente du serveur") << "cloturer_periode" << false
-                                                     << "Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL "
-                                                        "v0.25 dans Supabase.";
+        QTest::newRow("refus du serveur")
+            << "refuser_essai" << false
+            << "Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.";
+        QTest::newRow("fonction absente du serveur")
+            << "cloturer_periode" << false
+            << "Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL "
+               "v0.25 dans Supabase.";
         QTest::newRow("hors ligne") << "ajouter_essai" << true
                                     << "Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.";
     }
@@ -264,11 +267,11 @@ private slots:
         });
         serveur.procedure(QStringLiteral("ajouter_essai"), [](const serveur_test::Appel &a) {
             a.serveur.semer(QStringLiteral("membres"),
-                            Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "Chantal"}});
+                Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "Chantal"}});
             return Json{{"ok", true}};
         });
         serveur.procedure(QStringLiteral("refuser_essai"),
-                          [](const serveur_test::Appel &) -> Json { throw serveur_test::refus(QStringLiteral("non")); });
+            [](const serveur_test::Appel &) -> Json { throw serveur_test::refus(QStringLiteral("non")); });
         VueEssai p(org);
         pages::montrerAvecMessages(&p);
         QTRY_VERIFY(texteResume(&p).endsWith(QStringLiteral(" · 2")));
@@ -306,7 +309,9 @@ private slots:
         QFETCH(bool, dejaVue);
         ServeurInstalle serveur;
         const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
-        serveur.procedure(QStringLiteral("resume_essai"), [](const serveur_test::Appel &) { return Json{{"resume", "à jour"}}; });
+        serveur.procedure(QStringLiteral("resume_essai"), [](const serveur_test::Appel &) {
+            return Json{{"resume", "à jour"}};
+        });
         if (dejaVue) {
             VueEssai premiere(org);
             pages::montrer(&premiere);
@@ -325,13 +330,14 @@ private slots:
             QWidget *note = p.findChild<QWidget *>(QStringLiteral("copieHorsLigne"));
             QVERIFY(note);
             const QList<QLabel *> textes = note->findChildren<QLabel *>();
-            QVERIFY(std::any_of(textes.begin(), textes.end(), [](QLabel *l) { return l->text() == QLatin1String("copie hors ligne"); }));
+            QVERIFY(std::any_of(textes.begin(), textes.end(),
+                [](QLabel *l) { return l->text() == QLatin1String("copie hors ligne"); }));
             QVERIFY(pages::capturer(&p, QStringLiteral("page_vue_serveur_hors_ligne")));
             return;
         }
         QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("etatPage"))
-                    && p.findChild<QLabel *>(QStringLiteral("etatPage"))->text()
-                           == QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+            && p.findChild<QLabel *>(QStringLiteral("etatPage"))->text()
+                == QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
         QCOMPARE(p.affichages, 0);
         serveur.reprendre();
         Local::effacerHorsLigne();
@@ -363,7 +369,8 @@ private slots:
         PageEssai p(org);
         pages::montrerAvecMessages(&p);
         QTRY_COMPARE(p.affichages, 1);
-        serveur.semer("membres", Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "Chantal"}});
+        serveur.semer(
+            "membres", Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "Chantal"}});
         if (horsLigne)
             serveur.suspendre();
         QSignalSpy charges(&p, &PageOrg::chargementTermine);
@@ -402,7 +409,8 @@ private slots:
 
     void registre()
     {
-        std::unique_ptr<ui::Page> p(registre::creer(QStringLiteral("PageInconnue"), Json::object(), QStringLiteral("Tontines")));
+        std::unique_ptr<ui::Page> p(
+            registre::creer(QStringLiteral("PageInconnue"), Json::object(), QStringLiteral("Tontines")));
         QCOMPARE(p->objectName(), QStringLiteral("pageAVenir"));
         QVERIFY(p->findChild<QLabel *>(QStringLiteral("texteAVenir")));
         QVERIFY(!registre::existe(QStringLiteral("PageInconnue")));

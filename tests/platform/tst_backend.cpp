@@ -70,7 +70,10 @@ QCoro::Task<Json> noterFin(QCoro::Task<Json> tache, std::shared_ptr<bool> fini)
     }
 }
 
-std::unique_ptr<StockageSession> ailleurs() { return std::make_unique<StockageMemoire>(); }
+std::unique_ptr<StockageSession> ailleurs()
+{
+    return std::make_unique<StockageMemoire>();
+}
 
 void installerSchema(ServeurTest &serveur)
 {
@@ -99,16 +102,16 @@ void installerSchema(ServeurTest &serveur)
     serveur.table(notes);
 
     serveur.semer(QStringLiteral("types_organisation"),
-                   Json::array({Json{{"id", 1}, {"code", "avec"}, {"nom", "AVEC"}, {"ordre", 3}},
-                                Json{{"id", 2}, {"code", "tontine"}, {"nom", "Tontine"}, {"ordre", 9}}}));
+        Json::array({Json{{"id", 1}, {"code", "avec"}, {"nom", "AVEC"}, {"ordre", 3}},
+            Json{{"id", 2}, {"code", "tontine"}, {"nom", "Tontine"}, {"ordre", 9}}}));
     serveur.semer(QStringLiteral("organisations"),
-                   Json::array({Json{{"id", "o1"}, {"nom", "Bana, Mama"}, {"type_id", 1}, {"rang", 2},
-                                     {"config", Json{{"logo", "QUJD"}, {"regles", Json{{"taux", 10}}}}},
-                                     {"cree_le", "2024-05-09T10:00:00.000Z"}},
-                                Json{{"id", "o2"}, {"nom", "Kinshasa"}, {"type_id", 2}, {"rang", nullptr},
-                                     {"config", Json::object()}, {"cree_le", "2024-05-10T11:30:00.000Z"}},
-                                Json{{"id", "o3"}, {"nom", "Zongo"}, {"type_id", nullptr}, {"rang", 1},
-                                     {"config", nullptr}, {"cree_le", "2024-05-10T12:00:00.000Z"}}}));
+        Json::array({Json{{"id", "o1"}, {"nom", "Bana, Mama"}, {"type_id", 1}, {"rang", 2},
+                         {"config", Json{{"logo", "QUJD"}, {"regles", Json{{"taux", 10}}}}},
+                         {"cree_le", "2024-05-09T10:00:00.000Z"}},
+            Json{{"id", "o2"}, {"nom", "Kinshasa"}, {"type_id", 2}, {"rang", nullptr}, {"config", Json::object()},
+                {"cree_le", "2024-05-10T11:30:00.000Z"}},
+            Json{{"id", "o3"}, {"nom", "Zongo"}, {"type_id", nullptr}, {"rang", 1}, {"config", nullptr},
+                {"cree_le", "2024-05-10T12:00:00.000Z"}}}));
 }
 
 } // namespace
@@ -145,21 +148,33 @@ private slots:
     {
         QTest::addColumn<QString>("forme");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("colonnes, alias, embarque") << "embarque"
+        QTest::newRow("colonnes, alias, embarque")
+            << "embarque"
             << R"([{"id":"o1","nom":"Bana, Mama","logo":"QUJD","types_organisation":{"code":"avec","nom":"AVEC"}},)"
                R"({"id":"o2","nom":"Kinshasa","logo":null,"types_organisation":{"code":"tontine","nom":"Tontine"}},)"
                R"({"id":"o3","nom":"Zongo","logo":null,"types_organisation":null}])";
-        QTest::newRow("eq") << "eq" << R"(["o2"])";
-        QTest::newRow("in avec virgule") << "in" << R"(["o1","o3"])";
-        QTest::newRow("in avec blancs en bordure") << "inBlancs" << R"(["o4","o5"])";
-        QTest::newRow("gte sur un instant avec +") << "gte" << R"(["o2","o3"])";
-        QTest::newRow("ordre croissant, vides a la fin") << "ordre" << R"(["o3","o1","o2"])";
-        QTest::newRow("ordre decroissant, vides a la fin") << "ordreDesc" << R"(["o1","o3","o2"])";
-        QTest::newRow("range") << "range" << R"(["o2","o3"])";
-        QTest::newRow("limit") << "limit" << R"(["o1"])";
-        QTest::newRow("single") << "single" << R"({"id":"o3","nom":"Zongo"})";
-        QTest::newRow("maybeSingle sans ligne") << "maybeVide" << "null";
-        QTest::newRow("un-a-plusieurs") << "versMembres" << R"([{"id":"o1","membres":[{"id":"m1"}]}])";
+        QTest::newRow("eq") << "eq"
+                            << R"(["o2"])";
+        QTest::newRow("in avec virgule") << "in"
+                                         << R"(["o1","o3"])";
+        QTest::newRow("in avec blancs en bordure") << "inBlancs"
+                                                   << R"(["o4","o5"])";
+        QTest::newRow("gte sur un instant avec +") << "gte"
+                                                   << R"(["o2","o3"])";
+        QTest::newRow("ordre croissant, vides a la fin") << "ordre"
+                                                         << R"(["o3","o1","o2"])";
+        QTest::newRow("ordre decroissant, vides a la fin") << "ordreDesc"
+                                                           << R"(["o1","o3","o2"])";
+        QTest::newRow("range") << "range"
+                               << R"(["o2","o3"])";
+        QTest::newRow("limit") << "limit"
+                               << R"(["o1"])";
+        QTest::newRow("single") << "single"
+                                << R"({"id":"o3","nom":"Zongo"})";
+        QTest::newRow("maybeSingle sans ligne") << "maybeVide"
+                                                << "null";
+        QTest::newRow("un-a-plusieurs") << "versMembres"
+                                        << R"([{"id":"o1","membres":[{"id":"m1"}]}])";
     }
 
     void lectures()
@@ -170,16 +185,28 @@ private slots:
         auto orgs = [this] { return db->table(QStringLiteral("organisations")); };
         Json r;
         if (forme == QLatin1String("embarque"))
-            r = attendre(orgs().select(QStringLiteral("id, nom, logo:config->>logo, types_organisation(code, nom)")).executer());
+            r = attendre(
+                orgs().select(QStringLiteral("id, nom, logo:config->>logo, types_organisation(code, nom)")).executer());
         else if (forme == QLatin1String("eq"))
             r = ids(attendre(orgs().select(QStringLiteral("id")).eq(QStringLiteral("nom"), "Kinshasa").executer()));
         else if (forme == QLatin1String("in"))
-            r = ids(attendre(orgs().select(QStringLiteral("id")).in(QStringLiteral("nom"), Json::array({"Bana, Mama", "Zongo", "x(y)"})).executer()));
+            r = ids(attendre(orgs()
+                                 .select(QStringLiteral("id"))
+                                 .in(QStringLiteral("nom"), Json::array({"Bana, Mama", "Zongo", "x(y)"}))
+                                 .executer()));
         else if (forme == QLatin1String("inBlancs")) {
-            serveur->semer(QStringLiteral("organisations"), Json::array({Json{{"id", "o4"}, {"nom", "Zongo\t"}}, Json{{"id", "o5"}, {"nom", " Kinshasa"}}}));
-            r = ids(attendre(orgs().select(QStringLiteral("id")).in(QStringLiteral("nom"), Json::array({"Zongo\t", " Kinshasa"})).order(QStringLiteral("id")).executer()));
+            serveur->semer(QStringLiteral("organisations"),
+                Json::array({Json{{"id", "o4"}, {"nom", "Zongo\t"}}, Json{{"id", "o5"}, {"nom", " Kinshasa"}}}));
+            r = ids(attendre(orgs()
+                                 .select(QStringLiteral("id"))
+                                 .in(QStringLiteral("nom"), Json::array({"Zongo\t", " Kinshasa"}))
+                                 .order(QStringLiteral("id"))
+                                 .executer()));
         } else if (forme == QLatin1String("gte"))
-            r = ids(attendre(orgs().select(QStringLiteral("id")).gte(QStringLiteral("cree_le"), "2024-05-10T12:15:00+01:00").executer()));
+            r = ids(attendre(orgs()
+                                 .select(QStringLiteral("id"))
+                                 .gte(QStringLiteral("cree_le"), "2024-05-10T12:15:00+01:00")
+                                 .executer()));
         else if (forme == QLatin1String("ordre"))
             r = ids(attendre(orgs().select(QStringLiteral("id")).order(QStringLiteral("rang")).executer()));
         else if (forme == QLatin1String("ordreDesc"))
@@ -231,19 +258,21 @@ private slots:
         };
         const auto genreDelai = QString::number(int(ErreurReseau::Genre::Delai));
         retenir();
-        QCOMPARE(genreEchec(attente::echec(
-                     db->table(QStringLiteral("organisations")).select(QStringLiteral("id")).delaiTransfert(300).executer())),
-                 qMakePair(QStringLiteral("reseau"), genreDelai));
+        QCOMPARE(genreEchec(attente::echec(db->table(QStringLiteral("organisations"))
+                                               .select(QStringLiteral("id"))
+                                               .delaiTransfert(300)
+                                               .executer())),
+            qMakePair(QStringLiteral("reseau"), genreDelai));
         retenir();
         QCOMPARE(genreEchec(attente::echec(db->table(QStringLiteral("organisations"))
                                                .insert(Json{{"id", "o-lente"}, {"nom", "Lente"}})
                                                .select()
                                                .delaiTransfert(300)
                                                .executer())),
-                 qMakePair(QStringLiteral("reseau"), genreDelai));
+            qMakePair(QStringLiteral("reseau"), genreDelai));
         retenir();
         QCOMPARE(genreEchec(attente::echec(db->rpc(QStringLiteral("lente"), Json::object(), 300))),
-                 qMakePair(QStringLiteral("reseau"), genreDelai));
+            qMakePair(QStringLiteral("reseau"), genreDelai));
         serveur->relacher();
         serveur->retirerPannes();
         QCOMPARE(attendre(db->rpc(QStringLiteral("lente"), Json::object(), 300)), Json("ok"));
@@ -252,7 +281,8 @@ private slots:
     void singleSansLigneOuPlusieurs()
     {
         auto orgs = [this] { return db->table(QStringLiteral("organisations")).select(QStringLiteral("id")); };
-        QCOMPARE(genreEchec(attente::echec(orgs().eq(QStringLiteral("id"), "x").single())).second, QStringLiteral("PGRST116"));
+        QCOMPARE(genreEchec(attente::echec(orgs().eq(QStringLiteral("id"), "x").single())).second,
+            QStringLiteral("PGRST116"));
         QCOMPARE(genreEchec(attente::echec(orgs().maybeSingle())).second, QStringLiteral("PGRST116"));
     }
 
@@ -262,11 +292,15 @@ private slots:
         Json lignes = Json::array();
         for (int i = 0; i < 1000; ++i)
             lignes.push_back(Json{{"id", QStringLiteral("m%1").arg(i, 4, 10, QLatin1Char('0')).toStdString()},
-                                  {"organisation_id", "o1"}, {"numero", i + 1}});
+                {"organisation_id", "o1"}, {"numero", i + 1}});
         serveur->semer(QStringLiteral("membres"), lignes);
         auto page = [this](qint64 de) {
-            return attendre(db->table(QStringLiteral("membres")).select(QStringLiteral("id")).eq(QStringLiteral("organisation_id"), "o1")
-                                .order(QStringLiteral("numero")).range(de, de + 999).executer());
+            return attendre(db->table(QStringLiteral("membres"))
+                                .select(QStringLiteral("id"))
+                                .eq(QStringLiteral("organisation_id"), "o1")
+                                .order(QStringLiteral("numero"))
+                                .range(de, de + 999)
+                                .executer());
         };
         const Json premiere = page(0);
         QCOMPARE(premiere.size(), size_t(1000));
@@ -284,11 +318,16 @@ private slots:
         QTest::addColumn<bool>("connecte");
         QTest::addColumn<int>("lignes");
         QTest::addColumn<qint64>("total");
-        QTest::newRow("une page de deux sur trois") << "organisations" << "" << false << 2 << qint64(3);
-        QTest::newRow("filtre") << "organisations" << "nom=Kinshasa" << false << 1 << qint64(1);
-        QTest::newRow("aucune ligne") << "organisations" << "nom=Inconnue" << false << 0 << qint64(0);
-        QTest::newRow("les notes de l'auteur seules") << "notes" << "" << true << 2 << qint64(3);
-        QTest::newRow("aucune note sans connexion") << "notes" << "" << false << 0 << qint64(0);
+        QTest::newRow("une page de deux sur trois") << "organisations"
+                                                    << "" << false << 2 << qint64(3);
+        QTest::newRow("filtre") << "organisations"
+                                << "nom=Kinshasa" << false << 1 << qint64(1);
+        QTest::newRow("aucune ligne") << "organisations"
+                                      << "nom=Inconnue" << false << 0 << qint64(0);
+        QTest::newRow("les notes de l'auteur seules") << "notes"
+                                                      << "" << true << 2 << qint64(3);
+        QTest::newRow("aucune note sans connexion") << "notes"
+                                                    << "" << false << 0 << qint64(0);
     }
     void totalDesLignes()
     {
@@ -317,42 +356,63 @@ private slots:
     {
         auto membres = [this] { return db->table(QStringLiteral("membres")); };
         // Insert, rows returned.
-        const Json inseres = attendre(membres().insert(Json::array({Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom", "Ada"}},
-                                                                     Json{{"id", "b"}, {"organisation_id", "o1"}, {"numero", 2}}}))
-                                          .select(QStringLiteral("id, nom")).executer());
+        const Json inseres = attendre(
+            membres()
+                .insert(Json::array({Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom", "Ada"}},
+                    Json{{"id", "b"}, {"organisation_id", "o1"}, {"numero", 2}}}))
+                .select(QStringLiteral("id, nom"))
+                .executer());
         QCOMPARE(qs(inseres.dump()), QStringLiteral(R"([{"id":"a","nom":"Ada"},{"id":"b","nom":null}])"));
         const Journal j = serveur->journal().last();
         QCOMPARE(j.entetes.value(QStringLiteral("content-profile")), QStringLiteral("nuvra"));
         QVERIFY(j.entetes.value(QStringLiteral("prefer")).contains(QStringLiteral("return=representation")));
 
         // Insert without select: nothing read back.
-        QCOMPARE(attendre(membres().insert(Json{{"id", "c"}, {"organisation_id", "o2"}, {"numero", 1}}).executer()), Json::array());
-        QVERIFY(serveur->journal().last().entetes.value(QStringLiteral("prefer")).contains(QStringLiteral("return=minimal")));
+        QCOMPARE(attendre(membres().insert(Json{{"id", "c"}, {"organisation_id", "o2"}, {"numero", 1}}).executer()),
+            Json::array());
+        QVERIFY(serveur->journal()
+                    .last()
+                    .entetes.value(QStringLiteral("prefer"))
+                    .contains(QStringLiteral("return=minimal")));
 
         // Upsert ignoring duplicates: a second one of the same id changes nothing.
         const Json ignore = Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom", "Autre"}};
-        QCOMPARE(attendre(membres().upsert(ignore, Requete::Doublons::Ignorer).select(QStringLiteral("id")).executer()), Json::array());
+        QCOMPARE(attendre(membres().upsert(ignore, Requete::Doublons::Ignorer).select(QStringLiteral("id")).executer()),
+            Json::array());
         QCOMPARE(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "a")[0]["nom"], Json("Ada"));
 
         // Upsert merging: the row takes the new values; a new row is added.
-        const Json fusion = attendre(membres().upsert(Json::array({Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom", "Ada K."}},
-                                                                   Json{{"id", "d"}, {"organisation_id", "o1"}, {"numero", 4}, {"nom", "Dan"}}}))
-                                         .select(QStringLiteral("id, nom")).executer());
+        const Json fusion = attendre(
+            membres()
+                .upsert(Json::array({Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom", "Ada K."}},
+                    Json{{"id", "d"}, {"organisation_id", "o1"}, {"numero", 4}, {"nom", "Dan"}}}))
+                .select(QStringLiteral("id, nom"))
+                .executer());
         QCOMPARE(qs(fusion.dump()), QStringLiteral(R"([{"id":"a","nom":"Ada K."},{"id":"d","nom":"Dan"}])"));
         QCOMPARE(serveur->lignes(QStringLiteral("membres")).size(), size_t(4));
 
         // Upsert merging on another key.
-        attendre(membres().upsert(Json{{"id", "zz"}, {"organisation_id", "o2"}, {"numero", 1}, {"nom", "Cy"}}, Requete::Doublons::Fusionner,
-                                  QStringLiteral("organisation_id, numero")).executer());
+        attendre(membres()
+                     .upsert(Json{{"id", "zz"}, {"organisation_id", "o2"}, {"numero", 1}, {"nom", "Cy"}},
+                         Requete::Doublons::Fusionner, QStringLiteral("organisation_id, numero"))
+                     .executer());
         QCOMPARE(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("nom"), "Cy")[0]["id"], Json("zz"));
         QVERIFY(serveur->journal().last().requete.contains(QStringLiteral("on_conflict=organisation_id,numero")));
 
         // Update and delete, ids returned.
-        QCOMPARE(attendre(membres().update(Json{{"statut", "actif"}}).eq(QStringLiteral("organisation_id"), "o1").select(QStringLiteral("id")).executer()),
-                 json::decoder(std::string(R"([{"id":"a"},{"id":"b"},{"id":"d"}])")));
+        QCOMPARE(attendre(membres()
+                              .update(Json{{"statut", "actif"}})
+                              .eq(QStringLiteral("organisation_id"), "o1")
+                              .select(QStringLiteral("id"))
+                              .executer()),
+            json::decoder(std::string(R"([{"id":"a"},{"id":"b"},{"id":"d"}])")));
         QCOMPARE(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("statut"), "actif").size(), size_t(3));
-        QCOMPARE(attendre(membres().supprimer().in(QStringLiteral("id"), Json::array({"b", "d"})).select(QStringLiteral("id")).executer()),
-                 json::decoder(std::string(R"([{"id":"b"},{"id":"d"}])")));
+        QCOMPARE(attendre(membres()
+                              .supprimer()
+                              .in(QStringLiteral("id"), Json::array({"b", "d"}))
+                              .select(QStringLiteral("id"))
+                              .executer()),
+            json::decoder(std::string(R"([{"id":"b"},{"id":"d"}])")));
         QCOMPARE(ids(serveur->lignes(QStringLiteral("membres"))), json::decoder(std::string(R"(["a","zz"])")));
     }
 
@@ -361,14 +421,16 @@ private slots:
         serveur->procedure(QStringLiteral("additionner"), [](const Appel &a) {
             if (!a.parametres.contains("p_a"))
                 throw ErreurSql{QStringLiteral("P0001"), QStringLiteral("p_a manquant")};
-            return Json{{"somme", a.parametres["p_a"].get<int>() + a.parametres["p_b"].get<int>()}, {"par", u8(a.utilisateur)}};
+            return Json{
+                {"somme", a.parametres["p_a"].get<int>() + a.parametres["p_b"].get<int>()}, {"par", u8(a.utilisateur)}};
         });
         attendre(db->connecter(QStringLiteral("ada@exemple.cd"), QStringLiteral("secret123")));
         const Json r = attendre(db->rpc(QStringLiteral("additionner"), Json{{"p_a", 2}, {"p_b", 40}}));
         QCOMPARE(r, (Json{{"somme", 42}, {"par", u8(uid)}}));
         QCOMPARE(genreEchec(attente::echec(db->rpc(QStringLiteral("additionner"), Json::object()))),
-                 qMakePair(QStringLiteral("backend"), QStringLiteral("P0001")));
-        QCOMPARE(genreEchec(attente::echec(db->rpc(QStringLiteral("absente")))), qMakePair(QStringLiteral("backend"), QStringLiteral("PGRST202")));
+            qMakePair(QStringLiteral("backend"), QStringLiteral("P0001")));
+        QCOMPARE(genreEchec(attente::echec(db->rpc(QStringLiteral("absente")))),
+            qMakePair(QStringLiteral("backend"), QStringLiteral("PGRST202")));
     }
 
     // A read asked as a block of rows gives the rows the list gives, each
@@ -389,8 +451,10 @@ private slots:
         nom += "\u00e9";
         for (int i = 0; i < lignes; ++i)
             serveur->semer(QStringLiteral("membres"),
-                           Json{{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i + 1}, {"nom_complet", nom}});
-        const auto requete = [this] { return db->table(QStringLiteral("membres")).select().order(QStringLiteral("numero")); };
+                Json{{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i + 1}, {"nom_complet", nom}});
+        const auto requete = [this] {
+            return db->table(QStringLiteral("membres")).select().order(QStringLiteral("numero"));
+        };
         const Json liste = attendre(requete().executer());
         const Json bloc = attendre(requete().enBloc().executer());
         QVERIFY(compact::estBloc(bloc));
@@ -410,19 +474,43 @@ private slots:
         QTest::addColumn<QString>("code");
         const QString refus = QString::number(int(ErreurReseau::Genre::Refus));
         const QString coupure = QString::number(int(ErreurReseau::Genre::Coupure));
-        QTest::newRow("cle primaire") << "pkey" << "backend" << "23505";
-        QTest::newRow("contrainte unique") << "unique" << "backend" << "23505";
-        QTest::newRow("cle etrangere") << "fkey" << "backend" << "23503";
-        QTest::newRow("suppression referencee") << "fkeySuppr" << "backend" << "23503";
-        QTest::newRow("securite des lignes") << "rls" << "backend" << "42501";
-        QTest::newRow("503 sans corps") << "503" << "backend" << "503";
-        QTest::newRow("code donne") << "code" << "backend" << "PGRST301";
-        QTest::newRow("table absente") << "table" << "backend" << "PGRST205";
-        QTest::newRow("corps illisible") << "malforme" << "decodage" << "";
-        QTest::newRow("coupure en cours de reponse") << "coupure" << "reseau" << coupure;
-        QTest::newRow("connexion refusee") << "refus" << "reseau" << refus;
-        QTest::newRow("delai depasse") << "delai" << "delai" << "";
-        QTest::newRow("mot de passe faux") << "auth" << "auth" << "Invalid login credentials";
+        QTest::newRow("cle primaire") << "pkey"
+                                      << "backend"
+                                      << "23505";
+        QTest::newRow("contrainte unique") << "unique"
+                                           << "backend"
+                                           << "23505";
+        QTest::newRow("cle etrangere") << "fkey"
+                                       << "backend"
+                                       << "23503";
+        QTest::newRow("suppression referencee") << "fkeySuppr"
+                                                << "backend"
+                                                << "23503";
+        QTest::newRow("securite des lignes") << "rls"
+                                             << "backend"
+                                             << "42501";
+        QTest::newRow("503 sans corps") << "503"
+                                        << "backend"
+                                        << "503";
+        QTest::newRow("code donne") << "code"
+                                    << "backend"
+                                    << "PGRST301";
+        QTest::newRow("table absente") << "table"
+                                       << "backend"
+                                       << "PGRST205";
+        QTest::newRow("corps illisible") << "malforme"
+                                         << "decodage"
+                                         << "";
+        QTest::newRow("coupure en cours de reponse") << "coupure"
+                                                     << "reseau" << coupure;
+        QTest::newRow("connexion refusee") << "refus"
+                                           << "reseau" << refus;
+        QTest::newRow("delai depasse") << "delai"
+                                       << "delai"
+                                       << "";
+        QTest::newRow("mot de passe faux") << "auth"
+                                           << "auth"
+                                           << "Invalid login credentials";
     }
 
     void echecs()
@@ -436,15 +524,17 @@ private slots:
         std::exception_ptr e;
         QString message;
         if (cas == QLatin1String("pkey") || cas == QLatin1String("unique") || cas == QLatin1String("fkey")) {
-            const Json l = cas == QLatin1String("pkey")     ? Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 9}}
-                           : cas == QLatin1String("unique") ? Json{{"id", "m2"}, {"organisation_id", "o1"}, {"numero", 1}}
-                                                            : Json{{"id", "m3"}, {"organisation_id", "inconnue"}, {"numero", 1}};
+            const Json l = cas == QLatin1String("pkey") ? Json{{"id", "m1"}, {"organisation_id", "o1"}, {"numero", 9}}
+                : cas == QLatin1String("unique")        ? Json{{"id", "m2"}, {"organisation_id", "o1"}, {"numero", 1}}
+                                                 : Json{{"id", "m3"}, {"organisation_id", "inconnue"}, {"numero", 1}};
             e = attente::echec(inserer(l));
         } else if (cas == QLatin1String("fkeySuppr")) {
-            e = attente::echec(db->table(QStringLiteral("organisations")).supprimer().eq(QStringLiteral("id"), "o1").executer());
+            e = attente::echec(
+                db->table(QStringLiteral("organisations")).supprimer().eq(QStringLiteral("id"), "o1").executer());
         } else if (cas == QLatin1String("rls")) {
             attendre(db->connecter(QStringLiteral("ada@exemple.cd"), QStringLiteral("secret123")));
-            e = attente::echec(db->table(QStringLiteral("notes")).insert(Json{{"id", 1}, {"auteur", "quelqu'un d'autre"}}).executer());
+            e = attente::echec(
+                db->table(QStringLiteral("notes")).insert(Json{{"id", 1}, {"auteur", "quelqu'un d'autre"}}).executer());
         } else if (cas == QLatin1String("503")) {
             serveur->injecter({Panne::Genre::Statut, 503});
             e = attente::echec(lire());
@@ -474,10 +564,13 @@ private slots:
             serveur->injecter(p);
             auto fini = std::make_shared<bool>(false);
             e = attente::echec(asynchrone::avecDelai<Json>(
-                [inserer, fini] { return noterFin(inserer(Json{{"id", "m9"}, {"organisation_id", "o1"}, {"numero", 9}}), fini); }, 50,
-                QStringLiteral("hors ligne")));
+                [inserer, fini] {
+                    return noterFin(inserer(Json{{"id", "m9"}, {"organisation_id", "o1"}, {"numero", 9}}), fini);
+                },
+                50, QStringLiteral("hors ligne")));
             // (On a loaded machine the request may reach the server after the time-out.)
-            QTRY_COMPARE_WITH_TIMEOUT(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "m9").size(), size_t(1), NUVRA_ATTENTE_MS);
+            QTRY_COMPARE_WITH_TIMEOUT(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "m9").size(),
+                size_t(1), NUVRA_ATTENTE_MS);
             // The late answer still ends the request.
             QTRY_VERIFY_WITH_TIMEOUT(*fini, NUVRA_ATTENTE_MS);
         } else if (cas == QLatin1String("auth")) {
@@ -503,7 +596,8 @@ private slots:
     {
         QSignalSpy etats(db.get(), &Backend::etatAuth);
         // Sign-up with metadata and a session.
-        const ReponseInscription r = attendre(db->inscrire(QStringLiteral("bea@exemple.cd"), QStringLiteral("motdepasse"), Json{{"nom", "Béa"}}));
+        const ReponseInscription r = attendre(
+            db->inscrire(QStringLiteral("bea@exemple.cd"), QStringLiteral("motdepasse"), Json{{"nom", "Béa"}}));
         QVERIFY(r.session.has_value());
         QCOMPARE(db->utilisateur()->email, QStringLiteral("bea@exemple.cd"));
         QCOMPARE(db->utilisateur()->metadonnees["nom"], Json("Béa"));
@@ -515,11 +609,14 @@ private slots:
         // Sign-up of an address to confirm: a user, no session.
         serveur->confirmationEmail = true;
         Backend autre(serveur->reglages(), ailleurs());
-        const ReponseInscription sans = attendre(autre.inscrire(QStringLiteral("cy@exemple.cd"), QStringLiteral("motdepasse")));
+        const ReponseInscription sans =
+            attendre(autre.inscrire(QStringLiteral("cy@exemple.cd"), QStringLiteral("motdepasse")));
         QVERIFY(!sans.session.has_value());
         QVERIFY(!sans.utilisateur.id.isEmpty());
-        QCOMPARE(genreEchec(attente::echec(autre.connecter(QStringLiteral("cy@exemple.cd"), QStringLiteral("motdepasse")))).second,
-                 QStringLiteral("Email not confirmed"));
+        QCOMPARE(
+            genreEchec(attente::echec(autre.connecter(QStringLiteral("cy@exemple.cd"), QStringLiteral("motdepasse"))))
+                .second,
+            QStringLiteral("Email not confirmed"));
 
         // Sign-out of this device forgets the session and says so.
         attendre(db->deconnecter());
@@ -533,7 +630,8 @@ private slots:
         QVERIFY(db->utilisateur()->anonyme);
         QCOMPARE(db->utilisateur()->metadonnees["appareil"], Json("T1"));
         serveur->anonymesPermis = false;
-        QCOMPARE(genreEchec(attente::echec(db->connecterAnonyme())).second, QStringLiteral("Anonymous sign-ins are disabled"));
+        QCOMPARE(genreEchec(attente::echec(db->connecterAnonyme())).second,
+            QStringLiteral("Anonymous sign-ins are disabled"));
     }
 
     void recuperationEtModification()
@@ -541,13 +639,15 @@ private slots:
         attendre(db->demanderCodeRecuperation(QStringLiteral("ada@exemple.cd")));
         const QString code = serveur->dernierCode(QStringLiteral("ada@exemple.cd"));
         QCOMPARE(code.size(), 6);
-        QCOMPARE(genreEchec(attente::echec(db->verifierCode(QStringLiteral("ada@exemple.cd"), QStringLiteral("000000") == code ? "111111" : "000000"))).first,
-                 QStringLiteral("auth"));
+        QCOMPARE(genreEchec(attente::echec(db->verifierCode(QStringLiteral("ada@exemple.cd"),
+                                QStringLiteral("000000") == code ? "111111" : "000000")))
+                     .first,
+            QStringLiteral("auth"));
         attendre(db->verifierCode(QStringLiteral("ada@exemple.cd"), code));
         QCOMPARE(db->utilisateur()->id, uid);
         // A code serves once.
         QCOMPARE(genreEchec(attente::echec(db->verifierCode(QStringLiteral("ada@exemple.cd"), code))).second,
-                 QStringLiteral("Token has expired or is invalid"));
+            QStringLiteral("Token has expired or is invalid"));
 
         ChangementsUtilisateur c;
         c.motDePasse = QStringLiteral("nouveau456");
@@ -559,7 +659,7 @@ private slots:
         attendre(autre.connecter(QStringLiteral("ada@exemple.cd"), QStringLiteral("nouveau456")));
         c.metadonnees.reset();
         QCOMPARE(genreEchec(attente::echec(db->modifierUtilisateur(c))).second,
-                 QStringLiteral("New password should be different from the old password."));
+            QStringLiteral("New password should be different from the old password."));
     }
 
     // An expired token is refreshed once before the requests that need it,
@@ -588,7 +688,7 @@ private slots:
         attendre(db->deconnecter(Backend::Portee::Autres));
         QVERIFY(db->session().has_value());
         QCOMPARE(genreEchec(attente::echec(autreAppareil.rafraichirSession())).second,
-                 QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+            QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
         QVERIFY(!autreAppareil.session()); // a refused refresh signs out
         attendre(db->rafraichirSession());
         // Without a network, this device is still signed out; ending every session is not.

@@ -18,13 +18,14 @@ private slots:
         QTest::addColumn<QByteArray>("fonction");
         QTest::addColumn<bool>("disponible");
         QTest::addColumn<QString>("sentence"); // empty: the function is found
-        QTest::newRow("présente") << QStringList{QStringLiteral("zip"), QStringLiteral("libzip")} << QByteArray("zip_libzip_version")
-                                  << true << QString();
+        QTest::newRow("présente") << QStringList{QStringLiteral("zip"), QStringLiteral("libzip")}
+                                  << QByteArray("zip_libzip_version") << true << QString();
         QTest::newRow("second nom") << QStringList{QStringLiteral("nuvra-absente"), QStringLiteral("zip")}
                                     << QByteArray("zip_libzip_version") << true << QString();
-        QTest::newRow("absente") << QStringList{QStringLiteral("nuvra-absente")} << QByteArray("zip_libzip_version") << false
-                                 << QStringLiteral("La bibliothèque des archives ZIP est absente de cet appareil (nuvra-absente) : "
-                                                   "réinstallez Nuvra.");
+        QTest::newRow("absente")
+            << QStringList{QStringLiteral("nuvra-absente")} << QByteArray("zip_libzip_version") << false
+            << QStringLiteral("La bibliothèque des archives ZIP est absente de cet appareil (nuvra-absente) : "
+                              "réinstallez Nuvra.");
         QTest::newRow("fonction absente")
             << QStringList{QStringLiteral("zip")} << QByteArray("zip_nuvra_absente") << true
             << QStringLiteral("La bibliothèque des archives ZIP installée sur cet appareil est trop ancienne (zip sans "

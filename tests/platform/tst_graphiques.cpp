@@ -33,14 +33,15 @@ private slots:
         QTest::newRow("0, 0, 0 : parts égales")
             << QList<double>{0, 0, 0}
             << Arcs{{0, -pi / 2, 2 * pi / 3 - 0.05}, {1, -pi / 2 + 2 * pi / 3, 2 * pi / 3 - 0.05},
-                    {2, -pi / 2 + 4 * pi / 3, 2 * pi / 3 - 0.05}};
+                   {2, -pi / 2 + 4 * pi / 3, 2 * pi / 3 - 0.05}};
         QTest::newRow("5 et −3 : un seul arc") << QList<double>{5, -3} << Arcs{{0, -pi / 2, 2 * pi - 0.05}};
         QTest::newRow("une valeur") << QList<double>{7} << Arcs{{0, -pi / 2, 2 * pi - 0.05}};
         QTest::newRow("aucune valeur") << QList<double>{} << Arcs{};
         // 0.01 rad exactly is not drawn; 0.06 rad gets the minimum sweep.
-        QTest::newRow("segment de 0,01 rad") << QList<double>{0.01, 2 * pi - 0.01} << Arcs{{1, -pi / 2 + 0.01, 2 * pi - 0.06}};
-        QTest::newRow("balayage minimum") << QList<double>{0.06, 2 * pi - 0.06}
-                                          << Arcs{{0, -pi / 2, 0.02}, {1, -pi / 2 + 0.06, 2 * pi - 0.11}};
+        QTest::newRow("segment de 0,01 rad")
+            << QList<double>{0.01, 2 * pi - 0.01} << Arcs{{1, -pi / 2 + 0.01, 2 * pi - 0.06}};
+        QTest::newRow("balayage minimum")
+            << QList<double>{0.06, 2 * pi - 0.06} << Arcs{{0, -pi / 2, 0.02}, {1, -pi / 2 + 0.06, 2 * pi - 0.11}};
     }
     void anneau()
     {
@@ -50,7 +51,8 @@ private slots:
         QCOMPARE(r.size(), attendu.size());
         for (qsizetype i = 0; i < r.size(); ++i)
             for (int k = 0; k < 3; ++k)
-                QVERIFY2(std::abs(r[i][k] - attendu[i][k]) < 1e-9, qPrintable(QStringLiteral("arc %1, champ %2").arg(i).arg(k)));
+                QVERIFY2(std::abs(r[i][k] - attendu[i][k]) < 1e-9,
+                    qPrintable(QStringLiteral("arc %1, champ %2").arg(i).arg(k)));
     }
 
     void anglesQt()

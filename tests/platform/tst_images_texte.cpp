@@ -8,8 +8,14 @@
 #include <QtTest>
 
 namespace {
-QByteArray octetsDe(const QString &texte) { return QByteArray::fromBase64(texte.toLatin1()); }
-QString texteImage(const QByteArray &octets) { return QString::fromLatin1(octets.toBase64()); }
+QByteArray octetsDe(const QString &texte)
+{
+    return QByteArray::fromBase64(texte.toLatin1());
+}
+QString texteImage(const QByteArray &octets)
+{
+    return QString::fromLatin1(octets.toBase64());
+}
 QByteArray formatDe(const QByteArray &octets)
 {
     QBuffer b;
@@ -87,7 +93,8 @@ private slots:
                 QCOMPARE(r.texte.size(), 266668);
         } else {
             QVERIFY(r.texte.isEmpty());
-            QCOMPARE(organisations::messageImage(r.issue), QStringLiteral("Image trop lourde. Choisis-en une plus petite."));
+            QCOMPARE(
+                organisations::messageImage(r.issue), QStringLiteral("Image trop lourde. Choisis-en une plus petite."));
         }
     }
 
@@ -98,19 +105,20 @@ private slots:
         QTest::addColumn<QSize>("taille");
         QTest::addColumn<QByteArray>("format");
         using I = organisations::IssueImage;
-        QTest::newRow("grande photo réduite à 400") << images_test::image(1600, 800, Qt::blue, "jpeg") << int(I::Acceptee)
-                                                   << QSize(400, 200) << QByteArray("jpeg");
-        QTest::newRow("petite image gardée à sa taille") << images_test::image(120, 90) << int(I::Acceptee) << QSize(120, 90)
-                                                        << QByteArray("jpeg");
-        QTest::newRow("logo transparent reste png") << images_test::image(300, 300, QColor(0, 0, 0, 0)) << int(I::Acceptee)
-                                                   << QSize(300, 300) << QByteArray("png");
+        QTest::newRow("grande photo réduite à 400") << images_test::image(1600, 800, Qt::blue, "jpeg")
+                                                    << int(I::Acceptee) << QSize(400, 200) << QByteArray("jpeg");
+        QTest::newRow("petite image gardée à sa taille")
+            << images_test::image(120, 90) << int(I::Acceptee) << QSize(120, 90) << QByteArray("jpeg");
+        QTest::newRow("logo transparent reste png") << images_test::image(300, 300, QColor(0, 0, 0, 0))
+                                                    << int(I::Acceptee) << QSize(300, 300) << QByteArray("png");
         QTest::newRow("pas une image") << QByteArray("%PDF-1.4 ...") << int(I::Illisible) << QSize() << QByteArray();
-        QTest::newRow("50 000 x 50 000 annoncés") << images_test::pngDeclarant(50000, 50000) << int(I::TropGrande) << QSize()
-                                                 << QByteArray();
+        QTest::newRow("50 000 x 50 000 annoncés")
+            << images_test::pngDeclarant(50000, 50000) << int(I::TropGrande) << QSize() << QByteArray();
         QTest::newRow("20 000 x 20 000") << images_test::pngDeclarant(20000, 20000) << int(I::TropGrande) << QSize()
-                                        << QByteArray();
+                                         << QByteArray();
         const QByteArray photo = images_test::photo(400, 300, "jpeg");
-        QTest::newRow("moitié d'une photo") << photo.left(photo.size() / 2) << int(I::Illisible) << QSize() << QByteArray();
+        QTest::newRow("moitié d'une photo")
+            << photo.left(photo.size() / 2) << int(I::Illisible) << QSize() << QByteArray();
         const QByteArray png = images_test::photo(400, 300, "png");
         QTest::newRow("png sans sa fin") << png.chopped(4) << int(I::Illisible) << QSize() << QByteArray();
     }
@@ -140,7 +148,8 @@ private slots:
         QTest::addColumn<QString>("message");
         using I = organisations::IssueImage;
         QTest::newRow("acceptée") << int(I::Acceptee) << QString();
-        QTest::newRow("trop lourde") << int(I::TropLourde) << QStringLiteral("Image trop lourde. Choisis-en une plus petite.");
+        QTest::newRow("trop lourde") << int(I::TropLourde)
+                                     << QStringLiteral("Image trop lourde. Choisis-en une plus petite.");
         QTest::newRow("trop grande") << int(I::TropGrande)
                                      << QStringLiteral("Image trop grande : choisis-en une de moins de 40 mégapixels.");
         QTest::newRow("illisible") << int(I::Illisible) << QStringLiteral("Impossible d'ouvrir l'image.");
@@ -197,7 +206,8 @@ private slots:
         b.open(QIODevice::WriteOnly);
         bruit.save(&b, "png");
         QCOMPARE(organisations::preparerImage(png, {.qualite = 100}).issue, organisations::IssueImage::TropLourde);
-        QCOMPARE(organisations::preparerImage(png, {.qualite = 40, .taille = 200}).issue, organisations::IssueImage::Acceptee);
+        QCOMPARE(organisations::preparerImage(png, {.qualite = 40, .taille = 200}).issue,
+            organisations::IssueImage::Acceptee);
     }
 
     // The file's size is looked at before it is read: a sparse file of
@@ -212,7 +222,7 @@ private slots:
         f.close();
         QCOMPARE(organisations::imageDuFichier(enorme, {}).issue, organisations::IssueImage::TropLourde);
         QCOMPARE(organisations::imageDuFichier(dossier.filePath(QStringLiteral("absent.png")), {}).issue,
-                 organisations::IssueImage::Illisible);
+            organisations::IssueImage::Illisible);
         const QString bon = dossier.filePath(QStringLiteral("logo.png"));
         QFile g(bon);
         QVERIFY(g.open(QIODevice::WriteOnly));

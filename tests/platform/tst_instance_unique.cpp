@@ -50,12 +50,15 @@ private slots:
         QTRY_COMPARE(appels.size(), 1);
         seconde->waitForFinished(60000);
         // A process on another store is not concerned.
-        std::unique_ptr<QProcess> ailleurs(lancer(QStringLiteral("--seconde"), d.filePath(QStringLiteral("autre.sqlite"))));
+        std::unique_ptr<QProcess> ailleurs(
+            lancer(QStringLiteral("--seconde"), d.filePath(QStringLiteral("autre.sqlite"))));
         QCOMPARE(ligne(*ailleurs), QStringLiteral("prise"));
         ailleurs->waitForFinished(60000);
         QCOMPARE(appels.size(), 1);
-        QVERIFY(InstanceUnique::nomCanal(chemin) != InstanceUnique::nomCanal(d.filePath(QStringLiteral("autre.sqlite"))));
-        QCOMPARE(InstanceUnique::nomCanal(chemin), InstanceUnique::nomCanal(d.filePath(QStringLiteral("./preferences.sqlite"))));
+        QVERIFY(
+            InstanceUnique::nomCanal(chemin) != InstanceUnique::nomCanal(d.filePath(QStringLiteral("autre.sqlite"))));
+        QCOMPARE(InstanceUnique::nomCanal(chemin),
+            InstanceUnique::nomCanal(d.filePath(QStringLiteral("./preferences.sqlite"))));
     }
 
     // The process holding the store is killed: its lock stays on disk, and

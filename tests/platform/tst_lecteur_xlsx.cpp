@@ -37,24 +37,27 @@ QByteArray archive(const Parties &parties)
     return octets;
 }
 
-const QByteArray kNs = "xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main' xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
+const QByteArray kNs =
+    "xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main' xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
 const QByteArray kR = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 
 // A workbook of one sheet whose <sheetData> holds `lignes`.
 QByteArray classeur(const QByteArray &lignes, const QByteArray &partages = {}, const QByteArray &feuilleEntiere = {})
 {
     Parties p{
-        {QStringLiteral("xl/workbook.xml"), "<workbook " + kNs + "><sheets><sheet name='A' sheetId='1' r:id='rId1'/></sheets></workbook>"},
+        {QStringLiteral("xl/workbook.xml"),
+            "<workbook " + kNs + "><sheets><sheet name='A' sheetId='1' r:id='rId1'/></sheets></workbook>"},
         {QStringLiteral("xl/_rels/workbook.xml.rels"),
-         "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' Type='" + kR +
-             "worksheet' Target='worksheets/sheet1.xml'/><Relationship Id='rId2' Type='" + kR +
-             "sharedStrings' Target='sharedStrings.xml'/></Relationships>"},
+            "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'><Relationship Id='rId1' Type='"
+                + kR + "worksheet' Target='worksheets/sheet1.xml'/><Relationship Id='rId2' Type='" + kR
+                + "sharedStrings' Target='sharedStrings.xml'/></Relationships>"},
         {QStringLiteral("xl/worksheets/sheet1.xml"),
-         feuilleEntiere.isEmpty() ? "<worksheet " + kNs + "><sheetData>" + lignes + "</sheetData></worksheet>" : feuilleEntiere},
+            feuilleEntiere.isEmpty() ? "<worksheet " + kNs + "><sheetData>" + lignes + "</sheetData></worksheet>"
+                                     : feuilleEntiere},
     };
     if (!partages.isEmpty())
         p << qMakePair(QStringLiteral("xl/sharedStrings.xml"),
-                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + partages + "</sst>");
+            "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + partages + "</sst>");
     return archive(p);
 }
 
@@ -78,7 +81,8 @@ QByteArray classeurStocke(const QByteArray &lignes)
         zip_fread(f, contenu.data(), st.size);
         zip_fclose(f);
         contenus << contenu;
-        const zip_int64_t k = zip_file_add(z, st.name, zip_source_buffer(z, contenus.last().constData(), st.size, 0), 0);
+        const zip_int64_t k =
+            zip_file_add(z, st.name, zip_source_buffer(z, contenus.last().constData(), st.size, 0), 0);
         zip_set_file_compression(z, zip_uint64_t(k), ZIP_CM_STORE, 0);
     }
     zip_close(z);
@@ -127,24 +131,38 @@ private slots:
         QTest::addColumn<QByteArray>("lignes");
         QTest::addColumn<QByteArray>("partages");
         QTest::addColumn<QStringList>("attendu");
-        QTest::newRow("cellules et lignes sans référence") << QByteArray("<row><c t='inlineStr'><is><t>a</t></is></c><c><v>1</v></c></row><row><c/><c><v>2</v></c></row>")
-                                                        << QByteArray() << QStringList{"0=a|1=1", "1=2"};
-        QTest::newRow("lignes et cellules dans le désordre, doublon : la dernière") << QByteArray("<row r='3'><c r='B3'><v>1</v></c><c r='A3'><v>2</v></c></row><row r='2'><c r='A2'><v>3</v></c><c r='A2'><v>4</v></c></row>")
-                                                                                << QByteArray() << QStringList{"0=4", "0=2|1=1"};
-        QTest::newRow("nombres, booléen, erreur, formule, date") << QByteArray("<row r='1'><c r='A1'><v>2.43810000001E+11</v></c><c r='B1'><v>12.5</v></c><c r='C1' t='n'><v>-3</v></c><c r='D1' t='b'><v>1</v></c><c r='E1' t='e'><v>#N/A</v></c><c r='F1' t='str'><f>A1</f><v>x</v></c><c r='G1' t='d'><v>2024-05-10</v></c></row>")
-                                                               << QByteArray() << QStringList{"0=243810000001|1=12.5|2=-3|3=1|5=x|6=2024-05-10"};
-        QTest::newRow("textes partagés : riche, phonétique ôtée, index hors table") << QByteArray("<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1' t='s'><v>1</v></c><c r='C1' t='s'><v>7</v></c><c r='D1' t='s'><v>-1</v></c></row>")
-                                                                                   << QByteArray("<si><r><t>Jean </t></r><r><t>Kabongo</t></r><rPh><t>ジャン</t></rPh></si><si><t>&amp;&#233;</t></si>")
-                                                                                   << QStringList{"0=Jean Kabongo|1=&é"};
-        QTest::newRow("valeurs vides et lignes vides omises") << QByteArray("<row r='1'><c r='A1' t='inlineStr'><is><t></t></is></c><c r='B1'/></row><row r='2'/>")
-                                                             << QByteArray() << QStringList{};
+        QTest::newRow("cellules et lignes sans référence") << QByteArray(
+            "<row><c t='inlineStr'><is><t>a</t></is></c><c><v>1</v></c></row><row><c/><c><v>2</v></c></row>")
+                                                           << QByteArray() << QStringList{"0=a|1=1", "1=2"};
+        QTest::newRow("lignes et cellules dans le désordre, doublon : la dernière") << QByteArray(
+            "<row r='3'><c r='B3'><v>1</v></c><c r='A3'><v>2</v></c></row><row r='2'><c r='A2'><v>3</v></c><c r='A2'><v>4</v></c></row>")
+                                                                                    << QByteArray()
+                                                                                    << QStringList{"0=4", "0=2|1=1"};
+        QTest::newRow("nombres, booléen, erreur, formule, date") << QByteArray(
+            "<row r='1'><c r='A1'><v>2.43810000001E+11</v></c><c r='B1'><v>12.5</v></c><c r='C1' t='n'><v>-3</v></c><c r='D1' t='b'><v>1</v></c><c r='E1' t='e'><v>#N/A</v></c><c r='F1' t='str'><f>A1</f><v>x</v></c><c r='G1' t='d'><v>2024-05-10</v></c></row>")
+                                                                 << QByteArray()
+                                                                 << QStringList{
+                                                                        "0=243810000001|1=12.5|2=-3|3=1|5=x|6=2024-05-10"};
+        QTest::newRow("textes partagés : riche, phonétique ôtée, index hors table")
+            << QByteArray(
+                   "<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1' t='s'><v>1</v></c><c r='C1' t='s'><v>7</v></c><c r='D1' t='s'><v>-1</v></c></row>")
+            << QByteArray(
+                   "<si><r><t>Jean </t></r><r><t>Kabongo</t></r><rPh><t>ジャン</t></rPh></si><si><t>&amp;&#233;</t></si>")
+            << QStringList{"0=Jean Kabongo|1=&é"};
+        QTest::newRow("valeurs vides et lignes vides omises")
+            << QByteArray("<row r='1'><c r='A1' t='inlineStr'><is><t></t></is></c><c r='B1'/></row><row r='2'/>")
+            << QByteArray() << QStringList{};
         // A workbook writes a line break inside a cell as _x000D_ and a line
         // feed; _x005F_ is an underscore that starts no escape.
-        QTest::newRow("échappements _xHHHH_") << QByteArray("<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1' t='s'><v>1</v></c>"
-                                                           "<c r='C1' t='inlineStr'><is><t>_x0041_wa</t></is></c><c r='D1' t='str'><v>x_x0009_y_X00e9_</v></c></row>")
-                                              << QByteArray("<si><t>Awa_x000D_\nDiallo</t></si><si><t>a_x005F_x000D_b_x00</t></si>")
+        QTest::newRow("échappements _xHHHH_") << QByteArray(
+            "<row r='1'><c r='A1' t='s'><v>0</v></c><c r='B1' t='s'><v>1</v></c>"
+            "<c r='C1' t='inlineStr'><is><t>_x0041_wa</t></is></c><c r='D1' t='str'><v>x_x0009_y_X00e9_</v></c></row>")
+                                              << QByteArray(
+                                                     "<si><t>Awa_x000D_\nDiallo</t></si><si><t>a_x005F_x000D_b_x00</t></si>")
                                               << QStringList{"0=Awa\r\nDiallo|1=a_x000D_b_x00|2=Awa|3=x\tyé"};
-        QTest::newRow("colonne XFD, ligne 1048576") << QByteArray("<row r='1048576'><c r='xfd1048576'><v>7</v></c></row>") << QByteArray() << QStringList{"16383=7"};
+        QTest::newRow("colonne XFD, ligne 1048576")
+            << QByteArray("<row r='1048576'><c r='xfd1048576'><v>7</v></c></row>") << QByteArray()
+            << QStringList{"16383=7"};
     }
     void feuille()
     {
@@ -158,18 +176,28 @@ private slots:
     {
         QTest::addColumn<QByteArray>("octets");
         QTest::addColumn<QString>("raison");
-        QTest::newRow("référence A0") << classeur("<row><c r='A0'><v>1</v></c></row>") << QStringLiteral("référence de cellule");
-        QTest::newRow("colonne après XFD") << classeur("<row><c r='XFE1'><v>1</v></c></row>") << QStringLiteral("référence de cellule");
-        QTest::newRow("référence à l'envers") << classeur("<row><c r='1A'><v>1</v></c></row>") << QStringLiteral("référence de cellule");
+        QTest::newRow("référence A0") << classeur("<row><c r='A0'><v>1</v></c></row>")
+                                      << QStringLiteral("référence de cellule");
+        QTest::newRow("colonne après XFD")
+            << classeur("<row><c r='XFE1'><v>1</v></c></row>") << QStringLiteral("référence de cellule");
+        QTest::newRow("référence à l'envers")
+            << classeur("<row><c r='1A'><v>1</v></c></row>") << QStringLiteral("référence de cellule");
         QTest::newRow("ligne 0") << classeur("<row r='0'><c><v>1</v></c></row>") << QStringLiteral("numéro de ligne");
-        QTest::newRow("entité non déclarée") << classeur("<row><c><v>&xxe;</v></c></row>") << QStringLiteral("Classeur illisible");
-        QTest::newRow("XML inachevé") << classeur({}, {}, "<worksheet><sheetData><row>") << QStringLiteral("Classeur illisible");
-        QTest::newRow("DTD dans la feuille") << classeur({}, {}, "<?xml version='1.0'?><!DOCTYPE w [<!ENTITY e SYSTEM 'file:/etc/passwd'>]><worksheet><sheetData><row><c t='inlineStr'><is><t>&e;</t></is></c></row></sheetData></worksheet>")
+        QTest::newRow("entité non déclarée")
+            << classeur("<row><c><v>&xxe;</v></c></row>") << QStringLiteral("Classeur illisible");
+        QTest::newRow("XML inachevé") << classeur({}, {}, "<worksheet><sheetData><row>")
+                                      << QStringLiteral("Classeur illisible");
+        QTest::newRow("DTD dans la feuille") << classeur({}, {},
+            "<?xml version='1.0'?><!DOCTYPE w [<!ENTITY e SYSTEM 'file:/etc/passwd'>]><worksheet><sheetData><row><c t='inlineStr'><is><t>&e;</t></is></c></row></sheetData></worksheet>")
                                              << QStringLiteral("déclaration de type de document");
-        QTest::newRow("feuille absente") << archive({{QStringLiteral("xl/workbook.xml"), "<workbook " + kNs + "><sheets><sheet r:id='rId1'/></sheets></workbook>"},
-                                                     {QStringLiteral("xl/_rels/workbook.xml.rels"), "<Relationships><Relationship Id='rId1' Target='worksheets/sheet9.xml'/></Relationships>"}})
+        QTest::newRow("feuille absente") << archive(
+            {{QStringLiteral("xl/workbook.xml"),
+                 "<workbook " + kNs + "><sheets><sheet r:id='rId1'/></sheets></workbook>"},
+                {QStringLiteral("xl/_rels/workbook.xml.rels"),
+                    "<Relationships><Relationship Id='rId1' Target='worksheets/sheet9.xml'/></Relationships>"}})
                                          << QStringLiteral("première feuille introuvable");
-        QTest::newRow("archive sans classeur") << archive({{QStringLiteral("a.txt"), "x"}}) << QStringLiteral("pas un classeur");
+        QTest::newRow("archive sans classeur")
+            << archive({{QStringLiteral("a.txt"), "x"}}) << QStringLiteral("pas un classeur");
     }
     void refus()
     {
@@ -189,15 +217,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("octets");
         QTest::addColumn<QString>("message");
-        QTest::newRow("pas une archive") << QByteArray("PK pas une archive") << "Archive illisible : ce n'est pas une archive ZIP";
+        QTest::newRow("pas une archive") << QByteArray("PK pas une archive")
+                                         << "Archive illisible : ce n'est pas une archive ZIP";
         QTest::newRow("XML inachevé") << classeur({}, {}, "<worksheet><sheetData>\n<row>")
                                       << "Classeur illisible : XML inachevé, ligne 2 (xl/worksheets/sheet1.xml)";
-        QTest::newRow("entité non déclarée") << classeur("<row><c><v>&xxe;</v></c></row>")
-                                             << "Classeur illisible : XML mal formé, ligne 1 (xl/worksheets/sheet1.xml)";
+        QTest::newRow("entité non déclarée")
+            << classeur("<row><c><v>&xxe;</v></c></row>")
+            << "Classeur illisible : XML mal formé, ligne 1 (xl/worksheets/sheet1.xml)";
         // A stored part whose bytes no longer match their checksum.
         QByteArray abime = classeurStocke("<row><c t='inlineStr'><is><t>Awa Diallo</t></is></c></row>");
         abime.replace("Awa Diallo", "Awa Diallp");
-        QTest::newRow("somme de contrôle fausse") << abime << "Archive illisible : contenu abîmé (xl/worksheets/sheet1.xml)";
+        QTest::newRow("somme de contrôle fausse")
+            << abime << "Archive illisible : contenu abîmé (xl/worksheets/sheet1.xml)";
     }
     void raisonsEnFrancais()
     {
@@ -213,13 +244,15 @@ private slots:
 
     void sansFeuille()
     {
-        const QByteArray octets = archive({{QStringLiteral("xl/workbook.xml"), "<workbook " + kNs + "><sheets/></workbook>"}});
+        const QByteArray octets =
+            archive({{QStringLiteral("xl/workbook.xml"), "<workbook " + kNs + "><sheets/></workbook>"}});
         QVERIFY(lecteur_xlsx::premiereFeuille(octets).empty());
     }
 
     void plafondsDeCellulesEtDeTextes()
     {
-        const QByteArray octets = classeur("<row><c t='s'><v>0</v></c><c t='s'><v>1</v></c><c><v>3</v></c></row>", "<si><t>a</t></si><si><t>b</t></si>");
+        const QByteArray octets = classeur("<row><c t='s'><v>0</v></c><c t='s'><v>1</v></c><c><v>3</v></c></row>",
+            "<si><t>a</t></si><si><t>b</t></si>");
         lecteur_xlsx::Limites l;
         l.cellules = 3;
         l.textesPartages = 2;
@@ -238,7 +271,7 @@ private slots:
     {
         const QByteArray cellules = QByteArray("<c t='s'><v>0</v></c>").repeated(20);
         const QByteArray octets = classeur("<row>" + cellules + "</row><row>" + cellules + "</row>",
-                                           "<si><t>" + QByteArray(100'000, 'a') + "</t></si>");
+            "<si><t>" + QByteArray(100'000, 'a') + "</t></si>");
         lecteur_xlsx::Limites l;
         l.texteTotal = 4'000'000;
         const auto lignes = lecteur_xlsx::premiereFeuille(octets, l);
@@ -289,7 +322,7 @@ private slots:
         ArchiveZip zip(fixture("bombe_zip.xlsx"));
         qint64 recus = 0;
         QVERIFY_THROWS_EXCEPTION(ErreurDecodage,
-                                 zip.lire(QStringLiteral("xl/worksheets/sheet1.xml"), [&recus](QByteArrayView m) { recus += m.size(); }));
+            zip.lire(QStringLiteral("xl/worksheets/sheet1.xml"), [&recus](QByteArrayView m) { recus += m.size(); }));
         QVERIFY(recus <= ArchiveZip::Limites{}.parPartie);
         QCOMPARE(zip.totalLu(), recus);
     }

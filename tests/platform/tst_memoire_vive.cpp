@@ -60,7 +60,8 @@ private slots:
         memoire_vive::rendreAuSysteme();
         const long apres = residentKo();
         // About 64 MB were freed; at least half of it is given back.
-        QVERIFY2(avant - apres > 32 * 1024, qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(avant).arg(apres)));
+        QVERIFY2(
+            avant - apres > 32 * 1024, qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(avant).arg(apres)));
         QCOMPARE(garde[0], char(2));
         std::free(garde);
         QCOMPARE(long(somme), long(kBlocs));

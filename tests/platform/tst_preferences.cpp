@@ -70,7 +70,8 @@ private slots:
     {
         QTemporaryDir d;
         const QByteArray donnees = qgetenv("XDG_DATA_HOME"), nomme = qgetenv("NUVRA_PREFERENCES");
-        const QString organisation = QCoreApplication::organizationName(), application = QCoreApplication::applicationName();
+        const QString organisation = QCoreApplication::organizationName(),
+                      application = QCoreApplication::applicationName();
         const auto remettre = qScopeGuard([&] {
             Preferences::fermer();
             qputenv("XDG_DATA_HOME", donnees);
@@ -130,12 +131,14 @@ private slots:
             QFAIL("écriture acceptée");
         } catch (const ErreurDisquePlein &e) {
             QCOMPARE(horsligne::lisible(e),
-                     QStringLiteral("Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu."));
+                QStringLiteral(
+                    "Espace disque insuffisant : libère de la place sur le disque de l'ordinateur, puis réessaie. Rien n'a été perdu."));
         }
         QVERIFY(!p.contient(QStringLiteral("gros")));
         QCOMPARE(*p.texte(QStringLiteral("avant")), QStringLiteral("gardé"));
         // Any other refusal keeps the general sentence.
-        QCOMPARE(horsligne::lisible(ErreurStockage(QStringLiteral("constraint failed"))), QStringLiteral("Une erreur est survenue. Réessaie."));
+        QCOMPARE(horsligne::lisible(ErreurStockage(QStringLiteral("constraint failed"))),
+            QStringLiteral("Une erreur est survenue. Réessaie."));
         Preferences::fermer();
     }
 
@@ -282,14 +285,21 @@ private slots:
         QTest::addColumn<Ajouts>("ajouts");
         QTest::addColumn<QString>("attendu");
         const auto ajout = [](const char *liste, qint64 rang, const char *v) {
-            return Preferences::ChangementLignes::Ajout{QString::fromLatin1(liste), rang, QString::fromLatin1(v), QByteArray(v)};
+            return Preferences::ChangementLignes::Ajout{
+                QString::fromLatin1(liste), rang, QString::fromLatin1(v), QByteArray(v)};
         };
-        QTest::newRow("vers une autre liste") << Retraits{{"a", 0}} << Ajouts{ajout("b", 1, "x")} << "a:1=a1,2=a2 b:0=b0,1=x";
-        QTest::newRow("même rang réécrit") << Retraits{{"a", 1}} << Ajouts{ajout("a", 1, "y")} << "a:0=a0,1=y,2=a2 b:0=b0";
-        QTest::newRow("rang retiré absent") << Retraits{{"a", 9}} << Ajouts{ajout("b", 1, "x")} << "a:0=a0,1=a1,2=a2 b:0=b0,1=x";
-        QTest::newRow("rang d'arrivée occupé") << Retraits{{"a", 0}} << Ajouts{ajout("b", 0, "z")} << "a:1=a1,2=a2 b:0=z";
-        QTest::newRow("deux retraits, un ajout") << Retraits{{"a", 0}, {"a", 1}} << Ajouts{ajout("a", 1, "p")} << "a:1=p,2=a2 b:0=b0";
-        QTest::newRow("un retrait, deux ajouts") << Retraits{{"a", 2}} << Ajouts{ajout("b", 1, "q"), ajout("a", 2, "r")} << "a:0=a0,1=a1,2=r b:0=b0,1=q";
+        QTest::newRow("vers une autre liste")
+            << Retraits{{"a", 0}} << Ajouts{ajout("b", 1, "x")} << "a:1=a1,2=a2 b:0=b0,1=x";
+        QTest::newRow("même rang réécrit")
+            << Retraits{{"a", 1}} << Ajouts{ajout("a", 1, "y")} << "a:0=a0,1=y,2=a2 b:0=b0";
+        QTest::newRow("rang retiré absent")
+            << Retraits{{"a", 9}} << Ajouts{ajout("b", 1, "x")} << "a:0=a0,1=a1,2=a2 b:0=b0,1=x";
+        QTest::newRow("rang d'arrivée occupé")
+            << Retraits{{"a", 0}} << Ajouts{ajout("b", 0, "z")} << "a:1=a1,2=a2 b:0=z";
+        QTest::newRow("deux retraits, un ajout")
+            << Retraits{{"a", 0}, {"a", 1}} << Ajouts{ajout("a", 1, "p")} << "a:1=p,2=a2 b:0=b0";
+        QTest::newRow("un retrait, deux ajouts")
+            << Retraits{{"a", 2}} << Ajouts{ajout("b", 1, "q"), ajout("a", 2, "r")} << "a:0=a0,1=a1,2=r b:0=b0,1=q";
     }
     void lignesChangees()
     {
@@ -368,7 +378,8 @@ private slots:
         p.ecrireTexte(QStringLiteral("apres"), QStringLiteral("écrit"));
         Preferences::ouvrir(d.filePath(QStringLiteral("p.sqlite")));
         QCOMPARE(lu(), QStringLiteral("0=p0,1=p1,2=p2,3=x"));
-        QCOMPARE(Preferences::instance().texte(QStringLiteral("apres")), std::optional<QString>(QStringLiteral("écrit")));
+        QCOMPARE(
+            Preferences::instance().texte(QStringLiteral("apres")), std::optional<QString>(QStringLiteral("écrit")));
         Preferences::fermer();
     }
 

@@ -60,83 +60,87 @@ struct CasTable
 const std::vector<CasTable> &casTables()
 {
     static const std::vector<CasTable> t = {
-        {"organisations", {{"id", kOrg}}, "nom", "Renommée", {{"id", "org-n"}, {"nom", "N"}, {"proprietaire_id", "$moi"}},
-         "PTSLUVDB", "", "P", ""},
+        {"organisations", {{"id", kOrg}}, "nom", "Renommée",
+            {{"id", "org-n"}, {"nom", "N"}, {"proprietaire_id", "$moi"}}, "PTSLUVDB", "", "P", ""},
         // A stranger's team row of his own: the way in to any organisation.
         {"equipe_org", {{"id", "e-invite"}}, "role", "lecteur",
-         {{"id", "e-n"}, {"organisation_id", kOrg}, {"user_id", "$moi"}, {"role", "tresorier"}, {"statut", "actif"}},
-         "PTSLUV", "", "P", "P"},
-        {"roles_org", {{"id", "r-libre"}}, "nom", "Autre", {{"id", "r-n"}, {"organisation_id", kOrg}, {"nom", "Nouveau"}},
-         "PTSLUV", "P", "P", "P"},
+            {{"id", "e-n"}, {"organisation_id", kOrg}, {"user_id", "$moi"}, {"role", "tresorier"}, {"statut", "actif"}},
+            "PTSLUV", "", "P", "P"},
+        {"roles_org", {{"id", "r-libre"}}, "nom", "Autre",
+            {{"id", "r-n"}, {"organisation_id", kOrg}, {"nom", "Nouveau"}}, "PTSLUV", "P", "P", "P"},
         {"organisation_modules", {{"organisation_id", kOrg}, {"module_code", "epargne"}}, "actif", false,
-         {{"organisation_id", kOrg}, {"module_code", "credit"}}, "PTSLUV", "P", "P", "P"},
+            {{"organisation_id", kOrg}, {"module_code", "credit"}}, "PTSLUV", "P", "P", "P"},
         {"membres", {{"id", "m1"}}, "nom_complet", "Autre", {{"id", "m-n"}, {"organisation_id", kOrg}, {"numero", 2}},
-         "PTSLUV", "PS", "PS", "PS"},
+            "PTSLUV", "PS", "PS", "PS"},
         {"reunions", {{"id", "r1"}}, "statut", "validee", {{"id", "r-n"}, {"organisation_id", kOrg}, {"numero", 2}},
-         "PTSLUV", "PTS", "PTS", "PTS"},
+            "PTSLUV", "PTS", "PTS", "PTS"},
         {"presences", {{"reunion_id", "r1"}, {"membre_id", "m1"}}, "statut", "absent",
-         {{"reunion_id", "r1"}, {"membre_id", "m-n"}, {"statut", "present"}}, "PTSLUV", "PTS", "PTS", "PTS"},
+            {{"reunion_id", "r1"}, {"membre_id", "m-n"}, {"statut", "present"}}, "PTSLUV", "PTS", "PTS", "PTS"},
         // The row carries the caller's own user id: it must not open the door.
         {"mouvements", {{"id", "mv1"}}, "montant", 1,
-         {{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"montant", 10}, {"user_id", "$moi"}},
-         "PTSLUV", "PTS", "PTS", "PTS"},
+            {{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"montant", 10}, {"user_id", "$moi"}},
+            "PTSLUV", "PTS", "PTS", "PTS"},
         {"credits", {{"id", "c1"}}, "statut", "solde", {{"id", "c-n"}, {"organisation_id", kOrg}, {"capital", 10}},
-         "PTSLUV", "PTS", "PTS", "PTS"},
-        {"preuves_paiement", {{"id", "pp1"}}, "libelle", "x", {{"id", "pp-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PTS",
-         "PTS", "PTS"},
-        {"recus_archive", {{"id", "ra1"}}, "canal", "PDF", {{"id", "ra-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PTSV",
-         "PTSV", "PTSV"},
+            "PTSLUV", "PTS", "PTS", "PTS"},
+        {"preuves_paiement", {{"id", "pp1"}}, "libelle", "x", {{"id", "pp-n"}, {"organisation_id", kOrg}}, "PTSLUV",
+            "PTS", "PTS", "PTS"},
+        {"recus_archive", {{"id", "ra1"}}, "canal", "PDF", {{"id", "ra-n"}, {"organisation_id", kOrg}}, "PTSLUV",
+            "PTSV", "PTSV", "PTSV"},
         {"fonds", {{"id", "f1"}}, "nom", "x", {{"id", "f-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT", "PT", "PT"},
         {"caisses", {{"id", "k1"}}, "nom", "x", {{"id", "k-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT", "PT", "PT"},
-        {"comptages_caisse", {{"id", "cc1"}}, "ecart", 1, {{"id", "cc-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT", "PT",
-         "PT"},
-        {"ecritures_manuelles", {{"id", "em1"}}, "libelle", "x", {{"id", "em-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT",
-         "PT", "PT"},
-        {"clotures_periode", {{"id", "cp1"}}, "libelle", "x", {{"id", "cp-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT",
-         "PT", "PT"},
+        {"comptages_caisse", {{"id", "cc1"}}, "ecart", 1, {{"id", "cc-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT",
+            "PT", "PT"},
+        {"ecritures_manuelles", {{"id", "em1"}}, "libelle", "x", {{"id", "em-n"}, {"organisation_id", kOrg}}, "PTSLUV",
+            "PT", "PT", "PT"},
+        {"clotures_periode", {{"id", "cp1"}}, "libelle", "x", {{"id", "cp-n"}, {"organisation_id", kOrg}}, "PTSLUV",
+            "PT", "PT", "PT"},
         {"organisation_devises", {{"organisation_id", kOrg}, {"devise_code", "USD"}}, "role", "reference",
-         {{"organisation_id", kOrg}, {"devise_code", "EUR"}, {"role", "autre"}}, "PTSLUV", "PT", "PT", "PT"},
+            {{"organisation_id", kOrg}, {"devise_code", "EUR"}, {"role", "autre"}}, "PTSLUV", "PT", "PT", "PT"},
         {"taux_change", {{"id", "tc1"}}, "taux", 1,
-         {{"id", "tc-n"}, {"organisation_id", kOrg}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 1}},
-         "PTSLUV", "PT", "PT", "PT"},
+            {{"id", "tc-n"}, {"organisation_id", kOrg}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 1}},
+            "PTSLUV", "PT", "PT", "PT"},
         // Asked for in one's own name; decided through the procedures only.
         {"validations", {{"id", "v1"}}, "statut", "approuvee",
-         {{"id", "v-n"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 1}},
-         "PTSLUV", "PTS", "", ""},
-        {"bailleurs", {{"id", "b1"}}, "notes", "x", {{"id", "b-n"}, {"organisation_id", kOrg}, {"nom", "Autre"}}, "PTSV",
-         "PT", "PT", "PT"},
+            {{"id", "v-n"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 1}},
+            "PTSLUV", "PTS", "", ""},
+        {"bailleurs", {{"id", "b1"}}, "notes", "x", {{"id", "b-n"}, {"organisation_id", kOrg}, {"nom", "Autre"}},
+            "PTSV", "PT", "PT", "PT"},
         {"organisation_conformite", {{"organisation_id", kOrg}}, "autorite", "x",
-         {{"organisation_id", kOrg}, {"statut_juridique", "y"}}, "PTSLUV", "P", "P", "P"},
-        {"demandes_adhesion", {{"id", "d1"}}, "statut", "acceptee", {{"id", "d-n"}, {"organisation_id", kOrg}}, "PTSLUV",
-         "", "", ""},
+            {{"organisation_id", kOrg}, {"statut_juridique", "y"}}, "PTSLUV", "P", "P", "P"},
+        {"demandes_adhesion", {{"id", "d1"}}, "statut", "acceptee", {{"id", "d-n"}, {"organisation_id", kOrg}},
+            "PTSLUV", "", "", ""},
         {"invitations", {{"code", "CODEA2345"}}, "role", "president",
-         {{"code", "CODEN2345"}, {"organisation_id", kOrg}, {"role", "president"}, {"utilisee", false}}, "P", "", "", ""},
-        {"liens_adhesion", {{"organisation_id", kOrg}}, "actif", false, {{"organisation_id", kOrg}, {"code", "n"}}, "", "",
-         "", ""},
-        {"types_organisation", {{"id", "t-avec"}}, "nom", "x", {{"id", "t-n"}, {"code", "n"}}, "PTSLUVDBZFCXN", "", "", ""},
+            {{"code", "CODEN2345"}, {"organisation_id", kOrg}, {"role", "president"}, {"utilisee", false}}, "P", "", "",
+            ""},
+        {"liens_adhesion", {{"organisation_id", kOrg}}, "actif", false, {{"organisation_id", kOrg}, {"code", "n"}}, "",
+            "", "", ""},
+        {"types_organisation", {{"id", "t-avec"}}, "nom", "x", {{"id", "t-n"}, {"code", "n"}}, "PTSLUVDBZFCXN", "", "",
+            ""},
         {"devises", {{"code", "CDF"}}, "nom", "x", {{"code", "EUR"}, {"nom", "Euro"}}, "PTSLUVDBZFCXN", "", "", ""},
         {"pays_devises", {{"pays_code", "CD"}, {"devise_code", "CDF"}}, "principale", false,
-         {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVDBZFCXN", "", "", ""},
+            {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVDBZFCXN", "", "", ""},
         {"modules", {{"code", "epargne"}}, "nom", "x", {{"code", "n"}, {"nom", "N"}}, "PTSLUVDBZFCXN", "", "", ""},
         // The published version: read by every account, written by the maker's staff (P here).
-        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVDBZFCXN", "P", "P", "P"},
+        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVDBZFCXN", "P", "P",
+            "P"},
         // The owner's profile: read by those who work with her; one writes one's own.
-        {"profils", {{"id", "$P"}}, "nom_complet", "x", {{"id", "$moi"}, {"nom_complet", "Moi"}}, "PTSLUV", "PTSLUVDBZFCXN", "P",
-         "P"},
+        {"profils", {{"id", "$P"}}, "nom_complet", "x", {{"id", "$moi"}, {"nom_complet", "Moi"}}, "PTSLUV",
+            "PTSLUVDBZFCXN", "P", "P"},
         {"admins_velmor", {{"user_id", "$P"}}, "note", "x", {{"user_id", "$moi"}}, "", "", "", ""},
         // The group's attestations and cycles: the team reads them, the
         // procedures write them.
-        {"attestations", {{"id", "at1"}}, "code", "x", {{"id", "at-n"}, {"organisation_id", kOrg}, {"code", "NOUVEAU234"}},
-         "PTSLUV", "", "", ""},
-        {"tontines", {{"id", "tn1"}}, "statut", "terminee", {{"id", "tn-n"}, {"organisation_id", kOrg}, {"nom", "N"}}, "PTSLUV",
-         "", "", ""},
+        {"attestations", {{"id", "at1"}}, "code", "x",
+            {{"id", "at-n"}, {"organisation_id", kOrg}, {"code", "NOUVEAU234"}}, "PTSLUV", "", "", ""},
+        {"tontines", {{"id", "tn1"}}, "statut", "terminee", {{"id", "tn-n"}, {"organisation_id", kOrg}, {"nom", "N"}},
+            "PTSLUV", "", "", ""},
         // Reports shared with the donors: those who see the donors read
         // them, the team's managers write them.
-        {"partages_bailleur", {{"id", "pb1"}}, "titre", "x", {{"id", "pb-n"}, {"organisation_id", kOrg}, {"categorie", "projets"}},
-         "PTSV", "P", "P", "P"},
-        {"journal_bailleurs", {{"id", "jb1"}}, "action", "x", {{"id", "jb-n"}, {"organisation_id", kOrg}, {"action", "x"}}, "PTSV",
-         "", "", ""},
-        {"indices_confiance", {{"id", "ic1"}}, "note", "x", {{"id", "ic-n"}, {"organisation_id", kOrg}}, "", "", "", ""},
+        {"partages_bailleur", {{"id", "pb1"}}, "titre", "x",
+            {{"id", "pb-n"}, {"organisation_id", kOrg}, {"categorie", "projets"}}, "PTSV", "P", "P", "P"},
+        {"journal_bailleurs", {{"id", "jb1"}}, "action", "x",
+            {{"id", "jb-n"}, {"organisation_id", kOrg}, {"action", "x"}}, "PTSV", "", "", ""},
+        {"indices_confiance", {{"id", "ic1"}}, "note", "x", {{"id", "ic-n"}, {"organisation_id", kOrg}}, "", "", "",
+            ""},
         {"essais_invitation", {{"id", "ei1"}}, "code", "x", {{"id", "ei-n"}, {"code", "x"}}, "", "", "", ""},
     };
     return t;
@@ -144,7 +148,7 @@ const std::vector<CasTable> &casTables()
 
 // A request to the server as utilisateur (empty: the public key alone).
 ServeurTest::Reponse appelerServeur(ServeurTest &serveur, const QString &utilisateur, const QByteArray &methode,
-                                    const QString &chemin, const Json &corps = Json())
+    const QString &chemin, const Json &corps = Json())
 {
     QMap<QString, QString> entetes;
     entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
@@ -155,7 +159,7 @@ ServeurTest::Reponse appelerServeur(ServeurTest &serveur, const QString &utilisa
     entetes.insert(QStringLiteral("prefer"), QStringLiteral("return=representation"));
     QString qui;
     return serveur.traiter(methode, chemin.toUtf8(), entetes,
-                           corps.is_null() ? QByteArray() : QByteArray::fromStdString(json::encoder(corps)), &qui);
+        corps.is_null() ? QByteArray() : QByteArray::fromStdString(json::encoder(corps)), &qui);
 }
 
 size_t nombreLu(const ServeurTest::Reponse &r)
@@ -173,12 +177,14 @@ public:
     Banc()
     {
         for (const QChar c : kComptes)
-            comptes.insert(c, c == QLatin1Char('N') ? serveur.creerCompte(QString(), QString())
-                                                    : serveur.creerCompte(QStringLiteral("%1@exemple.cd").arg(c), QStringLiteral("secret123")));
+            comptes.insert(c,
+                c == QLatin1Char('N')
+                    ? serveur.creerCompte(QString(), QString())
+                    : serveur.creerCompte(QStringLiteral("%1@exemple.cd").arg(c), QStringLiteral("secret123")));
         semer();
         // C tries the expired code of the donor row waiting for him.
         essaiExpire = appeler('C', "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
-                              Json{{"p_code", "EXPIRE2345"}, {"p_appareil", "PC-C"}, {"p_nom", "C"}});
+            Json{{"p_code", "EXPIRE2345"}, {"p_appareil", "PC-C"}, {"p_nom", "C"}});
     }
 
     ServeurTest::Reponse essaiExpire;
@@ -199,7 +205,8 @@ public:
         return v;
     }
 
-    ServeurTest::Reponse appeler(QChar appelant, const QByteArray &methode, const QString &chemin, const Json &corps = Json())
+    ServeurTest::Reponse appeler(
+        QChar appelant, const QByteArray &methode, const QString &chemin, const Json &corps = Json())
     {
         return appelerServeur(serveur, appelant == QLatin1Char('A') ? QString() : id(appelant), methode, chemin, corps);
     }
@@ -241,55 +248,71 @@ private:
             return l;
         };
         s.semer("types_organisation", Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
-        s.semer("organisations", Json::array({Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"type_id", "t-avec"}, {"proprietaire_id", u8(id('P'))}},
-                                              Json{{"id", "org-b"}, {"nom", "AVEC Autre"}, {"type_id", "t-avec"}, {"proprietaire_id", u8(id('X'))}}}));
-        s.semer("roles_org", Json::array({org("r-valideur", {{"nom", "Valideur"}, {"permissions", {{"valider", true}, {"rapports", true}}}}),
-                                          org("r-libre", {{"nom", "Libre"}, {"permissions", Json::object()}})}));
+        s.semer("organisations",
+            Json::array(
+                {Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"type_id", "t-avec"}, {"proprietaire_id", u8(id('P'))}},
+                    Json{{"id", "org-b"}, {"nom", "AVEC Autre"}, {"type_id", "t-avec"},
+                        {"proprietaire_id", u8(id('X'))}}}));
+        s.semer("roles_org",
+            Json::array(
+                {org("r-valideur", {{"nom", "Valideur"}, {"permissions", {{"valider", true}, {"rapports", true}}}}),
+                    org("r-libre", {{"nom", "Libre"}, {"permissions", Json::object()}})}));
         const auto equipe = [&](const char *ligne, QChar c, const char *role, const char *statut) {
             return org(ligne, {{"user_id", u8(id(c))}, {"role", role}, {"statut", statut}});
         };
         Json v = equipe("e-v", 'V', "perso", "actif");
         v["role_perso_id"] = "r-valideur";
-        s.semer("equipe_org", Json::array({equipe("e-p", 'P', "proprietaire", "actif"), equipe("e-t", 'T', "tresorier", "actif"),
-                                           equipe("e-s", 'S', "secretaire", "actif"), equipe("e-l", 'L', "lecteur", "actif"),
-                                           equipe("e-u", 'U', "tresorier", "suspendu"), v,
-                                           org("e-invite", {{"role", "agent"}, {"statut", "invite"}, {"user_id", nullptr}}),
-                                           Json{{"id", "e-x"}, {"organisation_id", "org-b"}, {"user_id", u8(id('X'))},
-                                                {"role", "proprietaire"}, {"statut", "actif"}}}));
+        s.semer("equipe_org",
+            Json::array({equipe("e-p", 'P', "proprietaire", "actif"), equipe("e-t", 'T', "tresorier", "actif"),
+                equipe("e-s", 'S', "secretaire", "actif"), equipe("e-l", 'L', "lecteur", "actif"),
+                equipe("e-u", 'U', "tresorier", "suspendu"), v,
+                org("e-invite", {{"role", "agent"}, {"statut", "invite"}, {"user_id", nullptr}}),
+                Json{{"id", "e-x"}, {"organisation_id", "org-b"}, {"user_id", u8(id('X'))}, {"role", "proprietaire"},
+                    {"statut", "actif"}}}));
         s.semer("organisation_modules", Json{{"organisation_id", kOrg}, {"module_code", "epargne"}, {"actif", true}});
         s.semer("membres", org("m1", {{"numero", 1}, {"nom_complet", "Awa"}, {"telephone", "+243 81 000 0001"}}));
         s.semer("reunions", org("r1", {{"numero", 1}, {"date_reunion", "2024-05-04"}}));
         s.semer("presences", Json{{"reunion_id", "r1"}, {"membre_id", "m1"}, {"statut", "present"}});
-        s.semer("mouvements", org("mv1", {{"membre_id", "m1"}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 5000}}));
+        s.semer("mouvements",
+            org("mv1", {{"membre_id", "m1"}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 5000}}));
         s.semer("credits", org("c1", {{"membre_id", "m1"}, {"capital", 20000}, {"statut", "en_cours"}}));
-        for (const auto &[table, ligne] : {std::pair{"preuves_paiement", "pp1"}, std::pair{"recus_archive", "ra1"}, std::pair{"fonds", "f1"},
-                                           std::pair{"caisses", "k1"}, std::pair{"comptages_caisse", "cc1"},
-                                           std::pair{"ecritures_manuelles", "em1"}, std::pair{"clotures_periode", "cp1"}})
+        for (const auto &[table, ligne] : {std::pair{"preuves_paiement", "pp1"}, std::pair{"recus_archive", "ra1"},
+                 std::pair{"fonds", "f1"}, std::pair{"caisses", "k1"}, std::pair{"comptages_caisse", "cc1"},
+                 std::pair{"ecritures_manuelles", "em1"}, std::pair{"clotures_periode", "cp1"}})
             s.semer(QString::fromLatin1(table), org(ligne, Json::object()));
         s.semer("devises", Json{{"code", "CDF"}, {"nom", "Franc congolais"}, {"decimales", 2}});
         s.semer("pays_devises", Json{{"pays_code", "CD"}, {"devise_code", "CDF"}, {"principale", true}});
         s.semer("organisation_devises", Json{{"organisation_id", kOrg}, {"devise_code", "USD"}, {"role", "autre"}});
-        s.semer("taux_change", org("tc1", {{"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800}, {"date_effet", "2024-05-01"}}));
+        s.semer("taux_change",
+            org("tc1",
+                {{"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800}, {"date_effet", "2024-05-01"}}));
         // A pending request of 900,000 asked by the treasurer.
-        s.semer("validations", org("v1", {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 900000}, {"statut", "en_attente"},
-                                          {"demande_par", u8(id('T'))},
-                                          {"contenu", Json::array({{{"id", "mv-v1"}, {"type", "depense"}, {"devise_code", "CDF"},
-                                                                    {"montant", 900000}}})}}));
-        s.semer("bailleurs", org("b1", {{"nom", "Fondation Amani"}, {"telephone", "+243 99 000 0000"}, {"montant", 1000000}}));
+        s.semer("validations",
+            org("v1",
+                {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 900000}, {"statut", "en_attente"},
+                    {"demande_par", u8(id('T'))},
+                    {"contenu",
+                        Json::array(
+                            {{{"id", "mv-v1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 900000}}})}}));
+        s.semer("bailleurs",
+            org("b1", {{"nom", "Fondation Amani"}, {"telephone", "+243 99 000 0000"}, {"montant", 1000000}}));
         s.semer("organisation_conformite", Json{{"organisation_id", kOrg}, {"statut_juridique", "association"}});
         s.semer("demandes_adhesion", org("d1", {{"nom_complet", "Furaha"}, {"telephone", "+243 81 234 5678"}}));
-        s.semer("invitations", Json{{"code", "CODEA2345"}, {"organisation_id", kOrg}, {"role", "tresorier"}, {"utilisee", false}});
+        s.semer("invitations",
+            Json{{"code", "CODEA2345"}, {"organisation_id", kOrg}, {"role", "tresorier"}, {"utilisee", false}});
         s.semer("liens_adhesion", Json{{"organisation_id", kOrg}, {"code", "abcdefghij"}, {"actif", true}});
         s.semer("version_app", Json{{"id", 1}, {"version", "1.0.0"}, {"obligatoire", false}});
         for (const QChar c : QStringLiteral("PTSLUVX"))
             s.semer("profils", Json{{"id", u8(id(c))}, {"nom_complet", u8(QString(c))}});
         s.semer("admins_velmor", Json{{"user_id", u8(id('P'))}});
         s.semer("attestations", org("at1", {{"code", "TJG7K2M9QA"}, {"sujet", "groupe"}}));
-        s.semer("tontines", org("tn1", {{"nom", "Likelemba"}, {"statut", "active"}, {"participants", Json::array({"m1"})}}));
+        s.semer("tontines",
+            org("tn1", {{"nom", "Likelemba"}, {"statut", "active"}, {"participants", Json::array({"m1"})}}));
         s.semer("partages_bailleur", org("pb1", {{"categorie", "projets"}, {"titre", "Rapport"}}));
         s.semer("journal_bailleurs", org("jb1", {{"action", "invitation"}}));
         s.semer("indices_confiance", org("ic1", {{"membre_id", nullptr}, {"indice", {{"score", 80}}}}));
-        s.semer("essais_invitation", Json{{"id", "ei1"}, {"code", "FAUX234567"}, {"user_id", u8(id('X'))}, {"le_ms", 0}});
+        s.semer(
+            "essais_invitation", Json{{"id", "ei1"}, {"code", "FAUX234567"}, {"user_id", u8(id('X'))}, {"le_ms", 0}});
         semerBailleurs();
     }
 
@@ -305,20 +328,22 @@ private:
             l["organisation_id"] = kOrg;
             return l;
         };
-        s.semer("roles_org", org("r-bailleur", {{"nom", "Bailleur · tableau de bord"},
-                                                {"description", "Chiffres clés sans données personnelles (créé pour les bailleurs)"},
-                                                {"permissions", {{"tableau", true}}},
-                                                {"limites", Json::object()}}));
+        s.semer("roles_org",
+            org("r-bailleur",
+                {{"nom", "Bailleur · tableau de bord"},
+                    {"description", "Chiffres clés sans données personnelles (créé pour les bailleurs)"},
+                    {"permissions", {{"tableau", true}}}, {"limites", Json::object()}}));
         const auto acces = [&](const char *ligne, QChar c, const char *statut, Json plus = Json::object()) {
-            Json l = org(ligne, {{"user_id", c.isNull() ? Json() : Json(u8(id(c)))}, {"role", "perso"}, {"statut", statut}});
+            Json l =
+                org(ligne, {{"user_id", c.isNull() ? Json() : Json(u8(id(c)))}, {"role", "perso"}, {"statut", statut}});
             for (auto it = plus.begin(); it != plus.end(); ++it)
                 l[it.key()] = it.value();
             return l;
         };
-        s.semer("equipe_org", Json::array({acces("e-d", 'D', "actif", {{"role_perso_id", "r-bailleur"}}), acces("e-b", 'B', "actif"),
-                                           acces("e-z", 'Z', "suspendu"),
-                                           acces("e-f", 'F', "actif", {{"expire_le", "2020-06-30T23:59:59Z"}}),
-                                           acces("e-c", QChar(), "invite", {{"code_expire_le", "2020-01-01T00:00:00Z"}})}));
+        s.semer("equipe_org",
+            Json::array({acces("e-d", 'D', "actif", {{"role_perso_id", "r-bailleur"}}), acces("e-b", 'B', "actif"),
+                acces("e-z", 'Z', "suspendu"), acces("e-f", 'F', "actif", {{"expire_le", "2020-06-30T23:59:59Z"}}),
+                acces("e-c", QChar(), "invite", {{"code_expire_le", "2020-01-01T00:00:00Z"}})}));
         // b1 (already seeded) is D's.
         Json bailleurs = s.lignes("bailleurs");
         s.vider("bailleurs");
@@ -329,16 +354,22 @@ private:
                 b["vues"] = Json::array({"indicateurs"});
             }
         s.semer("bailleurs", bailleurs);
-        s.semer("bailleurs", Json::array({org("b2", {{"nom", "Banque B"}, {"acces", "tableau"}, {"equipe_id", "e-b"},
-                                                     {"vues", Json::array({"finances"})}}),
-                                          org("b3", {{"nom", "ONG Z"}, {"acces", "tableau"}, {"equipe_id", "e-z"},
-                                                     {"vues", Json::array({"finances"})}}),
-                                          org("b4", {{"nom", "Fonds F"}, {"acces", "tableau"}, {"equipe_id", "e-f"},
-                                                     {"vues", Json::array({"finances"})}, {"date_fin", "2020-06-30"}}),
-                                          org("b5", {{"nom", "Mission C"}, {"acces", "tableau"}, {"equipe_id", "e-c"},
-                                                     {"vues", Json::array({"finances"})}})}));
-        s.semer("invitations", Json{{"code", "EXPIRE2345"}, {"organisation_id", kOrg}, {"role", "perso"}, {"equipe_id", "e-c"},
-                                    {"utilisee", false}});
+        s.semer("bailleurs",
+            Json::array({org("b2",
+                             {{"nom", "Banque B"}, {"acces", "tableau"}, {"equipe_id", "e-b"},
+                                 {"vues", Json::array({"finances"})}}),
+                org("b3",
+                    {{"nom", "ONG Z"}, {"acces", "tableau"}, {"equipe_id", "e-z"},
+                        {"vues", Json::array({"finances"})}}),
+                org("b4",
+                    {{"nom", "Fonds F"}, {"acces", "tableau"}, {"equipe_id", "e-f"},
+                        {"vues", Json::array({"finances"})}, {"date_fin", "2020-06-30"}}),
+                org("b5",
+                    {{"nom", "Mission C"}, {"acces", "tableau"}, {"equipe_id", "e-c"},
+                        {"vues", Json::array({"finances"})}})}));
+        s.semer("invitations",
+            Json{{"code", "EXPIRE2345"}, {"organisation_id", kOrg}, {"role", "perso"}, {"equipe_id", "e-c"},
+                {"utilisee", false}});
     }
 };
 
@@ -347,7 +378,8 @@ QString filtre(const Json &cle)
 {
     QStringList f;
     for (auto it = cle.begin(); it != cle.end(); ++it)
-        f << qs(it.key()) + QStringLiteral("=eq.") + QString::fromUtf8(QUrl::toPercentEncoding(json::enTexte(it.value())));
+        f << qs(it.key()) + QStringLiteral("=eq.")
+                + QString::fromUtf8(QUrl::toPercentEncoding(json::enTexte(it.value())));
     return f.join(QLatin1Char('&'));
 }
 
@@ -366,8 +398,8 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QChar>("appelant");
         QTest::addColumn<bool>("permis");
-        const QStringList actions = {QStringLiteral("lire"), QStringLiteral("inserer"), QStringLiteral("modifier"),
-                                     QStringLiteral("supprimer")};
+        const QStringList actions = {
+            QStringLiteral("lire"), QStringLiteral("inserer"), QStringLiteral("modifier"), QStringLiteral("supprimer")};
         for (int i = 0; i < int(casTables().size()); ++i) {
             const CasTable &c = casTables()[size_t(i)];
             const char *permis[] = {c.lecture, c.insertion, c.modification, c.suppression};
@@ -428,10 +460,10 @@ private slots:
         QTest::addColumn<QChar>("appelant");
         QTest::addColumn<bool>("permis");
         const Json creation{{"nom", "AVEC Neuve"}, {"type_code", "avec"}, {"variante", ""}, {"pays_code", "CD"},
-                            {"devise_locale", "CDF"}, {"devise_internationale", ""}, {"devise_supplementaire", ""},
-                            {"cycle_mois", 12}, {"reglemente", false}, {"date_creation", "2024-05-01"},
-                            {"modules", Json::array({"epargne"})}, {"champs_membre_requis", Json::array()},
-                            {"caisse_nom", ""}, {"config", Json::object()}, {"conformite", Json::object()}};
+            {"devise_locale", "CDF"}, {"devise_internationale", ""}, {"devise_supplementaire", ""}, {"cycle_mois", 12},
+            {"reglemente", false}, {"date_creation", "2024-05-01"}, {"modules", Json::array({"epargne"})},
+            {"champs_membre_requis", Json::array()}, {"caisse_nom", ""}, {"config", Json::object()},
+            {"conformite", Json::object()}};
         const struct
         {
             const char *nom;
@@ -470,7 +502,8 @@ private slots:
             {"utiliser_invitation", {{"p_code", "EXPIRE2345"}, {"p_appareil", "PC"}, {"p_nom", "Moi"}}, QString()},
             // The donors' portal is managed by the owner.
             {"acces_bailleurs", {{"p_org", kOrg}}, QStringLiteral("P")},
-            {"inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}}, QStringLiteral("P")},
+            {"inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}},
+                QStringLiteral("P")},
             {"acces_bailleur", {{"p_bailleur", "b3"}, {"p_action", "reactiver"}}, QStringLiteral("P")},
         };
         for (const auto &p : procedures)
@@ -492,18 +525,21 @@ private slots:
         // Outsiders meet the refusal of their rights, not a procedure's own
         // rule (a code is for whoever holds it: an expired one is refused by
         // its own rule, for everyone).
-        if (!permis && (appelant == QLatin1Char('X') || appelant == QLatin1Char('A')) && nom != QLatin1String("utiliser_invitation"))
+        if (!permis && (appelant == QLatin1Char('X') || appelant == QLatin1Char('A'))
+            && nom != QLatin1String("utiliser_invitation"))
             QVERIFY2(r.corps.contains("42501"), r.corps.constData());
         // Whatever a procedure answered, the donors and outsiders still
         // read no member.
-        if (!kEquipe.contains(appelant) && appelant != QLatin1Char('A') && !(nom == QLatin1String("utiliser_invitation") && permis))
+        if (!kEquipe.contains(appelant) && appelant != QLatin1Char('A')
+            && !(nom == QLatin1String("utiliser_invitation") && permis))
             QCOMPARE(nombreLu(b.appeler(appelant, "GET", QStringLiteral("/rest/v1/membres"))), size_t(0));
         if (nom == QLatin1String("decider_validation")) {
             const bool approuve = json::booleen(json::decoder(parametres), "p_approuver");
             QCOMPARE(b.serveur.lignes(QStringLiteral("mouvements")).size(), mouvements + (permis && approuve ? 1 : 0));
-            QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), "v1")[0], "statut")
-                         == QLatin1String("en_attente"),
-                     !permis);
+            QCOMPARE(
+                json::texte(b.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), "v1")[0], "statut")
+                    == QLatin1String("en_attente"),
+                !permis);
         }
     }
 
@@ -513,20 +549,22 @@ private slots:
     {
         Banc b;
         b.serveur.semer(QStringLiteral("mouvements"),
-                        Json{{"id", "mv-b"}, {"organisation_id", "org-b"}, {"type", "epargne"}, {"montant", 1}});
+            Json{{"id", "mv-b"}, {"organisation_id", "org-b"}, {"type", "epargne"}, {"montant", 1}});
         b.appeler('X', "PATCH", QStringLiteral("/rest/v1/mouvements?id=eq.mv-b"), Json{{"organisation_id", kOrg}});
-        QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-b")[0], "organisation_id"),
-                 QStringLiteral("org-b"));
+        QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-b")[0],
+                     "organisation_id"),
+            QStringLiteral("org-b"));
         QVERIFY(b.appeler('T', "POST", QStringLiteral("/rest/v1/validations"),
-                          Json{{"id", "v-autre"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"},
-                               {"montant", 1}, {"demande_par", u8(b.id('S'))}})
+                     Json{{"id", "v-autre"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"},
+                         {"montant", 1}, {"demande_par", u8(b.id('S'))}})
                     .corps.contains("42501"));
         const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/validations"),
-                                 Json{{"id", "v-moi"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"},
-                                      {"montant", 1}});
+            Json{{"id", "v-moi"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"},
+                {"montant", 1}});
         QCOMPARE(r.statut, 201);
-        QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), "v-moi")[0], "demande_par"),
-                 b.id('T'));
+        QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), "v-moi")[0],
+                     "demande_par"),
+            b.id('T'));
     }
 
     // Pages read after a key (cree_le, id), and by offset, give each caller
@@ -560,17 +598,19 @@ private slots:
             for (const char *org : {"org-b", kOrg}) {
                 const QString id = QStringLiteral("k-%1%2").arg(QLatin1Char(org == kOrg ? 'a' : 'b')).arg(i);
                 lignes.push_back({{"id", u8(id)}, {"organisation_id", org}, {"nom", "Clé"}, {"type", "epargne"},
-                                  {"cree_le", u8(QStringLiteral("2024-01-01T10:00:0%1.000Z").arg(i / 2))}});
+                    {"cree_le", u8(QStringLiteral("2024-01-01T10:00:0%1.000Z").arg(i / 2))}});
             }
         b.serveur.semer(table, lignes);
-        const QString base = QStringLiteral("/rest/v1/%1?select=id,cree_le&id=like.k-*&order=cree_le,id&limit=2").arg(table);
+        const QString base =
+            QStringLiteral("/rest/v1/%1?select=id,cree_le&id=like.k-*&order=cree_le,id&limit=2").arg(table);
         const auto enc = [](const QString &t) { return QString::fromLatin1(QUrl::toPercentEncoding(t)); };
         QStringList parCle, parDecalage;
         for (Json derniere;;) {
             QString chemin = base;
             if (!derniere.is_null()) {
                 const QString c = json::texte(derniere, "cree_le"), i = json::texte(derniere, "id");
-                chemin += QStringLiteral("&or=") + enc(QStringLiteral("(cree_le.gt.\"%1\",and(cree_le.eq.\"%1\",id.gt.\"%2\"))").arg(c, i));
+                chemin += QStringLiteral("&or=")
+                    + enc(QStringLiteral("(cree_le.gt.\"%1\",and(cree_le.eq.\"%1\",id.gt.\"%2\"))").arg(c, i));
             }
             const auto r = b.appeler(appelant, "GET", chemin);
             QCOMPARE(r.statut, 200);
@@ -606,7 +646,8 @@ private slots:
         QTest::newRow("propriétaire") << QChar('P') << "AVEC Umoja" << true << tout;
         QTest::newRow("trésorier") << QChar('T') << "AVEC Umoja" << true << tout;
         QTest::newRow("bailleur du tableau (indicateurs)") << QChar('D') << "AVEC Umoja" << true << "";
-        QTest::newRow("bailleur du portail (finances)") << QChar('B') << "AVEC Umoja" << false << "devise,epargne,solde";
+        QTest::newRow("bailleur du portail (finances)")
+            << QChar('B') << "AVEC Umoja" << false << "devise,epargne,solde";
         QTest::newRow("bailleur suspendu") << QChar('Z') << "" << false << "";
         QTest::newRow("bailleur après sa date de fin") << QChar('F') << "" << false << "";
         QTest::newRow("code expiré") << QChar('C') << "" << false << "";
@@ -653,27 +694,36 @@ private slots:
             QVERIFY2(!t.contains(cle), cle);
         for (const QChar c : QStringLiteral("ZF")) {
             const auto r = b.appeler(c, "POST", QStringLiteral("/rest/v1/rpc/tableau_bailleur"), Json{{"p_org", kOrg}});
-            QVERIFY2(r.corps.contains("Ton accès au tableau de bord de cette organisation est fermé."), r.corps.constData());
+            QVERIFY2(
+                r.corps.contains("Ton accès au tableau de bord de cette organisation est fermé."), r.corps.constData());
         }
         // Suspending through the portal closes every path of an open donor at once.
         QCOMPARE(nombreLu(b.appeler('B', "GET", QStringLiteral("/rest/v1/organisations"))), size_t(1));
-        QCOMPARE(b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/acces_bailleur"), Json{{"p_bailleur", "b2"}, {"p_action", "suspendre"}}).statut,
-                 200);
+        QCOMPARE(b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/acces_bailleur"),
+                      Json{{"p_bailleur", "b2"}, {"p_action", "suspendre"}})
+                     .statut,
+            200);
         QCOMPARE(nombreLu(b.appeler('B', "GET", QStringLiteral("/rest/v1/organisations"))), size_t(0));
-        QCOMPARE(b.appeler('B', "POST", QStringLiteral("/rest/v1/rpc/tableau_bailleur"), Json{{"p_org", kOrg}}).statut, 403);
-        QCOMPARE(json::decoder(b.appeler('B', "POST", QStringLiteral("/rest/v1/rpc/tableau_consolide"), Json::object()).corps.toStdString()).size(),
-                 size_t(0));
+        QCOMPARE(
+            b.appeler('B', "POST", QStringLiteral("/rest/v1/rpc/tableau_bailleur"), Json{{"p_org", kOrg}}).statut, 403);
+        QCOMPARE(json::decoder(b.appeler('B', "POST", QStringLiteral("/rest/v1/rpc/tableau_consolide"), Json::object())
+                                   .corps.toStdString())
+                     .size(),
+            size_t(0));
     }
 
     // An expired code lets nobody in, with its sentence.
     void codeExpire()
     {
         Banc b;
-        QVERIFY2(b.essaiExpire.corps.contains("Ce code d'invitation a expiré. Demande un nouveau code au responsable de l'organisation."),
-                 b.essaiExpire.corps.constData());
+        QVERIFY2(b.essaiExpire.corps.contains(
+                     "Ce code d'invitation a expiré. Demande un nouveau code au responsable de l'organisation."),
+            b.essaiExpire.corps.constData());
         const Json inv = b.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), "EXPIRE2345");
         QVERIFY(!json::booleen(inv[0], "utilisee"));
-        QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), "e-c")[0], "statut"), QStringLiteral("invite"));
+        QCOMPARE(
+            json::texte(b.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), "e-c")[0], "statut"),
+            QStringLiteral("invite"));
     }
 
     // Wrong codes are counted per account, per device and per code: from
@@ -698,12 +748,12 @@ private slots:
         const QString premier = b.serveur.creerCompte(QString(), QString());
         const auto essayer = [&](const QString &compte, const QString &appareil, const QString &code) {
             return appelerServeur(b.serveur, compte, "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
-                                  Json{{"p_code", u8(code)}, {"p_appareil", u8(appareil)}, {"p_nom", "Essai"}});
+                Json{{"p_code", u8(code)}, {"p_appareil", u8(appareil)}, {"p_nom", "Essai"}});
         };
         for (int i = 0; i < 5; ++i) {
             const auto r = essayer(memeCompte ? premier : b.serveur.creerCompte(QString(), QString()),
-                                   memeAppareil ? QStringLiteral("PC-1") : QStringLiteral("PC-%1").arg(10 + i),
-                                   memeCode ? QStringLiteral("FAUX234567") : QStringLiteral("FAUX%1").arg(100000 + i));
+                memeAppareil ? QStringLiteral("PC-1") : QStringLiteral("PC-%1").arg(10 + i),
+                memeCode ? QStringLiteral("FAUX234567") : QStringLiteral("FAUX%1").arg(100000 + i));
             QCOMPARE(r.statut, 200);
             QCOMPARE(r.corps, QByteArray("null"));
         }
@@ -711,19 +761,24 @@ private slots:
         const QString appareil = memeAppareil ? QStringLiteral("PC-1") : QStringLiteral("PC-99");
         const QString code = memeCode ? QStringLiteral("FAUX234567") : QStringLiteral("CODEA2345");
         const auto refuse = essayer(dernier, appareil, code);
-        QVERIFY2(refuse.corps.contains("Trop d'essais de code d'invitation : 5 essais par heure."), refuse.corps.constData());
-        QVERIFY(!json::booleen(b.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), "CODEA2345")[0], "utilisee"));
+        QVERIFY2(refuse.corps.contains("Trop d'essais de code d'invitation : 5 essais par heure."),
+            refuse.corps.constData());
+        QVERIFY(!json::booleen(
+            b.serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("code"), "CODEA2345")[0], "utilisee"));
         QCOMPARE(nombreLu(appelerServeur(b.serveur, dernier, "GET", QStringLiteral("/rest/v1/membres"))), size_t(0));
         // Another code from elsewhere is not held back by this one.
         if (memeCode)
-            QCOMPARE(json::texte(json::decoder(essayer(b.serveur.creerCompte(QString(), QString()), QStringLiteral("PC-77"),
-                                                       QStringLiteral("CODEA2345")).corps.toStdString()), "organisation"),
-                     QStringLiteral("AVEC Umoja"));
+            QCOMPARE(json::texte(json::decoder(essayer(b.serveur.creerCompte(QString(), QString()),
+                                     QStringLiteral("PC-77"), QStringLiteral("CODEA2345"))
+                                                   .corps.toStdString()),
+                         "organisation"),
+                QStringLiteral("AVEC Umoja"));
         Horloge::avancer(3601);
         const auto apres = essayer(dernier, appareil, code);
         QCOMPARE(apres.statut, 200);
         if (!memeCode)
-            QCOMPARE(json::texte(json::decoder(apres.corps.toStdString()), "organisation"), QStringLiteral("AVEC Umoja"));
+            QCOMPARE(
+                json::texte(json::decoder(apres.corps.toStdString()), "organisation"), QStringLiteral("AVEC Umoja"));
         Horloge::reel();
     }
 
@@ -735,15 +790,24 @@ private slots:
         QTest::addColumn<QString>("genre");
         QTest::addColumn<QString>("jour");
         QTest::addColumn<bool>("refuse");
-        QTest::newRow("mouvement le jour clos") << "mouvement" << "2024-03-31" << true;
-        QTest::newRow("mouvement le lendemain") << "mouvement" << "2024-04-01" << false;
-        QTest::newRow("écriture manuelle") << "ecriture" << "2024-03-15" << true;
-        QTest::newRow("annulation") << "annulation" << "2024-03-30" << true;
-        QTest::newRow("transfert") << "transfert" << "2024-01-10" << true;
-        QTest::newRow("mise à jour d'un mouvement clos") << "modification" << "2024-02-01" << true;
-        QTest::newRow("upsert d'un mouvement clos") << "upsert" << "2024-02-01" << true;
-        QTest::newRow("accord d'une demande") << "accord" << "2024-03-20" << true;
-        QTest::newRow("accord après") << "accord" << "2024-04-20" << false;
+        QTest::newRow("mouvement le jour clos") << "mouvement"
+                                                << "2024-03-31" << true;
+        QTest::newRow("mouvement le lendemain") << "mouvement"
+                                                << "2024-04-01" << false;
+        QTest::newRow("écriture manuelle") << "ecriture"
+                                           << "2024-03-15" << true;
+        QTest::newRow("annulation") << "annulation"
+                                    << "2024-03-30" << true;
+        QTest::newRow("transfert") << "transfert"
+                                   << "2024-01-10" << true;
+        QTest::newRow("mise à jour d'un mouvement clos") << "modification"
+                                                         << "2024-02-01" << true;
+        QTest::newRow("upsert d'un mouvement clos") << "upsert"
+                                                    << "2024-02-01" << true;
+        QTest::newRow("accord d'une demande") << "accord"
+                                              << "2024-03-20" << true;
+        QTest::newRow("accord après") << "accord"
+                                      << "2024-04-20" << false;
     }
     void periodesCloses()
     {
@@ -752,23 +816,25 @@ private slots:
         QFETCH(bool, refuse);
         Banc b;
         b.serveur.semer(QStringLiteral("clotures_periode"),
-                        Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
-                             {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
-        b.serveur.semer(QStringLiteral("mouvements"), Json{{"id", "mv-c"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"},
-                                                        {"montant", 100}, {"date_mouvement", u8(jour)}});
+            Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
+                {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+        b.serveur.semer(QStringLiteral("mouvements"),
+            Json{{"id", "mv-c"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"},
+                {"montant", 100}, {"date_mouvement", u8(jour)}});
         b.serveur.semer(QStringLiteral("validations"),
-                        Json{{"id", "v-c"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 9},
-                             {"statut", "en_attente"}, {"demande_par", u8(b.id('T'))},
-                             {"contenu", Json::array({{{"id", "mv-v"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 9},
-                                                       {"date_mouvement", u8(jour)}}})}});
+            Json{{"id", "v-c"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"},
+                {"montant", 9}, {"statut", "en_attente"}, {"demande_par", u8(b.id('T'))},
+                {"contenu",
+                    Json::array({{{"id", "mv-v"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 9},
+                        {"date_mouvement", u8(jour)}}})}});
         const auto envoyer = [&]() {
-            const Json mv{{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 10},
-                          {"date_mouvement", u8(jour)}};
+            const Json mv{{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"},
+                {"montant", 10}, {"date_mouvement", u8(jour)}};
             if (genre == QLatin1String("mouvement"))
                 return b.appeler('T', "POST", QStringLiteral("/rest/v1/mouvements"), mv);
             if (genre == QLatin1String("ecriture"))
                 return b.appeler('T', "POST", QStringLiteral("/rest/v1/ecritures_manuelles"),
-                                 Json{{"id", "em-n"}, {"organisation_id", kOrg}, {"libelle", "x"}, {"date_ecriture", u8(jour)}});
+                    Json{{"id", "em-n"}, {"organisation_id", kOrg}, {"libelle", "x"}, {"date_ecriture", u8(jour)}});
             if (genre == QLatin1String("annulation")) {
                 Json a = mv;
                 a["type"] = "annulation";
@@ -785,22 +851,28 @@ private slots:
             if (genre == QLatin1String("upsert")) {
                 QMap<QString, QString> entetes;
                 entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
-                entetes.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + b.serveur.jetonPour(b.id('T')));
+                entetes.insert(
+                    QStringLiteral("authorization"), QStringLiteral("Bearer ") + b.serveur.jetonPour(b.id('T')));
                 entetes.insert(QStringLiteral("content-profile"), QStringLiteral("nuvra"));
-                entetes.insert(QStringLiteral("prefer"), QStringLiteral("return=representation,resolution=merge-duplicates"));
+                entetes.insert(
+                    QStringLiteral("prefer"), QStringLiteral("return=representation,resolution=merge-duplicates"));
                 Json l = mv;
                 l["id"] = "mv-c";
                 l["date_mouvement"] = "2024-05-01";
                 QString qui;
-                return b.serveur.traiter("POST", "/rest/v1/mouvements", entetes, QByteArray::fromStdString(json::encoder(l)), &qui);
+                return b.serveur.traiter(
+                    "POST", "/rest/v1/mouvements", entetes, QByteArray::fromStdString(json::encoder(l)), &qui);
             }
-            return b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/decider_validation"), Json{{"p_id", "v-c"}, {"p_approuver", true}});
+            return b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/decider_validation"),
+                Json{{"p_id", "v-c"}, {"p_approuver", true}});
         };
         const auto ecrit = [&]() {
             if (genre == QLatin1String("ecriture"))
                 return !b.serveur.lignesOu(QStringLiteral("ecritures_manuelles"), QStringLiteral("id"), "em-n").empty();
             if (genre == QLatin1String("modification") || genre == QLatin1String("upsert"))
-                return json::nombre(b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-c")[0], "montant") != 100;
+                return json::nombre(
+                           b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-c")[0], "montant")
+                    != 100;
             if (genre == QLatin1String("accord"))
                 return !b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-v").empty();
             return !b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-n").empty();
@@ -809,12 +881,16 @@ private slots:
         QCOMPARE(ecrit(), !refuse);
         if (!refuse)
             return;
-        QVERIFY2(r.corps.contains("La période jusqu'au 31/03/2024 est clôturée : choisis une date après, ou demande au propriétaire de la "
-                                  "rouvrir."),
-                 r.corps.constData());
+        QVERIFY2(
+            r.corps.contains(
+                "La période jusqu'au 31/03/2024 est clôturée : choisis une date après, ou demande au propriétaire de la "
+                "rouvrir."),
+            r.corps.constData());
         QVERIFY2(r.corps.contains("P0001"), r.corps.constData());
-        QCOMPARE(b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/rouvrir_periode"), Json{{"p_org", kOrg}, {"p_motif", "Erreur de date"}}).statut,
-                 200);
+        QCOMPARE(b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/rouvrir_periode"),
+                      Json{{"p_org", kOrg}, {"p_motif", "Erreur de date"}})
+                     .statut,
+            200);
         const auto apres = envoyer();
         QVERIFY2(apres.statut < 300, apres.corps.constData());
         QVERIFY(ecrit());
@@ -834,27 +910,35 @@ private slots:
             QTest::newRow(nom) << QString::fromLatin1(nom) << QString::fromStdString(json::encoder(p)) << appelant
                                << QString::fromLatin1(table) << apresAutre;
         };
-        ligne("creer_tontine", {{"p_org", kOrg}, {"p_nom", "Cycle"}, {"p_montant", 10}, {"p_frequence", "mensuelle"}, {"p_mode", "fixe"},
-                                {"p_date_debut", "2024-05-01"}, {"p_participants", Json::array({"m1", "m2"})}, {"p_devise", "CDF"}},
-              'P', "tontines", 2);
+        ligne("creer_tontine",
+            {{"p_org", kOrg}, {"p_nom", "Cycle"}, {"p_montant", 10}, {"p_frequence", "mensuelle"}, {"p_mode", "fixe"},
+                {"p_date_debut", "2024-05-01"}, {"p_participants", Json::array({"m1", "m2"})}, {"p_devise", "CDF"}},
+            'P', "tontines", 2);
         ligne("designer_beneficiaire", {{"p_tontine", "tn2"}}, 'P', "tontine_tours", 2);
-        ligne("noter_tontine", {{"p_tontine", "tn2"}, {"p_type", "note"}, {"p_motif", "Réunion tenue"}}, 'P', "tontine_evenements", 2);
-        ligne("retirer_participant", {{"p_tontine", "tn2"}, {"p_membre", "m3"}, {"p_motif", "Départ"}}, 'P', "tontine_evenements", 1);
-        ligne("remplacer_participant", {{"p_tontine", "tn2"}, {"p_ancien", "m2"}, {"p_nouveau", "m3"}, {"p_motif", "Départ"}}, 'P',
-              "tontine_evenements", 1);
+        ligne("noter_tontine", {{"p_tontine", "tn2"}, {"p_type", "note"}, {"p_motif", "Réunion tenue"}}, 'P',
+            "tontine_evenements", 2);
+        ligne("retirer_participant", {{"p_tontine", "tn2"}, {"p_membre", "m3"}, {"p_motif", "Départ"}}, 'P',
+            "tontine_evenements", 1);
+        ligne("remplacer_participant",
+            {{"p_tontine", "tn2"}, {"p_ancien", "m2"}, {"p_nouveau", "m3"}, {"p_motif", "Départ"}}, 'P',
+            "tontine_evenements", 1);
         ligne("emettre_attestation", {{"p_org", kOrg}, {"p_jours", 90}}, 'P', "attestations", 2);
         ligne("creer_invitation", {{"p_org", kOrg}, {"p_role", "tresorier"}, {"p_nom", "Neema"}}, 'P', "equipe_org", 2);
         ligne("nouvelle_invitation", {{"p_id", "e-invite"}}, 'P', "", 0);
         ligne("nouveau_code", {{"p_id", "e-invite"}}, 'P', "", 0);
-        ligne("inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}}, 'P', "journal_bailleurs", 2);
+        ligne("inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}}, 'P',
+            "journal_bailleurs", 2);
         ligne("lien_adhesion", {{"p_org", kOrg}, {"p_action", "nouveau"}}, 'P', "", 0);
         ligne("traiter_adhesion", {{"p_demande", "d1"}, {"p_accepter", true}}, 'P', "membres", 1);
         ligne("decider_validation", {{"p_id", "v1"}, {"p_approuver", true}}, 'P', "mouvements", 1);
-        ligne("rapprocher_caisse", {{"p_caisse", "k1"}, {"p_du", "2024-01-01"}, {"p_au", "2024-01-31"}, {"p_solde_releve", 0}}, 'P',
-              "rapprochements", 2);
-        ligne("cloturer_periode", {{"p_org", kOrg}, {"p_jusqu_au", "2024-01-31"}, {"p_motif", "Mois clos"}}, 'P', "clotures_periode", 2);
+        ligne("rapprocher_caisse",
+            {{"p_caisse", "k1"}, {"p_du", "2024-01-01"}, {"p_au", "2024-01-31"}, {"p_solde_releve", 0}}, 'P',
+            "rapprochements", 2);
+        ligne("cloturer_periode", {{"p_org", kOrg}, {"p_jusqu_au", "2024-01-31"}, {"p_motif", "Mois clos"}}, 'P',
+            "clotures_periode", 2);
         ligne("rouvrir_periode", {{"p_org", kOrg}, {"p_motif", "Erreur de date"}}, 'P', "clotures_periode", 2);
-        ligne("utiliser_invitation", {{"p_code", "CODEA2345"}, {"p_appareil", "PC"}, {"p_nom", "Neema"}}, 'N', "equipe_org", 1);
+        ligne("utiliser_invitation", {{"p_code", "CODEA2345"}, {"p_appareil", "PC"}, {"p_nom", "Neema"}}, 'N',
+            "equipe_org", 1);
         // The organisation's own id made on the device is its request key.
         ligne("creer_organisation", Json::object(), 'P', "organisations", 2);
     }
@@ -868,17 +952,20 @@ private slots:
         Banc b;
         ServeurTest &s = b.serveur;
         for (const char *m : {"m2", "m3"})
-            s.semer(QStringLiteral("membres"), Json{{"id", m}, {"organisation_id", kOrg}, {"numero", m[1] - '0'}, {"nom_complet", m}});
-        s.semer(QStringLiteral("tontines"), Json{{"id", "tn2"}, {"organisation_id", kOrg}, {"nom", "Cycle"}, {"statut", "active"},
-                                                 {"mode_ordre", "fixe"}, {"montant", 10}, {"devise_code", "CDF"},
-                                                 {"participants", Json::array({"m1", "m2", "m3"})}});
+            s.semer(QStringLiteral("membres"),
+                Json{{"id", m}, {"organisation_id", kOrg}, {"numero", m[1] - '0'}, {"nom_complet", m}});
+        s.semer(QStringLiteral("tontines"),
+            Json{{"id", "tn2"}, {"organisation_id", kOrg}, {"nom", "Cycle"}, {"statut", "active"},
+                {"mode_ordre", "fixe"}, {"montant", 10}, {"devise_code", "CDF"},
+                {"participants", Json::array({"m1", "m2", "m3"})}});
         const auto avecCle = [&](const QString &cle) {
             Json p = json::decoder(parametres.toStdString());
             if (nom == QLatin1String("creer_organisation")) {
-                Json c{{"nom", "AVEC Neuve"}, {"type_code", "avec"}, {"variante", ""}, {"pays_code", "CD"}, {"devise_locale", "CDF"},
-                       {"devise_internationale", ""}, {"devise_supplementaire", ""}, {"cycle_mois", 12}, {"reglemente", false},
-                       {"date_creation", "2024-05-01"}, {"modules", Json::array({"epargne"})}, {"champs_membre_requis", Json::array()},
-                       {"caisse_nom", ""}, {"config", Json::object()}, {"conformite", Json::object()}, {"id", u8(cle)}};
+                Json c{{"nom", "AVEC Neuve"}, {"type_code", "avec"}, {"variante", ""}, {"pays_code", "CD"},
+                    {"devise_locale", "CDF"}, {"devise_internationale", ""}, {"devise_supplementaire", ""},
+                    {"cycle_mois", 12}, {"reglemente", false}, {"date_creation", "2024-05-01"},
+                    {"modules", Json::array({"epargne"})}, {"champs_membre_requis", Json::array()}, {"caisse_nom", ""},
+                    {"config", Json::object()}, {"conformite", Json::object()}, {"id", u8(cle)}};
                 return Json{{"p", c}};
             }
             p["p_requete"] = u8(cle);
@@ -931,7 +1018,7 @@ private slots:
         QFETCH(QString, refus);
         Banc b;
         const Json ligne{{"note", json::decoder(note.toStdString())}, {"rubrique", "Autre"},
-                         {"message", u8(QString(longueur, QLatin1Char('a')))}, {"contact_ok", false}};
+            {"message", u8(QString(longueur, QLatin1Char('a')))}, {"contact_ok", false}};
         const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/avis_testeurs"), ligne);
         QCOMPARE(b.serveur.lignes(QStringLiteral("avis_testeurs")).size(), size_t(refus.isEmpty() ? 1 : 0));
         if (!refus.isEmpty())
@@ -942,8 +1029,9 @@ private slots:
         Banc b;
         // Rows stored before the bounds: only the valid notes count.
         for (const Json &note : {Json(4), Json(5), Json(1e9), Json(-3), Json("5"), Json()})
-            b.serveur.semer(QStringLiteral("avis_testeurs"), Json{{"id", u8(ServeurTest::uuid())}, {"user_id", u8(b.id('T'))}, {"note", note},
-                                                                  {"message", "x"}, {"statut", "nouveau"}});
+            b.serveur.semer(QStringLiteral("avis_testeurs"),
+                Json{{"id", u8(ServeurTest::uuid())}, {"user_id", u8(b.id('T'))}, {"note", note}, {"message", "x"},
+                    {"statut", "nouveau"}});
         const auto r = b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/stats_velmor"), Json::object());
         QCOMPARE(r.statut, 200);
         QCOMPARE(json::nombre(json::decoder(r.corps.toStdString()), "note_moyenne"), 4.5);
@@ -954,27 +1042,33 @@ private slots:
     {
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QString>("parametres");
-        QTest::newRow("creer_invitation") << "creer_invitation" << R"({"p_org":"org-a","p_role":"tresorier","p_nom":"Neema"})";
-        QTest::newRow("nouvelle_invitation") << "nouvelle_invitation" << R"({"p_id":"e-invite"})";
-        QTest::newRow("nouveau_code") << "nouveau_code" << R"({"p_id":"e-invite"})";
-        QTest::newRow("inviter_bailleur") << "inviter_bailleur" << R"({"p_bailleur":"b2","p_vues":["finances"],"p_jours":7})";
+        QTest::newRow("creer_invitation") << "creer_invitation"
+                                          << R"({"p_org":"org-a","p_role":"tresorier","p_nom":"Neema"})";
+        QTest::newRow("nouvelle_invitation") << "nouvelle_invitation"
+                                             << R"({"p_id":"e-invite"})";
+        QTest::newRow("nouveau_code") << "nouveau_code"
+                                      << R"({"p_id":"e-invite"})";
+        QTest::newRow("inviter_bailleur") << "inviter_bailleur"
+                                          << R"({"p_bailleur":"b2","p_vues":["finances"],"p_jours":7})";
     }
     void codesLisibles()
     {
         QFETCH(QString, nom);
         QFETCH(QString, parametres);
         Banc b;
-        const auto r = b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/") + nom, json::decoder(parametres.toStdString()));
+        const auto r =
+            b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/") + nom, json::decoder(parametres.toStdString()));
         QCOMPARE(r.statut, 200);
         const Json reponse = json::decoder(r.corps.toStdString());
-        const QString code = reponse.is_string() ? qs(reponse.get_ref<const std::string &>()) : json::texte(reponse, "code");
+        const QString code =
+            reponse.is_string() ? qs(reponse.get_ref<const std::string &>()) : json::texte(reponse, "code");
         // As the invitation dialog shows it, and as typed back.
         const QString montre = code.left(5) + QLatin1Char('-') + code.mid(5);
         QVERIFY2(appli::codeValide(appli::nettoyerCode(montre)), qPrintable(code));
         // The invited person joins with it.
         const QString invite = b.serveur.creerCompte(QString(), QString());
         const auto joint = appelerServeur(b.serveur, invite, "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
-                                          Json{{"p_code", u8(appli::nettoyerCode(montre))}, {"p_appareil", "PC"}, {"p_nom", "Neema"}});
+            Json{{"p_code", u8(appli::nettoyerCode(montre))}, {"p_appareil", "PC"}, {"p_nom", "Neema"}});
         QCOMPARE(json::texte(json::decoder(joint.corps.toStdString()), "organisation"), QStringLiteral("AVEC Umoja"));
     }
 
@@ -995,7 +1089,7 @@ private slots:
         const auto rejoindre = [&](const QString &saisi) {
             const QString invite = s.creerCompte(QString(), QString());
             const auto r = appelerServeur(s, invite, "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
-                                          Json{{"p_code", u8(appli::nettoyerCode(saisi))}, {"p_appareil", "PC"}, {"p_nom", "Neema"}});
+                Json{{"p_code", u8(appli::nettoyerCode(saisi))}, {"p_appareil", "PC"}, {"p_nom", "Neema"}});
             return std::pair{invite, appli::messageBienvenue(json::decoder(r.corps.toStdString()))};
         };
         const auto [tresorier, bienvenue] = rejoindre(imprime);
@@ -1007,9 +1101,10 @@ private slots:
             if (json::texte(o, "nom") == QLatin1String("AVEC Tujenge"))
                 org = json::texte(o, "id");
         const auto nouvelle = appelerServeur(s, demo->id, "POST", QStringLiteral("/rest/v1/rpc/creer_invitation"),
-                                             Json{{"p_org", u8(org)}, {"p_role", "secretaire"}, {"p_nom", "Neema"}});
+            Json{{"p_org", u8(org)}, {"p_role", "secretaire"}, {"p_nom", "Neema"}});
         const QString second = json::texte(json::decoder(nouvelle.corps.toStdString()), "code");
-        const auto [secretaire, accueil] = rejoindre(second.left(5).toLower() + QLatin1Char(' ') + second.mid(5).toLower());
+        const auto [secretaire, accueil] =
+            rejoindre(second.left(5).toLower() + QLatin1Char(' ') + second.mid(5).toLower());
         QVERIFY2(accueil.startsWith(QStringLiteral("Bienvenue dans « AVEC Tujenge » comme ")), qPrintable(accueil));
         QVERIFY(nombreLu(appelerServeur(s, secretaire, "GET", QStringLiteral("/rest/v1/membres"))) >= 5);
     }
@@ -1025,7 +1120,8 @@ private slots:
         QVERIFY(demo);
         // The savings group, the two tontine groups (one cycle running, one
         // cycle finished) and the private lender.
-        const auto orgs = appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/organisations?select=id,nom&order=nom"));
+        const auto orgs =
+            appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/organisations?select=id,nom&order=nom"));
         QCOMPARE(nombreLu(orgs), size_t(4));
         const Json lues = json::decoder(orgs.corps.toStdString());
         QCOMPARE(json::texte(lues[0], "nom"), QStringLiteral("AVEC Tujenge"));
@@ -1033,10 +1129,11 @@ private slots:
         QCOMPARE(json::texte(lues[2], "nom"), QStringLiteral("Prêts Mwamba"));
         QCOMPARE(json::texte(lues[3], "nom"), QStringLiteral("Tontine des Mamans de Lemba"));
         const QString org = json::texte(lues[0], "id");
-        for (const auto &[table, nombre] : {std::pair{"membres", 5}, std::pair{"equipe_org", 4}, std::pair{"demandes_adhesion", 3},
-                                            std::pair{"reunions", 2}, std::pair{"credits", 5}})
-            QCOMPARE(nombreLu(appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/%1?organisation_id=eq.%2").arg(QString::fromLatin1(table), org))),
-                     size_t(nombre));
+        for (const auto &[table, nombre] : {std::pair{"membres", 5}, std::pair{"equipe_org", 4},
+                 std::pair{"demandes_adhesion", 3}, std::pair{"reunions", 2}, std::pair{"credits", 5}})
+            QCOMPARE(nombreLu(appelerServeur(s, demo->id, "GET",
+                         QStringLiteral("/rest/v1/%1?organisation_id=eq.%2").arg(QString::fromLatin1(table), org))),
+                size_t(nombre));
         QCOMPARE(nombreLu(appelerServeur(s, demo->id, "GET", QStringLiteral("/rest/v1/presences"))), size_t(10));
         QCOMPARE(nombreLu(appelerServeur(s, {}, "GET", QStringLiteral("/rest/v1/membres"))), size_t(0));
         // One AVEC type, the full one: an AVEC created in the demo starts with

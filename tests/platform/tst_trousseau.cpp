@@ -23,7 +23,8 @@ private slots:
         QTest::addColumn<bool>("sansService"); // on Linux and the other Unix desktops
         QTest::newRow("rien") << QString() << false << QString() << true;
         QTest::newRow("adresse vide") << QStringLiteral("  ") << false << QString() << true;
-        QTest::newRow("adresse du bus") << QStringLiteral("unix:path=/run/user/1000/bus") << false << QString() << false;
+        QTest::newRow("adresse du bus") << QStringLiteral("unix:path=/run/user/1000/bus") << false << QString()
+                                        << false;
         QTest::newRow("socket du dossier d'exécution") << QString() << true << QString() << false;
         QTest::newRow("écran X11 (bus lancé à la demande)") << QString() << false << QStringLiteral(":0") << false;
         QTest::newRow("tout") << QStringLiteral("unix:path=/tmp/bus") << true << QStringLiteral(":1") << false;
@@ -83,8 +84,8 @@ private slots:
 #ifndef NUVRA_AVEC_TROUSSEAU
         QSKIP("built without a credential-store library");
 #else
-        BibliothequeDifferee module({QStringLiteral(NUVRA_BUILD_DIR "/nuvra_trousseau")}, -1,
-                                    QStringLiteral("du trousseau d'identifiants"));
+        BibliothequeDifferee module(
+            {QStringLiteral(NUVRA_BUILD_DIR "/nuvra_trousseau")}, -1, QStringLiteral("du trousseau d'identifiants"));
         QVERIFY(module.disponible());
         const trousseau_module::Fonctions *f = NUVRA_FONCTION(module, nuvra_trousseau)();
         QVERIFY(f && f->lire && f->ecrire && f->effacer);

@@ -27,7 +27,7 @@ private slots:
         QFETCH(QString, texte);
         QFETCH(bool, refuse);
         QCOMPARE(avis::refusTexte(texte).value_or(QString()),
-                 refuse ? QStringLiteral("Écris ton avis en quelques mots.") : QString());
+            refuse ? QStringLiteral("Écris ton avis en quelques mots.") : QString());
     }
 
     void ligne()
@@ -44,7 +44,8 @@ private slots:
 #endif
         QCOMPARE(avis::ligneAvis(1, "Autre", "ok", false)["note"], Json(1));
         QCOMPARE(avis::rubriques().size(), 10);
-        QCOMPARE(avis::messageEchec("Pas de connexion"), QStringLiteral("Avis non envoyé : Pas de connexion. Il faut une connexion Internet."));
+        QCOMPARE(avis::messageEchec("Pas de connexion"),
+            QStringLiteral("Avis non envoyé : Pas de connexion. Il faut une connexion Internet."));
     }
 
     void lignesAvis_data()
@@ -52,14 +53,21 @@ private slots:
         QTest::addColumn<Json>("ligne");
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("sousTitre");
-        QTest::newRow("sans note") << Json{{"rubrique", "Caisse"}, {"statut", "nouveau"}, {"message", "Lent"}, {"cree_le", "2026-05-20T08:00:00Z"}}
-                                   << "Caisse · Envoyé" << "20/05/2026 · Lent";
-        QTest::newRow("lu sans réponse") << Json{{"rubrique", "Crédits"}, {"note", 4}, {"statut", "lu"}, {"message", "Bien"}, {"cree_le", "2026-05-20"}}
-                                         << "Crédits · 4/5 · Lu par Velmor" << "20/05/2026 · Bien";
-        QTest::newRow("réponse") << Json{{"rubrique", "Autre"}, {"statut", "corrige"}, {"reponse", "Fait."}, {"message", "x"}, {"cree_le", "2026-05-20"}}
-                                 << "Autre · Corrigé" << "20/05/2026 · x\nRéponse de Velmor : Fait.";
-        QTest::newRow("statut inconnu, date courte") << Json{{"rubrique", "Autre"}, {"statut", "archive"}, {"message", "x"}, {"cree_le", "2026-5"}}
-                                                     << "Autre · " << "— · x";
+        QTest::newRow("sans note") << Json{{"rubrique", "Caisse"}, {"statut", "nouveau"}, {"message", "Lent"},
+            {"cree_le", "2026-05-20T08:00:00Z"}}
+                                   << "Caisse · Envoyé"
+                                   << "20/05/2026 · Lent";
+        QTest::newRow("lu sans réponse") << Json{{"rubrique", "Crédits"}, {"note", 4}, {"statut", "lu"},
+            {"message", "Bien"}, {"cree_le", "2026-05-20"}}
+                                         << "Crédits · 4/5 · Lu par Velmor"
+                                         << "20/05/2026 · Bien";
+        QTest::newRow("réponse") << Json{{"rubrique", "Autre"}, {"statut", "corrige"}, {"reponse", "Fait."},
+            {"message", "x"}, {"cree_le", "2026-05-20"}}
+                                 << "Autre · Corrigé"
+                                 << "20/05/2026 · x\nRéponse de Velmor : Fait.";
+        QTest::newRow("statut inconnu, date courte")
+            << Json{{"rubrique", "Autre"}, {"statut", "archive"}, {"message", "x"}, {"cree_le", "2026-5"}} << "Autre · "
+            << "— · x";
     }
     void lignesAvis()
     {
@@ -75,13 +83,14 @@ private slots:
         const QList<console::LigneStat> vide = console::lignesStats(Json());
         QCOMPARE(vide.size(), 12);
         for (const console::LigneStat &l : vide)
-            QVERIFY2(l.valeur == QLatin1String("0") || l.valeur == QLatin1String("0 / 0") || l.valeur == QStringLiteral("—"),
-                     qPrintable(l.libelle + l.valeur));
+            QVERIFY2(
+                l.valeur == QLatin1String("0") || l.valeur == QLatin1String("0 / 0") || l.valeur == QStringLiteral("—"),
+                qPrintable(l.libelle + l.valeur));
         QCOMPARE(vide[7].valeur, QStringLiteral("0 / 0"));
         QCOMPARE(vide[9].valeur, QStringLiteral("—"));
         const Json s{{"comptes", 12}, {"note_moyenne", 4.2}, {"avis_nouveaux", 2}, {"avis_total", 9},
-                     {"par_type", Json::array({Json{{"type", "avec"}, {"nombre", 3}}, Json{{"nombre", 1}}})},
-                     {"par_pays", Json::array()}};
+            {"par_type", Json::array({Json{{"type", "avec"}, {"nombre", 3}}, Json{{"nombre", 1}}})},
+            {"par_pays", Json::array()}};
         const QList<console::LigneStat> l = console::lignesStats(s);
         QCOMPARE(l[0].valeur, QStringLiteral("12"));
         QCOMPARE(l[9].valeur, QStringLiteral("4.2 / 5"));
@@ -95,25 +104,28 @@ private slots:
 
     void site()
     {
-        const Json avisLigne{{"cree_le", "2026-05-20T08:00:00Z"}, {"plateforme", "linux"}, {"contact_ok", true}, {"message", "m"}};
-        QCOMPARE(console::sousTitreAvis(avisLigne), QStringLiteral("20/05/2026 · v? · linux · accepte d'être contacté\nm"));
+        const Json avisLigne{
+            {"cree_le", "2026-05-20T08:00:00Z"}, {"plateforme", "linux"}, {"contact_ok", true}, {"message", "m"}};
+        QCOMPARE(
+            console::sousTitreAvis(avisLigne), QStringLiteral("20/05/2026 · v? · linux · accepte d'être contacté\nm"));
         // In the console's table, each detail in its own column.
         QCOMPARE(console::entetesAvis().size(), console::colonnesAvis(avisLigne).size() + 1);
         QCOMPARE(console::colonnesAvis(avisLigne), (QStringList{"20/05/2026", "?", "linux", "Oui", "m"}));
-        QCOMPARE(console::colonnesAvis(Json{{"cree_le", "2026-05-21T08:00:00Z"}, {"version", "0.26.0"}, {"plateforme", "windows"},
-                                           {"contact_ok", false}, {"message", "Bravo"}}),
-                 (QStringList{"21/05/2026", "0.26.0", "windows", "", "Bravo"}));
+        QCOMPARE(console::colonnesAvis(Json{{"cree_le", "2026-05-21T08:00:00Z"}, {"version", "0.26.0"},
+                     {"plateforme", "windows"}, {"contact_ok", false}, {"message", "Bravo"}}),
+            (QStringList{"21/05/2026", "0.26.0", "windows", "", "Bravo"}));
         QCOMPARE(console::suiviAvis("corrige", "   "), (Json{{"statut", "corrige"}, {"reponse", nullptr}}));
         QCOMPARE(console::suiviAvis("lu", " Merci "), (Json{{"statut", "lu"}, {"reponse", "Merci"}}));
 
         const Json c{{"nom", "Awa"}, {"statut", "nouveau"}, {"cree_le", "2026-05-20"}, {"email", "awa@exemple.sn"},
-                     {"ville", "Thiès"}, {"membres", 12}};
+            {"ville", "Thiès"}, {"membres", 12}};
         QCOMPARE(console::titreCandidature(c), QStringLiteral("Awa · nouveau"));
         QCOMPARE(console::sousTitreCandidature(c), QStringLiteral("20/05/2026 · awa@exemple.sn\nThiès · 12 membres"));
         QCOMPARE(console::contactCandidature(c), QStringLiteral("awa@exemple.sn"));
         QCOMPARE(console::contactCandidature(Json{{"nom", "X"}}), QString());
 
-        const Json m{{"nom", "Deo"}, {"contact", "+243 99"}, {"message", "Bonjour"}, {"statut", "traite"}, {"cree_le", "2026-05-20"}};
+        const Json m{{"nom", "Deo"}, {"contact", "+243 99"}, {"message", "Bonjour"}, {"statut", "traite"},
+            {"cree_le", "2026-05-20"}};
         QCOMPARE(console::titreMessage(m), QStringLiteral("Deo · Sans sujet"));
         QCOMPARE(console::sousTitreMessage(m), QStringLiteral("20/05/2026 · +243 99\nBonjour"));
         QVERIFY(console::messageTraite(m));
@@ -126,13 +138,27 @@ private slots:
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QString>("icone");
         QTest::addColumn<bool>("aTraiter");
-        QTest::newRow("avis nouveau") << false << "nouveau" << "enveloppeFermee" << "mail" << true;
-        QTest::newRow("avis lu") << false << "lu" << "enveloppeOuverte" << "drafts" << false;
-        QTest::newRow("avis corrigé") << false << "corrige" << "enveloppeOuverte" << "drafts" << false;
-        QTest::newRow("avis sans statut") << false << "" << "enveloppeOuverte" << "drafts" << false;
-        QTest::newRow("message nouveau") << true << "nouveau" << "enveloppeFermee" << "mail" << true;
-        QTest::newRow("message traité") << true << "traite" << "doubleCoche" << "done_all" << false;
-        QTest::newRow("message sans statut") << true << "" << "enveloppeFermee" << "mail" << true;
+        QTest::newRow("avis nouveau") << false << "nouveau"
+                                      << "enveloppeFermee"
+                                      << "mail" << true;
+        QTest::newRow("avis lu") << false << "lu"
+                                 << "enveloppeOuverte"
+                                 << "drafts" << false;
+        QTest::newRow("avis corrigé") << false << "corrige"
+                                      << "enveloppeOuverte"
+                                      << "drafts" << false;
+        QTest::newRow("avis sans statut") << false << ""
+                                          << "enveloppeOuverte"
+                                          << "drafts" << false;
+        QTest::newRow("message nouveau") << true << "nouveau"
+                                         << "enveloppeFermee"
+                                         << "mail" << true;
+        QTest::newRow("message traité") << true << "traite"
+                                        << "doubleCoche"
+                                        << "done_all" << false;
+        QTest::newRow("message sans statut") << true << ""
+                                             << "enveloppeFermee"
+                                             << "mail" << true;
     }
     void marques()
     {
@@ -154,13 +180,31 @@ private slots:
         QTest::addColumn<QString>("lien");
         QTest::addColumn<QString>("refus");
         const QString manque = QStringLiteral("Indique la version (ex. 0.20.0) et le numéro de construction (ex. 22).");
-        QTest::newRow("juste") << "0.27.0" << "31" << "https://velmor.test/n.exe" << "";
-        QTest::newRow("version vide") << " " << "31" << "" << manque;
-        QTest::newRow("numéro 22a") << "0.27.0" << "22a" << "" << manque;
-        QTest::newRow("numéro vide") << "0.27.0" << "" << "" << manque;
-        QTest::newRow("http refusé") << "0.27.0" << "31" << "http://velmor.test" << "Le lien doit commencer par https://";
-        QTest::newRow("HTTPS accepté") << "0.27.0" << "31" << "HTTPS://velmor.test" << "";
-        QTest::newRow("lien vide") << "0.27.0" << "31" << "  " << "";
+        QTest::newRow("juste") << "0.27.0"
+                               << "31"
+                               << "https://velmor.test/n.exe"
+                               << "";
+        QTest::newRow("version vide") << " "
+                                      << "31"
+                                      << "" << manque;
+        QTest::newRow("numéro 22a") << "0.27.0"
+                                    << "22a"
+                                    << "" << manque;
+        QTest::newRow("numéro vide") << "0.27.0"
+                                     << ""
+                                     << "" << manque;
+        QTest::newRow("http refusé") << "0.27.0"
+                                     << "31"
+                                     << "http://velmor.test"
+                                     << "Le lien doit commencer par https://";
+        QTest::newRow("HTTPS accepté") << "0.27.0"
+                                       << "31"
+                                       << "HTTPS://velmor.test"
+                                       << "";
+        QTest::newRow("lien vide") << "0.27.0"
+                                   << "31"
+                                   << "  "
+                                   << "";
     }
     void version()
     {
@@ -181,14 +225,17 @@ private slots:
 
     void formulaire()
     {
-        const console::FormVersion vide = console::formVersion(Json(), QStringLiteral("https://velmor.test/telecharger/"));
+        const console::FormVersion vide =
+            console::formVersion(Json(), QStringLiteral("https://velmor.test/telecharger/"));
         QCOMPARE(vide.version, QStringLiteral("0.26.0"));
         QCOMPARE(vide.build, QString());
         QCOMPARE(vide.lien, QStringLiteral("https://velmor.test/telecharger/"));
         QCOMPARE(vide.message, QString());
         QVERIFY(!vide.obligatoire);
-        const console::FormVersion lu = console::formVersion(
-            Json{{"version", "0.27.0"}, {"build", 31}, {"lien", nullptr}, {"message", "Nouveau"}, {"obligatoire", true}}, "x");
+        const console::FormVersion lu =
+            console::formVersion(Json{{"version", "0.27.0"}, {"build", 31}, {"lien", nullptr}, {"message", "Nouveau"},
+                                     {"obligatoire", true}},
+                "x");
         QCOMPARE(lu.build, QStringLiteral("31"));
         QCOMPARE(lu.lien, QStringLiteral("x"));
         QVERIFY(lu.obligatoire);

@@ -43,14 +43,15 @@ private slots:
             QVERIFY(!systeme::reglageTailleTexte(type).contains(QStringLiteral("Android")));
             QVERIFY(!systeme::texteTelechargement(type).contains(QStringLiteral("Android")));
         }
-        QCOMPARE(systeme::texteTelechargement(QStringLiteral("windows")), QStringLiteral("Télécharger Nuvra pour Windows"));
+        QCOMPARE(
+            systeme::texteTelechargement(QStringLiteral("windows")), QStringLiteral("Télécharger Nuvra pour Windows"));
     }
     void init()
     {
         m_env = std::make_unique<EnvironnementTest>();
         m_serveur = std::make_unique<ServeurTest>();
-        m_uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
-                                       Json{{"nom", "Awa"}});
+        m_uid = m_serveur->creerCompte(
+            QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"), Json{{"nom", "Awa"}});
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
     }
@@ -66,10 +67,18 @@ private slots:
         QTest::addColumn<QString>("metadonnees");
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QString>("initiale");
-        QTest::newRow("nom") << R"({"nom":"awa Demo"})" << "awa Demo" << "A";
-        QTest::newRow("sans nom") << R"({})" << "" << "?";
-        QTest::newRow("nul") << R"({"nom":null})" << "" << "?";
-        QTest::newRow("nombre") << R"({"nom":42})" << "42" << "4";
+        QTest::newRow("nom") << R"({"nom":"awa Demo"})"
+                             << "awa Demo"
+                             << "A";
+        QTest::newRow("sans nom") << R"({})"
+                                  << ""
+                                  << "?";
+        QTest::newRow("nul") << R"({"nom":null})"
+                             << ""
+                             << "?";
+        QTest::newRow("nombre") << R"({"nom":42})"
+                                << "42"
+                                << "4";
     }
     void nomEtInitiale()
     {
@@ -89,10 +98,12 @@ private slots:
         QTest::addColumn<double>("police");
         QTest::addColumn<bool>("animations");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("défauts") << "clair" << 1.0 << true << "Thème Clair professionnel · texte Normal · animations oui";
+        QTest::newRow("défauts") << "clair" << 1.0 << true
+                                 << "Thème Clair professionnel · texte Normal · animations oui";
         QTest::newRow("grand") << "auto" << 1.15 << false
                                << "Thème Automatique (comme le téléphone) · texte Grand · animations non";
-        QTest::newRow("vert très petit") << "vert" << 0.85 << true << "Thème Vert financier · texte Très petit · animations oui";
+        QTest::newRow("vert très petit") << "vert" << 0.85 << true
+                                         << "Thème Vert financier · texte Très petit · animations oui";
         QTest::newRow("inconnus") << "rose" << 1.7 << true << "Thème  · texte Normal · animations oui";
     }
     void resumeAffichage()
@@ -113,9 +124,10 @@ private slots:
                                              "restent gardées sur ce téléphone et partiront à la prochaine connexion.");
         QTest::newRow("3 en attente") << 3 << false << envoi;
         QTest::newRow("3 en attente, code") << 3 << true << envoi;
-        QTest::newRow("code") << 0 << true
-                              << "Ton accès vient d'un code d'invitation : après la déconnexion, il te faudra un NOUVEAU "
-                                 "code du propriétaire de l'organisation.";
+        QTest::newRow("code")
+            << 0 << true
+            << "Ton accès vient d'un code d'invitation : après la déconnexion, il te faudra un NOUVEAU "
+               "code du propriétaire de l'organisation.";
         QTest::newRow("compte") << 0 << false << "Tu devras entrer ton e-mail et ton mot de passe pour revenir.";
     }
     void texteDeconnexion()
@@ -158,7 +170,9 @@ private slots:
         else if (cas == QLatin1String("nombre"))
             m_serveur->procedure(QStringLiteral("est_admin_velmor"), [](const Appel &) { return Json(1); });
         else if (cas == QLatin1String("objet"))
-            m_serveur->procedure(QStringLiteral("est_admin_velmor"), [](const Appel &) { return Json{{"admin", true}}; });
+            m_serveur->procedure(QStringLiteral("est_admin_velmor"), [](const Appel &) {
+                return Json{{"admin", true}};
+            });
         else if (cas == QLatin1String("absente"))
             m_serveur->retirerProcedure(QStringLiteral("est_admin_velmor"));
         else if (cas == QLatin1String("erreur"))
@@ -174,7 +188,8 @@ private slots:
     {
         QCOMPARE(compte::nomValide(QStringLiteral("   ")), std::nullopt);
         QCOMPARE(compte::nomValide(QString()), std::nullopt);
-        QCOMPARE(compte::nomValide(QStringLiteral("  Awa Kabila ")), std::optional<QString>(QStringLiteral("Awa Kabila")));
+        QCOMPARE(
+            compte::nomValide(QStringLiteral("  Awa Kabila ")), std::optional<QString>(QStringLiteral("Awa Kabila")));
 
         attendre(compte::enregistrerNom(QStringLiteral("Awa Kabila")));
         QCOMPARE(json::texte(m_serveur->compte(m_uid)->metadonnees, "nom"), QStringLiteral("Awa Kabila"));
@@ -204,15 +219,23 @@ private slots:
         QTest::addColumn<QString>("erreur");
         const QString court = QStringLiteral("Le mot de passe doit avoir au moins 8 caractères.");
         const QString differents = QStringLiteral("Les deux mots de passe ne sont pas identiques.");
-        QTest::newRow("7") << "1234567" << "1234567" << court;
-        QTest::newRow("7 différents: longueur d'abord") << "1234567" << "x" << court;
-        QTest::newRow("8") << "12345678" << "12345678" << "";
-        QTest::newRow("espace compté") << "1234567 " << "1234567 " << "";
-        QTest::newRow("espace différent") << "1234567 " << "1234567" << differents;
+        QTest::newRow("7") << "1234567"
+                           << "1234567" << court;
+        QTest::newRow("7 différents: longueur d'abord") << "1234567"
+                                                        << "x" << court;
+        QTest::newRow("8") << "12345678"
+                           << "12345678"
+                           << "";
+        QTest::newRow("espace compté") << "1234567 "
+                                       << "1234567 "
+                                       << "";
+        QTest::newRow("espace différent") << "1234567 "
+                                          << "1234567" << differents;
         // "😀" is two UTF-16 units: 4 of them make 8.
         QTest::newRow("UTF-16") << QStringLiteral("😀😀😀😀") << QStringLiteral("😀😀😀😀") << "";
         QTest::newRow("UTF-16 court") << QStringLiteral("😀😀😀") << QStringLiteral("😀😀😀") << court;
-        QTest::newRow("vide") << "" << "" << court;
+        QTest::newRow("vide") << ""
+                              << "" << court;
     }
     void motDePasse()
     {
@@ -250,7 +273,7 @@ private slots:
     {
         QCOMPARE(compte::avertissementSuppression(0), QString());
         QCOMPARE(compte::avertissementSuppression(2),
-                 QStringLiteral("Attention : 2 opération(s) ne sont pas encore envoyées. Elles seront perdues."));
+            QStringLiteral("Attention : 2 opération(s) ne sont pas encore envoyées. Elles seront perdues."));
         QCOMPARE(compte::texteSuppression().count(QLatin1Char('\n')), 2);
     }
 
@@ -259,9 +282,12 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("versLeSite");
-        QTest::newRow("PGRST202") << "PGRST202" << "Could not find the function nuvra.supprimer_mon_compte" << true;
-        QTest::newRow("Could not find") << "404" << "Could not find the function" << true;
-        QTest::newRow("autre") << "P0001" << "Tu es propriétaire d'une organisation" << false;
+        QTest::newRow("PGRST202") << "PGRST202"
+                                  << "Could not find the function nuvra.supprimer_mon_compte" << true;
+        QTest::newRow("Could not find") << "404"
+                                        << "Could not find the function" << true;
+        QTest::newRow("autre") << "P0001"
+                               << "Tu es propriétaire d'une organisation" << false;
     }
     void echecSuppression()
     {
@@ -269,10 +295,12 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, versLeSite);
         const auto e = std::make_exception_ptr(ErreurBackend(message, code));
-        const QString texte = compte::messageEchecSuppression(e, QStringLiteral("https://velmor.test/supprimer-compte/"));
+        const QString texte =
+            compte::messageEchecSuppression(e, QStringLiteral("https://velmor.test/supprimer-compte/"));
         if (versLeSite)
-            QCOMPARE(texte, QStringLiteral("Suppression pas encore possible depuis l'application. Demande-la sur "
-                                           "https://velmor.test/supprimer-compte/"));
+            QCOMPARE(texte,
+                QStringLiteral("Suppression pas encore possible depuis l'application. Demande-la sur "
+                               "https://velmor.test/supprimer-compte/"));
         else
             QCOMPARE(texte, message);
     }
@@ -291,18 +319,38 @@ private slots:
     void clesDuCompte()
     {
         const QStringList cles = {
-            "pref_theme", "pref_alertes_recus", "pin_sel", "pin_empreinte", "appareil_id", "rubriques_verrouillees",
-            "echecs_v13", "session_backend", "orgs", "org_1", "file", "echecs", "envoyes", "devises_CDF", "photo_m1",
-            "bailleurs_org-1", "tableau_bord_org-1", "tontines_org-1", "decisions_org-1", "objectifs_org-1",
-            "indice_confiance_org-1", "analyse_reseau_org-1", "taux_auto_org-1", "copie_utilisateur",
+            "pref_theme",
+            "pref_alertes_recus",
+            "pin_sel",
+            "pin_empreinte",
+            "appareil_id",
+            "rubriques_verrouillees",
+            "echecs_v13",
+            "session_backend",
+            "orgs",
+            "org_1",
+            "file",
+            "echecs",
+            "envoyes",
+            "devises_CDF",
+            "photo_m1",
+            "bailleurs_org-1",
+            "tableau_bord_org-1",
+            "tontines_org-1",
+            "decisions_org-1",
+            "objectifs_org-1",
+            "indice_confiance_org-1",
+            "analyse_reseau_org-1",
+            "taux_auto_org-1",
+            "copie_utilisateur",
         };
         const QStringList effacees = compte::clesDuCompte(cles);
         for (const char *c : {"pref_theme", "pref_alertes_recus", "pin_sel", "pin_empreinte", "appareil_id",
-                                 "rubriques_verrouillees", "echecs_v13", "session_backend"})
+                 "rubriques_verrouillees", "echecs_v13", "session_backend"})
             QVERIFY2(!effacees.contains(QString::fromUtf8(c)), c);
         for (const char *c : {"bailleurs_org-1", "tableau_bord_org-1", "tontines_org-1", "decisions_org-1",
-                                 "objectifs_org-1", "indice_confiance_org-1", "analyse_reseau_org-1", "taux_auto_org-1",
-                                 "copie_utilisateur", "org_1", "file"})
+                 "objectifs_org-1", "indice_confiance_org-1", "analyse_reseau_org-1", "taux_auto_org-1",
+                 "copie_utilisateur", "org_1", "file"})
             QVERIFY2(effacees.contains(QString::fromUtf8(c)), c);
     }
 
@@ -366,9 +414,9 @@ private slots:
         QCOMPARE(synchronisation::titreStatut(4), QStringLiteral("4 opération(s) en attente d'envoi"));
         QCOMPARE(synchronisation::titreRefus(2), QStringLiteral("2 opération(s) refusée(s) par le serveur"));
         QCOMPARE(synchronisation::sousTitreStatut(QDateTime()),
-                 QStringLiteral("Dernière mise à jour pas encore pendant cette ouverture"));
+            QStringLiteral("Dernière mise à jour pas encore pendant cette ouverture"));
         QCOMPARE(synchronisation::sousTitreStatut(QDateTime(QDate(2024, 5, 10), QTime(9, 5))),
-                 QStringLiteral("Dernière mise à jour à 09:05"));
+            QStringLiteral("Dernière mise à jour à 09:05"));
         QCOMPARE(synchronisation::raison(Json{{"type", "credit"}}), QStringLiteral("Raison : inconnue"));
         QCOMPARE(synchronisation::raison(Json{{"erreur", ""}}), QStringLiteral("Raison : inconnue"));
         QCOMPARE(synchronisation::raison(Json{{"erreur", "clé en double"}}), QStringLiteral("Raison : clé en double"));
@@ -378,11 +426,16 @@ private slots:
     {
         QTest::addColumn<QString>("valeur");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("local") << R"("2024-03-07T14:05:09")" << "07/03 14:05";
-        QTest::newRow("millisecondes") << R"("2024-12-31T08:00:00.123")" << "31/12 08:00";
-        QTest::newRow("absente") << "null" << "";
-        QTest::newRow("illisible") << R"("hier")" << "";
-        QTest::newRow("nombre") << "12" << "";
+        QTest::newRow("local") << R"("2024-03-07T14:05:09")"
+                               << "07/03 14:05";
+        QTest::newRow("millisecondes") << R"("2024-12-31T08:00:00.123")"
+                                       << "31/12 08:00";
+        QTest::newRow("absente") << "null"
+                                 << "";
+        QTest::newRow("illisible") << R"("hier")"
+                                   << "";
+        QTest::newRow("nombre") << "12"
+                                << "";
     }
     void heure()
     {

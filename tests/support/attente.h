@@ -22,8 +22,7 @@ struct Issue
     std::exception_ptr erreur;
 };
 
-template <typename T>
-QCoro::Task<Issue> capter(QCoro::Task<T> tache)
+template<typename T> QCoro::Task<Issue> capter(QCoro::Task<T> tache)
 {
     Issue i;
     try {
@@ -34,8 +33,7 @@ QCoro::Task<Issue> capter(QCoro::Task<T> tache)
     co_return i;
 }
 
-template <typename T>
-QCoro::Task<std::optional<T>> capterValeur(QCoro::Task<T> tache, std::exception_ptr *erreur)
+template<typename T> QCoro::Task<std::optional<T>> capterValeur(QCoro::Task<T> tache, std::exception_ptr *erreur)
 {
     try {
         co_return co_await std::move(tache);
@@ -47,15 +45,13 @@ QCoro::Task<std::optional<T>> capterValeur(QCoro::Task<T> tache, std::exception_
 } // namespace detail
 
 // Waits for tache; gives its failure, or a null pointer when it succeeded.
-template <typename T>
-std::exception_ptr echec(QCoro::Task<T> tache)
+template<typename T> std::exception_ptr echec(QCoro::Task<T> tache)
 {
     return QCoro::waitFor(detail::capter<T>(std::move(tache))).erreur;
 }
 
 // True when tache failed with an exception of type E.
-template <typename E, typename T>
-bool echoueAvec(QCoro::Task<T> tache)
+template<typename E, typename T> bool echoueAvec(QCoro::Task<T> tache)
 {
     const std::exception_ptr e = echec<T>(std::move(tache));
     if (!e)
@@ -72,8 +68,7 @@ bool echoueAvec(QCoro::Task<T> tache)
 } // namespace attente
 
 // Waits for tache and gives its value; rethrows its failure.
-template <typename T>
-T attendre(QCoro::Task<T> &&tache)
+template<typename T> T attendre(QCoro::Task<T> &&tache)
 {
     if constexpr (std::is_void_v<T>) {
         if (auto e = attente::echec<T>(std::move(tache)))

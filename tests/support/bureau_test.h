@@ -17,25 +17,25 @@ class BureauFaux : public ui::Bureau
 {
 public:
     // What the desktop answers.
-    QString fichier;                 // the open-file dialog's path
-    QString chemin;                  // the save dialog's path
+    QString fichier; // the open-file dialog's path
+    QString chemin; // the save dialog's path
     bool impressionAcceptee = false; // the print dialog's answer
-    bool imprimanteEchoue = false;   // the printer fails
-    bool lienOuvert = true;          // the launcher opens links
-    bool presseEchoue = false;       // the clipboard is busy
+    bool imprimanteEchoue = false; // the printer fails
+    bool lienOuvert = true; // the launcher opens links
+    bool presseEchoue = false; // the clipboard is busy
 
     // What it was asked.
-    QStringList appels;              // "imprimer", "enregistrer", "ouvrir", "copier", in order
-    int ouvertures = 0;              // open-file dialogs asked
-    QString titreOuverture;          // title and filter of the last one
+    QStringList appels; // "imprimer", "enregistrer", "ouvrir", "copier", in order
+    int ouvertures = 0; // open-file dialogs asked
+    QString titreOuverture; // title and filter of the last one
     QString filtreOuverture;
-    QString nomTache;                // the last print job: name, page size, pages
+    QString nomTache; // the last print job: name, page size, pages
     QSizeF page;
     int pages = 0;
-    QString nomPropose;              // the last save dialog: proposed name, filter
+    QString nomPropose; // the last save dialog: proposed name, filter
     QString filtre;
-    QList<QUrl> liens;               // links handed to the launcher
-    QStringList copies;              // texts put on the clipboard
+    QList<QUrl> liens; // links handed to the launcher
+    QStringList copies; // texts put on the clipboard
 
     QCoro::Task<QString> cheminOuverture(QWidget *, QString titre, QString f) override
     {

@@ -12,8 +12,8 @@
 // organisation org (seeded with that name when the server has no such row,
 // else made its owner) and signs the installed backend in with it. Gives
 // the account's id.
-inline QString connecterProprietaire(ServeurTest &s, const QString &org, const QString &email = QStringLiteral("awa@exemple.cd"),
-                                     const QString &nom = QStringLiteral("Groupe"))
+inline QString connecterProprietaire(ServeurTest &s, const QString &org,
+    const QString &email = QStringLiteral("awa@exemple.cd"), const QString &nom = QStringLiteral("Groupe"))
 {
     const QString uid = s.creerCompte(email, QStringLiteral("secret-123"));
     Json lignes = s.lignes(QStringLiteral("organisations"));

@@ -90,7 +90,7 @@ inline QByteArray pngDeclarant(quint32 largeur, quint32 hauteur)
     // A zlib stream of a few zero bytes: the start of the first rows.
     const QByteArray idat = QByteArray::fromHex("789c636000000000010001");
     return QByteArray::fromHex("89504e470d0a1a0a") + detail::morceau("IHDR", ihdr) + detail::morceau("IDAT", idat)
-           + detail::morceau("IEND", {});
+        + detail::morceau("IEND", {});
 }
 
 } // namespace images_test

@@ -5,4 +5,7 @@
 
 #include <string>
 
-inline Json J(const char *texte) { return json::decoder(std::string(texte)); }
+inline Json J(const char *texte)
+{
+    return json::decoder(std::string(texte));
+}

@@ -8,7 +8,10 @@
 #include <QStringList>
 
 // The tool's path, empty when it is not installed.
-inline QString outil(const char *nom) { return QStandardPaths::findExecutable(QString::fromLatin1(nom)); }
+inline QString outil(const char *nom)
+{
+    return QStandardPaths::findExecutable(QString::fromLatin1(nom));
+}
 
 // Runs programme with args and gives what it printed.
 inline QString lancer(const QString &programme, const QStringList &args)

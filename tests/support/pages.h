@@ -143,7 +143,7 @@ inline ui::ZoneMessages *montrerAvecMessages(QWidget *w, QSize taille = {1100, 7
 
 // page as the first page of nav, with a message area of its own, shown at
 // taille; gives page.
-template <class P> P *ouvrirRacine(ui::Navigateur &nav, P *page, QSize taille = {1100, 720})
+template<class P> P *ouvrirRacine(ui::Navigateur &nav, P *page, QSize taille = {1100, 720})
 {
     nav.definirRacine(page);
     zoneMessages(page);
@@ -153,7 +153,7 @@ template <class P> P *ouvrirRacine(ui::Navigateur &nav, P *page, QSize taille = 
 
 // An organisation's page as the first page of nav, shown at taille, once
 // its first load is shown; gives page.
-template <class P> P *ouvrirAffichee(ui::Navigateur &nav, P *page, QSize taille = {1280, 800})
+template<class P> P *ouvrirAffichee(ui::Navigateur &nav, P *page, QSize taille = {1280, 800})
 {
     QSignalSpy affichee(page, &PageOrg::affichee);
     nav.definirRacine(page);
@@ -191,7 +191,8 @@ inline bool sansDefilementLateral(QWidget *w)
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     for (const QAbstractScrollArea *zone : w->findChildren<QAbstractScrollArea *>()) {
-        if (!zone->isVisible() || !zone->horizontalScrollBar()->isVisible() || qobject_cast<const QAbstractItemView *>(zone))
+        if (!zone->isVisible() || !zone->horizontalScrollBar()->isVisible()
+            || qobject_cast<const QAbstractItemView *>(zone))
             continue;
         qWarning() << "défilement latéral :" << zone->parentWidget() << zone->horizontalScrollBar()->maximum() << "px";
         const int place = zone->viewport()->width();
@@ -200,13 +201,12 @@ inline bool sansDefilementLateral(QWidget *w)
         };
         for (const QWidget *x : zone->findChildren<QWidget *>()) {
             const QList<QWidget *> enfants = x->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-            if (tropLarge(x) && std::none_of(enfants.begin(), enfants.end(), tropLarge))
-            {
+            if (tropLarge(x) && std::none_of(enfants.begin(), enfants.end(), tropLarge)) {
                 QStringList t;
                 for (const QWidget *e : enfants)
                     if (e->isVisible())
-                        t << QStringLiteral("%1 %2").arg(QLatin1String(e->metaObject()->className()), e->objectName()) +
-                                 QStringLiteral(" %1").arg(e->minimumSizeHint().width());
+                        t << QStringLiteral("%1 %2").arg(QLatin1String(e->metaObject()->className()), e->objectName())
+                                + QStringLiteral(" %1").arg(e->minimumSizeHint().width());
                 qWarning() << "  trop large :" << x << x->minimumSizeHint().width() << "px, dans :" << t;
             }
         }
@@ -264,7 +264,7 @@ struct Fenetre
         montrer(&nav, taille);
     }
     // Pushes page over what is shown and lets its first load run.
-    template <class P> P *ouvrir(P *page)
+    template<class P> P *ouvrir(P *page)
     {
         nav.empiler(page);
         QTest::qWait(10);

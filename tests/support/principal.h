@@ -15,13 +15,13 @@
 #define NUVRA_TEST_APP QGuiApplication
 #endif
 
-#define NUVRA_TEST_MAIN(Classe)                                                                    \
-    static int nuvraEntree_##Classe(int argc, char **argv)                                         \
-    {                                                                                              \
-        NUVRA_TEST_APP app(argc, argv);                                                            \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
-        Classe t;                                                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&t, argc, argv);                                                       \
-    }                                                                                              \
+#define NUVRA_TEST_MAIN(Classe)                                                                                        \
+    static int nuvraEntree_##Classe(int argc, char **argv)                                                             \
+    {                                                                                                                  \
+        NUVRA_TEST_APP app(argc, argv);                                                                                \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        Classe t;                                                                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&t, argc, argv);                                                                           \
+    }                                                                                                                  \
     static const nuvra_tests::Inscription nuvraInscription_##Classe(__FILE__, &nuvraEntree_##Classe);

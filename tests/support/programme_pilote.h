@@ -33,7 +33,7 @@ public:
     // preferences: the program's store; maison: its home folder (where the
     // save dialog proposes files), left as it is when empty.
     ProgrammePilote(const ServeurTest &serveur, const QString &preferences, const QString &maison = QString(),
-                    const Lancement &lancement = {})
+        const Lancement &lancement = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -105,11 +105,11 @@ private:
 
 // One step of a path: the command must go through; says which one did not,
 // and leaves a picture of the window then in the screenshots' folder.
-#define PILOTER(programme, commande)                                                                            \
-    do {                                                                                                        \
-        const QString commande_ = (commande);                                                                   \
-        const QString reponse_ = (programme).envoyer(commande_);                                                \
-        if (reponse_ != QLatin1String("ok"))                                                                    \
+#define PILOTER(programme, commande)                                                                                   \
+    do {                                                                                                               \
+        const QString commande_ = (commande);                                                                          \
+        const QString reponse_ = (programme).envoyer(commande_);                                                       \
+        if (reponse_ != QLatin1String("ok"))                                                                           \
             (programme).envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/echec_pilote.png")); \
-        QVERIFY2(reponse_ == QLatin1String("ok"), qPrintable(commande_ + QStringLiteral(" → ") + reponse_)); \
+        QVERIFY2(reponse_ == QLatin1String("ok"), qPrintable(commande_ + QStringLiteral(" → ") + reponse_));           \
     } while (false)

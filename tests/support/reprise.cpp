@@ -102,7 +102,10 @@ int apresEcriture(void *, sqlite3 *db, const char *base, int pages)
 
 namespace reprise {
 
-bool estEnfant() { return qEnvironmentVariableIsSet(kMode); }
+bool estEnfant()
+{
+    return qEnvironmentVariableIsSet(kMode);
+}
 
 int enfant(int argc, char **argv, std::function<QCoro::Task<int>(QString mode)> corps)
 {
@@ -201,7 +204,8 @@ Suivi suivre(QProcess &p, const Moment &m)
         if (p.state() == QProcess::NotRunning)
             return s;
         if (silence.hasExpired())
-            throw std::runtime_error("l'enfant ne dit plus rien depuis une minute : " + s.sortie.right(200).toStdString());
+            throw std::runtime_error(
+                "l'enfant ne dit plus rien depuis une minute : " + s.sortie.right(200).toStdString());
         QCoro::waitFor(attendreNouvelles(&p, 1000));
     }
 }

@@ -64,8 +64,8 @@ struct Moment
 struct Suivi
 {
     bool tuee = false;
-    int ecritures = 0;  // writes reported (the one it was killed at included)
-    QByteArray sortie;  // every line it said
+    int ecritures = 0; // writes reported (the one it was killed at included)
+    QByteArray sortie; // every line it said
 };
 // Follows a started child: answers its write reports, letting them land,
 // until the moment m, where it is killed (SIGKILL); or until it ends (every
@@ -94,7 +94,7 @@ struct Bilan
 {
     bool fini = false; // a child ended with 0
     int departs = 0, tuees = 0;
-    QString anomalie;  // a child that ended by itself other than normally
+    QString anomalie; // a child that ended by itself other than normally
 };
 
 // Starts children in mode one after another, killing them as t says, until

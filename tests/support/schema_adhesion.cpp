@@ -30,7 +30,8 @@ QString nouveauCodeAdhesion()
 
 Json lienPublic(const Json &l)
 {
-    return Json{{"code", l.value("code", Json())}, {"actif", l.value("actif", Json())}, {"message", l.value("message", Json())}};
+    return Json{{"code", l.value("code", Json())}, {"actif", l.value("actif", Json())},
+        {"message", l.value("message", Json())}};
 }
 
 Json lien(const Appel &a)
@@ -49,7 +50,8 @@ Json lien(const Appel &a)
         if (l.value("organisation_id", Json()) == org)
             courant = &l;
     if (!courant) {
-        lignes.push_back(Json{{"organisation_id", org}, {"code", u8(nouveauCodeAdhesion())}, {"actif", true}, {"message", nullptr}});
+        lignes.push_back(
+            Json{{"organisation_id", org}, {"code", u8(nouveauCodeAdhesion())}, {"actif", true}, {"message", nullptr}});
         courant = &lignes.back();
     }
     if (action == QLatin1String("message")) {
@@ -74,8 +76,8 @@ Json lien(const Appel &a)
 
 Json traiter(const Appel &a)
 {
-    const Json lignes = a.serveur.lignesOu(QStringLiteral("demandes_adhesion"), QStringLiteral("id"),
-                                           a.parametres.value("p_demande", Json()));
+    const Json lignes = a.serveur.lignesOu(
+        QStringLiteral("demandes_adhesion"), QStringLiteral("id"), a.parametres.value("p_demande", Json()));
     if (lignes.empty())
         refuser(QStringLiteral("P0001"), QStringLiteral("Demande introuvable."));
     Json d = lignes[0];
@@ -91,8 +93,9 @@ Json traiter(const Appel &a)
             numero = std::max(numero, json::entier(m, "numero") + 1);
         const QString id = ServeurTest::uuid();
         a.serveur.semer(QStringLiteral("membres"),
-                        Json{{"id", u8(id)}, {"organisation_id", org}, {"numero", numero}, {"nom_complet", d.value("nom_complet", Json())},
-                             {"telephone", d.value("telephone", Json())}, {"actif", true}});
+            Json{{"id", u8(id)}, {"organisation_id", org}, {"numero", numero},
+                {"nom_complet", d.value("nom_complet", Json())}, {"telephone", d.value("telephone", Json())},
+                {"actif", true}});
         r["numero"] = numero;
         r["membre_id"] = u8(id);
     }
@@ -112,11 +115,11 @@ void schemaAdhesion(ServeurTest &s)
     {
         Table t;
         t.nom = QStringLiteral("demandes_adhesion");
-        t.colonnes = {"id",      "organisation_id", "statut", "nom_complet", "telephone",
-                      "email",   "message",         "cree_le", "traite_le"};
+        t.colonnes = {
+            "id", "organisation_id", "statut", "nom_complet", "telephone", "email", "message", "cree_le", "traite_le"};
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }},
-                     {QStringLiteral("statut"), [] { return Json("en_attente"); }}};
+            {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }},
+            {QStringLiteral("statut"), [] { return Json("en_attente"); }}};
         // The device only reads them; the public join page writes them
         // through the server.
         t.securite = regleOrg(s, RegleOrg{});
@@ -146,15 +149,17 @@ void schemaVitrineAdhesion(ServeurTest &s)
         const Json org = o.value("id", Json());
         const QString hier = QDateTime::currentDateTimeUtc().addDays(-1).toString(Qt::ISODate);
         const QString avant = QDateTime::currentDateTimeUtc().addDays(-9).toString(Qt::ISODate);
-        s.semer(QStringLiteral("liens_adhesion"), Json{{"organisation_id", org}, {"code", u8(nouveauCodeAdhesion())}, {"actif", true},
-                                                       {"message", "Réunion chaque samedi à 10 h, à l'école."}});
+        s.semer(QStringLiteral("liens_adhesion"),
+            Json{{"organisation_id", org}, {"code", u8(nouveauCodeAdhesion())}, {"actif", true},
+                {"message", "Réunion chaque samedi à 10 h, à l'école."}});
         s.semer(QStringLiteral("demandes_adhesion"),
-                Json::array({Json{{"organisation_id", org}, {"nom_complet", "Furaha Mbuyi"}, {"telephone", "+243 81 234 5678"},
-                                  {"message", "Je vends au marché et je veux épargner."}, {"cree_le", u8(hier)}},
-                             Json{{"organisation_id", org}, {"nom_complet", "Jean-Paul Kalombo"}, {"email", "jp.kalombo@exemple.cd"},
-                                  {"cree_le", u8(hier)}},
-                             Json{{"organisation_id", org}, {"nom_complet", "Grâce Ngoy"}, {"statut", "refusee"},
-                                  {"cree_le", u8(avant)}, {"traite_le", u8(avant)}}}));
+            Json::array(
+                {Json{{"organisation_id", org}, {"nom_complet", "Furaha Mbuyi"}, {"telephone", "+243 81 234 5678"},
+                     {"message", "Je vends au marché et je veux épargner."}, {"cree_le", u8(hier)}},
+                    Json{{"organisation_id", org}, {"nom_complet", "Jean-Paul Kalombo"},
+                        {"email", "jp.kalombo@exemple.cd"}, {"cree_le", u8(hier)}},
+                    Json{{"organisation_id", org}, {"nom_complet", "Grâce Ngoy"}, {"statut", "refusee"},
+                        {"cree_le", u8(avant)}, {"traite_le", u8(avant)}}}));
         return;
     }
 }

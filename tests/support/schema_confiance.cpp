@@ -1,10 +1,9 @@
 // The trust index and its attestations as the backend keeps them: the
 // procedure indice_confiance answers the index a test set for the group or
 // a member (table indices_confiance, seen by no client), else the index
-// computed from the organisation's members, meetings, loans and movements; attestations, read by the organisation's team and written only by
-// emettre_attestation (a ten-character code, the frozen index, a
-// fingerprint) and revoquer_attestation. Taking the procedures away
-// (sansConfiance) makes a server that lacks them.
+// computed from the organisation's members, meetings, loans and movements; attestations, read by the organisation's
+// team and written only by emettre_attestation (a ten-character code, the frozen index, a fingerprint) and
+// revoquer_attestation. Taking the procedures away (sansConfiance) makes a server that lacks them.
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 
@@ -45,7 +44,10 @@ Json membreConfiance(const ServeurTest &s, const Json &id)
     return Json();
 }
 
-QString texteConfiance(const Json &l, std::string_view cle) { return json::valeurTexte(l, cle); }
+QString texteConfiance(const Json &l, std::string_view cle)
+{
+    return json::valeurTexte(l, cle);
+}
 
 QDate jourConfiance(const Json &l, std::string_view cle)
 {
@@ -107,8 +109,14 @@ struct PretConfiance
     }
 };
 
-double bornee(double x) { return std::clamp(x, 0.0, 1.0); }
-double arrondiConfiance(double v) { return std::round(v * 10) / 10; }
+double bornee(double x)
+{
+    return std::clamp(x, 0.0, 1.0);
+}
+double arrondiConfiance(double v)
+{
+    return std::round(v * 10) / 10;
+}
 
 QString niveauDe(double score)
 {
@@ -124,7 +132,7 @@ QString niveauDe(double score)
 Json composante(const char *cle, const char *titre, double part, int max, const QString &explication)
 {
     return Json{{"cle", cle}, {"titre", titre}, {"points", int(std::lround(bornee(part) * max))}, {"max", max},
-                {"explication", u8(explication)}};
+        {"explication", u8(explication)}};
 }
 
 // The index computed from the organisation's journal as the backend does:
@@ -173,7 +181,8 @@ Json indiceCalcule(const ServeurTest &s, const Json &org, const Json &idMembre)
             continue;
         PretConfiance p{c, json::nombre(c, "capital")};
         for (const Json &m : mouvements)
-            if (texteConfiance(m, "credit_id") == texteConfiance(c, "id") && texteConfiance(m, "type") == u"remboursement_capital") {
+            if (texteConfiance(m, "credit_id") == texteConfiance(c, "id")
+                && texteConfiance(m, "type") == u"remboursement_capital") {
                 p.rembourse += json::nombre(m, "montant");
                 const QDate j = jourConfiance(m, "date_mouvement");
                 if (j.isValid() && (!p.dernierPaiement.isValid() || j > p.dernierPaiement))
@@ -208,7 +217,8 @@ Json indiceCalcule(const ServeurTest &s, const Json &org, const Json &idMembre)
     int presents = 0, appels = 0;
     if (s.aTable(QStringLiteral("presences")))
         for (const Json &p : s.lignesEnPlace(QStringLiteral("presences")))
-            if (tenues.contains(texteConfiance(p, "reunion_id")) && (membre.isEmpty() || texteConfiance(p, "membre_id") == membre)) {
+            if (tenues.contains(texteConfiance(p, "reunion_id"))
+                && (membre.isEmpty() || texteConfiance(p, "membre_id") == membre)) {
                 ++appels;
                 presents += texteConfiance(p, "statut") == u"present";
             }
@@ -227,15 +237,18 @@ Json indiceCalcule(const ServeurTest &s, const Json &org, const Json &idMembre)
             actifs += json::booleen(m, "actif", true);
         }
         const qint64 mois = depuis.isValid() ? std::max<qint64>(0, depuis.daysTo(aujourdhui) / 30) : 0;
-        composantes.push_back(composante("par30", "Portefeuille à risque (30 jours)", total > 0 ? 1 - par30 / 20 : neutre, 30,
-                                         QStringLiteral("%1 % de l'encours en retard de plus de 30 jours.").arg(par30)));
+        composantes.push_back(
+            composante("par30", "Portefeuille à risque (30 jours)", total > 0 ? 1 - par30 / 20 : neutre, 30,
+                QStringLiteral("%1 % de l'encours en retard de plus de 30 jours.").arg(par30)));
         composantes.push_back(composante("remboursement", "Remboursements à temps", partRemb, 25,
-                                         QStringLiteral("%1 crédit(s) remboursé(s) à temps, %2 en retard.").arg(aTemps).arg(enRetard)));
+            QStringLiteral("%1 crédit(s) remboursé(s) à temps, %2 en retard.").arg(aTemps).arg(enRetard)));
         composantes.push_back(composante("presence", "Présence aux réunions", partPresence, 20,
-                                         QStringLiteral("%1 présence(s) sur %2 appel(s).").arg(presents).arg(appels)));
-        composantes.push_back(composante("anciennete", "Ancienneté", mois / 24.0, 15, QStringLiteral("%1 mois d'activité.").arg(mois)));
-        composantes.push_back(composante("fidelite", "Fidélité des membres", inscrits > 0 ? double(actifs) / inscrits : neutre, 10,
-                                         QStringLiteral("%1 membre(s) actif(s) sur %2.").arg(actifs).arg(inscrits)));
+            QStringLiteral("%1 présence(s) sur %2 appel(s).").arg(presents).arg(appels)));
+        composantes.push_back(
+            composante("anciennete", "Ancienneté", mois / 24.0, 15, QStringLiteral("%1 mois d'activité.").arg(mois)));
+        composantes.push_back(
+            composante("fidelite", "Fidélité des membres", inscrits > 0 ? double(actifs) / inscrits : neutre, 10,
+                QStringLiteral("%1 membre(s) actif(s) sur %2.").arg(actifs).arg(inscrits)));
         r["sujet"] = "groupe";
         r["anciennete_mois"] = mois;
     } else {
@@ -257,15 +270,16 @@ Json indiceCalcule(const ServeurTest &s, const Json &org, const Json &idMembre)
         for (const QString &id : tenues)
             reunionsEpargne += avecEpargne.contains(id);
         composantes.push_back(composante("remboursement", "Remboursement des crédits", partRemb, 40,
-                                         QStringLiteral("%1 crédit(s) remboursé(s) à temps, %2 en retard.").arg(aTemps).arg(enRetard)));
+            QStringLiteral("%1 crédit(s) remboursé(s) à temps, %2 en retard.").arg(aTemps).arg(enRetard)));
         composantes.push_back(composante("epargne", "Épargne régulière",
-                                         tenues.isEmpty() ? neutre : double(reunionsEpargne) / tenues.size(), 25,
-                                         QStringLiteral("Épargne à %1 réunion(s) sur %2.").arg(reunionsEpargne).arg(tenues.size())));
+            tenues.isEmpty() ? neutre : double(reunionsEpargne) / tenues.size(), 25,
+            QStringLiteral("Épargne à %1 réunion(s) sur %2.").arg(reunionsEpargne).arg(tenues.size())));
         composantes.push_back(composante("presence", "Présence aux réunions", partPresence, 20,
-                                         QStringLiteral("%1 présence(s) sur %2 appel(s).").arg(presents).arg(appels)));
-        composantes.push_back(composante("anciennete", "Ancienneté", mois / 24.0, 10, QStringLiteral("%1 mois dans le groupe.").arg(mois)));
+            QStringLiteral("%1 présence(s) sur %2 appel(s).").arg(presents).arg(appels)));
+        composantes.push_back(composante(
+            "anciennete", "Ancienneté", mois / 24.0, 10, QStringLiteral("%1 mois dans le groupe.").arg(mois)));
         composantes.push_back(composante("discipline", "Discipline", 1 - sanctions / 5.0, 5,
-                                         QStringLiteral("%1 sanction(s) reçue(s).").arg(sanctions)));
+            QStringLiteral("%1 sanction(s) reçue(s).").arg(sanctions)));
         r["anciennete_mois"] = mois;
     }
     int score = 0;
@@ -308,11 +322,12 @@ Json indiceConfiance(const Appel &a)
 void exigerEmetteur(const Appel &a, const Json &org)
 {
     const Place p = exigerEquipe(a, org);
-    const bool perso = p.role == QLatin1String("perso") && json::booleen(p.permissions, "rapports") &&
-                       json::booleen(p.permissions, "membres");
-    if (!perso && !QStringList{QStringLiteral("proprietaire"), QStringLiteral("president"), QStringLiteral("secretaire"),
-                               QStringLiteral("tresorier")}
-                       .contains(p.role))
+    const bool perso = p.role == QLatin1String("perso") && json::booleen(p.permissions, "rapports")
+        && json::booleen(p.permissions, "membres");
+    if (!perso
+        && !QStringList{QStringLiteral("proprietaire"), QStringLiteral("president"), QStringLiteral("secretaire"),
+            QStringLiteral("tresorier")}
+                .contains(p.role))
         throw refus(QStringLiteral("Tu n'as pas le droit d'émettre une attestation."));
 }
 
@@ -343,22 +358,16 @@ Json emettreAttestation(const Appel &a)
     }
     const QDateTime maintenant = QDateTime::fromString(ServeurTest::maintenantIso(), Qt::ISODateWithMs);
     const QString code = nouveauCode();
-    Json ligne = {{"id", u8(ServeurTest::uuid())},
-                  {"organisation_id", org},
-                  {"code", u8(code)},
-                  {"sujet", idMembre.is_null() ? "groupe" : "membre"},
-                  {"membre_id", idMembre},
-                  {"contenu", contenu},
-                  {"emise_le", u8(ServeurTest::maintenantIso())},
-                  {"expire_le", u8(maintenant.addDays(jours).toUTC().toString(Qt::ISODateWithMs))},
-                  {"revoquee_le", nullptr},
-                  {"motif_revocation", nullptr},
-                  {"verifications", 0},
-                  {"derniere_verification", nullptr},
-                  {"emise_par", u8(a.utilisateur)}};
-    ligne["empreinte"] = QCryptographicHash::hash(QByteArray::fromStdString(json::encoder(ligne)), QCryptographicHash::Sha256)
-                             .toHex()
-                             .toStdString();
+    Json ligne = {{"id", u8(ServeurTest::uuid())}, {"organisation_id", org}, {"code", u8(code)},
+        {"sujet", idMembre.is_null() ? "groupe" : "membre"}, {"membre_id", idMembre}, {"contenu", contenu},
+        {"emise_le", u8(ServeurTest::maintenantIso())},
+        {"expire_le", u8(maintenant.addDays(jours).toUTC().toString(Qt::ISODateWithMs))}, {"revoquee_le", nullptr},
+        {"motif_revocation", nullptr}, {"verifications", 0}, {"derniere_verification", nullptr},
+        {"emise_par", u8(a.utilisateur)}};
+    ligne["empreinte"] =
+        QCryptographicHash::hash(QByteArray::fromStdString(json::encoder(ligne)), QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
     a.serveur.semer(QStringLiteral("attestations"), ligne);
     return ligne;
 }
@@ -396,10 +405,10 @@ void schemaConfiance(ServeurTest &s)
     Table t;
     t.nom = QStringLiteral("attestations");
     t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                 {QStringLiteral("verifications"), [] { return Json(0); }},
-                 {QStringLiteral("derniere_verification"), [] { return Json(); }},
-                 {QStringLiteral("revoquee_le"), [] { return Json(); }},
-                 {QStringLiteral("motif_revocation"), [] { return Json(); }}};
+        {QStringLiteral("verifications"), [] { return Json(0); }},
+        {QStringLiteral("derniere_verification"), [] { return Json(); }},
+        {QStringLiteral("revoquee_le"), [] { return Json(); }},
+        {QStringLiteral("motif_revocation"), [] { return Json(); }}};
     t.securite = regleOrg(s, RegleOrg{});
     s.table(std::move(t));
 

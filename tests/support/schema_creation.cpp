@@ -19,11 +19,14 @@ using namespace serveur_test;
 
 namespace {
 
-ErreurSql invalide(const QString &message) { return ErreurSql{QStringLiteral("22023"), message, {}, {}, 400}; }
+ErreurSql invalide(const QString &message)
+{
+    return ErreurSql{QStringLiteral("22023"), message, {}, {}, 400};
+}
 
-const char *const kCles[] = {"nom",     "type_code", "variante", "pays_code", "devise_locale",
-                             "devise_internationale", "devise_supplementaire", "cycle_mois", "reglemente",
-                             "date_creation", "modules", "champs_membre_requis", "caisse_nom", "config", "conformite"};
+const char *const kCles[] = {"nom", "type_code", "variante", "pays_code", "devise_locale", "devise_internationale",
+    "devise_supplementaire", "cycle_mois", "reglemente", "date_creation", "modules", "champs_membre_requis",
+    "caisse_nom", "config", "conformite"};
 
 // The funds the backend makes for the modules of a new organisation (name, nature).
 QList<QPair<QString, QString>> fondsDesModules(const QStringList &modules)
@@ -60,7 +63,8 @@ Json procedureCreerOrganisation(const Appel &a)
         if (!deja.empty()) {
             if (json::texte(deja[0], "proprietaire_id") != a.utilisateur)
                 throw ErreurSql{QStringLiteral("23505"),
-                                QStringLiteral("duplicate key value violates unique constraint \"organisations_pkey\""), {}, {}, 409};
+                    QStringLiteral("duplicate key value violates unique constraint \"organisations_pkey\""), {}, {},
+                    409};
             return texteJ(idDemande);
         }
     }
@@ -104,14 +108,12 @@ Json procedureCreerOrganisation(const Appel &a)
     org["config"] = std::move(config);
     org["cree_le"] = u8(ServeurTest::maintenantIso());
     a.serveur.semer(QStringLiteral("organisations"), org);
-    a.serveur.semer(QStringLiteral("equipe_org"), Json{{"id", u8(ServeurTest::uuid())},
-                                                      {"organisation_id", u8(id)},
-                                                      {"user_id", u8(a.utilisateur)},
-                                                      {"role", "proprietaire"},
-                                                      {"statut", "actif"}});
+    a.serveur.semer(QStringLiteral("equipe_org"),
+        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(id)}, {"user_id", u8(a.utilisateur)},
+            {"role", "proprietaire"}, {"statut", "actif"}});
     for (const QString &m : modules)
         a.serveur.semer(QStringLiteral("organisation_modules"),
-                        Json{{"organisation_id", u8(id)}, {"module_code", u8(m)}, {"actif", true}});
+            Json{{"organisation_id", u8(id)}, {"module_code", u8(m)}, {"actif", true}});
     QStringList devises;
     for (const char *cle : {"devise_locale", "devise_internationale", "devise_supplementaire"}) {
         const QString d = json::texte(p, cle);
@@ -119,20 +121,23 @@ Json procedureCreerOrganisation(const Appel &a)
             continue;
         devises << d;
         a.serveur.semer(QStringLiteral("organisation_devises"),
-                        Json{{"organisation_id", u8(id)}, {"devise_code", u8(d)}, {"role", devises.size() == 1 ? "reference" : "autre"}});
+            Json{{"organisation_id", u8(id)}, {"devise_code", u8(d)},
+                {"role", devises.size() == 1 ? "reference" : "autre"}});
     }
     for (const auto &[fonds, nature] : fondsDesModules(modules))
-        a.serveur.semer(QStringLiteral("fonds"), Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(id)},
-                                                    {"nom", u8(fonds)}, {"nature", u8(nature)}, {"actif", true}});
+        a.serveur.semer(QStringLiteral("fonds"),
+            Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(id)}, {"nom", u8(fonds)},
+                {"nature", u8(nature)}, {"actif", true}});
     const QString caisse = json::texte(p, "caisse_nom").trimmed();
     a.serveur.semer(QStringLiteral("caisses"),
-                    Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(id)},
-                         {"nom", u8(caisse.isEmpty() ? QStringLiteral("Caisse principale") : caisse)},
-                         {"type", "especes"}, {"devise_code", u8(devise)}, {"actif", true}});
+        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(id)},
+            {"nom", u8(caisse.isEmpty() ? QStringLiteral("Caisse principale") : caisse)}, {"type", "especes"},
+            {"devise_code", u8(devise)}, {"actif", true}});
     Json fiche = json::carte(p, "conformite");
     Json ligne = Json::object();
     ligne["organisation_id"] = u8(id);
-    for (const char *cle : {"statut_juridique", "numero_enregistrement", "agrement", "autorite", "textes", "verifie_par"})
+    for (const char *cle :
+        {"statut_juridique", "numero_enregistrement", "agrement", "autorite", "textes", "verifie_par"})
         ligne[cle] = fiche.value(cle, Json(""));
     const QString verification = json::texte(fiche, "date_verification");
     ligne["date_verification"] = verification.isEmpty() ? Json() : texteJ(verification);
@@ -154,16 +159,16 @@ void schemaCreation(ServeurTest &s)
         // The donor's fund is made with the row: a new fund id comes back.
         Table t;
         t.nom = QStringLiteral("bailleurs");
-        t.colonnes = {"id",          "organisation_id", "nom",        "type",       "contact_nom", "telephone",
-                      "email",       "nature",          "montant",    "devise_code", "date_octroi", "date_fin",
-                      "objet",       "conditions",      "rapport_frequence", "acces", "statut",     "notes",
-                      "fonds_id",    "equipe_id",       "vues",       "cree_le"};
+        t.colonnes = {"id", "organisation_id", "nom", "type", "contact_nom", "telephone", "email", "nature", "montant",
+            "devise_code", "date_octroi", "date_fin", "objet", "conditions", "rapport_frequence", "acces", "statut",
+            "notes", "fonds_id", "equipe_id", "vues", "cree_le"};
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("fonds_id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+            {QStringLiteral("fonds_id"), [] { return Json(u8(ServeurTest::uuid())); }},
+            {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         // Donors' names, phones and amounts: only the roles that see the
         // donors section read them.
-        t.securite = regleOrg(s, RegleOrg{{QStringLiteral("reglages"), QStringLiteral("caisse")}, QStringLiteral("bailleurs"), {}, {}});
+        t.securite = regleOrg(
+            s, RegleOrg{{QStringLiteral("reglages"), QStringLiteral("caisse")}, QStringLiteral("bailleurs"), {}, {}});
         s.table(t);
     }
     s.procedure(QStringLiteral("creer_organisation"), &procedureCreerOrganisation);
@@ -173,8 +178,8 @@ void schemaCreation(ServeurTest &s)
 // tables it fills.
 void schemaVitrineCreation(ServeurTest &s)
 {
-    if (qEnvironmentVariable("NUVRA_SERVEUR_DEMO") == QLatin1String("1") && s.aTable(QStringLiteral("types_organisation"))
-        && s.aTable(QStringLiteral("devises")))
+    if (qEnvironmentVariable("NUVRA_SERVEUR_DEMO") == QLatin1String("1")
+        && s.aTable(QStringLiteral("types_organisation")) && s.aTable(QStringLiteral("devises")))
         semerReferencesCreation(s);
 }
 
@@ -185,44 +190,38 @@ namespace serveur_test {
 void semerReferencesCreation(ServeurTest &s)
 {
     const auto type = [](const char *id, const char *code, const char *nom, const char *description, Json modules,
-                         Json champs, bool reglemente, Json variantes) {
-        return Json{{"id", id},
-                    {"code", code},
-                    {"nom", nom},
-                    {"description", description},
-                    {"modules_defaut", std::move(modules)},
-                    {"champs_membre_requis", std::move(champs)},
-                    {"reglemente", reglemente},
-                    {"variantes", std::move(variantes)},
-                    {"proprietaire_id", nullptr}};
+                          Json champs, bool reglemente, Json variantes) {
+        return Json{{"id", id}, {"code", code}, {"nom", nom}, {"description", description},
+            {"modules_defaut", std::move(modules)}, {"champs_membre_requis", std::move(champs)},
+            {"reglemente", reglemente}, {"variantes", std::move(variantes)}, {"proprietaire_id", nullptr}};
     };
     const Json groupe = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"});
     Json types = Json::array(
         {type("t-avec", "avec", "AVEC", "Association villageoise d'épargne et de crédit.", groupe,
-              Json::array({"nom_complet", "telephone"}), false, Json::array({"AVEC classique", "AVEC jeunes"})),
-         type("t-coop", "cooperative", "Coopérative d'épargne et de crédit", "Coopérative agréée.",
-              Json::array({"reunions", "epargne", "credit", "caisse"}), Json::array({"nom_complet", "piece_identite"}), true,
-              Json::array()),
-         type("t-tontine", "tontine", "Tontine rotative", "Likelemba : chacun reçoit la cagnotte à son tour.",
-              Json::array({"reunions", "tontine"}), Json::array({"nom_complet"}), false, Json::array()),
-         type("t-credit", "credit_prive", "Crédit privé", "Prêts sur les fonds propres du créancier.",
-              Json::array({"credit", "caisse"}), Json::array({"nom_complet", "telephone"}), false, Json::array())});
+             Json::array({"nom_complet", "telephone"}), false, Json::array({"AVEC classique", "AVEC jeunes"})),
+            type("t-coop", "cooperative", "Coopérative d'épargne et de crédit", "Coopérative agréée.",
+                Json::array({"reunions", "epargne", "credit", "caisse"}),
+                Json::array({"nom_complet", "piece_identite"}), true, Json::array()),
+            type("t-tontine", "tontine", "Tontine rotative", "Likelemba : chacun reçoit la cagnotte à son tour.",
+                Json::array({"reunions", "tontine"}), Json::array({"nom_complet"}), false, Json::array()),
+            type("t-credit", "credit_prive", "Crédit privé", "Prêts sur les fonds propres du créancier.",
+                Json::array({"credit", "caisse"}), Json::array({"nom_complet", "telephone"}), false, Json::array())});
     for (const Json &t : types)
         if (s.lignesOu(QStringLiteral("types_organisation"), QStringLiteral("code"), t["code"]).empty())
             s.semer(QStringLiteral("types_organisation"), t);
     const Json devises = Json::array({Json{{"code", "CDF"}, {"nom", "Franc congolais"}, {"decimales", 2}},
-                                      Json{{"code", "EUR"}, {"nom", "Euro"}, {"decimales", 2}},
-                                      Json{{"code", "RWF"}, {"nom", "Franc rwandais"}, {"decimales", 0}},
-                                      Json{{"code", "USD"}, {"nom", "Dollar américain"}, {"decimales", 2}},
-                                      Json{{"code", "XOF"}, {"nom", "Franc CFA (BCEAO)"}, {"decimales", 0}}});
+        Json{{"code", "EUR"}, {"nom", "Euro"}, {"decimales", 2}},
+        Json{{"code", "RWF"}, {"nom", "Franc rwandais"}, {"decimales", 0}},
+        Json{{"code", "USD"}, {"nom", "Dollar américain"}, {"decimales", 2}},
+        Json{{"code", "XOF"}, {"nom", "Franc CFA (BCEAO)"}, {"decimales", 0}}});
     for (const Json &d : devises)
         if (s.lignesOu(QStringLiteral("devises"), QStringLiteral("code"), d["code"]).empty())
             s.semer(QStringLiteral("devises"), d);
     const Json paysDevises = Json::array({Json{{"pays_code", "CD"}, {"devise_code", "USD"}, {"principale", false}},
-                                          Json{{"pays_code", "CD"}, {"devise_code", "CDF"}, {"principale", true}},
-                                          Json{{"pays_code", "RW"}, {"devise_code", "RWF"}, {"principale", true}},
-                                          Json{{"pays_code", "SN"}, {"devise_code", "XOF"}, {"principale", true}},
-                                          Json{{"pays_code", "FR"}, {"devise_code", "EUR"}, {"principale", true}}});
+        Json{{"pays_code", "CD"}, {"devise_code", "CDF"}, {"principale", true}},
+        Json{{"pays_code", "RW"}, {"devise_code", "RWF"}, {"principale", true}},
+        Json{{"pays_code", "SN"}, {"devise_code", "XOF"}, {"principale", true}},
+        Json{{"pays_code", "FR"}, {"devise_code", "EUR"}, {"principale", true}}});
     for (const Json &l : paysDevises) {
         bool present = false;
         for (const Json &e : s.lignesOu(QStringLiteral("pays_devises"), QStringLiteral("pays_code"), l["pays_code"]))

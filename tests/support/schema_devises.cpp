@@ -15,7 +15,8 @@ Regle regleValidations(const ServeurTest &s)
     return [org](const Json &ligne, const QString &utilisateur, Acces acces) {
         if (acces == Acces::Lire)
             return org(ligne, utilisateur, acces);
-        return acces == Acces::Inserer && json::texte(ligne, "demande_par") == utilisateur && org(ligne, utilisateur, acces);
+        return acces == Acces::Inserer && json::texte(ligne, "demande_par") == utilisateur
+            && org(ligne, utilisateur, acces);
     };
 }
 
@@ -50,11 +51,10 @@ void schemaDevises(ServeurTest &s)
     if (!s.aTable(QStringLiteral("validations"))) {
         Table t;
         t.nom = QStringLiteral("validations");
-        t.colonnes = {"id", "organisation_id", "nature", "devise_code", "montant", "membre_id", "credit_id",
-                      "libelle", "contenu", "statut", "demande_par", "demande_le", "motif"};
-        t.defauts = {{QStringLiteral("id"), uuid},
-                     {QStringLiteral("statut"), [] { return Json("en_attente"); }},
-                     {QStringLiteral("demande_le"), maintenant}};
+        t.colonnes = {"id", "organisation_id", "nature", "devise_code", "montant", "membre_id", "credit_id", "libelle",
+            "contenu", "statut", "demande_par", "demande_le", "motif"};
+        t.defauts = {{QStringLiteral("id"), uuid}, {QStringLiteral("statut"), [] { return Json("en_attente"); }},
+            {QStringLiteral("demande_le"), maintenant}};
         t.colonnesAppelant = {QStringLiteral("demande_par")};
         t.securite = regleValidations(s);
         s.table(t);

@@ -27,7 +27,8 @@ Json organisationDuCredit(const ServeurTest &s, const Json &ligne)
 Json modifierEcheancier(const Appel &a)
 {
     ServeurTest &s = a.serveur;
-    const Json credits = s.lignesOu(QStringLiteral("credits"), QStringLiteral("id"), a.parametres.value("p_credit", Json()));
+    const Json credits =
+        s.lignesOu(QStringLiteral("credits"), QStringLiteral("id"), a.parametres.value("p_credit", Json()));
     if (credits.empty())
         refuserEcheancier(QStringLiteral("Crédit introuvable."));
     const Json credit = credits[0];
@@ -43,18 +44,19 @@ Json modifierEcheancier(const Appel &a)
         derniere = std::max<qint64>(derniere, json::entier(v, "version"));
     if (derniere == 0) {
         s.semer(QStringLiteral("credit_echeanciers"),
-                Json{{"id", u8(ServeurTest::uuid())}, {"credit_id", idCredit}, {"version", 1}, {"nature", "creation"},
-                     {"motif", nullptr}, {"echeancier", credit.value("echeancier", Json())},
-                     {"cree_le", credit.value("cree_le", Json(u8(ServeurTest::maintenantIso())))}});
+            Json{{"id", u8(ServeurTest::uuid())}, {"credit_id", idCredit}, {"version", 1}, {"nature", "creation"},
+                {"motif", nullptr}, {"echeancier", credit.value("echeancier", Json())},
+                {"cree_le", credit.value("cree_le", Json(u8(ServeurTest::maintenantIso())))}});
         derniere = 1;
     }
     const qint64 version = derniere + 1;
     Json echeancier = nouveau;
     echeancier["version"] = version;
     s.semer(QStringLiteral("credit_echeanciers"),
-            Json{{"id", u8(ServeurTest::uuid())}, {"credit_id", idCredit}, {"version", version},
-                 {"nature", a.parametres.value("p_nature", Json("modification"))}, {"motif", a.parametres.value("p_motif", Json())},
-                 {"echeancier", echeancier}, {"cree_le", u8(ServeurTest::maintenantIso())}});
+        Json{{"id", u8(ServeurTest::uuid())}, {"credit_id", idCredit}, {"version", version},
+            {"nature", a.parametres.value("p_nature", Json("modification"))},
+            {"motif", a.parametres.value("p_motif", Json())}, {"echeancier", echeancier},
+            {"cree_le", u8(ServeurTest::maintenantIso())}});
     Json lignes = s.lignes(QStringLiteral("credits"));
     for (Json &c : lignes)
         if (c.value("id", Json()) == idCredit)
@@ -69,7 +71,7 @@ void schemaEcheanciers(ServeurTest &s)
     Table t;
     t.nom = QStringLiteral("credit_echeanciers");
     t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                 {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+        {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
     t.securite = regleOrg(s, RegleOrg{{}, {}, {}, &organisationDuCredit});
     s.table(std::move(t));
     s.procedure(QStringLiteral("modifier_echeancier"), &modifierEcheancier);

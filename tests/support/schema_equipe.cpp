@@ -16,7 +16,10 @@ namespace {
 
 QString dansSeptJours()
 {
-    return QDateTime::fromString(ServeurTest::maintenantIso(), Qt::ISODateWithMs).addDays(7).toUTC().toString(Qt::ISODateWithMs);
+    return QDateTime::fromString(ServeurTest::maintenantIso(), Qt::ISODateWithMs)
+        .addDays(7)
+        .toUTC()
+        .toString(Qt::ISODateWithMs);
 }
 
 void verifierGerant(const Appel &a, const QString &org)
@@ -27,7 +30,8 @@ void verifierGerant(const Appel &a, const QString &org)
 // The team row of p_id, after the caller's right on its organisation.
 Json ligneDe(const Appel &a)
 {
-    const Json lignes = a.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), a.parametres.value("p_id", Json()));
+    const Json lignes =
+        a.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), a.parametres.value("p_id", Json()));
     if (lignes.empty())
         throw ErreurSql{QStringLiteral("P0002"), QStringLiteral("Personne introuvable"), {}, {}, 404};
     verifierGerant(a, json::texte(lignes[0], "organisation_id"));
@@ -55,12 +59,10 @@ Json emettre(ServeurTest &s, const Json &ligne)
     const QString code = nouveauCodeInvitation();
     const QString lien = ServeurTest::uuid();
     const QString id = json::texte(ligne, "id");
-    remplacerInvitation(s, id, Json{{"code", u8(code)},
-                                   {"lien", u8(lien)},
-                                   {"equipe_id", u8(id)},
-                                   {"organisation_id", ligne.value("organisation_id", Json())},
-                                   {"role", ligne.value("role", Json())},
-                                   {"utilisee", false}});
+    remplacerInvitation(s, id,
+        Json{{"code", u8(code)}, {"lien", u8(lien)}, {"equipe_id", u8(id)},
+            {"organisation_id", ligne.value("organisation_id", Json())}, {"role", ligne.value("role", Json())},
+            {"utilisee", false}});
     changer(s, id, Json{{"code_expire_le", u8(dansSeptJours())}, {"code_indice", u8(code.left(2))}});
     return Json{{"code", u8(code)}, {"lien", u8(lien)}};
 }
@@ -93,8 +95,8 @@ Json nouvelleInvitation(const Appel &a)
 {
     const Json ligne = ligneDe(a);
     // A new code also means a new device: the person signs in again.
-    changer(a.serveur, json::texte(ligne, "id"),
-            Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}});
+    changer(
+        a.serveur, json::texte(ligne, "id"), Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}});
     return emettre(a.serveur, ligne);
 }
 
@@ -107,7 +109,8 @@ Json nouveauCodeSeul(const Appel &a)
 Json deconnecter(const Appel &a)
 {
     const Json ligne = ligneDe(a);
-    changer(a.serveur, json::texte(ligne, "id"), Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}});
+    changer(
+        a.serveur, json::texte(ligne, "id"), Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}});
     return Json();
 }
 

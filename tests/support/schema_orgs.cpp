@@ -11,8 +11,14 @@ using namespace serveur_test;
 
 namespace {
 
-Json uuid() { return Json(u8(ServeurTest::uuid())); }
-Json maintenant() { return Json(u8(ServeurTest::maintenantIso())); }
+Json uuid()
+{
+    return Json(u8(ServeurTest::uuid()));
+}
+Json maintenant()
+{
+    return Json(u8(ServeurTest::maintenantIso()));
+}
 
 void ajouter(ServeurTest &s, Table t)
 {
@@ -50,10 +56,12 @@ Regle regleOrganisations(const ServeurTest &s)
         const Place p = placeDans(*serveur, id, utilisateur);
         if (acces == Acces::Lire)
             return p.dansLEquipe();
-        if (acces != Acces::MettreAJour || p.bailleur || !p.peutUnDe({QStringLiteral("reglages"), QStringLiteral("gerer_org")}))
+        if (acces != Acces::MettreAJour || p.bailleur
+            || !p.peutUnDe({QStringLiteral("reglages"), QStringLiteral("gerer_org")}))
             return false;
         for (const Json &o : serveur->lignesEnPlace(QStringLiteral("organisations")))
-            if (o.value("id", Json()) == id && o.value("proprietaire_id", Json()) != ligne.value("proprietaire_id", Json()))
+            if (o.value("id", Json()) == id
+                && o.value("proprietaire_id", Json()) != ligne.value("proprietaire_id", Json()))
                 return json::texte(o, "proprietaire_id") == utilisateur;
         return true;
     };
@@ -90,16 +98,16 @@ Json mesPermissions(const Appel &a)
 {
     exigerConnexion(a);
     Json r = Json::object();
-    for (const Json &e : a.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("user_id"), u8(a.utilisateur))) {
+    for (const Json &e :
+        a.serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("user_id"), u8(a.utilisateur))) {
         if (json::texte(e, "role") != QLatin1String("perso") || json::texte(e, "statut") != QLatin1String("actif"))
             continue;
-        const Json roles = a.serveur.lignesOu(QStringLiteral("roles_org"), QStringLiteral("id"), e.value("role_perso_id", Json()));
+        const Json roles =
+            a.serveur.lignesOu(QStringLiteral("roles_org"), QStringLiteral("id"), e.value("role_perso_id", Json()));
         if (roles.empty())
             continue;
-        r[u8(json::texte(e, "organisation_id"))] = Json{
-            {"permissions", roles[0].value("permissions", Json())},
-            {"limites", roles[0].value("limites", Json())},
-            {"role_nom", roles[0].value("nom", Json())}};
+        r[u8(json::texte(e, "organisation_id"))] = Json{{"permissions", roles[0].value("permissions", Json())},
+            {"limites", roles[0].value("limites", Json())}, {"role_nom", roles[0].value("nom", Json())}};
     }
     return r;
 }
@@ -154,8 +162,9 @@ void schemaOrgs(ServeurTest &s)
     {
         // Nothing is written into a closed period, whoever sends it.
         Table t = tableOrg("mouvements");
-        t.securite = avecPeriode(s, regleOrg(s, RegleOrg{droitsGuichet() + QStringList{QStringLiteral("annuler")}, {}, {}, {}}),
-                                 QStringLiteral("date_mouvement"));
+        t.securite =
+            avecPeriode(s, regleOrg(s, RegleOrg{droitsGuichet() + QStringList{QStringLiteral("annuler")}, {}, {}, {}}),
+                QStringLiteral("date_mouvement"));
         ajouter(s, std::move(t));
     }
     org(tableOrg("preuves_paiement"), droitsGuichet());
@@ -167,7 +176,8 @@ void schemaOrgs(ServeurTest &s)
         org(tableOrg(nom), {QStringLiteral("caisse")});
     {
         Table t = tableOrg("ecritures_manuelles");
-        t.securite = avecPeriode(s, regleOrg(s, RegleOrg{{QStringLiteral("caisse")}, {}, {}, {}}), QStringLiteral("date_ecriture"));
+        t.securite = avecPeriode(
+            s, regleOrg(s, RegleOrg{{QStringLiteral("caisse")}, {}, {}, {}}), QStringLiteral("date_ecriture"));
         ajouter(s, std::move(t));
     }
     org(tableOrg("clotures_periode"), {QStringLiteral("reglages"), QStringLiteral("caisse")});

@@ -24,7 +24,10 @@ const QString kGerant = QStringLiteral("Seul le propriétaire gère l'accès des
 
 QString dansJours(int jours)
 {
-    return QDateTime::fromString(ServeurTest::maintenantIso(), Qt::ISODateWithMs).addDays(jours).toUTC().toString(Qt::ISODateWithMs);
+    return QDateTime::fromString(ServeurTest::maintenantIso(), Qt::ISODateWithMs)
+        .addDays(jours)
+        .toUTC()
+        .toString(Qt::ISODateWithMs);
 }
 
 void refuserPortail(const QString &message)
@@ -48,7 +51,8 @@ void changer(ServeurTest &s, const QString &table, const QString &id, const Json
 // The donor of p_bailleur, after the caller's right on its organisation.
 Json bailleurDe(const Appel &a)
 {
-    const Json l = a.serveur.lignesOu(QStringLiteral("bailleurs"), QStringLiteral("id"), a.parametres.value("p_bailleur", Json()));
+    const Json l =
+        a.serveur.lignesOu(QStringLiteral("bailleurs"), QStringLiteral("id"), a.parametres.value("p_bailleur", Json()));
     if (l.empty())
         throw ErreurSql{QStringLiteral("P0002"), QStringLiteral("Bailleur introuvable"), {}, {}, 404};
     exigerDroit(a, l[0].value("organisation_id", Json()), QStringLiteral("equipe"), kGerant);
@@ -67,9 +71,9 @@ Json ligneEquipe(const ServeurTest &s, const Json &bailleur)
 void journaliser(const Appel &a, const Json &bailleur, const char *action)
 {
     a.serveur.semer(QStringLiteral("journal_bailleurs"),
-                    Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", bailleur.value("organisation_id", Json())},
-                         {"bailleur_id", bailleur.value("id", Json())}, {"action", action},
-                         {"le", u8(ServeurTest::maintenantIso())}, {"par", u8(a.utilisateur)}});
+        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", bailleur.value("organisation_id", Json())},
+            {"bailleur_id", bailleur.value("id", Json())}, {"action", action}, {"le", u8(ServeurTest::maintenantIso())},
+            {"par", u8(a.utilisateur)}});
 }
 
 bool passe(const QString &moment)
@@ -85,7 +89,8 @@ QString etatAcces(const Json &equipe)
         return QStringLiteral("aucune");
     const QString statut = json::texte(equipe, "statut");
     if (statut == u"invite")
-        return passe(json::texte(equipe, "code_expire_le")) ? QStringLiteral("invitation_expiree") : QStringLiteral("invite");
+        return passe(json::texte(equipe, "code_expire_le")) ? QStringLiteral("invitation_expiree")
+                                                            : QStringLiteral("invite");
     if (statut == u"actif")
         return passe(json::texte(equipe, "expire_le")) ? QStringLiteral("expire") : QStringLiteral("actif");
     if (statut == u"suspendu" || statut == u"revoque")
@@ -102,17 +107,17 @@ Json accesBailleurs(const Appel &a)
         const Json e = ligneEquipe(a.serveur, b);
         int consultations = 0;
         QString derniere;
-        for (const Json &j : a.serveur.lignesOu(QStringLiteral("journal_bailleurs"), QStringLiteral("bailleur_id"), b.value("id", Json())))
+        for (const Json &j : a.serveur.lignesOu(
+                 QStringLiteral("journal_bailleurs"), QStringLiteral("bailleur_id"), b.value("id", Json())))
             if (json::texte(j, "action") == u"consultation") {
                 ++consultations;
                 derniere = std::max(derniere, json::texte(j, "le"));
             }
-        r.push_back(Json{{"bailleur_id", b.value("id", Json())},
-                         {"etat", u8(etatAcces(e))},
-                         {"code_expire_le", e.is_object() ? e.value("code_expire_le", Json()) : Json()},
-                         {"expire_le", e.is_object() ? e.value("expire_le", Json()) : Json()},
-                         {"derniere_consultation", derniere.isEmpty() ? Json() : Json(u8(derniere))},
-                         {"consultations", consultations}});
+        r.push_back(Json{{"bailleur_id", b.value("id", Json())}, {"etat", u8(etatAcces(e))},
+            {"code_expire_le", e.is_object() ? e.value("code_expire_le", Json()) : Json()},
+            {"expire_le", e.is_object() ? e.value("expire_le", Json()) : Json()},
+            {"derniere_consultation", derniere.isEmpty() ? Json() : Json(u8(derniere))},
+            {"consultations", consultations}});
     }
     return r;
 }
@@ -140,18 +145,20 @@ Json inviterBailleur(const Appel &a)
     if (equipeId.isEmpty()) {
         equipeId = ServeurTest::uuid();
         s.semer(QStringLiteral("equipe_org"),
-                Json{{"id", u8(equipeId)}, {"organisation_id", u8(orgId)},
-                     {"nom", b.value("contact_nom", Json()).is_string() ? b["contact_nom"] : b.value("nom", Json())},
-                     {"role", u8(role)}, {"statut", "invite"}, {"expire_le", expire}, {"cree_le", u8(ServeurTest::maintenantIso())}});
+            Json{{"id", u8(equipeId)}, {"organisation_id", u8(orgId)},
+                {"nom", b.value("contact_nom", Json()).is_string() ? b["contact_nom"] : b.value("nom", Json())},
+                {"role", u8(role)}, {"statut", "invite"}, {"expire_le", expire},
+                {"cree_le", u8(ServeurTest::maintenantIso())}});
     } else {
         // A new code also means a new device: the donor signs in again.
         changer(s, QStringLiteral("equipe_org"), equipeId,
-                Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}, {"expire_le", expire}});
+            Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}, {"expire_le", expire}});
     }
     const QString code = nouveauCodeInvitation();
     const QString lien = QStringLiteral("https://nuvra.app/bailleur/") + ServeurTest::uuid();
-    remplacerInvitation(s, equipeId, Json{{"code", u8(code)}, {"lien", u8(lien)}, {"equipe_id", u8(equipeId)},
-                                          {"organisation_id", u8(orgId)}, {"role", u8(role)}, {"utilisee", false}});
+    remplacerInvitation(s, equipeId,
+        Json{{"code", u8(code)}, {"lien", u8(lien)}, {"equipe_id", u8(equipeId)}, {"organisation_id", u8(orgId)},
+            {"role", u8(role)}, {"utilisee", false}});
     changer(s, QStringLiteral("equipe_org"), equipeId, Json{{"code_expire_le", u8(dansJours(int(jours)))}});
     Json maj{{"equipe_id", u8(equipeId)}, {"vues", vues}};
     if (fin.is_string())
@@ -174,7 +181,7 @@ Json droitsBailleur(const Appel &a)
         // The access ends with the new end date, as with the first one.
         if (const Json e = ligneEquipe(a.serveur, b); e.is_object())
             changer(a.serveur, QStringLiteral("equipe_org"), json::texte(e, "id"),
-                    Json{{"expire_le", u8(json::enTexte(fin) + QStringLiteral("T23:59:59Z"))}});
+                Json{{"expire_le", u8(json::enTexte(fin) + QStringLiteral("T23:59:59Z"))}});
     }
     changer(a.serveur, QStringLiteral("bailleurs"), json::texte(b, "id"), maj);
     journaliser(a, b, "droits_modifies");
@@ -203,7 +210,8 @@ Json accesBailleur(const Appel &a)
         journaliser(a, b, "reactivation");
     } else if (action == u"revoquer") {
         // The donor leaves the team at once and its codes stop working.
-        changer(s, QStringLiteral("equipe_org"), id, Json{{"statut", "revoque"}, {"user_id", nullptr}, {"appareil", nullptr}});
+        changer(s, QStringLiteral("equipe_org"), id,
+            Json{{"statut", "revoque"}, {"user_id", nullptr}, {"appareil", nullptr}});
         remplacerInvitation(s, id);
         journaliser(a, b, "revocation");
     } else {
@@ -219,7 +227,7 @@ void schemaPortailBailleurs(ServeurTest &s)
         t.nom = QStringLiteral("journal_bailleurs");
         t.colonnes = {"id", "organisation_id", "bailleur_id", "action", "le", "par"};
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+            {QStringLiteral("le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         // Written only by the procedures.
         t.securite = regleOrg(s, RegleOrg{{}, QStringLiteral("bailleurs"), {}, {}});
         s.table(std::move(t));
@@ -227,10 +235,10 @@ void schemaPortailBailleurs(ServeurTest &s)
     {
         Table t;
         t.nom = QStringLiteral("partages_bailleur");
-        t.colonnes = {"id", "organisation_id", "bailleur_id", "categorie", "titre", "periode", "texte", "lien", "retire_le",
-                      "cree_le", "cree_par"};
+        t.colonnes = {"id", "organisation_id", "bailleur_id", "categorie", "titre", "periode", "texte", "lien",
+            "retire_le", "cree_le", "cree_par"};
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+            {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         t.colonnesAppelant = {QStringLiteral("cree_par")};
         t.securite = regleOrg(s, RegleOrg{{QStringLiteral("equipe")}, QStringLiteral("bailleurs"), {}, {}});
         s.table(std::move(t));

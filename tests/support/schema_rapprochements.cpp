@@ -47,7 +47,8 @@ QSet<QString> annuleesServeur(const Json &mouvements)
 
 Json rapprocher(const Appel &a)
 {
-    const Json caisses = a.serveur.lignesOu(QStringLiteral("caisses"), QStringLiteral("id"), a.parametres.value("p_caisse", Json()));
+    const Json caisses =
+        a.serveur.lignesOu(QStringLiteral("caisses"), QStringLiteral("id"), a.parametres.value("p_caisse", Json()));
     if (caisses.empty())
         refuserRapprochement(QStringLiteral("Caisse introuvable."));
     const Json &caisse = caisses[0];
@@ -68,7 +69,8 @@ Json rapprocher(const Appel &a)
     double solde = 0;
     for (const Json &m : mouvements) {
         const QString type = json::texte(m, "type");
-        if (json::valeurTexte(m, "caisse_id") != id || credits::estNeutre(type) || sansEffet.contains(json::valeurTexte(m, "id")))
+        if (json::valeurTexte(m, "caisse_id") != id || credits::estNeutre(type)
+            || sansEffet.contains(json::valeurTexte(m, "id")))
             continue;
         const QDate jour = QDate::fromString(json::texte(m, "date_mouvement").left(10), Qt::ISODate);
         if (jour.isValid() && jour > au)
@@ -78,18 +80,11 @@ Json rapprocher(const Appel &a)
     const double ecart = std::round((releve - solde) * 100) / 100;
     const Json devise = caisse.value("devise_code", Json());
     a.serveur.semer(QStringLiteral("rapprochements"),
-                    Json{{"id", u8(ServeurTest::uuid())},
-                         {"organisation_id", org},
-                         {"caisse_id", u8(id)},
-                         {"du", u8(credits::jour(du))},
-                         {"au", u8(credits::jour(au))},
-                         {"solde_releve", releve},
-                         {"solde_nuvra", solde},
-                         {"ecart", ecart},
-                         {"devise", devise},
-                         {"note", a.parametres.value("p_note", Json(""))},
-                         {"cree_par", u8(a.utilisateur)},
-                         {"cree_le", u8(ServeurTest::maintenantIso())}});
+        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", org}, {"caisse_id", u8(id)},
+            {"du", u8(credits::jour(du))}, {"au", u8(credits::jour(au))}, {"solde_releve", releve},
+            {"solde_nuvra", solde}, {"ecart", ecart}, {"devise", devise},
+            {"note", a.parametres.value("p_note", Json(""))}, {"cree_par", u8(a.utilisateur)},
+            {"cree_le", u8(ServeurTest::maintenantIso())}});
     return Json{{"ecart", ecart}, {"devise", devise}};
 }
 
@@ -99,7 +94,7 @@ void schemaRapprochements(ServeurTest &s)
         Table t;
         t.nom = QStringLiteral("rapprochements");
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+            {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         // The team reads them; only the procedure writes them.
         t.securite = regleOrg(s, RegleOrg{});
         s.table(std::move(t));
@@ -120,28 +115,29 @@ void schemaVitrineRapprochements(ServeurTest &s)
     const Json org = orgs[0].value("id", Json());
     const auto jour = [](int jours) { return Json(u8(QDate::currentDate().addDays(-jours).toString(Qt::ISODate))); };
     const QString caisse = ServeurTest::uuid();
-    s.semer(QStringLiteral("caisses"), Json{{"id", u8(caisse)}, {"organisation_id", org}, {"nom", "M-Pesa du groupe"},
-                                          {"type", "mobile_money"}, {"devise_code", "CDF"}, {"actif", true},
-                                          {"numero_compte", "+243 990 000 111"}});
+    s.semer(QStringLiteral("caisses"),
+        Json{{"id", u8(caisse)}, {"organisation_id", org}, {"nom", "M-Pesa du groupe"}, {"type", "mobile_money"},
+            {"devise_code", "CDF"}, {"actif", true}, {"numero_compte", "+243 990 000 111"}});
     const struct
     {
         const char *type;
         double montant;
         int jours;
         const char *reference;
-    } paiements[] = {{"epargne", 15000, 9, "MP240101"}, {"epargne", 10000, 6, "MP240102"}, {"depense", 2500, 3, "MP240103"}};
+    } paiements[] = {
+        {"epargne", 15000, 9, "MP240101"}, {"epargne", 10000, 6, "MP240102"}, {"depense", 2500, 3, "MP240103"}};
     double solde = 0;
     for (const auto &p : paiements) {
         s.semer(QStringLiteral("mouvements"),
-                Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", org}, {"caisse_id", u8(caisse)}, {"type", p.type},
-                     {"devise_code", "CDF"}, {"montant", p.montant}, {"date_mouvement", jour(p.jours)},
-                     {"details", {{"canal", "mobile_money"}, {"operateur", "M-Pesa"}, {"reference", p.reference}}}});
+            Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", org}, {"caisse_id", u8(caisse)}, {"type", p.type},
+                {"devise_code", "CDF"}, {"montant", p.montant}, {"date_mouvement", jour(p.jours)},
+                {"details", {{"canal", "mobile_money"}, {"operateur", "M-Pesa"}, {"reference", p.reference}}}});
         solde += credits::estSortie(QString::fromUtf8(p.type)) ? -p.montant : p.montant;
     }
     s.semer(QStringLiteral("rapprochements"),
-            Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", org}, {"caisse_id", u8(caisse)}, {"du", jour(30)},
-                 {"au", jour(2)}, {"solde_releve", solde - 200}, {"solde_nuvra", solde}, {"ecart", -200}, {"devise", "CDF"},
-                 {"note", "Frais de retrait de l'opérateur"}, {"cree_le", u8(ServeurTest::maintenantIso())}});
+        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", org}, {"caisse_id", u8(caisse)}, {"du", jour(30)},
+            {"au", jour(2)}, {"solde_releve", solde - 200}, {"solde_nuvra", solde}, {"ecart", -200}, {"devise", "CDF"},
+            {"note", "Frais de retrait de l'opérateur"}, {"cree_le", u8(ServeurTest::maintenantIso())}});
 }
 
 } // namespace

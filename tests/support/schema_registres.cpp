@@ -36,7 +36,7 @@ void schemaRegistres(ServeurTest &s)
         Table t;
         t.nom = QStringLiteral("decisions");
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+            {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         t.uniques = {Contrainte{{QStringLiteral("organisation_id"), QStringLiteral("numero")}, {}}};
         // The next number of the organisation, whatever the client sent.
         t.avantInsertion = [](Json &ligne, const std::vector<Json> &lignes) {
@@ -47,20 +47,21 @@ void schemaRegistres(ServeurTest &s)
             ligne["numero"] = numero + 1;
         };
         // Only ever inserted: a decision is replaced, never changed nor removed.
-        t.securite = regleRegistre(s, {QStringLiteral("proprietaire"), QStringLiteral("president"), QStringLiteral("secretaire")},
-                                   QStringLiteral("reunion"), true);
+        t.securite = regleRegistre(s,
+            {QStringLiteral("proprietaire"), QStringLiteral("president"), QStringLiteral("secretaire")},
+            QStringLiteral("reunion"), true);
         s.table(std::move(t));
     }
     {
         Table t;
         t.nom = QStringLiteral("objectifs_epargne");
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("statut"), [] { return Json("en_cours"); }},
-                     {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+            {QStringLiteral("statut"), [] { return Json("en_cours"); }},
+            {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         t.securite = regleRegistre(s,
-                                   {QStringLiteral("proprietaire"), QStringLiteral("president"), QStringLiteral("secretaire"),
-                                    QStringLiteral("tresorier")},
-                                   QStringLiteral("membres"), false);
+            {QStringLiteral("proprietaire"), QStringLiteral("president"), QStringLiteral("secretaire"),
+                QStringLiteral("tresorier")},
+            QStringLiteral("membres"), false);
         s.table(std::move(t));
     }
 }

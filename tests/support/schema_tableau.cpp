@@ -27,14 +27,23 @@ namespace {
 
 const QStringList &rubriquesTableau()
 {
-    static const QStringList l = {"finances", "indicateurs", "credits", "remboursement", "par",
-                                  "fonds",    "utilisation", "projets", "resultats",     "documents"};
+    static const QStringList l = {"finances", "indicateurs", "credits", "remboursement", "par", "fonds", "utilisation",
+        "projets", "resultats", "documents"};
     return l;
 }
 
-QString t(const Json &l, std::string_view cle) { return json::valeurTexte(l, cle); }
-double n(const Json &l, std::string_view cle) { return json::nombre(l, cle); }
-double arrondi1(double v) { return std::round(v * 10) / 10; }
+QString t(const Json &l, std::string_view cle)
+{
+    return json::valeurTexte(l, cle);
+}
+double n(const Json &l, std::string_view cle)
+{
+    return json::nombre(l, cle);
+}
+double arrondi1(double v)
+{
+    return std::round(v * 10) / 10;
+}
 
 Json orgDe(const ServeurTest &s, const Json &id)
 {
@@ -47,7 +56,7 @@ Json orgDe(const ServeurTest &s, const Json &id)
 bool estSortie(const QString &type)
 {
     static const QStringList l = {"retrait", "retrait_epargne", "depense", "decaissement_credit", "transfert_sortie",
-                                  "remboursement_bailleur", "versement_tontine", "retrait_capital"};
+        "remboursement_bailleur", "versement_tontine", "retrait_capital"};
     return l.contains(type);
 }
 
@@ -204,8 +213,7 @@ Json reunionsDe(const ServeurTest &s, const QString &org)
 // its repayment rate.
 struct Devises
 {
-    Json devises = Json::array(), portefeuille = Json::array(), remboursement = Json::array(),
-         finances = Json::array();
+    Json devises = Json::array(), portefeuille = Json::array(), remboursement = Json::array(), finances = Json::array();
 };
 
 Devises devisesDe(const Figures &f)
@@ -270,8 +278,8 @@ Devises devisesDe(const Figures &f)
         const double par30 = x["encours"] > 0 ? arrondi1(x["en_retard30"] * 100 / x["encours"]) : 0;
         const Json taux = x["du"] > 0 ? Json(arrondi1(x["paye"] * 100 / x["du"])) : Json(nullptr);
         Json e{{"devise", u8(d)}};
-        for (const char *cle : {"epargne", "solidarite", "amendes", "decaisse", "rembourse", "encours", "en_retard", "interets",
-                                "depenses", "prets_recus", "solde"})
+        for (const char *cle : {"epargne", "solidarite", "amendes", "decaisse", "rembourse", "encours", "en_retard",
+                 "interets", "depenses", "prets_recus", "solde"})
             e[cle] = x[QString::fromLatin1(cle)];
         e["par_pct"] = par;
         if (!taux.is_null())
@@ -279,29 +287,28 @@ Devises devisesDe(const Figures &f)
         r.devises.push_back(e);
         if (x["encours"] > 0 || x["decaisse"] > 0)
             r.portefeuille.push_back(Json{{"devise", u8(d)}, {"encours", x["encours"]}, {"en_retard", x["en_retard"]},
-                                          {"par_pct", par}, {"par30_pct", par30}});
+                {"par_pct", par}, {"par30_pct", par30}});
         if (x["decaisse"] > 0)
             r.remboursement.push_back(Json{{"devise", u8(d)}, {"taux", taux}});
         if (x["fin_nombre"] > 0)
-            r.finances.push_back(Json{{"devise", u8(d)}, {"nombre", int(x["fin_nombre"])}, {"encours", x["fin_encours"]},
-                                      {"en_retard", int(x["fin_retard"])}, {"rembourse", x["fin_rembourse"]}});
+            r.finances.push_back(Json{{"devise", u8(d)}, {"nombre", int(x["fin_nombre"])},
+                {"encours", x["fin_encours"]}, {"en_retard", int(x["fin_retard"])}, {"rembourse", x["fin_rembourse"]}});
     }
     return r;
 }
 
 bool duBailleur(const Json &m, const Json &b)
 {
-    return t(json::carte(m, "details"), "bailleur_id") == t(b, "id") ||
-           (!t(b, "fonds_id").isEmpty() && t(m, "fonds_id") == t(b, "fonds_id"));
+    return t(json::carte(m, "details"), "bailleur_id") == t(b, "id")
+        || (!t(b, "fonds_id").isEmpty() && t(m, "fonds_id") == t(b, "fonds_id"));
 }
 
 // One donor with its funds, their last twelve months and their use.
 Json bailleurDe(const Figures &f, const Json &b, bool fonds, bool utilisation)
 {
-    Json r{{"id", b.value("id", Json())},        {"nom", b.value("nom", Json())},
-           {"nature", b.value("nature", Json())}, {"montant", b.value("montant", Json())},
-           {"devise", b.value("devise_code", Json())}, {"date_octroi", b.value("date_octroi", Json())},
-           {"date_fin", b.value("date_fin", Json())}};
+    Json r{{"id", b.value("id", Json())}, {"nom", b.value("nom", Json())}, {"nature", b.value("nature", Json())},
+        {"montant", b.value("montant", Json())}, {"devise", b.value("devise_code", Json())},
+        {"date_octroi", b.value("date_octroi", Json())}, {"date_fin", b.value("date_fin", Json())}};
     ParDevise v;
     std::map<std::pair<QString, QString>, std::pair<double, double>> parMois; // (devise, mois) → reçu, utilisé
     QList<std::pair<QString, QString>> categories;
@@ -334,15 +341,15 @@ Json bailleurDe(const Figures &f, const Json &b, bool fonds, bool utilisation)
     for (const QString &d : v.ordre) {
         auto &x = v.v[d];
         lf.push_back(Json{{"devise", u8(d)}, {"recu", x["recu"]}, {"utilise", x["utilise"]},
-                          {"retours_credits", x["retours_credits"]}, {"rembourse", x["rembourse"]},
-                          {"reste", x["recu"] - x["utilise"] - x["rembourse"] + x["retours_credits"]}});
+            {"retours_credits", x["retours_credits"]}, {"rembourse", x["rembourse"]},
+            {"reste", x["recu"] - x["utilise"] - x["rembourse"] + x["retours_credits"]}});
         const QDate debut = QDate(f.aujourdhui.year(), f.aujourdhui.month(), 1).addMonths(-11);
         for (int i = 0; i < 12; ++i) {
             const QString mois = debut.addMonths(i).toString(QStringLiteral("yyyy-MM"));
             const auto it = parMois.find({d, mois});
-            le.push_back(Json{{"devise", u8(d)}, {"mois", u8(mois)},
-                              {"recu", it == parMois.end() ? 0.0 : it->second.first},
-                              {"utilise", it == parMois.end() ? 0.0 : it->second.second}});
+            le.push_back(
+                Json{{"devise", u8(d)}, {"mois", u8(mois)}, {"recu", it == parMois.end() ? 0.0 : it->second.first},
+                    {"utilise", it == parMois.end() ? 0.0 : it->second.second}});
         }
     }
     for (const auto &c : categories)
@@ -367,8 +374,8 @@ Json documentsDe(const ServeurTest &s, const QString &org, const QString &baille
         if (!categories.isEmpty() && !categories.contains(t(p, "categorie")))
             continue;
         r.push_back(Json{{"titre", p.value("titre", Json())}, {"categorie", p.value("categorie", Json())},
-                         {"periode", p.value("periode", Json())}, {"texte", p.value("texte", Json())},
-                         {"lien", p.value("lien", Json())}});
+            {"periode", p.value("periode", Json())}, {"texte", p.value("texte", Json())},
+            {"lien", p.value("lien", Json())}});
     }
     return r;
 }
@@ -465,7 +472,8 @@ Json tableauBailleur(const Appel &a)
         if (vues.contains(QLatin1String(c)))
             categories << QLatin1String(c);
     if (!categories.isEmpty())
-        r["documents"] = documentsDe(a.serveur, id, invite ? t(*invite, "id") : QString(), invite ? categories : QStringList());
+        r["documents"] =
+            documentsDe(a.serveur, id, invite ? t(*invite, "id") : QString(), invite ? categories : QStringList());
     return r;
 }
 
@@ -515,8 +523,8 @@ Json tableauConsolide(const Appel &a)
                 if (fondsOuverts) {
                     double fonds = 0;
                     for (const Json &m : f.mouvements)
-                        if (t(m, "devise_code") == t(e, "devise") &&
-                            (t(m, "type") == u"subvention_recue" || t(m, "type") == u"pret_recu"))
+                        if (t(m, "devise_code") == t(e, "devise")
+                            && (t(m, "type") == u"subvention_recue" || t(m, "type") == u"pret_recu"))
                             fonds += n(m, "montant");
                     entree["fonds_recus"] = fonds;
                 }

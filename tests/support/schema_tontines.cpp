@@ -20,7 +20,8 @@ void refuserTontine(const QString &message)
 
 Json cycleDe(const Appel &a)
 {
-    const Json lignes = a.serveur.lignesOu(QStringLiteral("tontines"), QStringLiteral("id"), a.parametres.value("p_tontine", Json()));
+    const Json lignes =
+        a.serveur.lignesOu(QStringLiteral("tontines"), QStringLiteral("id"), a.parametres.value("p_tontine", Json()));
     if (lignes.empty())
         refuserTontine(QStringLiteral("Tontine introuvable."));
     return lignes[0];
@@ -65,7 +66,7 @@ Json designer(const Appel &a)
     const Json org = c.value("organisation_id", Json());
     const Place p = exigerEquipe(a, org);
     static const QStringList bureau = {QStringLiteral("proprietaire"), QStringLiteral("president"),
-                                       QStringLiteral("secretaire"), QStringLiteral("tresorier")};
+        QStringLiteral("secretaire"), QStringLiteral("tresorier")};
     if (!bureau.contains(p.role)
         && !(p.role == QLatin1String("perso") && p.peutUnDe({QStringLiteral("caisse"), QStringLiteral("reunion")})))
         throw refus(QStringLiteral("Désignation réservée au bureau."));
@@ -120,22 +121,17 @@ Json designer(const Appel &a)
             const QString d = json::valeurTexte(a.parametres, "p_decision");
             bool adoptee = false;
             for (const Json &x : a.serveur.lignesOu(QStringLiteral("decisions"), QStringLiteral("id"), u8(d)))
-                adoptee = x.value("organisation_id", Json()) == org && json::texte(x, "resultat") == QLatin1String("adoptee");
+                adoptee =
+                    x.value("organisation_id", Json()) == org && json::texte(x, "resultat") == QLatin1String("adoptee");
             if (!adoptee || decisionsServies.contains(d))
                 refuserTontine(QStringLiteral("Décision de l'assemblée introuvable ou déjà utilisée."));
             decision = u8(d);
         }
     }
     a.serveur.semer(QStringLiteral("tontine_tours"),
-                    Json{{"id", u8(ServeurTest::uuid())},
-                         {"tontine_id", u8(id)},
-                         {"organisation_id", org},
-                         {"numero", numero},
-                         {"beneficiaire_id", u8(beneficiaire)},
-                         {"enchere", enchere},
-                         {"frais", c.value("frais", Json(0))},
-                         {"decision_id", decision},
-                         {"cree_le", u8(ServeurTest::maintenantIso())}});
+        Json{{"id", u8(ServeurTest::uuid())}, {"tontine_id", u8(id)}, {"organisation_id", org}, {"numero", numero},
+            {"beneficiaire_id", u8(beneficiaire)}, {"enchere", enchere}, {"frais", c.value("frais", Json(0))},
+            {"decision_id", decision}, {"cree_le", u8(ServeurTest::maintenantIso())}});
     QString nom;
     for (const Json &m : a.serveur.lignesOu(QStringLiteral("membres"), QStringLiteral("id"), u8(beneficiaire)))
         nom = json::texte(m, "nom_complet");
@@ -144,18 +140,13 @@ Json designer(const Appel &a)
 
 // One line of the cycle's history.
 void noterEvenementTontine(const Appel &a, const Json &cycle, const QString &type, const Json &membre = Json(),
-                    const Json &remplacant = Json(), const QString &motif = {})
+    const Json &remplacant = Json(), const QString &motif = {})
 {
     a.serveur.semer(QStringLiteral("tontine_evenements"),
-                    Json{{"id", u8(ServeurTest::uuid())},
-                         {"tontine_id", cycle.value("id", Json())},
-                         {"organisation_id", cycle.value("organisation_id", Json())},
-                         {"type", u8(type)},
-                         {"membre_id", membre},
-                         {"remplacant_id", remplacant},
-                         {"motif", motif.isNull() ? Json() : Json(u8(motif))},
-                         {"auteur_id", u8(a.utilisateur)},
-                         {"le", u8(ServeurTest::maintenantIso())}});
+        Json{{"id", u8(ServeurTest::uuid())}, {"tontine_id", cycle.value("id", Json())},
+            {"organisation_id", cycle.value("organisation_id", Json())}, {"type", u8(type)}, {"membre_id", membre},
+            {"remplacant_id", remplacant}, {"motif", motif.isNull() ? Json() : Json(u8(motif))},
+            {"auteur_id", u8(a.utilisateur)}, {"le", u8(ServeurTest::maintenantIso())}});
 }
 
 // A new active cycle with the given participants (members of the
@@ -169,10 +160,9 @@ Json creerTontine(const Appel &a)
     if (nom.size() < 2 || !(montant > 0))
         refuserTontine(QStringLiteral("Nom ou montant invalide."));
     static const QStringList frequences = {QStringLiteral("hebdomadaire"), QStringLiteral("bimensuelle"),
-                                           QStringLiteral("mensuelle"), QStringLiteral("trimestrielle"),
-                                           QStringLiteral("annuelle")};
+        QStringLiteral("mensuelle"), QStringLiteral("trimestrielle"), QStringLiteral("annuelle")};
     static const QStringList modes = {QStringLiteral("fixe"), QStringLiteral("negocie"), QStringLiteral("tirage"),
-                                      QStringLiteral("priorite"), QStringLiteral("enchere")};
+        QStringLiteral("priorite"), QStringLiteral("enchere")};
     const QString frequence = json::texte(a.parametres, "p_frequence");
     const QString mode = json::texte(a.parametres, "p_mode");
     if (!modes.contains(mode))
@@ -196,21 +186,12 @@ Json creerTontine(const Appel &a)
     if (mains.size() < 2)
         refuserTontine(QStringLiteral("Il faut au moins 2 membres."));
     const QString id = ServeurTest::uuid();
-    const Json cycle{{"id", u8(id)},
-                     {"organisation_id", org},
-                     {"nom", u8(nom)},
-                     {"montant", montant},
-                     {"devise_code", a.parametres.value("p_devise", Json())},
-                     {"frequence", frequences.contains(frequence) ? Json(u8(frequence)) : Json("mensuelle")},
-                     {"mode_ordre", u8(mode)},
-                     {"participants", participants},
-                     {"date_debut", u8(debut.toString(Qt::ISODate))},
-                     {"statut", "active"},
-                     {"penalite_retard", json::nombre(a.parametres, "p_penalite")},
-                     {"frais", 0},
-                     {"regles", Json::object()},
-                     {"cree_par", u8(a.utilisateur)},
-                     {"cree_le", u8(ServeurTest::maintenantIso())}};
+    const Json cycle{{"id", u8(id)}, {"organisation_id", org}, {"nom", u8(nom)}, {"montant", montant},
+        {"devise_code", a.parametres.value("p_devise", Json())},
+        {"frequence", frequences.contains(frequence) ? Json(u8(frequence)) : Json("mensuelle")},
+        {"mode_ordre", u8(mode)}, {"participants", participants}, {"date_debut", u8(debut.toString(Qt::ISODate))},
+        {"statut", "active"}, {"penalite_retard", json::nombre(a.parametres, "p_penalite")}, {"frais", 0},
+        {"regles", Json::object()}, {"cree_par", u8(a.utilisateur)}, {"cree_le", u8(ServeurTest::maintenantIso())}};
     a.serveur.semer(QStringLiteral("tontines"), cycle);
     return Json(u8(id));
 }
@@ -285,7 +266,8 @@ Json reordonnerTontine(const Appel &a)
 
 // The member's hands whose pot is not designated yet (the last ones) are
 // handed to the replacement, or dropped; a member with none left is served.
-QStringList sansMainsLibresDe(const Appel &a, const Json &c, const QString &membre, const std::optional<QString> &remplacant)
+QStringList sansMainsLibresDe(
+    const Appel &a, const Json &c, const QString &membre, const std::optional<QString> &remplacant)
 {
     const QStringList avant = participantsDu(c);
     int gardees = toursDesignesDu(a, json::texte(c, "id")).value(membre);
@@ -315,7 +297,8 @@ Json remplacerParticipant(const Appel &a)
         refuserTontine(QStringLiteral("Remplaçant inconnu."));
     const QStringList apres = sansMainsLibresDe(a, c, ancien, nouveau);
     changerCycle(a.serveur, json::texte(c, "id"), Json{{"participants", listeTontine(apres)}});
-    noterEvenementTontine(a, c, QStringLiteral("remplacement"), u8(ancien), u8(nouveau), json::texte(a.parametres, "p_motif"));
+    noterEvenementTontine(
+        a, c, QStringLiteral("remplacement"), u8(ancien), u8(nouveau), json::texte(a.parametres, "p_motif"));
     return Json();
 }
 
@@ -335,7 +318,8 @@ Json noterTontine(const Appel &a)
     const QString type = json::texte(a.parametres, "p_type");
     if (type != QLatin1String("defaillance") && type != QLatin1String("note"))
         refuserTontine(QStringLiteral("Type d'événement inconnu."));
-    noterEvenementTontine(a, c, type, a.parametres.value("p_membre", Json()), Json(), json::texte(a.parametres, "p_motif"));
+    noterEvenementTontine(
+        a, c, type, a.parametres.value("p_membre", Json()), Json(), json::texte(a.parametres, "p_motif"));
     return Json();
 }
 
@@ -347,7 +331,7 @@ void schemaTontines(ServeurTest &s)
         Table t;
         t.nom = QString::fromUtf8(nom);
         t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
-                     {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
+            {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         // The team reads them; only the procedures write them.
         t.securite = regleOrg(s, RegleOrg{});
         s.table(std::move(t));
@@ -385,46 +369,51 @@ void schemaVitrineTontines(ServeurTest &s)
     for (const Json &t : s.lignesOu(QStringLiteral("types_organisation"), QStringLiteral("code"), "tontine"))
         type = t.value("id", Json());
     const Json org = id();
-    s.semer(QStringLiteral("organisations"), Json{{"id", org}, {"nom", "Likelemba Matonge"}, {"pays_code", "CD"},
-                                                  {"devise_reference", "USD"}, {"type_id", type}, {"variante", nullptr},
-                                                  {"reglemente", false}, {"supprimee_le", nullptr},
-                                                  {"proprietaire_id", u8(demo->id)}, {"config", Json::object()},
-                                                  {"cree_le", u8(ServeurTest::maintenantIso())}});
-    s.semer(QStringLiteral("equipe_org"), Json{{"id", id()}, {"organisation_id", org}, {"user_id", u8(demo->id)},
-                                               {"role", "proprietaire"}, {"statut", "actif"}});
+    s.semer(QStringLiteral("organisations"),
+        Json{{"id", org}, {"nom", "Likelemba Matonge"}, {"pays_code", "CD"}, {"devise_reference", "USD"},
+            {"type_id", type}, {"variante", nullptr}, {"reglemente", false}, {"supprimee_le", nullptr},
+            {"proprietaire_id", u8(demo->id)}, {"config", Json::object()},
+            {"cree_le", u8(ServeurTest::maintenantIso())}});
+    s.semer(QStringLiteral("equipe_org"),
+        Json{{"id", id()}, {"organisation_id", org}, {"user_id", u8(demo->id)}, {"role", "proprietaire"},
+            {"statut", "actif"}});
     for (const char *code : {"tontine", "caisse"})
-        s.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", org}, {"module_code", code}, {"actif", true}});
-    s.semer(QStringLiteral("caisses"), Json{{"id", id()}, {"organisation_id", org}, {"nom", "Caisse principale"},
-                                            {"type", "physique"}, {"devise_code", "USD"}, {"actif", true}});
-    s.semer(QStringLiteral("caisses"), Json{{"id", id()}, {"organisation_id", org}, {"nom", "M-Pesa du groupe"},
-                                            {"type", "mobile_money"}, {"operateur", "M-Pesa"}, {"devise_code", "USD"},
-                                            {"actif", true}});
-    const char *noms[] = {"Mireille Tshala", "Patrick Mutombo", "Nadine Kapinga", "Olivier Banza", "Rose Mujinga", "Serge Kalala"};
+        s.semer(QStringLiteral("organisation_modules"),
+            Json{{"organisation_id", org}, {"module_code", code}, {"actif", true}});
+    s.semer(QStringLiteral("caisses"),
+        Json{{"id", id()}, {"organisation_id", org}, {"nom", "Caisse principale"}, {"type", "physique"},
+            {"devise_code", "USD"}, {"actif", true}});
+    s.semer(QStringLiteral("caisses"),
+        Json{{"id", id()}, {"organisation_id", org}, {"nom", "M-Pesa du groupe"}, {"type", "mobile_money"},
+            {"operateur", "M-Pesa"}, {"devise_code", "USD"}, {"actif", true}});
+    const char *noms[] = {
+        "Mireille Tshala", "Patrick Mutombo", "Nadine Kapinga", "Olivier Banza", "Rose Mujinga", "Serge Kalala"};
     QList<Json> membres;
     int numero = 1;
     for (const char *nom : noms) {
         membres << id();
-        s.semer(QStringLiteral("membres"), Json{{"id", membres.last()}, {"organisation_id", org}, {"numero", numero++},
-                                              {"nom_complet", nom}, {"actif", true}});
+        s.semer(QStringLiteral("membres"),
+            Json{{"id", membres.last()}, {"organisation_id", org}, {"numero", numero++}, {"nom_complet", nom},
+                {"actif", true}});
     }
     // Mireille holds two hands: seven tours.
-    Json participants = Json::array({membres[0], membres[1], membres[2], membres[0], membres[3], membres[4], membres[5]});
+    Json participants =
+        Json::array({membres[0], membres[1], membres[2], membres[0], membres[3], membres[4], membres[5]});
     const Json cycle = id();
-    s.semer(QStringLiteral("tontines"), Json{{"id", cycle}, {"organisation_id", org}, {"nom", "Likelemba 2026"},
-                                             {"montant", 50}, {"devise_code", "USD"}, {"frequence", "mensuelle"},
-                                             {"mode_ordre", "fixe"}, {"participants", participants},
-                                             {"date_debut", jour(35)}, {"statut", "active"}, {"penalite_retard", 5},
-                                             {"frais", 0}, {"regles", {{"retard", "5 USD par semaine de retard."}}},
-                                             {"cree_le", u8(ServeurTest::maintenantIso())}});
+    s.semer(QStringLiteral("tontines"),
+        Json{{"id", cycle}, {"organisation_id", org}, {"nom", "Likelemba 2026"}, {"montant", 50},
+            {"devise_code", "USD"}, {"frequence", "mensuelle"}, {"mode_ordre", "fixe"}, {"participants", participants},
+            {"date_debut", jour(35)}, {"statut", "active"}, {"penalite_retard", 5}, {"frais", 0},
+            {"regles", {{"retard", "5 USD par semaine de retard."}}}, {"cree_le", u8(ServeurTest::maintenantIso())}});
     for (int n = 1; n <= 2; ++n)
-        s.semer(QStringLiteral("tontine_tours"), Json{{"id", id()}, {"tontine_id", cycle}, {"organisation_id", org},
-                                                      {"numero", n}, {"beneficiaire_id", participants[size_t(n - 1)]},
-                                                      {"enchere", 0}, {"frais", 0}});
+        s.semer(QStringLiteral("tontine_tours"),
+            Json{{"id", id()}, {"tontine_id", cycle}, {"organisation_id", org}, {"numero", n},
+                {"beneficiaire_id", participants[size_t(n - 1)]}, {"enchere", 0}, {"frais", 0}});
     const auto mouvement = [&](const char *type, const Json &membre, int tour, double montant, int jours) {
         s.semer(QStringLiteral("mouvements"),
-                Json{{"id", id()}, {"organisation_id", org}, {"membre_id", membre}, {"type", type}, {"devise_code", "USD"},
-                     {"montant", montant}, {"cree_par", u8(demo->id)}, {"date_mouvement", jour(jours)},
-                     {"details", {{"tontine_id", cycle}, {"tour", tour}, {"tontine", "Likelemba 2026"}}}});
+            Json{{"id", id()}, {"organisation_id", org}, {"membre_id", membre}, {"type", type}, {"devise_code", "USD"},
+                {"montant", montant}, {"cree_par", u8(demo->id)}, {"date_mouvement", jour(jours)},
+                {"details", {{"tontine_id", cycle}, {"tour", tour}, {"tontine", "Likelemba 2026"}}}});
     };
     for (int m = 0; m < 6; ++m)
         mouvement("cotisation_tontine", membres[m], 1, m == 0 ? 100 : 50, 34);
@@ -435,45 +424,51 @@ void schemaVitrineTontines(ServeurTest &s)
     // A second group whose only cycle is finished: its home card shows the
     // steps to launch the next one.
     const Json org2 = id();
-    s.semer(QStringLiteral("organisations"), Json{{"id", org2}, {"nom", "Tontine des Mamans de Lemba"}, {"pays_code", "CD"},
-                                                  {"devise_reference", "USD"}, {"type_id", type}, {"variante", nullptr},
-                                                  {"reglemente", false}, {"supprimee_le", nullptr},
-                                                  {"proprietaire_id", u8(demo->id)}, {"config", Json::object()},
-                                                  {"cree_le", u8(ServeurTest::maintenantIso())}});
-    s.semer(QStringLiteral("equipe_org"), Json{{"id", id()}, {"organisation_id", org2}, {"user_id", u8(demo->id)},
-                                               {"role", "proprietaire"}, {"statut", "actif"}});
+    s.semer(QStringLiteral("organisations"),
+        Json{{"id", org2}, {"nom", "Tontine des Mamans de Lemba"}, {"pays_code", "CD"}, {"devise_reference", "USD"},
+            {"type_id", type}, {"variante", nullptr}, {"reglemente", false}, {"supprimee_le", nullptr},
+            {"proprietaire_id", u8(demo->id)}, {"config", Json::object()},
+            {"cree_le", u8(ServeurTest::maintenantIso())}});
+    s.semer(QStringLiteral("equipe_org"),
+        Json{{"id", id()}, {"organisation_id", org2}, {"user_id", u8(demo->id)}, {"role", "proprietaire"},
+            {"statut", "actif"}});
     for (const char *code : {"tontine", "caisse"})
-        s.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", org2}, {"module_code", code}, {"actif", true}});
-    s.semer(QStringLiteral("caisses"), Json{{"id", id()}, {"organisation_id", org2}, {"nom", "Caisse principale"},
-                                            {"type", "physique"}, {"devise_code", "USD"}, {"actif", true}});
+        s.semer(QStringLiteral("organisation_modules"),
+            Json{{"organisation_id", org2}, {"module_code", code}, {"actif", true}});
+    s.semer(QStringLiteral("caisses"),
+        Json{{"id", id()}, {"organisation_id", org2}, {"nom", "Caisse principale"}, {"type", "physique"},
+            {"devise_code", "USD"}, {"actif", true}});
     const char *mamans[] = {"Béatrice Lokwa", "Jeanne Mbala", "Solange Nsimba", "Thérèse Kabedi"};
     QList<Json> membres2;
     numero = 1;
     for (const char *nom : mamans) {
         membres2 << id();
-        s.semer(QStringLiteral("membres"), Json{{"id", membres2.last()}, {"organisation_id", org2}, {"numero", numero++},
-                                              {"nom_complet", nom}, {"actif", true}});
+        s.semer(QStringLiteral("membres"),
+            Json{{"id", membres2.last()}, {"organisation_id", org2}, {"numero", numero++}, {"nom_complet", nom},
+                {"actif", true}});
     }
     const Json fini = id();
     const Json participants2 = Json::array({membres2[0], membres2[1], membres2[2], membres2[3]});
-    s.semer(QStringLiteral("tontines"), Json{{"id", fini}, {"organisation_id", org2}, {"nom", "Cycle 1"}, {"montant", 20},
-                                             {"devise_code", "USD"}, {"frequence", "hebdomadaire"}, {"mode_ordre", "fixe"},
-                                             {"participants", participants2}, {"date_debut", jour(60)}, {"statut", "terminee"},
-                                             {"penalite_retard", 0}, {"frais", 0}, {"regles", Json::object()},
-                                             {"cree_le", u8(ServeurTest::maintenantIso())}});
+    s.semer(QStringLiteral("tontines"),
+        Json{{"id", fini}, {"organisation_id", org2}, {"nom", "Cycle 1"}, {"montant", 20}, {"devise_code", "USD"},
+            {"frequence", "hebdomadaire"}, {"mode_ordre", "fixe"}, {"participants", participants2},
+            {"date_debut", jour(60)}, {"statut", "terminee"}, {"penalite_retard", 0}, {"frais", 0},
+            {"regles", Json::object()}, {"cree_le", u8(ServeurTest::maintenantIso())}});
     for (int n = 1; n <= 4; ++n) {
-        s.semer(QStringLiteral("tontine_tours"), Json{{"id", id()}, {"tontine_id", fini}, {"organisation_id", org2},
-                                                      {"numero", n}, {"beneficiaire_id", participants2[size_t(n - 1)]},
-                                                      {"enchere", 0}, {"frais", 0}});
+        s.semer(QStringLiteral("tontine_tours"),
+            Json{{"id", id()}, {"tontine_id", fini}, {"organisation_id", org2}, {"numero", n},
+                {"beneficiaire_id", participants2[size_t(n - 1)]}, {"enchere", 0}, {"frais", 0}});
         for (const Json &m : participants2)
             s.semer(QStringLiteral("mouvements"),
-                    Json{{"id", id()}, {"organisation_id", org2}, {"membre_id", m}, {"type", "cotisation_tontine"},
-                         {"devise_code", "USD"}, {"montant", 20}, {"cree_par", u8(demo->id)}, {"date_mouvement", jour(60 - 7 * n)},
-                         {"details", {{"tontine_id", fini}, {"tour", n}, {"tontine", "Cycle 1"}}}});
+                Json{{"id", id()}, {"organisation_id", org2}, {"membre_id", m}, {"type", "cotisation_tontine"},
+                    {"devise_code", "USD"}, {"montant", 20}, {"cree_par", u8(demo->id)},
+                    {"date_mouvement", jour(60 - 7 * n)},
+                    {"details", {{"tontine_id", fini}, {"tour", n}, {"tontine", "Cycle 1"}}}});
         s.semer(QStringLiteral("mouvements"),
-                Json{{"id", id()}, {"organisation_id", org2}, {"membre_id", participants2[size_t(n - 1)]},
-                     {"type", "versement_tontine"}, {"devise_code", "USD"}, {"montant", 80}, {"cree_par", u8(demo->id)},
-                     {"date_mouvement", jour(59 - 7 * n)}, {"details", {{"tontine_id", fini}, {"tour", n}, {"tontine", "Cycle 1"}}}});
+            Json{{"id", id()}, {"organisation_id", org2}, {"membre_id", participants2[size_t(n - 1)]},
+                {"type", "versement_tontine"}, {"devise_code", "USD"}, {"montant", 80}, {"cree_par", u8(demo->id)},
+                {"date_mouvement", jour(59 - 7 * n)},
+                {"details", {{"tontine_id", fini}, {"tour", n}, {"tontine", "Cycle 1"}}}});
     }
 }
 

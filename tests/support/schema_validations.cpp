@@ -34,7 +34,8 @@ Json changerDemande(ServeurTest &s, const QString &id, const Json &changements)
 
 Json demande(const Appel &a)
 {
-    const Json lignes = a.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), a.parametres.value("p_id", Json()));
+    const Json lignes =
+        a.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), a.parametres.value("p_id", Json()));
     if (lignes.empty())
         refuser(QStringLiteral("Demande introuvable."));
     return lignes[0];
@@ -57,7 +58,8 @@ Json decider(const Appel &a)
     // An approval records its movements: none into a closed period.
     if (approuver)
         for (const Json &mv : json::liste(d, "contenu"))
-            exigerPeriodeOuverte(a.serveur, d.value("organisation_id", Json()), json::valeurTexte(mv, "date_mouvement"));
+            exigerPeriodeOuverte(
+                a.serveur, d.value("organisation_id", Json()), json::valeurTexte(mv, "date_mouvement"));
     Json changements = Json::object();
     changements["statut"] = approuver ? "approuvee" : "refusee";
     const QString motif = json::texte(a.parametres, "p_motif").trimmed();

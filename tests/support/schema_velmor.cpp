@@ -15,7 +15,8 @@ namespace {
 
 bool estPersonnelVelmor(const ServeurTest &s, const QString &utilisateur)
 {
-    return !utilisateur.isEmpty() && !s.lignesOu(QStringLiteral("admins_velmor"), QStringLiteral("user_id"), u8(utilisateur)).empty();
+    return !utilisateur.isEmpty()
+        && !s.lignesOu(QStringLiteral("admins_velmor"), QStringLiteral("user_id"), u8(utilisateur)).empty();
 }
 
 const int kAvisLongueurMax = 4000;
@@ -50,7 +51,9 @@ Json statsVelmor(const Appel &a)
     if (!estPersonnelVelmor(a.serveur, a.utilisateur))
         throw refus(QStringLiteral("Réservé à l'équipe Velmor"));
     const ServeurTest &s = a.serveur;
-    const auto nombre = [&](const char *table) { return a.serveur.aTable(QString::fromLatin1(table)) ? s.lignes(QString::fromLatin1(table)).size() : size_t(0); };
+    const auto nombre = [&](const char *table) {
+        return a.serveur.aTable(QString::fromLatin1(table)) ? s.lignes(QString::fromLatin1(table)).size() : size_t(0);
+    };
     const auto nouveaux = [&](const char *table, const char *statut) {
         size_t n = 0;
         if (a.serveur.aTable(QString::fromLatin1(table)))
@@ -69,10 +72,10 @@ Json statsVelmor(const Appel &a)
             ++notes;
         }
     Json r{{"organisations", nombre("organisations")}, {"membres_actifs", nombre("membres")},
-           {"avis_total", nombre("avis_testeurs")},     {"avis_nouveaux", nouveaux("avis_testeurs", "nouveau")},
-           {"candidatures_nouvelles", nouveaux("candidatures_testeurs", "nouveau")},
-           {"messages_nouveaux", nombre("messages_site") - nouveaux("messages_site", "traite")},
-           {"par_type", Json::array()},                  {"par_pays", Json::array()}};
+        {"avis_total", nombre("avis_testeurs")}, {"avis_nouveaux", nouveaux("avis_testeurs", "nouveau")},
+        {"candidatures_nouvelles", nouveaux("candidatures_testeurs", "nouveau")},
+        {"messages_nouveaux", nombre("messages_site") - nouveaux("messages_site", "traite")},
+        {"par_type", Json::array()}, {"par_pays", Json::array()}};
     if (notes > 0)
         r["note_moyenne"] = std::round(somme / notes * 10) / 10;
     return r;
@@ -84,9 +87,10 @@ void schemaVelmor(ServeurTest &s)
     {
         Table t;
         t.nom = QStringLiteral("avis_testeurs");
-        t.colonnes = {QStringLiteral("id"),       QStringLiteral("user_id"),   QStringLiteral("note"),   QStringLiteral("rubrique"),
-                      QStringLiteral("message"),  QStringLiteral("version"),   QStringLiteral("plateforme"),
-                      QStringLiteral("contact_ok"), QStringLiteral("statut"), QStringLiteral("reponse"), QStringLiteral("cree_le")};
+        t.colonnes = {QStringLiteral("id"), QStringLiteral("user_id"), QStringLiteral("note"),
+            QStringLiteral("rubrique"), QStringLiteral("message"), QStringLiteral("version"),
+            QStringLiteral("plateforme"), QStringLiteral("contact_ok"), QStringLiteral("statut"),
+            QStringLiteral("reponse"), QStringLiteral("cree_le")};
         t.defauts[QStringLiteral("id")] = []() { return Json(u8(ServeurTest::uuid())); };
         t.defauts[QStringLiteral("statut")] = []() { return Json("nouveau"); };
         t.defauts[QStringLiteral("reponse")] = []() { return Json(nullptr); };
@@ -99,15 +103,14 @@ void schemaVelmor(ServeurTest &s)
             switch (acces) {
             case Acces::Inserer:
                 // A notice is one's own, new and unanswered, within bounds.
-                if (!sienne || json::texte(ligne, "statut") != QLatin1String("nouveau") || !json::champ(ligne, "reponse").is_null())
+                if (!sienne || json::texte(ligne, "statut") != QLatin1String("nouveau")
+                    || !json::champ(ligne, "reponse").is_null())
                     return false;
                 verifierAvis(ligne);
                 return true;
-            case Acces::Lire:
-                return sienne || estPersonnelVelmor(*serveur, utilisateur);
+            case Acces::Lire: return sienne || estPersonnelVelmor(*serveur, utilisateur);
             case Acces::MettreAJour:
-            case Acces::Supprimer:
-                return estPersonnelVelmor(*serveur, utilisateur);
+            case Acces::Supprimer: return estPersonnelVelmor(*serveur, utilisateur);
             }
             return false;
         };
@@ -117,7 +120,9 @@ void schemaVelmor(ServeurTest &s)
         Table t;
         t.nom = QString::fromLatin1(nom);
         t.defauts[QStringLiteral("cree_le")] = []() { return Json(u8(ServeurTest::maintenantIso())); };
-        t.securite = [serveur](const Json &, const QString &utilisateur, Acces) { return estPersonnelVelmor(*serveur, utilisateur); };
+        t.securite = [serveur](const Json &, const QString &utilisateur, Acces) {
+            return estPersonnelVelmor(*serveur, utilisateur);
+        };
         s.table(std::move(t));
     }
     {

@@ -113,7 +113,10 @@ QString aleatoire(int octets)
     return QString::fromLatin1(b.toHex());
 }
 
-qint64 secondes() { return Horloge::epochMs() / 1000; }
+qint64 secondes()
+{
+    return Horloge::epochMs() / 1000;
+}
 
 const char *raison(int statut)
 {
@@ -187,10 +190,22 @@ int garderPort(quint16 port)
 }
 } // namespace
 
-quint16 ServeurTest::port() const { return m_port; }
-QString ServeurTest::adresse() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
-QString ServeurTest::cle() { return QStringLiteral("cle-publique-de-test"); }
-ReglagesBackend ServeurTest::reglages() const { return {adresse(), cle(), QStringLiteral("nuvra")}; }
+quint16 ServeurTest::port() const
+{
+    return m_port;
+}
+QString ServeurTest::adresse() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+QString ServeurTest::cle()
+{
+    return QStringLiteral("cle-publique-de-test");
+}
+ReglagesBackend ServeurTest::reglages() const
+{
+    return {adresse(), cle(), QStringLiteral("nuvra")};
+}
 
 void ServeurTest::suspendre()
 {
@@ -227,9 +242,18 @@ void ServeurTest::table(Table definition)
     ++generationLignes();
 }
 
-bool ServeurTest::aTable(const QString &nom) const { return d->tables.count(nom) > 0; }
-void ServeurTest::procedure(const QString &nom, Procedure procedure) { d->procedures[nom] = std::move(procedure); }
-void ServeurTest::retirerProcedure(const QString &nom) { d->procedures.erase(nom); }
+bool ServeurTest::aTable(const QString &nom) const
+{
+    return d->tables.count(nom) > 0;
+}
+void ServeurTest::procedure(const QString &nom, Procedure procedure)
+{
+    d->procedures[nom] = std::move(procedure);
+}
+void ServeurTest::retirerProcedure(const QString &nom)
+{
+    d->procedures.erase(nom);
+}
 void ServeurTest::retirerTable(const QString &nom)
 {
     d->tables.erase(nom);
@@ -290,7 +314,8 @@ void ServeurTest::semerDocument(const Json &document)
 
 // --- Authentication ----------------------------------------------------------------------
 
-QString ServeurTest::creerCompte(const QString &email, const QString &motDePasse, const Json &metadonnees, bool confirme)
+QString ServeurTest::creerCompte(
+    const QString &email, const QString &motDePasse, const Json &metadonnees, bool confirme)
 {
     Compte c;
     c.id = uuid();
@@ -320,7 +345,10 @@ void ServeurTest::supprimerCompte(const QString &id)
             it->active = false;
 }
 
-QList<Compte> ServeurTest::comptes() const { return QList<Compte>(d->comptes.begin(), d->comptes.end()); }
+QList<Compte> ServeurTest::comptes() const
+{
+    return QList<Compte>(d->comptes.begin(), d->comptes.end());
+}
 
 QString ServeurTest::dernierCode(const QString &email) const
 {
@@ -346,22 +374,27 @@ namespace {
 
 Json userJson(const Compte &c)
 {
-    return Json{{"id", u8(c.id)},
-                {"aud", "authenticated"},
-                {"role", "authenticated"},
-                {"email", u8(c.email)},
-                {"app_metadata", Json{{"provider", c.anonyme ? "anonymous" : "email"}}},
-                {"user_metadata", c.metadonnees},
-                {"is_anonymous", c.anonyme}};
+    return Json{{"id", u8(c.id)}, {"aud", "authenticated"}, {"role", "authenticated"}, {"email", u8(c.email)},
+        {"app_metadata", Json{{"provider", c.anonyme ? "anonymous" : "email"}}}, {"user_metadata", c.metadonnees},
+        {"is_anonymous", c.anonyme}};
 }
 
 } // namespace
 
 // --- Faults and log ----------------------------------------------------------------------------
 
-void ServeurTest::injecter(Panne panne) { d->pannes.append(std::move(panne)); }
-void ServeurTest::retirerPannes() { d->pannes.clear(); }
-int ServeurTest::retenues() const { return int(d->retenues.size()); }
+void ServeurTest::injecter(Panne panne)
+{
+    d->pannes.append(std::move(panne));
+}
+void ServeurTest::retirerPannes()
+{
+    d->pannes.clear();
+}
+int ServeurTest::retenues() const
+{
+    return int(d->retenues.size());
+}
 
 void ServeurTest::relacher()
 {
@@ -379,8 +412,14 @@ QList<Journal> ServeurTest::journal(const QString &chemin) const
     return r;
 }
 
-QString ServeurTest::uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-QString ServeurTest::maintenantIso() { return Horloge::maintenantUtc().toString(Qt::ISODateWithMs); }
+QString ServeurTest::uuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+QString ServeurTest::maintenantIso()
+{
+    return Horloge::maintenantUtc().toString(Qt::ISODateWithMs);
+}
 
 // --- HTTP ------------------------------------------------------------------------------------------
 
@@ -413,7 +452,7 @@ void ServeurTest::lire(QTcpSocket *socket)
             const qsizetype deux = lignes[i].indexOf(':');
             if (deux > 0)
                 entetes.insert(QString::fromLatin1(lignes[i].left(deux)).trimmed().toLower(),
-                               QString::fromUtf8(lignes[i].mid(deux + 1)).trimmed());
+                    QString::fromUtf8(lignes[i].mid(deux + 1)).trimmed());
         }
         const qsizetype longueur = entetes.value(QStringLiteral("content-length")).toLongLong();
         if (tampon.size() < finEntetes + 4 + longueur)
@@ -451,7 +490,8 @@ void ServeurTest::lire(QTcpSocket *socket)
         }
 
         Reponse r;
-        const bool coupee = panne && (panne->genre == Panne::Genre::Coupure || panne->genre == Panne::Genre::AppliqueeCoupee);
+        const bool coupee =
+            panne && (panne->genre == Panne::Genre::Coupure || panne->genre == Panne::Genre::AppliqueeCoupee);
         if (!panne || panne->genre == Panne::Genre::Delai || panne->genre == Panne::Genre::Retenue
             || panne->genre == Panne::Genre::AppliqueeCoupee)
             r = traiter(methode, cible, entetes, corps, &j.utilisateur);
@@ -508,8 +548,7 @@ void ServeurTest::repondre(QTcpSocket *socket, const Reponse &r)
 // --- Dispatch --------------------------------------------------------------------------------
 
 ServeurTest::Reponse ServeurTest::traiter(const QByteArray &methode, const QByteArray &cible,
-                                          const QMap<QString, QString> &entetes, const QByteArray &corpsBrut,
-                                          QString *utilisateur)
+    const QMap<QString, QString> &entetes, const QByteArray &corpsBrut, QString *utilisateur)
 {
     const qsizetype q = cible.indexOf('?');
     const QString chemin = QUrl::fromPercentEncoding(q < 0 ? cible : cible.left(q));
@@ -553,8 +592,7 @@ ServeurTest::Reponse ServeurTest::traiter(const QByteArray &methode, const QByte
 }
 
 ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const QString &chemin,
-                                              const QList<QPair<QString, QString>> &parametres, const QString &jeton,
-                                              const Json &corps, QString *utilisateur)
+    const QList<QPair<QString, QString>> &parametres, const QString &jeton, const Json &corps, QString *utilisateur)
 {
     auto parametre = [&](const QString &nom) {
         for (const auto &[k, v] : parametres)
@@ -570,12 +608,9 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
         d->jetons.insert(acces, {s.id, secondes() + dureeJeton});
         d->rafraichissements.insert(rafraichir, s.id);
         *utilisateur = c.id;
-        return reponseJson(statut, Json{{"access_token", u8(acces)},
-                                        {"token_type", "bearer"},
-                                        {"expires_in", dureeJeton},
-                                        {"expires_at", secondes() + dureeJeton},
-                                        {"refresh_token", u8(rafraichir)},
-                                        {"user", userJson(c)}});
+        return reponseJson(statut,
+            Json{{"access_token", u8(acces)}, {"token_type", "bearer"}, {"expires_in", dureeJeton},
+                {"expires_at", secondes() + dureeJeton}, {"refresh_token", u8(rafraichir)}, {"user", userJson(c)}});
     };
     // The session and user of the bearer token, when valid.
     const SessionServeur *session = nullptr;
@@ -598,12 +633,14 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
         // ones are a sign-up with nothing typed, refused below.
         if (!corps.contains("email") && !corps.contains("password") && !corps.contains("phone")) {
             if (!anonymesPermis)
-                return erreurAuth(422, "anonymous_provider_disabled", QStringLiteral("Anonymous sign-ins are disabled"));
+                return erreurAuth(
+                    422, "anonymous_provider_disabled", QStringLiteral("Anonymous sign-ins are disabled"));
             const QString id = creerCompte({}, {}, json::carte(corps, "data"));
             return nouvelleSession(*compte(id));
         }
         if (!email.contains(QLatin1Char('@')) || !email.section(QLatin1Char('@'), 1).contains(QLatin1Char('.')))
-            return erreurAuth(400, "validation_failed", QStringLiteral("Unable to validate email address: invalid format"));
+            return erreurAuth(
+                400, "validation_failed", QStringLiteral("Unable to validate email address: invalid format"));
         if (motDePasse.size() < 6)
             return erreurAuth(422, "weak_password", QStringLiteral("Password should be at least 6 characters."));
         if (compte(email))
@@ -631,27 +668,27 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
             const SessionServeur s = d->sessions.value(sid);
             const Compte *c = compte(s.utilisateur);
             if (sid.isEmpty() || !s.active || !c)
-                return erreurAuth(400, "refresh_token_not_found", QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
+                return erreurAuth(
+                    400, "refresh_token_not_found", QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
             // Rotation: the session goes on with new tokens; the old refresh token is spent.
             const QString acces = aleatoire(24);
             const QString rafraichir = aleatoire(16);
             d->jetons.insert(acces, {sid, secondes() + dureeJeton});
             d->rafraichissements.insert(rafraichir, sid);
             *utilisateur = c->id;
-            return reponseJson(200, Json{{"access_token", u8(acces)},
-                                         {"token_type", "bearer"},
-                                         {"expires_in", dureeJeton},
-                                         {"expires_at", secondes() + dureeJeton},
-                                         {"refresh_token", u8(rafraichir)},
-                                         {"user", userJson(*c)}});
+            return reponseJson(200,
+                Json{{"access_token", u8(acces)}, {"token_type", "bearer"}, {"expires_in", dureeJeton},
+                    {"expires_at", secondes() + dureeJeton}, {"refresh_token", u8(rafraichir)},
+                    {"user", userJson(*c)}});
         }
         return erreurAuth(400, "validation_failed", QStringLiteral("unsupported_grant_type"));
     }
     if (methode == "POST" && (chemin == QStringLiteral("recover") || chemin == QStringLiteral("otp"))) {
         // The same answer whether the address is known or not.
         if (const Compte *c = compte(email); c && !c->anonyme)
-            d->codes.insert(email, {QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0')),
-                                    secondes() + 3600});
+            d->codes.insert(email,
+                {QStringLiteral("%1").arg(QRandomGenerator::global()->bounded(1000000), 6, 10, QLatin1Char('0')),
+                    secondes() + 3600});
         return reponseJson(200, Json::object());
     }
     if (methode == "POST" && chemin == QStringLiteral("verify")) {
@@ -665,7 +702,8 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
     }
     if (chemin == QStringLiteral("user") && (methode == "GET" || methode == "PUT")) {
         if (!session)
-            return erreurAuth(403, "bad_jwt", QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired or invalid"));
+            return erreurAuth(403, "bad_jwt",
+                QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired or invalid"));
         Compte *c = compteModifiable(session->utilisateur);
         if (!c)
             return erreurAuth(403, "user_not_found", QStringLiteral("User from sub claim in JWT does not exist"));
@@ -673,15 +711,18 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
         if (methode == "PUT") {
             if (corps.contains("password")) {
                 if (motDePasse.size() < 6)
-                    return erreurAuth(422, "weak_password", QStringLiteral("Password should be at least 6 characters."));
+                    return erreurAuth(
+                        422, "weak_password", QStringLiteral("Password should be at least 6 characters."));
                 if (motDePasse == c->motDePasse)
-                    return erreurAuth(422, "same_password", QStringLiteral("New password should be different from the old password."));
+                    return erreurAuth(422, "same_password",
+                        QStringLiteral("New password should be different from the old password."));
                 c->motDePasse = motDePasse;
             }
             if (!email.isEmpty()) {
                 const Compte *autre = compte(email);
                 if (autre && autre->id != c->id)
-                    return erreurAuth(422, "email_exists", QStringLiteral("A user with this email address has already been registered"));
+                    return erreurAuth(422, "email_exists",
+                        QStringLiteral("A user with this email address has already been registered"));
                 c->email = email;
                 c->anonyme = false;
             }
@@ -693,7 +734,8 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
     }
     if (methode == "POST" && chemin == QStringLiteral("logout")) {
         if (!session)
-            return erreurAuth(403, "bad_jwt", QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired or invalid"));
+            return erreurAuth(403, "bad_jwt",
+                QStringLiteral("invalid JWT: unable to parse or verify signature, token is expired or invalid"));
         const QString scope = parametre(QStringLiteral("scope"));
         const QString moi = session->id;
         const QString uid = session->utilisateur;
@@ -703,8 +745,8 @@ ServeurTest::Reponse ServeurTest::traiterAuth(const QByteArray &methode, const Q
                 continue;
             const bool cetteSession = s.id == moi;
             // Without a scope the service ends every session of the user.
-            if ((scope == QStringLiteral("others") && !cetteSession) || scope == QStringLiteral("global") || scope.isEmpty()
-                || (scope == QStringLiteral("local") && cetteSession))
+            if ((scope == QStringLiteral("others") && !cetteSession) || scope == QStringLiteral("global")
+                || scope.isEmpty() || (scope == QStringLiteral("local") && cetteSession))
                 s.active = false;
         }
         return {204, {}, {}};

@@ -44,10 +44,10 @@ enum class Acces { Lire, Inserer, MettreAJour, Supprimer };
 
 struct CleEtrangere
 {
-    QString colonne;                       // in this table
-    QString table;                         // the referenced table
-    QString cible = QStringLiteral("id");  // the referenced column
-    QString nom;                           // constraint name; default "<table>_<colonne>_fkey"
+    QString colonne; // in this table
+    QString table; // the referenced table
+    QString cible = QStringLiteral("id"); // the referenced column
+    QString nom; // constraint name; default "<table>_<colonne>_fkey"
 };
 
 struct Contrainte
@@ -93,14 +93,20 @@ struct ErreurSql
 };
 
 // A procedure's refusal of a caller without the right, as the backend gives it.
-inline ErreurSql refus(const QString &message) { return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403}; }
+inline ErreurSql refus(const QString &message)
+{
+    return ErreurSql{QStringLiteral("42501"), message, {}, {}, 403};
+}
 // A text as a JSON value, for comparing with stored cells.
-inline Json texteJ(const QString &s) { return Json(u8(s)); }
+inline Json texteJ(const QString &s)
+{
+    return Json(u8(s));
+}
 
 // What a procedure receives.
 struct Appel
 {
-    Json parametres;     // the named parameters (a map)
+    Json parametres; // the named parameters (a map)
     QString utilisateur; // the caller's user id, empty without a signed-in user
     ServeurTest &serveur;
 };
@@ -111,34 +117,34 @@ using Procedure = std::function<Json(const Appel &)>;
 struct Panne
 {
     enum class Genre {
-        Delai,          // the request is carried out, the answer comes after delaiMs
-        Statut,         // answers statut with an empty body (e.g. 503)
-        Erreur,         // answers erreur (its statut, body {code, message, details, hint})
-        CorpsMalforme,  // answers 200 with a body that is not JSON
-        Coupure,        // starts the answer then closes the connection (the request is not carried out)
+        Delai, // the request is carried out, the answer comes after delaiMs
+        Statut, // answers statut with an empty body (e.g. 503)
+        Erreur, // answers erreur (its statut, body {code, message, details, hint})
+        CorpsMalforme, // answers 200 with a body that is not JSON
+        Coupure, // starts the answer then closes the connection (the request is not carried out)
         AppliqueeCoupee, // carries out the request, then starts the answer and closes the connection
-        Retenue,        // the request is carried out, the answer waits for ServeurTest::relacher()
+        Retenue, // the request is carried out, the answer waits for ServeurTest::relacher()
     };
     // A refused connection is suspendre(): no connection at all is taken.
     Genre genre = Genre::Statut;
     int statut = 503;
-    ErreurSql erreur;     // for Erreur
-    int delaiMs = 0;      // for Delai
-    QString chemin;       // requests whose path contains this text ("" = any)
-    QString methode;      // "GET", "POST"… ("" = any)
-    int fois = 1;         // how many requests it hits
+    ErreurSql erreur; // for Erreur
+    int delaiMs = 0; // for Delai
+    QString chemin; // requests whose path contains this text ("" = any)
+    QString methode; // "GET", "POST"… ("" = any)
+    int fois = 1; // how many requests it hits
 };
 
 // One logged request.
 struct Journal
 {
     QString methode;
-    QString chemin;              // the path, e.g. "/rest/v1/membres"
-    QString requete;             // the decoded query string
+    QString chemin; // the path, e.g. "/rest/v1/membres"
+    QString requete; // the decoded query string
     QMap<QString, QString> entetes; // names in lower case
     QByteArray corps;
-    QString utilisateur;         // the caller's user id, if any
-    int statut = 0;              // the answer's status (0 when none was sent)
+    QString utilisateur; // the caller's user id, if any
+    int statut = 0; // the answer's status (0 when none was sent)
     // Requests waiting for their answer when this one came, itself included:
     // with answers held back, the requests a client has under way at once.
     int enCours = 0;
@@ -174,7 +180,7 @@ std::vector<Json> mouvementsEnVigueur(const ServeurTest &s, const QString &org);
 
 } // namespace serveur_test
 
-#define NUVRA_SCHEMA_TEST(fonction) \
+#define NUVRA_SCHEMA_TEST(fonction)                                                                                    \
     static const bool nuvra_schema_enregistre_##fonction = serveur_test::enregistrerSchema(#fonction, &fonction)
 
 class ServeurTest : public QObject
@@ -188,7 +194,7 @@ public:
 
     quint16 port() const;
     QString adresse() const; // "http://127.0.0.1:<port>"
-    static QString cle();    // the publishable key it expects
+    static QString cle(); // the publishable key it expects
     // Settings for a client of this server.
     ReglagesBackend reglages() const;
 
@@ -223,7 +229,7 @@ public:
     // --- Authentication ----------------------------------------------------
     // Creates a user with a password; returns its id.
     QString creerCompte(const QString &email, const QString &motDePasse, const Json &metadonnees = Json::object(),
-                        bool confirme = true);
+        bool confirme = true);
     const serveur_test::Compte *compte(const QString &idOuEmail) const;
     QList<serveur_test::Compte> comptes() const;
     // Removes a user; its sessions end (their tokens are refused from now on).
@@ -264,7 +270,7 @@ public:
         QByteArray corps;
     };
     Reponse traiter(const QByteArray &methode, const QByteArray &cible, const QMap<QString, QString> &entetes,
-                    const QByteArray &corps, QString *utilisateur);
+        const QByteArray &corps, QString *utilisateur);
 
     struct Etat;
 
@@ -272,10 +278,12 @@ private:
     void nouvelleConnexion();
     void lire(QTcpSocket *socket);
     void repondre(QTcpSocket *socket, const Reponse &r);
-    Reponse traiterAuth(const QByteArray &methode, const QString &chemin, const QList<QPair<QString, QString>> &parametres,
-                        const QString &jeton, const Json &corps, QString *utilisateur);
-    Reponse traiterRest(const QByteArray &methode, const QString &chemin, const QList<QPair<QString, QString>> &parametres,
-                        const QMap<QString, QString> &entetes, const Json &corps, const QString &utilisateur);
+    Reponse traiterAuth(const QByteArray &methode, const QString &chemin,
+        const QList<QPair<QString, QString>> &parametres, const QString &jeton, const Json &corps,
+        QString *utilisateur);
+    Reponse traiterRest(const QByteArray &methode, const QString &chemin,
+        const QList<QPair<QString, QString>> &parametres, const QMap<QString, QString> &entetes, const Json &corps,
+        const QString &utilisateur);
 
     std::unique_ptr<Etat> d;
     QTcpServer *m_ecoute;

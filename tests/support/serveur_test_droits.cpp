@@ -169,11 +169,17 @@ const PlaceBrute &placeBrute(const ServeurTest &s, const Json &org, const QStrin
     return it->second;
 }
 
-Json orgPourDroits(const Place &p) { return Json{{"mon_role", u8(p.role)}, {"permissions", p.permissions}}; }
+Json orgPourDroits(const Place &p)
+{
+    return Json{{"mon_role", u8(p.role)}, {"permissions", p.permissions}};
+}
 
 } // namespace
 
-bool Place::peut(const QString &droit) const { return dansLEquipe() && equipe::peut(orgPourDroits(*this), droit); }
+bool Place::peut(const QString &droit) const
+{
+    return dansLEquipe() && equipe::peut(orgPourDroits(*this), droit);
+}
 
 bool Place::peutUnDe(const QStringList &droits) const
 {
@@ -186,7 +192,10 @@ bool Place::peutUnDe(const QStringList &droits) const
     return false;
 }
 
-bool Place::voit(const QString &section) const { return dansLEquipe() && equipe::voit(orgPourDroits(*this), section); }
+bool Place::voit(const QString &section) const
+{
+    return dansLEquipe() && equipe::voit(orgPourDroits(*this), section);
+}
 
 Place placeDans(const ServeurTest &s, const Json &org, const QString &utilisateur)
 {
@@ -228,7 +237,8 @@ QSet<QString> organisationsDe(const ServeurTest &s, const QString &utilisateur)
     // A dashboard donor is of no team for the profiles: he reads none of
     // theirs, and they do not read his.
     for (const Json &e : s.lignesEnPlace(QStringLiteral("equipe_org")))
-        if (memeTexte(cellule(e, "user_id"), utilisateur) && placeDans(s, cellule(e, "organisation_id"), utilisateur).litLesLignes())
+        if (memeTexte(cellule(e, "user_id"), utilisateur)
+            && placeDans(s, cellule(e, "organisation_id"), utilisateur).litLesLignes())
             r.insert(json::texte(e, "organisation_id"));
     return r;
 }
@@ -243,9 +253,9 @@ bool memeEquipe(const ServeurTest &s, const QString &un, const QString &autre)
 
 const QStringList &droitsGuichet()
 {
-    static const QStringList d = {QStringLiteral("reunion"),  QStringLiteral("epargne"),  QStringLiteral("retrait"),
-                                  QStringLiteral("remboursement"), QStringLiteral("depense"), QStringLiteral("transfert"),
-                                  QStringLiteral("credit"),   QStringLiteral("caisse")};
+    static const QStringList d = {QStringLiteral("reunion"), QStringLiteral("epargne"), QStringLiteral("retrait"),
+        QStringLiteral("remboursement"), QStringLiteral("depense"), QStringLiteral("transfert"),
+        QStringLiteral("credit"), QStringLiteral("caisse")};
     return d;
 }
 
@@ -292,7 +302,8 @@ Place exigerDroit(const Appel &a, const Json &org, const QString &droit, const Q
 {
     Place p = exigerEquipe(a, org, message);
     if (!p.peut(droit))
-        throw refus(message.isEmpty() ? QStringLiteral("Ton rôle ne permet pas cette action (%1).").arg(droit) : message);
+        throw refus(
+            message.isEmpty() ? QStringLiteral("Ton rôle ne permet pas cette action (%1).").arg(droit) : message);
     return p;
 }
 
@@ -308,7 +319,8 @@ Regle regleOrg(const ServeurTest &s, RegleOrg regle)
             return false;
         if (acces != Acces::Lire)
             return !p.bailleur && p.peutUnDe(regle.ecriture);
-        return (regle.section.isEmpty() || p.voit(regle.section)) && (regle.lecture.isEmpty() || p.peutUnDe(regle.lecture));
+        return (regle.section.isEmpty() || p.voit(regle.section))
+            && (regle.lecture.isEmpty() || p.peutUnDe(regle.lecture));
     };
 }
 
@@ -369,16 +381,16 @@ void exigerPeriodeOuverte(const ServeurTest &s, const Json &org, const QString &
     if (d > *fin)
         return;
     throw ErreurSql{QStringLiteral("P0001"),
-                    QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(*fin))
-                        + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir."),
-                    {}, {}, 400};
+        QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(*fin))
+            + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir."),
+        {}, {}, 400};
 }
 
 Regle avecPeriode(const ServeurTest &s, Regle regle, QString colonneDate)
 {
     const ServeurTest *serveur = &s;
-    return [serveur, regle = std::move(regle), colonne = colonneDate.toStdString()](const Json &ligne, const QString &utilisateur,
-                                                                                   Acces acces) {
+    return [serveur, regle = std::move(regle), colonne = colonneDate.toStdString()](
+               const Json &ligne, const QString &utilisateur, Acces acces) {
         if (!regle(ligne, utilisateur, acces))
             return false;
         if (acces != Acces::Lire)
@@ -398,7 +410,9 @@ QString nouveauCodeInvitation()
 
 Regle regleReference()
 {
-    return [](const Json &, const QString &utilisateur, Acces acces) { return acces == Acces::Lire && !utilisateur.isEmpty(); };
+    return [](const Json &, const QString &utilisateur, Acces acces) {
+        return acces == Acces::Lire && !utilisateur.isEmpty();
+    };
 }
 
 Regle regleFermee()

@@ -86,10 +86,10 @@ struct ServeurTest::Etat
     std::map<QString, TableServeur> tables;
     std::map<QString, serveur_test::Procedure> procedures;
     std::vector<serveur_test::Compte> comptes;
-    QHash<QString, SessionServeur> sessions;        // by session id
-    QHash<QString, JetonAcces> jetons;              // access token → session
-    QHash<QString, QString> rafraichissements;      // refresh token → session (removed once used)
-    QHash<QString, CodeUnique> codes;               // lower-case e-mail → last recovery code
+    QHash<QString, SessionServeur> sessions; // by session id
+    QHash<QString, JetonAcces> jetons; // access token → session
+    QHash<QString, QString> rafraichissements; // refresh token → session (removed once used)
+    QHash<QString, CodeUnique> codes; // lower-case e-mail → last recovery code
     QList<serveur_test::Panne> pannes;
     QHash<QTcpSocket *, QByteArray> tampons;
     int enCours = 0; // requests received and not answered yet

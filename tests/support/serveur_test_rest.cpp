@@ -18,7 +18,7 @@ using namespace serveur_test;
 namespace {
 
 [[noreturn]] void echec(const QString &code, const QString &message, int statut = 400, const QString &details = {},
-                        const QString &hint = {})
+    const QString &hint = {})
 {
     throw ErreurSql{code, message, details, hint, statut};
 }
@@ -151,8 +151,8 @@ std::optional<qint64> instant(const QString &t)
     qint64 ms = 0, decalage = 0;
     if (n > 10) {
         // "T"/" " HH:MM:SS, then ".mmm", then "Z", "+HH:MM" or "+HH".
-        if ((t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) || n < 19 || !chiffres(11, 2) || t[13] != QLatin1Char(':')
-            || !chiffres(14, 2) || t[16] != QLatin1Char(':') || !chiffres(17, 2))
+        if ((t[10] != QLatin1Char('T') && t[10] != QLatin1Char(' ')) || n < 19 || !chiffres(11, 2)
+            || t[13] != QLatin1Char(':') || !chiffres(14, 2) || t[16] != QLatin1Char(':') || !chiffres(17, 2))
             return instantGeneral(t);
         const int h = nombre(11, 2), mi = nombre(14, 2), s = nombre(17, 2);
         if (h > 23 || mi > 59 || s > 59)
@@ -179,10 +179,14 @@ std::optional<qint64> instant(const QString &t)
             return instantGeneral(t);
         }
     }
-    return (QDate(annee, mois, jour).toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * qint64(86400000) + ms - decalage;
+    return (QDate(annee, mois, jour).toJulianDay() - QDate(1970, 1, 1).toJulianDay()) * qint64(86400000) + ms
+        - decalage;
 }
 
-int signe(qint64 x) { return x < 0 ? -1 : (x > 0 ? 1 : 0); }
+int signe(qint64 x)
+{
+    return x < 0 ? -1 : (x > 0 ? 1 : 0);
+}
 
 // A text with its moment, read once when it is compared many times.
 struct Texte
@@ -200,7 +204,10 @@ int comparerTextes(const Texte &a, const Texte &b)
     return signe(a.texte.compare(b.texte));
 }
 
-int rang(const Json &v) { return v.is_boolean() ? 0 : v.is_number() ? 1 : v.is_string() ? 2 : 3; }
+int rang(const Json &v)
+{
+    return v.is_boolean() ? 0 : v.is_number() ? 1 : v.is_string() ? 2 : 3;
+}
 
 // ta and tb: the texts of a and b when they are texts.
 int comparerValeurs(const Json &a, const Json &b, const Texte *ta, const Texte *tb)
@@ -226,14 +233,17 @@ int comparerAuTexte(const Json &v, const Texte &texte)
         bool ok = false;
         const double x = texte.texte.toDouble(&ok);
         if (!ok)
-            echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(texte.texte));
+            echec(QStringLiteral("22P02"),
+                QStringLiteral("invalid input syntax for type numeric: \"%1\"").arg(texte.texte));
         const double y = v.get<double>();
         return y < x ? -1 : (y > x ? 1 : 0);
     }
     if (v.is_boolean()) {
         const QString t = texte.texte.toLower();
-        if (t != QStringLiteral("true") && t != QStringLiteral("false") && t != QStringLiteral("t") && t != QStringLiteral("f"))
-            echec(QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(texte.texte));
+        if (t != QStringLiteral("true") && t != QStringLiteral("false") && t != QStringLiteral("t")
+            && t != QStringLiteral("f"))
+            echec(QStringLiteral("22P02"),
+                QStringLiteral("invalid input syntax for type boolean: \"%1\"").arg(texte.texte));
         return int(v.get<bool>()) - int(t.startsWith(QLatin1Char('t')));
     }
     if (v.is_string())
@@ -339,15 +349,17 @@ struct Filtre
                     r = true;
         } else if (operation == QStringLiteral("like") || operation == QStringLiteral("ilike")) {
             if (!motif) {
-                const QString m = QRegularExpression::escape(argument).replace(QStringLiteral("\\*"), QStringLiteral(".*"))
+                const QString m = QRegularExpression::escape(argument)
+                                      .replace(QStringLiteral("\\*"), QStringLiteral(".*"))
                                       .replace(QStringLiteral("%"), QStringLiteral(".*"));
                 motif.emplace(QStringLiteral("^") + m + QStringLiteral("$"),
-                              operation == QStringLiteral("ilike") ? QRegularExpression::CaseInsensitiveOption
-                                                                   : QRegularExpression::NoPatternOption);
+                    operation == QStringLiteral("ilike") ? QRegularExpression::CaseInsensitiveOption
+                                                         : QRegularExpression::NoPatternOption);
             }
             r = motif->match(json::enTexte(v)).hasMatch();
         } else {
-            echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse filter (%1.%2)\"").arg(operation, argument));
+            echec(QStringLiteral("PGRST100"),
+                QStringLiteral("\"failed to parse filter (%1.%2)\"").arg(operation, argument));
         }
         return non ? !r : r;
     }
@@ -459,7 +471,8 @@ Logique lireLogique(const TableServeur &t, const QString &texte, bool et)
 // One parameter in the key of a query, unambiguous whatever the texts hold.
 QString partieRequete(const QString &cle, const QString &valeur)
 {
-    return QString::number(cle.size()) + QLatin1Char(':') + cle + QString::number(valeur.size()) + QLatin1Char(':') + valeur;
+    return QString::number(cle.size()) + QLatin1Char(':') + cle + QString::number(valeur.size()) + QLatin1Char(':')
+        + valeur;
 }
 
 // Sorts the rows at the indices (in table order) by the orders, keeping
@@ -635,7 +648,8 @@ public:
     {
         auto it = d.tables.find(nom);
         if (it == d.tables.end() || schema != QStringLiteral("nuvra"))
-            echec(QStringLiteral("PGRST205"), QStringLiteral("Could not find the table '%1.%2' in the schema cache").arg(schema, nom), 404);
+            echec(QStringLiteral("PGRST205"),
+                QStringLiteral("Could not find the table '%1.%2' in the schema cache").arg(schema, nom), 404);
         return it->second;
     }
 
@@ -646,8 +660,9 @@ public:
 
     [[noreturn]] void refusSecurite(const TableServeur &t) const
     {
-        echec(QStringLiteral("42501"), QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.def.nom),
-              uid.isEmpty() ? 401 : 403);
+        echec(QStringLiteral("42501"),
+            QStringLiteral("new row violates row-level security policy for table \"%1\"").arg(t.def.nom),
+            uid.isEmpty() ? 401 : 403);
     }
 
     Json projeter(const TableServeur &t, const Json &ligne, const QList<Element> &selection)
@@ -697,7 +712,8 @@ public:
             }
         }
         echec(QStringLiteral("PGRST200"),
-              QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache").arg(t.def.nom, e.table));
+            QStringLiteral("Could not find a relationship between '%1' and '%2' in the schema cache")
+                .arg(t.def.nom, e.table));
     }
 
     // Key, unique and foreign-key checks of a whole table after a change.
@@ -707,11 +723,15 @@ public:
             for (const QString &c : t.def.cle)
                 if (lignes[i].value(u8(c), Json()).is_null())
                     echec(QStringLiteral("23502"),
-                          QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(c, t.def.nom));
+                        QStringLiteral("null value in column \"%1\" of relation \"%2\" violates not-null constraint")
+                            .arg(c, t.def.nom));
         QList<Contrainte> contraintes;
         contraintes << Contrainte{t.def.cle, t.def.nom + QStringLiteral("_pkey")};
         for (const Contrainte &u : t.def.uniques)
-            contraintes << Contrainte{u.colonnes, u.nom.isEmpty() ? t.def.nom + QLatin1Char('_') + u.colonnes.join(QLatin1Char('_')) + QStringLiteral("_key") : u.nom};
+            contraintes << Contrainte{u.colonnes,
+                u.nom.isEmpty()
+                    ? t.def.nom + QLatin1Char('_') + u.colonnes.join(QLatin1Char('_')) + QStringLiteral("_key")
+                    : u.nom};
         for (const Contrainte &c : contraintes) {
             QSet<QString> vus;
             for (const Json &l : lignes) {
@@ -720,8 +740,10 @@ public:
                 if (nul)
                     continue;
                 if (vus.contains(k))
-                    echec(QStringLiteral("23505"), QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(c.nom), 409,
-                          QStringLiteral("Key (%1)=(%2) already exists.").arg(c.colonnes.join(QStringLiteral(", ")), valeursTexte(l, c.colonnes)));
+                    echec(QStringLiteral("23505"),
+                        QStringLiteral("duplicate key value violates unique constraint \"%1\"").arg(c.nom), 409,
+                        QStringLiteral("Key (%1)=(%2) already exists.")
+                            .arg(c.colonnes.join(QStringLiteral(", ")), valeursTexte(l, c.colonnes)));
                 vus.insert(k);
             }
         }
@@ -734,9 +756,13 @@ public:
                 const Json v = lignes[i].value(u8(fk.colonne), Json());
                 if (!v.is_null() && !presentes.contains(json::enTexte(v)))
                     echec(QStringLiteral("23503"),
-                          QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%2\"")
-                              .arg(t.def.nom, fk.nom.isEmpty() ? t.def.nom + QLatin1Char('_') + fk.colonne + QStringLiteral("_fkey") : fk.nom),
-                          409, QStringLiteral("Key (%1)=(%2) is not present in table \"%3\".").arg(fk.colonne, json::enTexte(v), fk.table));
+                        QStringLiteral("insert or update on table \"%1\" violates foreign key constraint \"%2\"")
+                            .arg(t.def.nom,
+                                fk.nom.isEmpty() ? t.def.nom + QLatin1Char('_') + fk.colonne + QStringLiteral("_fkey")
+                                                 : fk.nom),
+                        409,
+                        QStringLiteral("Key (%1)=(%2) is not present in table \"%3\".")
+                            .arg(fk.colonne, json::enTexte(v), fk.table));
             }
         }
     }
@@ -755,9 +781,15 @@ public:
                     const Json v = l.value(u8(fk.colonne), Json());
                     if (!v.is_null() && retires.contains(json::enTexte(v)))
                         echec(QStringLiteral("23503"),
-                              QStringLiteral("update or delete on table \"%1\" violates foreign key constraint \"%2\" on table \"%3\"")
-                                  .arg(t.def.nom, fk.nom.isEmpty() ? nom + QLatin1Char('_') + fk.colonne + QStringLiteral("_fkey") : fk.nom, nom),
-                              409, QStringLiteral("Key (%1)=(%2) is still referenced from table \"%3\".").arg(fk.cible, json::enTexte(v), nom));
+                            QStringLiteral(
+                                "update or delete on table \"%1\" violates foreign key constraint \"%2\" on table \"%3\"")
+                                .arg(t.def.nom,
+                                    fk.nom.isEmpty() ? nom + QLatin1Char('_') + fk.colonne + QStringLiteral("_fkey")
+                                                     : fk.nom,
+                                    nom),
+                            409,
+                            QStringLiteral("Key (%1)=(%2) is still referenced from table \"%3\".")
+                                .arg(fk.cible, json::enTexte(v), nom));
                 }
             }
     }
@@ -775,7 +807,9 @@ public:
         }
         for (auto it = ligne.begin(); it != ligne.end(); ++it)
             if (!t.def.colonnes.isEmpty() && !t.def.colonnes.contains(qs(it.key())))
-                echec(QStringLiteral("PGRST204"), QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(qs(it.key()), t.def.nom));
+                echec(QStringLiteral("PGRST204"),
+                    QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
+                        .arg(qs(it.key()), t.def.nom));
         for (const auto &[col, defaut] : t.def.defauts)
             if (!ligne.contains(u8(col)))
                 ligne[u8(col)] = defaut ? defaut() : Json();
@@ -812,8 +846,8 @@ void ServeurTest::semer(const QString &nom, const Json &lignes)
 }
 
 ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const QString &chemin,
-                                              const QList<QPair<QString, QString>> &parametres,
-                                              const QMap<QString, QString> &entetes, const Json &corps, const QString &uid)
+    const QList<QPair<QString, QString>> &parametres, const QMap<QString, QString> &entetes, const Json &corps,
+    const QString &uid)
 {
     try {
         const bool lecture = methode == "GET" || methode == "HEAD";
@@ -835,9 +869,12 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                         noms << qs(p.key());
                 noms.sort();
                 echec(QStringLiteral("PGRST202"),
-                      noms.isEmpty() ? QStringLiteral("Could not find the function %1.%2 without parameters in the schema cache").arg(schema, nom)
-                                     : QStringLiteral("Could not find the function %1.%2(%3) in the schema cache").arg(schema, nom, noms.join(QStringLiteral(", "))),
-                      404);
+                    noms.isEmpty()
+                        ? QStringLiteral("Could not find the function %1.%2 without parameters in the schema cache")
+                              .arg(schema, nom)
+                        : QStringLiteral("Could not find the function %1.%2(%3) in the schema cache")
+                              .arg(schema, nom, noms.join(QStringLiteral(", "))),
+                    404);
             }
             const Json resultat = it->second(Appel{corps.is_null() ? Json::object() : corps, uid, *this});
             return reponseJson(200, resultat);
@@ -872,7 +909,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                         else if (p[i] == QStringLiteral("nullslast"))
                             videsDonnes = true;
                         else if (p[i] != QStringLiteral("asc"))
-                            echec(QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse order (%1)\"").arg(val));
+                            echec(
+                                QStringLiteral("PGRST100"), QStringLiteral("\"failed to parse order (%1)\"").arg(val));
                     }
                     // The database's default: empty values come last ascending, first descending.
                     if (!videsDonnes)
@@ -925,8 +963,9 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         auto repondreLignes = [&](int statut, const Json &liste) -> Reponse {
             if (objet) {
                 if (liste.size() != 1)
-                    echec(QStringLiteral("PGRST116"), QStringLiteral("JSON object requested, multiple (or no) rows returned"), 406,
-                          QStringLiteral("The result contains %1 rows").arg(liste.size()));
+                    echec(QStringLiteral("PGRST116"),
+                        QStringLiteral("JSON object requested, multiple (or no) rows returned"), 406,
+                        QStringLiteral("The result contains %1 rows").arg(liste.size()));
                 return reponseJson(statut, liste[0]);
             }
             return reponseJson(statut, liste);
@@ -970,13 +1009,15 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             const bool parCle = !logiques.isEmpty() && suiteDeCle(logiques, ordres);
             // Asked for, the number of rows matched in all, whatever the
             // range, as "Content-Range": the rows the caller sees.
-            const bool compter = prefer.contains(QStringLiteral("count=exact")) || prefer.contains(QStringLiteral("count=planned"))
+            const bool compter = prefer.contains(QStringLiteral("count=exact"))
+                || prefer.contains(QStringLiteral("count=planned"))
                 || prefer.contains(QStringLiteral("count=estimated"));
             const auto repondrePage = [&](qint64 total) {
                 Reponse r = repondreLignes(200, liste);
                 if (compter && r.statut == 200) {
-                    const QByteArray plage = liste.empty() ? QByteArrayLiteral("*")
-                                                           : QByteArray::number(debut) + '-' + QByteArray::number(debut + qint64(liste.size()) - 1);
+                    const QByteArray plage = liste.empty()
+                        ? QByteArrayLiteral("*")
+                        : QByteArray::number(debut) + '-' + QByteArray::number(debut + qint64(liste.size()) - 1);
                     r.entetes.append({QByteArrayLiteral("Content-Range"), plage + '/' + QByteArray::number(total)});
                 }
                 return r;
@@ -998,7 +1039,9 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     }) - ix.begin());
                 }
                 const size_t voulues = limite ? size_t(std::max<qint64>(0, *limite)) : ix.size();
-                const auto retenue = [&](size_t k) { return vue(k) && (!parCle || logiques[0].accepte(t.lignes[ix[k]])); };
+                const auto retenue = [&](size_t k) {
+                    return vue(k) && (!parCle || logiques[0].accepte(t.lignes[ix[k]]));
+                };
                 for (size_t k = de; k < a && liste.size() < voulues; ++k)
                     if (retenue(k))
                         liste.push_back(m.projeter(t, t.lignes[ix[k]], selection));
@@ -1015,7 +1058,10 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             // caller while no row of the server changes, within the second.
             QString cle = requete;
             if (t.def.securite)
-                cle += QStringLiteral("\x1f%1\x1f%2\x1f%3").arg(uid).arg(generationLignes().load()).arg(Horloge::epochMs() / 1000);
+                cle += QStringLiteral("\x1f%1\x1f%2\x1f%3")
+                           .arg(uid)
+                           .arg(generationLignes().load())
+                           .arg(Horloge::epochMs() / 1000);
             const std::vector<size_t> *lignes = nullptr;
             const auto it = t.lectures.find(cle);
             if (it != t.lectures.end())
@@ -1036,7 +1082,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                         retenues.push_back(i);
                 lignes = &retenues;
             }
-            const qint64 fin = limite ? std::min<qint64>(qint64(lignes->size()), debut + std::max<qint64>(0, *limite)) : qint64(lignes->size());
+            const qint64 fin = limite ? std::min<qint64>(qint64(lignes->size()), debut + std::max<qint64>(0, *limite))
+                                      : qint64(lignes->size());
             for (qint64 i = debut; i < fin; ++i)
                 liste.push_back(m.projeter(t, t.lignes[(*lignes)[size_t(i)]], selection));
             return repondrePage(qint64(lignes->size()));
@@ -1061,7 +1108,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             }
             const bool upsert = prefer.contains(QStringLiteral("resolution="));
             const bool ignorer = prefer.contains(QStringLiteral("resolution=ignore-duplicates"));
-            const QStringList cible = surConflit.isEmpty() ? t.def.cle : surConflit.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const QStringList cible =
+                surConflit.isEmpty() ? t.def.cle : surConflit.split(QLatin1Char(','), Qt::SkipEmptyParts);
             QHash<QString, size_t> index;
             if (upsert)
                 for (size_t i = 0; i < copie.size(); ++i) {
@@ -1104,7 +1152,9 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 echec(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
             for (auto it = corps.begin(); it != corps.end(); ++it)
                 if (!t.def.colonnes.isEmpty() && !t.def.colonnes.contains(qs(it.key())))
-                    echec(QStringLiteral("PGRST204"), QStringLiteral("Could not find the '%1' column of '%2' in the schema cache").arg(qs(it.key()), t.def.nom));
+                    echec(QStringLiteral("PGRST204"),
+                        QStringLiteral("Could not find the '%1' column of '%2' in the schema cache")
+                            .arg(qs(it.key()), t.def.nom));
             std::vector<Json> anciennes;
             for (size_t i = 0; i < copie.size(); ++i) {
                 // The filter first: a rule may refuse a row with an error

@@ -20,9 +20,15 @@ ServiceTauxTest::ServiceTauxTest(QObject *parent) : QObject(parent), m_ecoute(ne
 
 ServiceTauxTest::~ServiceTauxTest() = default;
 
-QString ServiceTauxTest::adresse() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_ecoute->serverPort()); }
+QString ServiceTauxTest::adresse() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_ecoute->serverPort());
+}
 
-void ServiceTauxTest::definirTaux(const QString &reference, const Json &rates) { m_taux.insert(reference, rates); }
+void ServiceTauxTest::definirTaux(const QString &reference, const Json &rates)
+{
+    m_taux.insert(reference, rates);
+}
 
 void ServiceTauxTest::lire(QTcpSocket *socket)
 {

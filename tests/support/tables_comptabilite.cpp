@@ -19,13 +19,9 @@ void ecrireCloture(const Appel &a, Json jusquAu, const char *action)
 {
     const Json motif = a.parametres.value("p_motif", Json());
     a.serveur.semer(QStringLiteral("clotures_periode"),
-                    Json{{"id", u8(ServeurTest::uuid())},
-                         {"organisation_id", a.parametres.value("p_org", Json())},
-                         {"jusqu_au", std::move(jusquAu)},
-                         {"action", action},
-                         {"le", u8(ServeurTest::maintenantIso())},
-                         {"motif", motif},
-                         {"par", u8(a.utilisateur)}});
+        Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", a.parametres.value("p_org", Json())},
+            {"jusqu_au", std::move(jusquAu)}, {"action", action}, {"le", u8(ServeurTest::maintenantIso())},
+            {"motif", motif}, {"par", u8(a.utilisateur)}});
 }
 
 Json cloturerPeriode(const Appel &a)

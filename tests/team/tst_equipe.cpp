@@ -47,22 +47,38 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("titulaires"); // pres, secr, tres, agent, lect, part
-        QTest::newRow("reunion") << "reunion" << "111100";
-        QTest::newRow("epargne") << "epargne" << "111100";
-        QTest::newRow("retrait") << "retrait" << "111100";
-        QTest::newRow("remboursement") << "remboursement" << "111100";
-        QTest::newRow("depense") << "depense" << "111100";
-        QTest::newRow("transfert") << "transfert" << "111100";
-        QTest::newRow("membres") << "membres" << "110000";
-        QTest::newRow("credit") << "credit" << "101000";
-        QTest::newRow("caisse") << "caisse" << "101000";
-        QTest::newRow("reglages") << "reglages" << "100000";
-        QTest::newRow("equipe") << "equipe" << "000000";
-        QTest::newRow("annuler") << "annuler" << "111000";
-        QTest::newRow("valider") << "valider" << "101000";
-        QTest::newRow("gerer_org") << "gerer_org" << "000000";
-        QTest::newRow("rapports") << "rapports" << "111111";
-        QTest::newRow("hors table") << "inconnue" << "000000";
+        QTest::newRow("reunion") << "reunion"
+                                 << "111100";
+        QTest::newRow("epargne") << "epargne"
+                                 << "111100";
+        QTest::newRow("retrait") << "retrait"
+                                 << "111100";
+        QTest::newRow("remboursement") << "remboursement"
+                                       << "111100";
+        QTest::newRow("depense") << "depense"
+                                 << "111100";
+        QTest::newRow("transfert") << "transfert"
+                                   << "111100";
+        QTest::newRow("membres") << "membres"
+                                 << "110000";
+        QTest::newRow("credit") << "credit"
+                                << "101000";
+        QTest::newRow("caisse") << "caisse"
+                                << "101000";
+        QTest::newRow("reglages") << "reglages"
+                                  << "100000";
+        QTest::newRow("equipe") << "equipe"
+                                << "000000";
+        QTest::newRow("annuler") << "annuler"
+                                 << "111000";
+        QTest::newRow("valider") << "valider"
+                                 << "101000";
+        QTest::newRow("gerer_org") << "gerer_org"
+                                   << "000000";
+        QTest::newRow("rapports") << "rapports"
+                                  << "111111";
+        QTest::newRow("hors table") << "inconnue"
+                                    << "000000";
     }
     void tableIntegree()
     {
@@ -81,15 +97,24 @@ private slots:
         QTest::addColumn<QString>("permissions"); // JSON
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("attendu");
-        QTest::newRow("vrai") << R"({"depense": true})" << "depense" << true;
-        QTest::newRow("faux") << R"({"depense": false})" << "depense" << false;
-        QTest::newRow("texte true") << R"({"depense": "true"})" << "depense" << false;
-        QTest::newRow("nombre 1") << R"({"depense": 1})" << "depense" << false;
-        QTest::newRow("absente") << R"({})" << "depense" << false;
-        QTest::newRow("pas une carte") << R"("tout")" << "depense" << false;
-        QTest::newRow("transfert suit caisse") << R"({"caisse": true})" << "transfert" << true;
-        QTest::newRow("transfert sans caisse") << R"({"transfert": true})" << "transfert" << false;
-        QTest::newRow("equipe") << R"({"equipe": true})" << "equipe" << true;
+        QTest::newRow("vrai") << R"({"depense": true})"
+                              << "depense" << true;
+        QTest::newRow("faux") << R"({"depense": false})"
+                              << "depense" << false;
+        QTest::newRow("texte true") << R"({"depense": "true"})"
+                                    << "depense" << false;
+        QTest::newRow("nombre 1") << R"({"depense": 1})"
+                                  << "depense" << false;
+        QTest::newRow("absente") << R"({})"
+                                 << "depense" << false;
+        QTest::newRow("pas une carte") << R"("tout")"
+                                       << "depense" << false;
+        QTest::newRow("transfert suit caisse") << R"({"caisse": true})"
+                                               << "transfert" << true;
+        QTest::newRow("transfert sans caisse") << R"({"transfert": true})"
+                                               << "transfert" << false;
+        QTest::newRow("equipe") << R"({"equipe": true})"
+                                << "equipe" << true;
     }
     void rolePerso()
     {
@@ -105,25 +130,63 @@ private slots:
         QTest::addColumn<QString>("permissions");
         QTest::addColumn<QString>("visibles");
         QTest::addColumn<QString>("cachees");
-        QTest::newRow("proprietaire") << "proprietaire" << "{}" << "equipe,bailleurs,modules" << "";
-        QTest::newRow("agent") << "agent" << "{}" << "equipe,modules,caisse" << "bailleurs";
-        QTest::newRow("lecteur") << "lecteur" << "{}" << "reglages" << "bailleurs";
-        QTest::newRow("partenaire") << "partenaire" << "{}" << "membres" << "bailleurs";
-        QTest::newRow("president") << "president" << "{}" << "bailleurs" << "";
-        QTest::newRow("secretaire") << "secretaire" << "{}" << "bailleurs" << "";
-        QTest::newRow("tresorier") << "tresorier" << "{}" << "bailleurs" << "";
-        QTest::newRow("inconnu") << "autre" << "{}" << "equipe" << "bailleurs";
-        QTest::newRow("perso credit") << "perso" << R"({"credit": true})" << "membres,credits" << "epargne,equipe,caisse";
-        QTest::newRow("perso depense") << "perso" << R"({"depense": true})" << "cas_sociaux,caisse,devises" << "reglages,equipe";
-        QTest::newRow("perso reglages") << "perso" << R"({"reglages": true})" << "cas_sociaux,reglages,modules" << "equipe";
+        QTest::newRow("proprietaire") << "proprietaire"
+                                      << "{}"
+                                      << "equipe,bailleurs,modules"
+                                      << "";
+        QTest::newRow("agent") << "agent"
+                               << "{}"
+                               << "equipe,modules,caisse"
+                               << "bailleurs";
+        QTest::newRow("lecteur") << "lecteur"
+                                 << "{}"
+                                 << "reglages"
+                                 << "bailleurs";
+        QTest::newRow("partenaire") << "partenaire"
+                                    << "{}"
+                                    << "membres"
+                                    << "bailleurs";
+        QTest::newRow("president") << "president"
+                                   << "{}"
+                                   << "bailleurs"
+                                   << "";
+        QTest::newRow("secretaire") << "secretaire"
+                                    << "{}"
+                                    << "bailleurs"
+                                    << "";
+        QTest::newRow("tresorier") << "tresorier"
+                                   << "{}"
+                                   << "bailleurs"
+                                   << "";
+        QTest::newRow("inconnu") << "autre"
+                                 << "{}"
+                                 << "equipe"
+                                 << "bailleurs";
+        QTest::newRow("perso credit") << "perso"
+                                      << R"({"credit": true})"
+                                      << "membres,credits"
+                                      << "epargne,equipe,caisse";
+        QTest::newRow("perso depense") << "perso"
+                                       << R"({"depense": true})"
+                                       << "cas_sociaux,caisse,devises"
+                                       << "reglages,equipe";
+        QTest::newRow("perso reglages") << "perso"
+                                        << R"({"reglages": true})"
+                                        << "cas_sociaux,reglages,modules"
+                                        << "equipe";
         QTest::newRow("perso rapports")
-            << "perso" << R"({"rapports": true})"
+            << "perso"
+            << R"({"rapports": true})"
             << "reunions,membres,epargne,credits,caisse,devises,journal,archive,situation,alertes,cloture,bailleurs,performance,tableau"
             << "cas_sociaux,reglages,modules,equipe";
         QTest::newRow("perso tout") << "perso"
                                     << R"({"rapports": true, "reglages": true, "depense": true, "equipe": true})"
-                                    << "modules" << "equipe,inconnue";
-        QTest::newRow("perso texte") << "perso" << R"({"rapports": "true"})" << "" << "situation,membres";
+                                    << "modules"
+                                    << "equipe,inconnue";
+        QTest::newRow("perso texte") << "perso"
+                                     << R"({"rapports": "true"})"
+                                     << ""
+                                     << "situation,membres";
     }
     void sections()
     {
@@ -157,8 +220,9 @@ private slots:
         QVERIFY(equipe::verifierDroit(nullptr, org("tresorier"), "credit"));
         QVERIFY(m_messages.isEmpty());
         QVERIFY(!equipe::verifierDroit(nullptr, org("agent"), "credit"));
-        QCOMPARE(m_messages, QStringList{QStringLiteral(
-                                 "Ton rôle (Agent de terrain) ne permet pas cette action. Demande au propriétaire de l'organisation.")});
+        QCOMPARE(m_messages,
+            QStringList{QStringLiteral(
+                "Ton rôle (Agent de terrain) ne permet pas cette action. Demande au propriétaire de l'organisation.")});
     }
 
     void limites_data()
@@ -177,14 +241,18 @@ private slots:
             << "perso" << plafond << vendredi << "CDF" << 50000.01
             << "Montant au-dessus de ton plafond par opération (50000 CDF). Demande au propriétaire.";
         QTest::newRow("autre devise") << "perso" << plafond << vendredi << "USD" << 1e9 << "";
-        QTest::newRow("plafond texte") << "perso" << R"({"plafonds": {"CDF": {"operation": "10"}}})" << vendredi << "CDF"
-                                       << 1e9 << "";
-        QTest::newRow("plafonds malformés") << "perso" << R"({"plafonds": [1, 2]})" << vendredi << "CDF" << 1e9 << "";
+        QTest::newRow("plafond texte") << "perso"
+                                       << R"({"plafonds": {"CDF": {"operation": "10"}}})" << vendredi << "CDF" << 1e9
+                                       << "";
+        QTest::newRow("plafonds malformés") << "perso"
+                                            << R"({"plafonds": [1, 2]})" << vendredi << "CDF" << 1e9 << "";
         QTest::newRow("samedi hors jours")
-            << "perso" << R"({"heure_debut": 7, "heure_fin": 18, "jours": [1, 2, 3, 4, 5]})" << samedi << "CDF" << 1.0
+            << "perso"
+            << R"({"heure_debut": 7, "heure_fin": 18, "jours": [1, 2, 3, 4, 5]})" << samedi << "CDF" << 1.0
             << "En dehors de tes heures de service (Service : 7 h – 18 h, lun, mar, mer, jeu, ven). Demande au propriétaire.";
         QTest::newRow("rôle intégré avec limites")
-            << "tresorier" << R"({"jours": [1], "plafonds": {"CDF": {"operation": 1}}})" << samedi << "CDF" << 1e9 << "";
+            << "tresorier"
+            << R"({"jours": [1], "plafonds": {"CDF": {"operation": 1}}})" << samedi << "CDF" << 1e9 << "";
     }
     void limites()
     {
@@ -195,8 +263,8 @@ private slots:
         QFETCH(double, montant);
         QFETCH(QString, message);
         Horloge::fixer(moment);
-        const bool passe = equipe::verifierLimites(nullptr, org(u8(role).c_str(), Json::object(), json::decoder(limites)),
-                                                   devise, montant);
+        const bool passe = equipe::verifierLimites(
+            nullptr, org(u8(role).c_str(), Json::object(), json::decoder(limites)), devise, montant);
         QCOMPARE(passe, message.isEmpty());
         QCOMPARE(m_messages, message.isEmpty() ? QStringList{} : QStringList{message});
     }
@@ -204,10 +272,11 @@ private slots:
     void messageErreur()
     {
         QCOMPARE(horsligne::lisible(Refus(QStringLiteral("Cette personne a déjà un rôle."))),
-                 QStringLiteral("Cette personne a déjà un rôle."));
+            QStringLiteral("Cette personne a déjà un rôle."));
         QCOMPARE(horsligne::lisible(std::make_exception_ptr(Refus(QStringLiteral("Non.")))), QStringLiteral("Non."));
         const ErreurReseau reseau(QStringLiteral("refus"), ErreurReseau::Genre::Refus);
-        QCOMPARE(horsligne::lisible(reseau), QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+        QCOMPARE(horsligne::lisible(reseau),
+            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
     }
 };
 

@@ -21,11 +21,13 @@
 
 namespace {
 
-
 const QString kOrg = QStringLiteral("o1");
 
 // A moment as the server stores it: UTC ISO 8601.
-QString iso(const QDateTime &d) { return d.toUTC().toString(Qt::ISODateWithMs); }
+QString iso(const QDateTime &d)
+{
+    return d.toUTC().toString(Qt::ISODateWithMs);
+}
 
 } // namespace
 
@@ -44,8 +46,9 @@ class TestEquipeListe : public QObject
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         m_serveur->semer("organisations", Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
         m_serveur->semer("roles_org", Json{{"id", "r1"}, {"organisation_id", u8(kOrg)}, {"nom", "Caissier"}});
-        m_serveur->semer("equipe_org", Json{{"id", "e1"}, {"organisation_id", u8(kOrg)}, {"nom", "Bea"}, {"role", "perso"},
-                                            {"role_perso_id", "r1"}, {"statut", "actif"}, {"user_id", "u-bea"}});
+        m_serveur->semer("equipe_org",
+            Json{{"id", "e1"}, {"organisation_id", u8(kOrg)}, {"nom", "Bea"}, {"role", "perso"},
+                {"role_perso_id", "r1"}, {"statut", "actif"}, {"user_id", "u-bea"}});
     }
 
 private slots:
@@ -69,14 +72,30 @@ private slots:
         QTest::addColumn<QString>("etat");
         QTest::addColumn<QString>("icone");
         const qint64 sansFin = std::numeric_limits<qint64>::min();
-        QTest::newRow("actif terminé") << "actif" << qint64(-1) << "" << "accès terminé" << "timer_off";
-        QTest::newRow("suspendu terminé") << "suspendu" << qint64(-86400) << "" << "accès terminé" << "timer_off";
-        QTest::newRow("invité terminé") << "invite" << qint64(-60) << "" << "accès terminé" << "timer_off";
-        QTest::newRow("fin égale à maintenant") << "actif" << qint64(0) << "" << "actif" << "person";
-        QTest::newRow("actif navigateur") << "actif" << sansFin << "Navigateur Firefox" << "actif" << "public";
-        QTest::newRow("suspendu") << "suspendu" << qint64(3600) << "" << "suspendu" << "block";
-        QTest::newRow("invité") << "invite" << sansFin << "" << "invitation envoyée, pas encore utilisée" << "key";
-        QTest::newRow("statut inconnu") << "" << sansFin << "" << "invitation envoyée, pas encore utilisée" << "key";
+        QTest::newRow("actif terminé") << "actif" << qint64(-1) << ""
+                                       << "accès terminé"
+                                       << "timer_off";
+        QTest::newRow("suspendu terminé") << "suspendu" << qint64(-86400) << ""
+                                          << "accès terminé"
+                                          << "timer_off";
+        QTest::newRow("invité terminé") << "invite" << qint64(-60) << ""
+                                        << "accès terminé"
+                                        << "timer_off";
+        QTest::newRow("fin égale à maintenant") << "actif" << qint64(0) << ""
+                                                << "actif"
+                                                << "person";
+        QTest::newRow("actif navigateur") << "actif" << sansFin << "Navigateur Firefox"
+                                          << "actif"
+                                          << "public";
+        QTest::newRow("suspendu") << "suspendu" << qint64(3600) << ""
+                                  << "suspendu"
+                                  << "block";
+        QTest::newRow("invité") << "invite" << sansFin << ""
+                                << "invitation envoyée, pas encore utilisée"
+                                << "key";
+        QTest::newRow("statut inconnu") << "" << sansFin << ""
+                                        << "invitation envoyée, pas encore utilisée"
+                                        << "key";
     }
     void acces()
     {
@@ -93,7 +112,8 @@ private slots:
         QCOMPARE(sous.section(QLatin1Char('\n'), 0, 0), QStringLiteral("Trésorier(ère) · ") + etat);
         QCOMPARE(equipe::iconeAcces(l, maintenant), icone);
         // An access that is over shows no end line.
-        QCOMPARE(sous.contains(QStringLiteral("Accès jusqu'au ")), finDans >= 0 && finDans != std::numeric_limits<qint64>::min());
+        QCOMPARE(sous.contains(QStringLiteral("Accès jusqu'au ")),
+            finDans >= 0 && finDans != std::numeric_limits<qint64>::min());
     }
 
     void lignesDuSousTitre()
@@ -105,15 +125,16 @@ private slots:
         l["expire_le"] = u8(iso(fin));
         l["code_expire_le"] = u8(iso(QDateTime(QDate(2024, 5, 17), QTime(9, 0))));
         QCOMPARE(equipe::sousTitre(l, Json::array(), maintenant),
-                 QStringLiteral("Rôle sur mesure · invitation envoyée, pas encore utilisée\nTéléphone 3F2A91\n"
-                                "Dernière opération : 09/05/2024 17:30\nAccès jusqu'au 03/06/2024 08:05\n"
-                                "Code valable jusqu'au 17/05/2024 09:00"));
+            QStringLiteral("Rôle sur mesure · invitation envoyée, pas encore utilisée\nTéléphone 3F2A91\n"
+                           "Dernière opération : 09/05/2024 17:30\nAccès jusqu'au 03/06/2024 08:05\n"
+                           "Code valable jusqu'au 17/05/2024 09:00"));
         // The code's end shows only while the invitation waits.
         l["statut"] = "actif";
         QVERIFY(!equipe::sousTitre(l, Json::array(), maintenant).contains(QStringLiteral("Code valable")));
         QCOMPARE(equipe::dateHeure(Json("pas une date")), QString());
         QCOMPARE(equipe::dateHeure(Json()), QString());
-        QCOMPARE(equipe::dateHeure(Json(u8(iso(QDateTime(QDate(987, 1, 2), QTime(3, 4)))))), QStringLiteral("02/01/987 03:04"));
+        QCOMPARE(equipe::dateHeure(Json(u8(iso(QDateTime(QDate(987, 1, 2), QTime(3, 4)))))),
+            QStringLiteral("02/01/987 03:04"));
         // An unreadable end counts as no end: the access stays open.
         QCOMPARE(equipe::acces(J(R"({"statut": "actif", "expire_le": "bientôt"})"), maintenant), equipe::Acces::Actif);
     }
@@ -122,10 +143,14 @@ private slots:
     {
         QTest::addColumn<QString>("ligne");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("nom") << R"({"nom": "Awa", "user_id": "u1", "email": "a@b.cd"})" << "Awa";
-        QTest::newRow("nom du compte") << R"({"nom": "", "user_id": "u1", "email": "a@b.cd"})" << "Awa Kasongo";
-        QTest::newRow("e-mail") << R"({"user_id": "u2", "email": "a@b.cd"})" << "a@b.cd";
-        QTest::newRow("Membre") << R"({"user_id": null})" << "Membre";
+        QTest::newRow("nom") << R"({"nom": "Awa", "user_id": "u1", "email": "a@b.cd"})"
+                             << "Awa";
+        QTest::newRow("nom du compte") << R"({"nom": "", "user_id": "u1", "email": "a@b.cd"})"
+                                       << "Awa Kasongo";
+        QTest::newRow("e-mail") << R"({"user_id": "u2", "email": "a@b.cd"})"
+                                << "a@b.cd";
+        QTest::newRow("Membre") << R"({"user_id": null})"
+                                << "Membre";
     }
     void noms()
     {
@@ -142,10 +167,13 @@ private slots:
     {
         const Json roles = J(R"([{"id": "r1", "nom": "Caissier"}, {"id": "r2", "nom": ""}])");
         QCOMPARE(equipe::roleDe(J(R"({"role": "perso", "role_perso_id": "r1"})"), roles), QStringLiteral("Caissier"));
-        QCOMPARE(equipe::roleDe(J(R"({"role": "perso", "role_perso_id": "r2"})"), roles), QStringLiteral("Rôle sur mesure"));
-        QCOMPARE(equipe::roleDe(J(R"({"role": "perso", "role_perso_id": "r9"})"), roles), QStringLiteral("Rôle sur mesure"));
+        QCOMPARE(
+            equipe::roleDe(J(R"({"role": "perso", "role_perso_id": "r2"})"), roles), QStringLiteral("Rôle sur mesure"));
+        QCOMPARE(
+            equipe::roleDe(J(R"({"role": "perso", "role_perso_id": "r9"})"), roles), QStringLiteral("Rôle sur mesure"));
         // A built-in role ignores a leftover custom role id.
-        QCOMPARE(equipe::roleDe(J(R"({"role": "agent", "role_perso_id": "r1"})"), roles), QStringLiteral("Agent de terrain"));
+        QCOMPARE(equipe::roleDe(J(R"({"role": "agent", "role_perso_id": "r1"})"), roles),
+            QStringLiteral("Agent de terrain"));
         QCOMPARE(equipe::roleDe(J(R"({"role": "comptable"})"), roles), QStringLiteral("comptable"));
         QCOMPARE(equipe::libelleChoix(QStringLiteral("perso:r1"), roles), QStringLiteral("Caissier"));
         QCOMPARE(equipe::libelleChoix(QStringLiteral("perso:r9"), roles), QStringLiteral("Rôle sur mesure"));
@@ -180,9 +208,11 @@ private slots:
         QTest::newRow("actif, rôle sur mesure") << R"({"statut": "actif", "role": "perso", "role_perso_id": "r1"})"
                                                 << "activite role droits duree code deconnecter suspendre retirer"
                                                 << "Nouvel appareil (nouveau lien et code)";
-        QTest::newRow("invité") << R"({"statut": "invite", "role": "perso"})" << "activite role duree code suspendre retirer"
+        QTest::newRow("invité") << R"({"statut": "invite", "role": "perso"})"
+                                << "activite role duree code suspendre retirer"
                                 << "Nouveau lien et nouveau code";
-        QTest::newRow("suspendu") << R"({"statut": "suspendu", "role": "lecteur"})" << "activite role duree code retablir retirer"
+        QTest::newRow("suspendu") << R"({"statut": "suspendu", "role": "lecteur"})"
+                                  << "activite role duree code retablir retirer"
                                   << "Nouvel appareil (nouveau lien et code)";
     }
     void options()
@@ -204,8 +234,10 @@ private slots:
     void changements()
     {
         QCOMPARE(equipe::changementRole(QStringLiteral("perso:r1")), J(R"({"role": "perso", "role_perso_id": "r1"})"));
-        QCOMPARE(equipe::changementRole(QStringLiteral("tresorier")), J(R"({"role": "tresorier", "role_perso_id": null})"));
-        QCOMPARE(equipe::choixDe(J(R"({"role": "perso", "role_perso_id": "r1"})")).value_or(QString()), QStringLiteral("perso:r1"));
+        QCOMPARE(
+            equipe::changementRole(QStringLiteral("tresorier")), J(R"({"role": "tresorier", "role_perso_id": null})"));
+        QCOMPARE(equipe::choixDe(J(R"({"role": "perso", "role_perso_id": "r1"})")).value_or(QString()),
+            QStringLiteral("perso:r1"));
         QCOMPARE(equipe::choixDe(J(R"({"role": "agent"})")).value_or(QString()), QStringLiteral("agent"));
         QVERIFY(!equipe::choixDe(J(R"({})")));
         // Restoring: back to waiting without an account, active with one.
@@ -226,11 +258,26 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("erreur");
         QTest::addColumn<QString>("envoye"); // p_email sent, "null" for null
-        QTest::newRow("e-mail nettoyé") << "  Awa  " << "  Awa@Exemple.CD " << "" << "awa@exemple.cd";
-        QTest::newRow("sans e-mail") << "Awa" << "   " << "" << "null";
-        QTest::newRow("sans point") << "Awa" << "awa@exemple" << "Adresse e-mail incorrecte (ou laisse la case vide)." << "";
-        QTest::newRow("deux arobases") << "Awa" << "a@b@c.d" << "Adresse e-mail incorrecte (ou laisse la case vide)." << "";
-        QTest::newRow("sans nom") << "   " << "awa@exemple.cd" << "Indique le nom de la personne." << "";
+        QTest::newRow("e-mail nettoyé") << "  Awa  "
+                                        << "  Awa@Exemple.CD "
+                                        << ""
+                                        << "awa@exemple.cd";
+        QTest::newRow("sans e-mail") << "Awa"
+                                     << "   "
+                                     << ""
+                                     << "null";
+        QTest::newRow("sans point") << "Awa"
+                                    << "awa@exemple"
+                                    << "Adresse e-mail incorrecte (ou laisse la case vide)."
+                                    << "";
+        QTest::newRow("deux arobases") << "Awa"
+                                       << "a@b@c.d"
+                                       << "Adresse e-mail incorrecte (ou laisse la case vide)."
+                                       << "";
+        QTest::newRow("sans nom") << "   "
+                                  << "awa@exemple.cd"
+                                  << "Indique le nom de la personne."
+                                  << "";
     }
     void invitation()
     {
@@ -271,7 +318,8 @@ private slots:
         QCOMPARE(equipe::_sansV16(texte).has_value(), reconnu);
         if (reconnu)
             QCOMPARE(*equipe::_sansV16(texte),
-                     QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase."));
+                QStringLiteral(
+                    "Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase."));
     }
 
     // 250 operations: all counted, the 200 newest listed, newest first;
@@ -281,12 +329,15 @@ private slots:
         Json tous = Json::array();
         for (int i = 0; i < 248; ++i)
             tous.push_back(Json{{"id", i}, {"cree_par", "u1"}, {"type", i % 3 ? "epargne" : "remboursement_credit"},
-                                {"montant", 1000 + i}, {"devise_code", "CDF"},
-                                {"cree_le", u8(QStringLiteral("2024-05-%1T08:%2:00.123+00:00").arg(1 + i / 60, 2, 10, QLatin1Char('0'))
-                                                   .arg(i % 60, 2, 10, QLatin1Char('0')))}});
-        tous.push_back(Json{{"id", 900}, {"cree_par", "u1"}, {"type", "amende"}, {"montant", 2.5}, {"date_mouvement", "2024-05-09"}});
-        tous.push_back(Json{{"id", 901}, {"cree_par", "u1"}, {"type", "epargne"}, {"montant", 10}, {"devise_code", "USD"},
-                            {"cree_le", "2024-05-09T10:00:00"}});
+                {"montant", 1000 + i}, {"devise_code", "CDF"},
+                {"cree_le",
+                    u8(QStringLiteral("2024-05-%1T08:%2:00.123+00:00")
+                            .arg(1 + i / 60, 2, 10, QLatin1Char('0'))
+                            .arg(i % 60, 2, 10, QLatin1Char('0')))}});
+        tous.push_back(Json{
+            {"id", 900}, {"cree_par", "u1"}, {"type", "amende"}, {"montant", 2.5}, {"date_mouvement", "2024-05-09"}});
+        tous.push_back(Json{{"id", 901}, {"cree_par", "u1"}, {"type", "epargne"}, {"montant", 10},
+            {"devise_code", "USD"}, {"cree_le", "2024-05-09T10:00:00"}});
         tous.push_back(Json{{"id", 902}, {"cree_par", "u2"}, {"type", "epargne"}, {"cree_le", "2024-06-01T00:00:00"}});
         const Json ligne = J(R"({"user_id": "u1"})");
         const equipe::Activite a = equipe::activite(tous, Json::array(), ligne);
@@ -324,7 +375,8 @@ private slots:
         const Json l = m_serveur->lignesOu("equipe_org", "id", "e1")[0];
         QCOMPARE(json::texte(l, "role"), QStringLiteral("tresorier"));
         QVERIFY(l["role_perso_id"].is_null());
-        const Json envoye = json::decoder(QString::fromUtf8(m_serveur->journal(QStringLiteral("/rest/v1/equipe_org")).last().corps));
+        const Json envoye =
+            json::decoder(QString::fromUtf8(m_serveur->journal(QStringLiteral("/rest/v1/equipe_org")).last().corps));
         QCOMPARE(envoye, J(R"({"role": "tresorier", "role_perso_id": null})"));
     }
 
@@ -335,11 +387,12 @@ private slots:
         connecte();
         serveur_test::Table t;
         t.nom = QStringLiteral("equipe_org");
-        t.colonnes = QStringList{"id", "organisation_id", "nom", "email", "role", "statut", "user_id", "appareil", "cree_le",
-                                 "expire_le", "code_expire_le", "derniere_activite", "accepte_le", "code_indice"};
+        t.colonnes = QStringList{"id", "organisation_id", "nom", "email", "role", "statut", "user_id", "appareil",
+            "cree_le", "expire_le", "code_expire_le", "derniere_activite", "accepte_le", "code_indice"};
         m_serveur->table(t);
         m_serveur->vider("equipe_org");
-        m_serveur->semer("equipe_org", Json{{"id", "e1"}, {"organisation_id", u8(kOrg)}, {"role", "agent"}, {"statut", "actif"}});
+        m_serveur->semer(
+            "equipe_org", Json{{"id", "e1"}, {"organisation_id", u8(kOrg)}, {"role", "agent"}, {"statut", "actif"}});
         m_serveur->viderJournal();
         attendre(equipe::changerRole(QStringLiteral("e1"), equipe::changementRole(QStringLiteral("lecteur"))));
         QCOMPARE(json::texte(m_serveur->lignesOu("equipe_org", "id", "e1")[0], "role"), QStringLiteral("lecteur"));
@@ -349,7 +402,8 @@ private slots:
         QCOMPARE(json::decoder(QString::fromUtf8(envois[1].corps)), J(R"({"role": "lecteur"})"));
 
         // A custom role on that server is not retried: its error stays.
-        const std::exception_ptr e = attente::echec(equipe::changerRole(QStringLiteral("e1"), equipe::changementRole(QStringLiteral("perso:r1"))));
+        const std::exception_ptr e = attente::echec(
+            equipe::changerRole(QStringLiteral("e1"), equipe::changementRole(QStringLiteral("perso:r1"))));
         QVERIFY(e);
         QVERIFY(equipe::_sansV16(texteErreur(e)));
     }
@@ -357,13 +411,16 @@ private slots:
     void rienModifieNiRetire()
     {
         connecte();
-        const std::exception_ptr maj = attente::echec(equipe::majEquipe(QStringLiteral("absent"), J(R"({"statut": "suspendu"})")));
-        QVERIFY(attente::echoueAvec<Refus>(equipe::majEquipe(QStringLiteral("absent"), J(R"({"statut": "suspendu"})"))));
-        QCOMPARE(horsligne::lisible(maj), QStringLiteral("Le serveur n'a rien modifié (personne déjà retirée ?). Tire la liste vers "
-                                                         "le bas pour l'actualiser."));
+        const std::exception_ptr maj =
+            attente::echec(equipe::majEquipe(QStringLiteral("absent"), J(R"({"statut": "suspendu"})")));
+        QVERIFY(
+            attente::echoueAvec<Refus>(equipe::majEquipe(QStringLiteral("absent"), J(R"({"statut": "suspendu"})"))));
+        QCOMPARE(horsligne::lisible(maj),
+            QStringLiteral("Le serveur n'a rien modifié (personne déjà retirée ?). Tire la liste vers "
+                           "le bas pour l'actualiser."));
         const std::exception_ptr ret = attente::echec(equipe::retirerMembre(QStringLiteral("absent")));
         QCOMPARE(horsligne::lisible(ret),
-                 QStringLiteral("Le serveur n'a rien retiré (déjà retiré ?). Tire la liste vers le bas pour l'actualiser."));
+            QStringLiteral("Le serveur n'a rien retiré (déjà retiré ?). Tire la liste vers le bas pour l'actualiser."));
         attendre(equipe::retirerMembre(QStringLiteral("e1")));
         QVERIFY(m_serveur->lignesOu("equipe_org", "id", "e1").empty());
     }
@@ -389,10 +446,12 @@ private slots:
         QVERIFY(attente::echec(equipe::nouveauCode(QStringLiteral("e1"))));
         QVERIFY(m_serveur->journal(QStringLiteral("/rpc/nouveau_code")).isEmpty());
         // An answer without a code is a failure, never an empty code shown.
-        m_serveur->procedure(QStringLiteral("nouvelle_invitation"), [](const serveur_test::Appel &) { return J(R"({"lien": "x"})"); });
+        m_serveur->procedure(
+            QStringLiteral("nouvelle_invitation"), [](const serveur_test::Appel &) { return J(R"({"lien": "x"})"); });
         QCOMPARE(horsligne::lisible(attente::echec(equipe::nouveauCode(QStringLiteral("e1")))),
-                 QStringLiteral("Le serveur n'a pas renvoyé de code. Vérifie que les scripts SQL v0.15 et v0.16 sont exécutés, "
-                                "puis réessaie."));
+            QStringLiteral(
+                "Le serveur n'a pas renvoyé de code. Vérifie que les scripts SQL v0.15 et v0.16 sont exécutés, "
+                "puis réessaie."));
     }
 };
 

@@ -25,8 +25,10 @@ QString resume(const QString &lecteur)
     try {
         const QString org = QString::fromLatin1(kOrgLecteurs);
         if (lecteur == QLatin1String("devises")) {
-            const InfoDevises d = attendre(devises::chargerDevises(Json{{"id", kOrgLecteurs}, {"devise_reference", "CDF"}}));
-            return d.codes.join(QLatin1Char(',')) + QStringLiteral(" USD=") + QString::number(d.taux.value(QStringLiteral("USD")));
+            const InfoDevises d =
+                attendre(devises::chargerDevises(Json{{"id", kOrgLecteurs}, {"devise_reference", "CDF"}}));
+            return d.codes.join(QLatin1Char(',')) + QStringLiteral(" USD=")
+                + QString::number(d.taux.value(QStringLiteral("USD")));
         }
         if (lecteur == QLatin1String("validations")) {
             const auto [liste, erreur] = attendre(validations::chargerValidations(org));
@@ -83,7 +85,7 @@ private slots:
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         m_serveur->semer(QStringLiteral("organisations"),
-                         Json{{"id", kOrgLecteurs}, {"nom", "Groupe"}, {"proprietaire_id", u8(m_moi)}, {"supprimee_le", nullptr}});
+            Json{{"id", kOrgLecteurs}, {"nom", "Groupe"}, {"proprietaire_id", u8(m_moi)}, {"supprimee_le", nullptr}});
         // Fresh copies on the device: reading them calls nobody.
         const QString devises = QStringLiteral("devises_") + QString::fromLatin1(kOrgLecteurs);
         Local::ecrire(devises, Json{{"codes", {"CDF", "USD"}}, {"taux", {{"CDF", 1.0}, {"USD", 2800}}}});
@@ -110,22 +112,50 @@ private slots:
         QTest::addColumn<QString>("autre");
         QTest::addColumn<QString>("vu");
         const QString taux = R"("taux": {"id": "%1", "devise_source": "USD", "taux": %2})";
-        QTest::newRow("devises : taux en attente") << "devises" << "file" << "taux" << taux.arg("t1").arg(2810)
-                                                   << taux.arg("t2").arg(1) << "CDF,USD USD=2810";
-        QTest::newRow("devises : taux envoyé") << "devises" << "envoyes" << "taux" << taux.arg("t1").arg(2810)
-                                               << taux.arg("t2").arg(1) << "CDF,USD USD=2810";
-        QTest::newRow("devises : devise") << "devises" << "file" << "devise_org" << R"("devise": "XAF")"
-                                          << R"("devise": "EUR")" << "CDF,USD,XAF USD=2800";
-        QTest::newRow("validations") << "validations" << "file" << "validation" << R"("validation": {"id": "v-moi"})"
-                                     << R"("validation": {"id": "v-autre"})" << "v-moi";
-        QTest::newRow("organisations : nom") << "organisations" << "file" << "org_maj" << R"("champs": {"nom": "Moi"})"
-                                             << R"("champs": {"nom": "Autre"})" << "Moi|";
-        QTest::newRow("organisations : logo envoyé") << "organisations" << "envoyes" << "org_config" << R"("cfg": {"logo": "L1"})"
-                                                     << R"("cfg": {"logo": "L2"})" << "Groupe|L1";
-        QTest::newRow("données : membre") << "donnees" << "file" << "membre" << R"("membre": {"id": "m-moi"})"
-                                          << R"("membre": {"id": "m-autre"})" << R"(m1,m-moi cfg={"v":0})";
-        QTest::newRow("données : réglages envoyés") << "donnees" << "envoyes" << "org_config" << R"("cfg": {"v": 1})"
-                                                    << R"("cfg": {"v": 2})" << R"(m1 cfg={"v":1})";
+        QTest::newRow("devises : taux en attente")
+            << "devises"
+            << "file"
+            << "taux" << taux.arg("t1").arg(2810) << taux.arg("t2").arg(1) << "CDF,USD USD=2810";
+        QTest::newRow("devises : taux envoyé")
+            << "devises"
+            << "envoyes"
+            << "taux" << taux.arg("t1").arg(2810) << taux.arg("t2").arg(1) << "CDF,USD USD=2810";
+        QTest::newRow("devises : devise") << "devises"
+                                          << "file"
+                                          << "devise_org"
+                                          << R"("devise": "XAF")"
+                                          << R"("devise": "EUR")"
+                                          << "CDF,USD,XAF USD=2800";
+        QTest::newRow("validations") << "validations"
+                                     << "file"
+                                     << "validation"
+                                     << R"("validation": {"id": "v-moi"})"
+                                     << R"("validation": {"id": "v-autre"})"
+                                     << "v-moi";
+        QTest::newRow("organisations : nom") << "organisations"
+                                             << "file"
+                                             << "org_maj"
+                                             << R"("champs": {"nom": "Moi"})"
+                                             << R"("champs": {"nom": "Autre"})"
+                                             << "Moi|";
+        QTest::newRow("organisations : logo envoyé") << "organisations"
+                                                     << "envoyes"
+                                                     << "org_config"
+                                                     << R"("cfg": {"logo": "L1"})"
+                                                     << R"("cfg": {"logo": "L2"})"
+                                                     << "Groupe|L1";
+        QTest::newRow("données : membre") << "donnees"
+                                          << "file"
+                                          << "membre"
+                                          << R"("membre": {"id": "m-moi"})"
+                                          << R"("membre": {"id": "m-autre"})"
+                                          << R"(m1,m-moi cfg={"v":0})";
+        QTest::newRow("données : réglages envoyés") << "donnees"
+                                                    << "envoyes"
+                                                    << "org_config"
+                                                    << R"("cfg": {"v": 1})"
+                                                    << R"("cfg": {"v": 2})"
+                                                    << R"(m1 cfg={"v":1})";
     }
     void autreCompte()
     {
@@ -135,7 +165,8 @@ private slots:
         QFETCH(QString, mien);
         QFETCH(QString, autre);
         QFETCH(QString, vu);
-        const QString op = QStringLiteral(R"({"type": "%1", "org": "%2", %3})").arg(type, QString::fromLatin1(kOrgLecteurs));
+        const QString op =
+            QStringLiteral(R"({"type": "%1", "org": "%2", %3})").arg(type, QString::fromLatin1(kOrgLecteurs));
         Local::ecrire(liste, Json::array({opDe(op.arg(mien), m_moi), opDe(op.arg(autre), m_autre)}));
         QCOMPARE(resume(lecteur), vu);
     }
@@ -150,7 +181,8 @@ private slots:
         QTest::newRow("mouvement qui n'est pas une carte")
             << R"({"type": "reunion", "org": "org-1", "reunion": {"id": "r1", "date_reunion": "2024-05-01"}, "mouvements": [5]})";
         QTest::newRow("reçus qui ne sont pas des cartes") << R"({"type": "recus", "org": "org-1", "recus": [5]})";
-        QTest::newRow("validation qui n'est pas une carte") << R"({"type": "validation", "org": "org-1", "validation": 5})";
+        QTest::newRow("validation qui n'est pas une carte")
+            << R"({"type": "validation", "org": "org-1", "validation": 5})";
         QTest::newRow("taux qui n'est pas une carte") << R"({"type": "taux", "org": "org-1", "taux": [2]})";
         QTest::newRow("champs qui ne sont pas une carte") << R"({"type": "org_maj", "org": "org-1", "champs": [1]})";
         QTest::newRow("réglages qui ne sont pas une carte") << R"({"type": "org_config", "org": "org-1", "cfg": "x"})";
@@ -159,10 +191,11 @@ private slots:
     {
         QFETCH(QString, abimee);
         Json file = Json::array();
-        for (const char *op : {R"({"type": "taux", "org": "org-1", "taux": {"id": "t1", "devise_source": "USD", "taux": 2810}})",
-                               R"({"type": "validation", "org": "org-1", "validation": {"id": "v-moi"}})",
-                               R"({"type": "org_maj", "org": "org-1", "champs": {"nom": "Moi"}})",
-                               R"({"type": "membre", "org": "org-1", "membre": {"id": "m-moi"}})"})
+        for (const char *op :
+            {R"({"type": "taux", "org": "org-1", "taux": {"id": "t1", "devise_source": "USD", "taux": 2810}})",
+                R"({"type": "validation", "org": "org-1", "validation": {"id": "v-moi"}})",
+                R"({"type": "org_maj", "org": "org-1", "champs": {"nom": "Moi"}})",
+                R"({"type": "membre", "org": "org-1", "membre": {"id": "m-moi"}})"})
             file.push_back(opDe(QString::fromUtf8(op), m_moi));
         Local::ecrire(QStringLiteral("file"), file);
         // Appended as it would be read back from a damaged store (a list

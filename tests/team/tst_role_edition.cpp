@@ -10,7 +10,6 @@ namespace {
 
 // A JSON value from a literal.
 
-
 roles::EtatRole etat(const QString &nom = QStringLiteral("Caissier"))
 {
     roles::EtatRole e;
@@ -42,17 +41,37 @@ private slots:
         QTest::addColumn<QString>("jour");
         QTest::addColumn<QString>("erreur");
         const QList<int> tous{1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("une lettre") << "A" << -1 << 0 << tous << "" << "" << "Donne un nom au rôle (au moins 2 lettres).";
-        QTest::newRow("deux lettres") << " Ab " << -1 << 0 << tous << "" << "" << "";
-        QTest::newRow("8 à 8") << "Ab" << 8 << 8 << tous << "" << "" << "L'heure de début et l'heure de fin doivent être différentes.";
-        QTest::newRow("22 à 6") << "Ab" << 22 << 6 << tous << "" << "" << "";
-        QTest::newRow("aucun jour") << "Ab" << -1 << 0 << QList<int>{} << "" << "" << "Choisis au moins un jour de service.";
-        QTest::newRow("jour sous opération") << "Ab" << -1 << 0 << tous << "100000" << "50000"
-                                             << "En CDF, le plafond par opération ne peut pas dépasser le plafond par jour.";
-        QTest::newRow("zéro") << "Ab" << -1 << 0 << tous << "0" << "" << "Plafond par opération en CDF : écris un montant positif (ou laisse vide).";
-        QTest::newRow("négatif par jour") << "Ab" << -1 << 0 << tous << "" << "-5" << "Plafond par jour en CDF : écris un montant positif (ou laisse vide).";
-        QTest::newRow("lettres") << "Ab" << -1 << 0 << tous << "cent" << "" << "Plafond par opération en CDF : écris un montant positif (ou laisse vide).";
-        QTest::newRow("milliers et virgule") << "Ab" << -1 << 0 << tous << "1 500,5" << "2000" << "";
+        QTest::newRow("une lettre") << "A" << -1 << 0 << tous << ""
+                                    << ""
+                                    << "Donne un nom au rôle (au moins 2 lettres).";
+        QTest::newRow("deux lettres") << " Ab " << -1 << 0 << tous << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("8 à 8") << "Ab" << 8 << 8 << tous << ""
+                               << ""
+                               << "L'heure de début et l'heure de fin doivent être différentes.";
+        QTest::newRow("22 à 6") << "Ab" << 22 << 6 << tous << ""
+                                << ""
+                                << "";
+        QTest::newRow("aucun jour") << "Ab" << -1 << 0 << QList<int>{} << ""
+                                    << ""
+                                    << "Choisis au moins un jour de service.";
+        QTest::newRow("jour sous opération")
+            << "Ab" << -1 << 0 << tous << "100000"
+            << "50000"
+            << "En CDF, le plafond par opération ne peut pas dépasser le plafond par jour.";
+        QTest::newRow("zéro") << "Ab" << -1 << 0 << tous << "0"
+                              << ""
+                              << "Plafond par opération en CDF : écris un montant positif (ou laisse vide).";
+        QTest::newRow("négatif par jour") << "Ab" << -1 << 0 << tous << ""
+                                          << "-5"
+                                          << "Plafond par jour en CDF : écris un montant positif (ou laisse vide).";
+        QTest::newRow("lettres") << "Ab" << -1 << 0 << tous << "cent"
+                                 << ""
+                                 << "Plafond par opération en CDF : écris un montant positif (ou laisse vide).";
+        QTest::newRow("milliers et virgule") << "Ab" << -1 << 0 << tous << "1 500,5"
+                                             << "2000"
+                                             << "";
     }
     void verifications()
     {
@@ -82,8 +101,8 @@ private slots:
         e.description = QStringLiteral("   ");
         e.droits = {QStringLiteral("caisse"), QStringLiteral("voir_caisse"), QStringLiteral("inconnu")};
         e.plafonds = {roles::Plafond{QStringLiteral("CDF"), QStringLiteral("100000"), QString()},
-                      roles::Plafond{QStringLiteral("USD"), QString(), QString()},
-                      roles::Plafond{QStringLiteral("EUR"), QStringLiteral("1 500,5"), QStringLiteral("3000")}};
+            roles::Plafond{QStringLiteral("USD"), QString(), QString()},
+            roles::Plafond{QStringLiteral("EUR"), QStringLiteral("1 500,5"), QStringLiteral("3000")}};
         e.heures = true;
         e.debut = 22;
         e.fin = 6;
@@ -170,7 +189,7 @@ private slots:
         roles::definirNiveau(d, roles::rubriques()[1], 0);
         QCOMPARE(roles::niveauRubrique(roles::rubriques()[1], d), 1);
         QCOMPARE(roles::resteVisible(roles::rubriques()[1], d, 0).value_or(QString()),
-                 QStringLiteral("« Membres » reste visible : une autre rubrique ouverte en a besoin."));
+            QStringLiteral("« Membres » reste visible : une autre rubrique ouverte en a besoin."));
         QVERIFY(!roles::resteVisible(roles::rubriques()[0], d, 2));
     }
 
@@ -180,16 +199,19 @@ private slots:
                                               {"role_perso_id":"r2"},{"role":"tresorier"}])");
         QCOMPARE(roles::porteurs(equipe, QStringLiteral("r1")), 2);
         QCOMPARE(roles::porteurs(equipe, QString()), 0);
-        QCOMPARE(roles::refusPorteurs(2), QStringLiteral("Ce rôle est attribué à 2 personne(s). Donne-leur d'abord un autre rôle."));
+        QCOMPARE(roles::refusPorteurs(2),
+            QStringLiteral("Ce rôle est attribué à 2 personne(s). Donne-leur d'abord un autre rôle."));
 
         const QString l = QStringLiteral("phrase générale");
         QCOMPARE(roles::erreurEnregistrement("relation \"roles_org\" does not exist", l),
-                 QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase."));
+            QStringLiteral(
+                "Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase."));
         QCOMPARE(roles::erreurEnregistrement("PGRST205 roles_org", l).contains(QStringLiteral("v0.16")), true);
-        QCOMPARE(roles::erreurEnregistrement("duplicate key value (23505)", l), QStringLiteral("Un rôle porte déjà ce nom."));
+        QCOMPARE(roles::erreurEnregistrement("duplicate key value (23505)", l),
+            QStringLiteral("Un rôle porte déjà ce nom."));
         QCOMPARE(roles::erreurEnregistrement("does not exist", l), l);
         QCOMPARE(roles::erreurSuppression("violates foreign key constraint", l),
-                 QStringLiteral("Ce rôle est encore attribué à quelqu'un. Donne-lui d'abord un autre rôle."));
+            QStringLiteral("Ce rôle est encore attribué à quelqu'un. Donne-lui d'abord un autre rôle."));
         QCOMPARE(roles::erreurSuppression("23503", l).startsWith(QStringLiteral("Ce rôle est encore")), true);
         QCOMPARE(roles::erreurSuppression("délai dépassé", l), l);
         QCOMPARE(roles::texteMontant(100000), QStringLiteral("100000"));

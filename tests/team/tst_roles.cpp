@@ -46,17 +46,20 @@ private slots:
         QTest::newRow("22-6 à 05:00") << nuit << QDateTime(vendredi, QTime(5, 0)) << true;
         QTest::newRow("22-6 à 06:00") << nuit << QDateTime(vendredi, QTime(6, 0)) << false;
         QTest::newRow("22-6 à 21:00") << nuit << QDateTime(vendredi, QTime(21, 0)) << false;
-        QTest::newRow("8-8 toujours") << R"({"heure_debut": 8, "heure_fin": 8})" << QDateTime(vendredi, QTime(3, 0)) << true;
-        QTest::newRow("heures décimales tronquées") << R"({"heure_debut": 7.9, "heure_fin": 18})"
-                                                    << QDateTime(vendredi, QTime(7, 10)) << true;
+        QTest::newRow("8-8 toujours") << R"({"heure_debut": 8, "heure_fin": 8})" << QDateTime(vendredi, QTime(3, 0))
+                                      << true;
+        QTest::newRow("heures décimales tronquées")
+            << R"({"heure_debut": 7.9, "heure_fin": 18})" << QDateTime(vendredi, QTime(7, 10)) << true;
         QTest::newRow("fin absente") << R"({"heure_debut": 22})" << QDateTime(vendredi, QTime(12, 0)) << true;
-        QTest::newRow("lun-ven un samedi") << R"({"jours": [1, 2, 3, 4, 5]})" << QDateTime(samedi, QTime(12, 0)) << false;
-        QTest::newRow("lun-ven un vendredi") << R"({"jours": [1, 2, 3, 4, 5]})" << QDateTime(vendredi, QTime(12, 0)) << true;
+        QTest::newRow("lun-ven un samedi")
+            << R"({"jours": [1, 2, 3, 4, 5]})" << QDateTime(samedi, QTime(12, 0)) << false;
+        QTest::newRow("lun-ven un vendredi")
+            << R"({"jours": [1, 2, 3, 4, 5]})" << QDateTime(vendredi, QTime(12, 0)) << true;
         QTest::newRow("jours vides") << R"({"jours": []})" << QDateTime(samedi, QTime(12, 0)) << true;
         QTest::newRow("sans jours") << R"({})" << QDateTime(samedi, QTime(12, 0)) << true;
         // The morning part of a night service is judged on today's weekday.
-        QTest::newRow("nuit, matin du samedi") << R"({"heure_debut": 22, "heure_fin": 6, "jours": [5]})"
-                                               << QDateTime(samedi, QTime(2, 0)) << false;
+        QTest::newRow("nuit, matin du samedi")
+            << R"({"heure_debut": 22, "heure_fin": 6, "jours": [5]})" << QDateTime(samedi, QTime(2, 0)) << false;
     }
     void horaire()
     {
@@ -75,9 +78,12 @@ private slots:
                                  << "Service : 7 h – 18 h, lun, mar, mer, jeu, ven, sam";
         QTest::newRow("sept jours") << R"({"heure_debut": 22, "heure_fin": 6, "jours": [1, 2, 3, 4, 5, 6, 7]})"
                                     << "Service : 22 h – 6 h";
-        QTest::newRow("jours seuls") << R"({"jours": [7, 1]})" << "Service : lun, dim";
-        QTest::newRow("rien") << R"({"fuseau": "Africa/Kinshasa"})" << "-";
-        QTest::newRow("jours vides") << R"({"jours": []})" << "-";
+        QTest::newRow("jours seuls") << R"({"jours": [7, 1]})"
+                                     << "Service : lun, dim";
+        QTest::newRow("rien") << R"({"fuseau": "Africa/Kinshasa"})"
+                              << "-";
+        QTest::newRow("jours vides") << R"({"jours": []})"
+                                     << "-";
     }
     void texteHoraire()
     {
@@ -90,11 +96,16 @@ private slots:
     {
         QTest::addColumn<QString>("droits");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("caisse") << "caisse" << "caisse,voir_caisse";
-        QTest::newRow("valider") << "valider" << "valider,voir_journal";
-        QTest::newRow("reunion") << "reunion" << "reunion,voir_reunions,voir_membres,voir_epargne";
-        QTest::newRow("retrait") << "retrait" << "retrait,voir_membres,voir_epargne";
-        QTest::newRow("seuls") << "reglages,rapports,tableau,voir_caisse" << "reglages,rapports,tableau,voir_caisse";
+        QTest::newRow("caisse") << "caisse"
+                                << "caisse,voir_caisse";
+        QTest::newRow("valider") << "valider"
+                                 << "valider,voir_journal";
+        QTest::newRow("reunion") << "reunion"
+                                 << "reunion,voir_reunions,voir_membres,voir_epargne";
+        QTest::newRow("retrait") << "retrait"
+                                 << "retrait,voir_membres,voir_epargne";
+        QTest::newRow("seuls") << "reglages,rapports,tableau,voir_caisse"
+                               << "reglages,rapports,tableau,voir_caisse";
         QTest::newRow("caissier")
             << "epargne,remboursement,depense,voir_recus"
             << "epargne,remboursement,depense,voir_recus,voir_membres,voir_epargne,voir_credits,voir_caisse";
@@ -113,7 +124,8 @@ private slots:
         QCOMPARE(roles::modeles().size(), 6);
         roles::Droits d = roles::modeles().first().droits;
         roles::impliquerLectures(d);
-        QCOMPARE(d, droits("epargne,remboursement,depense,voir_recus,voir_membres,voir_epargne,voir_credits,voir_caisse"));
+        QCOMPARE(
+            d, droits("epargne,remboursement,depense,voir_recus,voir_membres,voir_epargne,voir_credits,voir_caisse"));
         const auto &collecte = roles::modeles().at(1);
         QCOMPARE(collecte.heureDebut, std::optional<int>(7));
         QCOMPARE(collecte.jours, (QList<int>{1, 2, 3, 4, 5, 6}));
@@ -146,18 +158,23 @@ private slots:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("texte");
-        QTest::newRow("aucun accès") << R"({"permissions": {"reunion": false, "rapports": false}})" << "Aucun accès";
+        QTest::newRow("aucun accès") << R"({"permissions": {"reunion": false, "rapports": false}})"
+                                     << "Aucun accès";
         QTest::newRow("aucun accès avec plafond et horaire")
             << R"({"permissions": {}, "limites": {"plafonds": {"CDF": {"operation": 50000, "jour": 200000}}, "heure_debut": 7, "heure_fin": 18}})"
             << "Aucun accès · CDF : 50 000 par opération, 200 000 par jour · Service : 7 h – 18 h";
         QTest::newRow("remboursement seul") << R"({"permissions": {"remboursement": true}})"
                                             << "Crédits : enregistrer les remboursements";
-        QTest::newRow("crédits complets") << R"({"permissions": {"credit": true, "remboursement": true, "voir_credits": true}})"
-                                          << "Crédits : accorder + enregistrer les remboursements";
-        QTest::newRow("tout voir") << R"({"permissions": {"rapports": true}})" << "Tout voir : tout voir";
-        QTest::newRow("texte true ignoré") << R"({"permissions": {"rapports": "true"}})" << "Aucun accès";
-        QTest::newRow("plafond décimal") << R"({"permissions": {"voir_caisse": true}, "limites": {"plafonds": {"USD": {"operation": 2500.5}, "EUR": {}, "CDF": {"jour": "7000"}}}})"
-                                         << "Caisse et fonds : voir · USD : 2 500,50 par opération · CDF : 7 000 par jour";
+        QTest::newRow("crédits complets")
+            << R"({"permissions": {"credit": true, "remboursement": true, "voir_credits": true}})"
+            << "Crédits : accorder + enregistrer les remboursements";
+        QTest::newRow("tout voir") << R"({"permissions": {"rapports": true}})"
+                                   << "Tout voir : tout voir";
+        QTest::newRow("texte true ignoré") << R"({"permissions": {"rapports": "true"}})"
+                                           << "Aucun accès";
+        QTest::newRow("plafond décimal")
+            << R"({"permissions": {"voir_caisse": true}, "limites": {"plafonds": {"USD": {"operation": 2500.5}, "EUR": {}, "CDF": {"jour": "7000"}}}})"
+            << "Caisse et fonds : voir · USD : 2 500,50 par opération · CDF : 7 000 par jour";
     }
     void resume()
     {

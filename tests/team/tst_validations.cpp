@@ -31,7 +31,10 @@ QCoro::Task<> noterAnnonce(QObject *contexte, QString titre, QString texte, QStr
     co_return;
 }
 
-Json orgValidations() { return Json{{"id", u8(kOrgValidations)}, {"nom", "Groupe"}, {"devise_reference", "CDF"}}; }
+Json orgValidations()
+{
+    return Json{{"id", u8(kOrgValidations)}, {"nom", "Groupe"}, {"devise_reference", "CDF"}};
+}
 
 // The organisation's copy on the device, fresh, with this configuration.
 void configuration(const Json &cfg)
@@ -49,7 +52,10 @@ Json demandesEnFile()
     return r;
 }
 
-Json seuils(const Json &s) { return Json{{"validation", {{"seuils", s}}}}; }
+Json seuils(const Json &s)
+{
+    return Json{{"validation", {{"seuils", s}}}};
+}
 
 } // namespace
 
@@ -83,7 +89,8 @@ private slots:
         QTest::addColumn<double>("montant");
         QTest::addColumn<QString>("devise");
         QTest::addColumn<bool>("exige");
-        const QString cfg = R"({"validation": {"seuils": {"CDF": 100000, "USD": "5000", "EUR": 0, "XAF": -5, "GBP": "abc"}}})";
+        const QString cfg =
+            R"({"validation": {"seuils": {"CDF": 100000, "USD": "5000", "EUR": 0, "XAF": -5, "GBP": "abc"}}})";
         QTest::newRow("égal au seuil") << cfg << "depense" << 100000.0 << "CDF" << true;
         QTest::newRow("sous le seuil") << cfg << "depense" << 99999.0 << "CDF" << false;
         QTest::newRow("autre devise sans seuil") << cfg << "depense" << 1e9 << "RWF" << false;
@@ -96,8 +103,10 @@ private slots:
         QTest::newRow("capital") << cfg << "retrait_capital" << 1e6 << "CDF" << true;
         QTest::newRow("bailleur") << cfg << "remboursement_bailleur" << 1e6 << "CDF" << true;
         QTest::newRow("transfert jamais") << cfg << "transfert_sortie" << 1e9 << "CDF" << false;
-        QTest::newRow("validation pas une carte") << R"({"validation": [1]})" << "depense" << 1e9 << "CDF" << false;
-        QTest::newRow("cfg pas une carte") << R"("x")" << "depense" << 1e9 << "CDF" << false;
+        QTest::newRow("validation pas une carte") << R"({"validation": [1]})"
+                                                  << "depense" << 1e9 << "CDF" << false;
+        QTest::newRow("cfg pas une carte") << R"("x")"
+                                           << "depense" << 1e9 << "CDF" << false;
     }
     void seuil()
     {
@@ -112,10 +121,12 @@ private slots:
     void demande()
     {
         const QString long250 = QStringLiteral("  ") + QString(250, QLatin1Char('a')) + QStringLiteral("  ");
-        Json ligne = {{"id", "mv-1"}, {"type", "decaissement_credit"}, {"montant", 500000}, {"organisation_id", "autre"}};
+        Json ligne = {
+            {"id", "mv-1"}, {"type", "decaissement_credit"}, {"montant", 500000}, {"organisation_id", "autre"}};
         attendre(validations::demanderValidation(orgValidations(), "CDF", long250, QStringLiteral("m-1"), 500000,
-                                                 Json::array({ligne}), "credit", QStringLiteral("cr-1")));
-        attendre(validations::demanderValidation(orgValidations(), "USD", "   ", std::nullopt, 1250.5, Json::array(), "depense"));
+            Json::array({ligne}), "credit", QStringLiteral("cr-1")));
+        attendre(validations::demanderValidation(
+            orgValidations(), "USD", "   ", std::nullopt, 1250.5, Json::array(), "depense"));
         const Json ops = demandesEnFile();
         QCOMPARE(ops.size(), size_t(2));
         QCOMPARE(json::texte(ops[0], "org"), kOrgValidations);
@@ -123,8 +134,9 @@ private slots:
         QStringList cles;
         for (auto it = v.begin(); it != v.end(); ++it)
             cles << qs(it.key());
-        QCOMPARE(cles, (QStringList{"id", "organisation_id", "nature", "devise_code", "montant", "membre_id", "credit_id",
-                                    "libelle", "contenu"}));
+        QCOMPARE(cles,
+            (QStringList{"id", "organisation_id", "nature", "devise_code", "montant", "membre_id", "credit_id",
+                "libelle", "contenu"}));
         QCOMPARE(json::texte(v, "libelle"), QString(200, QLatin1Char('a')));
         QCOMPARE(v["montant"], Json(500000));
         QCOMPARE(json::texte(v["contenu"][0], "organisation_id"), kOrgValidations);
@@ -139,7 +151,8 @@ private slots:
     {
         // 199 letters then a character outside the basic plane: it stays whole.
         const QString texte = QString(199, QLatin1Char('b')) + QString::fromUcs4(U"\U0001F4B0") + QStringLiteral("zz");
-        attendre(validations::demanderValidation(orgValidations(), "CDF", texte, std::nullopt, 1, Json::array(), "depense"));
+        attendre(
+            validations::demanderValidation(orgValidations(), "CDF", texte, std::nullopt, 1, Json::array(), "depense"));
         const QString libelle = json::texte(demandesEnFile()[0]["validation"], "libelle");
         QCOMPARE(libelle, QString(199, QLatin1Char('b')) + QString::fromUcs4(U"\U0001F4B0"));
     }
@@ -149,12 +162,14 @@ private slots:
         QTest::addColumn<QString>("mouvement");
         QTest::addColumn<bool>("detourne");
         QTest::newRow("dépense au seuil")
-            << R"({"id": "mv", "type": "depense", "montant": 100000, "devise_code": "CDF", "membre_id": "m-7"})" << true;
-        QTest::newRow("dépense sous le seuil") << R"({"type": "depense", "montant": 99999, "devise_code": "CDF"})" << false;
+            << R"({"id": "mv", "type": "depense", "montant": 100000, "devise_code": "CDF", "membre_id": "m-7"})"
+            << true;
+        QTest::newRow("dépense sous le seuil")
+            << R"({"type": "depense", "montant": 99999, "devise_code": "CDF"})" << false;
         QTest::newRow("mouvement de réunion")
             << R"({"type": "depense", "montant": 900000, "devise_code": "CDF", "reunion_id": "r-1"})" << false;
-        QTest::newRow("réunion nulle") << R"({"type": "depense", "montant": 900000, "devise_code": "CDF", "reunion_id": null})"
-                                       << true;
+        QTest::newRow("réunion nulle")
+            << R"({"type": "depense", "montant": 900000, "devise_code": "CDF", "reunion_id": null})" << true;
         QTest::newRow("épargne") << R"({"type": "epargne", "montant": 900000, "devise_code": "CDF"})" << false;
         QTest::newRow("autre devise") << R"({"type": "depense", "montant": 900000, "devise_code": "USD"})" << false;
         QTest::newRow("montant nul") << R"({"type": "depense", "montant": null, "devise_code": "CDF"})" << false;
@@ -165,8 +180,8 @@ private slots:
         QFETCH(bool, detourne);
         configuration(seuils(Json{{"CDF", 100000}}));
         QObject page;
-        const bool r = attendre(validations::soumettreSiSeuil(&page, orgValidations(), json::decoder(mouvement), "depense",
-                                                              QStringLiteral("La dépense"), QStringLiteral("Loyer")));
+        const bool r = attendre(validations::soumettreSiSeuil(&page, orgValidations(), json::decoder(mouvement),
+            "depense", QStringLiteral("La dépense"), QStringLiteral("Loyer")));
         QCOMPARE(r, detourne);
         const Json ops = demandesEnFile();
         QCOMPARE(ops.size(), size_t(detourne ? 1 : 0));
@@ -181,10 +196,11 @@ private slots:
         QCOMPARE(a.contexte, &page);
         QCOMPARE(a.titre, QStringLiteral("En attente de validation"));
         QCOMPARE(a.bouton, QStringLiteral("Compris"));
-        QCOMPARE(a.texte, QStringLiteral("La dépense de ") + credits::fmtd(json::nombre(json::decoder(mouvement), "montant"), 2)
-                              + QStringLiteral(" CDF dépasse le seuil de validation du groupe.\n\nUne deuxième personne "
-                                               "(propriétaire, président, trésorier ou rôle « valider ») doit l'approuver "
-                                               "dans « À valider ». L'argent ne sort qu'après son accord."));
+        QCOMPARE(a.texte,
+            QStringLiteral("La dépense de ") + credits::fmtd(json::nombre(json::decoder(mouvement), "montant"), 2)
+                + QStringLiteral(" CDF dépasse le seuil de validation du groupe.\n\nUne deuxième personne "
+                                 "(propriétaire, président, trésorier ou rôle « valider ») doit l'approuver "
+                                 "dans « À valider ». L'argent ne sort qu'après son accord."));
     }
 
     void pageFermee()
@@ -192,25 +208,28 @@ private slots:
         // The request is queued; no notice for a page that is gone.
         configuration(seuils(Json{{"CDF", 10}}));
         Json mvt = {{"type", "depense"}, {"montant", 10}, {"devise_code", "CDF"}};
-        QVERIFY(attendre(validations::soumettreSiSeuil(nullptr, orgValidations(), mvt, "depense", QStringLiteral("La dépense"))));
+        QVERIFY(attendre(
+            validations::soumettreSiSeuil(nullptr, orgValidations(), mvt, "depense", QStringLiteral("La dépense"))));
         QCOMPARE(json::texte(demandesEnFile()[0]["validation"], "libelle"), QStringLiteral("La dépense"));
         QVERIFY(annonces().isEmpty());
     }
 
     void liste()
     {
-        attendre(validations::demanderValidation(orgValidations(), "CDF", "déjà envoyée", std::nullopt, 10, Json::array(), "depense"));
-        attendre(validations::demanderValidation(orgValidations(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
+        attendre(validations::demanderValidation(
+            orgValidations(), "CDF", "déjà envoyée", std::nullopt, 10, Json::array(), "depense"));
+        attendre(validations::demanderValidation(
+            orgValidations(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
         attendre(Local::empiler(Json{{"type", "validation"}, {"org", "autre"}, {"validation", {{"id", "x"}}}}));
         const Json ops = demandesEnFile();
         const std::string envoyee = ops[0]["validation"]["id"];
         const std::string locale = ops[1]["validation"]["id"];
         m_serveur->semer("validations",
-                         Json::array({{{"id", envoyee}, {"organisation_id", u8(kOrgValidations)}, {"statut", "approuvee"},
-                                       {"demande_le", "2024-05-10T09:00:00Z"}},
-                                      {{"id", "plus-recente"}, {"organisation_id", u8(kOrgValidations)}, {"statut", "en_attente"},
-                                       {"demande_le", "2024-05-10T10:00:00Z"}},
-                                      {{"id", "ailleurs"}, {"organisation_id", "autre"}, {"demande_le", "2024-05-10T11:00:00Z"}}}));
+            Json::array({{{"id", envoyee}, {"organisation_id", u8(kOrgValidations)}, {"statut", "approuvee"},
+                             {"demande_le", "2024-05-10T09:00:00Z"}},
+                {{"id", "plus-recente"}, {"organisation_id", u8(kOrgValidations)}, {"statut", "en_attente"},
+                    {"demande_le", "2024-05-10T10:00:00Z"}},
+                {{"id", "ailleurs"}, {"organisation_id", "autre"}, {"demande_le", "2024-05-10T11:00:00Z"}}}));
         // Read as the organisation's owner, once the queue is made.
         connecterProprietaire(*m_serveur, kOrgValidations);
         const auto [liste, erreur] = attendre(validations::chargerValidations(kOrgValidations));
@@ -234,12 +253,16 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("phrase");
-        QTest::newRow("hors ligne") << true << "" << "" << horsligne::lisible(ErreurReseau(QStringLiteral("refus")));
-        QTest::newRow("table inconnue") << false << "PGRST205"
-                                        << "Could not find the table 'nuvra.validations' in the schema cache"
-                                        << "Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le "
-                                           "script SQL v0.25 dans Supabase.";
-        QTest::newRow("autre erreur") << false << "XX000" << "validations: panne" << "validations: panne";
+        QTest::newRow("hors ligne") << true << ""
+                                    << "" << horsligne::lisible(ErreurReseau(QStringLiteral("refus")));
+        QTest::newRow("table inconnue")
+            << false << "PGRST205"
+            << "Could not find the table 'nuvra.validations' in the schema cache"
+            << "Le serveur n'a pas encore la validation à deux personnes : exécute d'abord le "
+               "script SQL v0.25 dans Supabase.";
+        QTest::newRow("autre erreur") << false << "XX000"
+                                      << "validations: panne"
+                                      << "validations: panne";
     }
     void listeSansServeur()
     {
@@ -247,7 +270,8 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, message);
         QFETCH(QString, phrase);
-        attendre(validations::demanderValidation(orgValidations(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
+        attendre(validations::demanderValidation(
+            orgValidations(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
         if (coupe) {
             m_serveur->suspendre();
         } else {

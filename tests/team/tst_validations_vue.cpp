@@ -21,11 +21,16 @@ private slots:
         QTest::addColumn<bool>("parToi");
         const int aucun = int(validations::Boutons::Aucun), retirer = int(validations::Boutons::Retirer),
                   decider = int(validations::Boutons::Decider);
-        QTest::newRow("la mienne, valideur") << R"({"statut":"en_attente","demande_par":"moi"})" << true << "En attente" << retirer << true;
-        QTest::newRow("locale") << R"({"statut":"en_attente","_local":true})" << true << "Pas encore envoyée" << aucun << true;
-        QTest::newRow("d'un autre, valideur") << R"({"statut":"en_attente","demande_par":"autre"})" << true << "En attente" << decider << false;
-        QTest::newRow("d'un autre, sans droit") << R"({"statut":"en_attente","demande_par":"autre"})" << false << "En attente" << aucun << false;
-        QTest::newRow("approuvée") << R"({"statut":"approuvee","demande_par":"autre"})" << true << "Approuvée" << aucun << false;
+        QTest::newRow("la mienne, valideur")
+            << R"({"statut":"en_attente","demande_par":"moi"})" << true << "En attente" << retirer << true;
+        QTest::newRow("locale") << R"({"statut":"en_attente","_local":true})" << true << "Pas encore envoyée" << aucun
+                                << true;
+        QTest::newRow("d'un autre, valideur")
+            << R"({"statut":"en_attente","demande_par":"autre"})" << true << "En attente" << decider << false;
+        QTest::newRow("d'un autre, sans droit")
+            << R"({"statut":"en_attente","demande_par":"autre"})" << false << "En attente" << aucun << false;
+        QTest::newRow("approuvée") << R"({"statut":"approuvee","demande_par":"autre"})" << true << "Approuvée" << aucun
+                                   << false;
         QTest::newRow("refusée") << R"({"statut":"refusee","demande_par":"moi"})" << true << "Refusée" << aucun << true;
         QTest::newRow("retirée") << R"({"statut":"annulee","demande_par":"moi"})" << true << "Retirée" << aucun << true;
     }
@@ -52,7 +57,8 @@ private slots:
         const QString l = validations::ligneContenu(mv);
         QVERIFY(l.startsWith(QStringLiteral("• depense : ")));
         QVERIFY(l.endsWith(QStringLiteral(" USD · Loyer")));
-        QCOMPARE(validations::texteDecision(d, false), QStringLiteral("Rien ne sortira. Le demandeur verra ton motif."));
+        QCOMPARE(
+            validations::texteDecision(d, false), QStringLiteral("Rien ne sortira. Le demandeur verra ton motif."));
         QVERIFY(validations::texteDecision(d, true).startsWith(QStringLiteral("L'argent sortira aujourd'hui (")));
     }
 
@@ -80,19 +86,26 @@ private slots:
         QTest::addColumn<QStringList>("textes"); // CDF, USD
         QTest::addColumn<QString>("attendu");
         QTest::addColumn<QString>("erreur");
-        QTest::newRow("deux seuils") << QStringList{"100000", "2,5"} << R"({"CDF":100000.0,"USD":2.5})" << "";
-        QTest::newRow("espaces = vide") << QStringList{"   ", "1 500,5"} << R"({"USD":1500.5})" << "";
-        QTest::newRow("tout vide") << QStringList{"", ""} << "{}" << "";
-        QTest::newRow("zéro") << QStringList{"100", "0"} << "{}" << "Seuil USD : indique un montant positif, ou laisse vide.";
-        QTest::newRow("négatif") << QStringList{"-5", "10"} << "{}" << "Seuil CDF : indique un montant positif, ou laisse vide.";
-        QTest::newRow("lettres") << QStringList{"abc", ""} << "{}" << "Seuil CDF : indique un montant positif, ou laisse vide.";
+        QTest::newRow("deux seuils") << QStringList{"100000", "2,5"} << R"({"CDF":100000.0,"USD":2.5})"
+                                     << "";
+        QTest::newRow("espaces = vide") << QStringList{"   ", "1 500,5"} << R"({"USD":1500.5})"
+                                        << "";
+        QTest::newRow("tout vide") << QStringList{"", ""} << "{}"
+                                   << "";
+        QTest::newRow("zéro") << QStringList{"100", "0"} << "{}"
+                              << "Seuil USD : indique un montant positif, ou laisse vide.";
+        QTest::newRow("négatif") << QStringList{"-5", "10"} << "{}"
+                                 << "Seuil CDF : indique un montant positif, ou laisse vide.";
+        QTest::newRow("lettres") << QStringList{"abc", ""} << "{}"
+                                 << "Seuil CDF : indique un montant positif, ou laisse vide.";
     }
     void seuils()
     {
         QFETCH(QStringList, textes);
         QFETCH(QString, attendu);
         QFETCH(QString, erreur);
-        const auto r = validations::lireSeuils({{QStringLiteral("CDF"), textes[0]}, {QStringLiteral("USD"), textes[1]}});
+        const auto r =
+            validations::lireSeuils({{QStringLiteral("CDF"), textes[0]}, {QStringLiteral("USD"), textes[1]}});
         QCOMPARE(r.erreur, erreur);
         QCOMPARE(r.seuils, json::decoder(attendu));
     }

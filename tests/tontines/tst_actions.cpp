@@ -10,27 +10,31 @@
 
 namespace {
 
-Json lit(const char *texte) { return json::decoder(std::string(texte)); }
+Json lit(const char *texte)
+{
+    return json::decoder(std::string(texte));
+}
 
 Json cycleDe(const QStringList &participants, double montant, const QString &mode = QStringLiteral("enchere"))
 {
     Json p = Json::array();
     for (const QString &x : participants)
         p.push_back(u8(x));
-    return Json{{"id", "t1"},          {"nom", "Likelemba"},  {"montant", montant},     {"devise_code", "USD"},
-                {"frequence", "mensuelle"}, {"mode_ordre", u8(mode)}, {"participants", p}, {"date_debut", "2026-01-31"},
-                {"statut", "active"}};
+    return Json{{"id", "t1"}, {"nom", "Likelemba"}, {"montant", montant}, {"devise_code", "USD"},
+        {"frequence", "mensuelle"}, {"mode_ordre", u8(mode)}, {"participants", p}, {"date_debut", "2026-01-31"},
+        {"statut", "active"}};
 }
 
 Json cotA(const QString &membre, int tour, double montant)
 {
     return Json{{"type", "cotisation_tontine"}, {"membre_id", u8(membre)}, {"montant", montant},
-                {"details", {{"tontine_id", "t1"}, {"tour", tour}}}};
+        {"details", {{"tontine_id", "t1"}, {"tour", tour}}}};
 }
 
 Json ligneTour(int n, const QString &b, double enchere, double frais)
 {
-    return Json{{"tontine_id", "t1"}, {"numero", n}, {"beneficiaire_id", u8(b)}, {"enchere", enchere}, {"frais", frais}};
+    return Json{
+        {"tontine_id", "t1"}, {"numero", n}, {"beneficiaire_id", u8(b)}, {"enchere", enchere}, {"frais", frais}};
 }
 
 } // namespace
@@ -82,8 +86,10 @@ private slots:
         QCOMPARE(tontine::lireEnchere("abc"), 0.0);
         QCOMPARE(tontine::lireEnchere("-5"), 0.0);
         QCOMPARE(tontine::lireEnchere("1 500,5"), 1500.5);
-        const Json p = tontine::parametresDesignation("t1", QStringLiteral("m2"), tontine::lireEnchere(""), std::nullopt);
-        QCOMPARE(QString::fromStdString(p.dump()), QStringLiteral(R"({"p_tontine":"t1","p_beneficiaire":"m2","p_enchere":0.0})"));
+        const Json p =
+            tontine::parametresDesignation("t1", QStringLiteral("m2"), tontine::lireEnchere(""), std::nullopt);
+        QCOMPARE(QString::fromStdString(p.dump()),
+            QStringLiteral(R"({"p_tontine":"t1","p_beneficiaire":"m2","p_enchere":0.0})"));
         const Json sans = tontine::parametresDesignation("t1", std::nullopt, 0, QStringLiteral("d7"));
         QVERIFY(sans["p_beneficiaire"].is_null());
         QCOMPARE(json::texte(sans, "p_decision"), QStringLiteral("d7"));
@@ -97,10 +103,18 @@ private slots:
         QTest::addColumn<QString>("reponse");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("tirage") << R"({"numero":3,"nom":"Awa"})" << "tirage" << "Tour 3 : Awa (tiré au sort par le serveur).";
-        QTest::newRow("fixe") << R"({"numero":3,"nom":"Awa"})" << "fixe" << "Tour 3 : Awa.";
-        QTest::newRow("sans nom") << R"({"numero":2})" << "enchere" << "Tour 2 : bénéficiaire désigné.";
-        QTest::newRow("pas un objet") << "[1]" << "negocie" << "Tour  : bénéficiaire désigné.";
+        QTest::newRow("tirage") << R"({"numero":3,"nom":"Awa"})"
+                                << "tirage"
+                                << "Tour 3 : Awa (tiré au sort par le serveur).";
+        QTest::newRow("fixe") << R"({"numero":3,"nom":"Awa"})"
+                              << "fixe"
+                              << "Tour 3 : Awa.";
+        QTest::newRow("sans nom") << R"({"numero":2})"
+                                  << "enchere"
+                                  << "Tour 2 : bénéficiaire désigné.";
+        QTest::newRow("pas un objet") << "[1]"
+                                      << "negocie"
+                                      << "Tour  : bénéficiaire désigné.";
     }
     void messageDesignation()
     {
@@ -116,7 +130,8 @@ private slots:
         const Json c = cycleDe({"A", "A", "B", "C"}, 100, "priorite");
         EtatTontine un = tontine::etatTontine(c, Json::array({ligneTour(1, "A", 0, 0)}), Json::array());
         QCOMPARE(tontine::membresOfferts(un), QStringList({"A", "B", "C"}));
-        EtatTontine deux = tontine::etatTontine(c, Json::array({ligneTour(1, "A", 0, 0), ligneTour(2, "A", 0, 0)}), Json::array());
+        EtatTontine deux =
+            tontine::etatTontine(c, Json::array({ligneTour(1, "A", 0, 0), ligneTour(2, "A", 0, 0)}), Json::array());
         QCOMPARE(tontine::membresOfferts(deux), QStringList({"B", "C"}));
     }
 
@@ -138,12 +153,13 @@ private slots:
         const Json caisses = lit(R"([{"id":"k1","type":"especes"},{"id":"k2","type":"coffre","actif":false}])");
         QVERIFY(!tontine::avecCaisseExterne(tontine::caissesActives(caisses)));
         QCOMPARE(tontine::caissesActives(caisses).size(), size_t(1));
-        const Json ligne = tontine::ligneMouvement(Json{{"id", "org-1"}}, c, {"cotisation_tontine", "A", 1, montant, std::nullopt},
-                                                   "mv-1", "u-1", "2026-02-01");
+        const Json ligne = tontine::ligneMouvement(Json{{"id", "org-1"}}, c,
+            {"cotisation_tontine", "A", 1, montant, std::nullopt}, "mv-1", "u-1", "2026-02-01");
         QCOMPARE(QString::fromStdString(ligne.dump()),
-                 QStringLiteral(R"({"id":"mv-1","organisation_id":"org-1","membre_id":"A","type":"cotisation_tontine",)"
-                                R"("devise_code":"USD","montant":700.0,"cree_par":"u-1",)"
-                                R"("details":{"tontine_id":"t1","tour":1,"tontine":"Likelemba"},"date_mouvement":"2026-02-01"})"));
+            QStringLiteral(
+                R"({"id":"mv-1","organisation_id":"org-1","membre_id":"A","type":"cotisation_tontine",)"
+                R"("devise_code":"USD","montant":700.0,"cree_par":"u-1",)"
+                R"("details":{"tontine_id":"t1","tour":1,"tontine":"Likelemba"},"date_mouvement":"2026-02-01"})"));
         QVERIFY(tontine::avecCaisseExterne(lit(R"([{"id":"k1","type":"especes"},{"id":"k3","type":"mobile_money"}])")));
     }
 
@@ -152,13 +168,14 @@ private slots:
     {
         InfoPaiement p = InfoPaiement::especes();
         p.caisseId = QStringLiteral("k1");
-        const Json ligne = tontine::ligneMouvement(Json{{"id", "org-1"}}, cycleDe({"A"}, 10), {"versement_tontine", "A", 2, 8500, p},
-                                                   "mv-2", "u-1", "2026-02-01");
+        const Json ligne = tontine::ligneMouvement(Json{{"id", "org-1"}}, cycleDe({"A"}, 10),
+            {"versement_tontine", "A", 2, 8500, p}, "mv-2", "u-1", "2026-02-01");
         QCOMPARE(json::texte(ligne, "caisse_id"), QStringLiteral("k1"));
         QCOMPARE(QString::fromStdString(ligne["details"].dump()),
-                 QStringLiteral(R"({"canal":"especes","tontine_id":"t1","tour":2,"tontine":"Likelemba"})"));
-        QCOMPARE(tontine::premiereCaissePhysique(lit(R"([{"id":"k3","type":"banque"},{"id":"k1","type":"especes"}])")).value_or(""),
-                 QStringLiteral("k1"));
+            QStringLiteral(R"({"canal":"especes","tontine_id":"t1","tour":2,"tontine":"Likelemba"})"));
+        QCOMPARE(tontine::premiereCaissePhysique(lit(R"([{"id":"k3","type":"banque"},{"id":"k1","type":"especes"}])"))
+                     .value_or(""),
+            QStringLiteral("k1"));
     }
 
     // 10 hands of 1 000: a bid of 1 000 and a fee of 500.
@@ -175,9 +192,10 @@ private slots:
         QTest::newRow("7 000 collectés, 4 mains impayées")
             << R"([{"m":"A","v":1000},{"m":"B","v":1000},{"m":"C","v":1000},{"m":"D","v":1000},{"m":"E","v":1000},{"m":"F","v":1000},{"m":"G","v":1000}])"
             << 5500.0
-            << QStringLiteral("À 1. Awa : 5 500,00 USD (collecte 7 000,00 − enchère 1 000,00 − frais 500,00).\n\n"
-                              "Collecté 7 000,00 sur 10 000,00 attendus.\n\n"
-                              "Attention : 4 participant(s) n'ont pas encore cotisé. On ne verse que l'argent collecté.");
+            << QStringLiteral(
+                   "À 1. Awa : 5 500,00 USD (collecte 7 000,00 − enchère 1 000,00 − frais 500,00).\n\n"
+                   "Collecté 7 000,00 sur 10 000,00 attendus.\n\n"
+                   "Attention : 4 participant(s) n'ont pas encore cotisé. On ne verse que l'argent collecté.");
     }
     void versement()
     {
@@ -205,7 +223,8 @@ private slots:
         QCOMPARE(lignes.last(), QStringLiteral("Montant remis: ") + credits::fmtd(net, 2) + QStringLiteral(" USD"));
         QVERIFY(lignes.contains(QStringLiteral("Enchère (reste au groupe): 1 000,00 USD")));
         QVERIFY(lignes.contains(QStringLiteral("Frais retenus: 500,00 USD")));
-        QCOMPARE(doc.blocs[1].rangees[0], QStringList({"1. Awa", "2", "2 000,00", net > 6000 ? "2 000,00" : "1 000,00"}));
+        QCOMPARE(
+            doc.blocs[1].rangees[0], QStringList({"1. Awa", "2", "2 000,00", net > 6000 ? "2 000,00" : "1 000,00"}));
         QCOMPARE(doc.blocs[1].rangees[1][0], QStringLiteral("B"));
     }
 
@@ -216,7 +235,7 @@ private slots:
         Json mvs = Json::array({cotA("A", 1, 100), cotA("B", 1, 100)});
         for (double v : {120.0, 80.0})
             mvs.push_back(Json{{"type", "versement_tontine"}, {"membre_id", "A"}, {"montant", v},
-                               {"details", {{"tontine_id", "t1"}, {"tour", "1"}}}});
+                {"details", {{"tontine_id", "t1"}, {"tour", "1"}}}});
         const EtatTontine e = tontine::etatTontine(c, Json::array({ligneTour(1, "A", 0, 0)}), mvs);
         const DocNuvra doc = tontine::preuveDistribution(Json::object(), e, e.tours[0], {});
         QCOMPARE(doc.blocs[0].lignes.size(), 4);

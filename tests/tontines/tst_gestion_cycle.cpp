@@ -15,7 +15,7 @@ Json cycleGere(const QStringList &participants, const QString &mode = QStringLit
     for (const QString &x : participants)
         p.push_back(u8(x));
     return Json{{"id", "t1"}, {"nom", "Cycle"}, {"montant", 100}, {"devise_code", "USD"}, {"frequence", "mensuelle"},
-                {"mode_ordre", u8(mode)}, {"participants", p}, {"date_debut", "2026-01-31"}, {"statut", "active"}};
+        {"mode_ordre", u8(mode)}, {"participants", p}, {"date_debut", "2026-01-31"}, {"statut", "active"}};
 }
 
 Json toursGeres(const QStringList &beneficiaires)
@@ -38,8 +38,8 @@ private slots:
         QTest::addColumn<QStringList>("participants");
         QTest::addColumn<QStringList>("designes");
         QTest::addColumn<QStringList>("libres");
-        QTest::newRow("A deux mains, une désignée") << QStringList{"A", "A", "B", "C", "D"} << QStringList{"A", "B"}
-                                                    << QStringList{"A", "C", "D"};
+        QTest::newRow("A deux mains, une désignée")
+            << QStringList{"A", "A", "B", "C", "D"} << QStringList{"A", "B"} << QStringList{"A", "C", "D"};
         QTest::newRow("A servi deux fois") << QStringList{"A", "A", "B"} << QStringList{"A", "A"} << QStringList{"B"};
         QTest::newRow("personne") << QStringList{"A", "B"} << QStringList{"A", "B"} << QStringList{};
     }
@@ -48,7 +48,8 @@ private slots:
         QFETCH(QStringList, participants);
         QFETCH(QStringList, designes);
         QFETCH(QStringList, libres);
-        QCOMPARE(tontine::libres(tontine::etatTontine(cycleGere(participants), toursGeres(designes), Json::array())), libres);
+        QCOMPARE(tontine::libres(tontine::etatTontine(cycleGere(participants), toursGeres(designes), Json::array())),
+            libres);
     }
 
     // 10 entries, 3 designated: 1 to 3 locked, 4 cannot go up, 10 cannot go
@@ -58,7 +59,8 @@ private slots:
         QStringList p;
         for (int i = 1; i <= 10; ++i)
             p << QStringLiteral("M%1").arg(i);
-        tontine::OrdreCycle o = tontine::ordreDe(tontine::etatTontine(cycleGere(p), toursGeres({"M1", "M2", "M3"}), Json::array()));
+        tontine::OrdreCycle o =
+            tontine::ordreDe(tontine::etatTontine(cycleGere(p), toursGeres({"M1", "M2", "M3"}), Json::array()));
         QCOMPARE(o.fixes, 3);
         for (int i = 1; i <= 3; ++i)
             QVERIFY(o.verrouillee(i) && !o.peutMonter(i) && !o.peutDescendre(i));
@@ -75,7 +77,8 @@ private slots:
         QCOMPARE(json::texte(params, "p_motif"), QString());
         QVERIFY(params["p_motif"].is_string());
 
-        QVERIFY(tontine::ordreModifiable(QStringLiteral("fixe")) && tontine::ordreModifiable(QStringLiteral("negocie")));
+        QVERIFY(
+            tontine::ordreModifiable(QStringLiteral("fixe")) && tontine::ordreModifiable(QStringLiteral("negocie")));
         for (const char *m : {"tirage", "priorite", "enchere"})
             QVERIFY(!tontine::ordreModifiable(QString::fromLatin1(m)));
     }
@@ -83,8 +86,8 @@ private slots:
     void remplacants()
     {
         const Json membres = Json::array({Json{{"id", "A"}, {"numero", 1}, {"nom_complet", "Awa"}},
-                                          Json{{"id", "B"}, {"numero", 2}, {"nom_complet", "Ben"}, {"actif", false}},
-                                          Json{{"id", "C"}, {"numero", 3}, {"nom_complet", "Cléo"}, {"actif", true}}});
+            Json{{"id", "B"}, {"numero", 2}, {"nom_complet", "Ben"}, {"actif", false}},
+            Json{{"id", "C"}, {"numero", 3}, {"nom_complet", "Cléo"}, {"actif", true}}});
         const auto c = tontine::candidatsRemplacement(membres, QStringLiteral("A"));
         QCOMPARE(c.size(), 1);
         QCOMPARE(c[0].first, QStringLiteral("C"));
@@ -94,13 +97,17 @@ private slots:
     void regles()
     {
         // Every field empty: a fee of 0 and three empty texts.
-        const Json p = tontine::parametresRegles(QStringLiteral("t1"), tontine::reglesDe(Json{{"frais", 0}, {"regles", "x"}}));
+        const Json p =
+            tontine::parametresRegles(QStringLiteral("t1"), tontine::reglesDe(Json{{"frais", 0}, {"regles", "x"}}));
         QCOMPARE(p["p_frais"].get<double>(), 0.0);
         QCOMPARE(p["p_regles"], (Json{{"retard", ""}, {"defaillance", ""}, {"cloture", ""}}));
-        const tontine::ReglesCycle r = tontine::reglesDe(Json{{"frais", 250}, {"regles", {{"defaillance", "Exclusion"}}}});
+        const tontine::ReglesCycle r =
+            tontine::reglesDe(Json{{"frais", 250}, {"regles", {{"defaillance", "Exclusion"}}}});
         QCOMPARE(r.frais, QStringLiteral("250,00"));
         QCOMPARE(r.defaillance, QStringLiteral("Exclusion"));
-        QCOMPARE(tontine::parametresRegles(QStringLiteral("t1"), {QStringLiteral("abc"), {}, {}, {}})["p_frais"].get<double>(), 0.0);
+        QCOMPARE(tontine::parametresRegles(QStringLiteral("t1"), {QStringLiteral("abc"), {}, {}, {}})["p_frais"]
+                     .get<double>(),
+            0.0);
     }
 
     void historique_data()
@@ -108,12 +115,16 @@ private slots:
         QTest::addColumn<Json>("evenement");
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("sousTitre");
-        QTest::newRow("retrait d'un inconnu") << Json{{"type", "retrait"}, {"membre_id", "Z"}, {"le", "2026-11-12T10:00:00Z"}}
-                                              << "Retrait exceptionnel · " << "12/11/2026 · ";
+        QTest::newRow("retrait d'un inconnu")
+            << Json{{"type", "retrait"}, {"membre_id", "Z"}, {"le", "2026-11-12T10:00:00Z"}}
+            << "Retrait exceptionnel · "
+            << "12/11/2026 · ";
         QTest::newRow("remplacement") << Json{{"type", "remplacement"}, {"membre_id", "A"}, {"remplacant_id", "C"},
-                                              {"motif", "Départ"}, {"le", "2026-11-12T10:00:00Z"}}
-                                      << "Remplacement · 1. Awa → 3. Cléo" << "12/11/2026 · Départ";
-        QTest::newRow("type inconnu") << Json{{"type", "fusion"}, {"membre_id", nullptr}, {"le", "2026-11-12"}} << "fusion"
+            {"motif", "Départ"}, {"le", "2026-11-12T10:00:00Z"}}
+                                      << "Remplacement · 1. Awa → 3. Cléo"
+                                      << "12/11/2026 · Départ";
+        QTest::newRow("type inconnu") << Json{{"type", "fusion"}, {"membre_id", nullptr}, {"le", "2026-11-12"}}
+                                      << "fusion"
                                       << "12/11/2026 · ";
     }
     void historique()

@@ -43,17 +43,26 @@ private slots:
         QTest::addColumn<QStringList>("participants");
         QTest::addColumn<QString>("message");
         const QStringList deux{"A", "B"};
-        QTest::newRow("nom d'un caractère") << " X " << "abc" << QStringList{} << "Donne un nom à la tontine.";
-        QTest::newRow("montant 0") << "Likelemba" << "0" << deux << "Indique la cotisation par tour.";
-        QTest::newRow("montant négatif") << "Likelemba" << "-5" << deux << "Indique la cotisation par tour.";
-        QTest::newRow("montant illisible") << "Likelemba" << "abc" << deux << "Indique la cotisation par tour.";
-        QTest::newRow("un membre, 3 mains") << "Likelemba" << "1 500,50" << QStringList{"A", "A", "A"}
-                                             << "Choisis au moins 2 membres.";
-        QTest::newRow("valide") << "Likelemba" << "1 500,50" << deux << "";
-        QTest::newRow("trop précis") << "Likelemba" << "1 500,505" << deux << "Montant trop précis : en CDF, 2 décimales au plus.";
-        QTest::newRow("trop précis sans décimales") << "Likelemba" << "1 500,5" << deux
-                                                    << "Montant trop précis : en XAF, pas de décimales.";
-        QTest::newRow("trop grand") << "Likelemba" << "1e30" << deux << Montant::texteTropGrand(QStringLiteral("CDF"), 2);
+        QTest::newRow("nom d'un caractère") << " X "
+                                            << "abc" << QStringList{} << "Donne un nom à la tontine.";
+        QTest::newRow("montant 0") << "Likelemba"
+                                   << "0" << deux << "Indique la cotisation par tour.";
+        QTest::newRow("montant négatif") << "Likelemba"
+                                         << "-5" << deux << "Indique la cotisation par tour.";
+        QTest::newRow("montant illisible") << "Likelemba"
+                                           << "abc" << deux << "Indique la cotisation par tour.";
+        QTest::newRow("un membre, 3 mains")
+            << "Likelemba"
+            << "1 500,50" << QStringList{"A", "A", "A"} << "Choisis au moins 2 membres.";
+        QTest::newRow("valide") << "Likelemba"
+                                << "1 500,50" << deux << "";
+        QTest::newRow("trop précis") << "Likelemba"
+                                     << "1 500,505" << deux << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("trop précis sans décimales")
+            << "Likelemba"
+            << "1 500,5" << deux << "Montant trop précis : en XAF, pas de décimales.";
+        QTest::newRow("trop grand") << "Likelemba"
+                                    << "1e30" << deux << Montant::texteTropGrand(QStringLiteral("CDF"), 2);
     }
     void verifications()
     {
@@ -118,8 +127,8 @@ private slots:
         QTest::addColumn<QStringList>("attendu");
         QTest::newRow("premier cycle") << true << QStringList{} << QStringList{"A", "B", "C"} << QStringList{}
                                        << QStringList{"A", "B", "C"};
-        QTest::newRow("depuis la liste") << false << QStringList{"A", "B"} << QStringList{"A", "B", "C"} << QStringList{}
-                                         << QStringList{};
+        QTest::newRow("depuis la liste") << false << QStringList{"A", "B"} << QStringList{"A", "B", "C"}
+                                         << QStringList{} << QStringList{};
         QTest::newRow("C devenu inactif") << true << QStringList{"A", "A", "B", "C"} << QStringList{"A", "B", "D"}
                                           << QStringList{"C"} << QStringList{"A", "A", "B"};
         QTest::newRow("plus personne du cycle") << true << QStringList{"A", "B", "C"} << QStringList{"E", "D"}
@@ -151,9 +160,9 @@ private slots:
     {
         const QDate aujourdhui(2026, 12, 13);
         const Json org{{"id", "o1"}, {"devise_reference", "USD"}};
-        Json precedent{{"id", "t0"},         {"montant", 5000},       {"devise_code", "EUR"}, {"frequence", "bimestrielle"},
-                       {"mode_ordre", "tirage"}, {"penalite_retard", 2.5}, {"frais", 0},          {"date_debut", "2025-01-01"},
-                       {"regles", {{"retard", "5 % par semaine"}, {"defaillance", "exclusion"}}}};
+        Json precedent{{"id", "t0"}, {"montant", 5000}, {"devise_code", "EUR"}, {"frequence", "bimestrielle"},
+            {"mode_ordre", "tirage"}, {"penalite_retard", 2.5}, {"frais", 0}, {"date_debut", "2025-01-01"},
+            {"regles", {{"retard", "5 % par semaine"}, {"defaillance", "exclusion"}}}};
         FormulaireTontine f = tontine::formulaireInitial(org, QStringLiteral("Cycle 2"), precedent, aujourdhui);
         QCOMPARE(f.nom, QStringLiteral("Cycle 2"));
         QCOMPARE(f.montant, QStringLiteral("5 000,00"));
@@ -171,7 +180,7 @@ private slots:
         QCOMPARE(f.retard, QString());
         QCOMPARE(f.nom, QString());
         QCOMPARE(tontine::formulaireInitial(Json{{"id", "o1"}}, std::nullopt, std::nullopt, aujourdhui).devise,
-                 QStringLiteral("CDF"));
+            QStringLiteral("CDF"));
     }
 
     // The settings call follows only with an id and a fee or a rule.
@@ -181,11 +190,16 @@ private slots:
         QTest::addColumn<QString>("frais");
         QTest::addColumn<QString>("retard");
         QTest::addColumn<bool>("suit");
-        QTest::newRow("frais 0, règles vides") << Json("t9") << "0" << "  " << false;
-        QTest::newRow("frais illisibles") << Json("t9") << "abc" << "" << false;
-        QTest::newRow("frais") << Json("t9") << "500" << "" << true;
-        QTest::newRow("règle") << Json{{"id", "t9"}} << "" << "5 %" << true;
-        QTest::newRow("sans id") << Json() << "500" << "5 %" << false;
+        QTest::newRow("frais 0, règles vides") << Json("t9") << "0"
+                                               << "  " << false;
+        QTest::newRow("frais illisibles") << Json("t9") << "abc"
+                                          << "" << false;
+        QTest::newRow("frais") << Json("t9") << "500"
+                               << "" << true;
+        QTest::newRow("règle") << Json{{"id", "t9"}} << ""
+                               << "5 %" << true;
+        QTest::newRow("sans id") << Json() << "500"
+                                 << "5 %" << false;
     }
     void appels()
     {

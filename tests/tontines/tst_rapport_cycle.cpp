@@ -12,19 +12,21 @@ Json cycleRapport(const QStringList &participants, double montant, const QString
     Json p = Json::array();
     for (const QString &x : participants)
         p.push_back(u8(x));
-    return Json{{"id", "t1"},          {"nom", "Cycle 2"},    {"montant", montant},    {"devise_code", "USD"},
-                {"frequence", "mensuelle"}, {"mode_ordre", u8(mode)}, {"participants", p}, {"date_debut", "2026-01-31"},
-                {"statut", "active"}};
+    return Json{{"id", "t1"}, {"nom", "Cycle 2"}, {"montant", montant}, {"devise_code", "USD"},
+        {"frequence", "mensuelle"}, {"mode_ordre", u8(mode)}, {"participants", p}, {"date_debut", "2026-01-31"},
+        {"statut", "active"}};
 }
 
 Json mvRapport(const char *type, const QString &membre, int tour, double montant)
 {
-    return Json{{"type", type}, {"membre_id", u8(membre)}, {"montant", montant}, {"details", {{"tontine_id", "t1"}, {"tour", tour}}}};
+    return Json{{"type", type}, {"membre_id", u8(membre)}, {"montant", montant},
+        {"details", {{"tontine_id", "t1"}, {"tour", tour}}}};
 }
 
 Json tourRapport(int n, const QString &beneficiaire)
 {
-    return Json{{"tontine_id", "t1"}, {"numero", n}, {"beneficiaire_id", u8(beneficiaire)}, {"enchere", 0}, {"frais", 0}};
+    return Json{
+        {"tontine_id", "t1"}, {"numero", n}, {"beneficiaire_id", u8(beneficiaire)}, {"enchere", 0}, {"frais", 0}};
 }
 
 QHash<QString, QString> nomsDe(const QStringList &ids)
@@ -84,10 +86,11 @@ private slots:
         tours.push_back(tourRapport(5, p[4]));
         const EtatTontine e = tontine::etatTontine(cycleRapport(p, 1000), tours, mvs);
         const QString carte = lignes(tontine::lignesRapport(e, nomsDe(p)));
-        QVERIFY2(carte.startsWith(QStringLiteral("Attendu sur le cycle=100 000,00 USD|Encaissé=40 000,00 USD|Distribué=40 000,00 USD|"
-                                                 "Solde de la caisse=0,00 USD|Prochain tour=n° 5 · 31/05/2026|"
-                                                 "Prochain bénéficiaire=Membre E|")),
-                 qPrintable(carte));
+        QVERIFY2(carte.startsWith(QStringLiteral(
+                     "Attendu sur le cycle=100 000,00 USD|Encaissé=40 000,00 USD|Distribué=40 000,00 USD|"
+                     "Solde de la caisse=0,00 USD|Prochain tour=n° 5 · 31/05/2026|"
+                     "Prochain bénéficiaire=Membre E|")),
+            qPrintable(carte));
 
         const DocNuvra d = tontine::rapportCycle(Json{{"nom", "Likelemba Matonge"}}, e, nomsDe(p), QDate(2026, 12, 13));
         const BlocDoc *g = bloc(d, QStringLiteral("État général"));
@@ -110,7 +113,8 @@ private slots:
         QCOMPARE(d.orgNom, QStringLiteral("Likelemba Matonge"));
         QVERIFY(d.avecExcel && !d.estRecu);
         QCOMPARE(d.blocs.last().notes,
-                 QStringList{"Chaque cotisation et chaque versement est enregistré ; le serveur refuse les doubles versements."});
+            QStringList{
+                "Chaque cotisation et chaque versement est enregistré ; le serveur refuse les doubles versements."});
     }
 
     // Two members owing 1 000 and 2 500: one red card line, two red lines.
@@ -118,14 +122,16 @@ private slots:
     {
         const QStringList p{"A", "B", "C"};
         const Json tours = Json::array({tourRapport(1, "A")});
-        const Json mvs = Json::array({mvRapport("cotisation_tontine", "A", 1, 2500), mvRapport("cotisation_tontine", "B", 1, 1500),
-                                      mvRapport("cotisation_tontine", "C", 1, 2500), mvRapport("versement_tontine", "A", 1, 6500),
-                                      mvRapport("cotisation_tontine", "A", 2, 2500), mvRapport("cotisation_tontine", "B", 2, 2500)});
+        const Json mvs =
+            Json::array({mvRapport("cotisation_tontine", "A", 1, 2500), mvRapport("cotisation_tontine", "B", 1, 1500),
+                mvRapport("cotisation_tontine", "C", 1, 2500), mvRapport("versement_tontine", "A", 1, 6500),
+                mvRapport("cotisation_tontine", "A", 2, 2500), mvRapport("cotisation_tontine", "B", 2, 2500)});
         const EtatTontine e = tontine::etatTontine(cycleRapport(p, 2500), tours, mvs);
         const auto carte = tontine::lignesRapport(e, {{"A", "Awa"}}, QDate(2026, 12, 13));
         QVERIFY(lignes(carte).contains(QStringLiteral("Membres en retard=2 · 3 500,00 USD!")));
         // Before the tours' days nobody is late, on the card as in the report.
-        QVERIFY(!lignes(tontine::lignesRapport(e, {{"A", "Awa"}}, QDate(2026, 1, 31))).contains(QStringLiteral("Membres en retard")));
+        QVERIFY(!lignes(tontine::lignesRapport(e, {{"A", "Awa"}}, QDate(2026, 1, 31)))
+                     .contains(QStringLiteral("Membres en retard")));
         const DocNuvra tot = tontine::rapportCycle(Json::object(), e, {{"A", "Awa"}}, QDate(2026, 1, 31));
         QVERIFY(!bloc(tot, QStringLiteral("Membres en retard")));
         // The fixed order's next beneficiary, without a name: an empty value.
@@ -157,8 +163,8 @@ private slots:
         QFETCH(bool, tour);
         const QStringList p{"A", "B"};
         Json tours = Json::array({tourRapport(1, "A")});
-        Json mvs = Json::array({mvRapport("cotisation_tontine", "A", 1, 100), mvRapport("cotisation_tontine", "B", 1, 100),
-                                mvRapport("versement_tontine", "A", 1, 200)});
+        Json mvs = Json::array({mvRapport("cotisation_tontine", "A", 1, 100),
+            mvRapport("cotisation_tontine", "B", 1, 100), mvRapport("versement_tontine", "A", 1, 200)});
         if (toutVerse) {
             tours.push_back(tourRapport(2, "B"));
             for (const char *t : {"cotisation_tontine", "versement_tontine"})

@@ -16,31 +16,36 @@
 namespace {
 
 Json cycle(const QStringList &participants, double montant = 1000, const QString &mode = QStringLiteral("fixe"),
-           const QString &debut = QStringLiteral("2026-01-31"), const QString &frequence = QStringLiteral("mensuelle"))
+    const QString &debut = QStringLiteral("2026-01-31"), const QString &frequence = QStringLiteral("mensuelle"))
 {
     Json p = Json::array();
     for (const QString &x : participants)
         p.push_back(u8(x));
-    return Json{{"id", "t1"},          {"nom", "Likelemba"},        {"montant", montant}, {"devise_code", "USD"},
-                {"frequence", u8(frequence)}, {"mode_ordre", u8(mode)}, {"participants", p}, {"date_debut", u8(debut)},
-                {"statut", "active"}};
+    return Json{{"id", "t1"}, {"nom", "Likelemba"}, {"montant", montant}, {"devise_code", "USD"},
+        {"frequence", u8(frequence)}, {"mode_ordre", u8(mode)}, {"participants", p}, {"date_debut", u8(debut)},
+        {"statut", "active"}};
 }
 
 Json mv(const QString &type, const QString &membre, const Json &tour, const Json &montant,
-        const QString &cycleId = QStringLiteral("t1"))
+    const QString &cycleId = QStringLiteral("t1"))
 {
-    return Json{{"type", u8(type)},
-                {"membre_id", u8(membre)},
-                {"montant", montant},
-                {"details", {{"tontine_id", u8(cycleId)}, {"tour", tour}, {"tontine", "Likelemba"}}}};
+    return Json{{"type", u8(type)}, {"membre_id", u8(membre)}, {"montant", montant},
+        {"details", {{"tontine_id", u8(cycleId)}, {"tour", tour}, {"tontine", "Likelemba"}}}};
 }
-Json cot(const QString &membre, const Json &tour, const Json &montant) { return mv("cotisation_tontine", membre, tour, montant); }
-Json ver(const QString &membre, const Json &tour, const Json &montant) { return mv("versement_tontine", membre, tour, montant); }
+Json cot(const QString &membre, const Json &tour, const Json &montant)
+{
+    return mv("cotisation_tontine", membre, tour, montant);
+}
+Json ver(const QString &membre, const Json &tour, const Json &montant)
+{
+    return mv("versement_tontine", membre, tour, montant);
+}
 
-Json tourLigne(int n, const QString &beneficiaire, double enchere = 0, double frais = 0, const QString &cycleId = QStringLiteral("t1"))
+Json tourLigne(int n, const QString &beneficiaire, double enchere = 0, double frais = 0,
+    const QString &cycleId = QStringLiteral("t1"))
 {
     return Json{{"tontine_id", u8(cycleId)}, {"numero", n}, {"beneficiaire_id", u8(beneficiaire)}, {"enchere", enchere},
-                {"frais", frais}};
+        {"frais", frais}};
 }
 
 QString carte(const QList<QPair<QString, double>> &c)
@@ -76,13 +81,31 @@ private slots:
         QTest::addColumn<double>("reste");
         const QStringList trois = {"A", "A", "A", "B"};
         QTest::newRow("3 mains, rien payé") << trois << "[]" << 3000.0;
-        QTest::newRow("3 mains, 1 000 payé") << trois << R"([{"type":"cotisation_tontine","membre_id":"A","montant":1000,"details":{"tontine_id":"t1","tour":1}}])" << 2000.0;
-        QTest::newRow("3 mains, 4 000 payé: jamais négatif") << trois << R"([{"type":"cotisation_tontine","membre_id":"A","montant":"4000","details":{"tontine_id":"t1","tour":"1"}}])" << 0.0;
-        QTest::newRow("autre cycle ignoré") << trois << R"([{"type":"cotisation_tontine","membre_id":"A","montant":1000,"details":{"tontine_id":"t2","tour":1}}])" << 3000.0;
-        QTest::newRow("details pas une carte") << trois << R"([{"type":"cotisation_tontine","membre_id":"A","montant":1000,"details":"t1"}])" << 3000.0;
-        QTest::newRow("autre type") << trois << R"([{"type":"epargne","membre_id":"A","montant":1000,"details":{"tontine_id":"t1","tour":1}}])" << 3000.0;
-        QTest::newRow("autre tour") << trois << R"([{"type":"cotisation_tontine","membre_id":"A","montant":1000,"details":{"tontine_id":"t1","tour":2}}])" << 3000.0;
-        QTest::newRow("montant illisible") << trois << R"([{"type":"cotisation_tontine","membre_id":"A","montant":"abc","details":{"tontine_id":"t1","tour":1}}])" << 3000.0;
+        QTest::newRow("3 mains, 1 000 payé")
+            << trois
+            << R"([{"type":"cotisation_tontine","membre_id":"A","montant":1000,"details":{"tontine_id":"t1","tour":1}}])"
+            << 2000.0;
+        QTest::newRow("3 mains, 4 000 payé: jamais négatif")
+            << trois
+            << R"([{"type":"cotisation_tontine","membre_id":"A","montant":"4000","details":{"tontine_id":"t1","tour":"1"}}])"
+            << 0.0;
+        QTest::newRow("autre cycle ignoré")
+            << trois
+            << R"([{"type":"cotisation_tontine","membre_id":"A","montant":1000,"details":{"tontine_id":"t2","tour":1}}])"
+            << 3000.0;
+        QTest::newRow("details pas une carte")
+            << trois << R"([{"type":"cotisation_tontine","membre_id":"A","montant":1000,"details":"t1"}])" << 3000.0;
+        QTest::newRow("autre type")
+            << trois << R"([{"type":"epargne","membre_id":"A","montant":1000,"details":{"tontine_id":"t1","tour":1}}])"
+            << 3000.0;
+        QTest::newRow("autre tour")
+            << trois
+            << R"([{"type":"cotisation_tontine","membre_id":"A","montant":1000,"details":{"tontine_id":"t1","tour":2}}])"
+            << 3000.0;
+        QTest::newRow("montant illisible")
+            << trois
+            << R"([{"type":"cotisation_tontine","membre_id":"A","montant":"abc","details":{"tontine_id":"t1","tour":1}}])"
+            << 3000.0;
     }
     void reste()
     {
@@ -96,8 +119,8 @@ private slots:
 
     void dixMainsQuatreMembres()
     {
-        const EtatTontine e = tontine::etatTontine(cycle({"A", "B", "C", "D", "A", "B", "C", "D", "A", "B"}, 250),
-                                                   Json::array(), Json::array());
+        const EtatTontine e = tontine::etatTontine(
+            cycle({"A", "B", "C", "D", "A", "B", "C", "D", "A", "B"}, 250), Json::array(), Json::array());
         QCOMPARE(e.tours.size(), 10);
         QCOMPARE(e.membres(), QStringList({"A", "B", "C", "D"}));
         QCOMPARE(e.attenduParTour(), 2500.0);
@@ -112,8 +135,8 @@ private slots:
     void tourNonVerseAuMilieu()
     {
         Json mvs = Json::array({ver("A", 1, 3000), ver("C", 3, 3000), cot("B", 2, 500)});
-        const EtatTontine e = tontine::etatTontine(cycle({"A", "B", "C"}),
-                                                   Json::array({tourLigne(1, "A"), tourLigne(3, "C")}), mvs);
+        const EtatTontine e =
+            tontine::etatTontine(cycle({"A", "B", "C"}), Json::array({tourLigne(1, "A"), tourLigne(3, "C")}), mvs);
         QVERIFY(e.enCours());
         QCOMPARE(e.enCours()->numero, 2);
         QCOMPARE(e.toursVerses(), 2);
@@ -144,8 +167,8 @@ private slots:
         QCOMPARE(e.enCours()->numero, 2);
         QCOMPARE(carte(e.arrieres(jour)), attendu);
         // A cycle created today, nothing paid: nobody late.
-        const EtatTontine neuf = tontine::etatTontine(cycle({"A", "B", "C"}, 1000, QStringLiteral("fixe"), credits::jour(jour)),
-                                                      Json::array(), Json::array());
+        const EtatTontine neuf = tontine::etatTontine(
+            cycle({"A", "B", "C"}, 1000, QStringLiteral("fixe"), credits::jour(jour)), Json::array(), Json::array());
         QVERIFY(neuf.arrieres(jour).isEmpty());
     }
 
@@ -153,7 +176,7 @@ private slots:
     void cycleTravaille()
     {
         Json mvs = Json::array({cot("A", 1, 2000), cot("B", 1, 1000), cot("C", 1, 1000), ver("A", 1, 4000),
-                                cot("A", "2", 1500), cot("C", 2, 1000)});
+            cot("A", "2", 1500), cot("C", 2, 1000)});
         const EtatTontine e = tontine::etatTontine(cycle({"A", "A", "B", "C"}), Json::array({tourLigne(1, "A")}), mvs);
         QCOMPARE(e.encaisse(), 6500.0);
         QCOMPARE(e.distribue(), 4000.0);
@@ -180,12 +203,18 @@ private slots:
         QTest::addColumn<QString>("frequence");
         QTest::addColumn<int>("tour");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("mensuelle, passage d'année") << "2025-11-15" << "mensuelle" << 3 << QDate(2026, 1, 15);
-        QTest::newRow("31 janvier, février bissextile") << "2024-01-31" << "mensuelle" << 2 << QDate(2024, 2, 29);
-        QTest::newRow("hebdomadaire") << "2026-01-28" << "hebdomadaire" << 2 << QDate(2026, 2, 4);
-        QTest::newRow("bimensuelle") << "2026-01-28" << "bimensuelle" << 3 << QDate(2026, 2, 25);
-        QTest::newRow("fréquence inconnue: mois") << "2026-01-10" << "annuelle" << 13 << QDate(2027, 1, 10);
-        QTest::newRow("début illisible: aujourd'hui") << "bientôt" << "hebdomadaire" << 1 << QDate(2024, 5, 10);
+        QTest::newRow("mensuelle, passage d'année") << "2025-11-15"
+                                                    << "mensuelle" << 3 << QDate(2026, 1, 15);
+        QTest::newRow("31 janvier, février bissextile") << "2024-01-31"
+                                                        << "mensuelle" << 2 << QDate(2024, 2, 29);
+        QTest::newRow("hebdomadaire") << "2026-01-28"
+                                      << "hebdomadaire" << 2 << QDate(2026, 2, 4);
+        QTest::newRow("bimensuelle") << "2026-01-28"
+                                     << "bimensuelle" << 3 << QDate(2026, 2, 25);
+        QTest::newRow("fréquence inconnue: mois") << "2026-01-10"
+                                                  << "annuelle" << 13 << QDate(2027, 1, 10);
+        QTest::newRow("début illisible: aujourd'hui") << "bientôt"
+                                                      << "hebdomadaire" << 1 << QDate(2024, 5, 10);
     }
     void datesPrevues()
     {
@@ -193,7 +222,8 @@ private slots:
         QFETCH(QString, frequence);
         QFETCH(int, tour);
         QFETCH(QDate, date);
-        const EtatTontine e = tontine::etatTontine(cycle({"A"}, 1000, "fixe", debut, frequence), Json::array(), Json::array());
+        const EtatTontine e =
+            tontine::etatTontine(cycle({"A"}, 1000, "fixe", debut, frequence), Json::array(), Json::array());
         QCOMPARE(e.datePrevue(tour), date);
     }
 
@@ -202,20 +232,33 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("tours");
         QTest::addColumn<QString>("attendu");
-        QTest::newRow("fixe: la position du tour") << "fixe" << "[]" << "B";
-        QTest::newRow("négocié: la position du tour") << "negocie" << "[]" << "B";
-        QTest::newRow("tirage non désigné: personne") << "tirage" << "[]" << "";
-        QTest::newRow("tirage désigné") << "tirage" << R"([{"tontine_id":"t1","numero":"2","beneficiaire_id":"C"}])" << "C";
-        QTest::newRow("ligne d'un autre cycle") << "enchere" << R"([{"tontine_id":"t2","numero":2,"beneficiaire_id":"C"}])" << "";
-        QTest::newRow("la première ligne compte") << "priorite" << R"([{"tontine_id":"t1","numero":2,"beneficiaire_id":"C"},{"tontine_id":"t1","numero":2,"beneficiaire_id":"A"}])" << "C";
+        QTest::newRow("fixe: la position du tour") << "fixe"
+                                                   << "[]"
+                                                   << "B";
+        QTest::newRow("négocié: la position du tour") << "negocie"
+                                                      << "[]"
+                                                      << "B";
+        QTest::newRow("tirage non désigné: personne") << "tirage"
+                                                      << "[]"
+                                                      << "";
+        QTest::newRow("tirage désigné") << "tirage"
+                                        << R"([{"tontine_id":"t1","numero":"2","beneficiaire_id":"C"}])"
+                                        << "C";
+        QTest::newRow("ligne d'un autre cycle") << "enchere"
+                                                << R"([{"tontine_id":"t2","numero":2,"beneficiaire_id":"C"}])"
+                                                << "";
+        QTest::newRow("la première ligne compte")
+            << "priorite"
+            << R"([{"tontine_id":"t1","numero":2,"beneficiaire_id":"C"},{"tontine_id":"t1","numero":2,"beneficiaire_id":"A"}])"
+            << "C";
     }
     void prochainBeneficiaire()
     {
         QFETCH(QString, mode);
         QFETCH(QString, tours);
         QFETCH(QString, attendu);
-        const EtatTontine e = tontine::etatTontine(cycle({"A", "B", "C"}, 1000, mode), json::decoder(tours),
-                                                   Json::array({ver("A", 1, 3000)}));
+        const EtatTontine e = tontine::etatTontine(
+            cycle({"A", "B", "C"}, 1000, mode), json::decoder(tours), Json::array({ver("A", 1, 3000)}));
         QCOMPARE(e.prochainBeneficiaire().value_or(QString()), attendu);
     }
 
@@ -240,9 +283,12 @@ private slots:
         QTest::newRow("trésorier") << R"({"id":"o","mon_role":"tresorier"})" << true << true;
         QTest::newRow("secrétaire") << R"({"id":"o","mon_role":"secretaire"})" << false << true;
         QTest::newRow("lecteur") << R"({"id":"o","mon_role":"lecteur"})" << false << false;
-        QTest::newRow("perso réunion") << R"({"id":"o","mon_role":"perso","permissions":{"reunion":true}})" << false << true;
-        QTest::newRow("perso caisse") << R"({"id":"o","mon_role":"perso","permissions":{"caisse":true}})" << true << true;
-        QTest::newRow("perso épargne") << R"({"id":"o","mon_role":"perso","permissions":{"epargne":true}})" << false << false;
+        QTest::newRow("perso réunion") << R"({"id":"o","mon_role":"perso","permissions":{"reunion":true}})" << false
+                                       << true;
+        QTest::newRow("perso caisse") << R"({"id":"o","mon_role":"perso","permissions":{"caisse":true}})" << true
+                                      << true;
+        QTest::newRow("perso épargne") << R"({"id":"o","mon_role":"perso","permissions":{"epargne":true}})" << false
+                                       << false;
     }
     void droits()
     {
@@ -256,7 +302,8 @@ private slots:
 
     void libelles()
     {
-        QCOMPARE(tontine::libelle(tontine::libellesFrequence(), "bimensuelle"), QStringLiteral("Toutes les 2 semaines"));
+        QCOMPARE(
+            tontine::libelle(tontine::libellesFrequence(), "bimensuelle"), QStringLiteral("Toutes les 2 semaines"));
         QCOMPARE(tontine::libelle(tontine::libellesModeOrdre(), "enchere"), QStringLiteral("Enchères"));
         QCOMPARE(tontine::libelle(tontine::libellesModeOrdre(), "autre"), QString());
     }

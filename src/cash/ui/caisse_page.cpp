@@ -50,14 +50,10 @@ PageOrg::Options optionsCaisse()
 QColor couleurTon(caisse::Ton t)
 {
     switch (t) {
-    case caisse::Ton::Action:
-        return theme::em();
-    case caisse::Ton::Pertes:
-        return theme::bord();
-    case caisse::Ton::Gris:
-        return theme::gris();
-    case caisse::Ton::Texte:
-        break;
+    case caisse::Ton::Action: return theme::em();
+    case caisse::Ton::Pertes: return theme::bord();
+    case caisse::Ton::Gris: return theme::gris();
+    case caisse::Ton::Texte: break;
     }
     return theme::texte();
 }
@@ -86,8 +82,8 @@ QWidget *ligneResume(const QString &libelle, const QString &valeur, const QColor
 }
 
 // A line of the funds or boxes: title, subtitles, and a value on the right.
-QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QString, QColor>> &sous, const QString &petit,
-                     const QString &valeur)
+QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QString, QColor>> &sous,
+    const QString &petit, const QString &valeur)
 {
     auto *r = new QHBoxLayout(w);
     r->setContentsMargins(12, 8, 12, 8);
@@ -111,7 +107,8 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
         droite->addWidget(p);
     }
     // Several balances may wrap between them, never inside an amount.
-    auto *v = etiquette(Montant::insecable(valeur), 1.0, petit.isEmpty() ? QFont::DemiBold : QFont::Bold, theme::em(), w);
+    auto *v =
+        etiquette(Montant::insecable(valeur), 1.0, petit.isEmpty() ? QFont::DemiBold : QFont::Bold, theme::em(), w);
     v->setObjectName(QStringLiteral("valeur"));
     v->setAlignment(Qt::AlignRight);
     droite->addWidget(v);
@@ -127,8 +124,7 @@ class ModeleDepensesCaisse : public QAbstractTableModel
 public:
     ModeleDepensesCaisse(QList<caisse::LigneDepense> lignes, QColor pertes, QObject *parent)
         : QAbstractTableModel(parent), m_lignes(std::move(lignes)), m_pertes(std::move(pertes))
-    {
-    }
+    {}
     int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_lignes.size()); }
     int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 3; }
     QVariant data(const QModelIndex &i, int role) const override
@@ -153,7 +149,9 @@ public:
     {
         if (o != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        return section == 0 ? QStringLiteral("Dépense") : section == 1 ? QStringLiteral("Date") : QStringLiteral("Montant");
+        return section == 0 ? QStringLiteral("Dépense")
+            : section == 1  ? QStringLiteral("Date")
+                            : QStringLiteral("Montant");
     }
 
 private:
@@ -204,8 +202,8 @@ struct ChampsTransfert
     QLineEdit *montant = nullptr, *motif = nullptr;
 };
 
-QComboBox *selecteurTransfert(ui::DialogueSaisie *dlg, const QString &libelle, const QString &nom, const Json &candidats,
-                              const QString &choisi)
+QComboBox *selecteurTransfert(
+    ui::DialogueSaisie *dlg, const QString &libelle, const QString &nom, const Json &candidats, const QString &choisi)
 {
     QVBoxLayout *c = dlg->corps();
     c->addWidget(etiquette(libelle, 0.85, QFont::Normal, theme::gris(), dlg));
@@ -255,8 +253,9 @@ std::function<void()> coteExterneTransfert(ui::DialogueSaisie *dlg, caisse::Sais
         externe->setVisible(s.paiement.externe());
         if (!s.paiement.externe())
             return;
-        colExterne->addWidget(etiquette(s.paiement.canal == u"banque" ? QStringLiteral("Côté banque") : QStringLiteral("Côté Mobile Money"),
-                                        0.85, QFont::Normal, theme::gris(), externe));
+        colExterne->addWidget(etiquette(
+            s.paiement.canal == u"banque" ? QStringLiteral("Côté banque") : QStringLiteral("Côté Mobile Money"), 0.85,
+            QFont::Normal, theme::gris(), externe));
         auto *champs = new ChampsTransaction(s.paiement, {}, externe);
         colExterne->addWidget(champs);
         dlg->adjustSize();
@@ -265,10 +264,11 @@ std::function<void()> coteExterneTransfert(ui::DialogueSaisie *dlg, caisse::Sais
 
 // The transfer dialog over the entry s and the candidates (both outlive it).
 ChampsTransfert dialogueTransfert(QWidget *page, caisse::SaisieTransfert &s, const Json &candidats,
-                                  const QStringList &devisesChoix, const caisse::DecimalesDe &dec)
+    const QStringList &devisesChoix, const caisse::DecimalesDe &dec)
 {
     const bool entreCaisses = s.entreCaisses;
-    const QString titre = entreCaisses ? QStringLiteral("Transfert entre caisses") : QStringLiteral("Transfert entre fonds");
+    const QString titre =
+        entreCaisses ? QStringLiteral("Transfert entre caisses") : QStringLiteral("Transfert entre fonds");
     ChampsTransfert f;
     f.dlg = new ui::DialogueSaisie(page, titre, QString(), QStringLiteral("Valider"));
     ui::DialogueSaisie *dlg = f.dlg;
@@ -276,7 +276,8 @@ ChampsTransfert dialogueTransfert(QWidget *page, caisse::SaisieTransfert &s, con
     // Wide enough for the transaction fields' labels on a desktop.
     dlg->setMinimumWidth(std::clamp(page->window()->width() - 48, 380, 520));
     QComboBox *de = selecteurTransfert(dlg, QStringLiteral("De"), QStringLiteral("source"), candidats, s.source);
-    QComboBox *vers = selecteurTransfert(dlg, QStringLiteral("Vers"), QStringLiteral("destination"), candidats, s.destination);
+    QComboBox *vers =
+        selecteurTransfert(dlg, QStringLiteral("Vers"), QStringLiteral("destination"), candidats, s.destination);
     rangMontantTransfert(f, devisesChoix, s.devise);
     f.motif = ui::ajouterChampEtiquete(dlg->corps(), QStringLiteral("Motif du transfert"), dlg);
     f.motif->setObjectName(QStringLiteral("motif"));
@@ -303,8 +304,8 @@ ChampsTransfert dialogueTransfert(QWidget *page, caisse::SaisieTransfert &s, con
     return f;
 }
 
-caisse::CadreTransfert cadreTransfert(const QString &orgId, const DonneesOrg &d, const Json &candidats, const QString &devise,
-                                      bool entreCaisses, const caisse::DecimalesDe &dec)
+caisse::CadreTransfert cadreTransfert(const QString &orgId, const DonneesOrg &d, const Json &candidats,
+    const QString &devise, bool entreCaisses, const caisse::DecimalesDe &dec)
 {
     caisse::CadreTransfert cadre;
     cadre.orgId = orgId;
@@ -381,10 +382,11 @@ ChampsDistance champsDistance(ui::DialogueSaisie *dlg)
     colDistance->addWidget(f.numero);
     f.titulaire = ui::ajouterChampEtiquete(colDistance, QStringLiteral("Titulaire du compte (facultatif)"), f.cadre);
     f.titulaire->setObjectName(QStringLiteral("titulaire"));
-    auto *note = etiquette(QStringLiteral("Le numéro sert aux membres qui paient à distance (il apparaît dans les rappels). Nuvra "
-                                          "n'est pas encore relié aux opérateurs : chaque opération s'enregistre ici avec le numéro "
-                                          "de la transaction."),
-                           0.85, QFont::Normal, theme::gris(), f.cadre);
+    auto *note = etiquette(
+        QStringLiteral("Le numéro sert aux membres qui paient à distance (il apparaît dans les rappels). Nuvra "
+                       "n'est pas encore relié aux opérateurs : chaque opération s'enregistre ici avec le numéro "
+                       "de la transaction."),
+        0.85, QFont::Normal, theme::gris(), f.cadre);
     note->setObjectName(QStringLiteral("noteDistance"));
     colDistance->addWidget(note);
     dlg->corps()->addWidget(f.cadre);
@@ -399,8 +401,8 @@ CaissePage::CaissePage(Json org, QWidget *parent)
     setObjectName(QStringLiteral("CaissePage"));
     const caisse::ActionsCaisse a = caisse::actionsCaisse(this->org());
     if (a.menu) {
-        m_boutonMenu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), Qt::white), QStringLiteral("Menu (touche Menu)"),
-                                              [this]() { montrerMenu(m_boutonMenu); });
+        m_boutonMenu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), Qt::white),
+            QStringLiteral("Menu (touche Menu)"), [this]() { montrerMenu(m_boutonMenu); });
         m_boutonMenu->setObjectName(QStringLiteral("menuCaisse"));
         auto *touche = new QShortcut(QKeySequence(Qt::Key_Menu), this);
         connect(touche, &QShortcut::activated, this, [this]() { montrerMenu(m_boutonMenu); });
@@ -420,16 +422,22 @@ CaissePage::CaissePage(Json org, QWidget *parent)
     }
 }
 
-int CaissePage::decDe(const QString &code) const { return devisesChargees() ? devises().decimalesDe(code) : 2; }
+int CaissePage::decDe(const QString &code) const
+{
+    return devisesChargees() ? devises().decimalesDe(code) : 2;
+}
 
-caisse::DecimalesDe CaissePage::decimales() const { return caisse::decimalesDe(devisesChargees() ? &devises() : nullptr); }
+caisse::DecimalesDe CaissePage::decimales() const
+{
+    return caisse::decimalesDe(devisesChargees() ? &devises() : nullptr);
+}
 
 void CaissePage::afficher(const DonneesOrg &d)
 {
     const Json fonds = caisse::fondsAvecBailleurs(d.fonds(), caisse::fondsDesBailleurs(orgId()));
     const caisse::VueCaisse v = caisse::vueCaisse(d.colonnes(), d.mouvements(), fonds, d.caisses(),
-                                                  caisse::comptagesAvecReunions(d.comptages(), d.reunions(), d.caisses()),
-                                                  json::valeurTexte(org(), "devise_reference"), decimales());
+        caisse::comptagesAvecReunions(d.comptages(), d.reunions(), d.caisses()),
+        json::valeurTexte(org(), "devise_reference"), decimales());
     corps()->addWidget(cartesDevises(v.cartes, contenu()));
     sectionFonds(v.fonds);
     sectionCaisses(v.caisses);
@@ -444,7 +452,8 @@ void CaissePage::sectionFonds(const QList<caisse::LigneFonds> &lignes)
 {
     corps()->addWidget(intertitreCaisse(QStringLiteral("Fonds"), contenu()));
     if (lignes.isEmpty())
-        corps()->addWidget(etiquette(QStringLiteral("Aucun fonds défini."), 1.0, QFont::Normal, theme::gris(), contenu()));
+        corps()->addWidget(
+            etiquette(QStringLiteral("Aucun fonds défini."), 1.0, QFont::Normal, theme::gris(), contenu()));
     for (const caisse::LigneFonds &f : lignes) {
         auto *w = new QWidget(contenu());
         w->setObjectName(QStringLiteral("fonds_") + f.id);
@@ -459,7 +468,8 @@ void CaissePage::sectionCaisses(const QList<caisse::LigneCaisse> &lignes)
 {
     corps()->addWidget(intertitreCaisse(QStringLiteral("Caisses"), contenu()));
     if (lignes.isEmpty())
-        corps()->addWidget(etiquette(QStringLiteral("Aucune caisse définie."), 1.0, QFont::Normal, theme::gris(), contenu()));
+        corps()->addWidget(
+            etiquette(QStringLiteral("Aucune caisse définie."), 1.0, QFont::Normal, theme::gris(), contenu()));
     for (const caisse::LigneCaisse &c : lignes) {
         auto *carte = new ui::Carte(contenu());
         carte->setObjectName(QStringLiteral("caisse_") + c.id);
@@ -500,7 +510,8 @@ void CaissePage::sectionDepenses(const QList<caisse::LigneDepense> &lignes)
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
     m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Interactive);
-    m_table->setColumnWidth(1, m_table->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 · pendant une réunion")) + 16);
+    m_table->setColumnWidth(
+        1, m_table->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 · pendant une réunion")) + 16);
     m_table->setColumnWidth(2, m_table->fontMetrics().horizontalAdvance(QStringLiteral("− 000 000 000,00 XXX")) + 16);
     // At most some fifteen rows before the table scrolls on its own.
     const int hauteurLigne = m_table->verticalHeader()->defaultSectionSize();
@@ -559,7 +570,8 @@ QMenu *CaissePage::menu()
     m->setMaximumWidth(std::max(200, window()->width() - 16));
     m->addAction(QStringLiteral("Transfert entre fonds"), this, [this]() { transfert(false); });
     m->addAction(QStringLiteral("Transfert entre caisses"), this, [this]() { transfert(true); });
-    m->addAction(QStringLiteral("Ajouter une caisse (espèces, banque, Mobile Money)"), this, [this]() { ajouterCaisse(); });
+    m->addAction(
+        QStringLiteral("Ajouter une caisse (espèces, banque, Mobile Money)"), this, [this]() { ajouterCaisse(); });
     m->addAction(QStringLiteral("Rapprochement Mobile Money et banque"), this, [this]() { ouvrirRapprochement(); });
     return m;
 }
@@ -599,7 +611,8 @@ QCoro::Task<> CaissePage::ouvrirComptage(QString caisseId)
     QPointer<CaissePage> garde(this);
     Json o = org();
     o["caisse_id"] = u8(caisseId);
-    auto attente = navigateur()->pousser(registre::creer(QStringLiteral("ComptagePage"), o, QStringLiteral("Contrôle de caisse")));
+    auto attente =
+        navigateur()->pousser(registre::creer(QStringLiteral("ComptagePage"), o, QStringLiteral("Contrôle de caisse")));
     co_await std::move(attente);
     if (garde)
         recharger();
@@ -608,8 +621,8 @@ QCoro::Task<> CaissePage::ouvrirComptage(QString caisseId)
 QCoro::Task<> CaissePage::ouvrirRapprochement()
 {
     QPointer<CaissePage> garde(this);
-    auto attente = navigateur()->pousser(
-        registre::creer(QStringLiteral("RapprochementPage"), org(), QStringLiteral("Rapprochement Mobile Money et banque")));
+    auto attente = navigateur()->pousser(registre::creer(
+        QStringLiteral("RapprochementPage"), org(), QStringLiteral("Rapprochement Mobile Money et banque")));
     co_await std::move(attente);
     if (garde)
         recharger();
@@ -636,8 +649,8 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
     s.devise = reference;
     if (entreCaisses)
         caisse::majCanal(s.paiement, candidats, s.source, s.destination);
-    const QStringList devisesChoix =
-        caisse::devisesTransfert(devisesChargees() ? &devises() : nullptr, reference, caisse::calculerCaisse(d.mouvements(), dec));
+    const QStringList devisesChoix = caisse::devisesTransfert(
+        devisesChargees() ? &devises() : nullptr, reference, caisse::calculerCaisse(d.mouvements(), dec));
 
     QPointer<CaissePage> garde(this);
     const ChampsTransfert f = dialogueTransfert(this, s, candidats, devisesChoix, dec);
@@ -673,13 +686,14 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
     if (!garde || !suite)
         co_return;
     // The proof ahead of the two rows, all in one write.
-    const Json ops = s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
+    const Json ops =
+        s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
     auto action = empiler(ops, {}, QStringLiteral("Transfert enregistré (deux mouvements liés)."));
     co_await std::move(action);
 }
 
 QCoro::Task<bool> CaissePage::confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
-                                                       const caisse::DecisionTransfert &decision, int decimales, Json &sortie)
+    const caisse::DecisionTransfert &decision, int decimales, Json &sortie)
 {
     QPointer<CaissePage> garde(this);
     // Beyond what the source box or fund holds, only once the person

@@ -53,7 +53,7 @@ private:
     // Asks before money leaves beyond what its box or fund holds; false
     // when the person declines (the answer is noted in the source row).
     QCoro::Task<bool> confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
-                                               const caisse::DecisionTransfert &decision, int decimales, Json &sortie);
+        const caisse::DecisionTransfert &decision, int decimales, Json &sortie);
 
     QToolButton *m_boutonMenu = nullptr;
     ui::BoutonFlottant *m_depense = nullptr;

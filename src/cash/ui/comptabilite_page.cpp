@@ -48,7 +48,6 @@
 #include <functional>
 #include <vector>
 
-
 namespace {
 
 using FabriqueRangee = std::function<compta_vue::Rangee(int)>;
@@ -56,14 +55,10 @@ using FabriqueRangee = std::function<compta_vue::Rangee(int)>;
 QColor couleurRangee(compta_vue::Teinte t)
 {
     switch (t) {
-    case compta_vue::Teinte::Em:
-        return theme::em();
-    case compta_vue::Teinte::Bord:
-        return theme::bord();
-    case compta_vue::Teinte::Gris:
-        return theme::gris();
-    case compta_vue::Teinte::Normale:
-        break;
+    case compta_vue::Teinte::Em: return theme::em();
+    case compta_vue::Teinte::Bord: return theme::bord();
+    case compta_vue::Teinte::Gris: return theme::gris();
+    case compta_vue::Teinte::Normale: break;
     }
     return theme::texte();
 }
@@ -96,8 +91,7 @@ class DelegueRangees : public QStyledItemDelegate
 public:
     DelegueRangees(QList<int> flex, double taille, QObject *parent)
         : QStyledItemDelegate(parent), m_flex(std::move(flex)), m_taille(taille)
-    {
-    }
+    {}
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -117,7 +111,8 @@ public:
         p->setPen(couleurRangee(r.teinte));
         const QFontMetrics fm(f);
         if (r.titre) {
-            p->drawText(zone, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(r.cellules.join(QString()), Qt::ElideRight, zone.width()));
+            p->drawText(zone, Qt::AlignLeft | Qt::AlignVCenter,
+                fm.elidedText(r.cellules.join(QString()), Qt::ElideRight, zone.width()));
             p->restore();
             return;
         }
@@ -134,10 +129,7 @@ public:
         }
         p->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return {100, hauteur()};
-    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {100, hauteur()}; }
     int hauteur() const { return QFontMetrics(ui::police(m_taille)).height() + 10; }
 
 private:
@@ -148,8 +140,8 @@ private:
 
 // A list of statement rows: as tall as its rows up to maximum (0: no limit
 // but a widget's own), scrolling its own rows beyond.
-QListView *listeRangees(const QString &nom, int n, FabriqueRangee f, QList<int> flex, double taille, QWidget *parent,
-                        int maximum = 0)
+QListView *listeRangees(
+    const QString &nom, int n, FabriqueRangee f, QList<int> flex, double taille, QWidget *parent, int maximum = 0)
 {
     auto *v = new QListView(parent);
     v->setObjectName(nom);
@@ -179,11 +171,12 @@ QListView *listeRangees(const QString &nom, int n, FabriqueRangee f, QList<int> 
     return v;
 }
 
-QListView *listeFixe(const QString &nom, QList<compta_vue::Rangee> rangees, QList<int> flex, double taille, QWidget *parent)
+QListView *listeFixe(
+    const QString &nom, QList<compta_vue::Rangee> rangees, QList<int> flex, double taille, QWidget *parent)
 {
     const int n = int(rangees.size());
-    return listeRangees(nom, n, [rangees = std::move(rangees)](int i) { return rangees.value(i); }, std::move(flex), taille,
-                        parent);
+    return listeRangees(
+        nom, n, [rangees = std::move(rangees)](int i) { return rangees.value(i); }, std::move(flex), taille, parent);
 }
 
 const QList<int> kFlexDefaut = {2, 6, 3};
@@ -230,8 +223,8 @@ QWidget *controle(const compta_vue::Controle &c, QWidget *parent)
     auto *h = new QHBoxLayout(carteControle);
     h->setContentsMargins(12, 8, 12, 8);
     auto *icone = new QLabel(carteControle);
-    icone->setPixmap(ui::imageIcone(c.ok ? QStringLiteral("check_circle") : QStringLiteral("error"),
-                                    c.ok ? theme::em() : theme::bord(), 20));
+    icone->setPixmap(ui::imageIcone(
+        c.ok ? QStringLiteral("check_circle") : QStringLiteral("error"), c.ok ? theme::em() : theme::bord(), 20));
     h->addWidget(icone, 0, Qt::AlignTop);
     auto *t = pages_org::etiquette(c.texte, 1.0, QFont::Normal, theme::texte(), carteControle);
     t->setObjectName(QStringLiteral("texteControle"));
@@ -309,7 +302,7 @@ ComptabilitePage::ComptabilitePage(Json org, QWidget *parent)
     m_du = QDate(auj.year(), 1, 1);
     m_au = auj;
     QToolButton *pdf = barre()->ajouterAction(ui::icone(QStringLiteral("picture_as_pdf"), Qt::white),
-                                              QStringLiteral("PDF / Excel"), [this]() { exporter(); });
+        QStringLiteral("PDF / Excel"), [this]() { exporter(); });
     pdf->setObjectName(QStringLiteral("exporter"));
     m_actualiser = barre()->ajouterActualisation([this]() { actualiser(); });
     m_actualiser->setObjectName(QStringLiteral("actualiser"));
@@ -384,8 +377,9 @@ void ComptabilitePage::dessiner()
 
     corps()->addWidget(pucesDevisesPeriodes(c));
 
-    auto *ligne = pages_org::etiquette(compta_vue::libPeriode(m_du, m_au) + QStringLiteral(" · montants en ") + m_devise, kTaille12,
-                            QFont::Normal, theme::gris(), c);
+    auto *ligne =
+        pages_org::etiquette(compta_vue::libPeriode(m_du, m_au) + QStringLiteral(" · montants en ") + m_devise,
+            kTaille12, QFont::Normal, theme::gris(), c);
     ligne->setObjectName(QStringLiteral("lignePeriode"));
     corps()->addWidget(ligne);
 
@@ -473,30 +467,14 @@ void ComptabilitePage::dessinerOnglet()
     v->setContentsMargins(0, 4, 0, 0);
     v->setSpacing(10);
     switch (m_onglet) {
-    case Bilan:
-        ongletBilan();
-        break;
-    case Resultat:
-        ongletResultat();
-        break;
-    case Journal:
-        ongletJournal();
-        break;
-    case GrandLivre:
-        ongletGrandLivre();
-        break;
-    case Balance:
-        ongletBalance();
-        break;
-    case Ecritures:
-        ongletEcritures();
-        break;
-    case Cloture:
-        ongletCloture();
-        break;
-    default:
-        ongletVide();
-        break;
+    case Bilan: ongletBilan(); break;
+    case Resultat: ongletResultat(); break;
+    case Journal: ongletJournal(); break;
+    case GrandLivre: ongletGrandLivre(); break;
+    case Balance: ongletBalance(); break;
+    case Ecritures: ongletEcritures(); break;
+    case Cloture: ongletCloture(); break;
+    default: ongletVide(); break;
     }
     montrerCorps();
 }
@@ -513,25 +491,32 @@ void ComptabilitePage::ongletBilan()
     ui::Carte *actif = carte(b.titreActif, colonnes, &col);
     actif->setObjectName(QStringLiteral("carteActif"));
     if (b.actif.isEmpty())
-        col->addWidget(pages_org::etiquette(QStringLiteral("Rien pour le moment."), 1.0, QFont::Normal, theme::gris(), actif));
+        col->addWidget(
+            pages_org::etiquette(QStringLiteral("Rien pour le moment."), 1.0, QFont::Normal, theme::gris(), actif));
     else
         col->addWidget(listeFixe(QStringLiteral("actif"), b.actif, kFlexDefaut, kTaille13, actif));
-    col->addWidget(listeFixe(QStringLiteral("totalActif"), {separateur(), b.totalActif}, kFlexDefaut, kTaille13, actif));
+    col->addWidget(
+        listeFixe(QStringLiteral("totalActif"), {separateur(), b.totalActif}, kFlexDefaut, kTaille13, actif));
     col->addStretch(1);
     colonnes->ajouter(actif);
 
     ui::Carte *passif = carte(QStringLiteral("PASSIF (ce que le groupe doit, et ses fonds propres)"), colonnes, &col);
     passif->setObjectName(QStringLiteral("cartePassif"));
     col->addWidget(listeFixe(QStringLiteral("passif"), b.passif, kFlexDefaut, kTaille13, passif));
-    col->addWidget(listeFixe(QStringLiteral("totalPassif"), {separateur(), b.totalPassif}, kFlexDefaut, kTaille13, passif));
+    col->addWidget(
+        listeFixe(QStringLiteral("totalPassif"), {separateur(), b.totalPassif}, kFlexDefaut, kTaille13, passif));
     col->addStretch(1);
     colonnes->ajouter(passif);
     v->addWidget(colonnes);
 
-    v->addWidget(note(QStringLiteral("L'épargne (251) et la solidarité (257) appartiennent aux membres : ce sont des dettes du "
-                                     "groupe envers eux. Les crédits aux membres (201) sont un actif : le groupe doit les récupérer."),
-                      c));
-    v->addWidget(note(QStringLiteral("Plan inspiré du SYSCOHADA révisé : à faire relire par un comptable avant tout usage officiel."), c));
+    v->addWidget(
+        note(QStringLiteral(
+                 "L'épargne (251) et la solidarité (257) appartiennent aux membres : ce sont des dettes du "
+                 "groupe envers eux. Les crédits aux membres (201) sont un actif : le groupe doit les récupérer."),
+            c));
+    v->addWidget(note(
+        QStringLiteral("Plan inspiré du SYSCOHADA révisé : à faire relire par un comptable avant tout usage officiel."),
+        c));
 }
 
 void ComptabilitePage::ongletResultat()
@@ -544,19 +529,23 @@ void ComptabilitePage::ongletResultat()
     ui::Carte *produits = carte(QStringLiteral("Produits (ce que le groupe a gagné)"), colonnes, &col);
     produits->setObjectName(QStringLiteral("carteProduits"));
     if (r.produits.isEmpty())
-        col->addWidget(pages_org::etiquette(QStringLiteral("Aucun produit sur la période."), 1.0, QFont::Normal, theme::gris(), produits));
+        col->addWidget(pages_org::etiquette(
+            QStringLiteral("Aucun produit sur la période."), 1.0, QFont::Normal, theme::gris(), produits));
     else
         col->addWidget(listeFixe(QStringLiteral("produits"), r.produits, kFlexDefaut, kTaille13, produits));
-    col->addWidget(listeFixe(QStringLiteral("totalProduits"), {separateur(), r.totalProduits}, kFlexDefaut, kTaille13, produits));
+    col->addWidget(
+        listeFixe(QStringLiteral("totalProduits"), {separateur(), r.totalProduits}, kFlexDefaut, kTaille13, produits));
     col->addStretch(1);
     colonnes->ajouter(produits);
     ui::Carte *charges = carte(QStringLiteral("Charges (ce que le groupe a dépensé)"), colonnes, &col);
     charges->setObjectName(QStringLiteral("carteCharges"));
     if (r.charges.isEmpty())
-        col->addWidget(pages_org::etiquette(QStringLiteral("Aucune charge sur la période."), 1.0, QFont::Normal, theme::gris(), charges));
+        col->addWidget(pages_org::etiquette(
+            QStringLiteral("Aucune charge sur la période."), 1.0, QFont::Normal, theme::gris(), charges));
     else
         col->addWidget(listeFixe(QStringLiteral("charges"), r.charges, kFlexDefaut, kTaille13, charges));
-    col->addWidget(listeFixe(QStringLiteral("totalCharges"), {separateur(), r.totalCharges}, kFlexDefaut, kTaille13, charges));
+    col->addWidget(
+        listeFixe(QStringLiteral("totalCharges"), {separateur(), r.totalCharges}, kFlexDefaut, kTaille13, charges));
     col->addStretch(1);
     colonnes->ajouter(charges);
     v->addWidget(colonnes);
@@ -573,9 +562,10 @@ void ComptabilitePage::ongletResultat()
     l->setContentsMargins(14, 8, 14, 8);
     l->addWidget(listeFixe(QStringLiteral("resultat"), {r.resultat}, kFlexDefaut, 1.15, carteResultat));
     v->addWidget(carteResultat);
-    v->addWidget(note(QStringLiteral("Les dépenses de solidarité (aides aux membres) diminuent le fonds de solidarité (257) : ce ne "
-                                     "sont pas des charges du groupe."),
-                      c));
+    v->addWidget(note(
+        QStringLiteral("Les dépenses de solidarité (aides aux membres) diminuent le fonds de solidarité (257) : ce ne "
+                       "sont pas des charges du groupe."),
+        c));
 }
 
 void ComptabilitePage::ongletJournal()
@@ -591,13 +581,15 @@ void ComptabilitePage::ongletJournal()
         v->addWidget(centre(QStringLiteral("Aucune écriture sur la période."), c));
         return;
     }
-    auto *intro = pages_org::etiquette(compta_vue::introJournal(positions->size()), kTaille12, QFont::Normal, theme::gris(), c);
+    auto *intro =
+        pages_org::etiquette(compta_vue::introJournal(positions->size()), kTaille12, QFont::Normal, theme::gris(), c);
     intro->setObjectName(QStringLiteral("introJournal"));
     v->addWidget(intro);
     v->addWidget(listeFixe(QStringLiteral("enteteJournal"),
-                           {compta_vue::Rangee{{QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Débit"), QStringLiteral("Crédit")},
-                                   compta_vue::Teinte::Normale, true}},
-                           kFlexLignes, kTaille12, c));
+        {compta_vue::Rangee{
+            {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Débit"), QStringLiteral("Crédit")},
+            compta_vue::Teinte::Normale, true}},
+        kFlexLignes, kTaille12, c));
     // Row i: the heading of an entry, or one of its lines.
     auto debuts = std::make_shared<std::vector<int>>();
     debuts->reserve(size_t(positions->size()));
@@ -615,8 +607,9 @@ void ComptabilitePage::ongletJournal()
         if (k == 0)
             return compta_vue::Rangee{{compta_vue::enteteEcriture(e)}, compta_vue::Teinte::Normale, true, true};
         const LigneEcriture &l = e.lignes[k - 1];
-        return compta_vue::Rangee{{l.compte, plan.libelle(l.compte), l.debit >= 1 ? compta_vue::mt(l.debit, decimales) : QString(),
-                       l.credit >= 1 ? compta_vue::mt(l.credit, decimales) : QString()}};
+        return compta_vue::Rangee{
+            {l.compte, plan.libelle(l.compte), l.debit >= 1 ? compta_vue::mt(l.debit, decimales) : QString(),
+                l.credit >= 1 ? compta_vue::mt(l.credit, decimales) : QString()}};
     };
     // As tall as its rows: the page's own bar scrolls it (a list scrolling
     // inside the scrolling page showed a bar inside a bar).
@@ -627,8 +620,8 @@ void ComptabilitePage::ongletGrandLivre()
 {
     QWidget *c = m_corpsOnglet;
     auto *v = static_cast<QVBoxLayout *>(c->layout());
-    const auto livre =
-        std::make_shared<const compta_vue::VueLivre>(compta_vue::grandLivre(m_ecrituresDevise, m_devise, m_plan, m_compteLivre, m_du, m_au));
+    const auto livre = std::make_shared<const compta_vue::VueLivre>(
+        compta_vue::grandLivre(m_ecrituresDevise, m_devise, m_plan, m_compteLivre, m_du, m_au));
     if (livre->comptes.isEmpty()) {
         v->addSpacing(24);
         v->addWidget(centre(QStringLiteral("Aucun compte mouvementé."), c));
@@ -647,20 +640,27 @@ void ComptabilitePage::ongletGrandLivre()
 
     const int dec = m_decimales;
     v->addWidget(listeFixe(QStringLiteral("ouvertureLivre"),
-                           {compta_vue::Rangee{{QString(), QStringLiteral("Solde au début de la période"), compta_vue::sens(livre->ouverture, dec)},
-                                   compta_vue::Teinte::Normale, true},
-                            separateur(),
-                            compta_vue::Rangee{{QStringLiteral("Date"), QStringLiteral("Libellé"), QStringLiteral("Mouvement"), QStringLiteral("Solde")},
-                                   compta_vue::Teinte::Normale, true}},
-                           kFlexLivre, kTaille12, c));
+        {compta_vue::Rangee{
+             {QString(), QStringLiteral("Solde au début de la période"), compta_vue::sens(livre->ouverture, dec)},
+             compta_vue::Teinte::Normale, true},
+            separateur(),
+            compta_vue::Rangee{{QStringLiteral("Date"), QStringLiteral("Libellé"), QStringLiteral("Mouvement"),
+                                   QStringLiteral("Solde")},
+                compta_vue::Teinte::Normale, true}},
+        kFlexLivre, kTaille12, c));
     v->addWidget(listeRangees(
         QStringLiteral("lignesLivre"), int(livre->lignes.size()),
         [livre, dec](int i) { return compta_vue::rangeeLivre(livre->lignes[i], dec); }, kFlexLivre, kTaille12, c));
     v->addWidget(listeFixe(QStringLiteral("clotureLivre"),
-                           {separateur(), compta_vue::Rangee{{QString(), QStringLiteral("Solde à la fin de la période"), compta_vue::sens(livre->cloture, dec)},
-                                                 compta_vue::Teinte::Normale, true}},
-                           kFlexLivre, kTaille12, c));
-    v->addWidget(note(QStringLiteral("D : solde débiteur · C : solde créditeur. Pour une caisse, un solde débiteur est l'argent présent."), c));
+        {separateur(),
+            compta_vue::Rangee{
+                {QString(), QStringLiteral("Solde à la fin de la période"), compta_vue::sens(livre->cloture, dec)},
+                compta_vue::Teinte::Normale, true}},
+        kFlexLivre, kTaille12, c));
+    v->addWidget(
+        note(QStringLiteral(
+                 "D : solde débiteur · C : solde créditeur. Pour une caisse, un solde débiteur est l'argent présent."),
+            c));
 }
 
 void ComptabilitePage::ongletBalance()
@@ -674,14 +674,17 @@ void ComptabilitePage::ongletBalance()
     col->setContentsMargins(14, 10, 14, 10);
     col->setSpacing(0);
     col->addWidget(listeFixe(QStringLiteral("enteteBalance"),
-                             {compta_vue::Rangee{{QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Débit"), QStringLiteral("Crédit")},
-                                     compta_vue::Teinte::Normale, true}},
-                             kFlexLignes, kTaille12, carteBalance));
+        {compta_vue::Rangee{
+            {QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Débit"), QStringLiteral("Crédit")},
+            compta_vue::Teinte::Normale, true}},
+        kFlexLignes, kTaille12, carteBalance));
     if (b.vide)
-        col->addWidget(pages_org::etiquette(QStringLiteral("Aucun mouvement sur la période."), 1.0, QFont::Normal, theme::gris(), carteBalance));
+        col->addWidget(pages_org::etiquette(
+            QStringLiteral("Aucun mouvement sur la période."), 1.0, QFont::Normal, theme::gris(), carteBalance));
     else
         col->addWidget(listeFixe(QStringLiteral("balance"), b.rangees, kFlexLignes, kTaille12, carteBalance));
-    col->addWidget(listeFixe(QStringLiteral("totauxBalance"), {separateur(), b.totaux}, kFlexLignes, kTaille12, carteBalance));
+    col->addWidget(
+        listeFixe(QStringLiteral("totauxBalance"), {separateur(), b.totaux}, kFlexLignes, kTaille12, carteBalance));
     v->addWidget(carteBalance);
 }
 
@@ -690,9 +693,10 @@ void ComptabilitePage::ongletEcritures()
     QWidget *c = m_corpsOnglet;
     auto *v = static_cast<QVBoxLayout *>(c->layout());
     v->addWidget(pages_org::etiquette(
-        QStringLiteral("Écritures manuelles : soldes d'ouverture (ce que le groupe avait avant Nuvra), répartition du bénéfice, "
-                       "frais bancaires, corrections. Toujours équilibrées. Elles ne se modifient jamais : pour corriger, on "
-                       "contre-passe."),
+        QStringLiteral(
+            "Écritures manuelles : soldes d'ouverture (ce que le groupe avait avant Nuvra), répartition du bénéfice, "
+            "frais bancaires, corrections. Toujours équilibrées. Elles ne se modifient jamais : pour corriger, on "
+            "contre-passe."),
         kTaille12, QFont::Normal, theme::gris(), c));
     const Json &ecr = donnees().ecritures();
     m_manuelles = ecriture_manuelle::ecrituresDevise(ecr, m_devise);
@@ -703,8 +707,8 @@ void ComptabilitePage::ongletEcritures()
             m_derivees.insert(m_ecrituresDevise[i].id, i);
     m_cartesConstruites = 0;
     if (m_manuelles.isEmpty()) {
-        auto *vide = pages_org::etiquette(QStringLiteral("Aucune écriture manuelle en ") + m_devise + u'.', 1.0, QFont::Normal,
-                                          theme::gris(), c);
+        auto *vide = pages_org::etiquette(
+            QStringLiteral("Aucune écriture manuelle en ") + m_devise + u'.', 1.0, QFont::Normal, theme::gris(), c);
         vide->setObjectName(QStringLiteral("vide"));
         v->addWidget(vide);
     }
@@ -738,7 +742,8 @@ QWidget *ComptabilitePage::carteEcriture(const Json &r)
     auto *col = new QVBoxLayout(carteEcriture);
     col->setContentsMargins(14, 10, 14, 10);
     col->setSpacing(2);
-    QString titre = credits::dateFr(json::valeurTexte(r, "date_ecriture")) + QStringLiteral(" · ") + json::valeurTexte(r, "libelle");
+    QString titre = credits::dateFr(json::valeurTexte(r, "date_ecriture")) + QStringLiteral(" · ")
+        + json::valeurTexte(r, "libelle");
     if (const QString piece = json::valeurTexte(r, "piece"); !piece.isEmpty())
         titre += QStringLiteral(" · pièce ") + piece;
     auto *t = pages_org::etiquette(titre, 0.96, QFont::DemiBold, theme::texte(), carteEcriture);
@@ -755,8 +760,8 @@ QWidget *ComptabilitePage::carteEcriture(const Json &r)
     if (inverse)
         petit(QStringLiteral("Contre-passation d'une écriture précédente"), theme::gris(), "inverse");
     if (const Ecriture *e = m_derivees.contains(id) ? &m_ecrituresDevise[m_derivees.value(id)] : nullptr)
-        col->addWidget(listeFixe(QStringLiteral("lignes"), compta_vue::lignesEcriture(*e, m_plan, m_decimales), kFlexLignes,
-                                 kTaille12, carteEcriture));
+        col->addWidget(listeFixe(QStringLiteral("lignes"), compta_vue::lignesEcriture(*e, m_plan, m_decimales),
+            kFlexLignes, kTaille12, carteEcriture));
     if (m_inverses.contains(id)) {
         petit(QStringLiteral("Contre-passée (annulée par une écriture inverse)"), theme::bord(), "contrePassee");
     } else if (!inverse && equipe::peut(org(), QStringLiteral("caisse"))) {
@@ -774,8 +779,7 @@ QCoro::Task<> ComptabilitePage::nouvelleEcriture()
     if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
         co_return;
     QPointer<ComptabilitePage> garde(this);
-    const QVariant r =
-        co_await navigateur()->pousser(new EcritureManuellePage(org(), m_devise, m_decimales, m_plan));
+    const QVariant r = co_await navigateur()->pousser(new EcritureManuellePage(org(), m_devise, m_decimales, m_plan));
     if (garde && r.toBool())
         recharger();
 }
@@ -791,9 +795,9 @@ QCoro::Task<> ComptabilitePage::contrePasser(Json ecriture)
     QPointer<ComptabilitePage> garde(this);
     const QString id = json::valeurTexte(ecriture, "id");
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Contre-passer ?"),
-                                     QStringLiteral("Une écriture inverse, datée d'aujourd'hui, annule « ")
-                                         + json::valeurTexte(ecriture, "libelle") + QStringLiteral(" ». Les deux restent dans le journal."),
-                                     QStringLiteral("Contre-passer"), QStringLiteral("Non"));
+        QStringLiteral("Une écriture inverse, datée d'aujourd'hui, annule « ") + json::valeurTexte(ecriture, "libelle")
+            + QStringLiteral(" ». Les deux restent dans le journal."),
+        QStringLiteral("Contre-passer"), QStringLiteral("Non"));
     d->setObjectName(QStringLiteral("dialogueContrePasser"));
     const int reponse = co_await ui::attendre(d);
     if (!garde)
@@ -825,7 +829,8 @@ QCoro::Task<> ComptabilitePage::contrePasser(Json ecriture)
         co_return;
     }
     Json ligne = ecriture_manuelle::contrePassation(horsligne::nouvelId(), orgId(), ecriture, aujourdhui);
-    auto t = empiler(operations::ecriture(orgId(), std::move(ligne)), QString(), QStringLiteral("Contre-passation enregistrée."));
+    auto t = empiler(
+        operations::ecriture(orgId(), std::move(ligne)), QString(), QStringLiteral("Contre-passation enregistrée."));
     co_await std::move(t);
     if (garde)
         m_contrePassage = false;
@@ -850,8 +855,9 @@ void ComptabilitePage::ongletCloture()
     titre->setObjectName(QStringLiteral("titreCloture"));
     textes->addWidget(titre);
     textes->addWidget(pages_org::etiquette(
-        QStringLiteral("Après la clôture, plus aucune opération, réunion, annulation ou écriture ne peut être datée dans la période. "
-                       "Les chiffres déjà remis (bailleurs, assemblée, comptable) ne bougent plus."),
+        QStringLiteral(
+            "Après la clôture, plus aucune opération, réunion, annulation ou écriture ne peut être datée dans la période. "
+            "Les chiffres déjà remis (bailleurs, assemblée, comptable) ne bougent plus."),
         kTaille12, QFont::Normal, theme::gris(), entete));
     h->addLayout(textes, 1);
     v->addWidget(entete);
@@ -874,9 +880,10 @@ void ComptabilitePage::ongletCloture()
         v->addWidget(b, 0, Qt::AlignLeft);
     }
     if (!peut)
-        v->addWidget(note(QStringLiteral("Seuls le propriétaire, le président ou le trésorier clôturent une période ; seul le "
-                                         "propriétaire la rouvre."),
-                          c));
+        v->addWidget(
+            note(QStringLiteral("Seuls le propriétaire, le président ou le trésorier clôturent une période ; seul le "
+                                "propriétaire la rouvre."),
+                c));
     v->addSpacing(8);
     const QList<cloture_periode::LigneHistorique> historique =
         cloture_periode::historique(donnees().clotures(), donnees().noms());
@@ -889,7 +896,7 @@ void ComptabilitePage::ongletCloture()
             r->setContentsMargins(0, 2, 0, 2);
             auto *i = new QLabel(ligne);
             i->setPixmap(ui::imageIcone(l.cloture ? QStringLiteral("lock") : QStringLiteral("lock_open"),
-                                        l.cloture ? theme::em() : theme::couleurAttention(), 20));
+                l.cloture ? theme::em() : theme::couleurAttention(), 20));
             r->addWidget(i, 0, Qt::AlignTop);
             auto *col = new QVBoxLayout();
             col->setSpacing(0);
@@ -933,20 +940,20 @@ QCoro::Task<> ComptabilitePage::cloturer()
         appli::msg(this, *refus);
         co_return;
     }
-    auto choix = ui::choisirDate(this, QStringLiteral("Clôturer jusqu'au (inclus)"), premier, auj,
-                                 cloture_periode::jourPropose(premier, auj));
+    auto choix = ui::choisirDate(
+        this, QStringLiteral("Clôturer jusqu'au (inclus)"), premier, auj, cloture_periode::jourPropose(premier, auj));
     const std::optional<QDate> jour = co_await std::move(choix);
     if (!garde || !jour)
         co_return;
     const qsizetype n = comptabilite::ecrituresDesequilibrees(m_toutes).size();
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Clôturer jusqu'au ") + credits::dateFr(credits::jour(*jour)) + QStringLiteral(" ?"),
-                                     conseilCloture(),
-                                     QStringLiteral("Clôturer"));
+    auto *d = new ui::DialogueSaisie(this,
+        QStringLiteral("Clôturer jusqu'au ") + credits::dateFr(credits::jour(*jour)) + QStringLiteral(" ?"),
+        conseilCloture(), QStringLiteral("Clôturer"));
     d->setObjectName(QStringLiteral("dialogueCloture"));
     if (n > 0)
-        d->corps()->addWidget(pages_org::etiquette(QStringLiteral("Attention : ") + QString::number(n)
-                                                       + QStringLiteral(" écriture(s) déséquilibrée(s)."),
-                                                   1.0, QFont::Normal, theme::bord(), d));
+        d->corps()->addWidget(pages_org::etiquette(
+            QStringLiteral("Attention : ") + QString::number(n) + QStringLiteral(" écriture(s) déséquilibrée(s)."), 1.0,
+            QFont::Normal, theme::bord(), d));
     QLineEdit *note = d->ajouterChamp(QStringLiteral("Note (facultatif), ex. « Exercice 2026 »"));
     note->setObjectName(QStringLiteral("note"));
     const int r = co_await ui::attendre(d);
@@ -960,7 +967,8 @@ QCoro::Task<> ComptabilitePage::cloturer()
     parametres["p_org"] = u8(orgId());
     parametres["p_jusqu_au"] = u8(credits::jour(*jour));
     parametres["p_motif"] = u8(motif);
-    const QString succes = QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(*jour)) + QLatin1Char('.');
+    const QString succes =
+        QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(*jour)) + QLatin1Char('.');
     co_await appelCloture(QStringLiteral("cloturer_periode"), std::move(parametres), succes);
 }
 
@@ -971,9 +979,9 @@ QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
     QPointer<ComptabilitePage> garde(this);
     const std::optional<QDate> dernier = cloture_periode::dernierJourGarde(cloture);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Rouvrir une période"),
-                                     QStringLiteral("Clôturé aujourd'hui jusqu'au ") + credits::dateFr(credits::jour(cloture))
-                                         + QStringLiteral(". La réouverture reste dans l'historique, avec ton motif."),
-                                     QStringLiteral("Rouvrir"));
+        QStringLiteral("Clôturé aujourd'hui jusqu'au ") + credits::dateFr(credits::jour(cloture))
+            + QStringLiteral(". La réouverture reste dans l'historique, avec ton motif."),
+        QStringLiteral("Rouvrir"));
     d->setObjectName(QStringLiteral("dialogueReouverture"));
     // The day kept closed: none reopens everything. Before 1 January 2015
     // no day exists, and only the complete reopening is offered.
@@ -987,7 +995,8 @@ QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
         const QDate fin = *dernier;
         connect(choixJour, &QPushButton::clicked, d, [d, choixJour, garder, fin]() {
             QPointer<QPushButton> bouton(choixJour);
-            [](QWidget *parent, QPointer<QPushButton> b, std::shared_ptr<std::optional<QDate>> g, QDate f) -> QCoro::Task<> {
+            [](QWidget *parent, QPointer<QPushButton> b, std::shared_ptr<std::optional<QDate>> g,
+                QDate f) -> QCoro::Task<> {
                 auto t = ui::choisirDate(parent, QStringLiteral("Garder clôturé jusqu'au"), QDate(2015, 1, 1), f, f);
                 const std::optional<QDate> j = co_await std::move(t);
                 if (!b || !j)
@@ -1014,7 +1023,8 @@ QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
     parametres["p_org"] = u8(orgId());
     parametres["p_jusqu_au"] = *garder ? Json(u8(credits::jour(**garder))) : Json();
     parametres["p_motif"] = u8(texte);
-    co_await appelCloture(QStringLiteral("rouvrir_periode"), std::move(parametres), QStringLiteral("Période rouverte."));
+    co_await appelCloture(
+        QStringLiteral("rouvrir_periode"), std::move(parametres), QStringLiteral("Période rouverte."));
 }
 
 void ComptabilitePage::ongletVide()
@@ -1111,8 +1121,8 @@ QCoro::Task<> ComptabilitePage::exporter()
 {
     if (!estCharge())
         co_return;
-    DocNuvra doc = compta_vue::documentExport(m_etats, m_ecrituresDevise, m_plan, m_devise, m_decimales, m_du, m_au,
-                                              json::texte(org(), "nom"));
+    DocNuvra doc = compta_vue::documentExport(
+        m_etats, m_ecrituresDevise, m_plan, m_devise, m_decimales, m_du, m_au, json::texte(org(), "nom"));
     auto partage = recu::partagerDoc(this, std::move(doc));
     co_await std::move(partage);
 }

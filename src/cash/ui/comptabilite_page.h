@@ -20,7 +20,6 @@
 
 #include <optional>
 
-
 class QProgressBar;
 class QToolButton;
 class QVBoxLayout;

@@ -31,8 +31,8 @@
 
 using pages_org::etiquette;
 
-DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie, bool enReunion, QStringList devises, Json caisses,
-                                 Json bailleurs, std::function<QString()> disponible)
+DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie, bool enReunion, QStringList devises,
+    Json caisses, Json bailleurs, std::function<QString()> disponible)
     : QDialog(parent), m_s(saisie), m_texteDisponible(std::move(disponible))
 {
     setObjectName(QStringLiteral("dialogueDepense"));
@@ -51,7 +51,8 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
         ajouterFinancement(bailleurs, l, interieur);
 
     if (caisses.is_array() && !caisses.empty()) {
-        m_selecteur = new SelecteurPaiement(caisses, m_s.paiement, true, [this]() { actualiser(); }, interieur);
+        m_selecteur = new SelecteurPaiement(
+            caisses, m_s.paiement, true, [this]() { actualiser(); }, interieur);
         l->addWidget(m_selecteur);
     }
 
@@ -158,7 +159,7 @@ void DialogueDepense::ajouterFinancement(const Json &bailleurs, QVBoxLayout *l, 
     ajouter(QStringLiteral("Caisse du groupe"), std::nullopt, QStringLiteral("financeGroupe"));
     for (const Json &b : bailleurs)
         ajouter(QStringLiteral("Fonds · ") + json::valeurTexte(b, "nom"), json::valeurTexte(b, "fonds_id"),
-                QStringLiteral("fonds_") + json::valeurTexte(b, "fonds_id"));
+            QStringLiteral("fonds_") + json::valeurTexte(b, "fonds_id"));
     l->addLayout(fluxFonds);
 }
 
@@ -215,7 +216,9 @@ void DialogueDepense::keyPressEvent(QKeyEvent *e)
 {
     // The arrows move the choice from one motive to the next.
     const int i = m_motifs.indexOf(qobject_cast<ui::Puce *>(focusWidget()));
-    if (i >= 0 && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_Up || e->key() == Qt::Key_Down)) {
+    if (i >= 0
+        && (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_Up
+            || e->key() == Qt::Key_Down)) {
         const int pas = e->key() == Qt::Key_Left || e->key() == Qt::Key_Up ? -1 : 1;
         const int j = int((i + pas + m_motifs.size()) % m_motifs.size());
         m_motifs[j]->setFocus();
@@ -247,8 +250,7 @@ QCoro::Task<> montrerRefus(QWidget *contexte, QString titre, QString texte)
 }
 
 CadreDepense cadreDepense(const Json &org, const std::optional<QString> &reunionId, const SaisieDepense &saisie,
-                          const DecimalesDe &dec, const ParCle<Caisse> &pots, const Json &bailleurs, const Lignes &mv,
-                          const Json &enCours)
+    const DecimalesDe &dec, const ParCle<Caisse> &pots, const Json &bailleurs, const Lignes &mv, const Json &enCours)
 {
     CadreDepense cadre;
     cadre.org = org;
@@ -266,11 +268,12 @@ CadreDepense cadreDepense(const Json &org, const std::optional<QString> &reunion
 // Beyond what the box holds, only once the person confirms it (a late
 // entry of a real expense); the answer goes with its note. False when
 // declined or when the window went away.
-QCoro::Task<bool> confirmerDepasse(QPointer<QWidget> garde, const Lignes &mv, const Json &caisses, const SaisieDepense &saisie,
-                                   double montant, int decimales, Json &ligne)
+QCoro::Task<bool> confirmerDepasse(QPointer<QWidget> garde, const Lignes &mv, const Json &caisses,
+    const SaisieDepense &saisie, double montant, int decimales, Json &ligne)
 {
     if (const std::optional<Montant> m = Montant::depuisValeur(montant, saisie.devise, decimales)) {
-        const moyens::Sortie moyen = sortieMoyens(mv, caisses, saisie.paiement.caisseId, saisie.devise, decimales, m->unites());
+        const moyens::Sortie moyen =
+            sortieMoyens(mv, caisses, saisie.paiement.caisseId, saisie.devise, decimales, m->unites());
         const moyens::Decision question = moyens::decider(moyen);
         if (question.issue == moyens::Issue::Demander) {
             auto reponse = pages::confirmerSortie(garde, question.phrase);
@@ -289,8 +292,7 @@ QCoro::Task<bool> confirmerDepasse(QPointer<QWidget> garde, const Lignes &mv, co
 // Queues the row (or hands it back when the caller records it): the row,
 // or none when nothing was recorded or a validation request took its place.
 QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, const Json &org, const QString &orgId,
-                                                    const SaisieDepense &saisie, const DecisionDepense &decision,
-                                                    const Json &ligne, bool enregistrer)
+    const SaisieDepense &saisie, const DecisionDepense &decision, const Json &ligne, bool enregistrer)
 {
     try {
         if (!enregistrer) {
@@ -306,8 +308,7 @@ QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, con
         // The proof ahead of the movement, or of the validation request that
         // takes its place, in one write.
         auto seuil = validations::demandeSiSeuil(org, ligne, QStringLiteral("depense"),
-                                                 decision.libelleSeuil.isEmpty() ? QStringLiteral("La dépense")
-                                                                                 : decision.libelleSeuil);
+            decision.libelleSeuil.isEmpty() ? QStringLiteral("La dépense") : decision.libelleSeuil);
         const std::optional<Json> demande = co_await std::move(seuil);
         const Json ops =
             saisie.paiement.avecPreuve(orgId, demande ? *demande : operations::mouvements(orgId, Json::array({ligne})));
@@ -315,9 +316,9 @@ QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, con
         co_await std::move(empile);
         if (demande) {
             if (garde) {
-                auto annonce = validations::annoncerDemande(QPointer<QObject>(garde.data()), QStringLiteral("La dépense"),
-                                                            json::nombre(ligne, "montant", 0),
-                                                            json::valeurTexte(ligne, "devise_code"));
+                auto annonce =
+                    validations::annoncerDemande(QPointer<QObject>(garde.data()), QStringLiteral("La dépense"),
+                        json::nombre(ligne, "montant", 0), json::valeurTexte(ligne, "devise_code"));
                 co_await std::move(annonce);
             }
             co_return std::nullopt;
@@ -335,8 +336,8 @@ QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, con
 
 } // namespace
 
-QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, DonneesOrg donnees, std::optional<InfoDevises> devises,
-                                               OptionsDepense options)
+QCoro::Task<std::optional<Json>> saisirDepense(
+    QWidget *contexte, Json org, DonneesOrg donnees, std::optional<InfoDevises> devises, OptionsDepense options)
 {
     QPointer<QWidget> garde(contexte);
     // 1. The right.
@@ -363,13 +364,16 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
     auto disponible = [&]() {
         const int d = dec(saisie.devise);
         if (saisie.fondsId)
-            return ligneDisponible(pots, saisie.devise, d, soldeFondsDepense(mv, enCours, *saisie.fondsId, saisie.devise, d));
+            return ligneDisponible(
+                pots, saisie.devise, d, soldeFondsDepense(mv, enCours, *saisie.fondsId, saisie.devise, d));
         return ligneDisponible(pots, saisie.devise, d);
     };
-    auto *dialogue = new DialogueDepense(garde, saisie, options.reunionId.has_value(), choix, caisses, bailleurs, disponible);
+    auto *dialogue =
+        new DialogueDepense(garde, saisie, options.reunionId.has_value(), choix, caisses, bailleurs, disponible);
     // A refused amount keeps the dialog and what was typed in it.
     dialogue->definirVerification([&saisie, &dec, garde]() {
-        const std::optional<QString> refus = refusMontantDepense(saisie.texteMontant, saisie.devise, dec(saisie.devise));
+        const std::optional<QString> refus =
+            refusMontantDepense(saisie.texteMontant, saisie.devise, dec(saisie.devise));
         if (refus && garde)
             appli::msg(garde, *refus);
         return refus;
@@ -404,7 +408,8 @@ QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, Donn
 
     Json ligne = decision.ligne;
     if (!options.reunionId && options.enregistrer) {
-        auto confirmation = confirmerDepasse(garde, mv, donnees.caisses(), saisie, decision.montant, cadre.decimales, ligne);
+        auto confirmation =
+            confirmerDepasse(garde, mv, donnees.caisses(), saisie, decision.montant, cadre.decimales, ligne);
         const bool suite = co_await std::move(confirmation);
         if (!suite)
             co_return std::nullopt;

@@ -44,8 +44,8 @@ struct OptionsDepense
 // Runs the dialog over contexte's window: the expense row, or none when
 // nothing was recorded or handed back (cancelled, refused, turned into a
 // validation request).
-QCoro::Task<std::optional<Json>> saisirDepense(QWidget *contexte, Json org, DonneesOrg donnees,
-                                               std::optional<InfoDevises> devises, OptionsDepense options = {});
+QCoro::Task<std::optional<Json>> saisirDepense(
+    QWidget *contexte, Json org, DonneesOrg donnees, std::optional<InfoDevises> devises, OptionsDepense options = {});
 
 } // namespace caisse
 
@@ -56,7 +56,7 @@ class DialogueDepense : public QDialog
     Q_OBJECT
 public:
     DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie, bool enReunion, QStringList devises, Json caisses,
-                    Json bailleurs, std::function<QString()> disponible);
+        Json bailleurs, std::function<QString()> disponible);
 
     QLineEdit *champMontant() const { return m_montant; }
     QLineEdit *champNote() const { return m_note; }

@@ -71,7 +71,8 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     auto *champs = new QVBoxLayout();
     m_libelle = ui::ajouterChampEtiquete(champs, QStringLiteral("Libellé"), c);
     m_libelle->setObjectName(QStringLiteral("libelle"));
-    m_piece = ui::ajouterChampEtiquete(champs, QStringLiteral("Pièce justificative (n° de facture, de relevé…) — facultatif"), c);
+    m_piece = ui::ajouterChampEtiquete(
+        champs, QStringLiteral("Pièce justificative (n° de facture, de relevé…) — facultatif"), c);
     m_piece->setObjectName(QStringLiteral("piece"));
     corps()->addLayout(champs);
 
@@ -193,7 +194,8 @@ void EcritureManuellePage::definirDate(const QDate &date)
 QCoro::Task<> EcritureManuellePage::choisirDateSaisie()
 {
     QPointer<EcritureManuellePage> garde(this);
-    auto choix = ui::choisirDate(this, QStringLiteral("Date de l'écriture"), QDate(2015, 1, 1), credits::aujourdhui(), m_date);
+    auto choix =
+        ui::choisirDate(this, QStringLiteral("Date de l'écriture"), QDate(2015, 1, 1), credits::aujourdhui(), m_date);
     const std::optional<QDate> d = co_await std::move(choix);
     if (garde && d)
         definirDate(*d);
@@ -232,8 +234,8 @@ QLineEdit *EcritureManuellePage::champCompte(int i, const QStringList &proposes,
     completeur->setCaseSensitivity(Qt::CaseInsensitive);
     compte->setCompleter(completeur);
     connect(completeur, qOverload<const QString &>(&QCompleter::activated), compte, [compte](const QString &t) {
-        QMetaObject::invokeMethod(compte, [compte, t]() { compte->setText(t.section(QStringLiteral(" · "), 0, 0)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            compte, [compte, t]() { compte->setText(t.section(QStringLiteral(" · "), 0, 0)); }, Qt::QueuedConnection);
     });
     auto *liste = new QToolButton(m_zoneLignes);
     liste->setObjectName(QStringLiteral("choisirCompte_%1").arg(i));
@@ -317,8 +319,8 @@ void EcritureManuellePage::actualiserTotaux()
     m_totaux->setText(ecriture_manuelle::texteTotaux(m_lignes, m_decimales));
     const QColor encre = equilibree ? theme::em() : theme::couleurAttention();
     QColor fond = equilibree ? theme::couleurIvoire() : theme::couleurFondAlerte();
-    m_totaux->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }")
-                                .arg(encre.name(), fond.name()));
+    m_totaux->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }").arg(encre.name(), fond.name()));
     m_ajouter->setEnabled(m_lignes.size() < ecriture_manuelle::kLignesMax);
     m_equilibrer->setVisible(!t.erreur && t.debit != t.credit);
 }
@@ -366,11 +368,10 @@ QCoro::Task<> EcritureManuellePage::enregistrer()
     m_enregistrement = true;
     m_enregistrer->setEnabled(false);
     const QString org = json::texte(m_org, "id");
-    Json ligne = ecriture_manuelle::ligneEcriture(horsligne::nouvelId(), org, m_date, m_devise, m_decimales, m_libelle->text(),
-                                                 m_piece->text(), m_lignes);
-    auto envoi = pages::agir(this, [operation = operations::ecriture(org, std::move(ligne))]() {
-        return Local::empiler(operation);
-    });
+    Json ligne = ecriture_manuelle::ligneEcriture(
+        horsligne::nouvelId(), org, m_date, m_devise, m_decimales, m_libelle->text(), m_piece->text(), m_lignes);
+    auto envoi = pages::agir(
+        this, [operation = operations::ecriture(org, std::move(ligne))]() { return Local::empiler(operation); });
     const bool empilee = co_await std::move(envoi);
     if (!garde)
         co_return;

@@ -60,7 +60,7 @@ private:
     QString m_modele = QStringLiteral("libre");
     QDate m_date;
     QList<ecriture_manuelle::_LigneSaisie> m_lignes;
-    bool m_garde = false;         // a save is being checked or queued
+    bool m_garde = false; // a save is being checked or queued
     bool m_enregistrement = false; // the saving flag
 
     QLineEdit *m_libelle = nullptr;

@@ -68,9 +68,8 @@ JournalPage::JournalPage(Json org, QWidget *parent)
     // Loaded when it opens and after each request, decision or refresh: a
     // sync run does not redraw it under the reader.
     : PageOrg(std::move(org), QStringLiteral("Journal des opérations"),
-              Options{.devises = true, .suivreSynchro = false}, parent)
-{
-}
+        Options{.devises = true, .suivreSynchro = false}, parent)
+{}
 
 bool JournalPage::autreValideur(const DonneesOrg &d) const
 {
@@ -111,9 +110,9 @@ void JournalPage::dessiner()
     puce(QStringLiteral("annulees"), journal::puceAnnulees(m_vue));
     corps()->addLayout(puces);
     corps()->addWidget(ui::texte(ui::Role::Note,
-                                 QStringLiteral("Touche une opération pour voir son détail ou demander son annulation. Rien "
-                                                "n'est jamais effacé."),
-                                 contenu()));
+        QStringLiteral("Touche une opération pour voir son détail ou demander son annulation. Rien "
+                       "n'est jamais effacé."),
+        contenu()));
     if (m_lignes.empty()) {
         auto *vide = ui::texte(ui::Role::Note, QStringLiteral("Rien à afficher."), contenu());
         vide->setObjectName(QStringLiteral("vide"));
@@ -170,9 +169,9 @@ QVBoxLayout *JournalPage::colonneOperation(const Json &l, bool annulee, bool enA
     col->setSpacing(2);
     const QString devise = json::valeurTexte(l, "devise_code");
     const int dec = devisesChargees() ? devises().decimalesDe(devise) : 2;
-    auto *titre = etiquette(journal::_libelle(l) + QStringLiteral(" · ") + credits::fmtd(json::nombre(l, "montant"), dec) + u' '
-                                + devise,
-                            1.0, QFont::Medium, annulee ? theme::bord() : theme::texte(), c);
+    auto *titre = etiquette(
+        journal::_libelle(l) + QStringLiteral(" · ") + credits::fmtd(json::nombre(l, "montant"), dec) + u' ' + devise,
+        1.0, QFont::Medium, annulee ? theme::bord() : theme::texte(), c);
     titre->setObjectName(QStringLiteral("titre"));
     if (annulee) {
         QFont f = titre->font();
@@ -180,16 +179,17 @@ QVBoxLayout *JournalPage::colonneOperation(const Json &l, bool annulee, bool enA
         titre->setFont(f);
     }
     col->addWidget(titre);
-    col->addWidget(ui::texte(ui::Role::PetiteNote,
-                             journal::secondeLigne(l, donnees().noms(), moi, donnees().membres()), c));
+    col->addWidget(
+        ui::texte(ui::Role::PetiteNote, journal::secondeLigne(l, donnees().noms(), moi, donnees().membres()), c));
     const QString motif = json::valeurTexte(journal::_det(l), "motif");
     if (demande && !motif.isEmpty())
         col->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Motif : ") + motif, c, theme::bord()));
     if (annulee)
-        col->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Annulée : ne compte plus dans les calculs"), c, theme::bord()));
+        col->addWidget(ui::texte(
+            ui::Role::PetiteNote, QStringLiteral("Annulée : ne compte plus dans les calculs"), c, theme::bord()));
     if (enAttente)
-        col->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Annulation demandée : en attente de validation"), c,
-                                 theme::couleurAttention()));
+        col->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Annulation demandée : en attente de validation"),
+            c, theme::couleurAttention()));
     if (demandeOuverte && equipe::peut(org(), QStringLiteral("valider")) && json::valeurTexte(l, "cree_par") != moi)
         col->addLayout(boutonsDecision(id, c));
     return col;
@@ -246,7 +246,7 @@ QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)
     const bool automatique = !autreValideur(donnees());
 
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Demander l'annulation"), journal::ligneDialogue(mouvement),
-                                     QStringLiteral("Demander"), QStringLiteral("Retour"));
+        QStringLiteral("Demander"), QStringLiteral("Retour"));
     d->setObjectName(QStringLiteral("dialogueAnnulation"));
     d->setMinimumWidth(420);
     auto *note = ui::texte(ui::Role::PetiteNote, journal::noteDialogue(automatique), d);
@@ -277,11 +277,11 @@ QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)
             co_return;
     }
     // Built from the journal as it stands now: both legs of a transfer.
-    const Json lignes = journal::annulationsPour(orgId(), m_vue, mouvement, motif, automatique, Local::utilisateurActuel(),
-                                                 credits::aujourdhui());
+    const Json lignes = journal::annulationsPour(
+        orgId(), m_vue, mouvement, motif, automatique, Local::utilisateurActuel(), credits::aujourdhui());
     auto envoi = empiler(operations::mouvements(orgId(), lignes), {},
-                         automatique ? QStringLiteral("Opération annulée. Elle reste visible dans le journal.")
-                                     : QStringLiteral("Demande envoyée. Elle attend la validation."));
+        automatique ? QStringLiteral("Opération annulée. Elle reste visible dans le journal.")
+                    : QStringLiteral("Demande envoyée. Elle attend la validation."));
     co_await std::move(envoi);
 }
 
@@ -305,7 +305,6 @@ QCoro::Task<> JournalPage::decider(QString demandeId, bool approuve)
     const Json lignes =
         journal::validationsPour(orgId(), m_vue, demande, approuve, Local::utilisateurActuel(), credits::aujourdhui());
     auto envoi = empiler(operations::mouvements(orgId(), lignes), {},
-                         approuve ? QStringLiteral("Annulation validée.") : QStringLiteral("Annulation refusée."));
+        approuve ? QStringLiteral("Annulation validée.") : QStringLiteral("Annulation refusée."));
     co_await std::move(envoi);
 }
-

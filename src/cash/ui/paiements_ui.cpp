@@ -39,7 +39,10 @@ using pages_org::etiquette;
 
 namespace {
 
-bool estBanque(const InfoPaiement &p) { return p.canal == u"banque"; }
+bool estBanque(const InfoPaiement &p)
+{
+    return p.canal == u"banque";
+}
 
 // The one local file of a drop, or the empty text.
 QString fichierDe(const QMimeData *m)
@@ -73,7 +76,8 @@ QPixmap vignette(const QString &base64)
         g.fillPath(coins, theme::beige());
         return p;
     }
-    const QImage ajuste = image.scaled(QSize(52, 52) * p.devicePixelRatio(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage ajuste =
+        image.scaled(QSize(52, 52) * p.devicePixelRatio(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const QSizeF logique = QSizeF(ajuste.size()) / p.devicePixelRatio();
     g.drawImage(QRectF(QPointF((52 - logique.width()) / 2.0, (52 - logique.height()) / 2.0), logique), ajuste);
     return p;
@@ -149,9 +153,10 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
     ajouterReferences(banque, l);
     ajouterRangeePhoto(l);
     ajouterMessage(banque, l);
-    const QString note = QStringLiteral("Vérifie la transaction sur le téléphone ou le relevé AVANT de valider. Une même référence "
-                                        "ne peut servir qu'une fois")
-                         + (banque ? QStringLiteral(" ; sans preuve, le serveur refuse l'opération bancaire.") : QStringLiteral("."));
+    const QString note =
+        QStringLiteral("Vérifie la transaction sur le téléphone ou le relevé AVANT de valider. Une même référence "
+                       "ne peut servir qu'une fois")
+        + (banque ? QStringLiteral(" ; sans preuve, le serveur refuse l'opération bancaire.") : QStringLiteral("."));
     auto *pied = etiquette(note, 0.8, QFont::Normal, theme::gris(), this);
     pied->setObjectName(QStringLiteral("notePaiement"));
     l->addWidget(pied);
@@ -160,9 +165,10 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
 
 void ChampsTransaction::ajouterReferences(bool banque, QVBoxLayout *l)
 {
-    m_ref = ui::ajouterChampEtiquete(l, banque ? QStringLiteral("N° du bordereau ou du virement (ID de la transaction) *")
-                                               : QStringLiteral("N° (ID) de la transaction Mobile Money *"),
-                                     this);
+    m_ref = ui::ajouterChampEtiquete(l,
+        banque ? QStringLiteral("N° du bordereau ou du virement (ID de la transaction) *")
+               : QStringLiteral("N° (ID) de la transaction Mobile Money *"),
+        this);
     m_ref->setObjectName(QStringLiteral("ref"));
     ui::majusculesEnSaisie(m_ref);
     m_ref->setText(m_p.reference);
@@ -173,9 +179,10 @@ void ChampsTransaction::ajouterReferences(bool banque, QVBoxLayout *l)
             m_auChangement();
     });
 
-    m_tel = ui::ajouterChampEtiquete(l, banque ? QStringLiteral("Compte ou nom du titulaire (facultatif)")
-                                               : QStringLiteral("Numéro qui a payé ou reçu (facultatif)"),
-                                     this);
+    m_tel = ui::ajouterChampEtiquete(l,
+        banque ? QStringLiteral("Compte ou nom du titulaire (facultatif)")
+               : QStringLiteral("Numéro qui a payé ou reçu (facultatif)"),
+        this);
     m_tel->setObjectName(QStringLiteral("tel"));
     if (!banque)
         m_tel->setInputMethodHints(Qt::ImhDialableCharactersOnly);
@@ -244,11 +251,13 @@ void ChampsTransaction::ajouterMessage(bool banque, QVBoxLayout *l)
 void ChampsTransaction::actualiser()
 {
     const bool banque = estBanque(m_p);
-    m_legende->setText(banque ? QStringLiteral("Preuve de l'opération (obligatoire)") : QStringLiteral("Preuve (facultative, conseillée)"));
+    m_legende->setText(banque ? QStringLiteral("Preuve de l'opération (obligatoire)")
+                              : QStringLiteral("Preuve (facultative, conseillée)"));
     ui::teinter(m_legende, banque && !m_p.aPreuve() ? theme::bord() : theme::texte());
     const bool avecPhoto = m_p.image.has_value();
     m_photo->setText(avecPhoto ? QStringLiteral("Changer la photo")
-                               : banque ? QStringLiteral("Photo du bordereau") : QStringLiteral("Photo ou capture du SMS"));
+            : banque           ? QStringLiteral("Photo du bordereau")
+                               : QStringLiteral("Photo ou capture du SMS"));
     m_vignette->setVisible(avecPhoto);
     m_retirer->setVisible(avecPhoto);
     if (avecPhoto)
@@ -265,8 +274,8 @@ void ChampsTransaction::change()
 QCoro::Task<> ChampsTransaction::photo()
 {
     QPointer<ChampsTransaction> garde(this);
-    auto choix = ui::bureau().cheminOuverture(this, QStringLiteral("Choisir une image"),
-                                              QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    auto choix = ui::bureau().cheminOuverture(
+        this, QStringLiteral("Choisir une image"), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
     const QString chemin = co_await std::move(choix);
     if (!garde || chemin.isEmpty())
         co_return;
@@ -306,8 +315,8 @@ void ChampsTransaction::dropEvent(QDropEvent *e)
 
 // --- SelecteurPaiement ------------------------------------------------------------------
 
-SelecteurPaiement::SelecteurPaiement(Json listeCaisses, InfoPaiement &paiement, bool sortie, std::function<void()> auChangement,
-                                     QWidget *parent)
+SelecteurPaiement::SelecteurPaiement(
+    Json listeCaisses, InfoPaiement &paiement, bool sortie, std::function<void()> auChangement, QWidget *parent)
     : QWidget(parent), m_caisses(listeCaisses.is_array() ? std::move(listeCaisses) : Json::array()), m_p(paiement),
       m_sortie(sortie), m_auChangement(std::move(auChangement))
 {
@@ -335,24 +344,25 @@ void SelecteurPaiement::dessiner()
         distant = distant || t == u"mobile_money" || t == u"banque";
     }
     if (!distant) {
-        auto *note = etiquette(QStringLiteral("Payé en espèces. Pour Mobile Money ou banque : ajoute le compte dans « Caisse et "
-                                              "fonds › Ajouter une caisse »."),
-                               0.85, QFont::Normal, theme::gris(), this);
+        auto *note =
+            etiquette(QStringLiteral("Payé en espèces. Pour Mobile Money ou banque : ajoute le compte dans « Caisse et "
+                                     "fonds › Ajouter une caisse »."),
+                0.85, QFont::Normal, theme::gris(), this);
         note->setObjectName(QStringLiteral("noteEspeces"));
         m_colonne->addWidget(note);
         return;
     }
-    m_colonne->addWidget(etiquette(m_sortie ? QStringLiteral("Payé par") : QStringLiteral("Reçu par"), 0.85, QFont::DemiBold,
-                                   theme::gris(), this));
+    m_colonne->addWidget(etiquette(m_sortie ? QStringLiteral("Payé par") : QStringLiteral("Reçu par"), 0.85,
+        QFont::DemiBold, theme::gris(), this));
     auto *flux = new ui::Flux(nullptr, 6);
     for (const Json &c : m_caisses) {
         const QString t = json::valeurTexte(c, "type");
         auto *p = new ui::Puce(json::valeurTexte(c, "nom"), ui::Puce::Choix, this);
         p->setObjectName(QStringLiteral("caisse_") + json::valeurTexte(c, "id"));
         p->setIcon(ui::icone(t == u"mobile_money" ? QStringLiteral("smartphone")
-                             : t == u"banque"     ? QStringLiteral("account_balance")
+                : t == u"banque"                  ? QStringLiteral("account_balance")
                                                   : QStringLiteral("payments"),
-                             theme::em(), 18));
+            theme::em(), 18));
         p->setChecked(m_p.caisseId && *m_p.caisseId == json::valeurTexte(c, "id"));
         const Json caisse = c;
         connect(p, &QPushButton::clicked, this, [this, caisse]() { choisir(caisse); });

@@ -77,7 +77,7 @@ class SelecteurPaiement : public QWidget
     Q_OBJECT
 public:
     SelecteurPaiement(Json listeCaisses, InfoPaiement &paiement, bool sortie, std::function<void()> auChangement,
-                      QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
     // Chooses box: its id, its channel and its operator; what was typed stays.
     void choisir(const Json &caisse);
     ChampsTransaction *champs() const { return m_champs; }

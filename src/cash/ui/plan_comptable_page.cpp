@@ -50,8 +50,9 @@ public:
         for (int i = 0; i < rowCount(); ++i) {
             int r = minimum;
             if (QWidget *w = cellWidget(i, 1); w && w->layout())
-                r = std::max(r, w->layout()->hasHeightForWidth() ? w->layout()->totalHeightForWidth(largeur)
-                                                                  : w->sizeHint().height());
+                r = std::max(r,
+                    w->layout()->hasHeightForWidth() ? w->layout()->totalHeightForWidth(largeur)
+                                                     : w->sizeHint().height());
             setRowHeight(i, r);
             h += r;
         }
@@ -127,7 +128,7 @@ void remplirLignePlan(TablePlan *t, int i, const comptabilite::LignePlan &l, con
     v->addWidget(libelle);
     if (l.modifie) {
         auto *sous = etiquette(QStringLiteral("Modifié (par défaut : ") + l.numeroDefaut + u')', 0.8, QFont::Normal,
-                               theme::gris(), cellule);
+            theme::gris(), cellule);
         sous->setObjectName(QStringLiteral("modifie"));
         v->addWidget(sous);
     }
@@ -155,10 +156,11 @@ void PlanComptablePage::afficher(const DonneesOrg &donnees)
 void PlanComptablePage::dessiner()
 {
     viderCorps();
-    auto *aide = etiquette(QStringLiteral("Nuvra classe chaque opération dans ces comptes. Plan inspiré du SYSCOHADA révisé "
-                                          "et des plans des institutions de microfinance : fais-le relire par un comptable "
-                                          "et adapte les numéros si besoin. Changer un numéro recalcule tous les états."),
-                           0.9, QFont::Normal, theme::gris(), contenu());
+    auto *aide =
+        etiquette(QStringLiteral("Nuvra classe chaque opération dans ces comptes. Plan inspiré du SYSCOHADA révisé "
+                                 "et des plans des institutions de microfinance : fais-le relire par un comptable "
+                                 "et adapte les numéros si besoin. Changer un numéro recalcule tous les états."),
+            0.9, QFont::Normal, theme::gris(), contenu());
     aide->setObjectName(QStringLiteral("aidePlan"));
     corps()->addWidget(aide);
 
@@ -185,7 +187,8 @@ void PlanComptablePage::dessiner()
     corps()->addWidget(t);
 
     if (!m_surcharges.empty()) {
-        auto *b = new ui::BoutonTexte(QStringLiteral("Rétablir le plan par défaut"), contenu(), QStringLiteral("restart_alt"));
+        auto *b = new ui::BoutonTexte(
+            QStringLiteral("Rétablir le plan par défaut"), contenu(), QStringLiteral("restart_alt"));
         b->setObjectName(QStringLiteral("retablir"));
         connect(b, &QPushButton::clicked, this, [this]() { retablir(); });
         corps()->addWidget(b, 0, Qt::AlignLeft);
@@ -232,7 +235,7 @@ QCoro::Task<> PlanComptablePage::editer(QString role)
         co_return;
     }
     co_await appliquer(comptabilite::avecCompte(m_surcharges, role, numeroSaisi, libelleSaisi),
-                       QStringLiteral("Compte enregistré. Les états se recalculent avec ce numéro."));
+        QStringLiteral("Compte enregistré. Les états se recalculent avec ce numéro."));
 }
 
 QCoro::Task<> PlanComptablePage::retablir()

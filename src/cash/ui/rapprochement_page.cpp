@@ -31,16 +31,23 @@ using pages_org::etiquette;
 
 namespace {
 
-QString fr(const QDate &d) { return credits::dateFr(credits::jour(d)); }
+QString fr(const QDate &d)
+{
+    return credits::dateFr(credits::jour(d));
+}
 
-QString deux(const Montant &m) { return credits::fmtd(m.valeur(), 2); }
+QString deux(const Montant &m)
+{
+    return credits::fmtd(m.valeur(), 2);
+}
 
 } // namespace
 
 RapprochementPage::RapprochementPage(Json org, QWidget *parent)
     // The bundle is read once when the page opens: the figures do not move
     // under a statement being typed.
-    : PageOrg(std::move(org), QStringLiteral("Rapprochement Mobile Money et banque"), Options{.suivreSynchro = false}, parent)
+    : PageOrg(
+        std::move(org), QStringLiteral("Rapprochement Mobile Money et banque"), Options{.suivreSynchro = false}, parent)
 {
     const QDate aujourdhui = credits::aujourdhui();
     m_du = QDate(aujourdhui.year(), aujourdhui.month(), 1);
@@ -100,7 +107,8 @@ void RapprochementPage::dessiner()
     }
     const Json *c = caisse();
     const QString devise = c ? json::valeurTexte(*c, "devise_code") : QString();
-    m_chiffres = rapprochement::calculer(donnees().mouvements(), c ? *c : Json::object(), m_du, m_au, credits::aujourdhui());
+    m_chiffres =
+        rapprochement::calculer(donnees().mouvements(), c ? *c : Json::object(), m_du, m_au, credits::aujourdhui());
 
     // Left: the box, the period, the figures and the statement; right (below
     // in a narrow window): the operations and the history.
@@ -118,9 +126,9 @@ void RapprochementPage::dessiner()
 void RapprochementPage::dessinerSansCompte()
 {
     auto *vide = ui::texte(ui::Role::Note,
-                           QStringLiteral("Aucun compte Mobile Money ou bancaire. Ajoute-le dans « Caisse et fonds › "
-                                          "Ajouter une caisse »."),
-                           contenu());
+        QStringLiteral("Aucun compte Mobile Money ou bancaire. Ajoute-le dans « Caisse et fonds › "
+                       "Ajouter une caisse »."),
+        contenu());
     vide->setObjectName(QStringLiteral("vide"));
     vide->setAlignment(Qt::AlignCenter);
     corps()->addSpacing(24);
@@ -136,17 +144,17 @@ QWidget *RapprochementPage::colonneReleve(const Json &comptes, const QString &de
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(10);
     g->addWidget(ui::texte(ui::Role::Note,
-                           QStringLiteral("Compare le solde enregistré dans Nuvra au relevé de l'opérateur ou de la banque. "
-                                          "Tout écart doit être expliqué (opération oubliée, frais…)."),
-                           gauche));
+        QStringLiteral("Compare le solde enregistré dans Nuvra au relevé de l'opérateur ou de la banque. "
+                       "Tout écart doit être expliqué (opération oubliée, frais…)."),
+        gauche));
     ajouterPucesCaisses(comptes, g, gauche);
     ajouterBoutonsPeriode(g, gauche);
     g->addWidget(carteResume(devise, gauche));
     ajouterChampsReleve(devise, g, gauche);
     g->addWidget(ui::texte(ui::Role::PetiteNote,
-                           QStringLiteral("Le serveur recalcule lui-même le solde Nuvra : le rapprochement ne dépend pas du "
-                                          "téléphone."),
-                           gauche));
+        QStringLiteral("Le serveur recalcule lui-même le solde Nuvra : le rapprochement ne dépend pas du "
+                       "téléphone."),
+        gauche));
     g->addStretch(1);
     return gauche;
 }
@@ -161,7 +169,7 @@ void RapprochementPage::ajouterPucesCaisses(const Json &comptes, QVBoxLayout *g,
         p->setObjectName(QStringLiteral("caisse_") + id);
         p->setIcon(ui::icone(json::valeurTexte(compte, "type") == u"banque" ? QStringLiteral("account_balance")
                                                                             : QStringLiteral("phone_android"),
-                             theme::em(), 18));
+            theme::em(), 18));
         p->setChecked(id == m_caisseId);
         groupe->addButton(p);
         connect(p, &QPushButton::clicked, this, [this, id]() { choisirCaisse(id); });
@@ -195,15 +203,15 @@ QWidget *RapprochementPage::carteResume(const QString &devise, QWidget *gauche)
     auto *r = new QVBoxLayout(resume);
     r->setContentsMargins(16, 12, 16, 12);
     r->setSpacing(4);
-    auto *entrees = etiquette(QStringLiteral("Entrées de la période : ") + deux(m_chiffres.entrees) + u' ' + devise, 1.0,
-                              QFont::Normal, theme::texte(), resume);
+    auto *entrees = etiquette(QStringLiteral("Entrées de la période : ") + deux(m_chiffres.entrees) + u' ' + devise,
+        1.0, QFont::Normal, theme::texte(), resume);
     entrees->setObjectName(QStringLiteral("entrees"));
-    auto *sorties = etiquette(QStringLiteral("Sorties de la période : ") + deux(m_chiffres.sorties) + u' ' + devise, 1.0,
-                              QFont::Normal, theme::texte(), resume);
+    auto *sorties = etiquette(QStringLiteral("Sorties de la période : ") + deux(m_chiffres.sorties) + u' ' + devise,
+        1.0, QFont::Normal, theme::texte(), resume);
     sorties->setObjectName(QStringLiteral("sorties"));
-    auto *solde = etiquette(QStringLiteral("Solde Nuvra au ") + fr(m_au) + QStringLiteral(" : ") + deux(m_chiffres.solde) + u' '
-                                + devise,
-                            1.0, QFont::Bold, theme::em(), resume);
+    auto *solde = etiquette(
+        QStringLiteral("Solde Nuvra au ") + fr(m_au) + QStringLiteral(" : ") + deux(m_chiffres.solde) + u' ' + devise,
+        1.0, QFont::Bold, theme::em(), resume);
     solde->setObjectName(QStringLiteral("solde"));
     m_ecart = etiquette(QString(), 1.0, QFont::Bold, theme::em(), resume);
     m_ecart->setObjectName(QStringLiteral("ecart"));
@@ -214,9 +222,8 @@ QWidget *RapprochementPage::carteResume(const QString &devise, QWidget *gauche)
 
 void RapprochementPage::ajouterChampsReleve(const QString &devise, QVBoxLayout *g, QWidget *gauche)
 {
-    QLineEdit *releve = ui::ajouterChampEtiquete(g, QStringLiteral("Solde du relevé au ") + fr(m_au) + QStringLiteral(" (") + devise
-                                                     + u')',
-                                                 gauche);
+    QLineEdit *releve = ui::ajouterChampEtiquete(
+        g, QStringLiteral("Solde du relevé au ") + fr(m_au) + QStringLiteral(" (") + devise + u')', gauche);
     m_releve = releve;
     m_releve->setObjectName(QStringLiteral("releve"));
     m_releve->setText(m_texteReleve);
@@ -247,7 +254,8 @@ QWidget *RapprochementPage::colonneOperations(QWidget *parent)
     auto *dr = new QVBoxLayout(droite);
     dr->setContentsMargins(0, 0, 0, 0);
     dr->setSpacing(8);
-    auto *entete = ui::texte(ui::Role::Intertitre, QStringLiteral("Opérations de la période (%1)").arg(m_chiffres.n), droite);
+    auto *entete =
+        ui::texte(ui::Role::Intertitre, QStringLiteral("Opérations de la période (%1)").arg(m_chiffres.n), droite);
     entete->setObjectName(QStringLiteral("enteteOperations"));
     dr->addWidget(entete);
     dr->addWidget(tableOperations(droite));
@@ -282,11 +290,12 @@ QTableWidget *RapprochementPage::tableOperations(QWidget *droite)
             b->setIcon(ui::icone(QStringLiteral("image"), theme::em(), 20));
             b->setToolTip(QStringLiteral("Voir la preuve"));
             b->setAutoRaise(true);
-            connect(b, &QToolButton::clicked, this, [this, id, details]() { paiements::voirPreuve(this, id, details); });
+            connect(
+                b, &QToolButton::clicked, this, [this, id, details]() { paiements::voirPreuve(this, id, details); });
             m_operations->setCellWidget(i, 0, b);
         }
-        m_operations->setItem(i, 1, new QTableWidgetItem(rapprochement::titreOperation(l) + u'\n'
-                                                          + rapprochement::sousTitreOperation(l)));
+        m_operations->setItem(i, 1,
+            new QTableWidgetItem(rapprochement::titreOperation(l) + u'\n' + rapprochement::sousTitreOperation(l)));
         auto *montant = new QTableWidgetItem(rapprochement::montantOperation(l));
         montant->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_operations->setItem(i, 2, montant);
@@ -329,7 +338,8 @@ void RapprochementPage::dessinerHistorique()
     ligne->setFrameShape(QFrame::HLine);
     m_zoneHistorique->addSpacing(8);
     m_zoneHistorique->addWidget(ligne);
-    m_zoneHistorique->addWidget(ui::texte(ui::Role::Intertitre, QStringLiteral("Rapprochements enregistrés"), contenu()));
+    m_zoneHistorique->addWidget(
+        ui::texte(ui::Role::Intertitre, QStringLiteral("Rapprochements enregistrés"), contenu()));
     for (const Json &h : m_historique) {
         auto *rangee = new QWidget(contenu());
         rangee->setObjectName(QStringLiteral("historique"));
@@ -338,8 +348,8 @@ void RapprochementPage::dessinerHistorique()
         l->setSpacing(10);
         const bool bon = rapprochement::historiqueSansEcart(h);
         auto *icone = new QLabel(rangee);
-        icone->setPixmap(ui::imageIcone(bon ? QStringLiteral("check_circle") : QStringLiteral("error"),
-                                        bon ? theme::em() : theme::bord(), 22));
+        icone->setPixmap(ui::imageIcone(
+            bon ? QStringLiteral("check_circle") : QStringLiteral("error"), bon ? theme::em() : theme::bord(), 22));
         l->addWidget(icone, 0, Qt::AlignTop);
         auto *col = new QVBoxLayout();
         col->setSpacing(0);

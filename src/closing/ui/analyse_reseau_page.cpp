@@ -27,7 +27,7 @@ namespace {
 constexpr int largeurDeuxColonnesAnalyse = 900;
 
 QLabel *texteAnalyse(const QString &t, QWidget *parent, double taille = 1.0, QFont::Weight g = QFont::Normal,
-                     const QColor &c = theme::texte())
+    const QColor &c = theme::texte())
 {
     auto *l = new QLabel(t, parent);
     l->setWordWrap(true);
@@ -64,26 +64,29 @@ ui::Carte *carteResultat(const ResultatRisque &r, QWidget *parent)
     auto *c = new QVBoxLayout(carte);
     c->setContentsMargins(16, 14, 16, 14);
     c->setSpacing(8);
-    auto *classe = texteAnalyse(risques::libelleClasse(r.classe), carte, 1.3, QFont::Bold,
-                                r.frauduleux ? theme::bord() : theme::em());
+    auto *classe = texteAnalyse(
+        risques::libelleClasse(r.classe), carte, 1.3, QFont::Bold, r.frauduleux ? theme::bord() : theme::em());
     classe->setObjectName(QStringLiteral("classe"));
     c->addWidget(classe);
-    const auto pourcent = [](double x) { return risques::montant0(x) == QStringLiteral("—") ? QStringLiteral("—")
-                                                : QString::fromStdString(credits::texteFixe(x, 0)) + QStringLiteral(" %"); };
+    const auto pourcent = [](double x) {
+        return risques::montant0(x) == QStringLiteral("—")
+            ? QStringLiteral("—")
+            : QString::fromStdString(credits::texteFixe(x, 0)) + QStringLiteral(" %");
+    };
     const double adhesions = std::isfinite(r.partAdhesions) ? r.partAdhesions * 100 : 0;
     const double couverture = std::isfinite(r.couverture) ? std::min(r.couverture, 1.0) * 100 : 0;
-    auto *parts = new BarresH({{QStringLiteral("Argent des adhésions"), adhesions,
-                                r.partAdhesions > 0.5 ? theme::bord() : theme::em()},
-                               {QStringLiteral("Paiements couverts par les ventes"), couverture,
-                                r.couverture >= 1 ? theme::em() : theme::couleurAttention()}},
-                              pourcent, carte);
+    auto *parts = new BarresH(
+        {{QStringLiteral("Argent des adhésions"), adhesions, r.partAdhesions > 0.5 ? theme::bord() : theme::em()},
+            {QStringLiteral("Paiements couverts par les ventes"), couverture,
+                r.couverture >= 1 ? theme::em() : theme::couleurAttention()}},
+        pourcent, carte);
     parts->setObjectName(QStringLiteral("barresParts"));
     c->addWidget(parts);
     for (const QString &t : r.avertissements) {
         auto *rang = new QHBoxLayout;
         auto *icone = new QLabel(carte);
-        icone->setPixmap(ui::imageIcone(QStringLiteral("warning"),
-                                        r.frauduleux ? theme::bord() : theme::couleurAttention(), 16));
+        icone->setPixmap(
+            ui::imageIcone(QStringLiteral("warning"), r.frauduleux ? theme::bord() : theme::couleurAttention(), 16));
         icone->setAlignment(Qt::AlignTop);
         rang->addWidget(icone, 0, Qt::AlignTop);
         auto *l = texteAnalyse(t, carte, 0.93);
@@ -92,18 +95,19 @@ ui::Carte *carteResultat(const ResultatRisque &r, QWidget *parent)
         c->addLayout(rang);
     }
     if (r.frauduleux) {
-        auto *l = texteAnalyse(QStringLiteral("Mécanisme manifestement frauduleux. Nuvra refuse de le gérer comme une "
-                                              "organisation d'épargne et de crédit et n'automatise aucune redistribution "
-                                              "des cotisations des nouveaux aux anciens. Ne versez pas d'argent ; "
-                                              "signalez-le aux autorités compétentes."),
-                               carte, 0.93, QFont::DemiBold, theme::bord());
+        auto *l =
+            texteAnalyse(QStringLiteral("Mécanisme manifestement frauduleux. Nuvra refuse de le gérer comme une "
+                                        "organisation d'épargne et de crédit et n'automatise aucune redistribution "
+                                        "des cotisations des nouveaux aux anciens. Ne versez pas d'argent ; "
+                                        "signalez-le aux autorités compétentes."),
+                carte, 0.93, QFont::DemiBold, theme::bord());
         l->setObjectName(QStringLiteral("avisFraude"));
         c->addWidget(l);
     }
     if (r.classe == QLatin1String("mlm"))
         c->addWidget(texteAnalyse(QStringLiteral("Activité commerciale réelle apparente : un examen juridique reste "
                                                  "nécessaire avant toute activation."),
-                                  carte, 0.93));
+            carte, 0.93));
     return carte;
 }
 
@@ -117,10 +121,10 @@ ui::Carte *carteSimulation(const ResultatRisque &r, QWidget *parent)
     s->setSpacing(8);
     s->addWidget(texteAnalyse(QStringLiteral("Simulation de la caisse (36 mois)"), sim, 1.0, QFont::Bold, theme::em()));
     auto *issue = r.moisCessation
-                      ? texteAnalyse(QStringLiteral("Cessation de paiement au mois ") + QString::number(*r.moisCessation)
-                                         + u'.', sim, 1.0, QFont::Normal, theme::bord())
-                      : texteAnalyse(QStringLiteral("La caisse reste positive avec ces hypothèses."), sim, 1.0,
-                                     QFont::Normal, theme::em());
+        ? texteAnalyse(QStringLiteral("Cessation de paiement au mois ") + QString::number(*r.moisCessation) + u'.', sim,
+            1.0, QFont::Normal, theme::bord())
+        : texteAnalyse(
+            QStringLiteral("La caisse reste positive avec ces hypothèses."), sim, 1.0, QFont::Normal, theme::em());
     issue->setObjectName(QStringLiteral("issueSimulation"));
     s->addWidget(issue);
     QList<LigneBarre> mois;
@@ -131,7 +135,7 @@ ui::Carte *carteSimulation(const ResultatRisque &r, QWidget *parent)
         // A balance that is no number (an overflowing simulation) is no bar
         // length: drawn empty, its amount "—".
         mois.append({QStringLiteral("Mois ") + QString::number(m), std::isfinite(x) ? x : 0,
-                     std::isfinite(x) && x < 0 ? theme::bord() : theme::em()});
+            std::isfinite(x) && x < 0 ? theme::bord() : theme::em()});
     }
     QList<double> vraies;
     for (int m : {3, 6, 12, 24, 36})
@@ -154,8 +158,8 @@ AnalyseReseauPage::AnalyseReseauPage(Json org, std::optional<AnalyseReseau> anal
       m_etat(risques::etatInitial(analyse))
 {
     setObjectName(QStringLiteral("AnalyseReseauPage"));
-    QToolButton *sauver = barre()->ajouterAction(ui::icone(QStringLiteral("save"), Qt::white),
-                                                 QStringLiteral("Enregistrer"), [this]() { enregistrer(); });
+    QToolButton *sauver = barre()->ajouterAction(
+        ui::icone(QStringLiteral("save"), Qt::white), QStringLiteral("Enregistrer"), [this]() { enregistrer(); });
     sauver->setObjectName(QStringLiteral("enregistrer"));
     auto *ctrlS = new QShortcut(QKeySequence::Save, this);
     connect(ctrlS, &QShortcut::activated, this, [this]() { enregistrer(); });
@@ -235,8 +239,7 @@ void AnalyseReseauPage::ajouterPeriodes(QVBoxLayout *f, QWidget *formulaire)
     m_periodes->setTextElideMode(Qt::ElideRight);
     m_periodes->setSpacing(2);
     // Enter (or a click) on a period opens its dialog.
-    connect(m_periodes, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *i) { periode(m_periodes->row(i)); });
+    connect(m_periodes, &QListWidget::itemActivated, this, [this](QListWidgetItem *i) { periode(m_periodes->row(i)); });
     connect(m_periodes, &QListWidget::itemClicked, this, [this](QListWidgetItem *i) { periode(m_periodes->row(i)); });
     f->addWidget(m_periodes);
     auto *trait = new QFrame(formulaire);
@@ -264,7 +267,7 @@ QWidget *AnalyseReseauPage::colonneResultat(QWidget *cadre)
     d->addWidget(partage, 0, Qt::AlignLeft);
     auto *pied = texteAnalyse(QStringLiteral("Analyse indicative à partir des données saisies ; elle ne remplace pas "
                                              "l'avis d'un juriste ou de l'autorité de supervision."),
-                              droite, 0.79, QFont::Normal, theme::gris());
+        droite, 0.79, QFont::Normal, theme::gris());
     d->addWidget(pied);
     return droite;
 }
@@ -288,7 +291,6 @@ void AnalyseReseauPage::suivreSaisie()
     connect(m_produit, &QAbstractButton::toggled, this, suivre);
     connect(m_recrutement, &QAbstractButton::toggled, this, suivre);
 }
-
 
 void AnalyseReseauPage::actualiserPeriodes()
 {
@@ -341,8 +343,8 @@ QCoro::Task<> AnalyseReseauPage::periode(std::optional<qsizetype> position)
     if (position && (*position < 0 || *position >= m_etat.periodes.size()))
         co_return;
     QPointer<AnalyseReseauPage> garde(this);
-    QStringList textes = risques::textesPeriode(position ? std::optional(m_etat.periodes[*position]) : std::nullopt,
-                                                m_etat.periodes.size());
+    QStringList textes = risques::textesPeriode(
+        position ? std::optional(m_etat.periodes[*position]) : std::nullopt, m_etat.periodes.size());
     QString erreur;
     for (;;) {
         auto *d = new ui::DialogueSaisie(this, QStringLiteral("Données de la période"), erreur, QStringLiteral("OK"));

@@ -62,8 +62,8 @@ namespace confiance {
 QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
 {
     const QString code = codeLisible(json::valeurTexte(a, "code"));
-    auto *d = new ui::DialogueSaisie(contexte, QStringLiteral("Attestation émise"), QString(), QStringLiteral("Fermer"),
-                                     QString());
+    auto *d = new ui::DialogueSaisie(
+        contexte, QStringLiteral("Attestation émise"), QString(), QStringLiteral("Fermer"), QString());
     d->setObjectName(QStringLiteral("DialogueAttestation"));
     d->setMinimumWidth(std::clamp(contexte ? contexte->width() - 24 : 520, 280, 520));
     d->corps()->addWidget(etiquette(QStringLiteral("Code de vérification"), 1.0, QFont::Medium, theme::texte(), d));
@@ -77,11 +77,12 @@ QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
     k->setAlignment(Qt::AlignCenter);
     d->corps()->addWidget(k);
     auto *v = etiquette(QStringLiteral("Valable jusqu'au ") + credits::dateFr(json::champ(a, "expire_le")), 0.85,
-                        QFont::Normal, theme::gris(), d);
+        QFont::Normal, theme::gris(), d);
     v->setAlignment(Qt::AlignCenter);
     d->corps()->addWidget(v);
-    auto *n = etiquette(QStringLiteral("Le PDF contient le QR code. On peut aussi taper le code sur la page de vérification."),
-                        0.9, QFont::Normal, theme::texte(), d);
+    auto *n = etiquette(
+        QStringLiteral("Le PDF contient le QR code. On peut aussi taper le code sur la page de vérification."), 0.9,
+        QFont::Normal, theme::texte(), d);
     n->setAlignment(Qt::AlignCenter);
     d->corps()->addWidget(n);
     auto *info = etiquette(QString(), 0.9, QFont::Medium, theme::em(), d);
@@ -113,8 +114,8 @@ QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
     });
     QObject::connect(message, &QPushButton::clicked, d, [d, a]() {
         const QString nom = nomOrg(a);
-        equipe::envoyerMessage(d, texteAttestation(a), nom,
-                               equipe::OptionsEnvoi{.sujet = QStringLiteral("Attestation Nuvra · ") + nom});
+        equipe::envoyerMessage(
+            d, texteAttestation(a), nom, equipe::OptionsEnvoi{.sujet = QStringLiteral("Attestation Nuvra · ") + nom});
     });
     QObject::connect(pdf, &QPushButton::clicked, d, [d, a]() { recu::partagerDoc(d, documentAttestation(a)); });
     QPointer<ui::DialogueSaisie> gd(d);
@@ -175,9 +176,9 @@ QCoro::Task<> AttestationsPage::actualiser()
         viderCorps();
         m_table = nullptr;
         m_lignes = Json::array();
-        auto *t = etiquette(QStringLiteral("Liste indisponible : ") + horsligne::lisible(std::current_exception()) +
-                                QStringLiteral("\nIl faut une connexion Internet (et le script SQL v0.19)."),
-                            1.0, QFont::Normal, theme::texte(), contenu());
+        auto *t = etiquette(QStringLiteral("Liste indisponible : ") + horsligne::lisible(std::current_exception())
+                + QStringLiteral("\nIl faut une connexion Internet (et le script SQL v0.19)."),
+            1.0, QFont::Normal, theme::texte(), contenu());
         t->setObjectName(QStringLiteral("texteEchec"));
         t->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(40);
@@ -193,8 +194,8 @@ void AttestationsPage::construire()
     viderCorps();
     m_table = nullptr;
     if (m_lignes.empty()) {
-        auto *t = etiquette(QStringLiteral("Aucune attestation pour le moment."), 1.0, QFont::Normal, theme::gris(),
-                            contenu());
+        auto *t = etiquette(
+            QStringLiteral("Aucune attestation pour le moment."), 1.0, QFont::Normal, theme::gris(), contenu());
         t->setObjectName(QStringLiteral("vide"));
         t->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(40);
@@ -228,8 +229,8 @@ void AttestationsPage::construire()
         auto *icone = new QTableWidgetItem(iconeStatut(s), QString());
         icone->setToolTip(s);
         m_table->setItem(i, 0, icone);
-        auto *titre = new QTableWidgetItem(confiance::titreLigne(l) + QLatin1Char('\n') + confiance::sousTitreLigne(l, s) +
-                                           QLatin1Char('\n') + confiance::verificationsLigne(l));
+        auto *titre = new QTableWidgetItem(confiance::titreLigne(l) + QLatin1Char('\n')
+            + confiance::sousTitreLigne(l, s) + QLatin1Char('\n') + confiance::verificationsLigne(l));
         if (s == confiance::illisible)
             titre->setForeground(theme::couleurAttention());
         m_table->setItem(i, 1, titre);
@@ -238,7 +239,8 @@ void AttestationsPage::construire()
         menu->setText(QStringLiteral("⋮"));
         menu->setToolTip(QStringLiteral("Actions"));
         menu->setAccessibleName(QStringLiteral("Actions de l'attestation"));
-        connect(menu, &QToolButton::clicked, this, [this, i, menu]() { montrerMenu(i, menu->mapToGlobal(menu->rect().bottomLeft())); });
+        connect(menu, &QToolButton::clicked, this,
+            [this, i, menu]() { montrerMenu(i, menu->mapToGlobal(menu->rect().bottomLeft())); });
         m_table->setCellWidget(i, 2, menu);
     }
     m_table->resizeRowsToContents();
@@ -299,7 +301,7 @@ QCoro::Task<> AttestationsPage::agir(int rangee, QString action)
         co_await recu::partagerDoc(this, confiance::documentAttestation(l));
     else if (action == kLien)
         co_await equipe::envoyerMessage(this, confiance::texteAttestation(l), nomOrg(l),
-                                        equipe::OptionsEnvoi{.sujet = QStringLiteral("Attestation Nuvra")});
+            equipe::OptionsEnvoi{.sujet = QStringLiteral("Attestation Nuvra")});
     else if (action == kRevoquer && actions(rangee).contains(kRevoquer))
         co_await revoquer(l);
 }
@@ -308,8 +310,7 @@ QCoro::Task<> AttestationsPage::revoquer(Json ligne)
 {
     QPointer<AttestationsPage> garde(this);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Révoquer cette attestation ?"),
-                                     QStringLiteral("La page de vérification dira qu'elle n'est plus valable. Rien n'est effacé."),
-                                     kRevoquer);
+        QStringLiteral("La page de vérification dira qu'elle n'est plus valable. Rien n'est effacé."), kRevoquer);
     d->setObjectName(QStringLiteral("DialogueRevocation"));
     d->definirDanger(true);
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (facultatif)"));
@@ -323,7 +324,7 @@ QCoro::Task<> AttestationsPage::revoquer(Json ligne)
     std::exception_ptr echec;
     try {
         auto appel = Local::appeler(QStringLiteral("revoquer_attestation"),
-                                    Json{{"p_id", ligne.value("id", Json())}, {"p_motif", u8(texte)}}, 25);
+            Json{{"p_id", ligne.value("id", Json())}, {"p_motif", u8(texte)}}, 25);
         co_await std::move(appel);
     } catch (...) {
         // Framed by the revocation's own words, which the base sentence lacks.

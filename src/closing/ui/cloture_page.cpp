@@ -60,11 +60,14 @@ ui::Carte *carteCloture(QWidget *parent, const QString &nom, const QColor &coule
     return c;
 }
 
-QVBoxLayout *colonneCloture(QWidget *c) { return static_cast<QVBoxLayout *>(c->layout()); }
+QVBoxLayout *colonneCloture(QWidget *c)
+{
+    return static_cast<QVBoxLayout *>(c->layout());
+}
 
 // The label on the left taking the free width, the value on the right.
-QWidget *ligneCloture(QWidget *parent, const QString &libelle, const QString &valeur, const QColor &couleur = theme::texte(),
-                      bool fort = false)
+QWidget *ligneCloture(QWidget *parent, const QString &libelle, const QString &valeur,
+    const QColor &couleur = theme::texte(), bool fort = false)
 {
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("ligne"));
@@ -111,27 +114,30 @@ ui::Carte *carteResumeCaisse(const SectionCloture &s, QWidget *parent)
 {
     auto *resume = carteCloture(parent, QStringLiteral("resume_") + s.devise);
     QVBoxLayout *r = colonneCloture(resume);
-    r->addWidget(ligneCloture(resume, QStringLiteral("Épargne totale des membres"), s.n(s.epargneTotale), theme::texte(), true));
+    r->addWidget(
+        ligneCloture(resume, QStringLiteral("Épargne totale des membres"), s.n(s.epargneTotale), theme::texte(), true));
     if (s.parParts)
         r->addWidget(ligneCloture(resume, QStringLiteral("Parts achetées"), QString::number(s.totalParts)));
     r->addWidget(ligneCloture(resume, QStringLiteral("Intérêts encaissés"), s.n(s.interetsEncaisses)));
     r->addWidget(ligneCloture(resume, QStringLiteral("Amendes et pénalités (après dépenses)"), s.n(s.amendesNettes)));
     if (s.interetsDeduits + s.penalitesDeduites > 0)
         r->addWidget(ligneCloture(resume, QStringLiteral("Impayés déduits de l'épargne"),
-                                  s.n(s.interetsDeduits + s.penalitesDeduites), theme::bord()));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), theme::em(), true));
+            s.n(s.interetsDeduits + s.penalitesDeduites), theme::bord()));
+    r->addWidget(
+        ligneCloture(resume, QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), theme::em(), true));
     r->addWidget(ligneCloture(resume, QStringLiteral("Fonds de solidarité à partager"), s.n(s.solidariteAPartager)));
     if (s.parParts && s.totalParts > 0)
-        r->addWidget(ligneCloture(resume, QStringLiteral("Valeur d'une part en fin de cycle"), s.n(cloture::valeurPart(s)),
-                                  theme::texte(), true));
+        r->addWidget(ligneCloture(resume, QStringLiteral("Valeur d'une part en fin de cycle"),
+            s.n(cloture::valeurPart(s)), theme::texte(), true));
     r->addWidget(traitCloture(resume));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)));
+    r->addWidget(
+        ligneCloture(resume, QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)));
     r->addWidget(ligneCloture(resume, QStringLiteral("Encours de crédit"), s.n(s.encoursCredit)));
     r->addWidget(ligneCloture(resume, QStringLiteral("Portefeuille à risque"),
-                              s.n(s.portefeuilleARisque) + QStringLiteral(" · ")
-                                  + cloture::_pct(s.portefeuilleARisque, s.encoursCredit),
-                              s.portefeuilleARisque >= 1 ? theme::bord() : theme::texte()));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), theme::texte(), true));
+        s.n(s.portefeuilleARisque) + QStringLiteral(" · ") + cloture::_pct(s.portefeuilleARisque, s.encoursCredit),
+        s.portefeuilleARisque >= 1 ? theme::bord() : theme::texte()));
+    r->addWidget(ligneCloture(
+        resume, QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), theme::texte(), true));
     return resume;
 }
 
@@ -140,7 +146,8 @@ ui::Carte *carteInterets(const SectionCloture &s, QWidget *parent)
     const QString &code = s.devise;
     auto *interets = carteCloture(parent, QStringLiteral("interets_") + code, theme::couleurDoux());
     QVBoxLayout *in = colonneCloture(interets);
-    in->addWidget(titreCarteCloture(QStringLiteral("Intérêts acquis au cours du cycle (") + code + QStringLiteral(")"), interets));
+    in->addWidget(titreCarteCloture(
+        QStringLiteral("Intérêts acquis au cours du cycle (") + code + QStringLiteral(")"), interets));
     for (const LigneDoc &l : cloture::lignesInterets(s))
         in->addWidget(ligneCloture(interets, l.libelle, l.valeur, l.gras ? theme::em() : theme::texte(), l.gras));
     return interets;
@@ -176,9 +183,13 @@ QWidget *detailTotaux(const SectionCloture &s, QWidget *parent)
         if (libelle.isEmpty())
             libelle = type;
         const QString signe = neutre ? QString() : sortie ? QStringLiteral("\u2212 ") : QStringLiteral("+ ");
-        const bool memo = type == u"amende_due" || type == u"amende_annulee" || type == u"annulation" || type == u"validation";
-        dl->addWidget(ligneCloture(detail, libelle + QStringLiteral(" (") + QString::number(nombre) + QStringLiteral(")"),
-                                   signe + s.n(total), sortie ? theme::bord() : memo ? theme::gris() : theme::texte()));
+        const bool memo =
+            type == u"amende_due" || type == u"amende_annulee" || type == u"annulation" || type == u"validation";
+        dl->addWidget(ligneCloture(detail,
+            libelle + QStringLiteral(" (") + QString::number(nombre) + QStringLiteral(")"), signe + s.n(total),
+            sortie     ? theme::bord()
+                : memo ? theme::gris()
+                       : theme::texte()));
         if (sortie)
             sorties += total;
         else if (!neutre)
@@ -186,7 +197,8 @@ QWidget *detailTotaux(const SectionCloture &s, QWidget *parent)
     }
     dl->addWidget(traitCloture(detail));
     dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES ENTRÉES"), s.n(entrees), theme::texte(), true));
-    dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("\u2212 ") + s.n(sorties), theme::bord(), true));
+    dl->addWidget(ligneCloture(
+        detail, QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("\u2212 ") + s.n(sorties), theme::bord(), true));
     if (!s.depensesParMotif.isEmpty()) {
         dl->addWidget(etiquette(QStringLiteral("Dépenses par motif"), 1.0, QFont::DemiBold, theme::texte(), detail));
         for (const auto &[motif, montant] : s.depensesParMotif)
@@ -214,7 +226,8 @@ QList<std::uint8_t> teintesMembres(const QStringList &colonnes, QList<QStringLis
                 k = kGras;
             else if (recu::_estRouge(brut))
                 k = kRouge;
-            else if (colonnes[j].startsWith(QStringLiteral("Intérêts")) || colonnes[j].startsWith(QStringLiteral("Part de la")))
+            else if (colonnes[j].startsWith(QStringLiteral("Intérêts"))
+                || colonnes[j].startsWith(QStringLiteral("Part de la")))
                 k = kGain;
             teintes << k;
             brut = recu::sansMarque(brut);
@@ -234,7 +247,8 @@ ui::TableauTextes *tableauMembres(const SectionCloture &s, QWidget *parent)
     const int nRangees = int(rangees.size()), nColonnes = int(colonnes.size());
     const QList<std::uint8_t> teintes = teintesMembres(colonnes, rangees);
     auto *modele = new ui::ModeleTextes(colonnes, std::move(rangees));
-    modele->definirTeintes({{}, {encreCellule(theme::em()), true}, {encreCellule(theme::bord()), false}, {encreCellule(theme::em()), false}});
+    modele->definirTeintes({{}, {encreCellule(theme::em()), true}, {encreCellule(theme::bord()), false},
+        {encreCellule(theme::em()), false}});
     for (int i = 0; i < nRangees; ++i)
         for (int j = 0; j < nColonnes; ++j)
             modele->teinte(i, j, teintes[qsizetype(i) * nColonnes + j]);
@@ -265,8 +279,7 @@ CloturePage::CloturePage(Json org, QWidget *parent)
     setObjectName(QStringLiteral("cloturePage"));
     // Shown once the data are there: a failed load has no button bar.
     const recu::BarreRapport barre = recu::barreRapport(this, QStringLiteral("barreCloture"),
-                                                        QStringLiteral("Rapport de clôture (imprimer, PDF, Excel)"),
-                                                        [this]() { partagerRapport(); });
+        QStringLiteral("Rapport de clôture (imprimer, PDF, Excel)"), [this]() { partagerRapport(); });
     m_barreBas = barre.barre;
     m_rapport = barre.bouton;
     static_cast<QVBoxLayout *>(layout())->addWidget(m_barreBas);
@@ -282,7 +295,10 @@ void CloturePage::reconstruire()
     construire();
 }
 
-const InfoDevises *CloturePage::table() const { return devisesChargees() ? &devises() : nullptr; }
+const InfoDevises *CloturePage::table() const
+{
+    return devisesChargees() ? &devises() : nullptr;
+}
 
 void CloturePage::afficher(const DonneesOrg &d)
 {
@@ -316,15 +332,17 @@ void CloturePage::construire()
     m_barreBas->show();
     m_rapport->setEnabled(!m_sections.isEmpty());
 
-    auto *note = etiquette(QStringLiteral("Simulation : rien n'est enregistré. Les crédits et amendes impayés sont déduits de "
-                                          "l'épargne ; les intérêts, amendes et le fonds de solidarité sont partagés au prorata "
-                                          "des parts (ou de l'épargne)."),
-                           0.9, QFont::Normal, theme::texte(), contenu());
+    auto *note =
+        etiquette(QStringLiteral("Simulation : rien n'est enregistré. Les crédits et amendes impayés sont déduits de "
+                                 "l'épargne ; les intérêts, amendes et le fonds de solidarité sont partagés au prorata "
+                                 "des parts (ou de l'épargne)."),
+            0.9, QFont::Normal, theme::texte(), contenu());
     note->setObjectName(QStringLiteral("noteSimulation"));
     QColor pale = theme::dore();
     pale.setAlpha(40);
-    note->setStyleSheet(QStringLiteral("QLabel#noteSimulation { background: %1; border-radius: 10px; padding: 10px 14px; }")
-                            .arg(pale.name(QColor::HexArgb)));
+    note->setStyleSheet(
+        QStringLiteral("QLabel#noteSimulation { background: %1; border-radius: 10px; padding: 10px 14px; }")
+            .arg(pale.name(QColor::HexArgb)));
     corps()->addWidget(note);
 
     // The general report and the consolidated card side by side on a wide window.
@@ -343,8 +361,8 @@ void CloturePage::construire()
     corps()->addWidget(haut);
 
     if (m_sections.isEmpty()) {
-        auto *vide = etiquette(QStringLiteral("Aucune donnée à clôturer pour le moment."), 1.0, QFont::Normal, theme::gris(),
-                               contenu());
+        auto *vide = etiquette(
+            QStringLiteral("Aucune donnée à clôturer pour le moment."), 1.0, QFont::Normal, theme::gris(), contenu());
         vide->setObjectName(QStringLiteral("aucuneDonnee"));
         vide->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(24);
@@ -373,8 +391,8 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
     for (const SectionCloture &s : m_sections)
         l->addWidget(ligneCloture(c, QStringLiteral("En ") + s.devise, s.n(s.argentAttendu)));
     l->addWidget(traitCloture(c));
-    l->addWidget(ligneCloture(c, QStringLiteral("TOTAL GÉNÉRAL"), cloture::_m(total.totalCaisse, reference, decimalesDe),
-                              theme::em(), true));
+    l->addWidget(ligneCloture(
+        c, QStringLiteral("TOTAL GÉNÉRAL"), cloture::_m(total.totalCaisse, reference, decimalesDe), theme::em(), true));
     for (const QString &code : codes) {
         if (code == reference)
             continue;
@@ -385,7 +403,8 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
 
     auto *rangee = new QHBoxLayout;
     rangee->setSpacing(12);
-    auto *libelle = etiquette(QStringLiteral("Partage consolidé, tout converti en :"), 1.0, QFont::DemiBold, theme::texte(), c);
+    auto *libelle =
+        etiquette(QStringLiteral("Partage consolidé, tout converti en :"), 1.0, QFont::DemiBold, theme::texte(), c);
     auto *liste = new QComboBox(c);
     liste->setObjectName(QStringLiteral("deviseConsolidee"));
     liste->setAccessibleName(QStringLiteral("Partage consolidé, tout converti en"));
@@ -408,12 +427,13 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
         static const Json vide;
         const Json &membre = membres.contains(id) ? *membres.value(id) : vide;
         const QString nom = (json::estNul(membre, "numero") ? QString() : json::valeurTexte(membre, "numero"))
-                            + QStringLiteral(". ")
-                            + (json::estNul(membre, "nom_complet") ? QString() : json::valeurTexte(membre, "nom_complet"));
+            + QStringLiteral(". ")
+            + (json::estNul(membre, "nom_complet") ? QString() : json::valeurTexte(membre, "nom_complet"));
         rangees << QStringList{nom, cloture::_m(montant, *m_deviseChoisie, decimalesDe)};
     }
     const int n = int(rangees.size());
-    auto *modele = new ui::ModeleTextes({QStringLiteral("Membre"), QStringLiteral("Total à percevoir")}, std::move(rangees));
+    auto *modele =
+        new ui::ModeleTextes({QStringLiteral("Membre"), QStringLiteral("Total à percevoir")}, std::move(rangees));
     modele->aligner(1, Qt::AlignRight | Qt::AlignVCenter);
     auto *tableau = new ui::TableauTextes(modele, c);
     tableau->setObjectName(QStringLiteral("partageConsolide"));
@@ -424,8 +444,9 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
     tableau->setMinimumWidth(0);
     tableau->setFixedHeight(tableau->hauteurPour(std::clamp(n, 1, 12), false));
     l->addWidget(tableau);
-    auto *note = etiquette(QStringLiteral("Les taux viennent de « Devises et taux ». Le détail par monnaie suit ci-dessous."), 0.85,
-                           QFont::Normal, theme::gris(), c);
+    auto *note =
+        etiquette(QStringLiteral("Les taux viennent de « Devises et taux ». Le détail par monnaie suit ci-dessous."),
+            0.85, QFont::Normal, theme::gris(), c);
     l->addWidget(note);
     return c;
 }
@@ -460,8 +481,9 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     corps()->addWidget(ouvrir, 0, Qt::AlignLeft);
     corps()->addWidget(detail);
 
-    auto *mode = etiquette(s.parParts ? QStringLiteral("Partage au prorata des parts.") : QStringLiteral("Partage au prorata de l'épargne."),
-                           0.9, QFont::Normal, theme::gris(), contenu());
+    auto *mode = etiquette(s.parParts ? QStringLiteral("Partage au prorata des parts.")
+                                      : QStringLiteral("Partage au prorata de l'épargne."),
+        0.9, QFont::Normal, theme::gris(), contenu());
     mode->setObjectName(QStringLiteral("modePartage_") + code);
     corps()->addWidget(mode);
 

@@ -144,16 +144,16 @@ ui::Carte *carteScore(const Json &x, QWidget *parent)
     col->addWidget(etiquette(QStringLiteral("sur 100"), 0.9, QFont::Normal, theme::gris(), k));
     const bool membre = json::texte(x, "sujet") == QLatin1String("membre");
     auto *nom = etiquette(json::valeurTexte(json::champ(x, membre ? "membre" : "organisation"), "nom"), 1.1,
-                          QFont::DemiBold, theme::texte(), k);
+        QFont::DemiBold, theme::texte(), k);
     nom->setObjectName(QStringLiteral("nom"));
     col->addWidget(nom);
     if (json::trouver(x, "depuis")) {
         QString mois = json::valeurTexte(x, "anciennete_mois");
         if (mois.isEmpty())
             mois = QStringLiteral("0");
-        auto *d = etiquette(QStringLiteral("Depuis le ") + credits::dateFr(json::champ(x, "depuis")) +
-                                QStringLiteral(" · ") + mois + QStringLiteral(" mois"),
-                            0.85, QFont::Normal, theme::gris(), k);
+        auto *d = etiquette(QStringLiteral("Depuis le ") + credits::dateFr(json::champ(x, "depuis"))
+                + QStringLiteral(" · ") + mois + QStringLiteral(" mois"),
+            0.85, QFont::Normal, theme::gris(), k);
         d->setObjectName(QStringLiteral("depuis"));
         col->addWidget(d);
     }
@@ -169,12 +169,12 @@ ui::Carte *carteComposante(const Json &comp, QWidget *parent)
     auto *haut = new QHBoxLayout;
     haut->addWidget(etiquette(json::valeurTexte(comp, "titre"), 1.0, QFont::DemiBold, theme::texte(), k), 1);
     auto *pts = etiquette(json::valeurTexte(comp, "points") + QStringLiteral(" / ") + json::valeurTexte(comp, "max"),
-                          1.0, QFont::DemiBold, theme::em(), k);
+        1.0, QFont::DemiBold, theme::em(), k);
     pts->setWordWrap(false);
     haut->addWidget(pts);
     static_cast<QVBoxLayout *>(k->layout())->addLayout(haut);
-    k->layout()->addWidget(new BarreComposante(confiance::remplissageComposante(comp),
-                                               confiance::couleurComposante(comp), k));
+    k->layout()->addWidget(
+        new BarreComposante(confiance::remplissageComposante(comp), confiance::couleurComposante(comp), k));
     k->layout()->addWidget(etiquette(json::valeurTexte(comp, "explication"), 0.85, QFont::Normal, theme::gris(), k));
     return k;
 }
@@ -220,7 +220,7 @@ QHBoxLayout *rangeeMontants(QWidget *d)
     auto *col = new QVBoxLayout;
     col->addWidget(etiquette(QStringLiteral("Montrer les montants"), 1.0, QFont::Medium, theme::texte(), d));
     col->addWidget(etiquette(QStringLiteral("Épargne et crédits en argent. Sinon : seulement les notes."), 0.85,
-                             QFont::Normal, theme::gris(), d));
+        QFont::Normal, theme::gris(), d));
     rangee->addLayout(col, 1);
     auto *sw = new ui::Interrupteur(d);
     sw->setObjectName(QStringLiteral("montants"));
@@ -237,10 +237,8 @@ QButtonGroup *pucesDurees(int jours, QWidget *puces, QWidget *d)
     auto *flux = new ui::Flux(puces, 8);
     auto *groupe = new QButtonGroup(d);
     groupe->setExclusive(true);
-    const QList<QPair<int, QString>> durees = {{30, QStringLiteral("30 jours")},
-                                               {90, QStringLiteral("90 jours")},
-                                               {180, QStringLiteral("180 jours")},
-                                               {365, QStringLiteral("1 an")}};
+    const QList<QPair<int, QString>> durees = {{30, QStringLiteral("30 jours")}, {90, QStringLiteral("90 jours")},
+        {180, QStringLiteral("180 jours")}, {365, QStringLiteral("1 an")}};
     for (const auto &[n, libelle] : durees) {
         auto *p = new ui::Puce(libelle, ui::Puce::Choix, puces);
         p->setCheckable(true);
@@ -259,11 +257,11 @@ IndiceConfiancePage::IndiceConfiancePage(Json org, QString idMembre, QString nom
 {
     setObjectName(QStringLiteral("IndiceConfiancePage"));
     if (confiance::peutAttester(m_org))
-        barre()->ajouterAction(ui::icone(QStringLiteral("verified"), Qt::white), QStringLiteral("Attestations émises"),
-                               [this]() {
-                                   if (navigateur())
-                                       navigateur()->empiler(new AttestationsPage(m_org));
-                               });
+        barre()->ajouterAction(
+            ui::icone(QStringLiteral("verified"), Qt::white), QStringLiteral("Attestations émises"), [this]() {
+                if (navigateur())
+                    navigateur()->empiler(new AttestationsPage(m_org));
+            });
     barre()->ajouterActualisation([this]() { actualiser(); });
     actualiser();
 }
@@ -273,7 +271,10 @@ IndiceConfiancePage *IndiceConfiancePage::depuisRegistre(const Json &org)
     return new IndiceConfiancePage(org, json::texte(org, "membre_id"), json::texte(org, "nom_membre"));
 }
 
-QString IndiceConfiancePage::cle() const { return confiance::cleIndice(json::texte(m_org, "id"), m_idMembre); }
+QString IndiceConfiancePage::cle() const
+{
+    return confiance::cleIndice(json::texte(m_org, "id"), m_idMembre);
+}
 
 QCoro::Task<Json> IndiceConfiancePage::charger()
 {
@@ -282,9 +283,9 @@ QCoro::Task<Json> IndiceConfiancePage::charger()
     std::exception_ptr echec;
     try {
         auto appel = Local::appeler(QStringLiteral("indice_confiance"),
-                                    Json{{"p_org", m_org.value("id", Json())},
-                                         {"p_membre", m_idMembre.isEmpty() ? Json() : Json(u8(m_idMembre))}},
-                                    25);
+            Json{{"p_org", m_org.value("id", Json())},
+                {"p_membre", m_idMembre.isEmpty() ? Json() : Json(u8(m_idMembre))}},
+            25);
         Json indice = confiance::_m(co_await std::move(appel));
         Local::ecrire(cle, indice);
         if (garde)
@@ -351,8 +352,9 @@ void IndiceConfiancePage::construireEchec(const QString &erreur)
     icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::gris(), 48));
     icone->setAlignment(Qt::AlignCenter);
     l->addWidget(icone);
-    auto *t = etiquette(QStringLiteral("L'indice est calculé par le serveur : il faut une connexion Internet.\n") + erreur,
-                        1.0, QFont::Normal, theme::texte(), w);
+    auto *t =
+        etiquette(QStringLiteral("L'indice est calculé par le serveur : il faut une connexion Internet.\n") + erreur,
+            1.0, QFont::Normal, theme::texte(), w);
     t->setObjectName(QStringLiteral("texteEchec"));
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
@@ -375,8 +377,9 @@ void IndiceConfiancePage::construire()
 
     if (m_horsLigne) {
         auto *h = carteIndice(c0, QStringLiteral("horsLigne"), theme::couleurFondAttention());
-        h->layout()->addWidget(etiquette(QStringLiteral("Hors connexion : dernier indice connu. Tire vers le bas pour actualiser."),
-                                         1.0, QFont::Medium, theme::texte(), h));
+        h->layout()->addWidget(
+            etiquette(QStringLiteral("Hors connexion : dernier indice connu. Tire vers le bas pour actualiser."), 1.0,
+                QFont::Medium, theme::texte(), h));
         corps()->addWidget(h);
     }
     corps()->addWidget(carteScore(x, c0));
@@ -395,9 +398,9 @@ void IndiceConfiancePage::construire()
         corps()->addWidget(m_emettre, 0, Qt::AlignLeft);
         majBoutonEmettre();
     }
-    auto *note = etiquette(QStringLiteral("L'attestation se vérifie sur ") + confiance::adresseVerificationCourte() +
-                               QStringLiteral(", sans compte. Utile pour une IMF, une COOPEC, une banque ou un bailleur."),
-                           0.85, QFont::Normal, theme::gris(), c0);
+    auto *note = etiquette(QStringLiteral("L'attestation se vérifie sur ") + confiance::adresseVerificationCourte()
+            + QStringLiteral(", sans compte. Utile pour une IMF, une COOPEC, une banque ou un bailleur."),
+        0.85, QFont::Normal, theme::gris(), c0);
     note->setObjectName(QStringLiteral("noteVerification"));
     corps()->addWidget(note);
     corps()->addStretch(1);
@@ -442,13 +445,13 @@ void IndiceConfiancePage::majBoutonEmettre()
 
 IndiceConfiancePage::ChoixEmission IndiceConfiancePage::dialogueEmission(bool membre, int jours)
 {
-    auto *d = new ui::DialogueSaisie(
-        this, QStringLiteral("Émettre une attestation"),
-        membre ? QStringLiteral("L'attestation montre l'indice de ") +
-                     (m_nomMembre.isEmpty() ? QStringLiteral("ce membre") : m_nomMembre) +
-                     QStringLiteral(" et ses détails. Toute personne qui a le code pourra la vérifier.")
-               : QStringLiteral("L'attestation montre l'indice du groupe, sans aucun nom de membre. Toute personne qui a "
-                                "le code pourra la vérifier."),
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Émettre une attestation"),
+        membre
+            ? QStringLiteral("L'attestation montre l'indice de ")
+                + (m_nomMembre.isEmpty() ? QStringLiteral("ce membre") : m_nomMembre)
+                + QStringLiteral(" et ses détails. Toute personne qui a le code pourra la vérifier.")
+            : QStringLiteral("L'attestation montre l'indice du groupe, sans aucun nom de membre. Toute personne qui a "
+                             "le code pourra la vérifier."),
         QStringLiteral("Émettre"));
     d->setObjectName(QStringLiteral("DialogueEmission"));
     QCheckBox *accord = nullptr;
@@ -496,9 +499,7 @@ QCoro::Task<> IndiceConfiancePage::emettre()
     std::exception_ptr echec;
     try {
         auto appel = Local::appeler(QStringLiteral("emettre_attestation"),
-                                    confiance::parametresEmission(json::texte(m_org, "id"), m_idMembre, jours, montants,
-                                                                  consentement),
-                                    25);
+            confiance::parametresEmission(json::texte(m_org, "id"), m_idMembre, jours, montants, consentement), 25);
         const Json a = confiance::_m(co_await std::move(appel));
         if (!garde)
             co_return;
@@ -512,8 +513,9 @@ QCoro::Task<> IndiceConfiancePage::emettre()
     if (!garde)
         co_return;
     if (echec)
-        appli::msg(this, QStringLiteral("Attestation non émise : ") + horsligne::lisible(echec) +
-                             QStringLiteral(". Il faut une connexion Internet."));
+        appli::msg(this,
+            QStringLiteral("Attestation non émise : ") + horsligne::lisible(echec)
+                + QStringLiteral(". Il faut une connexion Internet."));
     m_emission = false;
     majBoutonEmettre();
 }

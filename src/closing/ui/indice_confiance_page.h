@@ -57,8 +57,8 @@ private:
     struct ChoixEmission
     {
         ui::DialogueSaisie *dialogue;
-        QCheckBox *accord;     // the member's consent; none for the group
-        QButtonGroup *durees;  // checked id: the days of validity
+        QCheckBox *accord; // the member's consent; none for the group
+        QButtonGroup *durees; // checked id: the days of validity
     };
     ChoixEmission dialogueEmission(bool membre, int jours);
 

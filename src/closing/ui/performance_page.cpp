@@ -74,8 +74,9 @@ QWidget *lignePerf(QWidget *parent, const performance::LignePerf &x)
 
 QString iconeNiveau(qint64 niveau)
 {
-    return niveau >= 2 ? QStringLiteral("check_circle") : niveau == 1 ? QStringLiteral("error_outline")
-                                                                       : QStringLiteral("highlight_off");
+    return niveau >= 2 ? QStringLiteral("check_circle")
+        : niveau == 1  ? QStringLiteral("error_outline")
+                       : QStringLiteral("highlight_off");
 }
 
 // One health control: its level's mark, what it checks and found, and the
@@ -106,7 +107,8 @@ QWidget *ligneControle(const Controle &c, QWidget *parent)
 ui::Carte *carteSante(const QList<Controle> &controles, QWidget *parent)
 {
     auto *k = cartePerf(parent, QStringLiteral("sante"));
-    auto *resume = etiquette(performance::resumeSante(controles), 1.15, QFont::Bold, performance::couleurSante(controles), k);
+    auto *resume =
+        etiquette(performance::resumeSante(controles), 1.15, QFont::Bold, performance::couleurSante(controles), k);
     resume->setObjectName(QStringLiteral("resumeSante"));
     k->layout()->addWidget(resume);
     for (const Controle &c : controles)
@@ -141,8 +143,8 @@ void PerformancePage::afficher(const DonneesOrg &d)
 {
     const auto dec = [this](const QString &code) { return decimales(code); };
     m_indicateurs = performance::indicateursFinanciers(d.credits(), d.mouvements(), dec, credits::aujourdhui());
-    m_controles = performance::bilanSante(Horloge::maintenant(), d.comptages(), m_indicateurs, d.membres(), d.mouvements(),
-                                          d.presences(), d.reunions());
+    m_controles = performance::bilanSante(
+        Horloge::maintenant(), d.comptages(), m_indicateurs, d.membres(), d.mouvements(), d.presences(), d.reunions());
     m_membres = performance::comptesMembres(d.membres());
     QWidget *c0 = contenu();
 
@@ -151,8 +153,8 @@ void PerformancePage::afficher(const DonneesOrg &d)
     corps()->addWidget(carteMembres(m_membres, c0));
     if (m_indicateurs.isEmpty()) {
         auto *k = cartePerf(c0, QStringLiteral("aucune"));
-        k->layout()->addWidget(etiquette(QStringLiteral("Aucune opération pour le moment."), 1.0, QFont::Normal,
-                                         theme::gris(), k));
+        k->layout()->addWidget(
+            etiquette(QStringLiteral("Aucune opération pour le moment."), 1.0, QFont::Normal, theme::gris(), k));
         corps()->addWidget(k);
     } else {
         corps()->addWidget(grilleIndicateurs());
@@ -166,10 +168,11 @@ void PerformancePage::afficher(const DonneesOrg &d)
     connect(rapport, &QPushButton::clicked, this, [this]() { partagerRapport(); });
     corps()->addWidget(rapport, 0, Qt::AlignLeft);
 
-    corps()->addWidget(etiquette(QStringLiteral("Utilisation du fonds : part de l'argent du groupe prêtée aux membres (une "
-                                                "AVEC saine prête souvent plus de 60 %). Provisions : barème indicatif ; une "
-                                                "COOPEC agréée suit celui de la BCC."),
-                                 0.85, QFont::Normal, theme::gris(), c0));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Utilisation du fonds : part de l'argent du groupe prêtée aux membres (une "
+                                 "AVEC saine prête souvent plus de 60 %). Provisions : barème indicatif ; une "
+                                 "COOPEC agréée suit celui de la BCC."),
+            0.85, QFont::Normal, theme::gris(), c0));
     corps()->addStretch(1);
     emit construite();
 }
@@ -180,9 +183,10 @@ QWidget *PerformancePage::puces()
     auto *rangee = new QWidget(contenu());
     rangee->setObjectName(QStringLiteral("puces"));
     auto *flux = new ui::Flux(rangee, 8);
-    const QHash<QString, QString> icones = {{QStringLiteral("Indice de confiance du groupe"), QStringLiteral("verified")},
-                                            {QStringLiteral("Rappels aux membres"), QStringLiteral("campaign")},
-                                            {QStringLiteral("Simulateur de crédit"), QStringLiteral("calculate")}};
+    const QHash<QString, QString> icones = {
+        {QStringLiteral("Indice de confiance du groupe"), QStringLiteral("verified")},
+        {QStringLiteral("Rappels aux membres"), QStringLiteral("campaign")},
+        {QStringLiteral("Simulateur de crédit"), QStringLiteral("calculate")}};
     for (const QString &p : performance::pucesPerformance(org(), registre::existe(QStringLiteral("RappelsPage")))) {
         auto *b = new ui::Puce(p, ui::Puce::Filtre, rangee);
         b->setCheckable(false);
@@ -205,8 +209,8 @@ QWidget *PerformancePage::grilleIndicateurs()
     int n = 0;
     for (const IndicDevise &i : m_indicateurs) {
         auto *k = cartePerf(grille, QStringLiteral("indicateurs_") + i.codeDevise);
-        k->layout()->addWidget(etiquette(QStringLiteral("Indicateurs en ") + i.codeDevise, 1.05, QFont::Bold,
-                                         theme::em(), k));
+        k->layout()->addWidget(
+            etiquette(QStringLiteral("Indicateurs en ") + i.codeDevise, 1.05, QFont::Bold, theme::em(), k));
         for (const auto &x : performance::lignesIndicateurs(i, m_membres.actifs, decimales(i.codeDevise)))
             k->layout()->addWidget(lignePerf(k, x));
         g->addWidget(k, large ? n / 2 : n, large ? n % 2 : 0);
@@ -217,12 +221,15 @@ QWidget *PerformancePage::grilleIndicateurs()
 
 DocNuvra PerformancePage::document() const
 {
-    return performance::documentPerformance(org(), m_indicateurs, m_controles,
-                                            [this](const QString &c) { return decimales(c); }, m_membres,
-                                            Horloge::aujourdhui());
+    return performance::documentPerformance(
+        org(), m_indicateurs, m_controles, [this](const QString &c) { return decimales(c); }, m_membres,
+        Horloge::aujourdhui());
 }
 
-QCoro::Task<> PerformancePage::partagerRapport() { co_await recu::partagerDoc(this, document()); }
+QCoro::Task<> PerformancePage::partagerRapport()
+{
+    co_await recu::partagerDoc(this, document());
+}
 
 void PerformancePage::ouvrir(const QString &puce)
 {

@@ -14,7 +14,7 @@ namespace rapports {
 namespace {
 
 QLabel *texte(const QString &t, double points, QFont::Weight poids, const QColor &couleur, Qt::Alignment alignement,
-              QWidget *parent)
+    QWidget *parent)
 {
     // Labels and values wrap in a narrow window (a value such as "ni gain
     // ni perte pour le moment" is wider than a phone-sized card); a value
@@ -39,8 +39,8 @@ QGridLayout *lignes(const QList<LigneDoc> &ls, bool resume, QWidget *parent)
         const QColor couleur = l.enRouge ? theme::bord() : resume ? theme::em() : theme::texte();
         const QFont::Weight poidsValeur = resume || l.gras ? QFont::Bold : QFont::Medium;
         const int rangee = grille->rowCount();
-        auto *libelle = texte(l.libelle, resume ? 15 : 13, resume ? QFont::Bold : QFont::Normal, couleur,
-                              Qt::AlignLeft, parent);
+        auto *libelle =
+            texte(l.libelle, resume ? 15 : 13, resume ? QFont::Bold : QFont::Normal, couleur, Qt::AlignLeft, parent);
         libelle->setObjectName(resume ? QStringLiteral("resume") : QStringLiteral("detail"));
         grille->addWidget(libelle, rangee, 0);
         grille->addWidget(texte(l.valeur, resume ? 15 : 13, poidsValeur, couleur, Qt::AlignRight, parent), rangee, 1);
@@ -58,7 +58,8 @@ QWidget *carteSituation(const SituationMembre &s, QWidget *parent)
     auto *col = new QVBoxLayout(carte);
     col->setContentsMargins(16, 14, 16, 14);
     col->setSpacing(10);
-    col->addWidget(texte(QStringLiteral("Situation du membre"), 13, QFont::Medium, theme::gris(), Qt::AlignLeft, carte));
+    col->addWidget(
+        texte(QStringLiteral("Situation du membre"), 13, QFont::Medium, theme::gris(), Qt::AlignLeft, carte));
 
     col->addLayout(lignes(s.resume, true, carte));
 

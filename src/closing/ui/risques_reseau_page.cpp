@@ -52,7 +52,7 @@ public:
         p->drawPath(chemin);
         const int x = int(r.left()) + 16;
         const QPixmap icone = ui::imageIcone(fraude ? QStringLiteral("gpp_bad") : QStringLiteral("query_stats"),
-                                             fraude ? theme::bord() : theme::em(), 28);
+            fraude ? theme::bord() : theme::em(), 28);
         p->drawPixmap(x, int(r.center().y()) - 14, icone);
         const QPixmap chevron = ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22);
         p->drawPixmap(int(r.right()) - 34, int(r.center().y()) - 11, chevron);
@@ -65,11 +65,11 @@ public:
         const QFontMetrics mt(titre), ms(sous);
         const int haut = int(r.center().y()) - (mt.height() + ms.height()) / 2;
         p->drawText(QRect(gauche, haut, largeur, mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    mt.elidedText(i.data(Qt::DisplayRole).toString(), Qt::ElideRight, largeur));
+            mt.elidedText(i.data(Qt::DisplayRole).toString(), Qt::ElideRight, largeur));
         p->setFont(sous);
         p->setPen(fraude ? theme::bord() : theme::gris());
         p->drawText(QRect(gauche, haut + mt.height(), largeur, ms.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    ms.elidedText(i.data(roleClasse).toString(), Qt::ElideRight, largeur));
+            ms.elidedText(i.data(roleClasse).toString(), Qt::ElideRight, largeur));
         p->restore();
     }
 };
@@ -90,8 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override
     {
         // Enter or Space on a card opens it.
-        if (currentIndex().isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter
-                                         || e->key() == Qt::Key_Space)) {
+        if (currentIndex().isValid()
+            && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)) {
             emit activated(currentIndex());
             return;
         }
@@ -109,11 +109,13 @@ RisquesReseauPage::RisquesReseauPage(Json org, QWidget *parent)
     explication->definirSurlignee(true);
     auto *e = new QVBoxLayout(explication);
     e->setContentsMargins(16, 14, 16, 14);
-    auto *texte = new QLabel(QStringLiteral(
-        "Avant de rejoindre ou d'accepter un « système » qui promet de gros gains : saisis d'où vient l'argent "
-        "(adhésions des nouveaux, ventes réelles) et à qui il est payé. Nuvra distingue un système pyramidal de "
-        "recrutement, un système de Ponzi et une vente multiniveau avec de vraies ventes. Ce n'est pas un type "
-        "d'organisation : Nuvra ne gère pas ces systèmes."), explication);
+    auto *texte = new QLabel(
+        QStringLiteral(
+            "Avant de rejoindre ou d'accepter un « système » qui promet de gros gains : saisis d'où vient l'argent "
+            "(adhésions des nouveaux, ventes réelles) et à qui il est payé. Nuvra distingue un système pyramidal de "
+            "recrutement, un système de Ponzi et une vente multiniveau avec de vraies ventes. Ce n'est pas un type "
+            "d'organisation : Nuvra ne gère pas ces systèmes."),
+        explication);
     texte->setWordWrap(true);
     texte->setFont(ui::police(0.93));
     ui::teinter(texte, theme::texte());
@@ -159,7 +161,10 @@ RisquesReseauPage::RisquesReseauPage(Json org, QWidget *parent)
     recharger();
 }
 
-QString RisquesReseauPage::cle() const { return risques::cle(json::texte(m_org, "id")); }
+QString RisquesReseauPage::cle() const
+{
+    return risques::cle(json::texte(m_org, "id"));
+}
 
 Json RisquesReseauPage::charger() const
 {

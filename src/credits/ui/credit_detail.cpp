@@ -119,22 +119,22 @@ QWidget *pucesRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::Dial
     auto *puces = new QWidget(dlg);
     auto *flux = new ui::Flux(puces, 6);
     if (s.avecEcheancier()) {
-        for (const auto &[nom, texte] : {std::pair{"echeanceDue", "Échéance due"}, std::pair{"toutSolder", "Tout solder"}}) {
+        for (const auto &[nom, texte] :
+            {std::pair{"echeanceDue", "Échéance due"}, std::pair{"toutSolder", "Tout solder"}}) {
             auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, puces);
             p->setObjectName(QString::fromUtf8(nom));
             p->setCheckable(false);
             flux->addWidget(p);
             const bool tout = std::string_view(nom) == "toutSolder";
             QObject::connect(p, &QPushButton::clicked, dlg, [champ, &s, tout]() {
-                champ->setText(remboursement::saisie(tout ? remboursement::soldeAnticipe(s.etat) : s.etat.exigible->total(),
-                                                     s.etat.decimales));
+                champ->setText(remboursement::saisie(
+                    tout ? remboursement::soldeAnticipe(s.etat) : s.etat.exigible->total(), s.etat.decimales));
             });
         }
     } else {
         auto *groupe = new QButtonGroup(puces);
-        for (const auto &[nom, texte, prio] :
-             {std::tuple{"capitalDabord", "Capital d'abord", Priorite::capital},
-              std::tuple{"interetDabord", "Intérêt d'abord", Priorite::interet}}) {
+        for (const auto &[nom, texte, prio] : {std::tuple{"capitalDabord", "Capital d'abord", Priorite::capital},
+                 std::tuple{"interetDabord", "Intérêt d'abord", Priorite::interet}}) {
             auto *p = new ui::Puce(QString::fromUtf8(texte), ui::Puce::Choix, puces);
             p->setObjectName(QString::fromUtf8(nom));
             p->setCheckable(true);
@@ -152,8 +152,9 @@ QWidget *pucesRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::Dial
 
 // Under the chips: how the amount splits, what it leaves, in what order it
 // pays, and from which box; all follow the amount as it is typed.
-void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::DialogueSaisie *dlg, const remboursement::Vue &v0,
-                         const Lignes &siens, const QDateTime &maintenant, const Json &caisses, InfoPaiement &paiement)
+void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::DialogueSaisie *dlg,
+    const remboursement::Vue &v0, const Lignes &siens, const QDateTime &maintenant, const Json &caisses,
+    InfoPaiement &paiement)
 {
     QVBoxLayout *c = dlg->corps();
     auto *split = new QLabel(dlg);
@@ -167,7 +168,8 @@ void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::Dialogu
     c->addWidget(resultat);
     if (v0.ordre)
         c->addWidget(ui::texte(ui::Role::PetiteNote, *v0.ordre, dlg));
-    c->addWidget(new SelecteurPaiement(caisses, paiement, false, []() {}, dlg));
+    c->addWidget(new SelecteurPaiement(
+        caisses, paiement, false, []() {}, dlg));
     const auto majVue = [&s, champ, split, resultat, dlg, siens, maintenant]() {
         const remboursement::Vue v = remboursement::vue(s, champ->text(), siens, maintenant);
         split->setText(v.repartition.join(u'\n'));
@@ -191,18 +193,18 @@ CreditDetail::CreditDetail(Json org, QWidget *parent)
     : PageOrg(sansCredit(org), QString(), optionsDetail(), parent), m_creditId(json::valeurTexte(org, "credit_id"))
 {
     setObjectName(QStringLiteral("CreditDetail"));
-    m_menu = barre()->ajouterAction(ui::icone(QStringLiteral("more_vert"), Qt::white),
-                                    QStringLiteral("Actions du crédit · Alt+M"), [this]() {
-                                        if (!m_etat)
-                                            return;
-                                        QMenu menu(this);
-                                        for (const sc::EntreeMenu &e :
-                                             sc::menu(*m_etat, [this](const QString &a) { return equipe::peut(this->org(), a); }))
-                                            menu.addAction(e.libelle)->setData(e.valeur);
-                                        QAction *a = menu.exec(m_menu->mapToGlobal(QPoint(0, m_menu->height())));
-                                        if (a)
-                                            choisir(a->data().toString());
-                                    });
+    m_menu = barre()->ajouterAction(
+        ui::icone(QStringLiteral("more_vert"), Qt::white), QStringLiteral("Actions du crédit · Alt+M"), [this]() {
+            if (!m_etat)
+                return;
+            QMenu menu(this);
+            for (const sc::EntreeMenu &e :
+                sc::menu(*m_etat, [this](const QString &a) { return equipe::peut(this->org(), a); }))
+                menu.addAction(e.libelle)->setData(e.valeur);
+            QAction *a = menu.exec(m_menu->mapToGlobal(QPoint(0, m_menu->height())));
+            if (a)
+                choisir(a->data().toString());
+        });
     m_menu->setObjectName(QStringLiteral("menu"));
     auto *raccourci = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_M), this);
     connect(raccourci, &QShortcut::activated, m_menu, &QToolButton::click);
@@ -230,8 +232,8 @@ void CreditDetail::afficher(const DonneesOrg &d)
             const std::shared_ptr<const Json> c = d.credit(i);
             const QString dev = json::texte(*c, "devise_code");
             siens = credits::mouvementsDuCredit(d.mouvements(), *c);
-            m_etat = credits::etatCredit(c, Lignes(siens), devisesChargees() ? devises().decimalesDe(dev) : 2,
-                                         Horloge::maintenant());
+            m_etat = credits::etatCredit(
+                c, Lignes(siens), devisesChargees() ? devises().decimalesDe(dev) : 2, Horloge::maintenant());
         }
     if (!m_etat) {
         afficherIntrouvable();
@@ -306,7 +308,8 @@ void CreditDetail::colonneConditions(const EtatCredit &e, QWidget *gauche, QVBox
 }
 
 // The schedule table, when there is one, and the loan's movements.
-void CreditDetail::colonneHistorique(const EtatCredit &e, const std::vector<Valeur> &siens, QWidget *droite, QVBoxLayout *dr)
+void CreditDetail::colonneHistorique(
+    const EtatCredit &e, const std::vector<Valeur> &siens, QWidget *droite, QVBoxLayout *dr)
 {
     if (e.echeancier) {
         auto *titre = ui::texte(ui::Role::Intertitre, sc::titreEcheancier(e), droite);
@@ -315,7 +318,8 @@ void CreditDetail::colonneHistorique(const EtatCredit &e, const std::vector<Vale
         dr->addWidget(new TableauEcheances(e, droite));
     }
     dr->addWidget(ui::texte(ui::Role::Intertitre, QStringLiteral("Historique"), droite));
-    const QList<sc::LigneHistorique> h = sc::historique(e, Lignes(siens), [](const QString &t) { return journal::libelleType(t); });
+    const QList<sc::LigneHistorique> h =
+        sc::historique(e, Lignes(siens), [](const QString &t) { return journal::libelleType(t); });
     if (h.isEmpty())
         dr->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement."), droite));
     for (const sc::LigneHistorique &l : h)
@@ -326,8 +330,8 @@ void CreditDetail::colonneHistorique(const EtatCredit &e, const std::vector<Vale
 void CreditDetail::boutonRembourser(const EtatCredit &e)
 {
     const bool solde = e.solde();
-    m_bouton = new ui::BoutonPlein(solde ? QStringLiteral("Crédit soldé") : QStringLiteral("Enregistrer un remboursement"),
-                                   contenu());
+    m_bouton = new ui::BoutonPlein(
+        solde ? QStringLiteral("Crédit soldé") : QStringLiteral("Enregistrer un remboursement"), contenu());
     m_bouton->setObjectName(QStringLiteral("rembourser"));
     m_bouton->setIcon(ui::icone(QStringLiteral("payments"), ui::encreSurOr(), 20));
     m_bouton->setEnabled(!solde);
@@ -381,8 +385,9 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     InfoPaiement paiement = InfoPaiement::especes();
     const QDateTime maintenant = Horloge::maintenant();
 
-    auto *dlg = new ui::DialogueSaisie(this, anticipe ? QStringLiteral("Remboursement anticipé") : QStringLiteral("Remboursement"),
-                                       QString(), QStringLiteral("Valider"));
+    auto *dlg = new ui::DialogueSaisie(this,
+        anticipe ? QStringLiteral("Remboursement anticipé") : QStringLiteral("Remboursement"), QString(),
+        QStringLiteral("Valider"));
     dlg->setObjectName(QStringLiteral("dialogueRemboursement"));
     m_dialogue = dlg;
     const remboursement::Vue v0 = remboursement::vue(s, QString(), siens, maintenant);
@@ -414,8 +419,8 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     const std::optional<QString> fonds = remboursement::fondsDuCredit(s.etat.credit, d.mouvements());
     if (!isVisible())
         co_return;
-    remboursement::Contexte ctx{orgId(), Local::utilisateurActuel(), paiement.champs(), paiement.details(),
-                                credits::aujourdhui()};
+    remboursement::Contexte ctx{
+        orgId(), Local::utilisateurActuel(), paiement.champs(), paiement.details(), credits::aujourdhui()};
     const Json lignes = remboursement::lignesPaiement(s, imp, fonds, ctx, []() { return horsligne::nouvelId(); });
     const Soldes apres = remboursement::restantApres(s, imp, siens, maintenant);
     if (lignes.empty())
@@ -442,15 +447,17 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
 // Queued: the repayment stands; a receipt that cannot be made is said as
 // such. The caller's locals stay in its frame while this is awaited.
 QCoro::Task<> CreditDetail::envoyerRecu(const remboursement::Saisie &s, const Json &lignes, const Imputation &imp,
-                                        const Soldes &apres, const InfoPaiement &paiement)
+    const Soldes &apres, const InfoPaiement &paiement)
 {
     std::function<QCoro::Task<>()> preparer = [&]() -> QCoro::Task<> {
-        const std::optional<QString> moyen = paiement.externe() ? std::optional<QString>(paiement.libelle()) : std::nullopt;
-        const DocNuvra doc = recu::recu(remboursement::recuRemboursement(s, this->org(), m_membre, lignes, imp, apres, moyen));
+        const std::optional<QString> moyen =
+            paiement.externe() ? std::optional<QString>(paiement.libelle()) : std::nullopt;
+        const DocNuvra doc =
+            recu::recu(remboursement::recuRemboursement(s, this->org(), m_membre, lignes, imp, apres, moyen));
         auto t = recu::partagerDoc(this, doc, QStringLiteral("Remboursement enregistré."));
         co_await std::move(t);
     };
     auto envoi = pages::agir(this, std::move(preparer),
-                             QStringLiteral("Remboursement enregistré, mais le reçu n'a pas pu être préparé : %1"));
+        QStringLiteral("Remboursement enregistré, mais le reçu n'a pas pu être préparé : %1"));
     co_await std::move(envoi);
 }

@@ -45,8 +45,8 @@ private:
     void colonneConditions(const EtatCredit &e, QWidget *gauche, QVBoxLayout *g);
     void colonneHistorique(const EtatCredit &e, const std::vector<Valeur> &siens, QWidget *droite, QVBoxLayout *dr);
     void boutonRembourser(const EtatCredit &e);
-    QCoro::Task<> envoyerRecu(const remboursement::Saisie &s, const Json &lignes, const Imputation &imp, const Soldes &apres,
-                              const InfoPaiement &paiement);
+    QCoro::Task<> envoyerRecu(const remboursement::Saisie &s, const Json &lignes, const Imputation &imp,
+        const Soldes &apres, const InfoPaiement &paiement);
 
     QString m_creditId;
     std::optional<EtatCredit> m_etat;

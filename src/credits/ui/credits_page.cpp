@@ -52,7 +52,8 @@ public:
                 const bool etroit = t->width() < 720;
                 t->setColumnHidden(1, etroit);
                 t->setColumnHidden(2, etroit);
-                t->horizontalHeader()->setSectionResizeMode(3, etroit ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+                t->horizontalHeader()->setSectionResizeMode(
+                    3, etroit ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
             }
         }
         if (e->type() == QEvent::KeyPress) {
@@ -86,8 +87,8 @@ struct RangeesCredits
     QHash<QString, QIcon> icones;
     int r = 0;
 
-    void ajouter(const QStringList &cellules, const QString &id, const QList<QColor> &couleurs, const QString &infobulle,
-                 bool gras = false, const QString &icone = {}, const QColor &couleurIcone = {})
+    void ajouter(const QStringList &cellules, const QString &id, const QList<QColor> &couleurs,
+        const QString &infobulle, bool gras = false, const QString &icone = {}, const QColor &couleurIcone = {})
     {
         for (int c = 0; c < cellules.size(); ++c) {
             auto *it = new QTableWidgetItem(cellules[c]);
@@ -118,15 +119,14 @@ struct RangeesCredits
 
 } // namespace
 
-CreditsPage::CreditsPage(Json org, QWidget *parent)
-    : PageOrg(org, sc::titreListe(org), optionsListe(), parent)
+CreditsPage::CreditsPage(Json org, QWidget *parent) : PageOrg(org, sc::titreListe(org), optionsListe(), parent)
 {
     setObjectName(QStringLiteral("CreditsPage"));
     remplirHauteur();
     barre()->ajouterAction(ui::icone(QStringLiteral("verified_user"), Qt::white), QStringLiteral("À valider"),
-                           [this]() { ouvrirValidations(); });
+        [this]() { ouvrirValidations(); });
     barre()->ajouterAction(ui::icone(QStringLiteral("calculate"), Qt::white), QStringLiteral("Simulateur de crédit"),
-                           [this]() { pousser(QStringLiteral("SimulateurPage"), this->org(), false); });
+        [this]() { pousser(QStringLiteral("SimulateurPage"), this->org(), false); });
     if (equipe::peut(org, QStringLiteral("credit"))) {
         m_nouveau = new QAction(sc::libelleNouveau(org), this);
         m_nouveau->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -134,7 +134,7 @@ CreditsPage::CreditsPage(Json org, QWidget *parent)
         addAction(m_nouveau);
         connect(m_nouveau, &QAction::triggered, this, [this]() { nouveau(); });
         auto *b = barre()->ajouterAction(ui::icone(QStringLiteral("add"), Qt::white),
-                                         sc::libelleNouveau(org) + QStringLiteral(" · Ctrl+N"), [this]() { nouveau(); });
+            sc::libelleNouveau(org) + QStringLiteral(" · Ctrl+N"), [this]() { nouveau(); });
         b->setObjectName(QStringLiteral("nouveau"));
         // The empty list says "Appuie sur « Nouveau crédit »": the action says so too.
         b->setText(sc::libelleNouveau(org));
@@ -151,7 +151,8 @@ void CreditsPage::afficher(const DonneesOrg &d)
         noms.insert(json::valeurTexte(m, "id"), json::texte(m, "nom_complet"));
     // A private creditor lends to borrowers ("Débiteur"), a group to its members.
     const QString personne = echeancier_ui::motMembre(org(), {.majuscule = true});
-    const auto nom = [&noms, &personne](const Json &c) { return noms.value(json::valeurTexte(c, "membre_id"), personne); };
+    const auto nom = [&noms, &personne](
+                         const Json &c) { return noms.value(json::valeurTexte(c, "membre_id"), personne); };
 
     // One pass over the movements for every loan.
     const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
@@ -159,8 +160,8 @@ void CreditsPage::afficher(const DonneesOrg &d)
     const Json &cr = d.credits();
     for (qsizetype i = 0; cr.is_array() && i < qsizetype(cr.size()); ++i) {
         const std::shared_ptr<const Json> c = d.credit(i);
-        m_etats << credits::etatCredit(c, credits::mouvementsDe(parCredit, *c), decDe(json::texte(*c, "devise_code")),
-                                       maintenant);
+        m_etats << credits::etatCredit(
+            c, credits::mouvementsDe(parCredit, *c), decDe(json::texte(*c, "devise_code")), maintenant);
     }
     sc::ordonner(m_etats);
     const Json demandes = sc::demandesGardees(d.creditsEnAttente(), credits::aujourdhui());
@@ -201,7 +202,7 @@ ui::TableauLargeurs *CreditsPage::nouveauTableau(const QString &personne, int ra
     // Every row at once: one insertion of 2,000 rows, not 2,000 insertions.
     m_tableau->setRowCount(rangees);
     m_tableau->setHorizontalHeaderLabels({personne, QStringLiteral("Capital"), QStringLiteral("Échéance"),
-                                          QStringLiteral("Reste"), QStringLiteral("Retard")});
+        QStringLiteral("Reste"), QStringLiteral("Retard")});
     m_tableau->verticalHeader()->hide();
     m_tableau->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableau->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -215,30 +216,33 @@ ui::TableauLargeurs *CreditsPage::nouveauTableau(const QString &personne, int ra
 
 // The requests waiting for approval under their heading, then the loans.
 void CreditsPage::remplirRangees(const Json &demandes, const std::function<QString(const Json &)> &nom,
-                                 const std::function<int(const QString &)> &decDe)
+    const std::function<int(const QString &)> &decDe)
 {
     RangeesCredits rangees{m_tableau, m_idsRangees};
     if (!demandes.empty()) {
         m_tableau->setSpan(0, 0, 1, 5);
-        rangees.ajouter({QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
+        rangees.ajouter(
+            {QStringLiteral("En attente de validation")}, QString(), {theme::couleurAttention()}, QString(), true);
         for (const Json &dm : demandes) {
             const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
-            rangees.ajouter({l.titre,
-                             credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
-                                 + json::texte(dm, "devise_code"),
-                             credits::dateFr(json::champ(dm, "echeance")),
-                             l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"),
-                             QString()},
-                            QStringLiteral("#validations"), {couleurCredit(l.badge), {}, {}, couleurCredit(l.badge)}, l.sousTitre,
-                            false, l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
+            rangees.ajouter(
+                {l.titre,
+                    credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
+                        + json::texte(dm, "devise_code"),
+                    credits::dateFr(json::champ(dm, "echeance")),
+                    l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"),
+                    QString()},
+                QStringLiteral("#validations"), {couleurCredit(l.badge), {}, {}, couleurCredit(l.badge)}, l.sousTitre,
+                false, l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
         }
     }
     for (const EtatCredit &e : m_etats) {
         const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
-        rangees.ajouter({l.titre, credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
-                         sc::texteEcheance(e), l.montant, l.retard.value_or(QString())},
-                        l.id, {couleurNomCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre,
-                        false, l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"), couleurCredit(l.badge));
+        rangees.ajouter(
+            {l.titre, credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
+                sc::texteEcheance(e), l.montant, l.retard.value_or(QString())},
+            l.id, {couleurNomCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre,
+            false, l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"), couleurCredit(l.badge));
     }
 }
 

@@ -37,7 +37,7 @@ private:
     void afficherVide();
     ui::TableauLargeurs *nouveauTableau(const QString &personne, int rangees);
     void remplirRangees(const Json &demandes, const std::function<QString(const Json &)> &nom,
-                        const std::function<int(const QString &)> &decDe);
+        const std::function<int(const QString &)> &decDe);
 
     QList<EtatCredit> m_etats;
     QStringList m_idsRangees; // loan id per row; empty for a request row or the heading

@@ -29,19 +29,16 @@ namespace {
 QColor couleurTeinte(Teinte t)
 {
     switch (t) {
-    case Teinte::action:
-        return theme::em();
-    case Teinte::perte:
-        return theme::bord();
-    case Teinte::grise:
-        return theme::gris();
-    case Teinte::normale:
-        break;
+    case Teinte::action: return theme::em();
+    case Teinte::perte: return theme::bord();
+    case Teinte::grise: return theme::gris();
+    case Teinte::normale: break;
     }
     return {};
 }
 
-QLabel *texteEditeur(const QString &t, QWidget *parent, Teinte teinte = Teinte::normale, bool gras = false, double taille = 1.0)
+QLabel *texteEditeur(
+    const QString &t, QWidget *parent, Teinte teinte = Teinte::normale, bool gras = false, double taille = 1.0)
 {
     auto *l = new QLabel(t, parent);
     l->setWordWrap(true);
@@ -66,7 +63,8 @@ const QString kRepartirTexte = QStringLiteral("Répartir le reste à parts égal
 
 } // namespace
 
-EditeurEcheancier::EditeurEcheancier(ReglageEch &r, editeur_ech::Hote hote, std::function<void()> onChange, QWidget *parent)
+EditeurEcheancier::EditeurEcheancier(
+    ReglageEch &r, editeur_ech::Hote hote, std::function<void()> onChange, QWidget *parent)
     : QWidget(parent), m_r(r), m_hote(std::move(hote)), m_onChange(std::move(onChange))
 {
     setObjectName(QStringLiteral("EditeurEcheancier"));
@@ -142,7 +140,10 @@ void EditeurEcheancier::definirHote(editeur_ech::Hote hote)
     planifier();
 }
 
-void EditeurEcheancier::planifier() { m_planifie->start(); }
+void EditeurEcheancier::planifier()
+{
+    m_planifie->start();
+}
 
 void EditeurEcheancier::changer(const std::function<void(ReglageEch &)> &f)
 {
@@ -162,8 +163,8 @@ void EditeurEcheancier::apresEdition()
 
 // Long labels (the modes) are radio buttons in columns, whose text wraps in a
 // narrow window; the others are chips.
-void EditeurEcheancier::ajouterPuces(QWidget *parent, QVBoxLayout *l, const QString &nom, const QList<editeur_ech::Choix> &choix,
-                                     const std::function<void(ReglageEch &, const QString &)> &f, bool longs)
+void EditeurEcheancier::ajouterPuces(QWidget *parent, QVBoxLayout *l, const QString &nom,
+    const QList<editeur_ech::Choix> &choix, const std::function<void(ReglageEch &, const QString &)> &f, bool longs)
 {
     auto *flux = longs ? ui::Flux::colonnes(300, 4) : new ui::Flux(nullptr, 6);
     auto *groupe = new QButtonGroup(parent);
@@ -176,16 +177,15 @@ void EditeurEcheancier::ajouterPuces(QWidget *parent, QVBoxLayout *l, const QStr
         groupe->addButton(p);
         // A chip already selected applies its value again: after a
         // hand edit the lines are made again from the settings.
-        connect(p, &QAbstractButton::clicked, this, [this, f, code = c.code]() {
-            changer([f, code](ReglageEch &r) { f(r, code); });
-        });
+        connect(p, &QAbstractButton::clicked, this,
+            [this, f, code = c.code]() { changer([f, code](ReglageEch &r) { f(r, code); }); });
         flux->addWidget(p);
     }
     l->addLayout(flux);
 }
 
-void EditeurEcheancier::ajouterCompteur(QWidget *parent, QVBoxLayout *l, const QString &nom, const editeur_ech::Compteur &c,
-                                        const std::function<void(ReglageEch &, int)> &f)
+void EditeurEcheancier::ajouterCompteur(QWidget *parent, QVBoxLayout *l, const QString &nom,
+    const editeur_ech::Compteur &c, const std::function<void(ReglageEch &, int)> &f)
 {
     auto *ligne = new QHBoxLayout;
     ligne->addWidget(texteEditeur(c.libelle, parent), 1);
@@ -224,8 +224,9 @@ void EditeurEcheancier::redessiner()
     lh->setContentsMargins(0, 0, 0, 0);
     lh->setSpacing(8);
     lh->addWidget(texteEditeur(QStringLiteral("Modalité de remboursement"), m_haut, Teinte::normale, true));
-    ajouterPuces(m_haut, lh, QStringLiteral("mode"), v.modes,
-                 [](ReglageEch &r, const QString &c) { editeur_ech::choisirMode(r, c); }, true);
+    ajouterPuces(
+        m_haut, lh, QStringLiteral("mode"), v.modes,
+        [](ReglageEch &r, const QString &c) { editeur_ech::choisirMode(r, c); }, true);
     const bool actif = !v.classique;
     m_ligneFrais->setVisible(actif && !v.libelleFrais.isEmpty());
     m_milieu->setVisible(actif);
@@ -252,10 +253,11 @@ void EditeurEcheancier::redessiner()
 // Number, frequency, first date, interest method and deferral.
 void EditeurEcheancier::dessinerReglages(const editeur_ech::VueEditeur &v, QVBoxLayout *lh)
 {
-    ajouterCompteur(m_haut, lh, QStringLiteral("nombre"), v.nombre, [](ReglageEch &r, int n) { editeur_ech::choisirNombre(r, n); });
+    ajouterCompteur(
+        m_haut, lh, QStringLiteral("nombre"), v.nombre, [](ReglageEch &r, int n) { editeur_ech::choisirNombre(r, n); });
     lh->addWidget(texteEditeur(QStringLiteral("Fréquence"), m_haut, Teinte::grise));
     ajouterPuces(m_haut, lh, QStringLiteral("frequence"), v.frequences,
-                 [](ReglageEch &r, const QString &c) { editeur_ech::choisirFrequence(r, c); });
+        [](ReglageEch &r, const QString &c) { editeur_ech::choisirFrequence(r, c); });
     auto *premiere = new ui::BoutonTexte(v.premiere, m_haut, QStringLiteral("calendar_today"));
     premiere->setObjectName(QStringLiteral("premiere"));
     connect(premiere, &QPushButton::clicked, this, [this]() { choisirPremiere(); });
@@ -265,10 +267,10 @@ void EditeurEcheancier::dessinerReglages(const editeur_ech::VueEditeur &v, QVBox
         lh->addWidget(texteEditeur(v.interetsTexte, m_haut, Teinte::action));
     else
         ajouterPuces(m_haut, lh, QStringLiteral("methode"), v.methodes,
-                     [](ReglageEch &r, const QString &c) { editeur_ech::choisirMethode(r, c); });
+            [](ReglageEch &r, const QString &c) { editeur_ech::choisirMethode(r, c); });
     if (v.differe)
         ajouterCompteur(m_haut, lh, QStringLiteral("differe"), *v.differe,
-                        [](ReglageEch &r, int n) { editeur_ech::choisirDiffere(r, n); });
+            [](ReglageEch &r, int n) { editeur_ech::choisirDiffere(r, n); });
 }
 
 // When the fee is taken, the table's heading with its recalculation, the hint.
@@ -280,13 +282,14 @@ void EditeurEcheancier::dessinerTeteTableau(const editeur_ech::VueEditeur &v)
     lm->setSpacing(8);
     if (!v.fraisQuand.isEmpty())
         ajouterPuces(m_milieu, lm, QStringLiteral("fraisQuand"), v.fraisQuand,
-                     [](ReglageEch &r, const QString &c) { editeur_ech::choisirFraisQuand(r, c); });
+            [](ReglageEch &r, const QString &c) { editeur_ech::choisirFraisQuand(r, c); });
     auto *tete = new QHBoxLayout;
     tete->addWidget(texteEditeur(QStringLiteral("Tableau d'amortissement"), m_milieu, Teinte::normale, true), 1);
     if (!v.recalculer.isEmpty()) {
         auto *b = new ui::BoutonTexte(v.recalculer, m_milieu, QStringLiteral("restart_alt"));
         b->setObjectName(QStringLiteral("recalculer"));
-        connect(b, &QPushButton::clicked, this, [this]() { changer([](ReglageEch &r) { editeur_ech::recalculer(r); }); });
+        connect(
+            b, &QPushButton::clicked, this, [this]() { changer([](ReglageEch &r) { editeur_ech::recalculer(r); }); });
         tete->addWidget(b);
     }
     lm->addLayout(tete);
@@ -311,7 +314,9 @@ void EditeurEcheancier::dessinerSommaire(const editeur_ech::VueEditeur &v)
     auto *lc = new QVBoxLayout(carte);
     for (const editeur_ech::LigneSommaire &s : v.sommaire) {
         auto *t = texteEditeur(s.texte, carte, s.teinte, s.style == editeur_ech::LigneSommaire::total,
-                        s.style == editeur_ech::LigneSommaire::total ? 1.2 : s.style == editeur_ech::LigneSommaire::petit ? 0.9 : 1.0);
+            s.style == editeur_ech::LigneSommaire::total       ? 1.2
+                : s.style == editeur_ech::LigneSommaire::petit ? 0.9
+                                                               : 1.0);
         lc->addWidget(t);
     }
     lb->addWidget(carte);
@@ -342,8 +347,9 @@ void EditeurEcheancier::remplirTableau()
             it->setTextAlignment(j >= 2 ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
             it->setForeground(c.teinte == Teinte::normale ? palette().text() : QBrush(couleurTeinte(c.teinte)));
             it->setFont(c.gras ? gras : m_table->font());
-            it->setToolTip(c.geste == Geste::aucun || c.geste == Geste::repartir ? QString()
-                                                                               : QStringLiteral("Entrée ou double-clic pour changer"));
+            it->setToolTip(c.geste == Geste::aucun || c.geste == Geste::repartir
+                    ? QString()
+                    : QStringLiteral("Entrée ou double-clic pour changer"));
         }
     if (courante >= 0 && courante < m_table->rowCount())
         m_table->setCurrentCell(courante, colonne);
@@ -355,21 +361,12 @@ QCoro::Task<> EditeurEcheancier::activer(int ligne, int colonne)
     if (ligne < 0 || ligne >= m_vue.tableau.size() || colonne < 0 || colonne >= m_vue.tableau[ligne].size())
         co_return;
     switch (m_vue.tableau[ligne][colonne].geste) {
-    case Geste::date:
-        co_await choisirDate(ligne);
-        break;
-    case Geste::capital:
-        co_await saisirMontant(ligne, false);
-        break;
-    case Geste::interet:
-        co_await saisirMontant(ligne, true);
-        break;
-    case Geste::total:
-        co_await saisirTotal(ligne);
-        break;
+    case Geste::date: co_await choisirDate(ligne); break;
+    case Geste::capital: co_await saisirMontant(ligne, false); break;
+    case Geste::interet: co_await saisirMontant(ligne, true); break;
+    case Geste::total: co_await saisirTotal(ligne); break;
     case Geste::repartir:
-    case Geste::aucun:
-        break;
+    case Geste::aucun: break;
     }
 }
 
@@ -387,8 +384,9 @@ QCoro::Task<> EditeurEcheancier::saisirMontant(int i, bool interet)
         co_return;
     const LigneEch l = m_r.lignes[i];
     QPointer<EditeurEcheancier> garde(this);
-    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(
-        this, (interet ? QStringLiteral("Intérêt") : QStringLiteral("Capital")) + QStringLiteral(" de l'échéance %1").arg(l.n),
+    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(this,
+        (interet ? QStringLiteral("Intérêt") : QStringLiteral("Capital"))
+            + QStringLiteral(" de l'échéance %1").arg(l.n),
         QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialogueMontant"));
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Montant (") + m_hote.devise + u')');
@@ -412,16 +410,17 @@ QCoro::Task<> EditeurEcheancier::saisirTotal(int i)
         co_return;
     const LigneEch l = m_r.lignes[i];
     QPointer<EditeurEcheancier> garde(this);
-    QPointer<ui::DialogueSaisie> d =
-        new ui::DialogueSaisie(this, QStringLiteral("Montant à payer · échéance %1").arg(l.n), QString(), QStringLiteral("OK"));
+    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(
+        this, QStringLiteral("Montant à payer · échéance %1").arg(l.n), QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialogueTotal"));
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Capital + intérêt (") + m_hote.devise + u')');
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     champ->setText(editeur_ech::texteSaisie(l.capital + l.interet, m_hote.decimales));
     champ->selectAll();
-    d->corps()->addWidget(texteEditeur(QStringLiteral("NUVRA sépare lui-même le capital et l'intérêt. La dernière échéance s'ajuste pour "
-                                               "solder le crédit."),
-                                d, Teinte::grise, false, 0.9));
+    d->corps()->addWidget(
+        texteEditeur(QStringLiteral("NUVRA sépare lui-même le capital et l'intérêt. La dernière échéance s'ajuste pour "
+                                    "solder le crédit."),
+            d, Teinte::grise, false, 0.9));
     auto attente = ui::attendre(d);
     const int r = co_await std::move(attente);
     const QString t = d ? champ->text() : QString();
@@ -440,8 +439,8 @@ QCoro::Task<> EditeurEcheancier::choisirDate(int i)
     if (i < 0 || i >= m_r.lignes.size())
         co_return;
     QPointer<EditeurEcheancier> garde(this);
-    auto choix = ui::choisirDate(this, QStringLiteral("Échéance %1").arg(m_r.lignes[i].n), editeur_ech::premierJour(m_hote),
-                                 editeur_ech::dernierJour(), m_r.lignes[i].date);
+    auto choix = ui::choisirDate(this, QStringLiteral("Échéance %1").arg(m_r.lignes[i].n),
+        editeur_ech::premierJour(m_hote), editeur_ech::dernierJour(), m_r.lignes[i].date);
     const std::optional<QDate> jour = co_await std::move(choix);
     if (!garde || !jour)
         co_return;
@@ -453,7 +452,7 @@ QCoro::Task<> EditeurEcheancier::choisirPremiere()
 {
     QPointer<EditeurEcheancier> garde(this);
     auto choix = ui::choisirDate(this, QStringLiteral("Première échéance"), editeur_ech::premierJour(m_hote),
-                                 editeur_ech::dernierJour(), m_r.premiere);
+        editeur_ech::dernierJour(), m_r.premiere);
     const std::optional<QDate> jour = co_await std::move(choix);
     if (!garde || !jour)
         co_return;
@@ -508,7 +507,8 @@ bool EditeurEcheancier::eventFilter(QObject *o, QEvent *e)
         if (e->type() == QEvent::MouseButtonPress) {
             auto *m = static_cast<QMouseEvent *>(e);
             const QModelIndex index = m_table->indexAt(m->position().toPoint());
-            if (m->button() == Qt::LeftButton && index.isValid() && index.column() == 6 && m_r.mode == u"personnalise") {
+            if (m->button() == Qt::LeftButton && index.isValid() && index.column() == 6
+                && m_r.mode == u"personnalise") {
                 m_ligneAppui = index.row();
                 m_appuiLong->start();
             }

@@ -48,9 +48,9 @@ private:
     void apresEdition();
     void planifier();
     void ajouterPuces(QWidget *parent, QVBoxLayout *l, const QString &nom, const QList<editeur_ech::Choix> &choix,
-                      const std::function<void(ReglageEch &, const QString &)> &f, bool longs = false);
+        const std::function<void(ReglageEch &, const QString &)> &f, bool longs = false);
     void ajouterCompteur(QWidget *parent, QVBoxLayout *l, const QString &nom, const editeur_ech::Compteur &c,
-                         const std::function<void(ReglageEch &, int)> &f);
+        const std::function<void(ReglageEch &, int)> &f);
     void dessinerReglages(const editeur_ech::VueEditeur &v, QVBoxLayout *lh);
     void dessinerTeteTableau(const editeur_ech::VueEditeur &v);
     void dessinerSommaire(const editeur_ech::VueEditeur &v);
@@ -66,13 +66,13 @@ private:
     editeur_ech::Hote m_hote;
     std::function<void()> m_onChange;
     editeur_ech::VueEditeur m_vue;
-    QWidget *m_haut;       // modes and settings, rebuilt
+    QWidget *m_haut; // modes and settings, rebuilt
     QWidget *m_ligneFrais; // kept: the user types in it
     QLabel *m_libelleFrais;
     QLineEdit *m_frais;
-    QWidget *m_milieu;     // fee chips, heading, hint: rebuilt
+    QWidget *m_milieu; // fee chips, heading, hint: rebuilt
     QTableWidget *m_table;
-    QWidget *m_bas;        // summary and message: rebuilt
+    QWidget *m_bas; // summary and message: rebuilt
     QTimer *m_appuiLong;
     QTimer *m_planifie;
     int m_ligneAppui = -1;

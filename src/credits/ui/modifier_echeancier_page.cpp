@@ -29,7 +29,7 @@ PageOrg::Options optionsModifier()
 } // namespace
 
 ModifierEcheancierPage::ModifierEcheancierPage(Json org, Json credit, int dec, std::optional<QList<LigneEch>> lignes,
-                                               QString nature, QString motif, QWidget *parent)
+    QString nature, QString motif, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Modifier l'échéancier"), optionsModifier(), parent),
       m_credit(std::move(credit)), m_dec(dec), m_nature(std::move(nature)), m_motif(std::move(motif))
 {
@@ -119,7 +119,8 @@ void ModifierEcheancierPage::actualiserBouton()
     if (!m_bouton)
         return;
     m_bouton->setEnabled(!m_enCours);
-    m_bouton->setText(m_enCours ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer le nouvel échéancier"));
+    m_bouton->setText(
+        m_enCours ? QStringLiteral("Enregistrement…") : QStringLiteral("Enregistrer le nouvel échéancier"));
 }
 
 QCoro::Task<> ModifierEcheancierPage::enregistrer()

@@ -18,7 +18,7 @@ class ModifierEcheancierPage : public PageOrg
     Q_OBJECT
 public:
     ModifierEcheancierPage(Json org, Json credit, int dec, std::optional<QList<LigneEch>> lignes = std::nullopt,
-                           QString nature = QStringLiteral("modification"), QString motif = {}, QWidget *parent = nullptr);
+        QString nature = QStringLiteral("modification"), QString motif = {}, QWidget *parent = nullptr);
 
     const ReglageEch &reglage() const { return m_r; }
     QString nature() const { return m_nature; }

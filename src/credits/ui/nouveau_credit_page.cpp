@@ -104,12 +104,15 @@ QDateEdit *champDate(QWidget *parent, const QString &nom)
 
 } // namespace
 
-void NouveauCredit::definirPartage(Partage p) { partageNc() = std::move(p); }
+void NouveauCredit::definirPartage(Partage p)
+{
+    partageNc() = std::move(p);
+}
 
 NouveauCredit::NouveauCredit(Json org, QWidget *parent)
-    : PageOrg(sansMembre(org), regles::typeCodeDe(org) == u"credit_prive" ? QStringLiteral("Nouveau prêt")
-                                                                           : QStringLiteral("Nouveau crédit"),
-              optionsNc(), parent)
+    : PageOrg(sansMembre(org),
+        regles::typeCodeDe(org) == u"credit_prive" ? QStringLiteral("Nouveau prêt") : QStringLiteral("Nouveau crédit"),
+        optionsNc(), parent)
 {
     setObjectName(QStringLiteral("NouveauCredit"));
     if (const QString m = json::valeurTexte(org, "membre_id"); !m.isEmpty())
@@ -142,12 +145,15 @@ void NouveauCredit::afficher(const DonneesOrg &d)
 
 namespace {
 
-QLabel *petit(const QString &t, QWidget *p) { return ui::texte(ui::Role::PetiteNote, t, p); }
+QLabel *petit(const QString &t, QWidget *p)
+{
+    return ui::texte(ui::Role::PetiteNote, t, p);
+}
 
 } // namespace
 
 QWidget *NouveauCredit::puces(const Libelles &choix, const QString &courant, QWidget *parent,
-                              std::function<void(QString)> choisir, const QString &prefixe)
+    std::function<void(QString)> choisir, const QString &prefixe)
 {
     auto *w = new QWidget(parent);
     auto *flux = new ui::Flux(w, 6);
@@ -225,7 +231,7 @@ void NouveauCredit::choixEmprunteur(const DonneesOrg &d, QWidget *gauche, QVBoxL
     m_membres->addItem(QString(), QString());
     for (const Json &m : d.membres())
         m_membres->addItem(json::valeurTexte(m, "numero") + QStringLiteral(". ") + json::texte(m, "nom_complet"),
-                           json::valeurTexte(m, "id"));
+            json::valeurTexte(m, "id"));
     m_membres->completer()->setFilterMode(Qt::MatchContains);
     m_membres->completer()->setCompletionMode(QCompleter::PopupCompletion);
     if (m_etat.membreChoisi)
@@ -344,8 +350,9 @@ void NouveauCredit::champsTaux(QObject *filtre, QWidget *gauche, QVBoxLayout *g)
         actualiser();
     });
     g->addWidget(m_unites);
-    m_periodicite = puces(nc::libellesPeriodicite(), m_etat.periodiciteChoisie, gauche,
-                          [this](QString p) { m_etat.periodiciteChoisie = p; }, QStringLiteral("Périodicité :"));
+    m_periodicite = puces(
+        nc::libellesPeriodicite(), m_etat.periodiciteChoisie, gauche,
+        [this](QString p) { m_etat.periodiciteChoisie = p; }, QStringLiteral("Périodicité :"));
     g->addWidget(m_periodicite);
 }
 
@@ -401,8 +408,9 @@ void NouveauCredit::carteEcheanceUnique(QWidget *gauche, QVBoxLayout *g)
         actualiser();
     });
     bu->addWidget(m_interetOctroi);
-    bu->addWidget(petit(QStringLiteral("Le membre laisse l'intérêt maintenant ; il ne reste que le capital à rembourser."),
-                        m_blocUnique));
+    bu->addWidget(
+        petit(QStringLiteral("Le membre laisse l'intérêt maintenant ; il ne reste que le capital à rembourser."),
+            m_blocUnique));
     g->addWidget(m_blocUnique);
 }
 
@@ -410,19 +418,21 @@ void NouveauCredit::sectionRetard(QObject *filtre, QWidget *cote, QVBoxLayout *l
 {
     auto *retard = ui::texte(ui::Role::Intertitre, QStringLiteral("En cas de retard de remboursement"), cote);
     lr->addWidget(retard);
-    lr->addWidget(petit(QStringLiteral("Proposé selon les réglages de l'organisation ; modifiable pour ce crédit."), cote));
+    lr->addWidget(
+        petit(QStringLiteral("Proposé selon les réglages de l'organisation ; modifiable pour ce crédit."), cote));
     m_tauxRetard = ui::ajouterChampEtiquete(lr, QStringLiteral("Intérêt de retard (%) par période"), cote);
     m_tauxRetard->setObjectName(QStringLiteral("tauxRetard"));
     m_tauxRetard->setText(m_etat.champTauxRetard);
     m_tauxRetard->installEventFilter(filtre);
     connect(m_tauxRetard, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champTauxRetard = t; });
     lr->addWidget(petit(QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), cote));
-    lr->addWidget(puces(nc::libellesPenalite(), m_etat.modePenalite, cote,
-                        [this](QString m) {
-                            m_etat.modePenalite = m;
-                            actualiser();
-                        },
-                        QStringLiteral("Pénalité :")));
+    lr->addWidget(puces(
+        nc::libellesPenalite(), m_etat.modePenalite, cote,
+        [this](QString m) {
+            m_etat.modePenalite = m;
+            actualiser();
+        },
+        QStringLiteral("Pénalité :")));
     lr->addWidget(blocPenalitePourcentage(filtre, cote));
     lr->addWidget(blocPenaliteFixe(filtre, cote));
     m_repeter = new QCheckBox(QStringLiteral("À chaque période de retard"), cote);
@@ -469,20 +479,21 @@ QWidget *NouveauCredit::blocPenaliteFixe(QObject *filtre, QWidget *cote)
     m_blocFixe = new QWidget(cote);
     auto *bf = new QVBoxLayout(m_blocFixe);
     bf->setContentsMargins(0, 0, 0, 0);
-    m_penaliteMontant = ui::ajouterChampEtiquete(bf, QStringLiteral("Montant de la pénalité (") + m_etat.dev + u')',
-                                                 m_blocFixe);
+    m_penaliteMontant =
+        ui::ajouterChampEtiquete(bf, QStringLiteral("Montant de la pénalité (") + m_etat.dev + u')', m_blocFixe);
     m_penaliteMontant->setObjectName(QStringLiteral("penaliteMontant"));
     m_penaliteMontant->setText(m_etat.champPenaliteMontant);
     m_penaliteMontant->installEventFilter(filtre);
-    connect(m_penaliteMontant, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteMontant = t; });
+    connect(m_penaliteMontant, &QLineEdit::textChanged, this,
+        [this](const QString &t) { m_etat.champPenaliteMontant = t; });
     return m_blocFixe;
 }
 
 // How the money leaves, the private creditor's contract, and the grant button.
 void NouveauCredit::sectionRemise(const DonneesOrg &d, QWidget *droite, QVBoxLayout *dr)
 {
-    auto *selecteur = new SelecteurPaiement(paiements::caissesOrg(d.caisses()), m_paiement, true, [this]() { actualiser(); },
-                                            droite);
+    auto *selecteur = new SelecteurPaiement(
+        paiements::caissesOrg(d.caisses()), m_paiement, true, [this]() { actualiser(); }, droite);
     dr->addWidget(selecteur);
 
     if (m_etat.prive) {
@@ -494,16 +505,18 @@ void NouveauCredit::sectionRemise(const DonneesOrg &d, QWidget *droite, QVBoxLay
         m_contrat->setChecked(m_etat.contratAccepte);
         connect(m_contrat, &QCheckBox::toggled, this, [this](bool on) { m_etat.contratAccepte = on; });
         dr->addWidget(m_contrat);
-        dr->addWidget(petit(QStringLiteral("Contrat signé sur papier ou accepté par message. Le contrat PDF est proposé "
-                                           "après l'enregistrement."),
-                            droite));
-        dr->addWidget(petit(QStringLiteral("Prêt sur les fonds propres du créancier. Nuvra aide à gérer le prêt ; il ne "
-                                           "donne pas l'autorisation d'exercer une activité financière réglementée."),
-                            droite));
+        dr->addWidget(
+            petit(QStringLiteral("Contrat signé sur papier ou accepté par message. Le contrat PDF est proposé "
+                                 "après l'enregistrement."),
+                droite));
+        dr->addWidget(
+            petit(QStringLiteral("Prêt sur les fonds propres du créancier. Nuvra aide à gérer le prêt ; il ne "
+                                 "donne pas l'autorisation d'exercer une activité financière réglementée."),
+                droite));
     }
 
-    m_bouton = new ui::BoutonPlein(m_etat.prive ? QStringLiteral("Accorder le prêt") : QStringLiteral("Accorder le crédit"),
-                                   droite);
+    m_bouton = new ui::BoutonPlein(
+        m_etat.prive ? QStringLiteral("Accorder le prêt") : QStringLiteral("Accorder le crédit"), droite);
     m_bouton->setObjectName(QStringLiteral("accorder"));
     m_bouton->setToolTip(QStringLiteral("Ctrl+Entrée"));
     connect(m_bouton, &QPushButton::clicked, this, [this]() { valider(); });
@@ -545,7 +558,8 @@ void NouveauCredit::nouvelEditeur()
     m_versionEditeur = m_etat.versionEditeur;
     if (m_editeur)
         m_editeur->deleteLater();
-    m_editeur = new EditeurEcheancier(m_etat.ech, nc::hote(m_etat), [this]() { actualiser(); }, contenu());
+    m_editeur = new EditeurEcheancier(
+        m_etat.ech, nc::hote(m_etat), [this]() { actualiser(); }, contenu());
     m_editeur->setObjectName(QStringLiteral("ech-") + QString::number(m_etat.versionEditeur));
     m_zoneEditeur->addWidget(m_editeur);
 }
@@ -591,27 +605,28 @@ void NouveauCredit::actualiser()
     if (m_editeur && m_etat.echPossible) {
         const editeur_ech::Hote h = nc::hote(m_etat);
         const editeur_ech::Hote &a = m_editeur->hote();
-        if (h.capital != a.capital || h.decimales != a.decimales || h.devise != a.devise || h.tauxPeriode != a.tauxPeriode
-            || h.interetTotal != a.interetTotal || h.octroi != a.octroi)
+        if (h.capital != a.capital || h.decimales != a.decimales || h.devise != a.devise
+            || h.tauxPeriode != a.tauxPeriode || h.interetTotal != a.interetTotal || h.octroi != a.octroi)
             m_editeur->definirHote(h);
     }
     const double a = nc::montant(m_etat);
     const double epargne = m_etat.membreChoisi ? d.epargneDe(*m_etat.membreChoisi) : 0;
-    const std::optional<QString> plafond =
-        a > 0 ? nc::depassement(m_etat, a, epargne, d.credits(), d.creditsEnAttente(), d.mouvements(), maintenant)
-              : std::nullopt;
+    const std::optional<QString> plafond = a > 0
+        ? nc::depassement(m_etat, a, epargne, d.credits(), d.creditsEnAttente(), d.mouvements(), maintenant)
+        : std::nullopt;
     m_plafond->setVisible(plafond.has_value());
     m_plafond->setText(Montant::insecable(plafond.value_or(QString())));
     m_blocPourcentage->setVisible(m_etat.modePenalite == u"pourcentage");
     m_blocFixe->setVisible(m_etat.modePenalite == u"fixe");
     m_repeter->setVisible(m_etat.modePenalite != u"aucune");
-    m_repeter->setToolTip(m_etat.repeterPenalite ? QStringLiteral("La pénalité revient tant que le crédit n'est pas remboursé.")
-                                                 : QStringLiteral("La pénalité est comptée une seule fois."));
+    m_repeter->setToolTip(m_etat.repeterPenalite
+            ? QStringLiteral("La pénalité revient tant que le crédit n'est pas remboursé.")
+            : QStringLiteral("La pénalité est comptée une seule fois."));
     if (m_dispoPrive) {
         const qint64 dispo = nc::disponibleU(m_etat, d.mouvements(), m_etat.dev);
-        m_dispoPrive->setText(Montant::insecable(
-            QStringLiteral("Capital disponible du créancier : ")
-            + credits::fmtd(credits::_n(std::max<qint64>(dispo, 0), nc::dec(m_etat)), nc::dec(m_etat)) + u' ' + m_etat.dev));
+        m_dispoPrive->setText(Montant::insecable(QStringLiteral("Capital disponible du créancier : ")
+            + credits::fmtd(credits::_n(std::max<qint64>(dispo, 0), nc::dec(m_etat)), nc::dec(m_etat)) + u' '
+            + m_etat.dev));
         ui::teinter(m_dispoPrive, dispo < nc::capitalU(m_etat) ? theme::bord() : theme::em());
     }
     m_bouton->setEnabled(!m_enregistrement);
@@ -631,12 +646,13 @@ QCoro::Task<> NouveauCredit::valider()
     }
     const DonneesOrg d = donnees();
     const double epargne = d.epargneDe(*m_etat.membreChoisi);
-    if (const auto r = nc::depassement(m_etat, a, epargne, d.credits(), d.creditsEnAttente(), d.mouvements(),
-                                       Horloge::maintenant())) {
+    if (const auto r = nc::depassement(
+            m_etat, a, epargne, d.credits(), d.creditsEnAttente(), d.mouvements(), Horloge::maintenant())) {
         auto *dlg = new ui::DialogueSaisie(this, QStringLiteral("Crédit refusé par les règles du groupe"),
-                                           *r + QStringLiteral("\n\nSi le groupe en décide autrement, la règle se modifie "
-                                                               "dans « Réglages protégés »."),
-                                           QStringLiteral("Compris"), QString());
+            *r
+                + QStringLiteral("\n\nSi le groupe en décide autrement, la règle se modifie "
+                                 "dans « Réglages protégés »."),
+            QStringLiteral("Compris"), QString());
         dlg->setObjectName(QStringLiteral("dialoguePlafond"));
         auto attente = ui::attendre(dlg);
         co_await std::move(attente);
@@ -651,8 +667,8 @@ QCoro::Task<> NouveauCredit::valider()
     // disbursement's note.
     std::optional<QString> noteSortie;
     if (const std::optional<Montant> m = Montant::depuisValeur(a, m_etat.dev, nc::dec(m_etat))) {
-        const moyens::Sortie sortie =
-            caisse::sortieMoyens(d.mouvements(), d.caisses(), m_paiement.caisseId, m_etat.dev, nc::dec(m_etat), m->unites());
+        const moyens::Sortie sortie = caisse::sortieMoyens(
+            d.mouvements(), d.caisses(), m_paiement.caisseId, m_etat.dev, nc::dec(m_etat), m->unites());
         const moyens::Decision decision = moyens::decider(sortie);
         if (decision.issue == moyens::Issue::Demander) {
             auto question = pages::confirmerSortie(this, decision.phrase);
@@ -695,11 +711,12 @@ bool NouveauCredit::saisieRecevable(double a)
     return true;
 }
 
-void NouveauCredit::preparerEnregistrement(const DonneesOrg &d, double epargne, const std::optional<QString> &noteSortie)
+void NouveauCredit::preparerEnregistrement(
+    const DonneesOrg &d, double epargne, const std::optional<QString> &noteSortie)
 {
     const nc::Ids ids{horsligne::nouvelId(), horsligne::nouvelId(), horsligne::nouvelId(), horsligne::nouvelId()};
-    m_enr = nc::enregistrement(m_etat, ids, Local::utilisateurActuel(), m_paiement.champs(), m_paiement.details(),
-                               credits::aujourdhui());
+    m_enr = nc::enregistrement(
+        m_etat, ids, Local::utilisateurActuel(), m_paiement.champs(), m_paiement.details(), credits::aujourdhui());
     if (noteSortie && m_enr->decaissement.is_object()) {
         Json &details = m_enr->decaissement["details"];
         if (!details.is_object())
@@ -708,7 +725,8 @@ void NouveauCredit::preparerEnregistrement(const DonneesOrg &d, double epargne, 
     }
     m_membreEnr = d.membre(*m_etat.membreChoisi) ? *d.membre(*m_etat.membreChoisi) : Json::object();
     m_epargneEnr = epargne;
-    m_dettesAvant = credits::resteDuMembre(*m_etat.membreChoisi, d, [this](const QString &c) { return nc::decDe(m_etat, c); });
+    m_dettesAvant =
+        credits::resteDuMembre(*m_etat.membreChoisi, d, [this](const QString &c) { return nc::decDe(m_etat, c); });
 }
 
 QCoro::Task<> NouveauCredit::terminer()
@@ -722,8 +740,7 @@ QCoro::Task<> NouveauCredit::terminer()
     std::optional<Json> demande;
     if (enr.aValider)
         demande = validations::demande(this->org(), m_etat.dev, nc::libelleDemande(m_membreEnr), *m_etat.membreChoisi,
-                                       nc::montant(m_etat), enr.lignesValidation(), QStringLiteral("credit"),
-                                       json::valeurTexte(enr.credit, "id"));
+            nc::montant(m_etat), enr.lignesValidation(), QStringLiteral("credit"), json::valeurTexte(enr.credit, "id"));
     const Json ops = m_paiement.avecPreuve(org, enr.operations(org, demande));
     std::function<QCoro::Task<>()> ecriture = [ops]() { return Local::empilerPlusieurs(ops); };
     auto action = agir(std::move(ecriture));
@@ -747,8 +764,8 @@ QCoro::Task<> NouveauCredit::apresEnregistrement()
     QPointer<NouveauCredit> garde(this);
     const nc::Enregistrement enr = *m_enr;
     if (enr.aValider) {
-        auto annonce = validations::annoncerDemande(QPointer<QObject>(this), QStringLiteral("Le crédit"),
-                                                    nc::montant(m_etat), m_etat.dev);
+        auto annonce = validations::annoncerDemande(
+            QPointer<QObject>(this), QStringLiteral("Le crédit"), nc::montant(m_etat), m_etat.dev);
         co_await std::move(annonce);
         if (garde)
             fermer(true);
@@ -763,15 +780,16 @@ QCoro::Task<> NouveauCredit::apresEnregistrement()
     } catch (const std::exception &e) {
         // Announced to the whole window, not over this page: it closes next.
         if (garde)
-            appli::annoncer(QStringLiteral("Crédit enregistré, mais le reçu n'a pas pu être préparé : ") + horsligne::lisible(e));
+            appli::annoncer(
+                QStringLiteral("Crédit enregistré, mais le reçu n'a pas pu être préparé : ") + horsligne::lisible(e));
     }
     if (!garde)
         co_return;
     if (m_etat.ech.actif() && isVisible()) {
-        auto *dlg = new ui::DialogueSaisie(
-            this, QStringLiteral("Contrat de prêt"),
-            QStringLiteral("Partager le contrat et le tableau d'amortissement (PDF) avec le débiteur ? Il reste disponible "
-                           "sur la fiche du crédit."),
+        auto *dlg = new ui::DialogueSaisie(this, QStringLiteral("Contrat de prêt"),
+            QStringLiteral(
+                "Partager le contrat et le tableau d'amortissement (PDF) avec le débiteur ? Il reste disponible "
+                "sur la fiche du crédit."),
             QStringLiteral("Partager le contrat"), QStringLiteral("Plus tard"));
         dlg->setObjectName(QStringLiteral("dialogueContrat"));
         auto attente = ui::attendre(dlg);
@@ -789,7 +807,7 @@ QCoro::Task<> NouveauCredit::apresEnregistrement()
                 // Announced to the whole window, not over this page: it closes next.
                 if (garde)
                     appli::annoncer(QStringLiteral("Crédit enregistré, mais le contrat n'a pas pu être préparé : ")
-                                    + horsligne::lisible(e));
+                        + horsligne::lisible(e));
             }
             if (!garde)
                 co_return;

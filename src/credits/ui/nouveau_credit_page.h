@@ -78,7 +78,7 @@ private:
     void ordreTabulation();
     // A row of exclusive chips, one per choice, optionally led by a label.
     QWidget *puces(const Libelles &choix, const QString &courant, QWidget *parent, std::function<void(QString)> choisir,
-                   const QString &prefixe = {});
+        const QString &prefixe = {});
     void reconstruire();
     void actualiser();
     void nouvelEditeur();

@@ -73,10 +73,11 @@ void ProduitsCreditPage::afficher(const DonneesOrg &d)
 void ProduitsCreditPage::dessiner()
 {
     viderCorps();
-    corps()->addWidget(noteProduits(QStringLiteral("Un produit fixe les conditions d'un type de crédit (ex. « Crédit scolaire : 5 % pour la "
-                                           "durée, 6 mois, dégressif, de 50 à 500 USD »). En accordant un crédit, on choisit le "
-                                           "produit : tout se remplit, et le montant est vérifié."),
-                            contenu()));
+    corps()->addWidget(noteProduits(
+        QStringLiteral("Un produit fixe les conditions d'un type de crédit (ex. « Crédit scolaire : 5 % pour la "
+                       "durée, 6 mois, dégressif, de 50 à 500 USD »). En accordant un crédit, on choisit le "
+                       "produit : tout se remplit, et le montant est vérifié."),
+        contenu()));
     if (m_produits.empty()) {
         auto *vide = new QLabel(QStringLiteral("Aucun produit pour le moment."), contenu());
         vide->setObjectName(QStringLiteral("aucunProduit"));
@@ -92,7 +93,8 @@ void ProduitsCreditPage::dessiner()
         carte->setFocusPolicy(Qt::StrongFocus);
         auto *l = new QHBoxLayout(carte);
         auto *textes = new QVBoxLayout;
-        auto *titre = new QLabel(json::valeurTexte(p, "nom") + (desactive ? QStringLiteral(" (désactivé)") : QString()), carte);
+        auto *titre =
+            new QLabel(json::valeurTexte(p, "nom") + (desactive ? QStringLiteral(" (désactivé)") : QString()), carte);
         titre->setObjectName(QStringLiteral("titreProduit"));
         titre->setWordWrap(true);
         titre->setStyleSheet(desactive ? QStringLiteral("font-weight: 600; color: %1;").arg(theme::gris().name())
@@ -103,7 +105,8 @@ void ProduitsCreditPage::dessiner()
         auto *oeil = new QToolButton(carte);
         oeil->setObjectName(QStringLiteral("basculer"));
         oeil->setAutoRaise(true);
-        oeil->setIcon(ui::icone(desactive ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), theme::gris()));
+        oeil->setIcon(
+            ui::icone(desactive ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), theme::gris()));
         oeil->setToolTip(desactive ? QStringLiteral("Réactiver") : QStringLiteral("Désactiver"));
         oeil->setAccessibleName(oeil->toolTip());
         connect(oeil, &QToolButton::clicked, this, [this, i]() { basculer(i); });
@@ -177,7 +180,8 @@ QCoro::Task<bool> ProduitsCreditPage::sauver()
 }
 
 ProduitForm::ProduitForm(Json org, Json cfg, Json produit, QWidget *parent)
-    : ui::PageDefilante(produit.is_object() ? QStringLiteral("Modifier le produit") : QStringLiteral("Nouveau produit"), parent, 860),
+    : ui::PageDefilante(
+        produit.is_object() ? QStringLiteral("Modifier le produit") : QStringLiteral("Nouveau produit"), parent, 860),
       m_org(std::move(org)), m_cfg(std::move(cfg)), m_produit(std::move(produit))
 {
     setObjectName(QStringLiteral("ProduitForm"));
@@ -227,8 +231,8 @@ QLineEdit *ProduitForm::champ(const QString &libelle, QString *texte, const QStr
     return e;
 }
 
-void ProduitForm::puces(const QString &titre, const echeancier_credit::Libelles &table, QString *champ, const QString &affiche,
-                        const QString &nom, bool longs)
+void ProduitForm::puces(const QString &titre, const echeancier_credit::Libelles &table, QString *champ,
+    const QString &affiche, const QString &nom, bool longs)
 {
     corps()->addWidget(noteProduits(titre, contenu()));
     // Long labels are radio buttons in columns, wrapping in a narrow window.
@@ -247,7 +251,8 @@ void ProduitForm::puces(const QString &titre, const echeancier_credit::Libelles 
             // Fields that depend on the choice show or hide at once; drawn
             // after the click, never under the chip being clicked.
             if (change)
-                QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this]() { dessiner(); }, Qt::QueuedConnection);
         });
         flux->addWidget(p);
     }
@@ -269,9 +274,10 @@ void ProduitForm::dessiner()
     champ(QStringLiteral("Taux d'intérêt (%)"), &m_e.taux, {}, QStringLiteral("taux"));
     const bool classique = m_e.mode == u"classique";
     if (!classique)
-        puces(QStringLiteral("Le taux est…"), echeancier_credit::unitesTaux(), &m_e.unite, m_e.unite, QStringLiteral("unite"));
+        puces(QStringLiteral("Le taux est…"), echeancier_credit::unitesTaux(), &m_e.unite, m_e.unite,
+            QStringLiteral("unite"));
     puces(QStringLiteral("Remboursement"), produit_form::modesOfferts(m_org, m_e.echPossible), &m_e.mode,
-          produit_form::modeAffiche(m_e, m_org), QStringLiteral("mode"), true);
+        produit_form::modeAffiche(m_e, m_org), QStringLiteral("mode"), true);
     if (classique)
         ligneInteretOctroi();
     else
@@ -312,7 +318,8 @@ void ProduitForm::ligneDevise()
     devise->setCurrentText(m_e.devise);
     connect(devise, &QComboBox::currentTextChanged, this, [this](const QString &c) {
         m_e.devise = c;
-        QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { dessiner(); }, Qt::QueuedConnection);
     });
     ligneDevise->addWidget(devise);
     ligneDevise->addStretch(1);
@@ -348,15 +355,15 @@ void ProduitForm::ligneInteretOctroi()
 void ProduitForm::conditionsEcheances()
 {
     puces(QStringLiteral("Intérêts calculés"), echeancier_credit::methodes(), &m_e.methode, m_e.methode,
-          QStringLiteral("methode"), true);
+        QStringLiteral("methode"), true);
     puces(QStringLiteral("Échéances"), echeancier_credit::frequences(), &m_e.frequence, m_e.frequence,
-          QStringLiteral("frequence"));
+        QStringLiteral("frequence"));
     auto *nombres = new ui::Flux(nullptr, 12);
     corps()->addLayout(nombres);
     champCote(nombres, QStringLiteral("Nombre d'échéances"), &m_e.n, QStringLiteral("n"));
     champCote(nombres, QStringLiteral("Différé (échéances)"), &m_e.differe, QStringLiteral("differe"));
-    champ(QStringLiteral("Frais de dossier (% du crédit)"), &m_e.frais, QStringLiteral("Retenus à la remise du crédit · vide = aucun"),
-          QStringLiteral("frais"));
+    champ(QStringLiteral("Frais de dossier (% du crédit)"), &m_e.frais,
+        QStringLiteral("Retenus à la remise du crédit · vide = aucun"), QStringLiteral("frais"));
 }
 
 void ProduitForm::sectionRetard()
@@ -365,12 +372,13 @@ void ProduitForm::sectionRetard()
     retard->setStyleSheet(QStringLiteral("font-weight: 600;"));
     corps()->addWidget(retard);
     champ(QStringLiteral("Intérêt de retard (%) par période"), &m_e.tauxRetard,
-          QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), QStringLiteral("tauxRetard"));
+        QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), QStringLiteral("tauxRetard"));
     puces(QStringLiteral("Pénalité"), ConfigRetard::modes(), &m_e.penMode, m_e.penMode, QStringLiteral("penalite"));
     if (m_e.penMode == u"pourcentage")
         champ(QStringLiteral("Pourcentage de la pénalité (%)"), &m_e.penTaux, {}, QStringLiteral("penTaux"));
     else if (m_e.penMode == u"fixe")
-        champ(QStringLiteral("Montant de la pénalité (") + m_e.devise + u')', &m_e.penMontant, {}, QStringLiteral("penMontant"));
+        champ(QStringLiteral("Montant de la pénalité (") + m_e.devise + u')', &m_e.penMontant, {},
+            QStringLiteral("penMontant"));
 }
 
 void ProduitForm::enregistrer()

@@ -52,7 +52,7 @@ private:
     void dessiner();
     QCoro::Task<> chargerCodes();
     void puces(const QString &titre, const echeancier_credit::Libelles &table, QString *champ, const QString &affiche,
-               const QString &nom, bool longs = false);
+        const QString &nom, bool longs = false);
     QLineEdit *champ(const QString &libelle, QString *texte, const QString &aide, const QString &nom);
     void champCote(ui::Flux *rangee, const QString &libelle, QString *texte, const QString &nom);
     QLineEdit *ligneNom();

@@ -89,9 +89,8 @@ QCoro::Task<bool> renouveler(QWidget *contexte, Json org, EtatCredit etat)
     const int dec = etat.decimales;
     const QList<LigneEch> lignes = echeancier_credit::lignesOuUnique(credit, dec);
 
-    QPointer<ui::DialogueSaisie> d =
-        new ui::DialogueSaisie(contexte, QStringLiteral("Renouveler le prêt"),
-                               modifier_ech::texteRenouvellement(credit, dec, etat.reste.capital, lignes), QStringLiteral("Préparer"));
+    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(contexte, QStringLiteral("Renouveler le prêt"),
+        modifier_ech::texteRenouvellement(credit, dec, etat.reste.capital, lignes), QStringLiteral("Préparer"));
     d->setObjectName(QStringLiteral("dialogueRenouveler"));
     auto *compteur = new CompteurPeriodes(d, d->corps());
     auto attente = ui::attendre(d);
@@ -106,8 +105,8 @@ QCoro::Task<bool> renouveler(QWidget *contexte, Json org, EtatCredit etat)
         co_return false;
     const QList<LigneEch> proposees =
         echeancier_ui::renouvelerLignes(lignes, n, echeancier_credit::frequenceEcheancier(credit));
-    auto ouverture = nav->pousser(new ModifierEcheancierPage(org, credit, dec, proposees, QStringLiteral("renouvellement"),
-                                                             modifier_ech::motifRenouvellement(n)));
+    auto ouverture = nav->pousser(new ModifierEcheancierPage(
+        org, credit, dec, proposees, QStringLiteral("renouvellement"), modifier_ech::motifRenouvellement(n)));
     const QVariant resultat = co_await std::move(ouverture);
     co_return resultat.toBool();
 }

@@ -24,7 +24,7 @@ namespace {
 constexpr int largeurDeuxColonnesSim = 860;
 
 QLabel *texteSim(const QString &t, QWidget *parent, double taille = 1.0, QFont::Weight g = QFont::Normal,
-                 const QColor &c = theme::texte())
+    const QColor &c = theme::texte())
 {
     auto *l = new QLabel(t, parent);
     l->setWordWrap(true);
@@ -45,7 +45,7 @@ SimulateurPage::SimulateurPage(Json org, QWidget *parent)
 }
 
 QButtonGroup *SimulateurPage::groupePuces(const QList<QPair<QString, QString>> &choix, const QString &courant,
-                                          QWidget *parent, QBoxLayout *rangee, std::function<void(QString)> choisir)
+    QWidget *parent, QBoxLayout *rangee, std::function<void(QString)> choisir)
 {
     // One exclusive group: Tab reaches the chosen chip, the arrows move
     // between the chips and choose.
@@ -82,11 +82,11 @@ void SimulateurPage::construire()
     cadre->ajouter(formulaire);
 
     groupePuces({{QStringLiteral("groupe"), QStringLiteral("Règle du groupe")},
-                 {QStringLiteral("echeances"), QStringLiteral("Prêt à échéances")}},
-                m_saisie.genre, formulaire, f, [this](QString g) {
-                    m_saisie.genre = g;
-                    actualiser();
-                });
+                    {QStringLiteral("echeances"), QStringLiteral("Prêt à échéances")}},
+        m_saisie.genre, formulaire, f, [this](QString g) {
+            m_saisie.genre = g;
+            actualiser();
+        });
     f->addSpacing(4);
     champsSaisie(formulaire, f);
     f->addWidget(blocEcheances(formulaire));
@@ -124,14 +124,14 @@ QWidget *SimulateurPage::blocEcheances(QWidget *formulaire)
     e->setSpacing(6);
     e->addWidget(texteSim(QStringLiteral("Remboursement"), m_blocEcheances, 0.93, QFont::DemiBold));
     groupePuces({{QStringLiteral("mensuelle"), QStringLiteral("Chaque mois")},
-                 {QStringLiteral("trimestrielle"), QStringLiteral("Chaque trimestre")},
-                 {QStringLiteral("semestrielle"), QStringLiteral("Chaque semestre")},
-                 {QStringLiteral("annuelle"), QStringLiteral("Chaque année")},
-                 {QStringLiteral("in_fine"), QStringLiteral("En une fois, à la fin")}},
-                m_saisie.periodicite, m_blocEcheances, e, [this](QString p) {
-                    m_saisie.periodicite = p;
-                    actualiser();
-                });
+                    {QStringLiteral("trimestrielle"), QStringLiteral("Chaque trimestre")},
+                    {QStringLiteral("semestrielle"), QStringLiteral("Chaque semestre")},
+                    {QStringLiteral("annuelle"), QStringLiteral("Chaque année")},
+                    {QStringLiteral("in_fine"), QStringLiteral("En une fois, à la fin")}},
+        m_saisie.periodicite, m_blocEcheances, e, [this](QString p) {
+            m_saisie.periodicite = p;
+            actualiser();
+        });
     e->addWidget(blocCalcul());
     return m_blocEcheances;
 }
@@ -144,15 +144,15 @@ QWidget *SimulateurPage::blocCalcul()
     c->setSpacing(6);
     c->addWidget(texteSim(QStringLiteral("Calcul"), m_blocCalcul, 0.93, QFont::DemiBold));
     QButtonGroup *calcul = groupePuces({{QStringLiteral("constant"), QStringLiteral("Capital égal")},
-                                        {QStringLiteral("annuite"), QStringLiteral("Échéances égales")}},
-                                       m_saisie.mode, m_blocCalcul, c, [this](QString m) {
-                                           m_saisie.mode = m;
-                                           actualiser();
-                                       });
+                                           {QStringLiteral("annuite"), QStringLiteral("Échéances égales")}},
+        m_saisie.mode, m_blocCalcul, c, [this](QString m) {
+            m_saisie.mode = m;
+            actualiser();
+        });
     for (QAbstractButton *b : calcul->buttons())
         b->setToolTip(b->property("code") == QLatin1String("constant")
-                          ? QStringLiteral("Capital égal à chaque échéance (intérêts dégressifs)")
-                          : QStringLiteral("Échéances égales (annuités constantes)"));
+                ? QStringLiteral("Capital égal à chaque échéance (intérêts dégressifs)")
+                : QStringLiteral("Échéances égales (annuités constantes)"));
     return m_blocCalcul;
 }
 
@@ -199,12 +199,11 @@ void SimulateurPage::liaisonsClavier()
     setTabOrder(m_taux, m_duree);
 }
 
-
 void SimulateurPage::actualiser()
 {
     const bool echeances = m_saisie.genre == QLatin1String("echeances");
-    m_libelleTaux->setText(echeances ? QStringLiteral("Taux d'intérêt annuel (%)")
-                                     : QStringLiteral("Taux d'intérêt du groupe (%)"));
+    m_libelleTaux->setText(
+        echeances ? QStringLiteral("Taux d'intérêt annuel (%)") : QStringLiteral("Taux d'intérêt du groupe (%)"));
     m_taux->setPlaceholderText(m_libelleTaux->text());
     m_taux->setAccessibleName(m_libelleTaux->text());
     m_aideTaux->setText(echeances ? QStringLiteral("Comme dans un contrat d'IMF ou de banque.")
@@ -244,7 +243,7 @@ QWidget *SimulateurPage::carteResultat(const simulateur::Resultat &r, QWidget *p
         auto *rang = new QHBoxLayout;
         auto *lib = texteSim(ligne.libelle, carte, 1.0, QFont::Normal, theme::gris());
         auto *val = texteSim(ligne.valeur, carte, ligne.fort ? 1.1 : 1.0, ligne.fort ? QFont::Bold : QFont::Medium,
-                             ligne.fort ? theme::em() : theme::texte());
+            ligne.fort ? theme::em() : theme::texte());
         val->setObjectName(QStringLiteral("valeur"));
         val->setProperty("libelle", ligne.libelle);
         val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

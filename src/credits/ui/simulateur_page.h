@@ -42,8 +42,8 @@ private:
     void actualiser();
     QWidget *carteResultat(const simulateur::Resultat &r, QWidget *panneau);
     void tableEcheances(const simulateur::Resultat &r, QWidget *carte, QVBoxLayout *cv);
-    QButtonGroup *groupePuces(const QList<QPair<QString, QString>> &choix, const QString &courant,
-                              QWidget *parent, QBoxLayout *rangee, std::function<void(QString)> choisir);
+    QButtonGroup *groupePuces(const QList<QPair<QString, QString>> &choix, const QString &courant, QWidget *parent,
+        QBoxLayout *rangee, std::function<void(QString)> choisir);
 
     Json m_org;
     QString m_devise;

@@ -36,8 +36,8 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
     m_table = table;
     m_table->setObjectName(QStringLiteral("echeances"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
-                                        QStringLiteral("Intérêt"), QStringLiteral("Payé"), QStringLiteral("Reste"),
-                                        QStringLiteral("Capital restant"), QStringLiteral("État")});
+        QStringLiteral("Intérêt"), QStringLiteral("Payé"), QStringLiteral("Reste"), QStringLiteral("Capital restant"),
+        QStringLiteral("État")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -62,7 +62,7 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
         }
     });
     const int hauteur = m_table->horizontalHeader()->sizeHint().height() + 4
-                        + m_table->verticalHeader()->defaultSectionSize() * std::min<int>(int(lignes.size()), 12);
+        + m_table->verticalHeader()->defaultSectionSize() * std::min<int>(int(lignes.size()), 12);
     m_table->setMinimumHeight(hauteur);
     v->addWidget(m_table);
     if (const std::optional<QString> note = suivi_credits::noteAnnule(etat)) {

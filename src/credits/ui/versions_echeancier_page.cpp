@@ -33,16 +33,16 @@ PageVueServeur::Lecture lectureVersions(const Json &credit)
 {
     const QString id = json::valeurTexte(credit, "id");
     return PageVueServeur::Lecture{.cle = QStringLiteral("vue_versions_echeancier_") + id,
-                                   .requete = [id]() { return suivi_credits::lireVersions(id); },
-                                   .secondes = 20,
-                                   .phraseEchec = QStringLiteral("L'historique demande Internet.")};
+        .requete = [id]() { return suivi_credits::lireVersions(id); },
+        .secondes = 20,
+        .phraseEchec = QStringLiteral("L'historique demande Internet.")};
 }
 
 } // namespace
 
 VersionsEcheancierPage::VersionsEcheancierPage(Json org, Json credit, int dec, QWidget *parent)
-    : PageVueServeur(std::move(org), QStringLiteral("Historique des échéanciers"), lectureVersions(credit), optionsVersions(),
-                     parent),
+    : PageVueServeur(std::move(org), QStringLiteral("Historique des échéanciers"), lectureVersions(credit),
+        optionsVersions(), parent),
       m_credit(std::move(credit)), m_dec(dec)
 {
     setObjectName(QStringLiteral("VersionsEcheancierPage"));

@@ -33,7 +33,8 @@ QIcon badge(bool envoye)
     p.setPen(Qt::NoPen);
     p.setBrush(envoye ? theme::couleurDoux() : theme::couleurFondAlerte());
     p.drawEllipse(QRectF(0, 0, d, d));
-    const QIcon i = ui::icone(envoye ? ui::Icone::CourrielLu : ui::Icone::Courriel, envoye ? theme::em() : theme::bord(), 18);
+    const QIcon i =
+        ui::icone(envoye ? ui::Icone::CourrielLu : ui::Icone::Courriel, envoye ? theme::em() : theme::bord(), 18);
     i.paint(&p, QRect(7, 7, 18, 18));
     p.end();
     return QIcon(pm);
@@ -85,8 +86,14 @@ ArchiveRecusPage::ArchiveRecusPage(Json org, QWidget *parent)
     groupe->addButton(m_tous);
     groupe->addButton(m_nonEnvoyes);
     m_tous->setChecked(true);
-    connect(m_tous, &QPushButton::clicked, this, [this] { m_nonEnvoyesSeuls = false; filtrer(); });
-    connect(m_nonEnvoyes, &QPushButton::clicked, this, [this] { m_nonEnvoyesSeuls = true; filtrer(); });
+    connect(m_tous, &QPushButton::clicked, this, [this] {
+        m_nonEnvoyesSeuls = false;
+        filtrer();
+    });
+    connect(m_nonEnvoyes, &QPushButton::clicked, this, [this] {
+        m_nonEnvoyesSeuls = true;
+        filtrer();
+    });
     puces->addWidget(m_tous);
     puces->addWidget(m_nonEnvoyes);
     puces->addStretch(1);
@@ -108,8 +115,8 @@ void ArchiveRecusPage::afficher(const DonneesOrg &d)
     m_liste = new QStackedWidget(contenu());
     m_table = new QTableWidget(0, NbColonnes, m_liste);
     m_table->setObjectName(QStringLiteral("tableRecus"));
-    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Reçu"), QStringLiteral("Membre"), QStringLiteral("Date"),
-                                        QStringLiteral("Envoi")});
+    m_table->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Reçu"), QStringLiteral("Membre"), QStringLiteral("Date"), QStringLiteral("Envoi")});
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

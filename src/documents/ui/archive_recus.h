@@ -33,7 +33,7 @@ private:
     // The rows for the chip and the search, from the last load.
     void filtrer();
 
-    Json m_donnees;               // the bundle's keys but the movements
+    Json m_donnees; // the bundle's keys but the movements
     bool m_nonEnvoyesSeuls = false;
     archive_recus::Vue m_vue;
     // The search and the chips stay over the list while it scrolls and

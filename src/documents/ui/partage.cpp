@@ -75,14 +75,14 @@ struct CanauxPartage
                 co_return Issue::Annule;
             const recu::MiseEnPage m = recu::mettreEnPage(doc, logo);
             auto peindre = [m](QPainter &p, int i) { recu::peindrePage(p, m, i); };
-            auto impression = ui::bureau().imprimer(feuille, suffixe(doc.fichier, "pdf"), m.page, int(m.pages.size()), peindre);
+            auto impression =
+                ui::bureau().imprimer(feuille, suffixe(doc.fichier, "pdf"), m.page, int(m.pages.size()), peindre);
             const bool fait = co_await std::move(impression);
             co_return fait ? Issue::Fait : Issue::Annule;
         }
         if (canal == recu::canal::pdf || canal == recu::canal::excel) {
             const bool pdf = canal == recu::canal::pdf;
-            auto choix = ui::bureau().cheminEnregistrement(
-                feuille, suffixe(doc.fichier, pdf ? "pdf" : "xlsx"),
+            auto choix = ui::bureau().cheminEnregistrement(feuille, suffixe(doc.fichier, pdf ? "pdf" : "xlsx"),
                 pdf ? QStringLiteral("Documents PDF (*.pdf)") : QStringLiteral("Classeurs Excel (*.xlsx)"));
             const QString chemin = co_await std::move(choix);
             if (chemin.isEmpty())
@@ -156,10 +156,11 @@ struct CanauxPartage
     static QCoro::Task<> offrirCopie(QPointer<FeuillePartage> feuille, QString canal)
     {
         const DocNuvra &doc = feuille->m_doc;
-        const QString destinataire = canal == recu::canal::sms ? recu::numeroSms(doc.telephone) : doc.email.value_or(QString());
-        QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(
-            feuille, QStringLiteral("Copier le texte"), QStringLiteral("Destinataire : ") + destinataire,
-            QStringLiteral("Copier le texte"), QStringLiteral("Fermer"));
+        const QString destinataire =
+            canal == recu::canal::sms ? recu::numeroSms(doc.telephone) : doc.email.value_or(QString());
+        QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(feuille, QStringLiteral("Copier le texte"),
+            QStringLiteral("Destinataire : ") + destinataire, QStringLiteral("Copier le texte"),
+            QStringLiteral("Fermer"));
         d->setObjectName(QStringLiteral("offreCopie"));
         auto *apercu = new QPlainTextEdit(doc.texte(), d);
         apercu->setReadOnly(true);
@@ -185,8 +186,7 @@ QCoro::Task<bool> recu::_ouvrir(QWidget *contexte, QString lien)
     bool ouvert = false;
     try {
         ouvert = ui::bureau().ouvrir(QUrl::fromEncoded(lien.toUtf8(), QUrl::StrictMode));
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!ouvert && garde && garde->isVisible()) {
         const QString texte = QStringLiteral("Impossible d'ouvrir l'application sur ce téléphone.");
         if (auto *f = qobject_cast<FeuillePartage *>(garde.data()))
@@ -211,7 +211,8 @@ QCoro::Task<> recu::partagerDoc(QWidget *contexte, DocNuvra doc, std::optional<Q
 // ---------------------------------------------------------------------------
 
 OptionFeuille::OptionFeuille(const QString &canal, const QString &titre, const QString &sousTitre, QWidget *parent)
-    : QPushButton(titre, parent), m_canal(canal), m_sousTitre(sousTitre), m_icone(ui::icone(iconeDe(canal), theme::em(), 22))
+    : QPushButton(titre, parent), m_canal(canal), m_sousTitre(sousTitre),
+      m_icone(ui::icone(iconeDe(canal), theme::em(), 22))
 {
     setObjectName(QStringLiteral("option_") + canal);
     setAccessibleName(titre);
@@ -256,11 +257,11 @@ void OptionFeuille::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(theme::texte());
     p.drawText(QRectF(x, haut, zone.width(), mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               mt.elidedText(text(), Qt::ElideRight, zone.width()));
+        mt.elidedText(text(), Qt::ElideRight, zone.width()));
     p.setFont(fs);
     p.setPen(theme::gris());
     p.drawText(QRectF(x, haut + mt.height() + 2, zone.width(), ms.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               ms.elidedText(m_sousTitre, Qt::ElideRight, zone.width()));
+        ms.elidedText(m_sousTitre, Qt::ElideRight, zone.width()));
 }
 
 // ---------------------------------------------------------------------------
@@ -282,7 +283,8 @@ FeuillePartage::FeuillePartage(QWidget *parent, DocNuvra doc, std::optional<QStr
     if (entete) {
         auto *banniere = new QFrame(interieur);
         banniere->setObjectName(QStringLiteral("banniere"));
-        banniere->setStyleSheet(QStringLiteral("#banniere { background: %1; border-radius: 12px; }").arg(ui::css(theme::couleurDoux())));
+        banniere->setStyleSheet(
+            QStringLiteral("#banniere { background: %1; border-radius: 12px; }").arg(ui::css(theme::couleurDoux())));
         auto *rangee = new QHBoxLayout(banniere);
         rangee->setContentsMargins(12, 10, 12, 10);
         auto *coche = new QLabel(banniere);
@@ -326,7 +328,8 @@ FeuillePartage::FeuillePartage(QWidget *parent, DocNuvra doc, std::optional<QStr
     defilement->setWidgetResizable(true);
     defilement->setFrameShape(QFrame::NoFrame);
     defilement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defilement->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    defilement->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     contenu()->addWidget(defilement, 1);
 
     auto *terminer = new ui::BoutonPlein(QStringLiteral("Terminer"), this);
@@ -360,14 +363,16 @@ void FeuillePartage::done(int r)
     ui::FeuilleBas::done(r);
 }
 
-recu::BarreRapport recu::barreRapport(QWidget *page, const QString &nom, const QString &texte, std::function<void()> action)
+recu::BarreRapport recu::barreRapport(
+    QWidget *page, const QString &nom, const QString &texte, std::function<void()> action)
 {
     BarreRapport r;
     r.barre = new QFrame(page);
     r.barre->setObjectName(nom);
     // Palette roles, not colours: the bar is not rebuilt when the palette
     // changes and must follow it.
-    r.barre->setStyleSheet(QStringLiteral("QFrame#%1 { background: palette(button); border-top: 1px solid palette(mid); }").arg(nom));
+    r.barre->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: palette(button); border-top: 1px solid palette(mid); }").arg(nom));
     auto *b = new QHBoxLayout(r.barre);
     b->setContentsMargins(20, 10, 20, 10);
     b->addStretch(1);

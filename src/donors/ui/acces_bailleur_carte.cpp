@@ -77,8 +77,8 @@ QCoro::Task<> appelerSansReponse(QString procedure, Json parametres)
 
 } // namespace
 
-AccesBailleurCarte::AccesBailleurCarte(Json org, Json bailleur, InviterSimple inviterSimple, ChangerBailleur changerBailleur,
-                                       Agir agir, QWidget *parent)
+AccesBailleurCarte::AccesBailleurCarte(
+    Json org, Json bailleur, InviterSimple inviterSimple, ChangerBailleur changerBailleur, Agir agir, QWidget *parent)
     : ui::Carte(parent), m_org(std::move(org)), m_b(std::move(bailleur)), m_inviterSimple(std::move(inviterSimple)),
       m_changerBailleur(std::move(changerBailleur)), m_agir(std::move(agir))
 {
@@ -88,7 +88,10 @@ AccesBailleurCarte::AccesBailleurCarte(Json org, Json bailleur, InviterSimple in
     construire();
 }
 
-QString AccesBailleurCarte::etat() const { return portail_bailleur::etat(m_b, m_acces); }
+QString AccesBailleurCarte::etat() const
+{
+    return portail_bailleur::etat(m_b, m_acces);
+}
 
 void AccesBailleurCarte::showEvent(QShowEvent *e)
 {
@@ -113,8 +116,8 @@ void AccesBailleurCarte::construire()
     m_puces.clear();
     // Not active: the card asks for the owner's eye.
     setStyleSheet(etat() == u"actif" ? QString()
-                                       : QStringLiteral("ui--Carte#accesBailleur { background-color: %1; }")
-                                             .arg(theme::couleurFondAttention().name()));
+                                     : QStringLiteral("ui--Carte#accesBailleur { background-color: %1; }")
+                                           .arg(theme::couleurFondAttention().name()));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(16, 12, 16, 14);
     l->setSpacing(8);
@@ -125,9 +128,10 @@ void AccesBailleurCarte::construire()
         l->addWidget(n);
     }
     if (json::valeurTexte(m_b, "acces").isEmpty() || json::valeurTexte(m_b, "acces") == u"aucun") {
-        auto *n = etiquette(QStringLiteral("Sa convention ne lui donne aucun accès. Modifie le bailleur et choisis « Tableau de bord » "
-                                           "ou « Lecture complète »."),
-                            0.9, QFont::Normal, theme::gris(), this);
+        auto *n = etiquette(
+            QStringLiteral("Sa convention ne lui donne aucun accès. Modifie le bailleur et choisis « Tableau de bord » "
+                           "ou « Lecture complète »."),
+            0.9, QFont::Normal, theme::gris(), this);
         n->setObjectName(QStringLiteral("sansAcces"));
         l->addWidget(n);
     } else {
@@ -207,29 +211,30 @@ void AccesBailleurCarte::ajouterEtat(QVBoxLayout *l)
 {
     const QString e = etat();
     auto *etiquetteEtat = etiquette(QStringLiteral("État : ") + libelleOuCode(etats(), e), 0.95, QFont::DemiBold,
-                                    e == u"actif" ? theme::em() : theme::bord(), this);
+        e == u"actif" ? theme::em() : theme::bord(), this);
     etiquetteEtat->setObjectName(QStringLiteral("etatAcces"));
     l->addWidget(etiquetteEtat);
     const Json acces = m_acces.value_or(Json::object());
     if (e == u"invite" && !json::estNul(acces, "code_expire_le"))
-        l->addWidget(etiquette(QStringLiteral("Code valable jusqu'au ") + jourServeur(acces, "code_expire_le"), 0.88, QFont::Normal,
-                               theme::gris(), this));
+        l->addWidget(etiquette(QStringLiteral("Code valable jusqu'au ") + jourServeur(acces, "code_expire_le"), 0.88,
+            QFont::Normal, theme::gris(), this));
     if (!json::estNul(acces, "expire_le"))
         l->addWidget(etiquette(QStringLiteral("Accès jusqu'au ") + jourServeur(acces, "expire_le"), 0.88, QFont::Normal,
-                               theme::gris(), this));
+            theme::gris(), this));
     if (!json::estNul(acces, "derniere_consultation"))
         l->addWidget(etiquette(QStringLiteral("Dernière consultation : ") + jourServeur(acces, "derniere_consultation")
-                                   + QStringLiteral(" · ") + QString::number(json::entier(acces, "consultations"))
-                                   + QStringLiteral(" consultation(s)"),
-                               0.88, QFont::Normal, theme::gris(), this));
+                + QStringLiteral(" · ") + QString::number(json::entier(acces, "consultations"))
+                + QStringLiteral(" consultation(s)"),
+            0.88, QFont::Normal, theme::gris(), this));
 }
 
 // The rubrics the donor may see, one chip each.
 void AccesBailleurCarte::ajouterRubriques(QVBoxLayout *l)
 {
-    l->addWidget(etiquette(QStringLiteral("Ce que le bailleur peut voir"), 0.95, QFont::DemiBold, theme::texte(), this));
-    l->addWidget(etiquette(QStringLiteral("Jamais les données personnelles des membres (sauf « Lecture complète »)."), 0.85,
-                           QFont::Normal, theme::gris(), this));
+    l->addWidget(
+        etiquette(QStringLiteral("Ce que le bailleur peut voir"), 0.95, QFont::DemiBold, theme::texte(), this));
+    l->addWidget(etiquette(QStringLiteral("Jamais les données personnelles des membres (sauf « Lecture complète »)."),
+        0.85, QFont::Normal, theme::gris(), this));
     auto *zone = new QWidget(this);
     auto *flux = new ui::Flux(zone, 6);
     for (const auto &[cle, libelle] : rubriques()) {
@@ -294,9 +299,10 @@ void AccesBailleurCarte::ajouterJours(QVBoxLayout *l)
 
 void AccesBailleurCarte::ajouterFin(QVBoxLayout *l)
 {
-    auto *finBouton = new ui::BoutonTexte(m_fin ? QStringLiteral("Fin de l'accès : ") + credits::dateFr(credits::jour(*m_fin))
-                                                : QStringLiteral("Accès sans date de fin"),
-                                          this, QStringLiteral("calendar_today"));
+    auto *finBouton =
+        new ui::BoutonTexte(m_fin ? QStringLiteral("Fin de l'accès : ") + credits::dateFr(credits::jour(*m_fin))
+                                  : QStringLiteral("Accès sans date de fin"),
+            this, QStringLiteral("calendar_today"));
     finBouton->setObjectName(QStringLiteral("finAcces"));
     connect(finBouton, &QPushButton::clicked, this, [this]() { choisirFin(); });
     auto *rangeeFin = new QHBoxLayout;
@@ -327,14 +333,14 @@ void AccesBailleurCarte::ajouterBoutonsAcces(QVBoxLayout *l)
         return bouton;
     };
     if (b.enregistrer)
-        contour(QStringLiteral("Enregistrer les rubriques"), QStringLiteral("save"), QStringLiteral("enregistrerRubriques"),
-                [this]() { enregistrerVues(); });
+        contour(QStringLiteral("Enregistrer les rubriques"), QStringLiteral("save"),
+            QStringLiteral("enregistrerRubriques"), [this]() { enregistrerVues(); });
     if (b.suspendre)
         contour(QStringLiteral("Suspendre"), QStringLiteral("pause"), QStringLiteral("suspendre"),
-                [this]() { action(QStringLiteral("suspendre")); });
+            [this]() { action(QStringLiteral("suspendre")); });
     if (b.reactiver)
         contour(QStringLiteral("Réactiver"), QStringLiteral("play_arrow"), QStringLiteral("reactiver"),
-                [this]() { action(QStringLiteral("reactiver")); });
+            [this]() { action(QStringLiteral("reactiver")); });
     if (b.revoquer) {
         auto *r = new ui::BoutonTexte(QStringLiteral("Révoquer"), this, QStringLiteral("block"));
         r->setObjectName(QStringLiteral("revoquer"));
@@ -350,14 +356,16 @@ void AccesBailleurCarte::ajouterPartages(QVBoxLayout *l)
 {
     l->addWidget(trait(this));
     auto *tete = new QHBoxLayout;
-    tete->addWidget(etiquette(QStringLiteral("Rapports et documents partagés"), 0.95, QFont::DemiBold, theme::texte(), this), 1);
+    tete->addWidget(
+        etiquette(QStringLiteral("Rapports et documents partagés"), 0.95, QFont::DemiBold, theme::texte(), this), 1);
     auto *partagerBouton = new ui::BoutonTexte(QStringLiteral("Partager"), this, QStringLiteral("add"));
     partagerBouton->setObjectName(QStringLiteral("partager"));
     connect(partagerBouton, &QPushButton::clicked, this, [this]() { partager(); });
     tete->addWidget(partagerBouton);
     l->addLayout(tete);
     if (m_partages.empty()) {
-        auto *n = etiquette(QStringLiteral("Rien de partagé pour le moment."), 0.88, QFont::Normal, theme::gris(), this);
+        auto *n =
+            etiquette(QStringLiteral("Rien de partagé pour le moment."), 0.88, QFont::Normal, theme::gris(), this);
         n->setObjectName(QStringLiteral("sansPartage"));
         l->addWidget(n);
     }
@@ -425,9 +433,9 @@ void AccesBailleurCarte::ajouterJournal(QVBoxLayout *l)
         auto *ic = new QLabel(liste);
         ic->setPixmap(ui::imageIcone(QStringLiteral("history"), theme::gris(), 16));
         rangee->addWidget(ic);
-        rangee->addWidget(etiquette(libelleOuCode(portail_bailleur::actions(), json::valeurTexte(j, "action")), 0.88, QFont::Normal,
-                                    theme::texte(), liste),
-                          1);
+        rangee->addWidget(etiquette(libelleOuCode(portail_bailleur::actions(), json::valeurTexte(j, "action")), 0.88,
+                              QFont::Normal, theme::texte(), liste),
+            1);
         rangee->addWidget(etiquette(_dateHeure(json::valeurTexte(j, "le")), 0.82, QFont::Normal, theme::gris(), liste));
         lj->addLayout(rangee);
     }
@@ -502,7 +510,8 @@ QCoro::Task<> AccesBailleurCarte::choisirFin()
 {
     QPointer<AccesBailleurCarte> garde(this);
     const QDate auj = credits::aujourdhui();
-    auto t = ui::choisirDate(this, QStringLiteral("Fin de l'accès"), auj, QDate(2100, 1, 1), dateInitialeFin(m_fin, auj));
+    auto t =
+        ui::choisirDate(this, QStringLiteral("Fin de l'accès"), auj, QDate(2100, 1, 1), dateInitialeFin(m_fin, auj));
     const std::optional<QDate> d = co_await std::move(t);
     if (!garde || !d)
         co_return;
@@ -523,15 +532,18 @@ QCoro::Task<> AccesBailleurCarte::charger()
     try {
         auto a = Local::appeler(QStringLiteral("acces_bailleurs"), Json{{"p_org", u8(orgId)}}, kDelaiLecture);
         acces = Local::liste(co_await std::move(a));
-        auto j = lireRecentsEnLigne(QStringLiteral("journal_bailleurs"), QStringLiteral("bailleur_id"), id, QStringLiteral("le"), 30);
+        auto j = lireRecentsEnLigne(
+            QStringLiteral("journal_bailleurs"), QStringLiteral("bailleur_id"), id, QStringLiteral("le"), 30);
         journal = Local::liste(co_await std::move(j));
-        auto p = lireRecentsEnLigne(QStringLiteral("partages_bailleur"), QStringLiteral("organisation_id"), orgId, QStringLiteral("cree_le"));
+        auto p = lireRecentsEnLigne(
+            QStringLiteral("partages_bailleur"), QStringLiteral("organisation_id"), orgId, QStringLiteral("cree_le"));
         partages = Local::liste(co_await std::move(p));
     } catch (...) {
         if (!garde || generation != m_generation)
             co_return;
         const QString texte = texteErreur(std::current_exception());
-        m_portailAbsent = horsligne::procedureAbsente(texte, QStringLiteral("acces_bailleurs")) || texte.contains(QLatin1String("journal_bailleurs"));
+        m_portailAbsent = horsligne::procedureAbsente(texte, QStringLiteral("acces_bailleurs"))
+            || texte.contains(QLatin1String("journal_bailleurs"));
         m_charge = true;
         construire();
         emit chargee();
@@ -605,8 +617,8 @@ QCoro::Task<> AccesBailleurCarte::inviter()
     const QString nom = contact.isEmpty() ? json::valeurTexte(m_b, "nom") : contact;
     const QString lien = json::valeurTexte(r, "lien");
     auto montre = equipe::montrerInvitation(this, m_org, nom, QStringLiteral("Bailleur de fonds"), code,
-                                            lien.isEmpty() ? std::nullopt : std::optional<QString>(lien),
-                                            joursAcces(m_fin, credits::aujourdhui()), m_jours);
+        lien.isEmpty() ? std::nullopt : std::optional<QString>(lien), joursAcces(m_fin, credits::aujourdhui()),
+        m_jours);
     co_await std::move(montre);
     if (!garde)
         co_return;
@@ -658,7 +670,8 @@ QCoro::Task<> AccesBailleurCarte::enregistrerVues()
     Json b = m_b;
     b["vues"] = parametresVues();
     definirBailleur(std::move(b));
-    appli::msg(this, QStringLiteral("Rubriques enregistrées : le bailleur les voit tout de suite, sans nouveau compte."));
+    appli::msg(
+        this, QStringLiteral("Rubriques enregistrées : le bailleur les voit tout de suite, sans nouveau compte."));
     auto c = charger();
     co_await std::move(c);
 }
@@ -668,9 +681,9 @@ QCoro::Task<> AccesBailleurCarte::action(QString code)
     QPointer<AccesBailleurCarte> garde(this);
     if (code == u"revoquer") {
         auto q = ui::confirmer(this, QStringLiteral("Révoquer l'accès ?"),
-                               QStringLiteral("Le bailleur perd l'accès tout de suite. Son lien et son code ne marcheront plus "
-                                              "jamais. Tu pourras l'inviter de nouveau plus tard."),
-                               QStringLiteral("Révoquer"), true);
+            QStringLiteral("Le bailleur perd l'accès tout de suite. Son lien et son code ne marcheront plus "
+                           "jamais. Tu pourras l'inviter de nouveau plus tard."),
+            QStringLiteral("Révoquer"), true);
         const bool oui = co_await std::move(q);
         if (!garde || !oui)
             co_return;
@@ -686,9 +699,10 @@ QCoro::Task<> AccesBailleurCarte::action(QString code)
     montrerOccupe();
     if (!fait)
         co_return;
-    appli::msg(this, code == u"suspendre"   ? QStringLiteral("Accès suspendu.")
-                     : code == u"reactiver" ? QStringLiteral("Accès réactivé.")
-                                            : QStringLiteral("Accès révoqué."));
+    appli::msg(this,
+        code == u"suspendre"       ? QStringLiteral("Accès suspendu.")
+            : code == u"reactiver" ? QStringLiteral("Accès réactivé.")
+                                   : QStringLiteral("Accès révoqué."));
     auto c = charger();
     co_await std::move(c);
 }
@@ -696,7 +710,8 @@ QCoro::Task<> AccesBailleurCarte::action(QString code)
 QCoro::Task<> AccesBailleurCarte::partager()
 {
     QPointer<AccesBailleurCarte> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Partager avec le bailleur"), QString(), QStringLiteral("Partager"));
+    auto *d = new ui::DialogueSaisie(
+        this, QStringLiteral("Partager avec le bailleur"), QString(), QStringLiteral("Partager"));
     d->setObjectName(QStringLiteral("dialoguePartage"));
     d->setMinimumWidth(380);
     auto *zone = new QWidget(d);
@@ -732,8 +747,9 @@ QCoro::Task<> AccesBailleurCarte::partager()
     auto *tous = new QCheckBox(QStringLiteral("Visible par tous les bailleurs autorisés"), d);
     tous->setObjectName(QStringLiteral("tous"));
     d->corps()->addWidget(tous);
-    d->corps()->addWidget(etiquette(QStringLiteral("Le bailleur le voit seulement si la rubrique correspondante lui est ouverte."), 0.85,
-                                    QFont::Normal, theme::gris(), d));
+    d->corps()->addWidget(
+        etiquette(QStringLiteral("Le bailleur le voit seulement si la rubrique correspondante lui est ouverte."), 0.85,
+            QFont::Normal, theme::gris(), d));
     titre->setFocus();
     const int r = co_await ui::attendre(d);
     if (!garde)
@@ -750,10 +766,9 @@ QCoro::Task<> AccesBailleurCarte::partager()
         appli::msg(this, *refus);
         co_return;
     }
-    const Json ligne = lignePartage(json::valeurTexte(m_org, "id"), json::valeurTexte(m_b, "id"), categorie, t, per, tx, li, pourTous);
-    std::function<QCoro::Task<Json>()> ecriture = [ligne]() {
-        return portail_bailleur::ajouterPartage(ligne);
-    };
+    const Json ligne =
+        lignePartage(json::valeurTexte(m_org, "id"), json::valeurTexte(m_b, "id"), categorie, t, per, tx, li, pourTous);
+    std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return portail_bailleur::ajouterPartage(ligne); };
     auto a = m_agir([ecriture]() { return ecrirePartage(ecriture); });
     const bool fait = co_await std::move(a);
     if (!garde || !fait)
@@ -768,9 +783,7 @@ QCoro::Task<> AccesBailleurCarte::retirerPartage(Json partage)
     QPointer<AccesBailleurCarte> garde(this);
     const Json id = json::champ(partage, "id");
     const Json maj{{"retire_le", u8(Horloge::maintenant().toUTC().toString(Qt::ISODateWithMs))}};
-    std::function<QCoro::Task<Json>()> ecriture = [id, maj]() {
-        return portail_bailleur::modifierPartage(id, maj);
-    };
+    std::function<QCoro::Task<Json>()> ecriture = [id, maj]() { return portail_bailleur::modifierPartage(id, maj); };
     auto a = m_agir([ecriture]() { return ecrirePartage(ecriture); });
     const bool fait = co_await std::move(a);
     if (!garde || !fait)

@@ -36,7 +36,7 @@ public:
     using Agir = std::function<QCoro::Task<bool>(std::function<QCoro::Task<>()>)>;
 
     AccesBailleurCarte(Json org, Json bailleur, InviterSimple inviterSimple, ChangerBailleur changerBailleur, Agir agir,
-                       QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     // The card's copy of the donor row.
     const Json &bailleur() const { return m_b; }

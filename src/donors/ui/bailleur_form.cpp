@@ -34,16 +34,26 @@ QLabel *texte(const QString &t, double taille, QFont::Weight poids, const QColor
     return pages_org::etiquette(t, taille, poids, couleur, parent);
 }
 
-QLabel *titre(const QString &t, QWidget *parent) { return texte(t, 1.1, QFont::Bold, theme::em(), parent); }
-QLabel *noteBailleurForm(const QString &t, QWidget *parent) { return texte(t, 0.85, QFont::Normal, theme::gris(), parent); }
+QLabel *titre(const QString &t, QWidget *parent)
+{
+    return texte(t, 1.1, QFont::Bold, theme::em(), parent);
+}
+QLabel *noteBailleurForm(const QString &t, QWidget *parent)
+{
+    return texte(t, 0.85, QFont::Normal, theme::gris(), parent);
+}
 
-QString jourFr(const QDate &d) { return credits::dateFr(credits::jour(d)); }
+QString jourFr(const QDate &d)
+{
+    return credits::dateFr(credits::jour(d));
+}
 
 } // namespace
 
 BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *parent)
-    : ui::PageDefilante(bailleur.is_object() ? QStringLiteral("Modifier le bailleur") : QStringLiteral("Nouveau bailleur"), parent,
-                        ui::largeurFormulaire + 140),
+    : ui::PageDefilante(
+        bailleur.is_object() ? QStringLiteral("Modifier le bailleur") : QStringLiteral("Nouveau bailleur"), parent,
+        ui::largeurFormulaire + 140),
       m_s(bailleur_form::depuisLigne(bailleur)), m_nouveau(!bailleur.is_object()), m_devises(std::move(devises))
 {
     bailleur_form::choisirDevises(m_s, m_devises);
@@ -51,8 +61,9 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
 }
 
 BailleurFormPage::BailleurFormPage(Json org, Json bailleur, QWidget *parent)
-    : ui::PageDefilante(bailleur.is_object() ? QStringLiteral("Modifier le bailleur") : QStringLiteral("Nouveau bailleur"), parent,
-                        ui::largeurFormulaire + 140),
+    : ui::PageDefilante(
+        bailleur.is_object() ? QStringLiteral("Modifier le bailleur") : QStringLiteral("Nouveau bailleur"), parent,
+        ui::largeurFormulaire + 140),
       m_s(bailleur_form::depuisLigne(bailleur)), m_org(std::move(org)), m_bailleur(std::move(bailleur)),
       m_nouveau(!m_bailleur.is_object())
 {
@@ -97,7 +108,8 @@ void BailleurFormPage::ajouterFinancement()
 {
     QWidget *c = contenu();
     corps()->addWidget(titre(QStringLiteral("Quel financement ?"), c));
-    choix(QStringLiteral("Nature"), QStringLiteral("nature"), bailleurs::naturesFinancement(), &bailleur_form::Saisie::nature);
+    choix(QStringLiteral("Nature"), QStringLiteral("nature"), bailleurs::naturesFinancement(),
+        &bailleur_form::Saisie::nature);
     auto *rangee = new QHBoxLayout;
     rangee->setSpacing(12);
     auto *gauche = new QVBoxLayout;
@@ -132,8 +144,8 @@ QWidget *BailleurFormPage::blocRecu(bool dansOrg)
     l->setContentsMargins(0, 0, 0, 0);
     auto *rangee = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
-    textes->addWidget(texte(QStringLiteral("L'argent est déjà reçu : le mettre dans la caisse"), 1.0, QFont::Medium, theme::texte(),
-                            m_blocRecu));
+    textes->addWidget(texte(QStringLiteral("L'argent est déjà reçu : le mettre dans la caisse"), 1.0, QFont::Medium,
+        theme::texte(), m_blocRecu));
     m_sousTitreRecu = noteBailleurForm(QString(), m_blocRecu);
     textes->addWidget(m_sousTitreRecu);
     rangee->addLayout(textes, 1);
@@ -150,7 +162,8 @@ QWidget *BailleurFormPage::blocRecu(bool dansOrg)
     m_champRecuBloc = new QWidget(m_blocRecu);
     auto *lr = new QVBoxLayout(m_champRecuBloc);
     lr->setContentsMargins(0, 0, 0, 0);
-    m_champRecu = ui::ajouterChampEtiquete(lr, QStringLiteral("Reçu maintenant (vide = tout le montant)"), m_champRecuBloc);
+    m_champRecu =
+        ui::ajouterChampEtiquete(lr, QStringLiteral("Reçu maintenant (vide = tout le montant)"), m_champRecuBloc);
     m_champRecu->setObjectName(QStringLiteral("recu"));
     connect(m_champRecu, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.recuMaintenant = t; });
     connect(m_champRecu, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
@@ -164,8 +177,8 @@ QWidget *BailleurFormPage::blocRecu(bool dansOrg)
         m_blocCaisse->setVisible(false);
         lr->addWidget(m_blocCaisse);
     } else {
-        m_noteCreation =
-            noteBailleurForm(QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."), m_champRecuBloc);
+        m_noteCreation = noteBailleurForm(
+            QStringLiteral("L'argent ira dans la caisse en espèces du groupe dès sa création."), m_champRecuBloc);
         lr->addWidget(m_noteCreation);
     }
     l->addWidget(m_champRecuBloc);
@@ -175,16 +188,16 @@ QWidget *BailleurFormPage::blocRecu(bool dansOrg)
 void BailleurFormPage::ajouterDates()
 {
     auto *rangee = new QHBoxLayout;
-    rangee->addWidget(boutonDate(QStringLiteral("dateOctroi"), &bailleur_form::Saisie::dateOctroi, QStringLiteral("Date d'octroi"),
-                                 QStringLiteral("Octroi : ")));
-    rangee->addWidget(boutonDate(QStringLiteral("dateFin"), &bailleur_form::Saisie::dateFin, QStringLiteral("Fin de convention"),
-                                 QStringLiteral("Fin : ")));
+    rangee->addWidget(boutonDate(QStringLiteral("dateOctroi"), &bailleur_form::Saisie::dateOctroi,
+        QStringLiteral("Date d'octroi"), QStringLiteral("Octroi : ")));
+    rangee->addWidget(boutonDate(QStringLiteral("dateFin"), &bailleur_form::Saisie::dateFin,
+        QStringLiteral("Fin de convention"), QStringLiteral("Fin : ")));
     rangee->addStretch(1);
     corps()->addLayout(rangee);
 }
 
-QComboBox *BailleurFormPage::listeCodes(QWidget *parent, const QString &nom, const QList<QPair<QString, QString>> &table,
-                                        const QString &choisi)
+QComboBox *BailleurFormPage::listeCodes(
+    QWidget *parent, const QString &nom, const QList<QPair<QString, QString>> &table, const QString &choisi)
 {
     auto *liste = new QComboBox(parent);
     liste->setObjectName(nom);
@@ -201,8 +214,8 @@ QWidget *BailleurFormPage::blocPret()
     l->setContentsMargins(0, 0, 0, 0);
     auto *rangee = new QHBoxLayout;
     for (const auto &[libelle, nom, valeur] :
-         {std::tuple{QStringLiteral("Taux (% par an)"), QStringLiteral("taux"), &bailleur_form::Saisie::taux},
-          std::tuple{QStringLiteral("Durée (mois)"), QStringLiteral("duree"), &bailleur_form::Saisie::duree}}) {
+        {std::tuple{QStringLiteral("Taux (% par an)"), QStringLiteral("taux"), &bailleur_form::Saisie::taux},
+            std::tuple{QStringLiteral("Durée (mois)"), QStringLiteral("duree"), &bailleur_form::Saisie::duree}}) {
         auto *col = new QVBoxLayout;
         QLineEdit *champ = ui::ajouterChampEtiquete(col, libelle, m_blocPret);
         champ->setObjectName(nom);
@@ -224,15 +237,17 @@ QWidget *BailleurFormPage::blocPret()
     lm->setContentsMargins(0, 0, 0, 0);
     lm->addWidget(texte(QStringLiteral("Calcul des échéances"), 1.0, QFont::Normal, theme::texte(), m_blocMode));
     QComboBox *mode = listeCodes(m_blocMode, QStringLiteral("mode"), bailleurs::modesCalcul(), m_s.mode);
-    connect(mode, &QComboBox::currentIndexChanged, this, [this, mode](int) { m_s.mode = mode->currentData().toString(); });
+    connect(
+        mode, &QComboBox::currentIndexChanged, this, [this, mode](int) { m_s.mode = mode->currentData().toString(); });
     lm->addWidget(mode);
     l->addWidget(m_blocMode);
     auto *echeance = new QHBoxLayout;
     echeance->addWidget(boutonDate(QStringLiteral("premiereEcheance"), &bailleur_form::Saisie::premiereEcheance,
-                                   QStringLiteral("Première échéance (facultatif)"), QStringLiteral("Première échéance : ")));
+        QStringLiteral("Première échéance (facultatif)"), QStringLiteral("Première échéance : ")));
     echeance->addStretch(1);
     l->addLayout(echeance);
-    l->addWidget(noteBailleurForm(QStringLiteral("Nuvra calcule l'échéancier et te rappelle chaque échéance."), m_blocPret));
+    l->addWidget(
+        noteBailleurForm(QStringLiteral("Nuvra calcule l'échéancier et te rappelle chaque échéance."), m_blocPret));
     return m_blocPret;
 }
 
@@ -240,9 +255,9 @@ void BailleurFormPage::ajouterClauses()
 {
     QWidget *c = contenu();
     ligne(QStringLiteral("Contrepartie demandée (formation, apport…)"), QStringLiteral("contrepartie"),
-          &bailleur_form::Saisie::contrepartie);
-    corps()->addWidget(
-        texte(QStringLiteral("Autres clauses (indicateurs à suivre, conditions…)"), 1.0, QFont::Normal, theme::texte(), c));
+        &bailleur_form::Saisie::contrepartie);
+    corps()->addWidget(texte(
+        QStringLiteral("Autres clauses (indicateurs à suivre, conditions…)"), 1.0, QFont::Normal, theme::texte(), c));
     auto *clauses = new QPlainTextEdit(m_s.clauses, c);
     clauses->setObjectName(QStringLiteral("clauses"));
     clauses->setAccessibleName(QStringLiteral("Autres clauses"));
@@ -251,7 +266,7 @@ void BailleurFormPage::ajouterClauses()
     connect(clauses, &QPlainTextEdit::textChanged, this, [this, clauses] { m_s.clauses = clauses->toPlainText(); });
     corps()->addWidget(clauses);
     choix(QStringLiteral("Rapports promis au bailleur"), QStringLiteral("rapport"), bailleurs::frequencesRapport(),
-          &bailleur_form::Saisie::rapport);
+        &bailleur_form::Saisie::rapport);
 }
 
 void BailleurFormPage::ajouterAcces(const QString &choisi)
@@ -273,9 +288,10 @@ void BailleurFormPage::ajouterAcces(const QString &choisi)
         d->setContentsMargins(26, 0, 0, 4);
         corps()->addWidget(d);
     }
-    corps()->addWidget(noteBailleurForm(QStringLiteral("L'accès est donné par un lien et un code (bouton « Donner son accès » dans la liste) "
-                                                       "et se ferme tout seul à la fin de la convention."),
-                                        c));
+    corps()->addWidget(noteBailleurForm(
+        QStringLiteral("L'accès est donné par un lien et un code (bouton « Donner son accès » dans la liste) "
+                       "et se ferme tout seul à la fin de la convention."),
+        c));
 }
 
 void BailleurFormPage::ajouterEtat(bool clos)
@@ -292,7 +308,7 @@ void BailleurFormPage::ajouterEtat(bool clos)
     close->setAccessibleName(QStringLiteral("Convention close"));
     close->setChecked(clos);
     connect(close, &QAbstractButton::toggled, this,
-            [this](bool oui) { m_s.statut = oui ? QStringLiteral("clos") : QStringLiteral("actif"); });
+        [this](bool oui) { m_s.statut = oui ? QStringLiteral("clos") : QStringLiteral("actif"); });
     rangee->addWidget(close);
     corps()->addLayout(rangee);
 }
@@ -327,8 +343,7 @@ QCoro::Task<> BailleurFormPage::chargerOrg()
         auto t = devises::chargerDevises(m_org);
         const InfoDevises d = co_await std::move(t);
         codes = d.codes;
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!garde)
         co_return;
     m_devises = bailleur_form::devisesOrg(codes, m_org, m_s);
@@ -342,12 +357,12 @@ QCoro::Task<> BailleurFormPage::chargerOrg()
             if (!garde)
                 co_return;
             m_caisses = bailleur_form::caissesActives(d.caisses());
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!garde)
             co_return;
         if (!m_caisses.empty()) {
-            m_selecteur = new SelecteurPaiement(m_caisses, m_paiement, false, [this]() { actualiser(); }, m_blocCaisse);
+            m_selecteur = new SelecteurPaiement(
+                m_caisses, m_paiement, false, [this]() { actualiser(); }, m_blocCaisse);
             m_blocCaisse->layout()->addWidget(m_selecteur);
         }
         m_blocCaisse->setVisible(!m_caisses.empty());
@@ -366,7 +381,10 @@ Json BailleurFormPage::ligneDe(const QVariant &resultat)
     }
 }
 
-QLineEdit *BailleurFormPage::champ(const QString &nom) const { return findChild<QLineEdit *>(nom); }
+QLineEdit *BailleurFormPage::champ(const QString &nom) const
+{
+    return findChild<QLineEdit *>(nom);
+}
 
 QLineEdit *BailleurFormPage::ligne(const QString &libelle, const QString &nom, QString bailleur_form::Saisie::*valeur)
 {
@@ -379,8 +397,8 @@ QLineEdit *BailleurFormPage::ligne(const QString &libelle, const QString &nom, Q
     return e;
 }
 
-QComboBox *BailleurFormPage::choix(const QString &libelle, const QString &nom, const QList<QPair<QString, QString>> &table,
-                                   QString bailleur_form::Saisie::*valeur)
+QComboBox *BailleurFormPage::choix(const QString &libelle, const QString &nom,
+    const QList<QPair<QString, QString>> &table, QString bailleur_form::Saisie::*valeur)
 {
     corps()->addWidget(texte(libelle, 1.0, QFont::Normal, theme::texte(), contenu()));
     auto *b = new QComboBox(contenu());
@@ -400,7 +418,7 @@ QComboBox *BailleurFormPage::choix(const QString &libelle, const QString &nom, c
 }
 
 QPushButton *BailleurFormPage::boutonDate(const QString &nom, std::optional<QDate> bailleur_form::Saisie::*valeur,
-                                          const QString &vide, const QString &prefixe)
+    const QString &vide, const QString &prefixe)
 {
     auto *b = new ui::BoutonTexte(vide, contenu());
     b->setObjectName(nom);
@@ -437,8 +455,9 @@ void BailleurFormPage::actualiser()
     const bool recu = bailleur_form::offreRecu(m_s, m_nouveau);
     m_blocRecu->setVisible(recu);
     m_sousTitreRecu->setText(m_s.dejaRecu
-                                 ? QStringLiteral("Il apparaît tout de suite dans la caisse, le fonds de ce bailleur et la situation financière.")
-                                 : QStringLiteral("Plus tard : fiche du bailleur › « Fonds reçus » (par tranches si besoin)."));
+            ? QStringLiteral(
+                "Il apparaît tout de suite dans la caisse, le fonds de ce bailleur et la situation financière.")
+            : QStringLiteral("Plus tard : fiche du bailleur › « Fonds reçus » (par tranches si besoin)."));
     m_champRecuBloc->setVisible(m_s.dejaRecu);
     m_champRecu->setPlaceholderText(m_s.montant);
     m_blocPret->setVisible(m_s.nature == QLatin1String("pret"));
@@ -451,7 +470,8 @@ void BailleurFormPage::enregistrer()
 {
     if (m_occupe)
         return;
-    const bailleur_form::Resultat r = bailleur_form::enregistrer(m_s, m_nouveau, m_org.is_object() ? &m_paiement : nullptr);
+    const bailleur_form::Resultat r =
+        bailleur_form::enregistrer(m_s, m_nouveau, m_org.is_object() ? &m_paiement : nullptr);
     if (!r.erreur.isEmpty()) {
         appli::msg(this, r.erreur);
         return;
@@ -513,7 +533,8 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
             } else {
                 // The proof ahead of its movement, both in one write: a
                 // retry after a failure queues them both, once.
-                Json ops = paiement.avecPreuve(orgId, bailleur_form::operationArgent(sauve, devise, orgId, paiement, recu));
+                Json ops =
+                    paiement.avecPreuve(orgId, bailleur_form::operationArgent(sauve, devise, orgId, paiement, recu));
                 auto t = Local::empilerPlusieurs(std::move(ops));
                 co_await std::move(t);
                 if (garde)

@@ -64,21 +64,21 @@ private:
     void ajouterEtat(bool clos);
     void ajouterBouton(const QString &action);
     // A list of codes shown by their labels, choisi selected.
-    static QComboBox *listeCodes(QWidget *parent, const QString &nom, const QList<QPair<QString, QString>> &table,
-                                 const QString &choisi);
+    static QComboBox *listeCodes(
+        QWidget *parent, const QString &nom, const QList<QPair<QString, QString>> &table, const QString &choisi);
     QCoro::Task<> chargerOrg();
     QCoro::Task<> sauver(Json ligne, double recu);
     void montrerDevises();
     QLineEdit *ligne(const QString &libelle, const QString &nom, QString bailleur_form::Saisie::*valeur);
     QComboBox *choix(const QString &libelle, const QString &nom, const QList<QPair<QString, QString>> &table,
-                     QString bailleur_form::Saisie::*valeur);
-    QPushButton *boutonDate(const QString &nom, std::optional<QDate> bailleur_form::Saisie::*valeur, const QString &vide,
-                            const QString &prefixe);
+        QString bailleur_form::Saisie::*valeur);
+    QPushButton *boutonDate(const QString &nom, std::optional<QDate> bailleur_form::Saisie::*valeur,
+        const QString &vide, const QString &prefixe);
     QCoro::Task<> choisirDate(std::optional<QDate> bailleur_form::Saisie::*valeur, QDate initiale);
     void actualiser();
 
     bailleur_form::Saisie m_s;
-    Json m_org;      // null in the creation wizard
+    Json m_org; // null in the creation wizard
     Json m_bailleur; // the edited row, null for a new donor
     bool m_nouveau;
     QStringList m_devises;

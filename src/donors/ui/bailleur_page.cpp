@@ -70,8 +70,8 @@ QFrame *trait(QWidget *parent)
 // threshold, the request in its place) in one write; the request is
 // announced once queued. True when the movement was queued, false when it
 // became a request.
-QCoro::Task<bool> enregistrerFonds(QPointer<QObject> contexte, Json org, Json mouvement, std::shared_ptr<InfoPaiement> paiement,
-                                   bool rembourser, QString nom)
+QCoro::Task<bool> enregistrerFonds(QPointer<QObject> contexte, Json org, Json mouvement,
+    std::shared_ptr<InfoPaiement> paiement, bool rembourser, QString nom)
 {
     const QString orgId = json::valeurTexte(org, "id");
     const QString sujet = QStringLiteral("Le remboursement à ") + nom;
@@ -80,14 +80,15 @@ QCoro::Task<bool> enregistrerFonds(QPointer<QObject> contexte, Json org, Json mo
         auto seuil = validations::demandeSiSeuil(org, mouvement, QStringLiteral("bailleur"), sujet);
         demande = co_await std::move(seuil);
     }
-    const Json ops = paiement->avecPreuve(orgId, demande ? *demande : operations::mouvements(orgId, Json::array({mouvement})));
+    const Json ops =
+        paiement->avecPreuve(orgId, demande ? *demande : operations::mouvements(orgId, Json::array({mouvement})));
     auto empile = Local::empilerPlusieurs(ops);
     co_await std::move(empile);
     if (!demande)
         co_return true;
     if (contexte) {
-        auto annonce = validations::annoncerDemande(contexte, sujet, json::nombre(mouvement, "montant", 0),
-                                                    json::valeurTexte(mouvement, "devise_code"));
+        auto annonce = validations::annoncerDemande(
+            contexte, sujet, json::nombre(mouvement, "montant", 0), json::valeurTexte(mouvement, "devise_code"));
         co_await std::move(annonce);
     }
     co_return false;
@@ -100,8 +101,8 @@ BailleurPage::BailleurPage(Json org, Json bailleur, QWidget *parent)
 {
     setObjectName(QStringLiteral("BailleurPage"));
     if (equipe::monRole(this->org()) == u"proprietaire") {
-        QToolButton *b = barre()->ajouterAction(ui::icone(QStringLiteral("edit"), Qt::white), QStringLiteral("Modifier (Ctrl+E)"),
-                                                [this]() { modifier(); });
+        QToolButton *b = barre()->ajouterAction(ui::icone(QStringLiteral("edit"), Qt::white),
+            QStringLiteral("Modifier (Ctrl+E)"), [this]() { modifier(); });
         b->setObjectName(QStringLiteral("modifier"));
         auto *raccourci = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
         connect(raccourci, &QShortcut::activated, this, [this]() { modifier(); });
@@ -229,7 +230,8 @@ QWidget *BailleurPage::carteRappelNonRecu(const bailleurs::RappelNonRecu &r, QWi
     auto *carte = new ui::Carte(parent);
     carte->setObjectName(QStringLiteral("rappelNonRecu"));
     carte->definirCliquable(true);
-    carte->setStyleSheet(QStringLiteral("ui--Carte#rappelNonRecu { background-color: %1; }").arg(theme::couleurFondAttention().name()));
+    carte->setStyleSheet(
+        QStringLiteral("ui--Carte#rappelNonRecu { background-color: %1; }").arg(theme::couleurFondAttention().name()));
     auto *lr = new QHBoxLayout(carte);
     lr->setContentsMargins(16, 12, 16, 12);
     auto *ic = new QLabel(carte);
@@ -239,8 +241,9 @@ QWidget *BailleurPage::carteRappelNonRecu(const bailleurs::RappelNonRecu &r, QWi
     auto *t = etiquette(r.titre, 1.0, QFont::DemiBold, theme::texte(), carte);
     t->setObjectName(QStringLiteral("titreRappel"));
     textes->addWidget(t);
-    textes->addWidget(etiquette(QStringLiteral("Touche ici quand il est reçu : il entre dans la caisse et la situation financière."),
-                                0.88, QFont::Normal, theme::gris(), carte));
+    textes->addWidget(
+        etiquette(QStringLiteral("Touche ici quand il est reçu : il entre dans la caisse et la situation financière."),
+            0.88, QFont::Normal, theme::gris(), carte));
     lr->addLayout(textes, 1);
     auto *chevron = new QLabel(carte);
     chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
@@ -264,13 +267,14 @@ QWidget *BailleurPage::sectionArgent(const bailleurs::FluxFonds &flux, const Lig
     }
     for (const auto &[code, f] : flux) {
         if (flux.size() > 1)
-            l->addWidget(etiquette(code.isEmpty() ? QStringLiteral("Sans devise") : code, 0.9, QFont::DemiBold, theme::gris(), argent));
+            l->addWidget(etiquette(
+                code.isEmpty() ? QStringLiteral("Sans devise") : code, 0.9, QFont::DemiBold, theme::gris(), argent));
         for (const bailleurs::LigneFiche &x : bailleurs::lignesArgent(code, f))
             l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
         if (!fonds.isEmpty() && devisesChargees()) {
             if (caisse::soldeFondsPrecis(mv, fonds, code, devises().decimalesDe(code)) < 0) {
-                auto *a = etiquette(QStringLiteral("Attention : plus d'argent utilisé que reçu sur ce fonds."), 0.9, QFont::DemiBold,
-                                    theme::bord(), argent);
+                auto *a = etiquette(QStringLiteral("Attention : plus d'argent utilisé que reçu sur ce fonds."), 0.9,
+                    QFont::DemiBold, theme::bord(), argent);
                 a->setObjectName(QStringLiteral("attentionFonds"));
                 l->addWidget(a);
             }
@@ -317,9 +321,10 @@ QWidget *BailleurPage::sectionEcheancier(const QList<bailleurs::Echeance> &echea
     l->addWidget(trait(s));
     for (const bailleurs::LigneFiche &x : bailleurs::totauxEcheances(echeances, devise))
         l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
-    l->addWidget(etiquette(QStringLiteral("Capital et intérêts selon la convention ; les remboursements enregistrés sont répartis "
-                                          "dans l'ordre des échéances."),
-                           0.85, QFont::Normal, theme::gris(), s));
+    l->addWidget(etiquette(
+        QStringLiteral("Capital et intérêts selon la convention ; les remboursements enregistrés sont répartis "
+                       "dans l'ordre des échéances."),
+        0.85, QFont::Normal, theme::gris(), s));
     l->addStretch(1);
     return s;
 }
@@ -367,10 +372,10 @@ QWidget *BailleurPage::carteEnvoi(const Json &r, int i, QWidget *parent)
     const QString canal = json::valeurTexte(r, "canal");
     auto *textes = new QVBoxLayout;
     textes->setSpacing(0);
-    textes->addWidget(etiquette(m ? m->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(), 0.92, QFont::Medium,
-                                theme::texte(), carte));
-    textes->addWidget(etiquette(QStringLiteral("Par ") + (canal.isEmpty() ? QStringLiteral("partage") : canal), 0.82, QFont::Normal,
-                                theme::gris(), carte));
+    textes->addWidget(etiquette(m ? m->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(), 0.92,
+        QFont::Medium, theme::texte(), carte));
+    textes->addWidget(etiquette(QStringLiteral("Par ") + (canal.isEmpty() ? QStringLiteral("partage") : canal), 0.82,
+        QFont::Normal, theme::gris(), carte));
     lr->addLayout(textes, 1);
     connect(carte, &ui::Carte::touchee, this, [this, r]() { voirRapport(r); });
     return carte;
@@ -420,7 +425,8 @@ QWidget *BailleurPage::carteAcces()
             return []() -> QCoro::Task<bool> { co_return false; }();
         return garde->agir(std::move(action));
     };
-    auto *c = new AccesBailleurCarte(org(), m_b, std::move(inviterSimple), std::move(changer), std::move(agirCarte), contenu());
+    auto *c = new AccesBailleurCarte(
+        org(), m_b, std::move(inviterSimple), std::move(changer), std::move(agirCarte), contenu());
     m_acces = c;
     return c;
 }
@@ -465,7 +471,8 @@ QCoro::Task<> BailleurPage::ouvrirRapport()
 QCoro::Task<> BailleurPage::voirRapport(Json rapport)
 {
     QPointer<BailleurPage> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Rapport envoyé"), QString(), QStringLiteral("Fermer"), QString());
+    auto *d =
+        new ui::DialogueSaisie(this, QStringLiteral("Rapport envoyé"), QString(), QStringLiteral("Fermer"), QString());
     d->setObjectName(QStringLiteral("dialogueRapportEnvoye"));
     d->setMinimumWidth(480);
     auto *zone = new QScrollArea(d);
@@ -484,12 +491,12 @@ QCoro::Task<> BailleurPage::voirRapport(Json rapport)
 }
 
 BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QString &nom, const QStringList &choix,
-                                                     const QString &devise, std::optional<double> offre,
-                                                     const std::shared_ptr<InfoPaiement> &paiement)
+    const QString &devise, std::optional<double> offre, const std::shared_ptr<InfoPaiement> &paiement)
 {
     const Json caisses = bailleur_form::caissesActives(donnees().caisses());
-    auto *d = new ui::DialogueSaisie(this, (rembourser ? QStringLiteral("Rembourser ") : QStringLiteral("Fonds reçus de ")) + nom,
-                                     QString(), QStringLiteral("Enregistrer"));
+    auto *d = new ui::DialogueSaisie(this,
+        (rembourser ? QStringLiteral("Rembourser ") : QStringLiteral("Fonds reçus de ")) + nom, QString(),
+        QStringLiteral("Enregistrer"));
     d->setObjectName(QStringLiteral("dialogueFondsBailleur"));
     d->setMinimumWidth(440);
     // The capture outlives the dialog's selector, which refers to it.
@@ -517,11 +524,13 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
     QLineEdit *note = ui::ajouterChampEtiquete(d->corps(), QStringLiteral("Précision (tranche, objet…)"), d);
     note->setObjectName(QStringLiteral("note"));
     if (!caisses.empty())
-        d->corps()->addWidget(new SelecteurPaiement(caisses, *paiement, rembourser, []() {}, d));
-    d->corps()->addWidget(etiquette(rembourser ? QStringLiteral("L'argent sort de la caisse et diminue le fonds de ce bailleur.")
-                                               : QStringLiteral("L'argent entre dans la caisse et dans le fonds de ce bailleur ; il "
-                                                                "pourra servir à des dépenses ou des crédits « financés par » ce bailleur."),
-                                    0.85, QFont::Normal, theme::gris(), d));
+        d->corps()->addWidget(new SelecteurPaiement(
+            caisses, *paiement, rembourser, []() {}, d));
+    d->corps()->addWidget(etiquette(rembourser
+            ? QStringLiteral("L'argent sort de la caisse et diminue le fonds de ce bailleur.")
+            : QStringLiteral("L'argent entre dans la caisse et dans le fonds de ce bailleur ; il "
+                             "pourra servir à des dépenses ou des crédits « financés par » ce bailleur."),
+        0.85, QFont::Normal, theme::gris(), d));
     const caisse::DecimalesDe decDe = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr);
     // An amount no figure can hold keeps the dialog open with what was typed.
     d->definirVerification([montant, choixDevise, decDe]() {
@@ -531,8 +540,8 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
     return {d, montant, choixDevise, note, decDe};
 }
 
-QCoro::Task<std::optional<QString>> BailleurPage::noteRemboursement(Json b, QString devise, double somme,
-                                                                    std::shared_ptr<InfoPaiement> paiement, QString texteNote)
+QCoro::Task<std::optional<QString>> BailleurPage::noteRemboursement(
+    Json b, QString devise, double somme, std::shared_ptr<InfoPaiement> paiement, QString texteNote)
 {
     QPointer<BailleurPage> garde(this);
     const QString nom = json::valeurTexte(b, "nom");
@@ -543,8 +552,10 @@ QCoro::Task<std::optional<QString>> BailleurPage::noteRemboursement(Json b, QStr
     const std::optional<Montant> m = Montant::depuisValeur(somme, devise, decimales);
     if (!m)
         co_return texteNote;
-    const caisse::FondsSortie fonds{nom, caisse::soldeFondsPrecis(mv, json::valeurTexte(b, "fonds_id"), devise, decimales)};
-    moyens::Sortie sortie = caisse::sortieMoyens(mv, donnees().caisses(), paiement->caisseId, devise, decimales, m->unites(), fonds);
+    const caisse::FondsSortie fonds{
+        nom, caisse::soldeFondsPrecis(mv, json::valeurTexte(b, "fonds_id"), devise, decimales)};
+    moyens::Sortie sortie =
+        caisse::sortieMoyens(mv, donnees().caisses(), paiement->caisseId, devise, decimales, m->unites(), fonds);
     sortie.resteDu = Montant::depuisValeur(bailleurs::resteDu(b, mv, devise), devise, decimales);
     sortie.creancier = nom;
     const moyens::Decision decision = moyens::decider(sortie);
@@ -626,6 +637,7 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
     if (!garde || !empile)
         co_return;
     if (*empile)
-        appli::msg(this, rembourser ? QStringLiteral("Remboursement enregistré.") : QStringLiteral("Fonds reçus enregistrés."));
+        appli::msg(this,
+            rembourser ? QStringLiteral("Remboursement enregistré.") : QStringLiteral("Fonds reçus enregistrés."));
     recharger();
 }

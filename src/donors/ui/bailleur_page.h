@@ -73,11 +73,11 @@ private:
         std::function<int(const QString &)> decimalesDe;
     };
     ChampsFonds dialogueFonds(bool rembourser, const QString &nom, const QStringList &choix, const QString &devise,
-                              std::optional<double> offre, const std::shared_ptr<InfoPaiement> &paiement);
+        std::optional<double> offre, const std::shared_ptr<InfoPaiement> &paiement);
     // The note of a repayment once the box, the fund and what is owed allow
     // it (a confirmed late entry says so); none when refused or given up.
-    QCoro::Task<std::optional<QString>> noteRemboursement(Json b, QString devise, double somme,
-                                                          std::shared_ptr<InfoPaiement> paiement, QString texteNote);
+    QCoro::Task<std::optional<QString>> noteRemboursement(
+        Json b, QString devise, double somme, std::shared_ptr<InfoPaiement> paiement, QString texteNote);
     // The simple invitation of the donor, its failure said by the page.
     static QCoro::Task<std::optional<QString>> inviterSimplement(QPointer<BailleurPage> page);
     QCoro::Task<> ouvrirRapport();

@@ -121,8 +121,7 @@ QCoro::Task<> actualiserEquipeSansAttendre(QString orgId)
     try {
         auto t = Local::actualiserEquipe(orgId);
         co_await std::move(t);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace
@@ -154,11 +153,12 @@ QCoro::Task<std::optional<QString>> inviterBailleur(QWidget *contexte, Json org,
         try {
             const QString bailleurId = json::valeurTexte(bailleur, "id");
             const QString equipeId = *r.id;
-            std::function<QCoro::Task<Json>()> ecriture = [bailleurId, equipeId]() { return bailleurs::lierInvitation(bailleurId, equipeId); };
+            std::function<QCoro::Task<Json>()> ecriture = [bailleurId, equipeId]() {
+                return bailleurs::lierInvitation(bailleurId, equipeId);
+            };
             auto t = Local::net<Json>(std::move(ecriture), 15);
             co_await std::move(t);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (!garde)
         co_return r.id;
@@ -167,7 +167,8 @@ QCoro::Task<std::optional<QString>> inviterBailleur(QWidget *contexte, Json org,
         co_return std::nullopt;
     }
     Local::fond<void>([orgId]() { return actualiserEquipeSansAttendre(orgId); });
-    const std::optional<int> jours = joursAcces(credits::lireJour(json::champ(bailleur, "date_fin")), credits::aujourdhui());
+    const std::optional<int> jours =
+        joursAcces(credits::lireJour(json::champ(bailleur, "date_fin")), credits::aujourdhui());
     auto montre = equipe::montrerInvitation(contexte, org, invite(bailleur), libelleRole(n), *r.code, r.lien, jours);
     co_await std::move(montre);
     co_return r.id;
@@ -175,7 +176,8 @@ QCoro::Task<std::optional<QString>> inviterBailleur(QWidget *contexte, Json org,
 
 } // namespace bailleurs
 
-BailleursPage::BailleursPage(Json org, QWidget *parent) : PageOrg(std::move(org), QStringLiteral("Bailleurs de fonds"), parent)
+BailleursPage::BailleursPage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Bailleurs de fonds"), parent)
 {
     setObjectName(QStringLiteral("BailleursPage"));
     m_progression = ui::barreOccupee(this);
@@ -275,18 +277,20 @@ void BailleursPage::afficher(const DonneesOrg &)
     const bool proprietaire = proprio();
     const Json l = liste();
     QWidget *c = contenu();
-    auto *intro = etiquette(QStringLiteral("Les partenaires qui ont financé le groupe : particulier, entreprise, ONG, banque, État… "
-                                           "Pour chacun : la convention, les fonds reçus, les rapports promis et l'accès que la "
-                                           "convention lui donne."),
-                            0.95, QFont::Normal, theme::gris(), c);
+    auto *intro = etiquette(
+        QStringLiteral("Les partenaires qui ont financé le groupe : particulier, entreprise, ONG, banque, État… "
+                       "Pour chacun : la convention, les fonds reçus, les rapports promis et l'accès que la "
+                       "convention lui donne."),
+        0.95, QFont::Normal, theme::gris(), c);
     intro->setObjectName(QStringLiteral("intro"));
     corps()->addWidget(intro);
     if (proprietaire)
         ajouterAttentes(l);
     if (l.empty()) {
-        auto *vide = etiquette(proprietaire ? QStringLiteral("Aucun bailleur pour le moment. Touche « Ajouter un bailleur ».")
-                                            : QStringLiteral("Aucun bailleur enregistré."),
-                               1.0, QFont::Normal, theme::texte(), c);
+        auto *vide =
+            etiquette(proprietaire ? QStringLiteral("Aucun bailleur pour le moment. Touche « Ajouter un bailleur ».")
+                                   : QStringLiteral("Aucun bailleur enregistré."),
+                1.0, QFont::Normal, theme::texte(), c);
         vide->setObjectName(QStringLiteral("vide"));
         vide->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(16);
@@ -298,9 +302,10 @@ void BailleursPage::afficher(const DonneesOrg &)
             suivreDefilement();
     }
     if (proprietaire) {
-        auto *note = etiquette(QStringLiteral("L'accès d'un bailleur se ferme tout seul à la fin de sa convention. Tu peux aussi le "
-                                              "suspendre ou le retirer dans Équipe."),
-                               0.85, QFont::Normal, theme::gris(), c);
+        auto *note = etiquette(
+            QStringLiteral("L'accès d'un bailleur se ferme tout seul à la fin de sa convention. Tu peux aussi le "
+                           "suspendre ou le retirer dans Équipe."),
+            0.85, QFont::Normal, theme::gris(), c);
         note->setObjectName(QStringLiteral("notePied"));
         corps()->addWidget(note);
         corps()->addSpacing(72); // room under the floating button
@@ -318,8 +323,10 @@ QWidget *BailleursPage::carteAttente(const Json &b)
     l->setContentsMargins(16, 12, 16, 12);
     l->addWidget(glypheBailleurs(QStringLiteral("key"), theme::couleurAttention(), 24, c));
     auto *textes = new QVBoxLayout;
-    textes->addWidget(texteCarte(json::valeurTexte(b, "nom") + QStringLiteral(" attend son accès"), 1.0, QFont::DemiBold, false, c));
-    textes->addWidget(texteCarte(QStringLiteral("Crée son lien et son code, puis envoie-les-lui."), 0.9, QFont::Normal, true, c));
+    textes->addWidget(
+        texteCarte(json::valeurTexte(b, "nom") + QStringLiteral(" attend son accès"), 1.0, QFont::DemiBold, false, c));
+    textes->addWidget(
+        texteCarte(QStringLiteral("Crée son lien et son code, puis envoie-les-lui."), 0.9, QFont::Normal, true, c));
     l->addLayout(textes, 1);
     auto *donner = new ui::BoutonTexte(QStringLiteral("Donner"), c);
     donner->setObjectName(QStringLiteral("donner"));
@@ -467,7 +474,7 @@ QCoro::Task<> BailleursPage::proposerAcces(Json b)
         co_return;
     QPointer<BailleursPage> garde(this);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Donner son accès maintenant ?"), bailleurs::questionAcces(b),
-                                     QStringLiteral("Créer le lien et le code"), QStringLiteral("Plus tard"));
+        QStringLiteral("Créer le lien et le code"), QStringLiteral("Plus tard"));
     d->setObjectName(QStringLiteral("dialogueProposition"));
     const int r = co_await ui::attendre(d);
     if (!garde)

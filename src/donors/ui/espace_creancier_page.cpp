@@ -101,7 +101,10 @@ QHBoxLayout *rangeeBoutons(QDialog *d, const QString &valider)
     return boutons;
 }
 
-bool entree(QKeyEvent *e) { return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter; }
+bool entree(QKeyEvent *e)
+{
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+}
 
 // A text button whose long label is cut with an ellipsis in a narrow window
 // (the whole label stays its tooltip and accessible name).
@@ -146,8 +149,8 @@ QList<int> largeursCreances(int large)
 
 // --- Dialogs -------------------------------------------------------------------
 
-DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList &devises, QString &devise, InfoPaiement &paiement,
-                                 const Json &caisses, std::function<QString(const QString &)> disponible)
+DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList &devises, QString &devise,
+    InfoPaiement &paiement, const Json &caisses, std::function<QString(const QString &)> disponible)
     : QDialog(parent), m_choix(devise), m_texteDisponible(std::move(disponible))
 {
     setObjectName(QStringLiteral("dialogueCapital"));
@@ -185,16 +188,18 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
     m_note->setObjectName(QStringLiteral("note"));
 
     if (caisses.is_array() && !caisses.empty())
-        l->addWidget(new SelecteurPaiement(caisses, paiement, !apport, []() {}, this));
+        l->addWidget(new SelecteurPaiement(
+            caisses, paiement, !apport, []() {}, this));
 
     m_disponible = etiquette(m_texteDisponible(devise), 0.86, QFont::Normal, theme::gris(), this);
     m_disponible->setObjectName(QStringLiteral("disponible"));
     l->addWidget(m_disponible);
-    l->addWidget(etiquette(apport ? QStringLiteral("Les fonds PROPRES du créancier (son argent, celui de son entreprise ou de son "
-                                                   "organisation). Jamais des dépôts reçus du public.")
-                                  : QStringLiteral("Le créancier reprend une partie de son argent disponible (jamais plus que le "
-                                                   "disponible)."),
-                           0.86, QFont::Normal, theme::gris(), this));
+    l->addWidget(etiquette(apport
+            ? QStringLiteral("Les fonds PROPRES du créancier (son argent, celui de son entreprise ou de son "
+                             "organisation). Jamais des dépôts reçus du public.")
+            : QStringLiteral("Le créancier reprend une partie de son argent disponible (jamais plus que le "
+                             "disponible)."),
+        0.86, QFont::Normal, theme::gris(), this));
     l->addStretch(1);
     l->addLayout(rangeeBoutons(this, QStringLiteral("Enregistrer")));
     setMinimumWidth(340);
@@ -263,9 +268,11 @@ DialogueFiche::DialogueFiche(QWidget *parent, creancier::SaisieFiche &saisie) : 
         connect(e, &QLineEdit::textChanged, this, [&valeur](const QString &t) { valeur = t; });
         return e;
     };
-    champ(QStringLiteral("Téléphone"), QStringLiteral("telephone"), m_s.telephone)->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    champ(QStringLiteral("Téléphone"), QStringLiteral("telephone"), m_s.telephone)
+        ->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     champ(QStringLiteral("Adresse"), QStringLiteral("adresse"), m_s.adresse);
-    champ(QStringLiteral("Pièce d'identité, RCCM ou n° d'enregistrement"), QStringLiteral("identifiant"), m_s.identifiant);
+    champ(QStringLiteral("Pièce d'identité, RCCM ou n° d'enregistrement"), QStringLiteral("identifiant"),
+        m_s.identifiant);
     l->addStretch(1);
     l->addLayout(rangeeBoutons(this, QStringLiteral("Enregistrer")));
     setMinimumWidth(340);
@@ -301,8 +308,8 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
     const QDateTime maintenant = Horloge::maintenant();
     const creancier::DecimalesDe dec = decimales();
     // Each loan's state once, for the figures and the loans to follow.
-    const creancier::Portefeuille prets =
-        creancier::portefeuille(d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); });
+    const creancier::Portefeuille prets = creancier::portefeuille(
+        d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); });
     m_indicateurs = creancier::tableauCreancier(prets, d.mouvements(), maintenant);
     m_creances = creancier::creancesASuivre(prets);
     m_noms.clear();
@@ -315,10 +322,11 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
         corps()->addLayout(boutonsCapital());
 
     if (m_indicateurs.isEmpty()) {
-        auto *vide = etiquette(QStringLiteral("Commence par « Apport du créancier » : le capital disponible pour prêter se calcule à "
-                                              "partir de tes apports. Ensuite, ajoute tes ")
-                                   + echeancier_ui::motMembre(org(), {.pluriel = true}) + QStringLiteral(" et accorde des prêts."),
-                               0.93, QFont::Normal, theme::gris(), contenu());
+        auto *vide = etiquette(
+            QStringLiteral("Commence par « Apport du créancier » : le capital disponible pour prêter se calcule à "
+                           "partir de tes apports. Ensuite, ajoute tes ")
+                + echeancier_ui::motMembre(org(), {.pluriel = true}) + QStringLiteral(" et accorde des prêts."),
+            0.93, QFont::Normal, theme::gris(), contenu());
         vide->setObjectName(QStringLiteral("texteDepart"));
         corps()->addWidget(vide);
     } else {
@@ -326,22 +334,24 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
     }
 
     if (!m_creances.isEmpty()) {
-        corps()->addWidget(etiquette(QStringLiteral("Créances à suivre"), 1.05, QFont::Bold, theme::texte(), contenu()));
+        corps()->addWidget(
+            etiquette(QStringLiteral("Créances à suivre"), 1.05, QFont::Bold, theme::texte(), contenu()));
         corps()->addWidget(tableCreances(m_creances));
     }
 
-    auto *partager = new BoutonLong(QStringLiteral("Partager le tableau de bord (PDF, Excel ou texte)"), contenu(),
-                                    QStringLiteral("share"));
+    auto *partager = new BoutonLong(
+        QStringLiteral("Partager le tableau de bord (PDF, Excel ou texte)"), contenu(), QStringLiteral("share"));
     partager->setObjectName(QStringLiteral("partager"));
     partager->setToolTip(QStringLiteral("Ctrl+P"));
     partager->setShortcut(QKeySequence::Print);
     connect(partager, &QPushButton::clicked, this, [this]() { recu::partagerDoc(this, document()); });
     corps()->addWidget(partager, 0, Qt::AlignLeft);
 
-    auto *pied = etiquette(QStringLiteral("Prêts sur les fonds propres du créancier. La collecte de dépôts du public n'est pas permise "
-                                          "dans ce type : elle exige un agrément vérifié (Modules et conformité). Nuvra ne délivre "
-                                          "aucune autorisation d'exercer une activité financière réglementée."),
-                           0.79, QFont::Normal, theme::gris(), contenu());
+    auto *pied = etiquette(
+        QStringLiteral("Prêts sur les fonds propres du créancier. La collecte de dépôts du public n'est pas permise "
+                       "dans ce type : elle exige un agrément vérifié (Modules et conformité). Nuvra ne délivre "
+                       "aucune autorisation d'exercer une activité financière réglementée."),
+        0.79, QFont::Normal, theme::gris(), contenu());
     pied->setObjectName(QStringLiteral("pied"));
     corps()->addWidget(pied);
 }
@@ -428,24 +438,28 @@ QWidget *EspaceCreancierPage::carteDevise(const creancier::IndicCreancier &i)
 
     auto *r1 = new QHBoxLayout();
     r1->addWidget(chiffre(QStringLiteral("Disponible"), a(i.disponible), credits::sansResidu(i.disponible) < 0,
-                          QStringLiteral("disponible"), carte), 1);
-    r1->addWidget(chiffre(QStringLiteral("À récupérer"), a(i.capitalRestant), false, QStringLiteral("aRecuperer"), carte), 1);
+                      QStringLiteral("disponible"), carte),
+        1);
+    r1->addWidget(
+        chiffre(QStringLiteral("À récupérer"), a(i.capitalRestant), false, QStringLiteral("aRecuperer"), carte), 1);
     v->addLayout(r1);
     const std::optional<double> taux = creancier::tauxRemboursement(i);
     const std::optional<double> rent = creancier::rentabilite(i);
     auto *r2 = new QHBoxLayout();
-    r2->addWidget(chiffre(QStringLiteral("Taux de remboursement"), creancier::pourcent(taux), creancier::tauxSignale(taux),
-                          QStringLiteral("taux"), carte), 1);
-    r2->addWidget(chiffre(QStringLiteral("Rentabilité"), creancier::pourcent(rent), creancier::rentabiliteSignalee(rent),
-                          QStringLiteral("rentabilite"), carte), 1);
+    r2->addWidget(chiffre(QStringLiteral("Taux de remboursement"), creancier::pourcent(taux),
+                      creancier::tauxSignale(taux), QStringLiteral("taux"), carte),
+        1);
+    r2->addWidget(chiffre(QStringLiteral("Rentabilité"), creancier::pourcent(rent),
+                      creancier::rentabiliteSignalee(rent), QStringLiteral("rentabilite"), carte),
+        1);
     v->addLayout(r2);
 
-    auto *barres = new BarresH({{QStringLiteral("Fonds propres"), creancier::fondsPropres(i), theme::dore()},
-                                {QStringLiteral("Prêté"), i.prete},
-                                {QStringLiteral("Capital remboursé"), i.capitalRembourse, theme::em()},
-                                {QStringLiteral("À récupérer"), i.capitalRestant, theme::couleurAttention()},
-                                {QStringLiteral("Impayés"), i.impayes, theme::bord()}},
-                               [](double x) { return credits::fmtd(x, 0); }, carte);
+    auto *barres = new BarresH(
+        {{QStringLiteral("Fonds propres"), creancier::fondsPropres(i), theme::dore()},
+            {QStringLiteral("Prêté"), i.prete}, {QStringLiteral("Capital remboursé"), i.capitalRembourse, theme::em()},
+            {QStringLiteral("À récupérer"), i.capitalRestant, theme::couleurAttention()},
+            {QStringLiteral("Impayés"), i.impayes, theme::bord()}},
+        [](double x) { return credits::fmtd(x, 0); }, carte);
     v->addWidget(barres);
     auto *trait = new QFrame(carte);
     trait->setFrameShape(QFrame::HLine);
@@ -454,22 +468,28 @@ QWidget *EspaceCreancierPage::carteDevise(const creancier::IndicCreancier &i)
 
     const bool prive = regles::typeCodeDe(org()) == QLatin1String("credit_prive");
     const auto n = [](int x) { return QString::number(x); };
-    v->addWidget(ligneCreancier(QStringLiteral("Intérêts encaissés"), a(i.interets), false, QStringLiteral("interets"), carte));
-    v->addWidget(ligneCreancier(QStringLiteral("Intérêts attendus"), a(i.interetsAttendus), false, QStringLiteral("interetsAttendus"), carte));
+    v->addWidget(
+        ligneCreancier(QStringLiteral("Intérêts encaissés"), a(i.interets), false, QStringLiteral("interets"), carte));
+    v->addWidget(ligneCreancier(
+        QStringLiteral("Intérêts attendus"), a(i.interetsAttendus), false, QStringLiteral("interetsAttendus"), carte));
     if (i.frais > 0)
-        v->addWidget(ligneCreancier(QStringLiteral("Frais encaissés"), a(i.frais), false, QStringLiteral("frais"), carte));
+        v->addWidget(
+            ligneCreancier(QStringLiteral("Frais encaissés"), a(i.frais), false, QStringLiteral("frais"), carte));
     if (i.penalites > 0)
-        v->addWidget(ligneCreancier(QStringLiteral("Pénalités encaissées"), a(i.penalites), false, QStringLiteral("penalites"), carte));
-    v->addWidget(ligneCreancier(prive ? QStringLiteral("Débiteurs actifs") : QStringLiteral("Membres actifs"), n(i.debiteurs), false,
-                       QStringLiteral("debiteurs"), carte));
+        v->addWidget(ligneCreancier(
+            QStringLiteral("Pénalités encaissées"), a(i.penalites), false, QStringLiteral("penalites"), carte));
+    v->addWidget(ligneCreancier(prive ? QStringLiteral("Débiteurs actifs") : QStringLiteral("Membres actifs"),
+        n(i.debiteurs), false, QStringLiteral("debiteurs"), carte));
     v->addWidget(ligneCreancier(QStringLiteral("Crédits soldés"), n(i.soldes), false, QStringLiteral("soldes"), carte));
-    v->addWidget(ligneCreancier(QStringLiteral("Crédits en retard"), n(i.enRetard), i.enRetard > 0, QStringLiteral("enRetard"), carte));
-    v->addWidget(ligneCreancier(QStringLiteral("Impayés"), a(i.impayes), i.impayes > 0, QStringLiteral("impayes"), carte));
+    v->addWidget(ligneCreancier(
+        QStringLiteral("Crédits en retard"), n(i.enRetard), i.enRetard > 0, QStringLiteral("enRetard"), carte));
+    v->addWidget(
+        ligneCreancier(QStringLiteral("Impayés"), a(i.impayes), i.impayes > 0, QStringLiteral("impayes"), carte));
     const double par = creancier::risque30(i);
-    v->addWidget(ligneCreancier(QStringLiteral("Portefeuille à risque > 30 jours"), creancier::pourcent(par), par > 0, QStringLiteral("par30"),
-                       carte));
-    v->addWidget(ligneCreancier(QStringLiteral("Créances douteuses (> 90 jours)"), n(i.douteux), i.douteux > 0, QStringLiteral("douteux"),
-                       carte));
+    v->addWidget(ligneCreancier(QStringLiteral("Portefeuille à risque > 30 jours"), creancier::pourcent(par), par > 0,
+        QStringLiteral("par30"), carte));
+    v->addWidget(ligneCreancier(QStringLiteral("Créances douteuses (> 90 jours)"), n(i.douteux), i.douteux > 0,
+        QStringLiteral("douteux"), carte));
     return carte;
 }
 
@@ -478,7 +498,8 @@ QTableWidget *EspaceCreancierPage::tableCreances(const QList<creancier::Creance>
     const bool prive = regles::typeCodeDe(org()) == QLatin1String("credit_prive");
     auto *table = new ui::TableRangees(int(creances.size()), 2, largeursCreances, contenu());
     table->setObjectName(QStringLiteral("creances"));
-    table->setHorizontalHeaderLabels({prive ? QStringLiteral("Débiteur") : QStringLiteral("Membre"), QStringLiteral("Situation")});
+    table->setHorizontalHeaderLabels(
+        {prive ? QStringLiteral("Débiteur") : QStringLiteral("Membre"), QStringLiteral("Situation")});
     table->setToolTip(QStringLiteral("Entrée : ouvrir le crédit"));
     // One icon per kind for the whole list.
     const QIcon iconeDouteuse = ui::icone(QStringLiteral("warning"), theme::bord(), 18);
@@ -524,8 +545,8 @@ QCoro::Task<> EspaceCreancierPage::ouvrirCredit(QString creditId)
 
 DocNuvra EspaceCreancierPage::document() const
 {
-    return creancier::document(org(), m_indicateurs, m_creances, m_noms, decimales(), creancier::ficheDe(donnees().cfg()),
-                               credits::aujourdhui());
+    return creancier::document(org(), m_indicateurs, m_creances, m_noms, decimales(),
+        creancier::ficheDe(donnees().cfg()), credits::aujourdhui());
 }
 
 QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
@@ -540,7 +561,8 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     InfoPaiement paiement = InfoPaiement::especes();
     const Json caisses = paiements::caissesOrg(d.caisses());
     const creancier::DecimalesDe dec = decimales();
-    const creancier::Indicateurs indic = creancier::tableauCreancier(d.credits(), d.mouvements(), dec, Horloge::maintenant());
+    const creancier::Indicateurs indic =
+        creancier::tableauCreancier(d.credits(), d.mouvements(), dec, Horloge::maintenant());
     const auto disponible = [&indic](const QString &code) {
         const creancier::IndicCreancier *i = creancier::indicDe(indic, code);
         return i ? i->disponible : 0.0;
@@ -580,9 +602,8 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     }
     if (!equipe::verifierLimites(this, org(), devise, montant))
         co_return;
-    const Json ligneMvt = creancier::ligneCapital(horsligne::nouvelId(), orgId(), paiement.caisseId, apport, devise, montant,
-                                                  Local::utilisateurActuel(), paiement.details(), note,
-                                                  credits::jour(credits::aujourdhui()));
+    const Json ligneMvt = creancier::ligneCapital(horsligne::nouvelId(), orgId(), paiement.caisseId, apport, devise,
+        montant, Local::utilisateurActuel(), paiement.details(), note, credits::jour(credits::aujourdhui()));
     const Json o = org();
     const QString id = orgId();
     // A withdrawal at the two-person threshold becomes a request, queued in
@@ -590,7 +611,8 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     std::optional<Json> demande;
     if (!apport) {
         std::function<QCoro::Task<std::optional<Json>>()> lecture = [o, ligneMvt]() {
-            return validations::demandeSiSeuil(o, ligneMvt, QStringLiteral("capital"), QStringLiteral("Le retrait de capital"));
+            return validations::demandeSiSeuil(
+                o, ligneMvt, QStringLiteral("capital"), QStringLiteral("Le retrait de capital"));
         };
         auto seuil = agirPour<std::optional<Json>>(std::move(lecture));
         const std::optional<std::optional<Json>> lu = co_await std::move(seuil);
@@ -599,12 +621,15 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
         demande = *lu;
     }
     const Json ops = paiement.avecPreuve(id, demande ? *demande : operations::mouvements(id, Json::array({ligneMvt})));
-    const QString succes = demande ? QString() : apport ? QStringLiteral("Apport enregistré.") : QStringLiteral("Retrait enregistré.");
+    const QString succes = demande ? QString()
+        : apport                   ? QStringLiteral("Apport enregistré.")
+                                   : QStringLiteral("Retrait enregistré.");
     auto empile = empiler(ops, QString(), succes);
     const bool fait = co_await std::move(empile);
     if (!garde || !fait || !demande)
         co_return;
-    auto annonce = validations::annoncerDemande(QPointer<QObject>(this), QStringLiteral("Le retrait de capital"), montant, devise);
+    auto annonce =
+        validations::annoncerDemande(QPointer<QObject>(this), QStringLiteral("Le retrait de capital"), montant, devise);
     co_await std::move(annonce);
 }
 

@@ -27,7 +27,7 @@ class DialogueCapital : public QDialog
     Q_OBJECT
 public:
     DialogueCapital(QWidget *parent, bool apport, const QStringList &devises, QString &devise, InfoPaiement &paiement,
-                    const Json &caisses, std::function<QString(const QString &)> disponible);
+        const Json &caisses, std::function<QString(const QString &)> disponible);
     QLineEdit *champMontant() const { return m_montant; }
     QLineEdit *champNote() const { return m_note; }
     QComboBox *choixDevise() const { return m_devise; }

@@ -63,7 +63,8 @@ RappelsBailleurs::RappelsBailleurs(Calcul *calcul, std::function<void()> ouvrir,
 
 void RappelsBailleurs::construire()
 {
-    const QList<bailleurs::Rappel> lignes = m_calcul && m_calcul->fini() ? m_calcul->lignes() : QList<bailleurs::Rappel>();
+    const QList<bailleurs::Rappel> lignes =
+        m_calcul && m_calcul->fini() ? m_calcul->lignes() : QList<bailleurs::Rappel>();
     setVisible(!lignes.isEmpty());
     if (lignes.isEmpty())
         return;
@@ -71,16 +72,19 @@ void RappelsBailleurs::construire()
     auto *c = new ui::Carte(this);
     c->setObjectName(QStringLiteral("carteRappelsBailleurs"));
     c->definirCliquable(true);
-    c->setStyleSheet(QStringLiteral("ui--Carte#carteRappelsBailleurs { background-color: %1; border-radius: 16px; border: none; }")
-                         .arg((urgent ? theme::couleurFondAlerte() : theme::couleurFondAttention()).name()));
+    c->setStyleSheet(
+        QStringLiteral("ui--Carte#carteRappelsBailleurs { background-color: %1; border-radius: 16px; border: none; }")
+            .arg((urgent ? theme::couleurFondAlerte() : theme::couleurFondAttention()).name()));
     auto *l = new QHBoxLayout(c);
     l->setContentsMargins(16, 12, 16, 12);
     l->setSpacing(12);
     auto *icone = new QLabel(c);
-    icone->setPixmap(ui::imageIcone(QStringLiteral("handshake"), urgent ? theme::bord() : theme::couleurAttention(), 26));
+    icone->setPixmap(
+        ui::imageIcone(QStringLiteral("handshake"), urgent ? theme::bord() : theme::couleurAttention(), 26));
     l->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
-    auto *titre = pages_org::etiquette(bailleurs::titreRappels(lignes.size()), 1.05, QFont::DemiBold, theme::texte(), c);
+    auto *titre =
+        pages_org::etiquette(bailleurs::titreRappels(lignes.size()), 1.05, QFont::DemiBold, theme::texte(), c);
     titre->setObjectName(QStringLiteral("titreRappels"));
     auto *sous = pages_org::etiquette(bailleurs::sousTitreRappels(lignes), 0.92, QFont::Normal, theme::gris(), c);
     sous->setObjectName(QStringLiteral("sousTitreRappels"));

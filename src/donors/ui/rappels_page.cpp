@@ -65,7 +65,10 @@ RappelsPage::RappelsPage(Json org, QWidget *parent)
     setObjectName(QStringLiteral("RappelsPage"));
 }
 
-QString RappelsPage::orgNom() const { return json::valeurTexte(org(), "nom"); }
+QString RappelsPage::orgNom() const
+{
+    return json::valeurTexte(org(), "nom");
+}
 
 void RappelsPage::afficher(const DonneesOrg &d)
 {
@@ -73,10 +76,10 @@ void RappelsPage::afficher(const DonneesOrg &d)
     const QDateTime maintenant = Horloge::maintenant();
     const auto dec = caisse::decimalesDe(tableDevises);
     // The loans only for a user who sees them: the fines otherwise.
-    const creancier::Portefeuille prets =
-        equipe::voit(org(), QStringLiteral("credits"))
-            ? creancier::portefeuille(d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); })
-            : creancier::Portefeuille{};
+    const creancier::Portefeuille prets = equipe::voit(org(), QStringLiteral("credits"))
+        ? creancier::portefeuille(
+            d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); })
+        : creancier::Portefeuille{};
     const QString instructions = paiements::instructionsPaiement(paiements::caissesOrg(d.caisses()));
     m_rappels = rappels::rappelsMembres(maintenant, prets, dec, d.membres(), d.mouvements(), orgNom(), instructions);
 
@@ -85,17 +88,20 @@ void RappelsPage::afficher(const DonneesOrg &d)
         icone->setPixmap(ui::imageIcone(QStringLiteral("check_circle"), theme::em(), 48));
         icone->setAlignment(Qt::AlignCenter);
         corps()->addWidget(icone);
-        auto *t = etiquette(QStringLiteral("Aucun rappel à envoyer : pas de retard, pas d'échéance cette semaine, pas d'amende à payer."),
-                            1.0, QFont::Normal, theme::texte(), contenu());
+        auto *t = etiquette(
+            QStringLiteral(
+                "Aucun rappel à envoyer : pas de retard, pas d'échéance cette semaine, pas d'amende à payer."),
+            1.0, QFont::Normal, theme::texte(), contenu());
         t->setObjectName(QStringLiteral("aucunRappel"));
         t->setAlignment(Qt::AlignCenter);
         corps()->addWidget(t);
         return;
     }
 
-    corps()->addWidget(etiquette(QStringLiteral("Chaque message part vers le numéro du membre, par WhatsApp ou SMS. Rien n'est envoyé "
-                                                "sans toi."),
-                                 0.86, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Chaque message part vers le numéro du membre, par WhatsApp ou SMS. Rien n'est envoyé "
+                                 "sans toi."),
+            0.86, QFont::Normal, theme::gris(), contenu()));
     for (const auto &[type, titre] : rappels::sortes()) {
         QList<int> indices;
         for (int i = 0; i < m_rappels.size(); ++i)
@@ -103,19 +109,20 @@ void RappelsPage::afficher(const DonneesOrg &d)
                 indices << i;
         if (indices.isEmpty())
             continue;
-        auto *entete = etiquette(titre + QStringLiteral(" (") + QString::number(indices.size()) + QLatin1Char(')'), 1.0, QFont::Bold,
-                                 type == QLatin1String("retard") ? theme::bord() : theme::em(), contenu());
+        auto *entete = etiquette(titre + QStringLiteral(" (") + QString::number(indices.size()) + QLatin1Char(')'), 1.0,
+            QFont::Bold, type == QLatin1String("retard") ? theme::bord() : theme::em(), contenu());
         entete->setObjectName(QStringLiteral("section_") + type);
         corps()->addWidget(entete);
         corps()->addWidget(table(indices, type));
     }
 
-    auto *liste = new ui::BoutonTexte(QStringLiteral("Liste pour le comité (PDF)"), contenu(), QStringLiteral("picture_as_pdf"));
+    auto *liste =
+        new ui::BoutonTexte(QStringLiteral("Liste pour le comité (PDF)"), contenu(), QStringLiteral("picture_as_pdf"));
     liste->setObjectName(QStringLiteral("listeComite"));
     liste->setToolTip(QStringLiteral("Ctrl+P"));
     liste->setShortcut(QKeySequence::Print);
     connect(liste, &QPushButton::clicked, this,
-            [this]() { recu::partagerDoc(this, rappels::liste(m_rappels, orgNom(), credits::aujourdhui())); });
+        [this]() { recu::partagerDoc(this, rappels::liste(m_rappels, orgNom(), credits::aujourdhui())); });
     corps()->addWidget(liste, 0, Qt::AlignLeft);
 }
 
@@ -124,8 +131,9 @@ QTableWidget *RappelsPage::table(const QList<int> &indices, const QString &type)
     auto *t = new ui::TableRangees(int(indices.size()), 4, largeursRappels, contenu());
     t->setObjectName(QStringLiteral("rappels_") + type);
     // A private creditor reminds his borrowers.
-    t->setHorizontalHeaderLabels({regles::typeCodeDe(org()) == u"credit_prive" ? QStringLiteral("Débiteur") : QStringLiteral("Membre"),
-                                  QStringLiteral("Motif"), QStringLiteral("Téléphone"), QString()});
+    t->setHorizontalHeaderLabels(
+        {regles::typeCodeDe(org()) == u"credit_prive" ? QStringLiteral("Débiteur") : QStringLiteral("Membre"),
+            QStringLiteral("Motif"), QStringLiteral("Téléphone"), QString()});
     t->setItemDelegateForColumn(3, new DelegueEnvoi(t));
     t->setToolTip(QStringLiteral("Entrée : envoyer le rappel de la ligne choisie"));
     // One icon for every line.
@@ -137,7 +145,8 @@ QTableWidget *RappelsPage::table(const QList<int> &indices, const QString &type)
         motif->setToolTip(x.resume);
         t->setItem(r, 1, motif);
         const QString tel = json::valeurTexte(x.membre, "telephone").trimmed();
-        auto *telItem = new QTableWidgetItem(tel.isEmpty() ? QStringLiteral("Pas de numéro : ajoute-le sur sa fiche.") : tel);
+        auto *telItem =
+            new QTableWidgetItem(tel.isEmpty() ? QStringLiteral("Pas de numéro : ajoute-le sur sa fiche.") : tel);
         if (tel.isEmpty()) {
             telItem->setForeground(theme::gris());
             telItem->setToolTip(telItem->text());

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-
 namespace {
 
 // The groups icon on its round soft tint, drawn once for every card.
@@ -116,10 +115,10 @@ void RapportConsolidePage::afficherListe(Json liste)
     afficher();
 }
 
-
 void RapportConsolidePage::afficher()
 {
-    auto *entete = ui::texteColore(tableau_bord::enteteConsolide(m_liste), 0.93, QFont::Normal, theme::gris(), contenu());
+    auto *entete =
+        ui::texteColore(tableau_bord::enteteConsolide(m_liste), 0.93, QFont::Normal, theme::gris(), contenu());
     entete->setObjectName(QStringLiteral("entete"));
     corps()->addWidget(entete);
 
@@ -131,7 +130,8 @@ void RapportConsolidePage::afficher()
     totaux->setLayout(fluxTotaux);
     for (const auto &[code, t] : tableau_bord::totaux(m_liste)) {
         const auto [titre, sous] = tableau_bord::carteTotal(code, t);
-        ui::Carte *c = carteConsolidee(ui::imageIcone(QStringLiteral("summarize"), theme::em(), 24), titre, sous, totaux);
+        ui::Carte *c =
+            carteConsolidee(ui::imageIcone(QStringLiteral("summarize"), theme::em(), 24), titre, sous, totaux);
         c->setObjectName(QStringLiteral("total"));
         fluxTotaux->addWidget(c);
     }

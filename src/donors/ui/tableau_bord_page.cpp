@@ -24,7 +24,6 @@
 
 #include <cmath>
 
-
 namespace {
 
 // The icons of the page, drawn once per name and colour.
@@ -96,11 +95,13 @@ protected:
             const QFontMetrics mv = p.fontMetrics();
             const int lv = std::min(width() / 2, mv.horizontalAdvance(r.valeur) + 2);
             p.setPen(r.alerte ? theme::bord() : theme::texte());
-            p.drawText(QRect(width() - lv, y, lv, h), Qt::AlignRight | Qt::AlignVCenter, mv.elidedText(r.valeur, Qt::ElideRight, lv));
+            p.drawText(QRect(width() - lv, y, lv, h), Qt::AlignRight | Qt::AlignVCenter,
+                mv.elidedText(r.valeur, Qt::ElideRight, lv));
             p.setFont(m_libelle);
             p.setPen(theme::texte());
             const int ll = std::max(0, width() - lv - 12);
-            p.drawText(QRect(0, y, ll, h), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(r.libelle, Qt::ElideRight, ll));
+            p.drawText(QRect(0, y, ll, h), Qt::AlignLeft | Qt::AlignVCenter,
+                p.fontMetrics().elidedText(r.libelle, Qt::ElideRight, ll));
             y += h;
         }
     }
@@ -145,14 +146,18 @@ private:
     std::function<QWidget *(QWidget *)> m_fabrique;
 };
 
-QString texteBarre(double v) { return credits::fmtd(v, v == std::floor(v) ? 0 : 2); }
+QString texteBarre(double v)
+{
+    return credits::fmtd(v, v == std::floor(v) ? 0 : 2);
+}
 
 // Said above the figures when they are the copy kept on the device.
 QWidget *noteHorsLigne(const Json &r, QWidget *parent)
 {
     auto *note = new ui::Carte(parent);
     note->setObjectName(QStringLiteral("noteHorsLigne"));
-    note->setStyleSheet(QStringLiteral("ui--Carte#noteHorsLigne { background: %1; }").arg(theme::couleurFondAttention().name()));
+    note->setStyleSheet(
+        QStringLiteral("ui--Carte#noteHorsLigne { background: %1; }").arg(theme::couleurFondAttention().name()));
     auto *h = new QHBoxLayout(note);
     h->setContentsMargins(14, 12, 14, 12);
     h->setSpacing(12);
@@ -201,25 +206,28 @@ QWidget *cartesChiffres(const QList<tableau_bord::CarteChiffres> &liste, QWidget
 
 // A chart's card, built the first time it is painted (title and chart): an
 // answer holds one per donor and currency.
-QWidget *carteGraphe(const QString &nom, const QString &titre, int hauteur, std::function<QWidget *(QWidget *)> graphe,
-                     QWidget *parent)
+QWidget *carteGraphe(
+    const QString &nom, const QString &titre, int hauteur, std::function<QWidget *(QWidget *)> graphe, QWidget *parent)
 {
     auto *c = new ui::Carte(parent);
     c->setObjectName(nom);
     c->setProperty("titre", titre);
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(14, 14, 14, 14);
-    v->addWidget(new GrapheDiffere(hauteur, [titre, graphe](QWidget *parent) -> QWidget * {
-        auto *w = new QWidget(parent);
-        auto *l = new QVBoxLayout(w);
-        l->setContentsMargins(0, 0, 0, 0);
-        l->setSpacing(8);
-        auto *t = ui::texteColore(titre, 1.0, QFont::Bold, theme::em(), w);
-        t->setObjectName(QStringLiteral("titreCarte"));
-        l->addWidget(t);
-        l->addWidget(graphe(w));
-        return w;
-    }, c));
+    v->addWidget(new GrapheDiffere(
+        hauteur,
+        [titre, graphe](QWidget *parent) -> QWidget * {
+            auto *w = new QWidget(parent);
+            auto *l = new QVBoxLayout(w);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(8);
+            auto *t = ui::texteColore(titre, 1.0, QFont::Bold, theme::em(), w);
+            t->setObjectName(QStringLiteral("titreCarte"));
+            l->addWidget(t);
+            l->addWidget(graphe(w));
+            return w;
+        },
+        c));
     return c;
 }
 
@@ -239,12 +247,12 @@ QCoro::Task<Json> TableauBordPage::charger()
 {
     QPointer<TableauBordPage> garde(this);
     auto t = Local::vueServeur(Local::Vue{.cle = tableau_bord::cleCopie(json::texte(m_org, "id")),
-                                          .procedure = QStringLiteral("tableau_bailleur"),
-                                          .parametres = Json{{"p_org", json::champ(m_org, "id")}},
-                                          .secondes = 25,
-                                          .forme = [](const Json &r) { return bailleurs::_m(r); },
-                                          .copieSansProcedure = true,
-                                          .copieCarte = true});
+        .procedure = QStringLiteral("tableau_bailleur"),
+        .parametres = Json{{"p_org", json::champ(m_org, "id")}},
+        .secondes = 25,
+        .forme = [](const Json &r) { return bailleurs::_m(r); },
+        .copieSansProcedure = true,
+        .copieCarte = true});
     Json r = co_await std::move(t);
     const bool copie = json::booleen(r, "_hors_ligne");
     r.erase("_hors_ligne");
@@ -253,7 +261,10 @@ QCoro::Task<Json> TableauBordPage::charger()
     co_return r;
 }
 
-void TableauBordPage::actualiser() { charge(); }
+void TableauBordPage::actualiser()
+{
+    charge();
+}
 
 QCoro::Task<> TableauBordPage::charge()
 {
@@ -300,8 +311,8 @@ void TableauBordPage::montrerEtat(const QString &texte)
     montrerCorps();
 }
 
-QWidget *TableauBordPage::carte(const QString &titre, const QList<tableau_bord::Rangee> &rangees, const QString &icone,
-                                QWidget *parent)
+QWidget *TableauBordPage::carte(
+    const QString &titre, const QList<tableau_bord::Rangee> &rangees, const QString &icone, QWidget *parent)
 {
     QVBoxLayout *v = nullptr;
     ui::Carte *c = carteTitree(titre, icone, parent, &v);
@@ -329,16 +340,20 @@ void TableauBordPage::afficher()
         corps()->addWidget(cartesChiffres(a.cartes, contenu()));
 
     for (const tableau_bord::Evolution &e : a.evolutions)
-        corps()->addWidget(carteGraphe(QStringLiteral("evolution"), e.titre, 180, [e](QWidget *parent) -> QWidget * {
-            return new ColonnesMois(e.mois, e.recu, e.utilise, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), parent);
-        }, contenu()));
+        corps()->addWidget(carteGraphe(
+            QStringLiteral("evolution"), e.titre, 180,
+            [e](QWidget *parent) -> QWidget * {
+                return new ColonnesMois(
+                    e.mois, e.recu, e.utilise, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), parent);
+            },
+            contenu()));
     for (const tableau_bord::Utilisation &u : a.utilisations) {
         QList<LigneBarre> barres;
         for (const auto &[libelle, valeur] : u.barres)
             barres << LigneBarre{libelle, valeur};
-        corps()->addWidget(carteGraphe(QStringLiteral("utilisation"), u.titre, 30 + int(barres.size()) * 24,
-                                       [barres](QWidget *parent) -> QWidget * { return new BarresH(barres, &texteBarre, parent); },
-                                       contenu()));
+        corps()->addWidget(carteGraphe(
+            QStringLiteral("utilisation"), u.titre, 30 + int(barres.size()) * 24,
+            [barres](QWidget *parent) -> QWidget * { return new BarresH(barres, &texteBarre, parent); }, contenu()));
     }
 
     if (!a.documents.isEmpty())

@@ -30,8 +30,8 @@ public:
     QString titreDoc() const { return tableau_bord::titreDoc(m_bailleur); }
     DocNuvra document(const Json &reponse) const { return tableau_bord::document(reponse, m_org, m_bailleur); }
     // A widget of a card of figures.
-    static QWidget *carte(const QString &titre, const QList<tableau_bord::Rangee> &rangees, const QString &icone,
-                          QWidget *parent);
+    static QWidget *carte(
+        const QString &titre, const QList<tableau_bord::Rangee> &rangees, const QString &icone, QWidget *parent);
 
     bool horsLigne() const { return m_horsLigne; }
     // The figures shown (null before the first answer).

@@ -47,7 +47,8 @@ QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 2, 0, 2);
     l->setSpacing(8);
-    auto *texte = etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::info ? theme::gris() : theme::texte(), w);
+    auto *texte =
+        etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::info ? theme::gris() : theme::texte(), w);
     // The glyph centred on the text's first line, whatever the text's size.
     auto *icone = new QLabel(w);
     icone->setObjectName(QStringLiteral("iconeAlerte"));
@@ -63,8 +64,7 @@ QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
 
 AlertesPage::AlertesPage(Json org, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Alertes et irrégularités"), Options{.devises = true}, parent)
-{
-}
+{}
 
 void AlertesPage::afficher(const DonneesOrg &d)
 {
@@ -102,7 +102,8 @@ void AlertesPage::dessiner()
     corps()->addLayout(puces);
 
     if (m_vue.vide()) {
-        auto *vide = etiquette(QStringLiteral("Aucune irrégularité. Tout est en ordre."), 1.1, QFont::Bold, theme::em(), contenu());
+        auto *vide = etiquette(
+            QStringLiteral("Aucune irrégularité. Tout est en ordre."), 1.1, QFont::Bold, theme::em(), contenu());
         vide->setObjectName(QStringLiteral("vide"));
         vide->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(24);
@@ -175,7 +176,8 @@ QCoro::Task<> AlertesPage::ouvrirMembre(QString membreId)
     // The member page reads the member's id from the organisation row.
     Json cible = org();
     cible["membre_id"] = u8(membreId);
-    auto t = navigateur()->pousser(registre::creer(QStringLiteral("FicheMembre"), cible, QStringLiteral("Fiche du membre")));
+    auto t =
+        navigateur()->pousser(registre::creer(QStringLiteral("FicheMembre"), cible, QStringLiteral("Fiche du membre")));
     co_await std::move(t);
     if (garde)
         recharger();

@@ -15,8 +15,7 @@ using reunion_ui::noteReunion;
 using reunion_ui::separateur;
 using reunion_ui::teinte;
 
-CarteCaisseReunion::CarteCaisseReunion(ReunionModele *m, QWidget *parent)
-    : ui::Carte(parent), m_modele(m)
+CarteCaisseReunion::CarteCaisseReunion(ReunionModele *m, QWidget *parent) : ui::Carte(parent), m_modele(m)
 {
     setObjectName(QStringLiteral("carteCaisse"));
     definirSurlignee(true);
@@ -25,7 +24,8 @@ CarteCaisseReunion::CarteCaisseReunion(ReunionModele *m, QWidget *parent)
     auto *t = new QLabel(QStringLiteral("Contrôle de caisse"), this);
     t->setProperty("role", QStringLiteral("titre"));
     m_l->addWidget(t);
-    m_l->addWidget(noteReunion(QStringLiteral("Compte l'argent en main : Nuvra le compare à ce qui était attendu."), this));
+    m_l->addWidget(
+        noteReunion(QStringLiteral("Compte l'argent en main : Nuvra le compare à ce qui était attendu."), this));
     m_boites = new QWidget(this);
     m_lb = new QVBoxLayout(m_boites);
     m_lb->setContentsMargins(0, 0, 0, 0);
@@ -69,8 +69,9 @@ void CarteCaisseReunion::reconstruire(const QStringList &cles)
         const QString dev = reunion::deviseCle(cle);
         Boite b;
         m_lb->addWidget(separateur(m_boites));
-        auto *nom = new QLabel(reunion::libCaisse(cle) + (dev == m_modele->reference ? QStringLiteral(" (monnaie principale)") : QString()),
-                               m_boites);
+        auto *nom = new QLabel(reunion::libCaisse(cle)
+                + (dev == m_modele->reference ? QStringLiteral(" (monnaie principale)") : QString()),
+            m_boites);
         nom->setFont(ui::police(1.0, QFont::DemiBold));
         m_lb->addWidget(nom);
         auto *rangee = new QHBoxLayout();
@@ -85,9 +86,10 @@ void CarteCaisseReunion::reconstruire(const QStringList &cles)
         b.compte->setObjectName(QStringLiteral("compte_") + cle);
         // The main and solidarity parts of one currency each say which
         // cash they ask for.
-        b.compte->setPlaceholderText((rapports::estCaisseSolidarite(cle) ? QStringLiteral("Montant compté, solidarité (")
-                                                                          : QStringLiteral("Montant compté ("))
-                                     + dev + QLatin1Char(')'));
+        b.compte->setPlaceholderText(
+            (rapports::estCaisseSolidarite(cle) ? QStringLiteral("Montant compté, solidarité (")
+                                                : QStringLiteral("Montant compté ("))
+            + dev + QLatin1Char(')'));
         b.compte->setAccessibleName(b.compte->placeholderText());
         b.compte->setText(m_modele->textesCompte.value(cle));
         connect(b.compte, &QLineEdit::textEdited, this, [this, cle](const QString &t) {
@@ -104,7 +106,7 @@ void CarteCaisseReunion::reconstruire(const QStringList &cles)
         b.justification->setAccessibleName(b.justification->placeholderText());
         b.justification->setText(m_modele->textesJustification.value(cle));
         connect(b.justification, &QLineEdit::textEdited, this,
-                [this, cle](const QString &t) { m_modele->textesJustification[cle] = t; });
+            [this, cle](const QString &t) { m_modele->textesJustification[cle] = t; });
         m_lb->addWidget(b.justification);
         m_parCle.insert(cle, b);
     }
@@ -119,9 +121,10 @@ void CarteCaisseReunion::verdict(const QString &cle)
     b.verdict->setVisible(v.genre != VerdictCaisse::Aucun);
     b.verdict->setText(v.texte);
     if (v.genre != VerdictCaisse::Aucun)
-        teinte(b.verdict, v.genre == VerdictCaisse::Juste      ? theme::em()
-                               : v.genre == VerdictCaisse::Excedent ? theme::couleurAttention()
-                                                                    : theme::bord());
+        teinte(b.verdict,
+            v.genre == VerdictCaisse::Juste          ? theme::em()
+                : v.genre == VerdictCaisse::Excedent ? theme::couleurAttention()
+                                                     : theme::bord());
     const bool ecart = v.genre == VerdictCaisse::Excedent || v.genre == VerdictCaisse::Manque;
     b.justification->setVisible(ecart);
 }

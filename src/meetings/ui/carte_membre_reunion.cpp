@@ -38,7 +38,8 @@ CarteMembreReunion::CarteMembreReunion(ReunionPage *page, const QString &id, QWi
     m_l->setSizeConstraint(QLayout::SetMinimumSize);
 
     m_tete = new QHBoxLayout();
-    auto *nom = new QLabel(json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::texte(mb, "nom_complet"), this);
+    auto *nom =
+        new QLabel(json::valeurTexte(mb, "numero") + QStringLiteral(". ") + json::texte(mb, "nom_complet"), this);
     nom->setObjectName(QStringLiteral("nomMembre"));
     nom->setFont(ui::police(1.05, QFont::DemiBold));
     m_tete->addWidget(nom, 1);
@@ -111,8 +112,8 @@ void CarteMembreReunion::actualiser()
     if (epargne && parts) {
         const ConfigParts cp = m.cp();
         const qint64 n = m.parts.value(m_id);
-        m_compteur->montrer(n, m.maxParts(m_id), QStringLiteral("= ") + montantRef(m, double(n) * cp.valeur),
-                            n < cp.min && present);
+        m_compteur->montrer(
+            n, m.maxParts(m_id), QStringLiteral("= ") + montantRef(m, double(n) * cp.valeur), n < cp.min && present);
     }
     montrerSi(m_rangeeMontant, epargne && !parts, &CarteMembreReunion::creerRangeeMontant);
     const QString dev = m.devisesEpargne.value(m_id);
@@ -127,7 +128,8 @@ void CarteMembreReunion::actualiser()
     const bool solid = m.aModule(QStringLiteral("solidarite")) && m.cfgMontant() > 0;
     m_solidarite->setVisible(solid);
     if (solid) {
-        const QString texte = QStringLiteral("Solidarité ") + regles::fmtTaux(m.cfgMontant()) + QLatin1Char(' ') + m.cfgDevise();
+        const QString texte =
+            QStringLiteral("Solidarité ") + regles::fmtTaux(m.cfgMontant()) + QLatin1Char(' ') + m.cfgDevise();
         if (m_solidarite->text() != texte) {
             m_solidarite->setText(texte);
             elargir(m_solidarite, true);
@@ -140,7 +142,8 @@ void CarteMembreReunion::actualiser()
     if (QPushButton *b = montrerSi(m_plusTard, aDesSanctions && present, &CarteMembreReunion::creerPlusTard))
         b->setChecked(m.payerPlusTard.value(m_id));
     if (QPushButton *b = montrerSi(m_regler, !dues.empty() && present, &CarteMembreReunion::creerRegler)) {
-        const QString texte = QStringLiteral("Régler les amendes (") + credits::montantsTexte(dues, dec) + QLatin1Char(')');
+        const QString texte =
+            QStringLiteral("Régler les amendes (") + credits::montantsTexte(dues, dec) + QLatin1Char(')');
         if (b->text() != texte) {
             b->setText(texte);
             elargir(b, true);
@@ -182,7 +185,7 @@ QList<QWidget *> CarteMembreReunion::focusables() const
     return l;
 }
 
-template <class T> T *CarteMembreReunion::montrerSi(T *&w, bool oui, T *(CarteMembreReunion::*creer)())
+template<class T> T *CarteMembreReunion::montrerSi(T *&w, bool oui, T *(CarteMembreReunion::*creer)())
 {
     if (!oui) {
         if (w)
@@ -300,7 +303,8 @@ ui::Puce *CarteMembreReunion::creerRegler()
 
 QLabel *CarteMembreReunion::creerNoteAbsent()
 {
-    QLabel *n = noteReunion(QStringLiteral("Absent : la sanction sera notée comme amende à payer."), this, theme::bord());
+    QLabel *n =
+        noteReunion(QStringLiteral("Absent : la sanction sera notée comme amende à payer."), this, theme::bord());
     n->setObjectName(QStringLiteral("noteAbsent"));
     m_l->addWidget(n);
     return n;
@@ -324,8 +328,8 @@ void CarteMembreReunion::actualiserSanctions(const ReunionModele &m, bool presen
         delete b;
     m_chips.clear();
     for (const Sanction &s : montrees) {
-        auto *b = new ui::PuceRetirable(s.nom + QLatin1Char(' ') + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise,
-                                        this);
+        auto *b = new ui::PuceRetirable(
+            s.nom + QLatin1Char(' ') + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise, this);
         b->setObjectName(QStringLiteral("sanction_") + s.code);
         b->setToolTip(QStringLiteral("Retirer"));
         b->setIcon(ui::icone(QStringLiteral("gavel"), due ? theme::bord() : theme::em(), 18));

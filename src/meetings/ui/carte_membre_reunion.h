@@ -44,7 +44,7 @@ public:
 private:
     // Shows the control, built first if it never was, or hides it if it
     // exists; the control when shown.
-    template <class T> T *montrerSi(T *&w, bool oui, T *(CarteMembreReunion::*creer)());
+    template<class T> T *montrerSi(T *&w, bool oui, T *(CarteMembreReunion::*creer)());
 
     // The alert icon, drawn once per colour.
     static QPixmap pastille(bool grave);

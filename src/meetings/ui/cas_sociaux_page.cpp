@@ -27,8 +27,8 @@ PageOrg::Options optionsCas()
     return o;
 }
 
-QWidget *ligneValeur(QWidget *parent, const QString &gauche, const QString &droite, const QColor &couleur, QFont::Weight poids,
-                     const QString &icone = {}, const QColor &couleurIcone = {}, const QString &sousTitre = {})
+QWidget *ligneValeur(QWidget *parent, const QString &gauche, const QString &droite, const QColor &couleur,
+    QFont::Weight poids, const QString &icone = {}, const QColor &couleurIcone = {}, const QString &sousTitre = {})
 {
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("ligne"));
@@ -75,11 +75,13 @@ void CasSociauxPage::afficher(const DonneesOrg &d)
     fl->setContentsMargins(18, 14, 18, 14);
     fl->setSpacing(6);
     fl->addWidget(etiquette(QStringLiteral("Caisse de solidarité"), 1.05, QFont::Bold, theme::em(), fonds));
-    fl->addWidget(etiquette(QStringLiteral("Séparée de la caisse principale : les aides ne touchent jamais à l'épargne ni "
-                                           "aux intérêts."),
-                            0.85, QFont::Normal, theme::gris(), fonds));
+    fl->addWidget(
+        etiquette(QStringLiteral("Séparée de la caisse principale : les aides ne touchent jamais à l'épargne ni "
+                                 "aux intérêts."),
+            0.85, QFont::Normal, theme::gris(), fonds));
     if (m_vue.fonds.isEmpty()) {
-        auto *v = etiquette(QStringLiteral("Aucun mouvement pour le moment."), 1.0, QFont::Normal, theme::gris(), fonds);
+        auto *v =
+            etiquette(QStringLiteral("Aucun mouvement pour le moment."), 1.0, QFont::Normal, theme::gris(), fonds);
         v->setObjectName(QStringLiteral("aucunMouvement"));
         fl->addWidget(v);
     }
@@ -101,23 +103,25 @@ void CasSociauxPage::afficher(const DonneesOrg &d)
     corps()->addLayout(entete);
     if (!m_vue.actif) {
         auto *n = etiquette(QStringLiteral("Les cas sociaux ne sont pas encore activés (Réglages protégés)."), 1.0,
-                            QFont::Normal, theme::bord(), c0);
+            QFont::Normal, theme::bord(), c0);
         n->setObjectName(QStringLiteral("inactif"));
         corps()->addWidget(n);
     } else if (m_vue.cas.isEmpty()) {
         corps()->addWidget(etiquette(QStringLiteral("Aucun cas défini."), 1.0, QFont::Normal, theme::gris(), c0));
     }
     for (const auto &[nom, montant] : m_vue.cas) {
-        QWidget *w = ligneValeur(c0, nom, montant, theme::texte(), QFont::Medium, QStringLiteral("check_circle"), theme::em());
+        QWidget *w =
+            ligneValeur(c0, nom, montant, theme::texte(), QFont::Medium, QStringLiteral("check_circle"), theme::em());
         w->setObjectName(QStringLiteral("cas"));
         corps()->addWidget(w);
     }
 
     corps()->addSpacing(8);
     corps()->addWidget(etiquette(QStringLiteral("Aides données"), 1.1, QFont::Bold, theme::texte(), c0));
-    corps()->addWidget(etiquette(QStringLiteral("Une aide se donne pendant la réunion (rubrique « Cas sociaux » de l'écran de "
-                                                "réunion)."),
-                                 0.85, QFont::Normal, theme::gris(), c0));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Une aide se donne pendant la réunion (rubrique « Cas sociaux » de l'écran de "
+                                 "réunion)."),
+            0.85, QFont::Normal, theme::gris(), c0));
     if (m_vue.aides.isEmpty()) {
         auto *v = etiquette(QStringLiteral("Aucune aide pour le moment."), 1.0, QFont::Normal, theme::gris(), c0);
         v->setObjectName(QStringLiteral("aucuneAide"));
@@ -132,7 +136,7 @@ void CasSociauxPage::afficher(const DonneesOrg &d)
     construireParLots(int(m_vue.aides.size()), kLotAides, [this, aides](int i) {
         const cas_sociaux::Aide &a = m_vue.aides[i];
         QWidget *w = ligneValeur(contenu(), a.cas, a.montant, theme::bord(), QFont::DemiBold,
-                                 QStringLiteral("volunteer_activism"), theme::bord(), a.sousTitre);
+            QStringLiteral("volunteer_activism"), theme::bord(), a.sousTitre);
         w->setObjectName(QStringLiteral("aide"));
         aides->addWidget(w);
         if (isVisible())

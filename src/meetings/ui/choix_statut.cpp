@@ -15,8 +15,7 @@ using reunion_ui::elargir;
 using reunion_ui::peindreFocus;
 using reunion_ui::repolir;
 
-ChoixStatut::ChoixStatut(QWidget *parent)
-    : QWidget(parent)
+ChoixStatut::ChoixStatut(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("choixStatut"));
     setFocusPolicy(Qt::StrongFocus);
@@ -33,7 +32,8 @@ ChoixStatut::ChoixStatut(QWidget *parent)
         auto *b = new ui::Puce(s.libelleCarte, ui::Puce::Choix, this);
         b->setObjectName(QStringLiteral("statut_") + s.code);
         if (rang < 5)
-            b->setToolTip(s.libelleCarte + QStringLiteral(" (touche %1 ou %2)").arg(QLatin1Char(initiales[rang])).arg(rang + 1));
+            b->setToolTip(
+                s.libelleCarte + QStringLiteral(" (touche %1 ou %2)").arg(QLatin1Char(initiales[rang])).arg(rang + 1));
         ++rang;
         b->setFocusPolicy(Qt::NoFocus);
         elargir(b);
@@ -94,4 +94,7 @@ void ChoixStatut::appliquer(const QString &code)
         choisi(code);
 }
 
-void ChoixStatut::paintEvent(QPaintEvent *) { peindreFocus(this); }
+void ChoixStatut::paintEvent(QPaintEvent *)
+{
+    peindreFocus(this);
+}

@@ -47,7 +47,8 @@ QCoro::Task<> empilerComptage(Json op, bool utilisateur)
 } // namespace
 
 ComptagePage::ComptagePage(Json org, std::optional<QString> caisseId, QWidget *parent)
-    : PageOrg(std::move(org), QStringLiteral("Contrôle de caisse"), optionsComptage(), parent), m_caisseChoisie(std::move(caisseId))
+    : PageOrg(std::move(org), QStringLiteral("Contrôle de caisse"), optionsComptage(), parent),
+      m_caisseChoisie(std::move(caisseId))
 {
     setObjectName(QStringLiteral("ComptagePage"));
 }
@@ -110,7 +111,7 @@ void ComptagePage::dessiner()
 void ComptagePage::dessinerSansCaisse()
 {
     auto *vide = etiquette(QStringLiteral("Aucune caisse. Ajoute-en une dans « Caisse, fonds et dépenses »."), 1.0,
-                           QFont::Normal, theme::gris(), contenu());
+        QFont::Normal, theme::gris(), contenu());
     vide->setObjectName(QStringLiteral("aucuneCaisse"));
     vide->setAlignment(Qt::AlignCenter);
     corps()->addStretch(1);
@@ -127,11 +128,12 @@ void ComptagePage::choixDeCaisse(const Json &actives, const QString &id)
     m_choix->setAccessibleName(QStringLiteral("Caisse"));
     for (const Json &c : actives)
         m_choix->addItem(json::valeurTexte(c, "nom") + QStringLiteral(" · ") + json::valeurTexte(c, "devise_code"),
-                         json::valeurTexte(c, "id"));
+            json::valeurTexte(c, "id"));
     m_choix->setCurrentIndex(m_choix->findData(id));
     connect(m_choix, &QComboBox::activated, this, [this](int i) {
         m_caisseChoisie = m_choix->itemData(i).toString();
-        QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { dessiner(); }, Qt::QueuedConnection);
     });
     corps()->addWidget(m_choix);
 }
@@ -152,8 +154,8 @@ void ComptagePage::carteAttendu()
 
 void ComptagePage::formulaireComptage()
 {
-    m_compte = ui::ajouterChampEtiquete(corps(), QStringLiteral("Argent réellement compté (") + m_devise + QLatin1Char(')'),
-                                        contenu());
+    m_compte = ui::ajouterChampEtiquete(
+        corps(), QStringLiteral("Argent réellement compté (") + m_devise + QLatin1Char(')'), contenu());
     m_compte->setObjectName(QStringLiteral("compte"));
     m_compte->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_compte->setText(m_texteCompte);
@@ -167,8 +169,8 @@ void ComptagePage::formulaireComptage()
     m_ecart->setObjectName(QStringLiteral("ecart"));
     corps()->addWidget(m_ecart);
 
-    m_explication = ui::ajouterChampEtiquete(corps(), QStringLiteral("Explication de l'écart (obligatoire s'il y en a un)"),
-                                             contenu());
+    m_explication = ui::ajouterChampEtiquete(
+        corps(), QStringLiteral("Explication de l'écart (obligatoire s'il y en a un)"), contenu());
     m_explication->setObjectName(QStringLiteral("explication"));
     m_explication->setText(m_texteExplication);
     connect(m_explication, &QLineEdit::textChanged, this, [this](const QString &t) { m_texteExplication = t; });
@@ -211,7 +213,8 @@ QWidget *ligneComptagePrecedent(const comptage::LigneHistorique &l, int rang, QW
 
 void ComptagePage::comptagesPrecedents(const QString &id)
 {
-    auto *titre = etiquette(QStringLiteral("Comptages précédents"), 16.0 / 14.0, QFont::DemiBold, theme::texte(), contenu());
+    auto *titre =
+        etiquette(QStringLiteral("Comptages précédents"), 16.0 / 14.0, QFont::DemiBold, theme::texte(), contenu());
     titre->setContentsMargins(0, 16, 0, 0);
     corps()->addWidget(titre);
     const QList<comptage::LigneHistorique> h = comptage::historique(donnees().comptages(), id, m_decimales);

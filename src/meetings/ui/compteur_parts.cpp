@@ -12,8 +12,7 @@
 using reunion_ui::peindreFocus;
 using reunion_ui::teinte;
 
-CompteurParts::CompteurParts(QWidget *parent)
-    : QWidget(parent)
+CompteurParts::CompteurParts(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("compteurParts"));
     setFocusPolicy(Qt::StrongFocus);
@@ -75,8 +74,7 @@ void CompteurParts::keyPressEvent(QKeyEvent *e)
         if (m_moins->isEnabled())
             pas(-1);
         return;
-    default:
-        QWidget::keyPressEvent(e);
+    default: QWidget::keyPressEvent(e);
     }
 }
 
@@ -86,4 +84,7 @@ void CompteurParts::pas(int d)
         changer(d);
 }
 
-void CompteurParts::paintEvent(QPaintEvent *) { peindreFocus(this); }
+void CompteurParts::paintEvent(QPaintEvent *)
+{
+    peindreFocus(this);
+}

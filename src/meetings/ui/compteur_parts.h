@@ -20,8 +20,16 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
-    void focusInEvent(QFocusEvent *e) override { QWidget::focusInEvent(e); update(); }
-    void focusOutEvent(QFocusEvent *e) override { QWidget::focusOutEvent(e); update(); }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QWidget::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QWidget::focusOutEvent(e);
+        update();
+    }
     void paintEvent(QPaintEvent *) override;
 
 private:

@@ -20,8 +20,8 @@ namespace {
 
 using reunion_ui::separateur;
 
-QWidget *ligneIcone(const QString &nomIcone, const QColor &couleurIcone, const QString &texte, const QColor &couleurTexte,
-                    QWidget *parent)
+QWidget *ligneIcone(const QString &nomIcone, const QColor &couleurIcone, const QString &texte,
+    const QColor &couleurTexte, QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *l = new QHBoxLayout(w);
@@ -38,7 +38,8 @@ QWidget *ligneIcone(const QString &nomIcone, const QColor &couleurIcone, const Q
 
 } // namespace
 
-ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<AlerteReunion> graves, QDate dateReunion, QWidget *parent)
+ControleFinReunion::ControleFinReunion(
+    QList<PointControle> points, QList<AlerteReunion> graves, QDate dateReunion, QWidget *parent)
     : ui::PageDefilante(QStringLiteral("Avant de valider la réunion"), parent, 760), m_points(std::move(points)),
       m_graves(std::move(graves)), m_date(dateReunion)
 {
@@ -47,7 +48,8 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
     titre->setFont(ui::police(18.0 / 14.0, QFont::Bold));
     ui::teinter(titre, theme::em());
     corps()->addWidget(titre);
-    auto *sous = new QLabel(QStringLiteral("Vérifie que tout ce qui était prévu pendant la réunion a été fait."), contenu());
+    auto *sous =
+        new QLabel(QStringLiteral("Vérifie que tout ce qui était prévu pendant la réunion a été fait."), contenu());
     sous->setWordWrap(true);
     ui::teinter(sous, theme::gris());
     corps()->addWidget(sous);
@@ -64,10 +66,14 @@ ControleFinReunion::ControleFinReunion(QList<PointControle> points, QList<Alerte
 void ControleFinReunion::pointsControle()
 {
     for (const PointControle &p : m_points) {
-        QWidget *l = p.ok ? ligneIcone(QStringLiteral("check_circle"), theme::em(), p.libelle, theme::texte(), contenu())
-            : p.rappel    ? ligneIcone(QStringLiteral("flag"), theme::couleurAttention(), p.libelle, theme::texte(), contenu())
-                          : ligneIcone(QStringLiteral("cancel"), theme::bord(), p.libelle, theme::bord(), contenu());
-        l->setObjectName(p.ok ? QStringLiteral("pointFait") : p.rappel ? QStringLiteral("pointRappel") : QStringLiteral("pointOuvert"));
+        QWidget *l = p.ok
+            ? ligneIcone(QStringLiteral("check_circle"), theme::em(), p.libelle, theme::texte(), contenu())
+            : p.rappel
+            ? ligneIcone(QStringLiteral("flag"), theme::couleurAttention(), p.libelle, theme::texte(), contenu())
+            : ligneIcone(QStringLiteral("cancel"), theme::bord(), p.libelle, theme::bord(), contenu());
+        l->setObjectName(p.ok ? QStringLiteral("pointFait")
+                : p.rappel    ? QStringLiteral("pointRappel")
+                              : QStringLiteral("pointOuvert"));
         corps()->addWidget(l);
     }
 }
@@ -82,7 +88,8 @@ void ControleFinReunion::alertesGraves()
     ui::teinter(n, theme::bord());
     corps()->addWidget(n);
     for (int i = 0; i < m_graves.size() && i < controle::gravesListees; ++i) {
-        QWidget *l = ligneIcone(QStringLiteral("warning"), theme::bord(), m_graves[i].message, theme::texte(), contenu());
+        QWidget *l =
+            ligneIcone(QStringLiteral("warning"), theme::bord(), m_graves[i].message, theme::texte(), contenu());
         l->setObjectName(QStringLiteral("alerteGrave"));
         corps()->addWidget(l);
     }
@@ -134,7 +141,7 @@ void ControleFinReunion::boutonsDuBas()
     m_valider = new ui::BoutonPlein(controle::texteBouton(m_points), barreBas);
     m_valider->setObjectName(QStringLiteral("boutonValiderControle"));
     connect(m_valider, &QPushButton::clicked, this,
-            [this]() { fermer(QString::fromStdString(json::encoder(resultat()))); });
+        [this]() { fermer(QString::fromStdString(json::encoder(resultat()))); });
     b->addWidget(m_valider, 2);
     static_cast<QVBoxLayout *>(layout())->addWidget(barreBas);
 }
@@ -153,8 +160,8 @@ void ControleFinReunion::raccourcisClavier()
 
 Json ControleFinReunion::resultat() const
 {
-    return controle::resultat(m_points, int(m_graves.size()), m_vues && m_vues->isChecked(), m_prochaine,
-                              m_taches->toPlainText());
+    return controle::resultat(
+        m_points, int(m_graves.size()), m_vues && m_vues->isChecked(), m_prochaine, m_taches->toPlainText());
 }
 
 void ControleFinReunion::choisirDate(const QDate &jour)

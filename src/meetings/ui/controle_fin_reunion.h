@@ -18,7 +18,8 @@ class ControleFinReunion : public ui::PageDefilante
 {
     Q_OBJECT
 public:
-    ControleFinReunion(QList<PointControle> points, QList<AlerteReunion> graves, QDate dateReunion, QWidget *parent = nullptr);
+    ControleFinReunion(
+        QList<PointControle> points, QList<AlerteReunion> graves, QDate dateReunion, QWidget *parent = nullptr);
 
     // The summary map as it would be answered now.
     Json resultat() const;

@@ -97,8 +97,7 @@ QCoro::Task<std::pair<Json, bool>> DecisionsPage::charger()
     JsonPtr copie;
     try {
         copie = Local::lire(cle);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (copie && copie->is_array())
         co_return std::make_pair(Local::liste(*copie), true);
     std::rethrow_exception(echec);
@@ -126,8 +125,8 @@ QCoro::Task<> DecisionsPage::actualiser()
         m_chargement = false;
         m_charge = false;
         viderCorps();
-        auto *t = etiquette(QStringLiteral("Registre indisponible : ") + horsligne::lisible(std::current_exception()), 1.0,
-                            QFont::Normal, theme::texte(), contenu());
+        auto *t = etiquette(QStringLiteral("Registre indisponible : ") + horsligne::lisible(std::current_exception()),
+            1.0, QFont::Normal, theme::texte(), contenu());
         t->setObjectName(QStringLiteral("texteEchec"));
         t->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(40);
@@ -202,7 +201,7 @@ void DecisionsPage::construire()
     QWidget *c0 = contenu();
     if (m_horsLigne) {
         auto *h = etiquette(QStringLiteral("Hors connexion : dernière copie connue."), 1.0, QFont::Medium,
-                            theme::couleurAttention(), c0);
+            theme::couleurAttention(), c0);
         h->setObjectName(QStringLiteral("horsLigne"));
         corps()->addWidget(h);
     }
@@ -377,10 +376,9 @@ FormulaireDecision formulaireDecision(QWidget *page, const Json &remplace)
     FormulaireDecision f;
     f.remplace = remplace;
     f.dialogue = new ui::DialogueSaisie(page,
-                                        remplace.is_object()
-                                            ? QStringLiteral("Remplacer la décision n° ") + json::valeurTexte(remplace, "numero")
-                                            : QStringLiteral("Nouvelle décision"),
-                                        QString(), QStringLiteral("Enregistrer"));
+        remplace.is_object() ? QStringLiteral("Remplacer la décision n° ") + json::valeurTexte(remplace, "numero")
+                             : QStringLiteral("Nouvelle décision"),
+        QString(), QStringLiteral("Enregistrer"));
     f.dialogue->setObjectName(QStringLiteral("DialogueDecision"));
     f.dialogue->setMinimumWidth(std::min(560, std::max(320, page->width() - 40)));
     champQuestionDecision(f);
@@ -411,8 +409,8 @@ QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
     if (r != QDialog::Accepted)
         co_return;
     // One id per dialog: a retry after a lost answer finds the row it made.
-    const decisions::Insertion ins = decisions::ligneDecision(json::texte(m_org, "id"), s, credits::aujourdhui(),
-                                                              horsligne::nouvelId());
+    const decisions::Insertion ins =
+        decisions::ligneDecision(json::texte(m_org, "id"), s, credits::aujourdhui(), horsligne::nouvelId());
     if (!ins.refus.isEmpty()) {
         appli::msg(this, ins.refus);
         co_return;

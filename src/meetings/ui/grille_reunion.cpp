@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-GrilleReunion::GrilleReunion(QWidget *parent)
-    : QWidget(parent)
+GrilleReunion::GrilleReunion(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("grilleMembres"));
     m_rangee = new QHBoxLayout(this);
@@ -36,7 +35,8 @@ void GrilleReunion::resizeEvent(QResizeEvent *e)
     const int n = colonnesPour(width());
     if (n != m_colonnes)
         // Not inside the layout pass that resized us.
-        QMetaObject::invokeMethod(this, [this]() { placer(colonnesPour(width())); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { placer(colonnesPour(width())); }, Qt::QueuedConnection);
 }
 
 int GrilleReunion::colonnesPour(int largeur)

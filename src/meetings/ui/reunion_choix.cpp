@@ -20,7 +20,8 @@
 
 namespace reunion_ui {
 
-QCoro::Task<std::optional<QDate>> choisirJour(QWidget *parent, QString titre, QDate initiale, QDate premiere, QDate derniere)
+QCoro::Task<std::optional<QDate>> choisirJour(
+    QWidget *parent, QString titre, QDate initiale, QDate premiere, QDate derniere)
 {
     QPointer<QWidget> garde(parent);
     auto *d = new ui::DialogueSaisie(parent, titre, QString(), QStringLiteral("OK"));
@@ -88,7 +89,8 @@ QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleu
     b->setAlignment(Qt::AlignCenter);
     b->setFixedSize(36, 36);
     b->setFont(ui::police(0.9, QFont::DemiBold));
-    b->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;").arg(fond.name(), couleur.name()));
+    b->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 18px;").arg(fond.name(), couleur.name()));
     return b;
 }
 
@@ -137,7 +139,10 @@ void peindreFocus(QWidget *w)
     p.drawRoundedRect(QRectF(w->rect()).adjusted(1, 1, -1, -1), 8, 8);
 }
 
-int decimalesRef(const ReunionModele &m) { return m.decDe(m.reference); }
+int decimalesRef(const ReunionModele &m)
+{
+    return m.decDe(m.reference);
+}
 
 QString montantRef(const ReunionModele &m, double x)
 {

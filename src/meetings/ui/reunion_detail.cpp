@@ -26,7 +26,8 @@
 using pages_org::etiquette;
 
 // What the cards of one meeting read, gathered once.
-struct ReunionDetail::Vue {
+struct ReunionDetail::Vue
+{
     VueDonnees bundle;
     Json reunion;
     QString reunionId;
@@ -49,7 +50,7 @@ PageOrg::Options options()
 
 // A label and an amount on one line (the summary and the cash control).
 QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int dec, bool fort, bool perte, bool rouge,
-               QWidget *parent)
+    QWidget *parent)
 {
     auto *w = new QWidget(parent);
     auto *l = new QHBoxLayout(w);
@@ -58,7 +59,8 @@ QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int
     QString montant = Montant::texteDe(std::abs(valeur), devise, dec);
     if (perte && credits::sansResidu(valeur) > 0)
         montant = QStringLiteral("− ") + montant;
-    auto *d = etiquette(montant, 1.0, fort ? QFont::Bold : QFont::Medium, perte || rouge ? theme::bord() : theme::texte(), w);
+    auto *d =
+        etiquette(montant, 1.0, fort ? QFont::Bold : QFont::Medium, perte || rouge ? theme::bord() : theme::texte(), w);
     d->setObjectName(QStringLiteral("montant"));
     d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     d->setWordWrap(false);
@@ -78,8 +80,10 @@ ui::Carte *carte(QWidget *parent, const QString &nom)
     return c;
 }
 
-QVBoxLayout *colonne(QWidget *c) { return static_cast<QVBoxLayout *>(c->layout()); }
-
+QVBoxLayout *colonne(QWidget *c)
+{
+    return static_cast<QVBoxLayout *>(c->layout());
+}
 
 QWidget *bandeauValidee(QWidget *parent)
 {
@@ -92,10 +96,11 @@ QWidget *bandeauValidee(QWidget *parent)
     auto *coche = new QLabel(bandeau);
     coche->setPixmap(ui::imageIcone(QStringLiteral("check_circle"), theme::em(), 24));
     l->addWidget(coche, 0, Qt::AlignTop);
-    l->addWidget(etiquette(QStringLiteral("Réunion enregistrée et verrouillée. Envoie maintenant à chaque membre son reçu "
-                                          "avec le bouton à droite de son nom. Les reçus sont gardés dans l'archive."),
-                           1.0, QFont::Medium, theme::em(), bandeau),
-                 1);
+    l->addWidget(
+        etiquette(QStringLiteral("Réunion enregistrée et verrouillée. Envoie maintenant à chaque membre son reçu "
+                                 "avec le bouton à droite de son nom. Les reçus sont gardés dans l'archive."),
+            1.0, QFont::Medium, theme::em(), bandeau),
+        1);
     return bandeau;
 }
 
@@ -113,7 +118,7 @@ ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const Q
         for (const Json &m : v.membres)
             total += regles::partsALaReunion(d.mouvements(), v.reunionId, json::valeurTexte(m, "id"), cp);
         colonne(resume)->addWidget(etiquette(QString::number(total) + QStringLiteral(" part(s) achetée(s)"), 1.0,
-                                             QFont::DemiBold, theme::texte(), resume));
+            QFont::DemiBold, theme::texte(), resume));
     }
     colonne(resume)->addWidget(reunion_ui::separateur(resume));
     for (const reunions::SectionResume &s : reunions::resume(v.bundle, reference, v.reunionId)) {
@@ -121,14 +126,15 @@ ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const Q
         t->setObjectName(QStringLiteral("section_") + s.devise);
         colonne(resume)->addWidget(t);
         for (const reunions::LigneResume &l : s.lignes)
-            colonne(resume)->addWidget(ligne(l.libelle, l.valeur, s.devise, v.dec(s.devise), l.fort, l.perte, l.rouge, resume));
+            colonne(resume)->addWidget(
+                ligne(l.libelle, l.valeur, s.devise, v.dec(s.devise), l.fort, l.perte, l.rouge, resume));
     }
     if (d.aModule(QStringLiteral("sanctions"))) {
         const Json dues = reunions::duType(v.duJour, QStringLiteral("amende_due"));
         if (!dues.empty())
-            colonne(resume)->addWidget(etiquette(QStringLiteral("Amendes notées (à payer) : ")
-                                                     + credits::montantsTexte(reunions::_somme(dues), v.dec),
-                                                 1.0, QFont::Normal, theme::bord(), resume));
+            colonne(resume)->addWidget(etiquette(
+                QStringLiteral("Amendes notées (à payer) : ") + credits::montantsTexte(reunions::_somme(dues), v.dec),
+                1.0, QFont::Normal, theme::bord(), resume));
     }
     colonne(resume)->addStretch(1);
     return resume;
@@ -138,7 +144,8 @@ ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const Q
 ui::Carte *carteCaisse(const ReunionDetail::Vue &v, QWidget *parent)
 {
     auto *caisse = carte(parent, QStringLiteral("carteCaisse"));
-    colonne(caisse)->addWidget(etiquette(QStringLiteral("Contrôle de caisse"), 1.1, QFont::Bold, theme::texte(), caisse));
+    colonne(caisse)->addWidget(
+        etiquette(QStringLiteral("Contrôle de caisse"), 1.1, QFont::Bold, theme::texte(), caisse));
     const QList<reunions::LigneCaisse> boites = reunions::controleCaisse(v.reunion);
     if (boites.isEmpty())
         colonne(caisse)->addWidget(
@@ -146,22 +153,24 @@ ui::Carte *carteCaisse(const ReunionDetail::Vue &v, QWidget *parent)
     for (const reunions::LigneCaisse &c : boites) {
         const int n = v.dec(c.devise);
         colonne(caisse)->addWidget(etiquette(c.libelle, 1.0, QFont::DemiBold, theme::em(), caisse));
-        colonne(caisse)->addWidget(ligne(QStringLiteral("Montant attendu"), c.attendu, c.devise, n, false, false, false, caisse));
+        colonne(caisse)->addWidget(
+            ligne(QStringLiteral("Montant attendu"), c.attendu, c.devise, n, false, false, false, caisse));
         if (!c.compte) {
             colonne(caisse)->addWidget(
                 etiquette(QStringLiteral("Montant compté : non saisi"), 1.0, QFont::Normal, theme::bord(), caisse));
             continue;
         }
-        colonne(caisse)->addWidget(ligne(QStringLiteral("Montant compté"), *c.compte, c.devise, n, false, false, false, caisse));
+        colonne(caisse)->addWidget(
+            ligne(QStringLiteral("Montant compté"), *c.compte, c.devise, n, false, false, false, caisse));
         QLabel *ecart = nullptr;
         if (c.genre == reunions::LigneCaisse::Juste)
             ecart = etiquette(QStringLiteral("✓ Aucun écart"), 1.0, QFont::DemiBold, theme::em(), caisse);
         else
-            ecart = etiquette((c.genre == reunions::LigneCaisse::Excedent ? QStringLiteral("Excédent") : QStringLiteral("Manque"))
-                                  + QStringLiteral(" : ") + Montant::texteDe(std::abs(c.ecart), c.devise, n)
-                                  + c.justification,
-                              1.0, QFont::Bold,
-                              c.genre == reunions::LigneCaisse::Excedent ? theme::couleurAttention() : theme::bord(), caisse);
+            ecart = etiquette(
+                (c.genre == reunions::LigneCaisse::Excedent ? QStringLiteral("Excédent") : QStringLiteral("Manque"))
+                    + QStringLiteral(" : ") + Montant::texteDe(std::abs(c.ecart), c.devise, n) + c.justification,
+                1.0, QFont::Bold,
+                c.genre == reunions::LigneCaisse::Excedent ? theme::couleurAttention() : theme::bord(), caisse);
         ecart->setObjectName(QStringLiteral("ecart_") + c.cle);
         colonne(caisse)->addWidget(ecart);
     }
@@ -180,8 +189,8 @@ ui::Carte *carteProchaine(const ReunionDetail::Vue &v, QWidget *parent)
     auto *c = carte(parent, QStringLiteral("carteProchaine"));
     c->definirSurlignee(true);
     colonne(c)->addWidget(etiquette(QStringLiteral("Prochaine réunion")
-                                        + (prochaine.isEmpty() ? QString() : QStringLiteral(" : ") + credits::dateFr(prochaine)),
-                                    1.0, QFont::Bold, theme::texte(), c));
+            + (prochaine.isEmpty() ? QString() : QStringLiteral(" : ") + credits::dateFr(prochaine)),
+        1.0, QFont::Bold, theme::texte(), c));
     if (!taches.isEmpty())
         colonne(c)->addWidget(etiquette(taches, 1.0, QFont::Normal, theme::texte(), c));
     return c;
@@ -202,7 +211,6 @@ ui::Carte *carteDepenses(const ReunionDetail::Vue &v, QWidget *parent)
     return c;
 }
 
-
 } // namespace
 
 ReunionDetail::ReunionDetail(Json org, QString reunionId, bool justeValidee, QWidget *parent)
@@ -212,8 +220,7 @@ ReunionDetail::ReunionDetail(Json org, QString reunionId, bool justeValidee, QWi
     setObjectName(QStringLiteral("reunionDetail"));
     // The report, always at hand at the bottom of the window.
     const recu::BarreRapport barre = recu::barreRapport(this, QStringLiteral("barreDetail"),
-                                                        QStringLiteral("Rapport de la réunion (imprimer, PDF, Excel)"),
-                                                        [this]() { partagerRapport(); });
+        QStringLiteral("Rapport de la réunion (imprimer, PDF, Excel)"), [this]() { partagerRapport(); });
     m_rapport = barre.bouton;
     static_cast<QVBoxLayout *>(layout())->addWidget(barre.barre);
 }
@@ -235,13 +242,9 @@ void ReunionDetail::afficher(const DonneesOrg &d)
     }
     barre()->definirTitre(QStringLiteral("Réunion n° ") + json::valeurTexte(reunion, "numero"));
     barreBas->show();
-    const Vue v{bundle,
-                reunion,
-                m_reunionId,
-                caisse::decimalesDe(&devises()),
-                reunions::presencesDe(bundle, m_reunionId),
-                reunions::mouvementsDe(bundle, m_reunionId),
-                reunions::membresDe(bundle, m_reunionId)};
+    const Vue v{bundle, reunion, m_reunionId, caisse::decimalesDe(&devises()),
+        reunions::presencesDe(bundle, m_reunionId), reunions::mouvementsDe(bundle, m_reunionId),
+        reunions::membresDe(bundle, m_reunionId)};
 
     // The confirmation right after the validation.
     if (m_justeValidee)
@@ -267,7 +270,7 @@ void ReunionDetail::listeMembres(const ReunionDetail::Vue &v)
         envoyes += reunions::recuEnvoye(v.bundle, v.reunion, m);
     const bool tousEnvoyes = envoyes == int(v.membres.size());
     auto *titre = etiquette(reunions::titreMembres(envoyes, int(v.membres.size())), 1.0, QFont::DemiBold,
-                            tousEnvoyes ? theme::gris() : theme::bord(), contenu());
+        tousEnvoyes ? theme::gris() : theme::bord(), contenu());
     titre->setObjectName(QStringLiteral("titreMembres"));
     corps()->addSpacing(8);
     corps()->addWidget(titre);
@@ -292,7 +295,7 @@ void ReunionDetail::listeMembres(const ReunionDetail::Vue &v)
         textes->setSpacing(2);
         textes->addWidget(etiquette(json::valeurTexte(m, "nom_complet"), 1.0, QFont::DemiBold, theme::texte(), rangee));
         auto *detail = etiquette(reunions::detailMembre(v.bundle, m_reunionId, id, v.presences.value(id), v.dec), 0.92,
-                                 QFont::Normal, theme::gris(), rangee);
+            QFont::Normal, theme::gris(), rangee);
         detail->setObjectName(QStringLiteral("detail"));
         textes->addWidget(detail);
         l->addLayout(textes, 1);

@@ -57,7 +57,6 @@ PageOrg::Options optionsReunionPage()
     return o;
 }
 
-
 QString lignePart(const ReunionModele &m)
 {
     const ConfigParts cp = m.cp();
@@ -79,14 +78,15 @@ Json membresActifs(const Json &membres)
 } // namespace
 
 ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
-    : PageOrg(std::move(org), QStringLiteral("Réunion"), optionsReunionPage(), parent), m_membresDonnes(std::move(membres)),
-      m_periode(&compta_ui::verifierPeriode), m_empiler(&reunion_validation::enregistrer)
+    : PageOrg(std::move(org), QStringLiteral("Réunion"), optionsReunionPage(), parent),
+      m_membresDonnes(std::move(membres)), m_periode(&compta_ui::verifierPeriode),
+      m_empiler(&reunion_validation::enregistrer)
 {
     setObjectName(QStringLiteral("reunionPage"));
     if (m_membresDonnes.is_array())
         m_modele = std::make_unique<ReunionModele>(this->org(), m_membresDonnes, Local::utilisateurActuel());
-    barre()->ajouterAction(ui::icone(QStringLiteral("currency_exchange"), Qt::white, 24), QStringLiteral("Devises et taux"),
-                           [this]() { ouvrirDevises(); });
+    barre()->ajouterAction(ui::icone(QStringLiteral("currency_exchange"), Qt::white, 24),
+        QStringLiteral("Devises et taux"), [this]() { ouvrirDevises(); });
 
     // The bar fixed at the bottom: the totals on the left, the validation on the right.
     auto *barreBas = new QFrame(this);
@@ -117,10 +117,11 @@ ReunionPage::ReunionPage(Json org, Json membres, QWidget *parent)
     }
     // The add actions of the expenses and social aid (Ctrl+Enter validates).
     const QList<QPair<QKeySequence, std::function<void()>>> ajouts = {
-        {QKeySequence(Qt::CTRL | Qt::Key_D), [this]() {
-             if (m_ajouterDepense && m_ajouterDepense->isVisible())
-                 ajouterDepense();
-         }},
+        {QKeySequence(Qt::CTRL | Qt::Key_D),
+            [this]() {
+                if (m_ajouterDepense && m_ajouterDepense->isVisible())
+                    ajouterDepense();
+            }},
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), [this]() {
              if (m_ajouterAide && m_ajouterAide->isVisible())
                  ajouterAide();
@@ -175,7 +176,7 @@ namespace {
 QCoro::Task<> quitterReunion(QPointer<ReunionPage> page)
 {
     auto question = ui::confirmer(page, QStringLiteral("Quitter sans valider ?"),
-                                  QStringLiteral("Les saisies de cette réunion seront perdues."), QStringLiteral("Quitter"), true);
+        QStringLiteral("Les saisies de cette réunion seront perdues."), QStringLiteral("Quitter"), true);
     const bool oui = co_await std::move(question);
     if (page && oui)
         page->fermer();
@@ -221,23 +222,24 @@ void ReunionPage::afficher(const DonneesOrg &d)
 
     // The keys of the page, said once where they are used.
     auto *touches = noteReunion(QStringLiteral("Clavier : Tab passe d'un membre à l'autre ; statut avec P, R, E, M, A "
-                                                   "ou 1 à 5 ; parts avec + et − ; Ctrl+D dépense ; Ctrl+Entrée valide."),
-                                    contenu());
+                                               "ou 1 à 5 ; parts avec + et − ; Ctrl+D dépense ; Ctrl+Entrée valide."),
+        contenu());
     touches->setObjectName(QStringLiteral("aideClavier"));
     corps()->addWidget(touches);
     const ConfigParts cp = m.cp();
     if (m.aModule(QStringLiteral("epargne")) && !cp.utilisable())
-        corps()->addWidget(noteReunion(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
-                                               "l'épargne en parts."),
-                                contenu()));
+        corps()->addWidget(
+            noteReunion(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
+                                       "l'épargne en parts."),
+                contenu()));
     m_lignePart = nullptr;
     if (m.modeParts()) {
         m_lignePart = noteReunion(lignePart(m), contenu(), theme::texte());
         corps()->addWidget(m_lignePart);
     }
     if (m.aModule(QStringLiteral("sanctions")) && m.sanctions().isEmpty())
-        corps()->addWidget(noteReunion(QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."),
-                                contenu()));
+        corps()->addWidget(noteReunion(
+            QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."), contenu()));
 
     m_grille = new GrilleReunion(contenu());
     // The cards a window shows first are built now, the others a few at a
@@ -341,7 +343,8 @@ void ReunionPage::actualiserTotaux()
     const auto dec = [&m](const QString &c) { return m.decDe(c); };
     m_argentAttendu->setText(QStringLiteral("Argent attendu : ") + credits::montantsTexte(e, dec));
     QStringList lignes = reunion::lignesTotaux(e, m.devsCaisse(e), m.reference, dec);
-    QString presents = QString::number(m.nombrePresents()) + QStringLiteral(" présent(s) sur ") + QString::number(m.ids().size());
+    QString presents =
+        QString::number(m.nombrePresents()) + QStringLiteral(" présent(s) sur ") + QString::number(m.ids().size());
     if (m.aModule(QStringLiteral("epargne")))
         presents += QStringLiteral(" · épargne ") + Montant::texteDe(m.totalEpargne(), m.reference, 0);
     lignes << presents;
@@ -376,16 +379,19 @@ QCoro::Task<> ReunionPage::choisirSanction(QString id)
         co_return;
     }
     QPointer<ReunionPage> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Ajouter une sanction"), QString(), QString(), QStringLiteral("Annuler"));
+    auto *d = new ui::DialogueSaisie(
+        this, QStringLiteral("Ajouter une sanction"), QString(), QString(), QStringLiteral("Annuler"));
     d->setObjectName(QStringLiteral("dialogueSanction"));
     d->boutonAction()->hide();
     d->setMinimumWidth(380);
     for (const Sanction &s : liste) {
         const bool grave = s.gravite == QLatin1String("grave");
-        auto *b = new QPushButton(s.nom + QStringLiteral(" · ") + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise, d);
+        auto *b = new QPushButton(
+            s.nom + QStringLiteral(" · ") + reunion::montantSanction(s.montant) + QLatin1Char(' ') + s.devise, d);
         b->setObjectName(QStringLiteral("choix_") + s.code);
         b->setProperty("classe", QStringLiteral("texte"));
-        b->setIcon(ui::icone(grave ? QStringLiteral("warning") : QStringLiteral("gavel"), grave ? theme::bord() : theme::em(), 18));
+        b->setIcon(ui::icone(
+            grave ? QStringLiteral("warning") : QStringLiteral("gavel"), grave ? theme::bord() : theme::em(), 18));
         b->setStyleSheet(QStringLiteral("text-align: left;"));
         const QString code = s.code;
         connect(b, &QPushButton::clicked, d, [d, code]() {
@@ -410,7 +416,8 @@ QCoro::Task<> ReunionPage::ouvrirDevises()
     if (!navigateur())
         co_return;
     QPointer<ReunionPage> garde(this);
-    auto retour = navigateur()->pousser(registre::creer(QStringLiteral("DevisesPage"), org(), QStringLiteral("Devises et taux")));
+    auto retour =
+        navigateur()->pousser(registre::creer(QStringLiteral("DevisesPage"), org(), QStringLiteral("Devises et taux")));
     co_await std::move(retour);
     if (!garde)
         co_return;
@@ -425,8 +432,7 @@ QCoro::Task<> ReunionPage::changerDate()
     // Days of a closed period are not offered: the refusal would only come
     // at validation, after every entry was typed.
     const QDate auj = Horloge::aujourdhui();
-    const QDate premier =
-        std::min(cloture_periode::premierJour(compta_ui::dateClotureLocale(donnees().cles())), auj);
+    const QDate premier = std::min(cloture_periode::premierJour(compta_ui::dateClotureLocale(donnees().cles())), auj);
     auto choix = reunion_ui::choisirJour(this, QStringLiteral("Date de la réunion"), m_modele->date, premier, auj);
     const std::optional<QDate> jour = co_await std::move(choix);
     if (!garde || !jour)
@@ -470,7 +476,8 @@ QCoro::Task<bool> ReunionPage::fondsSuffisants()
     if (!manque)
         co_return true;
     QPointer<ReunionPage> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Fonds insuffisant"), *manque, QStringLiteral("Compris"), QString());
+    auto *d = new ui::DialogueSaisie(
+        this, QStringLiteral("Fonds insuffisant"), *manque, QStringLiteral("Compris"), QString());
     d->setObjectName(QStringLiteral("dialogueFondsInsuffisant"));
     auto attente = ui::attendre(d);
     co_await std::move(attente);
@@ -551,8 +558,8 @@ QCoro::Task<> ReunionPage::valider()
 
 namespace {
 
-QWidget *ligneDepense(const QString &icone, const QString &libelle, const QString &sousLigne, const QString &nom, QWidget *parent,
-                      std::function<void()> retirer)
+QWidget *ligneDepense(const QString &icone, const QString &libelle, const QString &sousLigne, const QString &nom,
+    QWidget *parent, std::function<void()> retirer)
 {
     auto *carte = new ui::Carte(parent);
     carte->setObjectName(nom);
@@ -621,8 +628,8 @@ void ReunionPage::dessinerDepenses()
         const QString devise = json::texte(r, "devise_code");
         const int d = m.decDe(devise);
         l->addWidget(ligneDepense(QStringLiteral("remove_circle"), caisse::libelleDepense(r),
-                                  credits::fmtd(json::nombre(r, "montant"), d) + QLatin1Char(' ') + devise,
-                                  QStringLiteral("depense_%1").arg(i), p, [this, i]() { retirerDepense(i); }));
+            credits::fmtd(json::nombre(r, "montant"), d) + QLatin1Char(' ') + devise,
+            QStringLiteral("depense_%1").arg(i), p, [this, i]() { retirerDepense(i); }));
     }
 
     if (!m.aModule(QStringLiteral("solidarite")))
@@ -639,7 +646,8 @@ void ReunionPage::dessinerDepenses()
     }
     l->addLayout(teteAide);
     if (!cas.actif) {
-        auto *activer = new ui::BoutonTexte(QStringLiteral("Activer les cas sociaux (Réglages protégés)"), p, QStringLiteral("settings"));
+        auto *activer = new ui::BoutonTexte(
+            QStringLiteral("Activer les cas sociaux (Réglages protégés)"), p, QStringLiteral("settings"));
         activer->setObjectName(QStringLiteral("activerCasSociaux"));
         connect(activer, &QPushButton::clicked, this, [this]() { activerCasSociaux(); });
         l->addWidget(activer, 0, Qt::AlignLeft);
@@ -651,9 +659,9 @@ void ReunionPage::dessinerDepenses()
         const QString devise = json::texte(r, "devise_code");
         const int d = m.decDe(devise);
         l->addWidget(ligneDepense(QStringLiteral("groups"), caisse::libelleDepense(r),
-                                  QStringLiteral("− ") + credits::fmtd(json::nombre(r, "montant"), d) + QLatin1Char(' ') + devise
-                                      + QStringLiteral(" · caisse de solidarité"),
-                                  QStringLiteral("aide_%1").arg(i), p, [this, i]() { retirerAide(i); }));
+            QStringLiteral("− ") + credits::fmtd(json::nombre(r, "montant"), d) + QLatin1Char(' ') + devise
+                + QStringLiteral(" · caisse de solidarité"),
+            QStringLiteral("aide_%1").arg(i), p, [this, i]() { retirerAide(i); }));
     }
 }
 
@@ -699,7 +707,8 @@ QCoro::Task<> ReunionPage::activerCasSociaux()
     QPointer<ReunionPage> garde(this);
     if (!navigateur())
         co_return;
-    auto t = navigateur()->pousser(registre::creer(QStringLiteral("ReglagesPage"), org(), QStringLiteral("Réglages protégés")));
+    auto t = navigateur()->pousser(
+        registre::creer(QStringLiteral("ReglagesPage"), org(), QStringLiteral("Réglages protégés")));
     co_await std::move(t);
     if (garde)
         charger();
@@ -735,7 +744,7 @@ QComboBox *choixBeneficiaireAide(const ReunionModele &m, ui::DialogueSaisie *d)
     membre->setAccessibleName(QStringLiteral("Membre bénéficiaire"));
     for (const Json &r : m.membres)
         membre->addItem(json::valeurTexte(r, "numero") + QStringLiteral(". ") + json::valeurTexte(r, "nom_complet"),
-                        json::valeurTexte(r, "id"));
+            json::valeurTexte(r, "id"));
     membre->completer()->setFilterMode(Qt::MatchContains);
     membre->completer()->setCompletionMode(QCompleter::PopupCompletion);
     membre->setCurrentIndex(-1);
@@ -854,8 +863,8 @@ QCoro::Task<> ReunionPage::ajouterAide()
     if (!equipe::verifierLimites(this, org(), code, valeur))
         co_return;
     if (const std::optional<QString> refus = m_modele->refusAide(donnees().mouvements(), code, valeur)) {
-        auto *r = new ui::DialogueSaisie(this, QStringLiteral("Caisse de solidarité insuffisante"), *refus, QStringLiteral("Compris"),
-                                         QString());
+        auto *r = new ui::DialogueSaisie(
+            this, QStringLiteral("Caisse de solidarité insuffisante"), *refus, QStringLiteral("Compris"), QString());
         r->setObjectName(QStringLiteral("dialogueSolidariteInsuffisante"));
         auto attenteRefus = ui::attendre(r);
         co_await std::move(attenteRefus);

@@ -36,8 +36,8 @@ PageOrg::Options optionsReunionsPage()
 }
 
 // A clickable row of a list: badge, two lines, an optional value at the end.
-ui::Carte *rangee(const QString &nom, QWidget *badgeW, const QString &titre, QWidget *apresTitre, const QString &sousTitre,
-                  const QString &fin, QWidget *parent)
+ui::Carte *rangee(const QString &nom, QWidget *badgeW, const QString &titre, QWidget *apresTitre,
+    const QString &sousTitre, const QString &fin, QWidget *parent)
 {
     auto *r = new ui::Carte(parent);
     r->setObjectName(nom);
@@ -101,7 +101,8 @@ ReunionsPage::ReunionsPage(Json org, QWidget *parent)
     depense->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     depense->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(depense, &QAction::triggered, this, [this]() {
-        if (auto *p = findChild<QPushButton *>(QStringLiteral("raccourci_") + QLatin1String(reunions::raccourciDepense)))
+        if (auto *p =
+                findChild<QPushButton *>(QStringLiteral("raccourci_") + QLatin1String(reunions::raccourciDepense)))
             p->click();
     });
     addAction(depense);
@@ -148,8 +149,7 @@ void ReunionsPage::boutonNouvelleReunion(const Json &actifs)
 void ReunionsPage::raccourcis(const VueDonnees &bundle, int nonInfo)
 {
     auto *puces = new ui::Flux(nullptr, 8);
-    for (const reunions::Raccourci &r :
-         reunions::raccourcis(org(), bundle, nonInfo, reunions::recusAEnvoyer(bundle))) {
+    for (const reunions::Raccourci &r : reunions::raccourcis(org(), bundle, nonInfo, reunions::recusAEnvoyer(bundle))) {
         const bool depense = r.page == QLatin1String(reunions::raccourciDepense);
         if (!depense && !registre::existe(r.page))
             continue;
@@ -164,11 +164,13 @@ void ReunionsPage::raccourcis(const VueDonnees &bundle, int nonInfo)
             continue;
         }
         if (r.page == u"AlertesPage" || r.page == u"ArchiveRecusPage")
-            p->setIcon(ui::icone(r.page == u"AlertesPage" ? QStringLiteral("notifications") : QStringLiteral("inventory_2"),
-                                 r.alerte ? theme::bord() : theme::em(), 18));
+            p->setIcon(
+                ui::icone(r.page == u"AlertesPage" ? QStringLiteral("notifications") : QStringLiteral("inventory_2"),
+                    r.alerte ? theme::bord() : theme::em(), 18));
         const QString page = r.page, rubrique = r.rubrique;
         const bool toujours = r.toujours;
-        connect(p, &QPushButton::clicked, this, [this, page, rubrique, toujours]() { ouvrirRaccourci(page, rubrique, toujours); });
+        connect(p, &QPushButton::clicked, this,
+            [this, page, rubrique, toujours]() { ouvrirRaccourci(page, rubrique, toujours); });
         puces->addWidget(p);
     }
     corps()->addLayout(puces);
@@ -206,30 +208,32 @@ QLabel *pastilleMembreReunions(const QList<alertes::AlertesMembre> &parMembre, c
         if (a.niveau != Niveau::info)
             raisons << a.message;
     pastilleW->setToolTip(raisons.join(u'\n'));
-    pastilleW->setPixmap(ui::imageIcone(p->icone == alertes::Pastille::Icone::erreur ? QStringLiteral("error")
-                                                                          : QStringLiteral("warning"),
-                                        p->couleur, p->taille));
+    pastilleW->setPixmap(ui::imageIcone(
+        p->icone == alertes::Pastille::Icone::erreur ? QStringLiteral("error") : QStringLiteral("warning"), p->couleur,
+        p->taille));
     return pastilleW;
 }
 
 } // namespace
 
 QVBoxLayout *ReunionsPage::colonneMembres(const DonneesOrg &d, const VueDonnees &bundle, const Json &actifs,
-                                          const QList<alertes::AlertesMembre> &parMembre, const reunions::Decimales &dec)
+    const QList<alertes::AlertesMembre> &parMembre, const reunions::Decimales &dec)
 {
     const QString reference = json::texte(org(), "devise_reference");
     auto *gauche = new QVBoxLayout();
     gauche->setSpacing(6);
     gauche->addWidget(titreSection(QStringLiteral("Membres (touche pour ouvrir la fiche)"), contenu()));
     if (actifs.empty())
-        gauche->addWidget(etiquette(QStringLiteral("Ajoute d'abord des membres."), 1.0, QFont::Normal, theme::gris(), contenu()));
+        gauche->addWidget(
+            etiquette(QStringLiteral("Ajoute d'abord des membres."), 1.0, QFont::Normal, theme::gris(), contenu()));
     const Json parts = regles::partsParMembre(d.mouvements(), ConfigParts::de(d.cfg()));
     for (const Json &m : actifs) {
         const QString id = json::valeurTexte(m, "id");
         QLabel *pastilleW = pastilleMembreReunions(parMembre, id);
-        auto *r = rangee(QStringLiteral("membre_") + id, reunion_ui::badgeRond(json::valeurTexte(m, "numero"), theme::couleurDoux(), theme::em(), nullptr),
-                         json::valeurTexte(m, "nom_complet"), pastilleW,
-                         reunions::ligneEpargneMembre(bundle, reference, id, dec, parts), QString(), contenu());
+        auto *r = rangee(QStringLiteral("membre_") + id,
+            reunion_ui::badgeRond(json::valeurTexte(m, "numero"), theme::couleurDoux(), theme::em(), nullptr),
+            json::valeurTexte(m, "nom_complet"), pastilleW,
+            reunions::ligneEpargneMembre(bundle, reference, id, dec, parts), QString(), contenu());
         connect(r, &ui::Carte::touchee, this, [this, id]() { ouvrirMembre(id); });
         gauche->addWidget(r);
     }
@@ -244,7 +248,8 @@ QVBoxLayout *ReunionsPage::colonneHistorique(const VueDonnees &bundle, const reu
     droite->addWidget(titreSection(QStringLiteral("Historique des réunions"), contenu()));
     const QList<reunions::LigneHistorique> historique = reunions::historique(bundle, dec);
     if (historique.isEmpty())
-        droite->addWidget(etiquette(QStringLiteral("Aucune réunion enregistrée."), 1.0, QFont::Normal, theme::gris(), contenu()));
+        droite->addWidget(
+            etiquette(QStringLiteral("Aucune réunion enregistrée."), 1.0, QFont::Normal, theme::gris(), contenu()));
     for (const reunions::LigneHistorique &h : historique) {
         auto *icone = new QLabel;
         icone->setAlignment(Qt::AlignCenter);

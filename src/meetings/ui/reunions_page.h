@@ -41,7 +41,7 @@ private:
     void raccourcis(const VueDonnees &bundle, int nonInfo);
     void carteProchaine(const VueDonnees &bundle);
     QVBoxLayout *colonneMembres(const DonneesOrg &d, const VueDonnees &bundle, const Json &actifs,
-                                const QList<alertes::AlertesMembre> &parMembre, const reunions::Decimales &dec);
+        const QList<alertes::AlertesMembre> &parMembre, const reunions::Decimales &dec);
     QVBoxLayout *colonneHistorique(const VueDonnees &bundle, const reunions::Decimales &dec);
 
     QPushButton *m_nouvelle = nullptr;

@@ -74,7 +74,8 @@ QCoro::Task<QString> choisirSource(QWidget *contexte)
     feuille->contenu()->addWidget(titre);
     int index = 0;
     for (const Source &s : kSources) {
-        auto *b = new QPushButton(QString::fromUtf8(s.titre) + QLatin1Char('\n') + QString::fromUtf8(s.detail), feuille);
+        auto *b =
+            new QPushButton(QString::fromUtf8(s.titre) + QLatin1Char('\n') + QString::fromUtf8(s.detail), feuille);
         b->setObjectName(QStringLiteral("source_") + QLatin1String(s.code));
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
@@ -130,48 +131,49 @@ struct EtatPreparation
 // The dialog's result when the preparation ended (not a button).
 constexpr int kPreparationFinie = 2;
 
-QFuture<std::shared_ptr<Preparation>> lancerPreparation(std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees,
-                                                        bool aCocher, std::shared_ptr<EtatPreparation> etat)
+QFuture<std::shared_ptr<Preparation>> lancerPreparation(
+    std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees, bool aCocher, std::shared_ptr<EtatPreparation> etat)
 {
     auto promesse = std::make_shared<QPromise<std::shared_ptr<Preparation>>>();
     QFuture<std::shared_ptr<Preparation>> futur = promesse->future();
     promesse->start();
     // Only values cross: the thread reads the file and the bundle's member
     // rows (shared, never changed), and hands back a result or a sentence.
-    QThreadPool::globalInstance()->start([promesse, lire = std::move(lire), donnees = std::move(donnees), aCocher, etat]() {
-        auto r = std::make_shared<Preparation>();
-        const Suivi suivi = [etat](int m) {
-            etat->milliemes.store(m);
-            return !etat->interrompue.load();
-        };
-        try {
-            Lecture l = lire(suivi);
-            r->ecartees = l.ecartees;
-            if (!l.personnes.isEmpty() && suivi(850))
-                r->revue.emplace(std::move(l.personnes), donnees.membres(), aCocher);
-            etat->milliemes.store(1000);
-        } catch (const LectureInterrompue &) {
-        } catch (...) {
-            r->erreur = horsligne::lisible(std::current_exception());
-        }
-        promesse->addResult(std::move(r));
-        promesse->finish();
-    });
+    QThreadPool::globalInstance()->start(
+        [promesse, lire = std::move(lire), donnees = std::move(donnees), aCocher, etat]() {
+            auto r = std::make_shared<Preparation>();
+            const Suivi suivi = [etat](int m) {
+                etat->milliemes.store(m);
+                return !etat->interrompue.load();
+            };
+            try {
+                Lecture l = lire(suivi);
+                r->ecartees = l.ecartees;
+                if (!l.personnes.isEmpty() && suivi(850))
+                    r->revue.emplace(std::move(l.personnes), donnees.membres(), aCocher);
+                etat->milliemes.store(1000);
+            } catch (const LectureInterrompue &) {
+            } catch (...) {
+                r->erreur = horsligne::lisible(std::current_exception());
+            }
+            promesse->addResult(std::move(r));
+            promesse->finish();
+        });
     return futur;
 }
 
 } // namespace
 
-QCoro::Task<std::shared_ptr<Preparation>> preparer(QWidget *contexte, QString titre,
-                                                   std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees,
-                                                   bool aCocher)
+QCoro::Task<std::shared_ptr<Preparation>> preparer(
+    QWidget *contexte, QString titre, std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees, bool aCocher)
 {
     QPointer<QWidget> garde(contexte);
     auto etat = std::make_shared<EtatPreparation>();
-    const QFuture<std::shared_ptr<Preparation>> futur = lancerPreparation(std::move(lire), std::move(donnees), aCocher, etat);
+    const QFuture<std::shared_ptr<Preparation>> futur =
+        lancerPreparation(std::move(lire), std::move(donnees), aCocher, etat);
 
     auto *d = new ui::DialogueSaisie(contexte, titre, QStringLiteral("Lecture du contenu et recherche des doublons…"),
-                                     QStringLiteral("Annuler"), QString());
+        QStringLiteral("Annuler"), QString());
     d->setObjectName(QStringLiteral("dialogueLecture"));
     auto *barre = new QProgressBar(d);
     barre->setObjectName(QStringLiteral("progression"));
@@ -239,7 +241,8 @@ QCoro::Task<> ajouterDesMembres(QWidget *contexte, Json org, DonneesOrg donnees)
         auto t = _depuisListe(contexte, org, donnees);
         co_await std::move(t);
     } else if (code == QLatin1String("lien")) {
-        auto t = ouvrir(contexte, registre::creer(QStringLiteral("LienAdhesionPage"), org, QStringLiteral("Lien d'adhésion")));
+        auto t = ouvrir(
+            contexte, registre::creer(QStringLiteral("LienAdhesionPage"), org, QStringLiteral("Lien d'adhésion")));
         co_await std::move(t);
     }
 }
@@ -253,8 +256,8 @@ QCoro::Task<> _limiteAtteinte(QWidget *contexte, Json org, DonneesOrg donnees)
 QCoro::Task<> _depuisContacts(QWidget *contexte, Json org, DonneesOrg donnees)
 {
     QPointer<QWidget> garde(contexte);
-    auto *d = new ui::DialogueSaisie(contexte, QStringLiteral("Contacts du téléphone"), texteContacts(),
-                                     QStringLiteral("Choisir le fichier"));
+    auto *d = new ui::DialogueSaisie(
+        contexte, QStringLiteral("Contacts du téléphone"), texteContacts(), QStringLiteral("Choisir le fichier"));
     d->setObjectName(QStringLiteral("dialogueContacts"));
     QPointer<QDialog> gd(d);
     auto attente = ui::attendre(d);
@@ -270,7 +273,8 @@ QCoro::Task<> _depuisContacts(QWidget *contexte, Json org, DonneesOrg donnees)
 QCoro::Task<> _depuisFichier(QWidget *contexte, Json org, DonneesOrg donnees)
 {
     QPointer<QWidget> garde(contexte);
-    auto *dialogue = new QFileDialog(contexte, QStringLiteral("Importer une liste de membres"), QString(), filtreFichiers());
+    auto *dialogue =
+        new QFileDialog(contexte, QStringLiteral("Importer une liste de membres"), QString(), filtreFichiers());
     dialogue->setObjectName(QStringLiteral("choixFichier"));
     dialogue->setFileMode(QFileDialog::ExistingFile);
     dialogue->setAcceptMode(QFileDialog::AcceptOpen);
@@ -297,8 +301,9 @@ QCoro::Task<> depuisChemin(QWidget *contexte, Json org, DonneesOrg donnees, QStr
 {
     QPointer<QWidget> garde(contexte);
     const QString nom = QFileInfo(chemin).fileName();
-    auto preparation = preparer(contexte, QStringLiteral("Lecture de « %1 »").arg(nom),
-                                 [chemin](const Suivi &suivi) { return lireFichier(chemin, suivi); }, donnees);
+    auto preparation = preparer(
+        contexte, QStringLiteral("Lecture de « %1 »").arg(nom),
+        [chemin](const Suivi &suivi) { return lireFichier(chemin, suivi); }, donnees);
     std::shared_ptr<Preparation> p = co_await std::move(preparation);
     if (!garde || !p)
         co_return;
@@ -309,13 +314,14 @@ QCoro::Task<> depuisChemin(QWidget *contexte, Json org, DonneesOrg donnees, QStr
 QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QString initial)
 {
     QPointer<QWidget> garde(contexte);
-    auto *d = new ui::DialogueSaisie(contexte, QStringLiteral("Coller une liste"), QString(), QStringLiteral("Lire la liste"));
+    auto *d = new ui::DialogueSaisie(
+        contexte, QStringLiteral("Coller une liste"), QString(), QStringLiteral("Lire la liste"));
     d->setObjectName(QStringLiteral("dialogueListe"));
     d->setMinimumWidth(560);
     auto *aide = new QLabel(QStringLiteral("Une personne par ligne, dans n'importe quel ordre. Exemples :\n"
                                            "1. Amani Furaha 0812 345 678\n"
                                            "Béatrice Kahindo ; +243 990 001 122 ; beatrice@exemple.org"),
-                            d);
+        d);
     aide->setFont(ui::police(12.0 / 14.0));
     ui::teinter(aide, theme::pal.gris);
     d->corps()->addWidget(aide);
@@ -346,8 +352,9 @@ QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QStr
     }
     if (!garde || texte.trimmed().isEmpty())
         co_return;
-    auto preparation = preparer(contexte, QStringLiteral("Lecture de la liste"),
-                                 [texte](const Suivi &) { return lireTexteColle(texte); }, donnees);
+    auto preparation = preparer(
+        contexte, QStringLiteral("Lecture de la liste"), [texte](const Suivi &) { return lireTexteColle(texte); },
+        donnees);
     std::shared_ptr<Preparation> p = co_await std::move(preparation);
     if (!garde || !p)
         co_return;
@@ -355,8 +362,8 @@ QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QStr
     co_await std::move(t);
 }
 
-QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, std::shared_ptr<Preparation> preparation,
-                      QString source)
+QCoro::Task<> _revoir(
+    QWidget *contexte, Json org, DonneesOrg donnees, std::shared_ptr<Preparation> preparation, QString source)
 {
     if (!preparation->erreur.isEmpty()) {
         appli::msg(contexte, preparation->erreur);
@@ -366,8 +373,8 @@ QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, std::shar
         appli::msg(contexte, messageAucun(source));
         co_return;
     }
-    auto *page = new RevueImportPage(std::move(org), std::move(donnees), std::move(*preparation->revue),
-                                     preparation->ecartees, std::move(source));
+    auto *page = new RevueImportPage(
+        std::move(org), std::move(donnees), std::move(*preparation->revue), preparation->ecartees, std::move(source));
     auto t = ouvrir(contexte, page);
     co_await std::move(t);
 }

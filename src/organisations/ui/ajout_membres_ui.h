@@ -43,10 +43,9 @@ struct Preparation
 // dialog shows their progress with "Annuler"; the window goes on drawing and
 // answering meanwhile. None when the user stopped it or contexte is gone.
 QCoro::Task<std::shared_ptr<Preparation>> preparer(QWidget *contexte, QString titre,
-                                                   std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees,
-                                                   bool aCocher = true);
-QCoro::Task<> _revoir(QWidget *contexte, Json org, DonneesOrg donnees, std::shared_ptr<Preparation> preparation,
-                      QString source);
+    std::function<Lecture(const Suivi &)> lire, DonneesOrg donnees, bool aCocher = true);
+QCoro::Task<> _revoir(
+    QWidget *contexte, Json org, DonneesOrg donnees, std::shared_ptr<Preparation> preparation, QString source);
 
 // The capacity check before any source: false (after the dialog) when the
 // group is full.

@@ -40,7 +40,6 @@ QLabel *texteCreation(const QString &t, double taille, QFont::Weight poids, cons
     return etiquette(t, taille, poids, couleur, parent);
 }
 
-
 // A rounded box of a note (attention or alert).
 QFrame *boite(const QString &t, const QColor &fond, const QColor &bordure, const QColor &encre, QWidget *parent)
 {
@@ -58,7 +57,7 @@ QFrame *boite(const QString &t, const QColor &fond, const QColor &bordure, const
 
 // A line of a title and its subtitle with a switch at its end.
 ui::Interrupteur *ligneInterrupteur(QVBoxLayout *l, QWidget *p, const QString &titre, const QString &sousTitre,
-                                    const QColor &couleurSousTitre, const QString &nom)
+    const QColor &couleurSousTitre, const QString &nom)
 {
     auto *rangee = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
@@ -112,8 +111,9 @@ CreationOrg::CreationOrg(QWidget *parent) : ui::Page(parent)
     m_progression->setRange(0, creation::nombreEtapes);
     m_progression->setTextVisible(false);
     m_progression->setFixedHeight(4);
-    m_progression->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; } QProgressBar::chunk { background: %2; }")
-                                     .arg(theme::beige().name(), theme::em().name()));
+    m_progression->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border: none; } QProgressBar::chunk { background: %2; }")
+            .arg(theme::beige().name(), theme::em().name()));
     m_progression->hide();
     colonne->addWidget(m_progression);
 
@@ -190,14 +190,16 @@ QWidget *CreationOrg::barreBoutons(QWidget *parent)
     auto *bas = new QWidget(parent);
     bas->setObjectName(QStringLiteral("barreBas"));
     bas->setAttribute(Qt::WA_StyledBackground, true);
-    bas->setStyleSheet(QStringLiteral("QWidget#barreBas { border-top: 1px solid %1; }").arg(theme::couleurBordure().name()));
+    bas->setStyleSheet(
+        QStringLiteral("QWidget#barreBas { border-top: 1px solid %1; }").arg(theme::couleurBordure().name()));
     auto *lb = new QHBoxLayout(bas);
     lb->setContentsMargins(16, 10, 16, 10);
     m_retour = new QPushButton(QStringLiteral("Retour"), bas);
     m_retour->setObjectName(QStringLiteral("retour"));
-    m_retour->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 20px; color: %1; "
-                                           "background: transparent; }")
-                                .arg(theme::em().name()));
+    m_retour->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 20px; color: %1; "
+                       "background: transparent; }")
+            .arg(theme::em().name()));
     m_retour->setCursor(Qt::PointingHandCursor);
     connect(m_retour, &QPushButton::clicked, this, [this] { precedent(); });
     lb->addWidget(m_retour);
@@ -210,7 +212,10 @@ QWidget *CreationOrg::barreBoutons(QWidget *parent)
     return bas;
 }
 
-QString CreationOrg::titre() const { return m_barre->titre(); }
+QString CreationOrg::titre() const
+{
+    return m_barre->titre();
+}
 
 QCoro::Task<> CreationOrg::charger()
 {
@@ -253,7 +258,8 @@ void CreationOrg::dessiner()
     m_blocParts = nullptr;
     const int n = m_e.etapeCourante;
     const creation::Etape &etape = creation::etapes().at(n);
-    m_barre->definirTitre(QStringLiteral("Étape %1 sur %2 · %3").arg(n + 1).arg(creation::nombreEtapes).arg(etape.titre));
+    m_barre->definirTitre(
+        QStringLiteral("Étape %1 sur %2 · %3").arg(n + 1).arg(creation::nombreEtapes).arg(etape.titre));
     m_progression->setValue(n + 1);
     m_progression->show();
 
@@ -305,21 +311,25 @@ void CreationOrg::dessinerListe()
         b->setFocusPolicy(faite ? Qt::TabFocus : Qt::NoFocus);
         if (faite)
             b->setIcon(ui::icone(QStringLiteral("check"), theme::em(), 18));
-        b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 10px; border-radius: 10px; border: none; "
-                                        "color: %1; background: %2; font-weight: %3; }")
-                             .arg((courante || faite ? theme::texte() : theme::gris()).name(),
-                                  courante ? theme::couleurDoux().name() : QStringLiteral("transparent"),
-                                  courante ? QStringLiteral("600") : QStringLiteral("400")));
+        b->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 8px 10px; border-radius: 10px; border: none; "
+                           "color: %1; background: %2; font-weight: %3; }")
+                .arg((courante || faite ? theme::texte() : theme::gris()).name(),
+                    courante ? theme::couleurDoux().name() : QStringLiteral("transparent"),
+                    courante ? QStringLiteral("600") : QStringLiteral("400")));
         b->setCursor(faite ? Qt::PointingHandCursor : Qt::ArrowCursor);
         // An earlier step is opened freely, as "Retour" would.
         // Redrawing deletes this button: done once its click is over.
         connect(b, &QPushButton::clicked, this, [this, i] {
-            QMetaObject::invokeMethod(this, [this, i] {
-                if (i < m_e.etapeCourante && !m_activationEnCours) {
-                    m_e.etapeCourante = i;
-                    dessiner();
-                }
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this, i] {
+                    if (i < m_e.etapeCourante && !m_activationEnCours) {
+                        m_e.etapeCourante = i;
+                        dessiner();
+                    }
+                },
+                Qt::QueuedConnection);
         });
         l->addWidget(b);
         // Made while the list is shown: shown by hand.
@@ -375,8 +385,8 @@ void CreationOrg::precedent()
     dessiner();
 }
 
-QLineEdit *CreationOrg::champ(QVBoxLayout *l, QWidget *p, const QString &libelle, const QString &nom,
-                              QString creation::Etat::*valeur)
+QLineEdit *CreationOrg::champ(
+    QVBoxLayout *l, QWidget *p, const QString &libelle, const QString &nom, QString creation::Etat::*valeur)
 {
     QLineEdit *e = ui::ajouterChampEtiquete(l, libelle, p);
     e->setObjectName(nom);
@@ -394,10 +404,13 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
 {
     champ(l, p, QStringLiteral("Nom de l'organisation *"), QStringLiteral("nom"), &creation::Etat::champNom);
 
-    auto *logo = new ChoixLogo(m_e.logoChoisi, [this](std::optional<QString> nouveau) {
-        m_e.logoChoisi = std::move(nouveau);
-        m_saisie = true;
-    }, p);
+    auto *logo = new ChoixLogo(
+        m_e.logoChoisi,
+        [this](std::optional<QString> nouveau) {
+            m_e.logoChoisi = std::move(nouveau);
+            m_saisie = true;
+        },
+        p);
     logo->setObjectName(QStringLiteral("choixLogo"));
     l->addWidget(logo);
 
@@ -422,9 +435,11 @@ void CreationOrg::cartesTypes(QVBoxLayout *l, QWidget *p)
         carte->setObjectName(QStringLiteral("type_") + json::texte(t, "code"));
         carte->definirCliquable(true);
         carte->setAccessibleName(json::texte(t, "nom"));
-        carte->setStyleSheet(QStringLiteral("QFrame[classe=\"carte\"] { background: %1; border: %2px solid %3; border-radius: 16px; }")
-                                 .arg((estChoisi ? theme::couleurDoux() : theme::beige()).name(), estChoisi ? QStringLiteral("2") : QStringLiteral("1"),
-                                      (estChoisi ? theme::em() : theme::couleurBordure()).name()));
+        carte->setStyleSheet(
+            QStringLiteral("QFrame[classe=\"carte\"] { background: %1; border: %2px solid %3; border-radius: 16px; }")
+                .arg((estChoisi ? theme::couleurDoux() : theme::beige()).name(),
+                    estChoisi ? QStringLiteral("2") : QStringLiteral("1"),
+                    (estChoisi ? theme::em() : theme::couleurBordure()).name()));
         auto *lc = new QHBoxLayout(carte);
         lc->setContentsMargins(14, 10, 14, 10);
         auto *textes = new QVBoxLayout;
@@ -488,8 +503,9 @@ void CreationOrg::menuPays(QVBoxLayout *l, QWidget *p)
 void CreationOrg::ligneDateCreation(QVBoxLayout *l, QWidget *p)
 {
     auto *date = new QHBoxLayout;
-    QLabel *ligneDate = texteCreation(QStringLiteral("Date de création : ") + jourFrCreation(m_e.dateDeCreation, QStringLiteral("non précisée")),
-                              1.0, QFont::Normal, theme::texte(), p);
+    QLabel *ligneDate = texteCreation(
+        QStringLiteral("Date de création : ") + jourFrCreation(m_e.dateDeCreation, QStringLiteral("non précisée")), 1.0,
+        QFont::Normal, theme::texte(), p);
     ligneDate->setObjectName(QStringLiteral("dateCreation"));
     date->addWidget(ligneDate, 1);
     auto *bouton = new ui::BoutonTexte(QStringLiteral("Choisir"), p);
@@ -536,8 +552,9 @@ QCoro::Task<> CreationOrg::choisirDate(bool verification)
     QPointer<CreationOrg> garde(this);
     const std::optional<QDate> actuelle = verification ? m_e.dateDeVerification : m_e.dateDeCreation;
     const QDate aujourdhui = credits::aujourdhui();
-    auto choix = ui::choisirDate(this, verification ? QStringLiteral("Date de vérification") : QStringLiteral("Date de création"),
-                                 QDate(1950, 1, 1), aujourdhui, actuelle.value_or(aujourdhui));
+    auto choix = ui::choisirDate(this,
+        verification ? QStringLiteral("Date de vérification") : QStringLiteral("Date de création"), QDate(1950, 1, 1),
+        aujourdhui, actuelle.value_or(aujourdhui));
     const std::optional<QDate> d = co_await std::move(choix);
     if (!garde || !d)
         co_return;
@@ -551,10 +568,13 @@ QCoro::Task<> CreationOrg::choisirDate(bool verification)
 void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
 {
     champ(l, p, QStringLiteral("Statut juridique déclaré (association, coopérative…)"), QStringLiteral("statut"),
-          &creation::Etat::champStatut);
-    champ(l, p, QStringLiteral("Numéro d'enregistrement (si applicable)"), QStringLiteral("numero"), &creation::Etat::champNumero);
-    champ(l, p, QStringLiteral("Agrément ou autorisation (si requis)"), QStringLiteral("agrement"), &creation::Etat::champAgrement);
-    champ(l, p, QStringLiteral("Autorité de supervision (si applicable)"), QStringLiteral("autorite"), &creation::Etat::champAutorite);
+        &creation::Etat::champStatut);
+    champ(l, p, QStringLiteral("Numéro d'enregistrement (si applicable)"), QStringLiteral("numero"),
+        &creation::Etat::champNumero);
+    champ(l, p, QStringLiteral("Agrément ou autorisation (si requis)"), QStringLiteral("agrement"),
+        &creation::Etat::champAgrement);
+    champ(l, p, QStringLiteral("Autorité de supervision (si applicable)"), QStringLiteral("autorite"),
+        &creation::Etat::champAutorite);
     champTextes(l, p);
     reglementeeEtVerifiePar(l, p);
     ligneDateVerification(l, p);
@@ -582,8 +602,8 @@ void CreationOrg::champTextes(QVBoxLayout *l, QWidget *p)
 void CreationOrg::reglementeeEtVerifiePar(QVBoxLayout *l, QWidget *p)
 {
     ui::Interrupteur *regle = ligneInterrupteur(l, p, QStringLiteral("Organisation réglementée"),
-                                                QStringLiteral("Un agrément est exigé pour recevoir de l'épargne ou accorder du crédit."),
-                                                theme::gris(), QStringLiteral("reglementee"));
+        QStringLiteral("Un agrément est exigé pour recevoir de l'épargne ou accorder du crédit."), theme::gris(),
+        QStringLiteral("reglementee"));
     regle->setChecked(m_e.estReglementee);
     connect(regle, &QAbstractButton::toggled, this, [this](bool oui) {
         m_e.estReglementee = oui;
@@ -591,8 +611,8 @@ void CreationOrg::reglementeeEtVerifiePar(QVBoxLayout *l, QWidget *p)
         majAlerteVerification();
     });
 
-    QLineEdit *verifie = champ(l, p, QStringLiteral("Vérifié par (nom de la personne compétente)"), QStringLiteral("verifiePar"),
-                               &creation::Etat::champVerifiePar);
+    QLineEdit *verifie = champ(l, p, QStringLiteral("Vérifié par (nom de la personne compétente)"),
+        QStringLiteral("verifiePar"), &creation::Etat::champVerifiePar);
     // Each keystroke shows or hides the alert below.
     connect(verifie, &QLineEdit::textChanged, this, [this] { majAlerteVerification(); });
 }
@@ -600,8 +620,9 @@ void CreationOrg::reglementeeEtVerifiePar(QVBoxLayout *l, QWidget *p)
 void CreationOrg::ligneDateVerification(QVBoxLayout *l, QWidget *p)
 {
     auto *date = new QHBoxLayout;
-    QLabel *ligneDate = texteCreation(QStringLiteral("Date de vérification : ") + jourFrCreation(m_e.dateDeVerification, QStringLiteral("non vérifiée")),
-                              1.0, QFont::Normal, theme::texte(), p);
+    QLabel *ligneDate = texteCreation(QStringLiteral("Date de vérification : ")
+            + jourFrCreation(m_e.dateDeVerification, QStringLiteral("non vérifiée")),
+        1.0, QFont::Normal, theme::texte(), p);
     ligneDate->setObjectName(QStringLiteral("dateVerification"));
     date->addWidget(ligneDate, 1);
     auto *bouton = new ui::BoutonTexte(QStringLiteral("Choisir"), p);
@@ -615,11 +636,11 @@ void CreationOrg::ligneDateVerification(QVBoxLayout *l, QWidget *p)
 
 void CreationOrg::pucesStatutReglementaire(QVBoxLayout *l, QWidget *p)
 {
-    l->addWidget(texteCreation(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), p));
+    l->addWidget(
+        texteCreation(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), p));
     auto *puces = new ui::Flux(nullptr, 6);
     auto *groupe = new QButtonGroup(p);
-    const QList<QPair<QString, QString>> statuts = {
-        {QStringLiteral("a_verifier"), QStringLiteral("À vérifier")},
+    const QList<QPair<QString, QString>> statuts = {{QStringLiteral("a_verifier"), QStringLiteral("À vérifier")},
         {QStringLiteral("non_soumise"), QStringLiteral("Non soumise à autorisation")},
         {QStringLiteral("declaree"), QStringLiteral("Déclarée")},
         {QStringLiteral("autorisee"), QStringLiteral("Autorisée (agrément)")}};
@@ -642,13 +663,16 @@ void CreationOrg::pucesStatutReglementaire(QVBoxLayout *l, QWidget *p)
 void CreationOrg::declarationCreditPrive(QVBoxLayout *l, QWidget *p)
 {
     if (creation::typeCode(m_e) == QLatin1String("credit_prive")) {
-        QFrame *b = boite(QStringLiteral("Crédit privé individuel : Nuvra aide à gérer des prêts faits avec les fonds PROPRES du créancier "
-                                         "(particulier, entreprise ou organisation). Ce n'est pas une autorisation d'exercer une activité "
-                                         "financière réglementée. Recevoir des dépôts du public est une autre activité, désactivée dans ce "
-                                         "type sauf agrément vérifié. Vérifie les règles de ton pays (prêt habituel, taux maximum, "
-                                         "enregistrement)."),
-                          theme::couleurFondAttention(), theme::couleurFondAttention(), theme::texte(), p);
-        auto *coche = new QCheckBox(QStringLiteral("Je prête mes propres fonds et je ne reçois pas de dépôts du public"), b);
+        QFrame *b = boite(
+            QStringLiteral(
+                "Crédit privé individuel : Nuvra aide à gérer des prêts faits avec les fonds PROPRES du créancier "
+                "(particulier, entreprise ou organisation). Ce n'est pas une autorisation d'exercer une activité "
+                "financière réglementée. Recevoir des dépôts du public est une autre activité, désactivée dans ce "
+                "type sauf agrément vérifié. Vérifie les règles de ton pays (prêt habituel, taux maximum, "
+                "enregistrement)."),
+            theme::couleurFondAttention(), theme::couleurFondAttention(), theme::texte(), p);
+        auto *coche =
+            new QCheckBox(QStringLiteral("Je prête mes propres fonds et je ne reçois pas de dépôts du public"), b);
         coche->setObjectName(QStringLiteral("declaration"));
         coche->setChecked(m_e.declarationFondsPropres);
         connect(coche, &QCheckBox::toggled, this, [this](bool oui) {
@@ -662,13 +686,15 @@ void CreationOrg::declarationCreditPrive(QVBoxLayout *l, QWidget *p)
 
 void CreationOrg::boiteAlerteVerification(QVBoxLayout *l, QWidget *p)
 {
-    m_alerteVerification =
-        boite(QStringLiteral("Tant que la fiche n'est pas vérifiée, l'épargne, le crédit et les autres fonctions réglementées restent "
-                             "désactivés. Tu pourras la compléter plus tard dans « Modules et conformité »."),
-              theme::couleurFondAlerte(), theme::bord(), theme::bord(), p);
+    m_alerteVerification = boite(
+        QStringLiteral(
+            "Tant que la fiche n'est pas vérifiée, l'épargne, le crédit et les autres fonctions réglementées restent "
+            "désactivés. Tu pourras la compléter plus tard dans « Modules et conformité »."),
+        theme::couleurFondAlerte(), theme::bord(), theme::bord(), p);
     m_alerteVerification->setObjectName(QStringLiteral("alerteVerification"));
-    m_alerteVerification->setStyleSheet(QStringLiteral("QFrame#alerteVerification { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                                            .arg(theme::couleurFondAlerte().name(), theme::bord().name()));
+    m_alerteVerification->setStyleSheet(
+        QStringLiteral("QFrame#alerteVerification { background: %1; border: 1px solid %2; border-radius: 12px; }")
+            .arg(theme::couleurFondAlerte().name(), theme::bord().name()));
     l->addWidget(m_alerteVerification);
     majAlerteVerification();
 }
@@ -682,8 +708,7 @@ void CreationOrg::majAlerteVerification()
 // Step 3 ------------------------------------------------------------------------
 
 QComboBox *CreationOrg::choixDevise(const QString &libelle, const std::optional<QString> &courant,
-                                    std::function<void(std::optional<QString>)> changement, bool aucune,
-                                    const QStringList &codes, QWidget *p)
+    std::function<void(std::optional<QString>)> changement, bool aucune, const QStringList &codes, QWidget *p)
 {
     auto *c = menuFiltrant(p, QString(), libelle);
     if (aucune)
@@ -710,14 +735,17 @@ void CreationOrg::etapeDevises(QVBoxLayout *l, QWidget *p)
         l->addSpacing(6);
     };
     ajouter(QStringLiteral("Devise du pays"), QStringLiteral("devisePays"),
-            choixDevise(QStringLiteral("Devise du pays"), m_e.deviseDuPays, [this](std::optional<QString> d) { m_e.deviseDuPays = d; },
-                        false, creation::codesDevisesPays(m_e), p));
+        choixDevise(
+            QStringLiteral("Devise du pays"), m_e.deviseDuPays,
+            [this](std::optional<QString> d) { m_e.deviseDuPays = d; }, false, creation::codesDevisesPays(m_e), p));
     ajouter(QStringLiteral("Devise internationale"), QStringLiteral("deviseIntl"),
-            choixDevise(QStringLiteral("Devise internationale"), m_e.deviseIntl, [this](std::optional<QString> d) { m_e.deviseIntl = d; },
-                        false, creation::codesDevises(m_e), p));
+        choixDevise(
+            QStringLiteral("Devise internationale"), m_e.deviseIntl,
+            [this](std::optional<QString> d) { m_e.deviseIntl = d; }, false, creation::codesDevises(m_e), p));
     ajouter(QStringLiteral("Devise supplémentaire (facultative)"), QStringLiteral("deviseEnPlus"),
-            choixDevise(QStringLiteral("Devise supplémentaire (facultative)"), m_e.deviseEnPlus,
-                        [this](std::optional<QString> d) { m_e.deviseEnPlus = d; }, true, creation::codesDevises(m_e), p));
+        choixDevise(
+            QStringLiteral("Devise supplémentaire (facultative)"), m_e.deviseEnPlus,
+            [this](std::optional<QString> d) { m_e.deviseEnPlus = d; }, true, creation::codesDevises(m_e), p));
 }
 
 // Step 4 ------------------------------------------------------------------------
@@ -730,7 +758,7 @@ void CreationOrg::etapeModules(QVBoxLayout *l, QWidget *p)
             continue;
         const QString code = json::texte(m, "code");
         ui::Interrupteur *inter = ligneInterrupteur(l, p, json::texte(m, "nom"), ligne.sousTitre,
-                                                    ligne.alerte ? theme::bord() : theme::gris(), QStringLiteral("module_") + code);
+            ligne.alerte ? theme::bord() : theme::gris(), QStringLiteral("module_") + code);
         inter->setChecked(ligne.coche);
         inter->setEnabled(ligne.modifiable);
         connect(inter, &QAbstractButton::toggled, this, [this, code](bool oui) {
@@ -741,25 +769,30 @@ void CreationOrg::etapeModules(QVBoxLayout *l, QWidget *p)
         });
         l->addSpacing(4);
     }
-    l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Les modules non choisis n'apparaissent pas à l'accueil du groupe. On peut les activer plus tard dans "
-                                     "« Plus › Modules et conformité » (accès protégé)."),
-                      p));
+    l->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral(
+            "Les modules non choisis n'apparaissent pas à l'accueil du groupe. On peut les activer plus tard dans "
+            "« Plus › Modules et conformité » (accès protégé)."),
+        p));
     if (!creation::estTontine(m_e))
-        l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Tontine rotative (likelemba) : choisis le type « Tontine rotative » à la première étape."), p));
+        l->addWidget(ui::texte(ui::Role::PetiteNote,
+            QStringLiteral("Tontine rotative (likelemba) : choisis le type « Tontine rotative » à la première étape."),
+            p));
 }
 
 // Step 5 ------------------------------------------------------------------------
 
 void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
 {
-    QLineEdit *cycle = champ(l, p, QStringLiteral("Durée du cycle (mois)"), QStringLiteral("cycle"), &creation::Etat::champCycle);
+    QLineEdit *cycle =
+        champ(l, p, QStringLiteral("Durée du cycle (mois)"), QStringLiteral("cycle"), &creation::Etat::champCycle);
     cycle->setInputMethodHints(Qt::ImhDigitsOnly);
 
     if (creation::modulesFinaux(m_e).contains(QStringLiteral("epargne"))) {
-        ui::Interrupteur *parts = ligneInterrupteur(
-            l, p, QStringLiteral("Épargne en parts"),
-            QStringLiteral("Chaque membre achète des parts de valeur fixe à chaque réunion (modèle AVEC). Modifiable plus tard dans "
-                           "« Réglages protégés »."),
+        ui::Interrupteur *parts = ligneInterrupteur(l, p, QStringLiteral("Épargne en parts"),
+            QStringLiteral(
+                "Chaque membre achète des parts de valeur fixe à chaque réunion (modèle AVEC). Modifiable plus tard dans "
+                "« Réglages protégés »."),
             theme::gris(), QStringLiteral("epargneEnParts"));
         parts->setChecked(m_e.epargneEnParts);
         m_blocParts = new QWidget(p);
@@ -767,13 +800,15 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
         lp->setContentsMargins(0, 0, 0, 0);
         const QString devise = m_e.deviseDuPays ? *m_e.deviseDuPays : QStringLiteral("devise du pays");
         QLineEdit *valeur = champ(lp, m_blocParts, QStringLiteral("Valeur d'une part (") + devise + QLatin1Char(')'),
-                                  QStringLiteral("valeurPart"), &creation::Etat::champValeurPart);
+            QStringLiteral("valeurPart"), &creation::Etat::champValeurPart);
         valeur->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         auto *rangee = new QHBoxLayout;
         auto *gauche = new QVBoxLayout;
-        champ(gauche, m_blocParts, QStringLiteral("Minimum par réunion"), QStringLiteral("partsMin"), &creation::Etat::champPartsMin);
+        champ(gauche, m_blocParts, QStringLiteral("Minimum par réunion"), QStringLiteral("partsMin"),
+            &creation::Etat::champPartsMin);
         auto *droite = new QVBoxLayout;
-        champ(droite, m_blocParts, QStringLiteral("Maximum par réunion"), QStringLiteral("partsMax"), &creation::Etat::champPartsMax);
+        champ(droite, m_blocParts, QStringLiteral("Maximum par réunion"), QStringLiteral("partsMax"),
+            &creation::Etat::champPartsMax);
         rangee->addLayout(gauche);
         rangee->addLayout(droite);
         lp->addLayout(rangee);
@@ -788,7 +823,8 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
     }
 
     l->addSpacing(6);
-    l->addWidget(texteCreation(QStringLiteral("Informations obligatoires pour chaque membre"), 1.0, QFont::DemiBold, theme::texte(), p));
+    l->addWidget(texteCreation(
+        QStringLiteral("Informations obligatoires pour chaque membre"), 1.0, QFont::DemiBold, theme::texte(), p));
     l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Le nom est toujours obligatoire."), p));
     // Four a row, fewer in a narrow window.
     auto *grille = ui::Flux::colonnes(150, 6);
@@ -814,8 +850,10 @@ void CreationOrg::etapeFonds(QVBoxLayout *l, QWidget *p)
 {
     const QStringList fonds = creation::fondsPrevus(m_e);
     if (fonds.isEmpty())
-        l->addWidget(texteCreation(QStringLiteral("Aucun fonds pour le moment : active un module d'épargne, de crédit, de solidarité ou de sanctions."),
-                           1.0, QFont::Normal, theme::gris(), p));
+        l->addWidget(texteCreation(
+            QStringLiteral(
+                "Aucun fonds pour le moment : active un module d'épargne, de crédit, de solidarité ou de sanctions."),
+            1.0, QFont::Normal, theme::gris(), p));
     for (const QString &f : fonds) {
         auto *rangee = new QHBoxLayout;
         auto *icone = new QLabel(p);
@@ -869,16 +907,19 @@ void CreationOrg::etapeBailleurs(QVBoxLayout *l, QWidget *p)
     auto *ajouter = new QPushButton(QStringLiteral("Ajouter un bailleur"), p);
     ajouter->setObjectName(QStringLiteral("ajouterBailleur"));
     ajouter->setIcon(ui::icone(QStringLiteral("add"), theme::em(), 20));
-    ajouter->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 18px; color: %1; "
-                                          "background: transparent; }")
-                               .arg(theme::em().name()));
+    ajouter->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 18px; color: %1; "
+                       "background: transparent; }")
+            .arg(theme::em().name()));
     ajouter->setCursor(Qt::PointingHandCursor);
     connect(ajouter, &QPushButton::clicked, this, [this] { ouvrirBailleur(std::nullopt); });
     l->addWidget(ajouter, 0, Qt::AlignLeft);
-    l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Pour chaque bailleur : la convention (montant, dates, clauses), les rapports promis et l'accès qu'elle "
-                                     "lui donne (aucun, tableau de bord sans données personnelles, ou lecture complète). Tu pourras "
-                                     "compléter plus tard dans Plus › Bailleurs de fonds."),
-                      p));
+    l->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral(
+            "Pour chaque bailleur : la convention (montant, dates, clauses), les rapports promis et l'accès qu'elle "
+            "lui donne (aucun, tableau de bord sans données personnelles, ou lecture complète). Tu pourras "
+            "compléter plus tard dans Plus › Bailleurs de fonds."),
+        p));
 }
 
 QCoro::Task<> CreationOrg::ouvrirBailleur(std::optional<int> index)
@@ -939,8 +980,10 @@ void CreationOrg::etapeVerification(QVBoxLayout *l, QWidget *p)
         l->addLayout(rangee);
     }
     l->addSpacing(8);
-    l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Ensuite, dans Plus : l'équipe (rôles sur mesure, invitations par lien et code) et les bailleurs de fonds."),
-                      p));
+    l->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral(
+            "Ensuite, dans Plus : l'équipe (rôles sur mesure, invitations par lien et code) et les bailleurs de fonds."),
+        p));
 }
 
 QCoro::Task<> CreationOrg::activer()
@@ -988,8 +1031,8 @@ void CreationOrg::retourDemande()
 QCoro::Task<> CreationOrg::demanderSortie()
 {
     QPointer<CreationOrg> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Abandonner la création ?"), QStringLiteral("Ce que tu as saisi sera perdu."),
-                                     QStringLiteral("Abandonner"));
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Abandonner la création ?"),
+        QStringLiteral("Ce que tu as saisi sera perdu."), QStringLiteral("Abandonner"));
     d->setObjectName(QStringLiteral("dialogueAbandon"));
     d->definirDanger(true);
     auto attente = ui::attendre(d);

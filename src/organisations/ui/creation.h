@@ -86,9 +86,9 @@ private:
     void etapeBailleurs(QVBoxLayout *l, QWidget *p);
     void etapeVerification(QVBoxLayout *l, QWidget *p);
     QComboBox *choixDevise(const QString &libelle, const std::optional<QString> &courant,
-                           std::function<void(std::optional<QString>)> changement, bool aucune, const QStringList &codes,
-                           QWidget *p);
-    QLineEdit *champ(QVBoxLayout *l, QWidget *p, const QString &libelle, const QString &nom, QString creation::Etat::*valeur);
+        std::function<void(std::optional<QString>)> changement, bool aucune, const QStringList &codes, QWidget *p);
+    QLineEdit *champ(
+        QVBoxLayout *l, QWidget *p, const QString &libelle, const QString &nom, QString creation::Etat::*valeur);
     QCoro::Task<> choisirDate(bool verification);
     void majAlerteVerification();
     void majBoutons();

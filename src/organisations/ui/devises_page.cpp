@@ -31,7 +31,10 @@ QLabel *texteDevisesPage(const QString &t, QWidget *parent, const QString &style
     return l;
 }
 
-QString couleur(const QColor &c) { return QStringLiteral("color: %1;").arg(c.name()); }
+QString couleur(const QColor &c)
+{
+    return QStringLiteral("color: %1;").arg(c.name());
+}
 
 } // namespace
 
@@ -104,7 +107,8 @@ ui::Carte *DevisesPage::carteConvertisseur(const InfoDevises &t)
 {
     auto *conv = new ui::Carte(contenu());
     auto *lc = new QVBoxLayout(conv);
-    auto *titre = texteDevisesPage(QStringLiteral("Convertisseur"), conv, QStringLiteral("font-weight: 600; font-size: 16px;"));
+    auto *titre =
+        texteDevisesPage(QStringLiteral("Convertisseur"), conv, QStringLiteral("font-weight: 600; font-size: 16px;"));
     lc->addWidget(titre);
     auto *montant = ui::champSaisie(QStringLiteral("Montant"), conv);
     montant->setObjectName(QStringLiteral("montantConverti"));
@@ -153,9 +157,11 @@ ui::Carte *DevisesPage::carteTauxAuto()
     auto *la = new QVBoxLayout(autoc);
     auto *ls = new QHBoxLayout();
     auto *textes = new QVBoxLayout();
-    textes->addWidget(texteDevisesPage(QStringLiteral("Taux automatiques"), autoc, QStringLiteral("font-weight: 600;")));
-    textes->addWidget(texteDevisesPage(QStringLiteral("Mis à jour par Internet à chaque connexion (au plus toutes les 6 heures)."), autoc,
-                            couleur(p.gris)));
+    textes->addWidget(
+        texteDevisesPage(QStringLiteral("Taux automatiques"), autoc, QStringLiteral("font-weight: 600;")));
+    textes->addWidget(
+        texteDevisesPage(QStringLiteral("Mis à jour par Internet à chaque connexion (au plus toutes les 6 heures)."),
+            autoc, couleur(p.gris)));
     ls->addLayout(textes, 1);
     auto *inter = new ui::Interrupteur(autoc);
     inter->setObjectName(QStringLiteral("tauxAuto"));
@@ -176,12 +182,13 @@ ui::Carte *DevisesPage::carteTauxAuto()
         connect(b, &QPushButton::clicked, this, [this]() { majAuto(); });
         la->addWidget(b, 0, Qt::AlignLeft);
     }
-    la->addWidget(texteDevisesPage(QStringLiteral("Source : %1 (%2). Ce sont des taux internationaux indicatifs : le taux "
-                                       "pratiqué sur place peut être différent. Tu peux toujours corriger un taux à la "
-                                       "main dans la liste. Avec les taux automatiques, un taux corrigé à la main est "
-                                       "remplacé à la mise à jour suivante.")
-                            .arg(QStringLiteral("ExchangeRate-API"), devises::adresseServiceTaux()),
-                        autoc, QStringLiteral("font-size: 11pt;") + couleur(p.gris)));
+    la->addWidget(texteDevisesPage(
+        QStringLiteral("Source : %1 (%2). Ce sont des taux internationaux indicatifs : le taux "
+                       "pratiqué sur place peut être différent. Tu peux toujours corriger un taux à la "
+                       "main dans la liste. Avec les taux automatiques, un taux corrigé à la main est "
+                       "remplacé à la mise à jour suivante.")
+            .arg(QStringLiteral("ExchangeRate-API"), devises::adresseServiceTaux()),
+        autoc, QStringLiteral("font-size: 11pt;") + couleur(p.gris)));
     return autoc;
 }
 
@@ -191,10 +198,10 @@ void DevisesPage::listeTaux(const InfoDevises &t, QVBoxLayout *droite)
     const Palette &p = theme::pal;
     const QString reference = t.codes.value(0);
     droite->addWidget(texteDevisesPage(QStringLiteral("Taux de change (devise locale : ") + reference + u')', contenu(),
-                            QStringLiteral("font-weight: 600; font-size: 16px;")));
+        QStringLiteral("font-weight: 600; font-size: 16px;")));
     if (t.codes.size() <= 1) {
-        auto *vide = texteDevisesPage(QStringLiteral("Aucune autre devise. Ajoute-en une pour définir un taux."), contenu(),
-                           couleur(p.gris));
+        auto *vide = texteDevisesPage(
+            QStringLiteral("Aucune autre devise. Ajoute-en une pour définir un taux."), contenu(), couleur(p.gris));
         vide->setObjectName(QStringLiteral("aucuneDevise"));
         droite->addWidget(vide);
     }
@@ -205,7 +212,8 @@ void DevisesPage::listeTaux(const InfoDevises &t, QVBoxLayout *droite)
         auto *lib = texteDevisesPage(devises_org::ligneTaux(t, code), carte);
         lib->setObjectName(QStringLiteral("taux_") + code);
         l->addWidget(lib, 1);
-        auto *b = new ui::BoutonTexte(t.taux.contains(code) ? QStringLiteral("Modifier") : QStringLiteral("Définir"), carte);
+        auto *b =
+            new ui::BoutonTexte(t.taux.contains(code) ? QStringLiteral("Modifier") : QStringLiteral("Définir"), carte);
         b->setObjectName(QStringLiteral("definir_") + code);
         connect(b, &QPushButton::clicked, this, [this, code, reference]() { definir(code, reference); });
         l->addWidget(b);
@@ -226,9 +234,9 @@ void DevisesPage::dessiner()
     m_resultat = nullptr;
     if (!m_table) {
         auto *l = texteDevisesPage(m_echec ? QStringLiteral("Les devises ne sont pas encore sur ce téléphone.\n"
-                                                 "Ouvre cette organisation une fois avec Internet.")
-                                : QStringLiteral("Chargement…"),
-                        contenu());
+                                                            "Ouvre cette organisation une fois avec Internet.")
+                                           : QStringLiteral("Chargement…"),
+            contenu());
         l->setObjectName(QStringLiteral("etatDevises"));
         l->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(32);
@@ -262,8 +270,8 @@ void DevisesPage::actualiserResultat()
         return;
     const bool manquant = devises_org::resultatManquant(*m_table, m_de, m_vers);
     m_resultat->setText(devises_org::resultat(*m_table, devises_org::montantConverti(m_montant), m_de, m_vers));
-    m_resultat->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;") +
-                              couleur(manquant ? theme::pal.bord : theme::pal.em));
+    m_resultat->setStyleSheet(
+        QStringLiteral("font-size: 22px; font-weight: 600;") + couleur(manquant ? theme::pal.bord : theme::pal.em));
 }
 
 QCoro::Task<> DevisesPage::basculerAuto(bool actif)
@@ -272,7 +280,8 @@ QCoro::Task<> DevisesPage::basculerAuto(bool actif)
     devises::definirTauxAuto(orgId(), actif);
     m_auto = actif;
     // Redrawn from the event loop: the switch that sent this is replaced.
-    QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this]() { dessiner(); }, Qt::QueuedConnection);
     if (actif) {
         auto t = majAuto();
         co_await std::move(t);
@@ -283,7 +292,8 @@ QCoro::Task<> DevisesPage::majAuto()
 {
     QPointer<DevisesPage> garde(this);
     m_occupe = true;
-    QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this]() { dessiner(); }, Qt::QueuedConnection);
     const Json o = org();
     std::function<QCoro::Task<int>()> action = [o]() { return devises::mettreAJourTauxAuto(o, true); };
     auto maj = agirPour(std::move(action));
@@ -302,7 +312,9 @@ QCoro::Task<> DevisesPage::ajouter(InfoDevises table)
     if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")))
         co_return;
     if (!table.monde.is_array() || table.monde.empty()) {
-        appli::msg(this, QStringLiteral("La liste des devises n'est pas encore sur ce téléphone. Ouvre cet écran une fois avec Internet."));
+        appli::msg(this,
+            QStringLiteral(
+                "La liste des devises n'est pas encore sur ce téléphone. Ouvre cet écran une fois avec Internet."));
         co_return;
     }
     QPointer<DevisesPage> garde(this);
@@ -339,7 +351,7 @@ QCoro::Task<> DevisesPage::definir(QString code, QString reference)
         co_return;
     QPointer<DevisesPage> garde(this);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("1 ") + code + QStringLiteral(" = ? ") + reference, QString(),
-                                     QStringLiteral("Enregistrer"));
+        QStringLiteral("Enregistrer"));
     d->setObjectName(QStringLiteral("dialogueTaux"));
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Taux de change"));
     const int r = co_await ui::attendre(d);

@@ -24,8 +24,9 @@ EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFr
 {
     setObjectName(QStringLiteral("espaceBailleur"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QFrame#espaceBailleur { background-color: %1; border: 1px solid %2; border-radius: 16px; }")
-                      .arg(theme::couleurIvoire().name(), theme::couleurBordure().name()));
+    setStyleSheet(
+        QStringLiteral("QFrame#espaceBailleur { background-color: %1; border: 1px solid %2; border-radius: 16px; }")
+            .arg(theme::couleurIvoire().name(), theme::couleurBordure().name()));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(16, 14, 16, 14);
     l->setSpacing(10);
@@ -51,13 +52,13 @@ EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFr
         bool plein;
     };
     for (const Bouton &b : {Bouton{QStringLiteral("Tableau de bord et mon financement"), QStringLiteral("dashboard"),
-                                   QStringLiteral("TableauBordPage"), true},
-                            Bouton{QStringLiteral("Confiance du groupe"), QStringLiteral("verified"),
-                                   QStringLiteral("IndiceConfiancePage"), false},
-                            Bouton{QStringLiteral("Tous mes groupes financés"), QStringLiteral("stacked_bar_chart"),
-                                   QStringLiteral("RapportConsolidePage"), false}}) {
-        QPushButton *p = b.plein ? static_cast<QPushButton *>(new ui::BoutonPlein(b.texte, this))
-                                 : new QPushButton(b.texte, this);
+                                QStringLiteral("TableauBordPage"), true},
+             Bouton{QStringLiteral("Confiance du groupe"), QStringLiteral("verified"),
+                 QStringLiteral("IndiceConfiancePage"), false},
+             Bouton{QStringLiteral("Tous mes groupes financés"), QStringLiteral("stacked_bar_chart"),
+                 QStringLiteral("RapportConsolidePage"), false}}) {
+        QPushButton *p =
+            b.plein ? static_cast<QPushButton *>(new ui::BoutonPlein(b.texte, this)) : new QPushButton(b.texte, this);
         // The icon in the label's colour: dark on the filled button, the
         // action colour on the outlined ones.
         p->setIcon(ui::icone(b.icone, b.plein ? ui::encreSurOr() : theme::em(), 18));

@@ -91,8 +91,8 @@ protected:
         if (!m_image.isNull()) {
             p.save();
             p.setClipPath(rond);
-            const QImage im = m_image.scaled(disque.size().toSize() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding,
-                                             Qt::SmoothTransformation);
+            const QImage im = m_image.scaled(
+                disque.size().toSize() * devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
             QRectF source(0, 0, im.width(), im.height());
             const qreal c = qMin(im.width(), im.height());
             source = QRectF((im.width() - c) / 2, (im.height() - c) / 2, c, c);
@@ -110,7 +110,8 @@ protected:
         p.setPen(QPen(theme::couleurFond(), 2));
         p.setBrush(theme::dore());
         p.drawEllipse(badge);
-        p.drawPixmap(badge.adjusted(4, 4, -4, -4).toRect(), ui::imageIcone(QStringLiteral("photo_camera"), theme::texte(), 14));
+        p.drawPixmap(
+            badge.adjusted(4, 4, -4, -4).toRect(), ui::imageIcone(QStringLiteral("photo_camera"), theme::texte(), 14));
         if (hasFocus()) {
             p.setPen(QPen(theme::dore(), 2));
             p.setBrush(Qt::NoBrush);
@@ -188,7 +189,8 @@ QWidget *ligneFicheMembre(const QString &libelle, const std::optional<QString> &
     l->setFixedWidth(130);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const bool vide = !valeur || valeur->trimmed().isEmpty();
-    auto *v = etiquette(fiche_membre::texteDetail(valeur), 1.0, QFont::Normal, vide ? theme::gris() : theme::texte(), w);
+    auto *v =
+        etiquette(fiche_membre::texteDetail(valeur), 1.0, QFont::Normal, vide ? theme::gris() : theme::texte(), w);
     v->setObjectName(QStringLiteral("detail_") + libelle);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     h->addWidget(l);
@@ -214,7 +216,6 @@ QWidget *carteAlerte(QWidget *parent)
     ui::definirPropriete(c, "alerte", true);
     return c;
 }
-
 
 // The cards that need nothing of the page but its view model.
 
@@ -256,7 +257,8 @@ void carteIrregularites(const QList<Alerte> &liste, QVBoxLayout *col)
         auto *i = new QLabel(w);
         i->setPixmap(ui::imageIcone(alertes::nomIcone(a.icone), alertes::couleurNiveau(a.niveau), 18));
         h->addWidget(i, 0, Qt::AlignTop);
-        auto *t = etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::grave ? theme::bord() : theme::texte(), w);
+        auto *t =
+            etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::grave ? theme::bord() : theme::texte(), w);
         t->setObjectName(QStringLiteral("alerteMembre"));
         h->addWidget(t, 1);
         col->addWidget(w);
@@ -284,8 +286,9 @@ void cartePonctualite(const fiche_membre::Vue &vue, QVBoxLayout *col)
         tag->setObjectName(QStringLiteral("ponctualite_") + p.statut);
         tag->setProperty("alerte", p.alerte);
         tag->setFont(ui::police(12.0 / 14.0));
-        tag->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 8px; }")
-                               .arg((p.alerte ? theme::couleurFondAlerte() : theme::beige()).name(), theme::texte().name()));
+        tag->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; padding: 4px 8px; }")
+                .arg((p.alerte ? theme::couleurFondAlerte() : theme::beige()).name(), theme::texte().name()));
         h->addWidget(tag);
     }
     col->addWidget(w);
@@ -309,7 +312,7 @@ ui::Carte *carteCredit(const fiche_membre::LigneCredit &lc, QWidget *parent)
     p.setBrush(fond);
     p.drawEllipse(QRectF(0, 0, 32, 32));
     p.drawPixmap(QRect(7, 7, 18, 18),
-                 ui::imageIcone(lc.resteDu ? QStringLiteral("payments") : QStringLiteral("check"), theme::blanc(), 18));
+        ui::imageIcone(lc.resteDu ? QStringLiteral("payments") : QStringLiteral("check"), theme::blanc(), 18));
     p.end();
     badge->setPixmap(pm);
     h->addWidget(badge);
@@ -318,7 +321,10 @@ ui::Carte *carteCredit(const fiche_membre::LigneCredit &lc, QWidget *parent)
     v->addWidget(etiquette(lc.sousTitre, 0.9, QFont::Normal, lc.enRetard ? theme::bord() : theme::gris(), c));
     h->addLayout(v, 1);
     auto *reste = etiquette(lc.reste, 1.0, QFont::DemiBold,
-                            !lc.resteDu ? theme::em() : lc.enRetard ? theme::bord() : theme::texte(), c);
+        !lc.resteDu       ? theme::em()
+            : lc.enRetard ? theme::bord()
+                          : theme::texte(),
+        c);
     reste->setObjectName(QStringLiteral("resteCredit"));
     reste->setWordWrap(false);
     h->addWidget(reste);
@@ -339,7 +345,7 @@ void carteHistorique(const QList<fiche_membre::LigneHistorique> &hist, QVBoxLayo
         return;
     }
     auto *t = ui_membres::nouvelleTable(parent, QStringLiteral("historique"),
-                                        {QStringLiteral("Opération"), QStringLiteral("Date"), QStringLiteral("Montant")});
+        {QStringLiteral("Opération"), QStringLiteral("Date"), QStringLiteral("Montant")});
     t->setRowCount(int(hist.size()));
     t->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     t->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -351,7 +357,9 @@ void carteHistorique(const QList<fiche_membre::LigneHistorique> &hist, QVBoxLayo
         t->setItem(r, 1, new QTableWidgetItem(lh.date));
         auto *mt = new QTableWidgetItem(lh.montant);
         mt->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        mt->setForeground(lh.sens == Sens::Neutre ? theme::gris() : lh.sens == Sens::Sortie ? theme::bord() : theme::em());
+        mt->setForeground(lh.sens == Sens::Neutre ? theme::gris()
+                : lh.sens == Sens::Sortie         ? theme::bord()
+                                                  : theme::em());
         QFont f = mt->font();
         f.setWeight(QFont::Medium);
         mt->setFont(f);
@@ -371,8 +379,9 @@ FicheMembre::FicheMembre(Json org, QString membreId, QWidget *parent)
 {
     setObjectName(QStringLiteral("ficheMembre"));
     barre()->ajouterAction(ui::icone(QStringLiteral("description"), Qt::white), QStringLiteral("Fiche complète"),
-                           [this] { partagerFiche(); });
-    barre()->ajouterAction(ui::icone(QStringLiteral("edit"), Qt::white), QStringLiteral("Modifier"), [this] { modifier(); });
+        [this] { partagerFiche(); });
+    barre()->ajouterAction(
+        ui::icone(QStringLiteral("edit"), Qt::white), QStringLiteral("Modifier"), [this] { modifier(); });
     chargerPhoto();
 }
 
@@ -391,8 +400,8 @@ const InfoDevises *FicheMembre::tableDevises() const
 
 Json FicheMembre::mouvement(const QString &type, const QString &devise, double montant, Json details) const
 {
-    return fiche_membre::mouvement(org(), m_membreId, type, devise, montant, std::move(details), Local::utilisateurActuel(),
-                                   credits::aujourdhui());
+    return fiche_membre::mouvement(org(), m_membreId, type, devise, montant, std::move(details),
+        Local::utilisateurActuel(), credits::aujourdhui());
 }
 
 void FicheMembre::afficherEtat(const QString &texte, bool echec)
@@ -445,7 +454,8 @@ void FicheMembre::afficher(const DonneesOrg &d)
         m_objectifs = new EtatObjectifs(org(), m_membreId, this);
         m_objectifs->actualiser();
     }
-    dr->addWidget(new ObjectifsMembre(m_objectifs, objectifs::epargneParDevise(d.mouvements(), m_membreId), dr->parentWidget()));
+    dr->addWidget(
+        new ObjectifsMembre(m_objectifs, objectifs::epargneParDevise(d.mouvements(), m_membreId), dr->parentWidget()));
     corps()->addStretch(1);
 }
 
@@ -464,7 +474,8 @@ void FicheMembre::carteIdentite(QVBoxLayout *col)
     m_avatar = a;
     h->addWidget(a);
     auto *v = new QVBoxLayout;
-    auto *n = etiquette(json::valeurTexte(m_vue.membre, "nom_complet"), 18.0 / 14.0, QFont::DemiBold, theme::texte(), w);
+    auto *n =
+        etiquette(json::valeurTexte(m_vue.membre, "nom_complet"), 18.0 / 14.0, QFont::DemiBold, theme::texte(), w);
     n->setObjectName(QStringLiteral("nomMembre"));
     auto *sous = etiquette(fiche_membre::sousTitreIdentite(m_vue.membre), 1.0, QFont::Normal, theme::gris(), w);
     sous->setObjectName(QStringLiteral("numeroMembre"));
@@ -490,7 +501,8 @@ void FicheMembre::carteSituation(QVBoxLayout *col)
         if (dessin != m_dessins)
             return;
         QWidget *carte = rapports::carteSituation(
-            rapports::situationMembre(org(), donnees().vue(), tableDevises(), m_membreId, Horloge::maintenant()), place);
+            rapports::situationMembre(org(), donnees().vue(), tableDevises(), m_membreId, Horloge::maintenant()),
+            place);
         carte->setObjectName(QStringLiteral("carteSituation"));
         place->layout()->addWidget(carte);
     });
@@ -537,7 +549,8 @@ void FicheMembre::carteActions(QVBoxLayout *col)
         connect(b, &QPushButton::clicked, this, [this] { appliquerSanction(); });
         boutons << b;
     }
-    auto *f = boutonAction(QStringLiteral("Fiche complète (imprimer, PDF, SMS, e-mail)"), QStringLiteral("description"), w);
+    auto *f =
+        boutonAction(QStringLiteral("Fiche complète (imprimer, PDF, SMS, e-mail)"), QStringLiteral("description"), w);
     connect(f, &QPushButton::clicked, this, [this] { partagerFiche(); });
     boutons << f;
     if (confiance::peutVoirConfiance(org(), true)) {
@@ -630,8 +643,8 @@ QCoro::Task<> FicheMembre::modifier()
     if (!nav)
         co_return;
     QPointer<FicheMembre> garde(this);
-    auto *form = new MembreForm(orgId(), json::entier(m_vue.membre, "numero"), m_vue.membre,
-                                membreform::requisDe(donnees().cfg()));
+    auto *form = new MembreForm(
+        orgId(), json::entier(m_vue.membre, "numero"), m_vue.membre, membreform::requisDe(donnees().cfg()));
     auto t = nav->pousser(form);
     const QVariant r = co_await std::move(t);
     if (garde && r.toBool())
@@ -669,7 +682,8 @@ struct ChoixSanction
 ChoixSanction dialogueSanction(QWidget *parent, const QList<Sanction> &liste)
 {
     ChoixSanction c;
-    c.dialogue = new ui::DialogueSaisie(parent, QStringLiteral("Appliquer une sanction"), QString(), QStringLiteral("Valider"));
+    c.dialogue =
+        new ui::DialogueSaisie(parent, QStringLiteral("Appliquer une sanction"), QString(), QStringLiteral("Valider"));
     c.dialogue->setObjectName(QStringLiteral("dialogueSanction"));
     c.dialogue->setMinimumWidth(420);
     auto *zone = new QScrollArea(c.dialogue);
@@ -768,8 +782,8 @@ QCoro::Task<> FicheMembre::appliquerSanction()
         co_return;
     const Json avant = m_vue.amendes;
     const Json membre = m_vue.membre;
-    const Json l = mouvement(maintenant ? QStringLiteral("sanction") : QStringLiteral("amende_due"), s.devise, s.montant,
-                             s.details());
+    const Json l = mouvement(
+        maintenant ? QStringLiteral("sanction") : QStringLiteral("amende_due"), s.devise, s.montant, s.details());
     const fiche_membre::Decimales dec = fiche_membre::decimalesDe(tableDevises());
     Json lignes = Json::array();
     lignes.push_back(l);
@@ -797,9 +811,8 @@ QCoro::Task<> FicheMembre::reglerAmendes(Json amendes)
     const fiche_membre::Decimales dec = fiche_membre::decimalesDe(tableDevises());
     QPointer<FicheMembre> garde(this);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Régler les amendes"),
-                                     QStringLiteral("Le membre paie maintenant : ") + credits::montantsTexte(amendes, dec)
-                                         + QStringLiteral("."),
-                                     QStringLiteral("Encaisser"));
+        QStringLiteral("Le membre paie maintenant : ") + credits::montantsTexte(amendes, dec) + QStringLiteral("."),
+        QStringLiteral("Encaisser"));
     d->setObjectName(QStringLiteral("dialogueReglement"));
     auto attente = dialogue(d);
     const int r = co_await std::move(attente);
@@ -808,8 +821,8 @@ QCoro::Task<> FicheMembre::reglerAmendes(Json amendes)
     d->deleteLater();
     if (r != QDialog::Accepted || !isVisible())
         co_return;
-    const Json lignes = fiche_membre::lignesReglement(org(), m_membreId, amendes, Local::utilisateurActuel(),
-                                                      credits::aujourdhui());
+    const Json lignes =
+        fiche_membre::lignesReglement(org(), m_membreId, amendes, Local::utilisateurActuel(), credits::aujourdhui());
     if (lignes.empty())
         co_return;
     const Json membre = m_vue.membre;
@@ -828,9 +841,9 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
     const fiche_membre::Decimales dec = fiche_membre::decimalesDe(tableDevises());
     QPointer<FicheMembre> garde(this);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Annuler les amendes"),
-                                     QStringLiteral("Montant annulé : ") + credits::montantsTexte(amendes, dec)
-                                         + QStringLiteral(".\nCette décision du groupe reste visible dans l'historique."),
-                                     QStringLiteral("Annuler les amendes"), QStringLiteral("Retour"));
+        QStringLiteral("Montant annulé : ") + credits::montantsTexte(amendes, dec)
+            + QStringLiteral(".\nCette décision du groupe reste visible dans l'historique."),
+        QStringLiteral("Annuler les amendes"), QStringLiteral("Retour"));
     d->setObjectName(QStringLiteral("dialogueAnnulation"));
     d->definirDanger(true);
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (décision du groupe)"));
@@ -847,8 +860,8 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
         appli::msg(this, QStringLiteral("Le motif est obligatoire."));
         co_return;
     }
-    const Json lignes = fiche_membre::lignesAnnulation(org(), m_membreId, amendes, *raison, Local::utilisateurActuel(),
-                                                       credits::aujourdhui());
+    const Json lignes = fiche_membre::lignesAnnulation(
+        org(), m_membreId, amendes, *raison, Local::utilisateurActuel(), credits::aujourdhui());
     if (lignes.empty())
         co_return;
     auto file = mettreEnFile(lignes);
@@ -864,13 +877,14 @@ ui::FeuilleBas *feuillePhoto(QWidget *parent, bool avecPhoto)
     auto *f = new ui::FeuilleBas(parent);
     f->setObjectName(QStringLiteral("feuillePhoto"));
     auto *changer = new QPushButton(ui::icone(QStringLiteral("add_a_photo"), theme::em(), 22),
-                                    avecPhoto ? QStringLiteral("Changer la photo") : QStringLiteral("Ajouter une photo"), f);
+        avecPhoto ? QStringLiteral("Changer la photo") : QStringLiteral("Ajouter une photo"), f);
     changer->setObjectName(QStringLiteral("photoChanger"));
     ui::definirPropriete(changer, "classe", QStringLiteral("texte"));
     QObject::connect(changer, &QPushButton::clicked, f, [f] { f->done(1); });
     f->contenu()->addWidget(changer);
     if (avecPhoto) {
-        auto *retirer = new QPushButton(ui::icone(QStringLiteral("delete"), theme::bord(), 22), QStringLiteral("Retirer la photo"), f);
+        auto *retirer = new QPushButton(
+            ui::icone(QStringLiteral("delete"), theme::bord(), 22), QStringLiteral("Retirer la photo"), f);
         retirer->setObjectName(QStringLiteral("photoRetirer"));
         ui::definirPropriete(retirer, "classe", QStringLiteral("texte"));
         ui::definirPropriete(retirer, "danger", true);

@@ -14,9 +14,9 @@ QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &dev
     QList<Alerte> r;
     const InfoDevises *table = devises ? &*devises : nullptr;
     for (const ::Alerte &a : ::alertes::alertesDe(d, table)) {
-        const QString niveau = a.niveau == Niveau::grave       ? QStringLiteral("grave")
-                               : a.niveau == Niveau::attention ? QStringLiteral("attention")
-                                                               : QStringLiteral("info");
+        const QString niveau = a.niveau == Niveau::grave ? QStringLiteral("grave")
+            : a.niveau == Niveau::attention              ? QStringLiteral("attention")
+                                                         : QStringLiteral("info");
         r.append(Alerte{niveau, a.message});
     }
     // Grave first, each level in the engine's order.
@@ -43,8 +43,8 @@ Json argentBailleurs(Lignes mouvements)
     Json r = Json::object();
     if (!mouvements.is_array())
         return r;
-    static const QSet<QString> typesBailleur = {QStringLiteral("subvention_recue"), QStringLiteral("pret_recu"),
-                                                QStringLiteral("remboursement_bailleur")};
+    static const QSet<QString> typesBailleur = {
+        QStringLiteral("subvention_recue"), QStringLiteral("pret_recu"), QStringLiteral("remboursement_bailleur")};
     QSet<QString> fonds;
     for (const Valeur m : mouvements)
         if (typesBailleur.contains(json::texte(m, "type")) && !json::estNul(m, "fonds_id"))
@@ -57,12 +57,13 @@ Json argentBailleurs(Lignes mouvements)
         if (!(sansFonds ? typesBailleur.contains(type) : fonds.contains(json::texte(m, "fonds_id"))))
             continue;
         const std::string code = u8(json::texte(m, "devise_code"));
-        Json b = r.contains(code) ? r[code] : Json{{"recu", 0.0}, {"utilise", 0.0}, {"revenu", 0.0}, {"rembourse", 0.0}};
+        Json b =
+            r.contains(code) ? r[code] : Json{{"recu", 0.0}, {"utilise", 0.0}, {"revenu", 0.0}, {"rembourse", 0.0}};
         const double montant = json::nombre(m, "montant");
         const char *cle = type == u"subvention_recue" || type == u"pret_recu" ? "recu"
-            : type == u"remboursement_bailleur"                              ? "rembourse"
-            : credits::estSortie(type)                                       ? "utilise"
-                                                                             : "revenu";
+            : type == u"remboursement_bailleur"                               ? "rembourse"
+            : credits::estSortie(type)                                        ? "utilise"
+                                                                              : "revenu";
         b[cle] = ajouter(b, cle, montant);
         r[code] = b;
     }

@@ -46,8 +46,8 @@ QPixmap dessinerAvatar(const Json &org, double rayon)
     if (!logo.isNull()) {
         g.fillPath(cercle, theme::beige());
         g.setClipPath(cercle);
-        const QImage ajuste = logo.scaled(QSize(d, d) * p.devicePixelRatio(), Qt::KeepAspectRatioByExpanding,
-                                          Qt::SmoothTransformation);
+        const QImage ajuste =
+            logo.scaled(QSize(d, d) * p.devicePixelRatio(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         const QSizeF logique = QSizeF(ajuste.size()) / p.devicePixelRatio();
         g.drawImage(QRectF(QPointF((d - logique.width()) / 2.0, (d - logique.height()) / 2.0), logique), ajuste);
         return p;
@@ -127,10 +127,11 @@ QPixmap vignetteLogo(const std::optional<QString> &logo)
     g.setClipPath(cadre);
     const QImage image = logo ? organisations::imageAffichee(Json(u8(*logo))) : QImage();
     if (!image.isNull()) {
-        const QImage ajuste = image.scaled(QSize(kCote, kCote) * p.devicePixelRatio(), Qt::KeepAspectRatio,
-                                           Qt::SmoothTransformation);
+        const QImage ajuste =
+            image.scaled(QSize(kCote, kCote) * p.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const QSizeF logique = QSizeF(ajuste.size()) / p.devicePixelRatio();
-        g.drawImage(QRectF(QPointF((kCote - logique.width()) / 2.0, (kCote - logique.height()) / 2.0), logique), ajuste);
+        g.drawImage(
+            QRectF(QPointF((kCote - logique.width()) / 2.0, (kCote - logique.height()) / 2.0), logique), ajuste);
     } else {
         const QPixmap icone = ui::imageIcone(QStringLiteral("image"), theme::gris(), 28);
         g.drawPixmap(QRectF((kCote - 28) / 2.0, (kCote - 28) / 2.0, 28, 28), icone, icone.rect());

@@ -38,7 +38,10 @@ QCoro::Task<Json> lireAttente(QString org)
     return serveur_org::demandesEnAttente(std::move(org), adhesion::kCompteCarte);
 }
 
-QCoro::Task<> actualiserOrg(QString org) { return Local::actualiser(std::move(org)); }
+QCoro::Task<> actualiserOrg(QString org)
+{
+    return Local::actualiser(std::move(org));
+}
 
 Json parametresTraitement(const Json &demande, bool accepter)
 {
@@ -55,7 +58,8 @@ void apres(QObject *contexte, std::function<void()> f)
     QMetaObject::invokeMethod(contexte, std::move(f), Qt::QueuedConnection);
 }
 
-QLabel *texteLienAdhesionPage(const QString &t, QWidget *parent, double taille = 1.0, QFont::Weight graisse = QFont::Normal)
+QLabel *texteLienAdhesionPage(
+    const QString &t, QWidget *parent, double taille = 1.0, QFont::Weight graisse = QFont::Normal)
 {
     auto *l = new QLabel(t, parent);
     // Names and messages of join requests are typed by anyone on the
@@ -97,7 +101,10 @@ LienAdhesionPage::LienAdhesionPage(Json org, QWidget *parent)
     charger();
 }
 
-QString LienAdhesionPage::orgId() const { return json::valeurTexte(m_org, "id"); }
+QString LienAdhesionPage::orgId() const
+{
+    return json::valeurTexte(m_org, "id");
+}
 
 QCoro::Task<> LienAdhesionPage::charger(QString action)
 {
@@ -168,7 +175,8 @@ void LienAdhesionPage::construire()
         corps()->addWidget(c);
     }
     if (m_lien) {
-        auto *rangee = new QBoxLayout(width() >= kLargeurDeuxColonnes ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        auto *rangee =
+            new QBoxLayout(width() >= kLargeurDeuxColonnes ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         rangee->setSpacing(16);
         m_colonnes = rangee;
         auto *lien = carteLien(contenu());
@@ -200,8 +208,9 @@ QWidget *LienAdhesionPage::carteLien(QWidget *parent)
     auto *l = new QVBoxLayout(carte);
     l->setContentsMargins(16, 16, 16, 16);
     l->setSpacing(10);
-    auto *etat = texteLienAdhesionPage(actif ? QStringLiteral("Lien actif") : QStringLiteral("Lien coupé : personne ne peut demander"), carte,
-                       1.0, QFont::Bold);
+    auto *etat = texteLienAdhesionPage(
+        actif ? QStringLiteral("Lien actif") : QStringLiteral("Lien coupé : personne ne peut demander"), carte, 1.0,
+        QFont::Bold);
     etat->setObjectName(QStringLiteral("etatLien"));
     ui::teinter(etat, actif ? theme::em() : theme::bord());
     l->addWidget(etat);
@@ -270,15 +279,18 @@ void LienAdhesionPage::messageAccueil(QVBoxLayout *l, QWidget *carte)
     champ->setObjectName(QStringLiteral("messageAccueil"));
     champ->setMaxLength(kMessageMax);
     champ->setText(m_message.left(kMessageMax));
-    QAction *enregistrer = champ->addAction(ui::icone(QStringLiteral("save"), theme::em(), 20), QLineEdit::TrailingPosition);
+    QAction *enregistrer =
+        champ->addAction(ui::icone(QStringLiteral("save"), theme::em(), 20), QLineEdit::TrailingPosition);
     enregistrer->setObjectName(QStringLiteral("enregistrerMessage"));
     enregistrer->setToolTip(QStringLiteral("Enregistrer"));
     enregistrer->setProperty("bloqueOccupe", true);
     auto *aide = new QHBoxLayout;
-    auto *note = texteLienAdhesionPage(QStringLiteral("Visible sur la page de demande (jour de réunion, conditions…)"), carte, 0.86);
+    auto *note = texteLienAdhesionPage(
+        QStringLiteral("Visible sur la page de demande (jour de réunion, conditions…)"), carte, 0.86);
     ui::teinter(note, theme::gris());
     aide->addWidget(note, 1);
-    auto *compteur = texteLienAdhesionPage(QStringLiteral("%1/%2").arg(champ->text().size()).arg(kMessageMax), carte, 0.86);
+    auto *compteur =
+        texteLienAdhesionPage(QStringLiteral("%1/%2").arg(champ->text().size()).arg(kMessageMax), carte, 0.86);
     compteur->setObjectName(QStringLiteral("compteurMessage"));
     compteur->setWordWrap(false);
     ui::teinter(compteur, theme::gris());
@@ -309,7 +321,7 @@ QWidget *ligneDemandeTraitee(const Json &demande, QWidget *colonne)
     const bool acceptee = adhesion::estAcceptee(demande);
     auto *icone = new QLabel(ligne);
     icone->setPixmap(ui::imageIcone(acceptee ? QStringLiteral("check_circle") : QStringLiteral("cancel"),
-                                    acceptee ? theme::em() : theme::gris(), 20));
+        acceptee ? theme::em() : theme::gris(), 20));
     rl->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(0);
@@ -352,8 +364,10 @@ ui::Carte *LienAdhesionPage::carteDemande(const Json &demande, QWidget *colonne)
     accepter->setObjectName(QStringLiteral("accepter"));
     for (QPushButton *b : {static_cast<QPushButton *>(refuser), static_cast<QPushButton *>(accepter)})
         b->setProperty("bloqueOccupe", true);
-    connect(refuser, &QPushButton::clicked, this, [this, demande] { apres(this, [this, demande] { traiter(demande, false); }); });
-    connect(accepter, &QPushButton::clicked, this, [this, demande] { apres(this, [this, demande] { traiter(demande, true); }); });
+    connect(refuser, &QPushButton::clicked, this,
+        [this, demande] { apres(this, [this, demande] { traiter(demande, false); }); });
+    connect(accepter, &QPushButton::clicked, this,
+        [this, demande] { apres(this, [this, demande] { traiter(demande, true); }); });
     cl->addWidget(refuser, 0, Qt::AlignBottom);
     cl->addWidget(accepter, 0, Qt::AlignBottom);
     return carte;
@@ -388,9 +402,10 @@ QWidget *LienAdhesionPage::colonneDemandes(QWidget *parent)
             l->addWidget(ligneDemandeTraitee(demande, colonne));
     }
     l->addSpacing(8);
-    auto *note = texteLienAdhesionPage(QStringLiteral("Ne mets jamais de paiement dans ce lien. Le serveur limite les demandes répétées et ne "
-                                      "montre au public que le nom et le type du groupe."),
-                       colonne, 0.79);
+    auto *note = texteLienAdhesionPage(
+        QStringLiteral("Ne mets jamais de paiement dans ce lien. Le serveur limite les demandes répétées et ne "
+                       "montre au public que le nom et le type du groupe."),
+        colonne, 0.79);
     ui::teinter(note, theme::gris());
     l->addWidget(note);
     return colonne;
@@ -452,8 +467,8 @@ QCoro::Task<> LienAdhesionPage::renouveler()
         co_return;
     QPointer<LienAdhesionPage> garde(this);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Nouveau lien ?"),
-                                     QStringLiteral("L'ancien lien ne marchera plus (utile s'il a circulé trop largement)."),
-                                     QStringLiteral("Nouveau lien"));
+        QStringLiteral("L'ancien lien ne marchera plus (utile s'il a circulé trop largement)."),
+        QStringLiteral("Nouveau lien"));
     d->setObjectName(QStringLiteral("nouveauLien"));
     auto attente = ui::attendre(d);
     const int r = co_await std::move(attente);
@@ -471,7 +486,8 @@ QCoro::Task<> LienAdhesionPage::renouveler()
 DemandesAdhesionCarte::DemandesAdhesionCarte(Json org, QWidget *parent) : ui::Carte(parent), m_org(std::move(org))
 {
     setObjectName(QStringLiteral("demandesAdhesionCarte"));
-    setStyleSheet(QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAttention().name()));
+    setStyleSheet(
+        QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAttention().name()));
     definirCliquable(true);
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(16, 12, 12, 12);

@@ -128,16 +128,17 @@ void MembreForm::coordonnees(ui::Flux *grille, QWidget *carte)
     m_domicile = champ(d, QStringLiteral("Domicile") + etoile(d), m_depart.domicile);
     m_piece = champ(pi, QStringLiteral("N° de pièce d'identité") + etoile(pi), m_depart.pieceIdentite);
     m_profession = champ(pr, QStringLiteral("Profession") + etoile(pr), m_depart.profession);
-    m_contact = champ(pc, QStringLiteral("Personne à contacter (nom et téléphone)") + etoile(pc), m_depart.personneContact);
+    m_contact =
+        champ(pc, QStringLiteral("Personne à contacter (nom et téléphone)") + etoile(pc), m_depart.personneContact);
     for (QLineEdit *c : {m_tel, m_email, m_domicile, m_piece, m_profession, m_contact})
         grille->addWidget(blocMembreForm(c, c->placeholderText(), carte));
 }
 
 void MembreForm::boutonEnregistrer()
 {
-    m_bouton = new ui::BoutonPlein(m_ligne.is_object() ? QStringLiteral("Enregistrer les modifications")
-                                                       : QStringLiteral("Enregistrer le membre"),
-                                   contenu());
+    m_bouton = new ui::BoutonPlein(
+        m_ligne.is_object() ? QStringLiteral("Enregistrer les modifications") : QStringLiteral("Enregistrer le membre"),
+        contenu());
     m_bouton->setObjectName(QStringLiteral("enregistrer"));
     m_bouton->setDefault(true);
     connect(m_bouton, &QPushButton::clicked, this, [this] { enregistrer(); });
@@ -148,7 +149,7 @@ void MembreForm::boutonEnregistrer()
 void MembreForm::ordreTabulation()
 {
     QWidget *ordre[] = {m_nom, m_sexe->buttons().value(0), m_sexe->buttons().value(1), m_date, m_tel, m_email,
-                        m_domicile, m_piece, m_profession, m_contact, m_bouton};
+        m_domicile, m_piece, m_profession, m_contact, m_bouton};
     for (size_t i = 0; i + 1 < std::size(ordre); ++i)
         setTabOrder(ordre[i], ordre[i + 1]);
 }

@@ -67,19 +67,18 @@ class Cellule : public QTableWidgetItem
 public:
     Cellule(std::shared_ptr<const LignesMembres> contenu, int ligne, ColonneMembresPage colonne)
         : QTableWidgetItem(UserType), m_contenu(std::move(contenu)), m_ligne(ligne), m_colonne(colonne)
-    {
-    }
+    {}
 
     QVariant data(int role) const override
     {
         const liste_membres::Ligne &l = m_contenu->lignes[m_ligne];
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::EditRole:
-            return texte(l);
+        case Qt::EditRole: return texte(l);
         case Qt::TextAlignmentRole:
-            return int(m_colonne == ColNumero || m_colonne == ColParts || m_colonne == ColEpargne ? Qt::AlignRight | Qt::AlignVCenter
-                                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
+            return int(m_colonne == ColNumero || m_colonne == ColParts || m_colonne == ColEpargne
+                    ? Qt::AlignRight | Qt::AlignVCenter
+                    : Qt::AlignLeft | Qt::AlignVCenter);
         case Qt::DecorationRole:
             if (m_colonne == ColNom && l.pastille == liste_membres::Pastille::Grave)
                 return m_contenu->grave;
@@ -104,8 +103,7 @@ public:
             if (m_colonne == ColNumero)
                 return l.id;
             break;
-        default:
-            break;
+        default: break;
         }
         return QTableWidgetItem::data(role);
     }
@@ -204,9 +202,10 @@ void MembresPage::afficher(const DonneesOrg &d)
             m_champ->setFocus();
     }
     if (actifs == 0) {
-        auto *vide = new QLabel(QStringLiteral("Aucun membre. Touche « Ajouter » : un à un, depuis tes contacts, un fichier "
-                                               "Gmail ou un lien d'adhésion."),
-                                contenu());
+        auto *vide =
+            new QLabel(QStringLiteral("Aucun membre. Touche « Ajouter » : un à un, depuis tes contacts, un fichier "
+                                      "Gmail ou un lien d'adhésion."),
+                contenu());
         vide->setObjectName(QStringLiteral("aucunMembre"));
         vide->setWordWrap(true);
         vide->setAlignment(Qt::AlignCenter);
@@ -215,8 +214,8 @@ void MembresPage::afficher(const DonneesOrg &d)
         corps()->addStretch(1);
     } else {
         m_table = ui_membres::nouvelleTable(contenu(), QStringLiteral("tableMembres"),
-                                            {QStringLiteral("N°"), QStringLiteral("Noms complets"), QStringLiteral("Téléphone"),
-                                             QStringLiteral("Parts"), QStringLiteral("Épargne"), QStringLiteral("État")});
+            {QStringLiteral("N°"), QStringLiteral("Noms complets"), QStringLiteral("Téléphone"),
+                QStringLiteral("Parts"), QStringLiteral("Épargne"), QStringLiteral("État")});
         auto *entete = m_table->horizontalHeader();
         entete->setSectionResizeMode(QHeaderView::Interactive);
         entete->resizeSection(ColNumero, 64);

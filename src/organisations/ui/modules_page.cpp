@@ -41,8 +41,7 @@ QString messageEchec(const std::exception_ptr &e)
         std::rethrow_exception(e);
     } catch (const ErreurBackend &b) {
         return b.message();
-    } catch (...) {
-    }
+    } catch (...) {}
     return horsligne::lisible(e);
 }
 
@@ -102,23 +101,26 @@ void ModulesPage::dessiner()
         return;
     }
     corps()->addWidget(etiquette(QStringLiteral("Modules"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
-    corps()->addWidget(etiquette(QStringLiteral("Active seulement ce dont l'organisation a besoin."), 0.92, QFont::Normal,
-                                 theme::gris(), contenu()));
+    corps()->addWidget(etiquette(QStringLiteral("Active seulement ce dont l'organisation a besoin."), 0.92,
+        QFont::Normal, theme::gris(), contenu()));
     dessinerModules(type());
-    corps()->addWidget(etiquette(QStringLiteral("Un module coupé disparaît de l'accueil du groupe ; ses opérations passées "
-                                                "restent dans l'historique."),
-                                 0.8, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Un module coupé disparaît de l'accueil du groupe ; ses opérations passées "
+                                 "restent dans l'historique."),
+            0.8, QFont::Normal, theme::gris(), contenu()));
     auto *trait = new QFrame(contenu());
     trait->setFrameShape(QFrame::HLine);
     corps()->addWidget(trait);
 
-    corps()->addWidget(etiquette(QStringLiteral("Fiche de conformité"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Fiche de conformité"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
     {
         auto *r = new QHBoxLayout();
         auto *textes = new QVBoxLayout();
-        textes->addWidget(etiquette(QStringLiteral("Organisation réglementée"), 1.0, QFont::Medium, theme::texte(), contenu()));
+        textes->addWidget(
+            etiquette(QStringLiteral("Organisation réglementée"), 1.0, QFont::Medium, theme::texte(), contenu()));
         textes->addWidget(etiquette(QStringLiteral("Agrément ou autorisation exigé pour l'épargne ou le crédit."), 0.9,
-                                    QFont::Normal, theme::gris(), contenu()));
+            QFont::Normal, theme::gris(), contenu()));
         r->addLayout(textes, 1);
         auto *inter = new ui::Interrupteur(contenu());
         inter->setObjectName(QStringLiteral("reglemente"));
@@ -149,8 +151,9 @@ void ModulesPage::dessiner()
     }
     if (m_fiche.nouvellesColonnes)
         dessinerStatutActivite();
-    m_noteVerification = etiquette(QStringLiteral("Tant que la fiche n'est pas vérifiée, les modules réglementés ne peuvent pas être activés."),
-                                   0.92, QFont::Normal, theme::bord(), contenu());
+    m_noteVerification = etiquette(
+        QStringLiteral("Tant que la fiche n'est pas vérifiée, les modules réglementés ne peuvent pas être activés."),
+        0.92, QFont::Normal, theme::bord(), contenu());
     m_noteVerification->setObjectName(QStringLiteral("noteVerification"));
     corps()->addWidget(m_noteVerification);
     auto *enregistrer = new ui::BoutonPlein(QStringLiteral("Enregistrer la fiche"), contenu());
@@ -173,8 +176,8 @@ void ModulesPage::dessinerModules(const QString &typeOrg)
         l->setContentsMargins(16, 10, 12, 10);
         auto *textes = new QVBoxLayout();
         textes->addWidget(etiquette(json::texte(m, "nom"), 1.0, QFont::Medium, theme::texte(), carte));
-        auto *sous = etiquette(modules_org::sousTitre(m, typeOrg, m_actifs, m_fiche.reglemente, m_fiche.verifiee()), 0.9,
-                               QFont::Normal, theme::gris(), carte);
+        auto *sous = etiquette(modules_org::sousTitre(m, typeOrg, m_actifs, m_fiche.reglemente, m_fiche.verifiee()),
+            0.9, QFont::Normal, theme::gris(), carte);
         sous->setObjectName(QStringLiteral("sousTitre_") + code);
         m_sousTitres.insert(code, sous);
         textes->addWidget(sous);
@@ -227,7 +230,8 @@ void ModulesPage::champFiche(const QString &libelle, QString *valeur, const char
 // The regulatory status of the activity and the functions it switches off.
 void ModulesPage::dessinerStatutActivite()
 {
-    corps()->addWidget(etiquette(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), contenu()));
+    corps()->addWidget(etiquette(
+        QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), contenu()));
     auto *rangee = new ui::Flux(nullptr, 6);
     auto *groupe = new QButtonGroup(contenu());
     groupe->setExclusive(true);
@@ -240,14 +244,15 @@ void ModulesPage::dessinerStatutActivite()
         const QString c = code;
         connect(p, &QPushButton::clicked, this, [this, c]() {
             m_fiche.statutActivite = c;
-            QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this]() { dessiner(); }, Qt::QueuedConnection);
         });
         rangee->addWidget(p);
     }
     corps()->addLayout(rangee);
     champFiche(QStringLiteral("Pays et juridiction (province, ville…)"), &m_fiche.juridiction, "juridiction", 1);
     corps()->addWidget(etiquette(QStringLiteral("Fonctions désactivées (interdites ou non autorisées ici)"), 1.0,
-                                 QFont::DemiBold, theme::texte(), contenu()));
+        QFont::DemiBold, theme::texte(), contenu()));
     auto *puces = new ui::Flux(nullptr, 6);
     for (const Json &m : m_modules) {
         if (!modules_org::puceFonction(m))
@@ -266,12 +271,13 @@ void ModulesPage::dessinerStatutActivite()
     }
     corps()->addLayout(puces);
     champFiche(QStringLiteral("Note réglementaire (source, référence du texte)"), &m_fiche.noteReglementaire,
-          "note_reglementaire", 2);
+        "note_reglementaire", 2);
     const bool refusee = m_fiche.statutActivite == u"refusee";
-    auto *n = etiquette(refusee ? QStringLiteral("Activité non autorisée : le serveur refuse les nouveaux crédits de cette organisation.")
-                                : QStringLiteral("Nuvra ne délivre aucun agrément : ces informations sont déclarées et vérifiées "
-                                                 "par une personne compétente."),
-                        0.8, QFont::Normal, refusee ? theme::bord() : theme::gris(), contenu());
+    auto *n = etiquette(refusee
+            ? QStringLiteral("Activité non autorisée : le serveur refuse les nouveaux crédits de cette organisation.")
+            : QStringLiteral("Nuvra ne délivre aucun agrément : ces informations sont déclarées et vérifiées "
+                             "par une personne compétente."),
+        0.8, QFont::Normal, refusee ? theme::bord() : theme::gris(), contenu());
     n->setObjectName(QStringLiteral("noteStatut"));
     corps()->addWidget(n);
 }
@@ -288,8 +294,8 @@ void ModulesPage::majVerification()
         m_noteVerification->setVisible(m_fiche.reglemente && !verifiee);
     if (m_date)
         m_date->setText(QStringLiteral("Date de vérification : ")
-                        + (m_fiche.dateVerification ? credits::dateFr(credits::jour(*m_fiche.dateVerification))
-                                                    : QStringLiteral("non vérifiée")));
+            + (m_fiche.dateVerification ? credits::dateFr(credits::jour(*m_fiche.dateVerification))
+                                        : QStringLiteral("non vérifiée")));
 }
 
 QCoro::Task<bool> ModulesPage::basculer(Json module, bool actif)
@@ -343,7 +349,8 @@ QCoro::Task<bool> ModulesPage::enregistrerFiche()
 QCoro::Task<> ModulesPage::choisirDate()
 {
     QPointer<ModulesPage> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Date de vérification"), QString(), QStringLiteral("Choisir"));
+    auto *d =
+        new ui::DialogueSaisie(this, QStringLiteral("Date de vérification"), QString(), QStringLiteral("Choisir"));
     d->setObjectName(QStringLiteral("dialogueDate"));
     auto *cal = new QCalendarWidget(d);
     cal->setObjectName(QStringLiteral("calendrier"));

@@ -93,8 +93,9 @@ public:
             QFont f = m_badge->font();
             f.setPointSizeF(8);
             m_badge->setFont(f);
-            m_badge->setStyleSheet(QStringLiteral("background-color: %1; color: %2; border-radius: 10px; padding: 0 5px;")
-                                       .arg(theme::bord().name(), theme::blanc().name()));
+            m_badge->setStyleSheet(
+                QStringLiteral("background-color: %1; color: %2; border-radius: 10px; padding: 0 5px;")
+                    .arg(theme::bord().name(), theme::blanc().name()));
             m_badge->adjustSize();
         }
     }
@@ -155,7 +156,8 @@ void OrgPage::construire(const DonneesOrg *d, const QString &, bool echec)
             m_contexte.modules << json::enTexte(m);
         m_contexte.graves = m_contexte.attentions = 0;
         if (equipe::voit(org(), QStringLiteral("alertes"))) {
-            const std::optional<InfoDevises> table = devisesChargees() ? std::optional<InfoDevises>(devises()) : std::nullopt;
+            const std::optional<InfoDevises> table =
+                devisesChargees() ? std::optional<InfoDevises>(devises()) : std::nullopt;
             for (const hub_donnees::Alerte &a : hub_donnees::alertes(*d, table)) {
                 if (a.niveau == u"grave") {
                     ++m_contexte.graves;
@@ -210,8 +212,9 @@ QString OrgPage::titreOnglet() const
 void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec, const QList<QString> &)
 {
     if (echec && !d) {
-        auto *l = new QLabel(QStringLiteral("Données indisponibles hors ligne. Ouvre cette organisation une fois avec Internet."),
-                             contenu());
+        auto *l = new QLabel(
+            QStringLiteral("Données indisponibles hors ligne. Ouvre cette organisation une fois avec Internet."),
+            contenu());
         l->setObjectName(QStringLiteral("etatPage"));
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignCenter);
@@ -231,7 +234,7 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         auto *l = new QHBoxLayout(c);
         l->setContentsMargins(16, 12, 16, 12);
         l->addWidget(glypheOrgpage(irr.grave ? QStringLiteral("error") : QStringLiteral("warning"),
-                            irr.grave ? theme::bord() : theme::couleurAttention(), 26, c));
+            irr.grave ? theme::bord() : theme::couleurAttention(), 26, c));
         auto *textes = new QVBoxLayout();
         auto *titre = etiquette(irr.titre, 1.05, QFont::DemiBold, theme::texte(), c);
         titre->setObjectName(QStringLiteral("titreIrregularites"));
@@ -241,9 +244,8 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         textes->addWidget(sous);
         l->addLayout(textes, 1);
         l->addWidget(glypheOrgpage(QStringLiteral("chevron_right"), theme::gris(), 24, c));
-        connect(c, &ui::Carte::touchee, this, [this]() {
-            ouvrir(registre::creer(QStringLiteral("AlertesPage"), org(), QStringLiteral("Alertes")));
-        });
+        connect(c, &ui::Carte::touchee, this,
+            [this]() { ouvrir(registre::creer(QStringLiteral("AlertesPage"), org(), QStringLiteral("Alertes"))); });
         corps()->addWidget(c);
     }
     // Requests waiting for this person's approval: hidden while there are none.
@@ -275,9 +277,10 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
     auto *rubriques = etiquette(QStringLiteral("Rubriques"), 1.15, QFont::DemiBold, theme::texte(), contenu());
     corps()->addWidget(rubriques);
     corps()->addWidget(new ui::Apparition(grille(moyeu::tuiles(m_contexte)), 1, contenu()));
-    auto *note = etiquette(QStringLiteral("Les rubriques avec un cadenas demandent le code de protection (Paramètres › Sécurité). "
-                                      "Tableau de bord, bailleurs, devises, journal et modules sont dans « Plus »."),
-                       0.8, QFont::Normal, theme::gris(), contenu());
+    auto *note = etiquette(
+        QStringLiteral("Les rubriques avec un cadenas demandent le code de protection (Paramètres › Sécurité). "
+                       "Tableau de bord, bailleurs, devises, journal et modules sont dans « Plus »."),
+        0.8, QFont::Normal, theme::gris(), contenu());
     note->setObjectName(QStringLiteral("noteCadenas"));
     corps()->addWidget(note);
 }
@@ -300,8 +303,8 @@ QWidget *OrgPage::entete(const DonneesOrg *d)
     auto *type = etiquette(moyeu::ligneType(org()), 0.92, QFont::Normal, theme::blanc(), c);
     type->setObjectName(QStringLiteral("ligneType"));
     lignes->addWidget(type);
-    const QString membres = moyeu::ligneMembres(org(), d ? moyeu::membresActifs(d->membres()) : 0,
-                                                d ? d->cfg() : Json::object());
+    const QString membres =
+        moyeu::ligneMembres(org(), d ? moyeu::membresActifs(d->membres()) : 0, d ? d->cfg() : Json::object());
     if (!membres.isEmpty()) {
         auto *m = etiquette(membres, 0.92, QFont::Normal, theme::blanc(), c);
         m->setObjectName(QStringLiteral("ligneMembres"));
@@ -485,7 +488,8 @@ void OrgPage::montrerNotice(const QString &t)
     n->setObjectName(QStringLiteral("noticeGrave"));
     n->setProperty("texte", t);
     n->setAttribute(Qt::WA_StyledBackground, true);
-    n->setStyleSheet(QStringLiteral("QFrame#noticeGrave { background-color: %1; border-radius: 10px; }").arg(theme::bord().name()));
+    n->setStyleSheet(
+        QStringLiteral("QFrame#noticeGrave { background-color: %1; border-radius: 10px; }").arg(theme::bord().name()));
     auto *l = new QHBoxLayout(n);
     l->setContentsMargins(16, 10, 8, 10);
     auto *message = new QLabel(t, n);
@@ -498,7 +502,8 @@ void OrgPage::montrerNotice(const QString &t)
     voir->setObjectName(QStringLiteral("voirNotice"));
     voir->setFlat(true);
     voir->setCursor(Qt::PointingHandCursor);
-    voir->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; border: none; padding: 6px 10px;").arg(theme::dore().name()));
+    voir->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600; border: none; padding: 6px 10px;").arg(theme::dore().name()));
     auto *fermer = new QToolButton(n);
     fermer->setText(QStringLiteral("×"));
     fermer->setToolTip(QStringLiteral("Fermer"));

@@ -69,8 +69,7 @@ QCoro::Task<Json> requete(std::function<QCoro::Task<Json>()> tache)
 
 EtatObjectifs::EtatObjectifs(Json org, QString membreId, QObject *parent)
     : QObject(parent), m_org(std::move(org)), m_membreId(std::move(membreId))
-{
-}
+{}
 
 QCoro::Task<Json> EtatObjectifs::charger()
 {
@@ -88,8 +87,7 @@ QCoro::Task<Json> EtatObjectifs::charger()
         const JsonPtr copie = Local::lire(cle);
         if (copie && copie->is_array())
             co_return Local::liste(*copie);
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return Json::array();
 }
 
@@ -152,9 +150,10 @@ void ObjectifsMembre::construire()
             m->setAutoRaise(true);
             m->setPopupMode(QToolButton::InstantPopup);
             auto *menu = new QMenu(m);
-            menu->addAction(QStringLiteral("Objectif atteint"), this,
-                            [this, o]() { statut(o, QStringLiteral("atteint")); });
-            menu->addAction(QStringLiteral("Abandonner"), this, [this, o]() { statut(o, QStringLiteral("abandonne")); });
+            menu->addAction(
+                QStringLiteral("Objectif atteint"), this, [this, o]() { statut(o, QStringLiteral("atteint")); });
+            menu->addAction(
+                QStringLiteral("Abandonner"), this, [this, o]() { statut(o, QStringLiteral("abandonne")); });
             m->setMenu(menu);
             haut->addWidget(m);
         }
@@ -181,7 +180,7 @@ namespace {
 // The currency chips, the chosen one first; devise and dessiner live as long
 // as the dialog.
 void pucesDeviseObjectif(ui::DialogueSaisie *d, QString &devise, std::function<void()> &dessiner,
-                         const objectifs::Epargne &epargne, const Json &org)
+    const objectifs::Epargne &epargne, const Json &org)
 {
     auto *puces = new QWidget(d);
     puces->setObjectName(QStringLiteral("devises"));
@@ -204,7 +203,6 @@ void pucesDeviseObjectif(ui::DialogueSaisie *d, QString &devise, std::function<v
                     return;
                 devise = code;
                 dessiner(); // the old chips go later, not under the click
-
             });
         }
     };
@@ -222,7 +220,8 @@ void boutonDateObjectif(ui::DialogueSaisie *d, std::optional<QDate> &dateCible)
     QObject::connect(date, &QPushButton::clicked, d, [d, date, &dateCible]() -> QCoro::Task<> {
         QPointer<QPushButton> g(date);
         const QDate aujourdhui = credits::aujourdhui();
-        auto t = ui::choisirDate(d, QStringLiteral("Date visée"), aujourdhui, aujourdhui.addDays(3650), aujourdhui.addDays(90));
+        auto t = ui::choisirDate(
+            d, QStringLiteral("Date visée"), aujourdhui, aujourdhui.addDays(3650), aujourdhui.addDays(90));
         const std::optional<QDate> j = co_await std::move(t);
         if (!g || !j)
             co_return;
@@ -244,7 +243,8 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     QString devise = objectifs::deviseInitiale(m_epargne, org);
     std::optional<QDate> dateCible;
 
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Nouvel objectif d'épargne"), QString(), QStringLiteral("Ajouter"));
+    auto *d =
+        new ui::DialogueSaisie(this, QStringLiteral("Nouvel objectif d'épargne"), QString(), QStringLiteral("Ajouter"));
     d->setObjectName(QStringLiteral("DialogueObjectif"));
     QLineEdit *titre = d->ajouterChamp(QStringLiteral("Pour quoi ? (frais scolaires, commerce…)"));
     titre->setObjectName(QStringLiteral("titre"));
@@ -263,8 +263,8 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     if (r != QDialog::Accepted)
         co_return;
     // One id per dialog: a retry after a lost answer finds the row it made.
-    const objectifs::Insertion ins =
-        objectifs::ligneObjectif(json::texte(org, "id"), etat->membreId(), t, m, devise, dateCible, horsligne::nouvelId());
+    const objectifs::Insertion ins = objectifs::ligneObjectif(
+        json::texte(org, "id"), etat->membreId(), t, m, devise, dateCible, horsligne::nouvelId());
     if (!ins.refus.isEmpty()) {
         appli::msg(this, ins.refus);
         co_return;
@@ -281,8 +281,9 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     if (!garde || !etat)
         co_return;
     if (echec) {
-        appli::msg(this, QStringLiteral("Objectif non enregistré : ") + horsligne::lisible(echec) +
-                             QStringLiteral(". Il faut une connexion Internet."));
+        appli::msg(this,
+            QStringLiteral("Objectif non enregistré : ") + horsligne::lisible(echec)
+                + QStringLiteral(". Il faut une connexion Internet."));
         co_return;
     }
     co_await etat->actualiser();

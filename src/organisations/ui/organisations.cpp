@@ -29,8 +29,8 @@ namespace {
 
 // A row of a sheet: an icon, a title and an optional subtitle, the whole
 // row one flat button (Tab, Enter and Space work on it).
-QPushButton *ligneFeuille(QWidget *parent, const QString &icone, const QString &titre, const QString &sousTitre,
-                          const QColor &couleur)
+QPushButton *ligneFeuille(
+    QWidget *parent, const QString &icone, const QString &titre, const QString &sousTitre, const QColor &couleur)
 {
     auto *b = new QPushButton(parent);
     b->setFlat(true);
@@ -74,7 +74,10 @@ QCoro::Task<> ouvrirPage(QWidget *contexte, ui::Page *page)
     co_await std::move(attente);
 }
 
-QCoro::Task<> reconnecter(QString motDePasse) { return protection::reconnecter(std::move(motDePasse)); }
+QCoro::Task<> reconnecter(QString motDePasse)
+{
+    return protection::reconnecter(std::move(motDePasse));
+}
 
 } // namespace
 
@@ -96,7 +99,8 @@ void capitaliserEnSaisie(QLineEdit *champ)
     });
 }
 
-QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString nom, QString avertissement, QString titre)
+QCoro::Task<bool> confirmerSecurise(
+    QWidget *contexte, QString action, QString nom, QString avertissement, QString titre)
 {
     QPointer<QWidget> garde(contexte);
     auto *d = new ui::DialogueSaisie(contexte, titre, avertissement, action);
@@ -104,7 +108,8 @@ QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString n
     d->setMinimumWidth(420);
     d->definirDanger(true);
     d->corps()->addSpacing(4);
-    auto *consigne = new QLabel(QStringLiteral("Pour confirmer, tape le nom exact : « ") + nom + QStringLiteral(" »"), d);
+    auto *consigne =
+        new QLabel(QStringLiteral("Pour confirmer, tape le nom exact : « ") + nom + QStringLiteral(" »"), d);
     consigne->setWordWrap(true);
     consigne->setFont(ui::police(0.86));
     ui::teinter(consigne, theme::gris());
@@ -191,15 +196,15 @@ void boutonActionOrg(ui::FeuilleBas *feuille, LigneActions l)
         b = ligneFeuille(feuille, QStringLiteral("open_in_new"), QStringLiteral("Ouvrir"), {}, theme::texte());
         b->setObjectName(QStringLiteral("action_ouvrir"));
         break;
-    case LigneActions::Role:
-        return;
+    case LigneActions::Role: return;
     case LigneActions::Modifier:
-        b = ligneFeuille(feuille, QStringLiteral("edit"), QStringLiteral("Modifier le nom et le logo"), {}, theme::texte());
+        b = ligneFeuille(
+            feuille, QStringLiteral("edit"), QStringLiteral("Modifier le nom et le logo"), {}, theme::texte());
         b->setObjectName(QStringLiteral("action_modifier"));
         break;
     case LigneActions::Corbeille:
         b = ligneFeuille(feuille, QStringLiteral("delete"), QStringLiteral("Mettre à la corbeille"),
-                         QStringLiteral("Restaurable à tout moment depuis la corbeille"), theme::bord());
+            QStringLiteral("Restaurable à tout moment depuis la corbeille"), theme::bord());
         b->setObjectName(QStringLiteral("action_corbeille"));
         break;
     }
@@ -241,13 +246,11 @@ QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
         co_await std::move(t);
         co_return;
     }
-    case LigneActions::Corbeille:
-        break;
-    case LigneActions::Role:
-        co_return;
+    case LigneActions::Corbeille: break;
+    case LigneActions::Role: co_return;
     }
-    auto confirmation = confirmerSecurise(
-        contexte, QStringLiteral("Mettre à la corbeille"), json::valeurTexte(org, "nom"),
+    auto confirmation = confirmerSecurise(contexte, QStringLiteral("Mettre à la corbeille"),
+        json::valeurTexte(org, "nom"),
         QStringLiteral("L'organisation disparaîtra de la liste. Ses données restent sur le serveur et elle pourra être "
                        "restaurée depuis la corbeille."),
         QStringLiteral("Mettre à la corbeille ?"));
@@ -255,12 +258,12 @@ QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
     if (!ok || !garde)
         co_return;
     const Json champs = champsCorbeille(Horloge::maintenantUtc());
-    auto ecriture = pages::agir(contexte, [id = json::valeurTexte(org, "id"), champs]() {
-        return Local::modifierOrg(id, champs, champs);
-    });
+    auto ecriture = pages::agir(
+        contexte, [id = json::valeurTexte(org, "id"), champs]() { return Local::modifierOrg(id, champs, champs); });
     const bool fait = co_await std::move(ecriture);
     if (fait && garde)
-        appli::msg(contexte, QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est dans la corbeille."));
+        appli::msg(contexte,
+            QStringLiteral("« ") + json::valeurTexte(org, "nom") + QStringLiteral(" » est dans la corbeille."));
 }
 
 } // namespace organisations
@@ -268,8 +271,8 @@ QCoro::Task<> actionsOrg(QWidget *contexte, Json org)
 // --- Renaming -------------------------------------------------------------------------------
 
 ModifierOrgPage::ModifierOrgPage(Json org, QWidget *parent)
-    : ui::PageDefilante(QStringLiteral("Modifier l'organisation"), parent, ui::largeurFormulaire), m_org(std::move(org)),
-      m_logo(organisations::logoDe(m_org))
+    : ui::PageDefilante(QStringLiteral("Modifier l'organisation"), parent, ui::largeurFormulaire),
+      m_org(std::move(org)), m_logo(organisations::logoDe(m_org))
 {
     setObjectName(QStringLiteral("ModifierOrgPage"));
     corps()->setContentsMargins(16, 16, 16, 16);
@@ -283,15 +286,19 @@ ModifierOrgPage::ModifierOrgPage(Json org, QWidget *parent)
     m_variante->setText(json::valeurTexte(m_org, "variante"));
     corps()->addSpacing(8);
     QPointer<ModifierOrgPage> moi(this);
-    corps()->addWidget(new ChoixLogo(m_logo, [moi](std::optional<QString> logo) {
-        if (moi)
-            moi->m_logo = std::move(logo);
-    }, contenu()));
+    corps()->addWidget(new ChoixLogo(
+        m_logo,
+        [moi](std::optional<QString> logo) {
+            if (moi)
+                moi->m_logo = std::move(logo);
+        },
+        contenu()));
     corps()->addSpacing(8);
-    auto *note = new QLabel(QStringLiteral("Le pays et la monnaie principale ne peuvent pas être changés (ils servent à "
-                                           "tous les calculs). Les règles se modifient dans « Réglages protégés » de "
-                                           "l'organisation."),
-                            contenu());
+    auto *note =
+        new QLabel(QStringLiteral("Le pays et la monnaie principale ne peuvent pas être changés (ils servent à "
+                                  "tous les calculs). Les règles se modifient dans « Réglages protégés » de "
+                                  "l'organisation."),
+            contenu());
     note->setWordWrap(true);
     note->setFont(ui::police(0.86));
     ui::teinter(note, theme::gris());
@@ -332,7 +339,7 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
             co_await std::move(file);
         }
         auto ecriture = Local::modifierOrg(id, organisations::champsLocauxRenommage(nom, variante, logo),
-                                           organisations::champsServeurRenommage(nom, variante));
+            organisations::champsServeurRenommage(nom, variante));
         co_await std::move(ecriture);
     });
     const bool fait = co_await std::move(ecriture);
@@ -349,7 +356,8 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
 
 // --- Trash ----------------------------------------------------------------------------------
 
-CorbeillePage::CorbeillePage(QWidget *parent) : ui::PageDefilante(QStringLiteral("Corbeille"), parent, ui::largeurLecture)
+CorbeillePage::CorbeillePage(QWidget *parent)
+    : ui::PageDefilante(QStringLiteral("Corbeille"), parent, ui::largeurLecture)
 {
     setObjectName(QStringLiteral("CorbeillePage"));
     corps()->setContentsMargins(16, 16, 16, 16);
@@ -370,9 +378,10 @@ void CorbeillePage::recharger()
         corbeilleVide();
         return;
     }
-    auto *note = new QLabel(QStringLiteral("Les organisations de la corbeille gardent toutes leurs données. La suppression "
-                                           "définitive demande le nom et ton mot de passe, et Internet."),
-                            contenu());
+    auto *note =
+        new QLabel(QStringLiteral("Les organisations de la corbeille gardent toutes leurs données. La suppression "
+                                  "définitive demande le nom et ton mot de passe, et Internet."),
+            contenu());
     note->setWordWrap(true);
     note->setFont(ui::police(0.86));
     ui::teinter(note, theme::gris());
@@ -440,10 +449,12 @@ void CorbeillePage::boutonsCorbeille(const Json &org, ui::Carte *carte, ui::Flux
         b->setProperty("actionCorbeille", true);
     }
     connect(restaurer, &QPushButton::clicked, this, [this, org] {
-        QMetaObject::invokeMethod(this, [this, org] { this->restaurer(org); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, org] { this->restaurer(org); }, Qt::QueuedConnection);
     });
     connect(supprimer, &QPushButton::clicked, this, [this, org] {
-        QMetaObject::invokeMethod(this, [this, org] { this->supprimer(org); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, org] { this->supprimer(org); }, Qt::QueuedConnection);
     });
     rangee->addWidget(restaurer);
     rangee->addWidget(supprimer);
@@ -454,8 +465,8 @@ void CorbeillePage::boutonsCorbeille(const Json &org, ui::Carte *carte, ui::Flux
 void CorbeillePage::ligneRoleCorbeille(const Json &org, ui::Carte *carte, ui::Flux *rangee)
 {
     auto *role = new QLabel(QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org) + QLatin1Char('\n')
-                                + QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"),
-                            carte);
+            + QStringLiteral("Seul le propriétaire peut modifier ou supprimer cette organisation"),
+        carte);
     role->setObjectName(QStringLiteral("ligneRole"));
     role->setWordWrap(true);
     role->setFont(ui::police(0.86));
@@ -475,9 +486,8 @@ QCoro::Task<> CorbeillePage::restaurer(Json org)
 {
     QPointer<CorbeillePage> garde(this);
     const Json champs = organisations::champsRestauration();
-    auto ecriture = pages::agir(this, [id = json::valeurTexte(org, "id"), champs]() {
-        return Local::modifierOrg(id, champs, champs);
-    });
+    auto ecriture = pages::agir(
+        this, [id = json::valeurTexte(org, "id"), champs]() { return Local::modifierOrg(id, champs, champs); });
     const bool fait = co_await std::move(ecriture);
     if (!garde)
         co_return;
@@ -503,21 +513,22 @@ QCoro::Task<> CorbeillePage::supprimer(Json org)
     if (m_occupe)
         co_return;
     QPointer<CorbeillePage> garde(this);
-    auto confirmation = organisations::confirmerSecurise(
-        this, QStringLiteral("Supprimer définitivement"), json::valeurTexte(org, "nom"),
-        QStringLiteral("ATTENTION : toutes les données de cette organisation (membres, réunions, épargne, crédits, reçus) "
-                       "seront effacées. Cette action ne peut pas être annulée."),
+    auto confirmation = organisations::confirmerSecurise(this, QStringLiteral("Supprimer définitivement"),
+        json::valeurTexte(org, "nom"),
+        QStringLiteral(
+            "ATTENTION : toutes les données de cette organisation (membres, réunions, épargne, crédits, reçus) "
+            "seront effacées. Cette action ne peut pas être annulée."),
         QStringLiteral("Supprimer définitivement ?"));
     const bool ok = co_await std::move(confirmation);
     if (!ok || !garde)
         co_return;
     definirOccupe(true);
-    auto suppression = pages::agir(this, [parametres = parametresSuppression(org), id = json::valeurTexte(org, "id")]()
-                                         -> QCoro::Task<> {
-        auto tache = Local::appeler(QStringLiteral("supprimer_organisation"), parametres, 30);
-        co_await std::move(tache);
-        Local::oublierOrg(id);
-    });
+    auto suppression = pages::agir(
+        this, [parametres = parametresSuppression(org), id = json::valeurTexte(org, "id")]() -> QCoro::Task<> {
+            auto tache = Local::appeler(QStringLiteral("supprimer_organisation"), parametres, 30);
+            co_await std::move(tache);
+            Local::oublierOrg(id);
+        });
     const bool fait = co_await std::move(suppression);
     if (!garde)
         co_return;

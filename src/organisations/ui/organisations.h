@@ -30,7 +30,8 @@ QCoro::Task<> actionsOrg(QWidget *contexte, Json org);
 // Confirms a dangerous action: the organisation's name typed (trimmed,
 // lower case; accents must match) and the account password, checked by
 // signing in again. True when both hold; shows its own messages.
-QCoro::Task<bool> confirmerSecurise(QWidget *contexte, QString action, QString nom, QString avertissement, QString titre);
+QCoro::Task<bool> confirmerSecurise(
+    QWidget *contexte, QString action, QString nom, QString avertissement, QString titre);
 
 // Capitalises the first letter of each word of champ as it is typed.
 void capitaliserEnSaisie(QLineEdit *champ);

@@ -59,7 +59,10 @@ QCoro::Task<Json> sauverConfiguration(QString org, Json copie, std::function<Jso
     co_return cfg;
 }
 
-QString muet() { return QStringLiteral("color: %1; font-size: 12px;").arg(theme::pal.gris.name()); }
+QString muet()
+{
+    return QStringLiteral("color: %1; font-size: 12px;").arg(theme::pal.gris.name());
+}
 
 // A text field bound to one text of the form.
 QLineEdit *champ(QWidget *parent, const QString &libelle, QString *valeur, const QString &aide = {})
@@ -89,8 +92,7 @@ QWidget *avecAide(QWidget *parent, QLineEdit *c, const QString &aide)
 
 ReglagesPage::ReglagesPage(Json org, QWidget *parent)
     : PageOrg(std::move(org), QStringLiteral("Réglages protégés"), options(), parent)
-{
-}
+{}
 
 void ReglagesPage::afficher(const DonneesOrg &d)
 {
@@ -127,7 +129,8 @@ QStringList ReglagesPage::codes() const
 
 void ReglagesPage::redessiner()
 {
-    QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this]() { dessiner(); }, Qt::QueuedConnection);
 }
 
 void ReglagesPage::dessiner()
@@ -158,11 +161,12 @@ void ReglagesPage::verrou()
     icone->setPixmap(ui::icone(ui::Icone::Cadenas, theme::pal.em, 64).pixmap(64, 64));
     icone->setAlignment(Qt::AlignCenter);
     l->addWidget(icone);
-    auto *t = etiquette(avecCode ? QStringLiteral("Entre ton code de protection pour ouvrir les réglages.")
-                                 : QStringLiteral("Crée ton code de protection. Il sera demandé pour modifier les règles "
-                                                  "de cette organisation (parts, solidarité, sanctions, pénalités, "
-                                                  "alertes, cycle)."),
-                        carte);
+    auto *t =
+        etiquette(avecCode ? QStringLiteral("Entre ton code de protection pour ouvrir les réglages.")
+                           : QStringLiteral("Crée ton code de protection. Il sera demandé pour modifier les règles "
+                                            "de cette organisation (parts, solidarité, sanctions, pénalités, "
+                                            "alertes, cycle)."),
+            carte);
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
     auto secret = [carte](const QString &libelle, QString *valeur) {
@@ -289,8 +293,8 @@ Section section(QWidget *parent, const QString &titre, const QString &texte)
 // The end of an editable list: its add button, then the suggestions not yet
 // taken, as chips in columns at least largeurColonne wide (fewer per row in
 // a narrow window); choisir gets a suggestion's index.
-void finDeListe(Section &s, QObject *cible, const QString &texteAjout, const QString &nomAjout, std::function<void()> ajouter,
-                const QStringList &suggestions, int largeurColonne, std::function<void(int)> choisir)
+void finDeListe(Section &s, QObject *cible, const QString &texteAjout, const QString &nomAjout,
+    std::function<void()> ajouter, const QStringList &suggestions, int largeurColonne, std::function<void(int)> choisir)
 {
     auto *ajout = new ui::BoutonTexte(texteAjout, s.carte, QStringLiteral("add"));
     ajout->setObjectName(nomAjout);
@@ -317,7 +321,8 @@ QLabel *iconeLigne(const QString &nom, const QColor &c, QWidget *parent)
 }
 
 // A switch with its title and subtitle on one row.
-ui::Interrupteur *interrupteur(QWidget *parent, QVBoxLayout *l, const QString &titre, const QString &sousTitre, bool etat)
+ui::Interrupteur *interrupteur(
+    QWidget *parent, QVBoxLayout *l, const QString &titre, const QString &sousTitre, bool etat)
 {
     auto *ligne = new QHBoxLayout();
     auto *textes = new QVBoxLayout();
@@ -348,8 +353,8 @@ ui::Carte *lien(QWidget *parent, const QString &titre, const QString &sousTitre)
 
 // One entry of the fines or social-cases list: its icon, name and detail,
 // a delete button; touching the row edits it.
-ui::Carte *ligneEntree(QWidget *parent, const QString &nomObjet, QLabel *icone, const QString &nom, const QString &detail,
-                       std::function<void()> supprimer, std::function<void()> editer)
+ui::Carte *ligneEntree(QWidget *parent, const QString &nomObjet, QLabel *icone, const QString &nom,
+    const QString &detail, std::function<void()> supprimer, std::function<void()> editer)
 {
     auto *ligne = new ui::Carte(parent);
     ligne->definirCliquable(true);
@@ -409,17 +414,19 @@ void ReglagesPage::sectionParts()
     QWidget *p = contenu();
     const QString reference = loc();
     auto s = section(p, QStringLiteral("Épargne en parts"),
-                     QStringLiteral("Chaque membre achète des parts à chaque réunion. La valeur d'une part est fixe pendant le cycle."));
+        QStringLiteral(
+            "Chaque membre achète des parts à chaque réunion. La valeur d'une part est fixe pendant le cycle."));
     auto *i = interrupteur(s.carte, s.l, QStringLiteral("Épargne en parts"),
-                           m_form.partsActif ? QStringLiteral("Le caissier saisit un nombre de parts.")
-                                             : QStringLiteral("Le caissier saisit un montant libre."),
-                           m_form.partsActif);
+        m_form.partsActif ? QStringLiteral("Le caissier saisit un nombre de parts.")
+                          : QStringLiteral("Le caissier saisit un montant libre."),
+        m_form.partsActif);
     connect(i, &QAbstractButton::toggled, this, [this](bool v) {
         m_form.partsActif = v;
         redessiner();
     });
     if (m_form.partsActif) {
-        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Valeur d'une part (") + reference + u')', &m_form.partValeur), {}));
+        s.l->addWidget(avecAide(
+            s.carte, champ(s.carte, QStringLiteral("Valeur d'une part (") + reference + u')', &m_form.partValeur), {}));
         auto *r = new QHBoxLayout();
         r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Minimum par réunion"), &m_form.partMin), {}));
         r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Maximum par réunion"), &m_form.partMax), {}));
@@ -432,9 +439,12 @@ void ReglagesPage::sectionParts()
 void ReglagesPage::sectionSolidarite()
 {
     QWidget *p = contenu();
-    auto s = section(p, QStringLiteral("Fonds de solidarité"), QStringLiteral("Cotisation fixe de chaque membre présent, à chaque réunion."));
+    auto s = section(p, QStringLiteral("Fonds de solidarité"),
+        QStringLiteral("Cotisation fixe de chaque membre présent, à chaque réunion."));
     auto *r = new QHBoxLayout();
-    r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Montant par membre et par réunion"), &m_form.solMontant), {}), 1);
+    r->addWidget(
+        avecAide(s.carte, champ(s.carte, QStringLiteral("Montant par membre et par réunion"), &m_form.solMontant), {}),
+        1);
     auto *d = listeCodes(s.carte, codes(), m_form.solDevise);
     d->setAccessibleName(QStringLiteral("Devise de la solidarité"));
     connect(d, &QComboBox::currentTextChanged, this, [this](const QString &c) { m_form.solDevise = c; });
@@ -448,14 +458,14 @@ void ReglagesPage::sectionSanctions()
 {
     QWidget *p = contenu();
     auto s = section(p, QStringLiteral("Sanctions (montants fixes)"),
-                     QStringLiteral("Définies par l'organisation : retards, absences injustifiées, atteinte grave aux "
-                                    "règles, etc. Les sanctions « automatiques » sont proposées pendant la réunion."));
+        QStringLiteral("Définies par l'organisation : retards, absences injustifiées, atteinte grave aux "
+                       "règles, etc. Les sanctions « automatiques » sont proposées pendant la réunion."));
     if (m_form.sanctions.isEmpty())
         s.l->addWidget(etiquette(QStringLiteral("Aucune sanction définie."), s.carte, muet()));
     for (const Sanction &f : m_form.sanctions) {
         const bool grave = f.gravite == QStringLiteral("grave");
         auto *ic = iconeLigne(grave ? QStringLiteral("warning") : QStringLiteral("gavel"),
-                              grave ? theme::pal.bord : theme::pal.em, s.carte);
+            grave ? theme::pal.bord : theme::pal.em, s.carte);
         const QString code = f.code;
         s.l->addWidget(ligneEntree(
             s.carte, QStringLiteral("sanction_") + f.code, ic, f.nom, detailSanction(f),
@@ -481,10 +491,11 @@ void ReglagesPage::sectionPenalite()
 {
     QWidget *p = contenu();
     auto s = section(p, QStringLiteral("Pénalité de retard de remboursement (différente d'une sanction)"),
-                     QStringLiteral("Règle proposée pour chaque nouveau crédit (modifiable crédit par crédit). Le "
-                                    "retard compte dès le lendemain de l'échéance."));
-    s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Intérêt de retard (%) par période"), &m_form.retardInteret),
-                            QStringLiteral("Vide = même taux que le crédit · 0 = aucun")));
+        QStringLiteral("Règle proposée pour chaque nouveau crédit (modifiable crédit par crédit). Le "
+                       "retard compte dès le lendemain de l'échéance."));
+    s.l->addWidget(
+        avecAide(s.carte, champ(s.carte, QStringLiteral("Intérêt de retard (%) par période"), &m_form.retardInteret),
+            QStringLiteral("Vide = même taux que le crédit · 0 = aucun")));
     auto *modes = new ui::Flux(nullptr, 6);
     modes->addWidget(new QLabel(QStringLiteral("Pénalité :"), s.carte));
     auto *groupe = new QButtonGroup(s.carte);
@@ -502,7 +513,8 @@ void ReglagesPage::sectionPenalite()
     }
     s.l->addLayout(modes);
     if (m_form.penMode == QStringLiteral("pourcentage")) {
-        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Pourcentage de la pénalité (%)"), &m_form.penTaux), {}));
+        s.l->addWidget(
+            avecAide(s.carte, champ(s.carte, QStringLiteral("Pourcentage de la pénalité (%)"), &m_form.penTaux), {}));
         s.l->addWidget(etiquette(QStringLiteral("Calculée sur :"), s.carte, muet()));
         for (const auto &[cle, libelle] : ConfigRetard::bases()) {
             auto *r = new ui::RadioLong(libelle, s.carte);
@@ -515,13 +527,15 @@ void ReglagesPage::sectionPenalite()
             s.l->addWidget(r);
         }
     } else if (m_form.penMode == QStringLiteral("fixe")) {
-        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Montant de la pénalité (dans la devise du crédit)"), &m_form.penMontant), {}));
+        s.l->addWidget(avecAide(s.carte,
+            champ(s.carte, QStringLiteral("Montant de la pénalité (dans la devise du crédit)"), &m_form.penMontant),
+            {}));
     }
     if (m_form.penMode != QStringLiteral("aucune")) {
         auto *i = interrupteur(s.carte, s.l, QStringLiteral("À chaque période de retard"),
-                               m_form.penRepetee ? QStringLiteral("Revient tant que le crédit n'est pas remboursé.")
-                                                 : QStringLiteral("Comptée une seule fois."),
-                               m_form.penRepetee);
+            m_form.penRepetee ? QStringLiteral("Revient tant que le crédit n'est pas remboursé.")
+                              : QStringLiteral("Comptée une seule fois."),
+            m_form.penRepetee);
         connect(i, &QAbstractButton::toggled, this, [this](bool v) {
             m_form.penRepetee = v;
             redessiner();
@@ -534,9 +548,12 @@ void ReglagesPage::sectionPenalite()
 void ReglagesPage::sectionAlertes(bool reunions, bool epargne, bool credit)
 {
     QWidget *p = contenu();
-    auto s = section(p, QStringLiteral("Alertes sur les irrégularités"), QStringLiteral("Seuils à partir desquels Nuvra signale un membre."));
+    auto s = section(p, QStringLiteral("Alertes sur les irrégularités"),
+        QStringLiteral("Seuils à partir desquels Nuvra signale un membre."));
     auto *g = ui::Flux::colonnes(300);
-    auto ajouter = [&](const QString &libelle, int i) { g->addWidget(avecAide(s.carte, champ(s.carte, libelle, &m_form.alertes[i]), {})); };
+    auto ajouter = [&](const QString &libelle, int i) {
+        g->addWidget(avecAide(s.carte, champ(s.carte, libelle, &m_form.alertes[i]), {}));
+    };
     if (reunions) {
         ajouter(QStringLiteral("Absences injustifiées de suite (alerte rouge)"), 0);
         ajouter(QStringLiteral("Absences injustifiées dans le cycle"), 1);
@@ -556,17 +573,20 @@ void ReglagesPage::sectionRegles(bool epargne, bool credit)
     QWidget *p = contenu();
     const bool avec = regles::typeCodeDe(org()) == QStringLiteral("avec");
     auto s = section(p, QStringLiteral("Règles de gestion du groupe"),
-                     avec ? QStringLiteral("Règles habituelles des AVEC : 25 membres au plus, crédit au plus 3 fois "
-                                           "l'épargne. 0 = pas de limite.")
-                          : QStringLiteral("Limites propres à ton organisation. 0 = pas de limite."));
-    s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Nombre maximum de membres"), &m_form.membresMax), {}));
+        avec ? QStringLiteral("Règles habituelles des AVEC : 25 membres au plus, crédit au plus 3 fois "
+                              "l'épargne. 0 = pas de limite.")
+             : QStringLiteral("Limites propres à ton organisation. 0 = pas de limite."));
+    s.l->addWidget(
+        avecAide(s.carte, champ(s.carte, QStringLiteral("Nombre maximum de membres"), &m_form.membresMax), {}));
     if (epargne)
-        s.l->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Parts maximum par membre sur tout le cycle"), &m_form.partsCycleMax),
-                                QStringLiteral("En plus du maximum par réunion")));
+        s.l->addWidget(avecAide(s.carte,
+            champ(s.carte, QStringLiteral("Parts maximum par membre sur tout le cycle"), &m_form.partsCycleMax),
+            QStringLiteral("En plus du maximum par réunion")));
     if (credit) {
         s.l->addWidget(avecAide(s.carte,
-                                champ(s.carte, QStringLiteral("Crédit maximum = combien de fois l'épargne du membre"), &m_form.creditMultiple),
-                                QStringLiteral("Exemple : 3 = jamais plus de 3 fois son épargne")));
+            champ(s.carte, QStringLiteral("Crédit maximum = combien de fois l'épargne du membre"),
+                &m_form.creditMultiple),
+            QStringLiteral("Exemple : 3 = jamais plus de 3 fois son épargne")));
         s.l->addWidget(etiquette(QStringLiteral("Paiement de l'intérêt d'un crédit :"), s.carte, muet()));
         const QList<QPair<QString, QString>> modes = {
             {QStringLiteral("fin"), QStringLiteral("Avec le capital, au remboursement")},
@@ -582,9 +602,9 @@ void ReglagesPage::sectionRegles(bool epargne, bool credit)
             s.l->addWidget(r);
         }
         auto *i = interrupteur(s.carte, s.l, QStringLiteral("Échéanciers de remboursement"),
-                               QStringLiteral("Échéances constantes, remboursement dégressif ou calendrier personnalisé, "
-                                              "proposés à chaque nouveau crédit."),
-                               m_form.echeanciers);
+            QStringLiteral("Échéances constantes, remboursement dégressif ou calendrier personnalisé, "
+                           "proposés à chaque nouveau crédit."),
+            m_form.echeanciers);
         connect(i, &QAbstractButton::toggled, this, [this](bool v) { m_form.echeanciers = v; });
     }
     corps()->addWidget(s.carte);
@@ -595,8 +615,8 @@ void ReglagesPage::sectionCas()
 {
     QWidget *p = contenu();
     auto s = section(p, QStringLiteral("Cas sociaux (caisse de solidarité)"),
-                     QStringLiteral("Les cas que la caisse de solidarité prend en charge, avec l'aide prévue. Les aides "
-                                    "se donnent pendant la réunion et sortent seulement de la caisse de solidarité."));
+        QStringLiteral("Les cas que la caisse de solidarité prend en charge, avec l'aide prévue. Les aides "
+                       "se donnent pendant la réunion et sortent seulement de la caisse de solidarité."));
     auto *i = interrupteur(s.carte, s.l, QStringLiteral("Activer les cas sociaux"), {}, m_form.casActif);
     connect(i, &QAbstractButton::toggled, this, [this](bool v) {
         m_form.casActif = v;
@@ -629,14 +649,15 @@ void ReglagesPage::sectionCas()
 void ReglagesPage::sectionCycle()
 {
     QWidget *p = contenu();
-    auto s = section(p, QStringLiteral("Cycle"), QStringLiteral("Les rapports, alertes et la clôture comptent à partir du début du cycle."));
+    auto s = section(p, QStringLiteral("Cycle"),
+        QStringLiteral("Les rapports, alertes et la clôture comptent à partir du début du cycle."));
     auto *r = new QHBoxLayout();
     r->addWidget(avecAide(s.carte, champ(s.carte, QStringLiteral("Durée du cycle (mois)"), &m_form.cycleMois), {}), 1);
     // The calendar is the icon font's: an emoji has no glyph in most
     // desktop fonts.
-    auto *debut = new ui::BoutonTexte(
-        QStringLiteral("Début du cycle : ") +
-            (m_form.cycleDebut ? m_form.cycleDebut->toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("non défini")),
+    auto *debut = new ui::BoutonTexte(QStringLiteral("Début du cycle : ")
+            + (m_form.cycleDebut ? m_form.cycleDebut->toString(QStringLiteral("dd/MM/yyyy"))
+                                 : QStringLiteral("non défini")),
         s.carte, QStringLiteral("event"));
     debut->setObjectName(QStringLiteral("debutCycle"));
     connect(debut, &QPushButton::clicked, this, [this]() { choisirDebut(); });
@@ -650,32 +671,31 @@ void ReglagesPage::sectionLiens(bool credit)
 {
     QWidget *p = contenu();
     auto *modules = lien(p, QStringLiteral("Rubriques de l'organisation (modules)"),
-                         QStringLiteral("Activer une rubrique non choisie à la création (crédit, épargne, réunions…) ; "
-                                        "elle apparaît alors à l'accueil."));
+        QStringLiteral("Activer une rubrique non choisie à la création (crédit, épargne, réunions…) ; "
+                       "elle apparaît alors à l'accueil."));
     connect(modules, &ui::Carte::touchee, this, [this]() {
         ouvrirLien(QStringLiteral("ModulesPage"), QStringLiteral("Rubriques de l'organisation (modules)"), true);
     });
     corps()->addWidget(modules);
     auto *liens = ui::Flux::colonnes(240);
     auto *seuils = lien(p, QStringLiteral("Validation à deux personnes"),
-                        QStringLiteral("Au-dessus d'un seuil, une deuxième personne approuve avant que l'argent sorte."));
+        QStringLiteral("Au-dessus d'un seuil, une deuxième personne approuve avant que l'argent sorte."));
     connect(seuils, &ui::Carte::touchee, this, [this]() {
         ouvrirLien(QStringLiteral("SeuilsValidationPage"), QStringLiteral("Validation à deux personnes"), false);
     });
     liens->addWidget(seuils);
     if (credit) {
         auto *produits = lien(p, QStringLiteral("Produits de crédit"),
-                              QStringLiteral("Crédit scolaire, commerce… : conditions prêtes à l'emploi, montants minimum et maximum."));
+            QStringLiteral("Crédit scolaire, commerce… : conditions prêtes à l'emploi, montants minimum et maximum."));
         connect(produits, &ui::Carte::touchee, this, [this]() {
             ouvrirLien(QStringLiteral("ProduitsCreditPage"), QStringLiteral("Produits de crédit"), false);
         });
         liens->addWidget(produits);
     }
     auto *plan = lien(p, QStringLiteral("Plan comptable"),
-                      QStringLiteral("Numéros et noms des comptes (inspiré du SYSCOHADA, à faire relire par un comptable)."));
-    connect(plan, &ui::Carte::touchee, this, [this]() {
-        ouvrirLien(QStringLiteral("PlanComptablePage"), QStringLiteral("Plan comptable"), false);
-    });
+        QStringLiteral("Numéros et noms des comptes (inspiré du SYSCOHADA, à faire relire par un comptable)."));
+    connect(plan, &ui::Carte::touchee, this,
+        [this]() { ouvrirLien(QStringLiteral("PlanComptablePage"), QStringLiteral("Plan comptable"), false); });
     liens->addWidget(plan);
     corps()->addLayout(liens);
 }
@@ -765,19 +785,22 @@ QCoro::Task<> ReglagesPage::enregistrer()
 
 // ---- Editors ----------------------------------------------------------------------
 
-QCoro::Task<> ReglagesPage::editerSanction(std::optional<Sanction> existante,
-                                           std::optional<reglages_org::SuggestionSanction> modele)
+QCoro::Task<> ReglagesPage::editerSanction(
+    std::optional<Sanction> existante, std::optional<reglages_org::SuggestionSanction> modele)
 {
     QPointer<ReglagesPage> garde(this);
     const QStringList offerts = codes();
     QString devise = existante ? existante->devise : loc();
     if (!offerts.contains(devise))
         devise = offerts.value(0);
-    const QString declencheur0 = existante ? existante->declencheur : modele ? modele->declencheur : QStringLiteral("aucun");
+    const QString declencheur0 = existante ? existante->declencheur
+        : modele                           ? modele->declencheur
+                                           : QStringLiteral("aucun");
     const QString gravite0 = existante ? existante->gravite : modele ? modele->gravite : QStringLiteral("normale");
 
-    auto *d = new ui::DialogueSaisie(this, existante ? QStringLiteral("Modifier la sanction") : QStringLiteral("Nouvelle sanction"),
-                                     QString(), existante ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"));
+    auto *d = new ui::DialogueSaisie(this,
+        existante ? QStringLiteral("Modifier la sanction") : QStringLiteral("Nouvelle sanction"), QString(),
+        existante ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"));
     d->setObjectName(QStringLiteral("dialogueSanction"));
     QLineEdit *nom = d->ajouterChamp(QStringLiteral("Intitulé"));
     nom->setText(existante ? existante->nom : modele ? modele->nom : QString());
@@ -815,10 +838,12 @@ QCoro::Task<> ReglagesPage::editerSanction(std::optional<Sanction> existante,
     const int rep = co_await ui::attendre(d);
     if (!garde)
         co_return;
-    const QString declencheur = declencheurs->checkedButton() ? declencheurs->checkedButton()->property("cle").toString() : declencheur0;
-    const QString gravite = gravites->checkedButton() ? gravites->checkedButton()->property("cle").toString() : gravite0;
+    const QString declencheur =
+        declencheurs->checkedButton() ? declencheurs->checkedButton()->property("cle").toString() : declencheur0;
+    const QString gravite =
+        gravites->checkedButton() ? gravites->checkedButton()->property("cle").toString() : gravite0;
     const auto saisie = sanctionSaisie(existante, existante ? QString() : nouveauCode(), nom->text(), montant->text(),
-                                       dev->currentText(), declencheur, gravite);
+        dev->currentText(), declencheur, gravite);
     d->deleteLater();
     if (rep != QDialog::Accepted)
         co_return;
@@ -838,8 +863,9 @@ QCoro::Task<> ReglagesPage::editerCas(std::optional<CasSocial> existant, std::op
     // The case keeps a currency no longer offered unless another is picked.
     if (!devise.isEmpty() && !offerts.contains(devise))
         offerts.append(devise);
-    auto *d = new ui::DialogueSaisie(this, existant ? QStringLiteral("Modifier le cas social") : QStringLiteral("Cas social pris en charge"),
-                                     QString(), existant ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"));
+    auto *d = new ui::DialogueSaisie(this,
+        existant ? QStringLiteral("Modifier le cas social") : QStringLiteral("Cas social pris en charge"), QString(),
+        existant ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"));
     d->setObjectName(QStringLiteral("dialogueCas"));
     QLineEdit *nom = d->ajouterChamp(QStringLiteral("Cas (ex. : décès, maladie, naissance)"));
     nom->setText(existant ? existant->nom : modele.value_or(QString()));
@@ -854,7 +880,8 @@ QCoro::Task<> ReglagesPage::editerCas(std::optional<CasSocial> existant, std::op
     const int rep = co_await ui::attendre(d);
     if (!garde)
         co_return;
-    const auto saisie = casSaisi(existant, existant ? QString() : nouveauCode(), nom->text(), montant->text(), dev->currentText());
+    const auto saisie =
+        casSaisi(existant, existant ? QString() : nouveauCode(), nom->text(), montant->text(), dev->currentText());
     d->deleteLater();
     if (rep != QDialog::Accepted)
         co_return;

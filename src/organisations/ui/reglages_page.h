@@ -27,7 +27,8 @@ public:
     QCoro::Task<> creerCode();
     QCoro::Task<> changerCode();
     QCoro::Task<> enregistrer();
-    QCoro::Task<> editerSanction(std::optional<Sanction> existante, std::optional<reglages_org::SuggestionSanction> modele);
+    QCoro::Task<> editerSanction(
+        std::optional<Sanction> existante, std::optional<reglages_org::SuggestionSanction> modele);
     QCoro::Task<> editerCas(std::optional<CasSocial> existant, std::optional<QString> modele);
 
 signals:
@@ -61,8 +62,7 @@ private:
 
     Json m_cfg = Json::object();
     QStringList m_modules{QStringLiteral("reunions"), QStringLiteral("epargne"), QStringLiteral("credit"),
-                          QStringLiteral("solidarite"), QStringLiteral("sanctions"), QStringLiteral("caisse"),
-                          QStringLiteral("cloture")};
+        QStringLiteral("solidarite"), QStringLiteral("sanctions"), QStringLiteral("caisse"), QStringLiteral("cloture")};
     std::optional<QStringList> m_codesTable;
     bool m_lu = false;
     bool m_ouvert = false;

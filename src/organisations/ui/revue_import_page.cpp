@@ -40,8 +40,8 @@ public:
     static constexpr int kParLot = 2000;
 
     ModeleRevue(revue_import::Revue &revue, std::function<void()> quandCoche, QObject *parent)
-        : QAbstractTableModel(parent), m_revue(revue), m_quandCoche(std::move(quandCoche)),
-          m_perte(theme::pal.bord), m_crayon(ui::icone(QStringLiteral("edit"), theme::pal.em, 18))
+        : QAbstractTableModel(parent), m_revue(revue), m_quandCoche(std::move(quandCoche)), m_perte(theme::pal.bord),
+          m_crayon(ui::icone(QStringLiteral("edit"), theme::pal.em, 18))
     {
         m_visibles = m_revue.visibles(QString());
         m_donnees = int(std::min<qsizetype>(kParLot, m_visibles.size()));
@@ -65,7 +65,10 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_donnees; }
     int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : NbColonnes; }
-    bool canFetchMore(const QModelIndex &parent) const override { return !parent.isValid() && m_donnees < m_visibles.size(); }
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && m_donnees < m_visibles.size();
+    }
     void fetchMore(const QModelIndex &parent) override
     {
         if (!canFetchMore(parent))
@@ -81,16 +84,11 @@ public:
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
         switch (section) {
-        case Nom:
-            return QStringLiteral("Noms complets");
-        case Telephone:
-            return QStringLiteral("Téléphone");
-        case Email:
-            return QStringLiteral("E-mail");
-        case Raison:
-            return QStringLiteral("Remarque");
-        default:
-            return QString();
+        case Nom: return QStringLiteral("Noms complets");
+        case Telephone: return QStringLiteral("Téléphone");
+        case Email: return QStringLiteral("E-mail");
+        case Raison: return QStringLiteral("Remarque");
+        default: return QString();
         }
     }
 
@@ -100,7 +98,8 @@ public:
         if (p < 0)
             return Qt::NoItemFlags;
         if (i.column() == Coche)
-            return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | (m_revue.cochable(p) ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+            return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable
+                | (m_revue.cochable(p) ? Qt::ItemIsEnabled : Qt::NoItemFlags);
         return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     }
 
@@ -118,30 +117,22 @@ public:
             return {};
         case Qt::DisplayRole:
             switch (i.column()) {
-            case Nom:
-                return m_revue.titre(p);
+            case Nom: return m_revue.titre(p);
             // A text of a damaged file may be very long: the cell shows
             // its beginning.
-            case Telephone:
-                return personne.telephone.left(verification::kNomMax);
-            case Email:
-                return personne.email.left(verification::kNomMax);
-            case Raison:
-                return raison.value_or(QString());
-            default:
-                return {};
+            case Telephone: return personne.telephone.left(verification::kNomMax);
+            case Email: return personne.email.left(verification::kNomMax);
+            case Raison: return raison.value_or(QString());
+            default: return {};
             }
         case Qt::ForegroundRole:
             if (raison && i.column() != Coche && i.column() != Crayon)
                 return m_perte;
             return {};
-        case Qt::DecorationRole:
-            return i.column() == Crayon ? QVariant(m_crayon) : QVariant();
+        case Qt::DecorationRole: return i.column() == Crayon ? QVariant(m_crayon) : QVariant();
         case Qt::ToolTipRole:
-        case Qt::AccessibleTextRole:
-            return i.column() == Crayon ? QVariant(QStringLiteral("Corriger")) : QVariant();
-        default:
-            return {};
+        case Qt::AccessibleTextRole: return i.column() == Crayon ? QVariant(QStringLiteral("Corriger")) : QVariant();
+        default: return {};
         }
     }
 
@@ -165,8 +156,8 @@ private:
     QIcon m_crayon;
 };
 
-RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, revue_import::Revue revue, int ecartees, QString source,
-                                 QWidget *parent)
+RevueImportPage::RevueImportPage(
+    Json org, DonneesOrg donnees, revue_import::Revue revue, int ecartees, QString source, QWidget *parent)
     : ui::PageDefilante(revue_import::titrePage(revue.taille()), parent, 1200), m_org(std::move(org)),
       m_donnees(std::move(donnees)), m_source(std::move(source)), m_revue(std::move(revue))
 {
@@ -192,7 +183,8 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, revue_import::Rev
         ui::teinter(ecart, theme::pal.couleurAttention);
         corps()->addWidget(ecart);
     }
-    m_modele = new ModeleRevue(m_revue, [this] { actualiserActions(); }, this);
+    m_modele = new ModeleRevue(
+        m_revue, [this] { actualiserActions(); }, this);
     if (m_revue.rechercheVisible()) {
         m_recherche = ui::champSaisie(QStringLiteral("Chercher (nom ou numéro)"), contenu());
         m_recherche->setObjectName(QStringLiteral("recherche"));
@@ -221,7 +213,8 @@ RevueImportPage::RevueImportPage(Json org, DonneesOrg donnees, revue_import::Rev
         if (i.column() == Crayon)
             corriger(m_modele->position(i.row()));
     });
-    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { corriger(m_modele->position(i.row())); });
+    connect(m_table, &QTableView::doubleClicked, this,
+        [this](const QModelIndex &i) { corriger(m_modele->position(i.row())); });
     corps()->addWidget(m_table, 1);
 
     m_ajouter = new ui::BoutonPlein(QString(), this);
@@ -300,8 +293,8 @@ QCoro::Task<> RevueImportPage::ajouter()
     }
     if (!equipe::verifierDroit(this, m_org, QStringLiteral("membres")))
         co_return;
-    if (const auto m = revue_import::messageCapacite(ajout_membres::placesLibres(m_org, m_donnees.cles()),
-                                                     int(personnes.size()))) {
+    if (const auto m = revue_import::messageCapacite(
+            ajout_membres::placesLibres(m_org, m_donnees.cles()), int(personnes.size()))) {
         appli::msg(this, *m);
         co_return;
     }
@@ -331,8 +324,7 @@ QCoro::Task<> RevueImportPage::ajouter()
     m_enCours = false;
     actualiserActions();
     auto *d = new ui::DialogueSaisie(this, revue_import::titreResume(ajoutes),
-                                     revue_import::texteResume(membreform::requisDe(m_donnees.cfg())), QStringLiteral("OK"),
-                                     QString());
+        revue_import::texteResume(membreform::requisDe(m_donnees.cfg())), QStringLiteral("OK"), QString());
     d->setObjectName(QStringLiteral("dialogueResume"));
     QPointer<QDialog> gd(d);
     auto attente = ui::attendre(d);

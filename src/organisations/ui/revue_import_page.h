@@ -24,7 +24,7 @@ public:
     // revue: prepared away from the window (ajout_membres::preparer);
     // ecartees: the rows of the source that gave nobody.
     RevueImportPage(Json org, DonneesOrg donnees, revue_import::Revue revue, int ecartees, QString source,
-                    QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     const revue_import::Revue &revue() const { return m_revue; }
     // The rows are drawn from the review as they come into view: a list of a

@@ -97,12 +97,14 @@ QWidget *blocEpargne(const situation::Chiffres &c, QWidget *parent)
     };
     ajouter(etiquette(QStringLiteral("Épargne totale"), 0.8, QFont::Normal, theme::gris(), bloc), "titreEpargne");
     ajouter(etiquette(orgpage::fmt(c.epargneTotale), 1.6, QFont::DemiBold, theme::em(), bloc), "epargneTotale");
-    ajouter(etiquette(ref + QStringLiteral(" · ") + QString::number(c.epargnesActifs.size()) + QStringLiteral(" membres"),
-                      0.8, QFont::Normal, theme::em(), bloc),
-            "membresEpargne");
+    ajouter(
+        etiquette(ref + QStringLiteral(" · ") + QString::number(c.epargnesActifs.size()) + QStringLiteral(" membres"),
+            0.8, QFont::Normal, theme::em(), bloc),
+        "membresEpargne");
     if (c.parts)
-        ajouter(etiquette(QString::number(*c.parts) + QStringLiteral(" parts"), 0.8, QFont::Normal, theme::gris(), bloc),
-                "partsTotal");
+        ajouter(
+            etiquette(QString::number(*c.parts) + QStringLiteral(" parts"), 0.8, QFont::Normal, theme::gris(), bloc),
+            "partsTotal");
     pile->addLayout(centre, 0, 0, Qt::AlignCenter);
     bloc->setFixedWidth(230);
     return bloc;
@@ -121,10 +123,12 @@ ui::Carte *carteBailleurs(const situation::Chiffres &c, QWidget *parent)
         carte->setObjectName(QStringLiteral("carteBailleurs"));
         auto *l = new QVBoxLayout(carte);
         l->setContentsMargins(16, 14, 16, 14);
-        l->addWidget(etiquette(QStringLiteral("Argent des bailleurs de fonds"), 1.1, QFont::DemiBold, theme::texte(), carte));
+        l->addWidget(
+            etiquette(QStringLiteral("Argent des bailleurs de fonds"), 1.1, QFont::DemiBold, theme::texte(), carte));
         for (const auto &[code, b] : c.bailleurs)
             if (b.recu > 0)
-                l->addWidget(etiquette(situation::ligneBailleurs(code, b, c.decimales(code)), 1.0, QFont::Normal, theme::texte(), carte));
+                l->addWidget(etiquette(
+                    situation::ligneBailleurs(code, b, c.decimales(code)), 1.0, QFont::Normal, theme::texte(), carte));
         return carte;
     }
 }
@@ -150,17 +154,18 @@ ui::Carte *carteCredits(const situation::Chiffres &c, QWidget *parent)
         l->addWidget(badge);
         auto *textes = new QVBoxLayout();
         auto *titre = etiquette(QString::number(c.enCours) + QStringLiteral(" crédit(s) en cours"), 1.0, QFont::Medium,
-                                theme::texte(), carte);
+            theme::texte(), carte);
         titre->setObjectName(QStringLiteral("creditsEnCours"));
-        auto *sous = etiquette(retard ? QString::number(c.enRetard) + QStringLiteral(" en retard") : QStringLiteral("Aucun retard"),
-                               0.9, QFont::Normal, retard ? theme::bord() : theme::gris(), carte);
+        auto *sous = etiquette(
+            retard ? QString::number(c.enRetard) + QStringLiteral(" en retard") : QStringLiteral("Aucun retard"), 0.9,
+            QFont::Normal, retard ? theme::bord() : theme::gris(), carte);
         sous->setObjectName(QStringLiteral("creditsRetard"));
         textes->addWidget(titre);
         textes->addWidget(sous);
         l->addLayout(textes, 1);
         const situation::Chiffres *pc = &c;
-        auto *dus = etiquette(credits::montantsTexte(c.dus, [pc](const QString &code) { return pc->decimales(code); }), 1.0,
-                              QFont::DemiBold, theme::texte(), carte);
+        auto *dus = etiquette(credits::montantsTexte(c.dus, [pc](const QString &code) { return pc->decimales(code); }),
+            1.0, QFont::DemiBold, theme::texte(), carte);
         dus->setObjectName(QStringLiteral("creditsDus"));
         dus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->addWidget(dus);
@@ -180,7 +185,7 @@ void SituationPage::afficher(const DonneesOrg &d)
 {
     const std::optional<InfoDevises> table = devisesChargees() ? std::optional<InfoDevises>(devises()) : std::nullopt;
     m_chiffres = situation::calculer(d, table, rapports::soldesParDevise(d.mouvements()),
-                                     hub_donnees::argentBailleurs(d.mouvements()), QDateTime::currentDateTime());
+        hub_donnees::argentBailleurs(d.mouvements()), QDateTime::currentDateTime());
     if (m_choisie.isEmpty())
         m_choisie = situation::deviseProposee(m_chiffres);
     dessiner();
@@ -197,7 +202,8 @@ ui::Carte *SituationPage::carteCaisse()
     lc->setContentsMargins(16, 14, 16, 14);
     lc->setSpacing(6);
     lc->addWidget(etiquette(QStringLiteral("Argent total en caisse"), 1.1, QFont::DemiBold, theme::texte(), caisse));
-    auto ligne = [&](const QString &gauche, const QString &droite, bool petit, const QColor &couleur, const QString &nom) {
+    auto ligne = [&](const QString &gauche, const QString &droite, bool petit, const QColor &couleur,
+                     const QString &nom) {
         auto *r = new QHBoxLayout();
         auto *g = etiquette(gauche, petit ? 0.85 : 1.0, QFont::Normal, petit ? theme::gris() : theme::texte(), caisse);
         auto *dr = etiquette(droite, petit ? 0.85 : 1.0, petit ? QFont::Normal : QFont::DemiBold, couleur, caisse);
@@ -210,31 +216,31 @@ ui::Carte *SituationPage::carteCaisse()
     for (const auto &[code, montant] : c.caisse) {
         const int dec = c.decimales(code);
         ligne(QStringLiteral("En ") + code, Montant::texteDe(montant, code, dec), false,
-              montant < 0 ? theme::bord() : theme::texte(), QStringLiteral("caisse_") + code);
+            montant < 0 ? theme::bord() : theme::texte(), QStringLiteral("caisse_") + code);
         for (const auto &[codeB, b] : c.bailleurs)
             if (codeB == code && b.recu > 0)
-                ligne(QStringLiteral("   dont argent des bailleurs"), Montant::texteDe(b.reste(), code, dec),
-                      true, theme::gris(), QStringLiteral("bailleurs_") + code);
+                ligne(QStringLiteral("   dont argent des bailleurs"), Montant::texteDe(b.reste(), code, dec), true,
+                    theme::gris(), QStringLiteral("bailleurs_") + code);
     }
     auto *trait = new QFrame(caisse);
     trait->setFrameShape(QFrame::HLine);
     lc->addWidget(trait);
     if (!c.total) {
         auto *m = etiquette(QStringLiteral("Taux de change manquant : définis-le dans « Devises et taux »."), 1.0,
-                            QFont::Normal, theme::bord(), caisse);
+            QFont::Normal, theme::bord(), caisse);
         m->setObjectName(QStringLiteral("tauxManquant"));
         lc->addWidget(m);
     } else {
-        auto *t = etiquette(QStringLiteral("Total général : ") + Montant::texteDe(*c.total, ref, c.decimales(ref)),
-                            1.2, QFont::Bold, theme::texte(), caisse);
+        auto *t = etiquette(QStringLiteral("Total général : ") + Montant::texteDe(*c.total, ref, c.decimales(ref)), 1.2,
+            QFont::Bold, theme::texte(), caisse);
         t->setObjectName(QStringLiteral("totalGeneral"));
         lc->addWidget(t);
         if (c.codes.size() >= 2) {
             auto *r = new QHBoxLayout();
             const std::optional<double> v = situation::converti(c, m_choisie);
             auto *conv = etiquette(QStringLiteral("Ce qui équivaut à : ")
-                                       + (v ? Montant::nombreDe(*v, c.decimales(m_choisie)) : QStringLiteral("—")) + QLatin1Char(' '),
-                                   1.0, QFont::Normal, theme::texte(), caisse);
+                    + (v ? Montant::nombreDe(*v, c.decimales(m_choisie)) : QStringLiteral("—")) + QLatin1Char(' '),
+                1.0, QFont::Normal, theme::texte(), caisse);
             conv->setObjectName(QStringLiteral("converti"));
             conv->setWordWrap(false);
             auto *choix = new QComboBox(caisse);
@@ -244,7 +250,8 @@ ui::Carte *SituationPage::carteCaisse()
             connect(choix, &QComboBox::currentTextChanged, this, [this](const QString &code) {
                 m_choisie = code;
                 // Redrawn from the same load, after this signal returns.
-                QMetaObject::invokeMethod(this, [this]() { dessiner(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this]() { dessiner(); }, Qt::QueuedConnection);
             });
             r->addWidget(conv);
             r->addWidget(choix);
@@ -269,7 +276,8 @@ void SituationPage::dessiner()
     for (ui::Carte *carte : {carteBailleurs(m_chiffres, contenu()), carteCredits(m_chiffres, contenu())})
         if (carte)
             corps()->addWidget(carte);
-    corps()->addWidget(etiquette(QStringLiteral("Argent en caisse = toutes les entrées moins toutes les sorties enregistrées "
-                                                "(crédits accordés compris), argent des bailleurs compris."),
-                                 0.8, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Argent en caisse = toutes les entrées moins toutes les sorties enregistrées "
+                                 "(crédits accordés compris), argent des bailleurs compris."),
+            0.8, QFont::Normal, theme::gris(), contenu()));
 }

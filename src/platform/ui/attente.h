@@ -37,7 +37,7 @@ private:
 
 // Waits for source's signal (whose first argument becomes the value) or for
 // the source's destruction (no value).
-template <typename Objet, typename... Args>
+template<typename Objet, typename... Args>
 QCoro::Task<std::optional<QVariant>> attendreFin(Objet *source, void (Objet::*signal)(Args...))
 {
     auto attente = std::make_unique<Attente>();
@@ -51,7 +51,8 @@ QCoro::Task<std::optional<QVariant>> attendreFin(Objet *source, void (Objet::*si
                 a->terminer(QVariant::fromValue(std::get<0>(std::make_tuple(args...))));
         },
         Qt::QueuedConnection);
-    QObject::connect(source, &QObject::destroyed, a, [a] { a->terminer(std::nullopt); }, Qt::QueuedConnection);
+    QObject::connect(
+        source, &QObject::destroyed, a, [a] { a->terminer(std::nullopt); }, Qt::QueuedConnection);
     co_await qCoro(a, &Attente::fini);
     co_return attente->valeur;
 }

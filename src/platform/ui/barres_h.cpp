@@ -15,7 +15,8 @@ namespace {
 class PisteBarre : public QWidget
 {
 public:
-    PisteBarre(double fraction, QColor couleur, QWidget *parent) : QWidget(parent), m_fraction(fraction), m_couleur(couleur)
+    PisteBarre(double fraction, QColor couleur, QWidget *parent)
+        : QWidget(parent), m_fraction(fraction), m_couleur(couleur)
     {
         setFixedHeight(14);
         setMinimumWidth(40);
@@ -45,7 +46,8 @@ private:
 QString deuxLignesBarre(const QString &texte, const QFontMetrics &fm, int largeur)
 {
     const auto lignes = [&](const QString &t) {
-        return fm.boundingRect(QRect(0, 0, largeur, 100000), Qt::TextWordWrap, t).height() / std::max(fm.lineSpacing(), 1);
+        return fm.boundingRect(QRect(0, 0, largeur, 100000), Qt::TextWordWrap, t).height()
+            / std::max(fm.lineSpacing(), 1);
     };
     if (lignes(texte) <= 2)
         return texte;
@@ -92,4 +94,3 @@ BarresH::BarresH(QList<LigneBarre> lignes, std::function<QString(double)> format
         v->addLayout(rang);
     }
 }
-

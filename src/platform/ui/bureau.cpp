@@ -27,15 +27,18 @@ const Fonctions *&liees()
 }
 } // namespace
 
-void lier(const Fonctions *f) { liees() = f; }
+void lier(const Fonctions *f)
+{
+    liees() = f;
+}
 
 const Fonctions &fonctions()
 {
     if (const Fonctions *f = liees())
         return *f;
     // Beside the program, where it is installed with it.
-    static BibliothequeDifferee module({QCoreApplication::applicationDirPath() + QStringLiteral("/nuvra_impression")}, -1,
-                                       QStringLiteral("d'impression"));
+    static BibliothequeDifferee module({QCoreApplication::applicationDirPath() + QStringLiteral("/nuvra_impression")},
+        -1, QStringLiteral("d'impression"));
     static const Fonctions *f = NUVRA_FONCTION(module, nuvra_impression)();
     return *f;
 }
@@ -75,7 +78,10 @@ Bureau &bureau()
     return installe() ? *installe() : propre;
 }
 
-void definirBureau(std::unique_ptr<Bureau> b) { installe() = std::move(b); }
+void definirBureau(std::unique_ptr<Bureau> b)
+{
+    installe() = std::move(b);
+}
 
 void ecrireFichier(const QString &chemin, const QByteArray &octets)
 {
@@ -125,8 +131,7 @@ QCoro::Task<QString> enregistrerDans(QPointer<QFileDialog> d)
 QCoro::Task<QString> Bureau::cheminEnregistrement(QWidget *parent, QString nom, QString filtre)
 {
     const QString dossier = dossierEnregistrement(Preferences::instance().texte(kDernierDossier).value_or(QString()),
-                                                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                                                  QDir::homePath());
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
     QPointer<QFileDialog> d = new QFileDialog(parent, QStringLiteral("Enregistrer"), dossier, filtre);
     d->setObjectName(QStringLiteral("dialogueEnregistrement"));
     d->setAcceptMode(QFileDialog::AcceptSave);
@@ -146,7 +151,10 @@ QCoro::Task<QString> Bureau::cheminOuverture(QWidget *parent, QString titre, QSt
     return cheminDe(d);
 }
 
-bool Bureau::ouvrir(const QUrl &lien) { return QDesktopServices::openUrl(lien); }
+bool Bureau::ouvrir(const QUrl &lien)
+{
+    return QDesktopServices::openUrl(lien);
+}
 
 void Bureau::copier(const QString &texte)
 {

@@ -61,8 +61,7 @@ protected:
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -70,8 +69,7 @@ protected:
 
 } // namespace
 
-ChampDate::ChampDate(QWidget *parent)
-    : QDateEdit(parent)
+ChampDate::ChampDate(QWidget *parent) : QDateEdit(parent)
 {
     setLocale(francais());
     setCalendarPopup(true);

@@ -13,7 +13,10 @@ Colonnes::Colonnes(int largeur, QWidget *parent, int espacement)
     m_disposition->setSpacing(espacement);
 }
 
-void Colonnes::ajouter(QWidget *colonne) { m_disposition->addWidget(colonne, 1, Qt::AlignTop); }
+void Colonnes::ajouter(QWidget *colonne)
+{
+    m_disposition->addWidget(colonne, 1, Qt::AlignTop);
+}
 
 void Colonnes::disposer()
 {

@@ -51,8 +51,8 @@ protected:
             colonne(p, QRectF(x, base - m_hauteurs.a.value(i), c, m_hauteurs.a.value(i)), theme::em());
             colonne(p, QRectF(x + c + 2, base - m_hauteurs.b.value(i), c, m_hauteurs.b.value(i)), theme::dore());
             p.setPen(theme::gris());
-            p.drawText(QRect(int(i) * g, base + 3, g, hauteurTexte), Qt::AlignHCenter,
-                       graphiques::libelleMois(m_mois[i]));
+            p.drawText(
+                QRect(int(i) * g, base + 3, g, hauteurTexte), Qt::AlignHCenter, graphiques::libelleMois(m_mois[i]));
         }
     }
 
@@ -93,8 +93,8 @@ QWidget *carre(const QColor &c, QWidget *parent)
 
 } // namespace
 
-ColonnesMois::ColonnesMois(QStringList mois, QList<double> serieA, QList<double> serieB, QString legendeA,
-                           QString legendeB, QWidget *parent)
+ColonnesMois::ColonnesMois(
+    QStringList mois, QList<double> serieA, QList<double> serieB, QString legendeA, QString legendeB, QWidget *parent)
     : QWidget(parent)
 {
     auto *v = new QVBoxLayout(this);
@@ -121,4 +121,3 @@ ColonnesMois::ColonnesMois(QStringList mois, QList<double> serieA, QList<double>
     legende->addStretch(1);
     v->addLayout(legende);
 }
-

@@ -14,5 +14,5 @@ class ColonnesMois : public QWidget
 public:
     // mois: one label per month ("2024-03"); each series one value per label.
     ColonnesMois(QStringList mois, QList<double> serieA, QList<double> serieB, QString legendeA, QString legendeB,
-                 QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 };

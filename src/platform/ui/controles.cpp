@@ -31,7 +31,10 @@
 #include <vector>
 
 // Outside any namespace, as the resource initialiser requires.
-static void initialiserIcones() { Q_INIT_RESOURCE(icones); }
+static void initialiserIcones()
+{
+    Q_INIT_RESOURCE(icones);
+}
 
 namespace ui {
 
@@ -100,7 +103,8 @@ struct PoliceIcones
     PoliceIcones()
     {
         initialiserRessources();
-        const int id = QFontDatabase::addApplicationFontFromData(octetsRessource(QStringLiteral(":/icones/MaterialIcons-Regular.ttf")));
+        const int id = QFontDatabase::addApplicationFontFromData(
+            octetsRessource(QStringLiteral(":/icones/MaterialIcons-Regular.ttf")));
         if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
             famille = QFontDatabase::applicationFontFamilies(id).constFirst();
         codes = octetsRessource(QStringLiteral(":/icones/codepoints"));
@@ -122,17 +126,18 @@ struct PoliceIcones
         if (!std::is_sorted(points.begin(), points.end(), plusPetit))
             std::sort(points.begin(), points.end(), plusPetit);
     }
-    static bool plusPetit(const std::pair<QLatin1StringView, char32_t> &a, const std::pair<QLatin1StringView, char32_t> &b)
+    static bool plusPetit(
+        const std::pair<QLatin1StringView, char32_t> &a, const std::pair<QLatin1StringView, char32_t> &b)
     {
         return a.first < b.first;
     }
     // The code of the icon named nom, or nullopt.
     std::optional<char32_t> point(const QString &nom) const
     {
-        const auto it = std::lower_bound(points.begin(), points.end(), nom,
-                                         [](const std::pair<QLatin1StringView, char32_t> &p, const QString &n) {
-                                             return QString::compare(p.first, n, Qt::CaseSensitive) < 0;
-                                         });
+        const auto it = std::lower_bound(
+            points.begin(), points.end(), nom, [](const std::pair<QLatin1StringView, char32_t> &p, const QString &n) {
+                return QString::compare(p.first, n, Qt::CaseSensitive) < 0;
+            });
         if (it == points.end() || QString::compare(it->first, nom, Qt::CaseSensitive) != 0)
             return std::nullopt;
         return it->second;
@@ -147,10 +152,15 @@ struct PoliceIcones
 
 } // namespace
 
-void PoliceIcones::initialiserRessources() { ::initialiserIcones(); }
+void PoliceIcones::initialiserRessources()
+{
+    ::initialiserIcones();
+}
 
-
-bool iconeConnue(const QString &nom) { return PoliceIcones::instance().point(nom).has_value(); }
+bool iconeConnue(const QString &nom)
+{
+    return PoliceIcones::instance().point(nom).has_value();
+}
 
 QPixmap imageIcone(const QString &nom, const QColor &c, int taille)
 {
@@ -182,39 +192,28 @@ QIcon icone(const QString &nom, const QColor &c, int taille)
 QString nomIcone(Icone i)
 {
     switch (i) {
-    case Icone::Retour:
-        return QStringLiteral("arrow_back");
-    case Icone::Actualiser:
-        return QStringLiteral("refresh");
-    case Icone::Cadenas:
-        return QStringLiteral("lock");
-    case Icone::Effacer:
-        return QStringLiteral("backspace");
-    case Icone::Coche:
-        return QStringLiteral("check");
-    case Icone::Imprimante:
-        return QStringLiteral("print");
-    case Icone::FichierPdf:
-        return QStringLiteral("picture_as_pdf");
-    case Icone::Tableau:
-        return QStringLiteral("table_chart");
-    case Icone::Sms:
-        return QStringLiteral("sms");
-    case Icone::Courriel:
-        return QStringLiteral("email");
-    case Icone::CourrielLu:
-        return QStringLiteral("drafts");
-    case Icone::Copier:
-        return QStringLiteral("content_copy");
-    case Icone::Remise:
-        return QStringLiteral("handshake");
-    case Icone::Recherche:
-        return QStringLiteral("search");
+    case Icone::Retour: return QStringLiteral("arrow_back");
+    case Icone::Actualiser: return QStringLiteral("refresh");
+    case Icone::Cadenas: return QStringLiteral("lock");
+    case Icone::Effacer: return QStringLiteral("backspace");
+    case Icone::Coche: return QStringLiteral("check");
+    case Icone::Imprimante: return QStringLiteral("print");
+    case Icone::FichierPdf: return QStringLiteral("picture_as_pdf");
+    case Icone::Tableau: return QStringLiteral("table_chart");
+    case Icone::Sms: return QStringLiteral("sms");
+    case Icone::Courriel: return QStringLiteral("email");
+    case Icone::CourrielLu: return QStringLiteral("drafts");
+    case Icone::Copier: return QStringLiteral("content_copy");
+    case Icone::Remise: return QStringLiteral("handshake");
+    case Icone::Recherche: return QStringLiteral("search");
     }
     return {};
 }
 
-QIcon icone(Icone i, const QColor &c, int taille) { return icone(nomIcone(i), c, taille); }
+QIcon icone(Icone i, const QColor &c, int taille)
+{
+    return icone(nomIcone(i), c, taille);
+}
 
 void definirPropriete(QWidget *w, const char *nom, const QVariant &valeur)
 {
@@ -253,7 +252,7 @@ QProgressBar *barreOccupee(QWidget *parent, const QString &nom)
 bool toucheActivation(const QKeyEvent *e)
 {
     return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space)
-           && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 // Cards -----------------------------------------------------------------
@@ -325,9 +324,13 @@ BoutonTexte::BoutonTexte(const QString &texte, QWidget *parent, const QString &i
     setFlat(true);
 }
 
-void BoutonTexte::definirDanger(bool oui) { definirPropriete(this, "danger", oui); }
+void BoutonTexte::definirDanger(bool oui)
+{
+    definirPropriete(this, "danger", oui);
+}
 
-Puce::Puce(const QString &texte, Genre genre, QWidget *parent) : QPushButton(texte, parent), m_texte(texte), m_genre(genre)
+Puce::Puce(const QString &texte, Genre genre, QWidget *parent)
+    : QPushButton(texte, parent), m_texte(texte), m_genre(genre)
 {
     setProperty("classe", QStringLiteral("puce"));
     setCheckable(true);
@@ -370,7 +373,7 @@ void PuceRetirable::paintEvent(QPaintEvent *e)
     QPushButton::paintEvent(e);
     QPainter p(this);
     const QRect r(width() - kPlaceRetrait + (kPlaceRetrait - kMarqueRetrait) / 2 - 4, (height() - kMarqueRetrait) / 2,
-                  kMarqueRetrait, kMarqueRetrait);
+        kMarqueRetrait, kMarqueRetrait);
     icone(QStringLiteral("close"), theme::texte(), kMarqueRetrait).paint(&p, r);
 }
 
@@ -441,9 +444,15 @@ void NavigationBas::choisir(int index)
         b->setChecked(true);
 }
 
-int NavigationBas::courant() const { return m_groupe->checkedId(); }
+int NavigationBas::courant() const
+{
+    return m_groupe->checkedId();
+}
 
-QAbstractButton *NavigationBas::bouton(int index) const { return m_groupe->button(index); }
+QAbstractButton *NavigationBas::bouton(int index) const
+{
+    return m_groupe->button(index);
+}
 
 void NavigationBas::definirLaterale(bool oui)
 {
@@ -460,7 +469,8 @@ void NavigationBas::definirLaterale(bool oui)
         // entries share the width equally, whatever their text: a long label
         // at a large text size is drawn smaller rather than cut.
         b->setToolButtonStyle(!avecIcone ? Qt::ToolButtonTextOnly
-                                         : oui ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
+                : oui                    ? Qt::ToolButtonTextBesideIcon
+                                         : Qt::ToolButtonTextUnderIcon);
         b->setSizePolicy(oui ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
         b->setMinimumWidth(oui ? 200 : 0);
         definirPropriete(b, "laterale", oui);
@@ -528,8 +538,14 @@ BarreApp::BarreApp(const QString &titre, QWidget *parent) : QWidget(parent)
     setMinimumHeight(56);
 }
 
-void BarreApp::definirTitre(const QString &titre) { m_titre->setText(titre); }
-QString BarreApp::titre() const { return m_titre->text(); }
+void BarreApp::definirTitre(const QString &titre)
+{
+    m_titre->setText(titre);
+}
+QString BarreApp::titre() const
+{
+    return m_titre->text();
+}
 
 QToolButton *BarreApp::ajouterAction(const QIcon &ic, const QString &infobulle, std::function<void()> action)
 {
@@ -614,11 +630,17 @@ bool Apparition::eventFilter(QObject *o, QEvent *e)
     return QWidget::eventFilter(o, e);
 }
 
-QVariantAnimation *Apparition::animation() const { return m_animation; }
+QVariantAnimation *Apparition::animation() const
+{
+    return m_animation;
+}
 
 // The child's own minimum size counts as a layout would count it, had the
 // child been laid out directly (a card given a minimum height stays whole).
-QSize Apparition::sizeHint() const { return m_enfant->sizeHint().expandedTo(m_enfant->minimumSize()); }
+QSize Apparition::sizeHint() const
+{
+    return m_enfant->sizeHint().expandedTo(m_enfant->minimumSize());
+}
 QSize Apparition::minimumSizeHint() const
 {
     QSize s = m_enfant->minimumSizeHint();
@@ -628,8 +650,14 @@ QSize Apparition::minimumSizeHint() const
         s.setHeight(m_enfant->minimumHeight());
     return s;
 }
-bool Apparition::hasHeightForWidth() const { return m_enfant->hasHeightForWidth(); }
-int Apparition::heightForWidth(int w) const { return std::max(m_enfant->heightForWidth(w), m_enfant->minimumHeight()); }
+bool Apparition::hasHeightForWidth() const
+{
+    return m_enfant->hasHeightForWidth();
+}
+int Apparition::heightForWidth(int w) const
+{
+    return std::max(m_enfant->heightForWidth(w), m_enfant->minimumHeight());
+}
 
 void Apparition::poser(double t)
 {
@@ -688,8 +716,8 @@ int RadioLong::retrait() const
 {
     QStyleOptionButton opt;
     initStyleOption(&opt);
-    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, this) +
-           style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &opt, this);
+    return style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &opt, this)
+        + style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &opt, this);
 }
 
 QSize RadioLong::minimumSizeHint() const
@@ -703,7 +731,8 @@ QSize RadioLong::minimumSizeHint() const
 
 int RadioLong::heightForWidth(int largeur) const
 {
-    const QRect r = fontMetrics().boundingRect(QRect(0, 0, std::max(1, largeur - retrait()), 100000), Qt::TextWordWrap, text());
+    const QRect r =
+        fontMetrics().boundingRect(QRect(0, 0, std::max(1, largeur - retrait()), 100000), Qt::TextWordWrap, text());
     return std::max(QRadioButton::sizeHint().height(), r.height() + 4);
 }
 
@@ -721,13 +750,14 @@ void RadioLong::paintEvent(QPaintEvent *)
     style()->drawPrimitive(QStyle::PE_IndicatorRadioButton, &marque, &p, this);
     const QRect zone(retrait(), 2, std::max(1, width() - retrait()), std::max(1, height() - 4));
     const QRect texte = fontMetrics().boundingRect(zone, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text());
-    style()->drawItemText(&p, zone, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, opt.palette, isEnabled(), text(),
-                          foregroundRole());
+    style()->drawItemText(
+        &p, zone, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, opt.palette, isEnabled(), text(), foregroundRole());
     if (hasFocus()) {
         // The application's focus ring, around the label.
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(theme::em(), 2));
-        p.drawRoundedRect(QRectF(texte.adjusted(-4, -2, 4, 2)).intersected(QRectF(rect()).adjusted(1, 1, -1, -1)), 4, 4);
+        p.drawRoundedRect(
+            QRectF(texte.adjusted(-4, -2, 4, 2)).intersected(QRectF(rect()).adjusted(1, 1, -1, -1)), 4, 4);
     }
 }
 

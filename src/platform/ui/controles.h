@@ -28,9 +28,21 @@ class QVariantAnimation;
 namespace ui {
 
 enum class Icone {
-    Retour, Actualiser, Cadenas, Effacer, Coche,
+    Retour,
+    Actualiser,
+    Cadenas,
+    Effacer,
+    Coche,
     // The channels of the share sheet and the mail badges of the archive.
-    Imprimante, FichierPdf, Tableau, Sms, Courriel, CourrielLu, Copier, Remise, Recherche,
+    Imprimante,
+    FichierPdf,
+    Tableau,
+    Sms,
+    Courriel,
+    CourrielLu,
+    Copier,
+    Remise,
+    Recherche,
 };
 // The icon of the Material Design icon font named nom ("key", "badge",
 // "visibility"…), in colour c, taille logical pixels square; a null icon for

@@ -154,7 +154,10 @@ private:
 
 } // namespace
 
-QLabel *etiqueter(QLineEdit *champ, QWidget *parent) { return new Etiquette(champ, parent); }
+QLabel *etiqueter(QLineEdit *champ, QWidget *parent)
+{
+    return new Etiquette(champ, parent);
+}
 
 QLineEdit *ajouterChampEtiquete(QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache)
 {
@@ -215,8 +218,8 @@ QToolButton *boutonOeil(QList<QLineEdit *> champs, QWidget *parent)
     return oeil;
 }
 
-DialogueSaisie::DialogueSaisie(QWidget *parent, const QString &titre, const QString &texte, const QString &action,
-                               const QString &annuler)
+DialogueSaisie::DialogueSaisie(
+    QWidget *parent, const QString &titre, const QString &texte, const QString &action, const QString &annuler)
     : QDialog(parent)
 {
     setWindowTitle(titre);
@@ -312,8 +315,8 @@ void DialogueSaisie::showEvent(QShowEvent *e)
     // A dialog of choices (buttons in its body) starts on the first choice.
     if (!m_focusPlace) {
         for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-            if (w != m_action && w != m_annuler && qobject_cast<QAbstractButton *>(w) && (w->focusPolicy() & Qt::TabFocus)
-                && w->isEnabled() && w->isVisibleTo(this)) {
+            if (w != m_action && w != m_annuler && qobject_cast<QAbstractButton *>(w)
+                && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
                 w->setFocus(Qt::TabFocusReason);
                 m_focusPlace = true;
                 break;
@@ -338,7 +341,8 @@ QCoro::Task<bool> confirmer(QWidget *parent, QString titre, QString texte, QStri
     co_return r == QDialog::Accepted;
 }
 
-QCoro::Task<std::optional<QDate>> choisirDate(QWidget *parent, QString titre, QDate premier, QDate dernier, QDate initiale)
+QCoro::Task<std::optional<QDate>> choisirDate(
+    QWidget *parent, QString titre, QDate premier, QDate dernier, QDate initiale)
 {
     auto *d = new DialogueSaisie(parent, titre, QString(), QStringLiteral("Choisir"));
     d->setObjectName(QStringLiteral("dialogueDate"));

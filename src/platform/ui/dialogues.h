@@ -92,7 +92,7 @@ class DialogueSaisie : public QDialog
     Q_OBJECT
 public:
     DialogueSaisie(QWidget *parent, const QString &titre, const QString &texte, const QString &action,
-                   const QString &annuler = QStringLiteral("Annuler"));
+        const QString &annuler = QStringLiteral("Annuler"));
 
     QVBoxLayout *corps() const { return m_corps; }
     // Adds a labelled champSaisie(libelle, cache) to the body.
@@ -137,6 +137,7 @@ QCoro::Task<bool> confirmer(QWidget *parent, QString titre, QString texte, QStri
 // A day picked in a calendar between premier and dernier, opening on
 // initiale (kept inside the range); none when the user cancels. The
 // dialog's object name is "dialogueDate", its calendar's "calendrier".
-QCoro::Task<std::optional<QDate>> choisirDate(QWidget *parent, QString titre, QDate premier, QDate dernier, QDate initiale);
+QCoro::Task<std::optional<QDate>> choisirDate(
+    QWidget *parent, QString titre, QDate premier, QDate dernier, QDate initiale);
 
 } // namespace ui

@@ -5,7 +5,10 @@
 
 namespace ui {
 
-Flux::Flux(QWidget *parent, int espacement) : QLayout(parent) { setSpacing(espacement); }
+Flux::Flux(QWidget *parent, int espacement) : QLayout(parent)
+{
+    setSpacing(espacement);
+}
 
 Flux::~Flux()
 {
@@ -20,7 +23,10 @@ Flux *Flux::colonnes(int largeurColonne, int espacement)
     return f;
 }
 
-void Flux::addItem(QLayoutItem *item) { m_items.append(item); }
+void Flux::addItem(QLayoutItem *item)
+{
+    m_items.append(item);
+}
 
 void Flux::insererWidget(int index, QWidget *w)
 {
@@ -131,7 +137,8 @@ int Flux::poser(const QRect &r, bool appliquer) const
     int parLigne = 0;
     if (m_largeurColonne > 0) {
         const int maximum = m_maxColonnes > 0 ? m_maxColonnes : std::max(1, n);
-        parLigne = std::clamp((disponible + spacing()) / (colonne + spacing()), std::min(m_minColonnes, maximum), maximum);
+        parLigne =
+            std::clamp((disponible + spacing()) / (colonne + spacing()), std::min(m_minColonnes, maximum), maximum);
         for (int i = 0; i < n; i += parLigne)
             debuts.append(i);
     } else {
@@ -147,7 +154,9 @@ int Flux::poser(const QRect &r, bool appliquer) const
     }
     // The columns share the width out; the first ones take the odd pixels.
     const int aPartager = parLigne > 0 ? disponible - (parLigne - 1) * spacing() : 0;
-    const auto largeurColonne = [&](int i) { return aPartager / parLigne + (i % parLigne < aPartager % parLigne ? 1 : 0); };
+    const auto largeurColonne = [&](int i) {
+        return aPartager / parLigne + (i % parLigne < aPartager % parLigne ? 1 : 0);
+    };
     int y = zone.y();
     for (int k = 0; k < debuts.size(); ++k) {
         const int fin = k + 1 < debuts.size() ? debuts[k + 1] : n;
@@ -155,8 +164,8 @@ int Flux::poser(const QRect &r, bool appliquer) const
         int reste = disponible, etires = 0;
         if (parLigne == 0)
             for (int i = debuts[k]; i < fin; ++i) {
-                reste -= std::max(visibles[i]->minimumSize().width(), std::min(largeurDe(visibles[i]), disponible)) +
-                         (i > debuts[k] ? spacing() : 0);
+                reste -= std::max(visibles[i]->minimumSize().width(), std::min(largeurDe(visibles[i]), disponible))
+                    + (i > debuts[k] ? spacing() : 0);
                 etires += m_etires.contains(visibles[i]) ? 1 : 0;
             }
         QList<QSize> tailles;
@@ -177,8 +186,9 @@ int Flux::poser(const QRect &r, bool appliquer) const
             int x = zone.x();
             for (int i = debuts[k]; i < fin; ++i) {
                 const QSize t = tailles[i - debuts[k]];
-                visibles[i]->setGeometry(parLigne > 0 ? QRect(x, y, t.width(), hauteur)
-                                                      : QRect(QPoint(x, y + (m_enHaut ? 0 : (hauteur - t.height()) / 2)), t));
+                visibles[i]->setGeometry(parLigne > 0
+                        ? QRect(x, y, t.width(), hauteur)
+                        : QRect(QPoint(x, y + (m_enHaut ? 0 : (hauteur - t.height()) / 2)), t));
                 x += t.width() + spacing();
             }
         }

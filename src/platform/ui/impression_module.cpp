@@ -16,7 +16,7 @@ QPageLayout miseEnPage(QSizeF page)
 {
     // A fuzzy match names A4 and A5 as such, so that printers take their own paper.
     return QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::FuzzyMatch), QPageLayout::Portrait,
-                       QMarginsF(), QPageLayout::Point);
+        QMarginsF(), QPageLayout::Point);
 }
 
 void *creerImprimante(const QString &nom, QSizeF page)
@@ -27,7 +27,10 @@ void *creerImprimante(const QString &nom, QSizeF page)
     return imprimante.release();
 }
 
-void detruireImprimante(void *imprimante) { delete static_cast<QPrinter *>(imprimante); }
+void detruireImprimante(void *imprimante)
+{
+    delete static_cast<QPrinter *>(imprimante);
+}
 
 QDialog *dialogue(void *imprimante, QWidget *parent)
 {
@@ -70,4 +73,7 @@ const bool liee = (impression::lier(&lesFonctions), true);
 
 } // namespace
 
-const impression::Fonctions *nuvra_impression() { return &lesFonctions; }
+const impression::Fonctions *nuvra_impression()
+{
+    return &lesFonctions;
+}

@@ -22,6 +22,9 @@ bool ouvrir(const QString &adresse)
     return QDesktopServices::openUrl(QUrl(adresse));
 }
 
-void definirOuvreur(std::function<bool(const QString &)> o) { ouvreur() = std::move(o); }
+void definirOuvreur(std::function<bool(const QString &)> o)
+{
+    ouvreur() = std::move(o);
+}
 
 } // namespace liens

@@ -56,13 +56,13 @@ public:
         const QString titre = index.data(Qt::DisplayRole).toString();
         int y = interieur.top();
         p->drawText(QRect(x, y, large, mt.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                    mt.elidedText(titre, Qt::ElideRight, large));
+            mt.elidedText(titre, Qt::ElideRight, large));
         y += mt.lineSpacing() + 2;
         p->setFont(m_liste->policeSousTitre());
         p->setPen(theme::gris());
         for (const QString &l : index.data(ModeleCartes::kSousTitre).toString().split(u'\n')) {
             p->drawText(QRect(x, y, large, ms.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                        ms.elidedText(l, Qt::ElideRight, large));
+                ms.elidedText(l, Qt::ElideRight, large));
             y += ms.lineSpacing();
         }
         p->restore();
@@ -74,13 +74,17 @@ private:
 
 } // namespace
 
-ModeleCartes::ModeleCartes(QList<CarteListe> cartes, QObject *parent) : QAbstractListModel(parent), m_cartes(std::move(cartes))
+ModeleCartes::ModeleCartes(QList<CarteListe> cartes, QObject *parent)
+    : QAbstractListModel(parent), m_cartes(std::move(cartes))
 {
     for (const CarteListe &c : m_cartes)
         m_lignes = std::max(m_lignes, int(c.sousTitre.count(u'\n')) + (c.sousTitre.isEmpty() ? 0 : 1));
 }
 
-int ModeleCartes::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_cartes.size()); }
+int ModeleCartes::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_cartes.size());
+}
 
 QVariant ModeleCartes::data(const QModelIndex &index, int role) const
 {
@@ -88,23 +92,21 @@ QVariant ModeleCartes::data(const QModelIndex &index, int role) const
         return {};
     const CarteListe &c = m_cartes[index.row()];
     switch (role) {
-    case Qt::DisplayRole:
-        return c.titre;
-    case kSousTitre:
-        return c.sousTitre;
-    case Qt::ToolTipRole:
-        return c.sousTitre.isEmpty() ? c.titre : c.titre + u'\n' + c.sousTitre;
+    case Qt::DisplayRole: return c.titre;
+    case kSousTitre: return c.sousTitre;
+    case Qt::ToolTipRole: return c.sousTitre.isEmpty() ? c.titre : c.titre + u'\n' + c.sousTitre;
     case Qt::AccessibleTextRole:
-        return c.sousTitre.isEmpty() ? c.titre : c.titre + QStringLiteral(" ; ") + QString(c.sousTitre).replace(u'\n', QStringLiteral(" ; "));
-    default:
-        return {};
+        return c.sousTitre.isEmpty()
+            ? c.titre
+            : c.titre + QStringLiteral(" ; ") + QString(c.sousTitre).replace(u'\n', QStringLiteral(" ; "));
+    default: return {};
     }
 }
 
-ListeCartes::ListeCartes(QList<CarteListe> cartes, const QPixmap &icone, const QColor &couleurTitre, int largeurMin, int ecart,
-                         QWidget *parent)
-    : QListView(parent), m_modele(new ModeleCartes(std::move(cartes), this)), m_icone(icone), m_couleurTitre(couleurTitre),
-      m_largeurMin(std::max(1, largeurMin)), m_ecart(std::max(0, ecart))
+ListeCartes::ListeCartes(QList<CarteListe> cartes, const QPixmap &icone, const QColor &couleurTitre, int largeurMin,
+    int ecart, QWidget *parent)
+    : QListView(parent), m_modele(new ModeleCartes(std::move(cartes), this)), m_icone(icone),
+      m_couleurTitre(couleurTitre), m_largeurMin(std::max(1, largeurMin)), m_ecart(std::max(0, ecart))
 {
     m_titre = police(1.0, QFont::Bold);
     m_sousTitre = police(0.9);
@@ -135,7 +137,10 @@ ListeCartes::ListeCartes(QList<CarteListe> cartes, const QPixmap &icone, const Q
         setCurrentIndex(m_modele->index(0));
 }
 
-int ListeCartes::colonnes(int largeur) const { return std::max(1, (largeur + m_ecart) / (m_largeurMin + m_ecart)); }
+int ListeCartes::colonnes(int largeur) const
+{
+    return std::max(1, (largeur + m_ecart) / (m_largeurMin + m_ecart));
+}
 
 int ListeCartes::largeurCellule(int largeur) const
 {
@@ -162,9 +167,15 @@ int ListeCartes::heightForWidth(int largeur) const
     return rangees * (hauteurCarte() + m_ecart);
 }
 
-QSize ListeCartes::sizeHint() const { return {m_largeurMin, heightForWidth(m_largeurMin)}; }
+QSize ListeCartes::sizeHint() const
+{
+    return {m_largeurMin, heightForWidth(m_largeurMin)};
+}
 
-QSize ListeCartes::minimumSizeHint() const { return {std::min(m_largeurMin, 200), 0}; }
+QSize ListeCartes::minimumSizeHint() const
+{
+    return {std::min(m_largeurMin, 200), 0};
+}
 
 QRect ListeCartes::rectCarte(const QRect &cellule) const
 {

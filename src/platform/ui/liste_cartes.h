@@ -45,7 +45,7 @@ public:
     // Columns at least largeurMin wide, ecart apart; the icon drawn on each
     // card, the title in couleurTitre.
     ListeCartes(QList<CarteListe> cartes, const QPixmap &icone, const QColor &couleurTitre, int largeurMin, int ecart,
-                QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     ModeleCartes *modele() const { return m_modele; }
     int colonnes(int largeur) const;

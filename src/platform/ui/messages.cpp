@@ -19,7 +19,10 @@ BarreMessage::BarreMessage(const QString &texte, int dureeMs, QWidget *parent) :
     hide();
 }
 
-QString BarreMessage::texte() const { return m_texte->text(); }
+QString BarreMessage::texte() const
+{
+    return m_texte->text();
+}
 
 ZoneMessages::ZoneMessages(QWidget *hote) : QWidget(hote)
 {

@@ -69,7 +69,10 @@ Page::Page(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_StyledBackground, true);
 }
 
-Navigateur *Page::navigateur() const { return Navigateur::de(this); }
+Navigateur *Page::navigateur() const
+{
+    return Navigateur::de(this);
+}
 
 void Page::fermer(const QVariant &resultat)
 {
@@ -244,8 +247,8 @@ bool Navigateur::retour()
 // Keys that no widget of the page took come up to the navigator.
 void Navigateur::keyPressEvent(QKeyEvent *e)
 {
-    const bool arriere = (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)
-                         || e->key() == Qt::Key_Back || e->matches(QKeySequence::Back);
+    const bool arriere = (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) || e->key() == Qt::Key_Back
+        || e->matches(QKeySequence::Back);
     if (arriere && retour())
         return;
     QWidget::keyPressEvent(e);

@@ -40,7 +40,10 @@ QString css(const QColor &c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-QColor encreSurOr() { return QColor(0x14, 0x21, 0x3D); }
+QColor encreSurOr()
+{
+    return QColor(0x14, 0x21, 0x3D);
+}
 
 namespace {
 
@@ -59,12 +62,13 @@ QString surfacesStyle(const Palette &p, double facteur)
     s += QStringLiteral("QScrollArea { background: transparent; border: none; }\n"
                         "QScrollArea > QWidget > QWidget { background: transparent; }\n");
     // Top bar.
-    s += QStringLiteral("QWidget[classe=\"barreapp\"] { background: %1; }\n"
-                        "QWidget[classe=\"barreapp\"] QLabel { color: white; font-size: %2; font-weight: 600; }\n"
-                        "QWidget[classe=\"barreapp\"] QToolButton { color: white; background: transparent; border: none;"
-                        " border-radius: 20px; padding: 8px; }\n"
-                        "QWidget[classe=\"barreapp\"] QToolButton:hover { background: rgba(255,255,255,30); }\n")
-             .arg(css(p.couleurBarre), pt(1.3));
+    s +=
+        QStringLiteral("QWidget[classe=\"barreapp\"] { background: %1; }\n"
+                       "QWidget[classe=\"barreapp\"] QLabel { color: white; font-size: %2; font-weight: 600; }\n"
+                       "QWidget[classe=\"barreapp\"] QToolButton { color: white; background: transparent; border: none;"
+                       " border-radius: 20px; padding: 8px; }\n"
+                       "QWidget[classe=\"barreapp\"] QToolButton:hover { background: rgba(255,255,255,30); }\n")
+            .arg(css(p.couleurBarre), pt(1.3));
     // Cards.
     s += QStringLiteral("QFrame[classe=\"carte\"] { background: %1; border: 1px solid %2; border-radius: 16px; }\n"
                         "QFrame[classe=\"carte\"] QLabel { background: transparent; border: none; }\n"
@@ -112,7 +116,8 @@ QString boutonsStyle(const Palette &p, double facteur)
                         "QPushButton[classe=\"puce\"]:focus { padding: 0 11px; }\n"
                         "QPushButton[classe=\"plein\"]:focus { padding: 0 22px; }\n"
                         "QPushButton[classe=\"fab\"]:focus { padding: 0 14px; }\n")
-             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux), css(p.couleurFondAlerte), css(p.em));
+             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.couleurDoux), css(p.couleurFondAlerte),
+                 css(p.em));
     return s;
 }
 
@@ -128,20 +133,22 @@ QString champsStyle(const Palette &p, double facteur)
                         "QToolButton[classe=\"onglet\"]:checked { background: %4; color: %5; font-weight: 600; }\n")
              .arg(css(p.beige), css(p.couleurBordure), css(p.gris), css(p.couleurDoux), css(p.texte));
     // Fields and dialogs.
-    s += QStringLiteral("QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
-                        " background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 8px; }\n"
-                        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %4; }\n"
-                        "QDialog { background: %1; }\n"
-                        "QDialog QLabel { color: %2; }\n"
-                        "QLabel[role=\"titre\"] { font-size: %5; font-weight: 600; color: %2; }\n"
-                        "QLabel[role=\"entete\"] { font-size: %6; font-weight: 600; color: %4; }\n"
-                        "QLabel[role=\"note\"] { color: %7; }\n")
+    s += QStringLiteral(
+        "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
+        " background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 8px; }\n"
+        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %4; }\n"
+        "QDialog { background: %1; }\n"
+        "QDialog QLabel { color: %2; }\n"
+        "QLabel[role=\"titre\"] { font-size: %5; font-weight: 600; color: %2; }\n"
+        "QLabel[role=\"entete\"] { font-size: %6; font-weight: 600; color: %4; }\n"
+        "QLabel[role=\"note\"] { color: %7; }\n")
              .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.em), pt(1.35), pt(1.1), css(p.gris));
     // Labels of fields, and the losses colour of an irreversible action.
-    s += QStringLiteral("QLabel[role=\"etiquette\"] { color: %1; font-size: %2; font-weight: 600; background: transparent; }\n"
-                        "QPushButton[classe=\"texte\"][danger=\"true\"] { color: %3; }\n"
-                        "QPushButton[classe=\"texte\"][danger=\"true\"]:disabled { color: %4; }\n"
-                        "QPushButton[classe=\"texte\"]:disabled { color: %4; }\n")
+    s += QStringLiteral(
+        "QLabel[role=\"etiquette\"] { color: %1; font-size: %2; font-weight: 600; background: transparent; }\n"
+        "QPushButton[classe=\"texte\"][danger=\"true\"] { color: %3; }\n"
+        "QPushButton[classe=\"texte\"][danger=\"true\"]:disabled { color: %4; }\n"
+        "QPushButton[classe=\"texte\"]:disabled { color: %4; }\n")
              .arg(css(p.texte), pt(0.9), css(p.bord), css(p.gris));
     return s;
 }
@@ -153,29 +160,31 @@ QString focusStyle(const Palette &p)
     // The keyboard focus, visible in every palette: a ring in the action
     // colour (white on the top bar).
     // One ring: the style's own dotted focus frame is drawn inside it otherwise.
-    s += QStringLiteral("QPushButton[classe=\"plein\"]:focus, QPushButton[classe=\"fab\"]:focus { border: 2px solid %1; outline: none; }\n"
-                        "QPushButton[classe=\"texte\"]:focus, QPushButton[classe=\"contour\"]:focus,"
-                        " QPushButton[classe=\"puce\"]:focus { border: 2px solid %2; outline: none; }\n"
-                        "QFrame[classe=\"carte\"]:focus, QFrame[classe=\"tuile\"]:focus { border: 2px solid %2; }\n"
-                        "QFrame[classe=\"tuile\"] { border: 2px solid transparent; border-radius: 12px; background: transparent; }\n"
-                        "QFrame[classe=\"tuile\"]:hover { background: %3; }\n"
-                        "QToolButton[classe=\"onglet\"]:focus { border: 2px solid %2; }\n"
-                        "QToolButton:focus { border: 2px solid %2; border-radius: 6px; }\n"
-                        "QWidget[classe=\"barreapp\"] QToolButton:focus { border: 2px solid white; }\n")
+    s += QStringLiteral(
+        "QPushButton[classe=\"plein\"]:focus, QPushButton[classe=\"fab\"]:focus { border: 2px solid %1; outline: none; }\n"
+        "QPushButton[classe=\"texte\"]:focus, QPushButton[classe=\"contour\"]:focus,"
+        " QPushButton[classe=\"puce\"]:focus { border: 2px solid %2; outline: none; }\n"
+        "QFrame[classe=\"carte\"]:focus, QFrame[classe=\"tuile\"]:focus { border: 2px solid %2; }\n"
+        "QFrame[classe=\"tuile\"] { border: 2px solid transparent; border-radius: 12px; background: transparent; }\n"
+        "QFrame[classe=\"tuile\"]:hover { background: %3; }\n"
+        "QToolButton[classe=\"onglet\"]:focus { border: 2px solid %2; }\n"
+        "QToolButton:focus { border: 2px solid %2; border-radius: 6px; }\n"
+        "QWidget[classe=\"barreapp\"] QToolButton:focus { border: 2px solid white; }\n")
              .arg(css(p.texte), css(p.em), css(p.couleurDoux));
     // Radio buttons whose mark shows in every palette: a ring, filled with
     // the action colour around a dot once chosen.
-    s += QStringLiteral("QRadioButton { color: %3; }\n"
-                        "QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 9px;"
-                        " background: %2; }\n"
-                        "QRadioButton::indicator:checked { border-color: %4; background: qradialgradient(cx: 0.5, cy: 0.5,"
-                        " radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %4, stop: 0.5 %4, stop: 0.6 %2, stop: 1 %2); }\n"
-                        "QRadioButton::indicator:disabled { border-color: %5; }\n"
-                        "QCheckBox { color: %3; }\n"
-                        "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 3px;"
-                        " background: %2; }\n"
-                        "QCheckBox::indicator:checked { border-color: %4; background: %4; }\n"
-                        "QCheckBox::indicator:disabled { border-color: %5; }\n")
+    s += QStringLiteral(
+        "QRadioButton { color: %3; }\n"
+        "QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 9px;"
+        " background: %2; }\n"
+        "QRadioButton::indicator:checked { border-color: %4; background: qradialgradient(cx: 0.5, cy: 0.5,"
+        " radius: 0.5, fx: 0.5, fy: 0.5, stop: 0 %4, stop: 0.5 %4, stop: 0.6 %2, stop: 1 %2); }\n"
+        "QRadioButton::indicator:disabled { border-color: %5; }\n"
+        "QCheckBox { color: %3; }\n"
+        "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 3px;"
+        " background: %2; }\n"
+        "QCheckBox::indicator:checked { border-color: %4; background: %4; }\n"
+        "QCheckBox::indicator:disabled { border-color: %5; }\n")
              .arg(css(p.gris), css(p.beige), css(p.texte), css(p.em), css(p.couleurBordure));
     return s;
 }
@@ -185,17 +194,19 @@ QString barresStyle(const Palette &p)
 {
     QString s;
     // A rail on the side of a wide window: entries one under the other.
-    s += QStringLiteral("QWidget[classe=\"navbas\"][laterale=\"true\"] { border-top: none; border-right: 1px solid %1; }\n"
-                        "QToolButton[classe=\"onglet\"][laterale=\"true\"] { padding: 10px 16px; text-align: left; }\n")
+    s += QStringLiteral(
+        "QWidget[classe=\"navbas\"][laterale=\"true\"] { border-top: none; border-right: 1px solid %1; }\n"
+        "QToolButton[classe=\"onglet\"][laterale=\"true\"] { padding: 10px 16px; text-align: left; }\n")
              .arg(css(p.couleurBordure));
     // Scroll bars that show in every palette.
-    s += QStringLiteral("QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }\n"
-                        "QScrollBar:horizontal { background: %1; height: 12px; margin: 0; border: none; }\n"
-                        "QScrollBar::handle:vertical { background: %2; min-height: 32px; border-radius: 4px; margin: 2px; }\n"
-                        "QScrollBar::handle:horizontal { background: %2; min-width: 32px; border-radius: 4px; margin: 2px; }\n"
-                        "QScrollBar::handle:hover { background: %3; }\n"
-                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
-                        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
+    s += QStringLiteral(
+        "QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }\n"
+        "QScrollBar:horizontal { background: %1; height: 12px; margin: 0; border: none; }\n"
+        "QScrollBar::handle:vertical { background: %2; min-height: 32px; border-radius: 4px; margin: 2px; }\n"
+        "QScrollBar::handle:horizontal { background: %2; min-width: 32px; border-radius: 4px; margin: 2px; }\n"
+        "QScrollBar::handle:hover { background: %3; }\n"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }\n"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n")
              .arg(css(p.couleurDoux), css(p.gris), css(p.em));
     // Menus and tooltips in the palette's colours.
     s += QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; padding: 4px 0; }\n"
@@ -207,7 +218,7 @@ QString barresStyle(const Palette &p)
     s += QStringLiteral("QFrame[classe=\"barremessage\"] { background: %1; border-radius: 8px; }\n"
                         "QFrame[classe=\"barremessage\"] QLabel { color: %2; }\n")
              .arg(css(p.estSombre() ? p.texte : QColor(QStringLiteral("#2B3440"))),
-                  css(p.estSombre() ? p.couleurFond : QColor(Qt::white)));
+                 css(p.estSombre() ? p.couleurFond : QColor(Qt::white)));
     return s;
 }
 
@@ -283,8 +294,8 @@ protected:
         if (bulle.isEmpty() || !Qt::mightBeRichText(bulle) || w->property("infobulleRiche").toBool())
             return false;
         QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(),
-                           QStringLiteral("<p style=\"white-space:pre\">") + bulle.toHtmlEscaped() + QStringLiteral("</p>"), w,
-                           QRect(), w->toolTipDuration());
+            QStringLiteral("<p style=\"white-space:pre\">") + bulle.toHtmlEscaped() + QStringLiteral("</p>"), w,
+            QRect(), w->toolTipDuration());
         return true;
     }
 };
@@ -295,7 +306,8 @@ void appliquerPalette(const Palette &p, double facteur)
 {
     theme::systemeSombre(); // notes the system scheme before it is covered
     policeDeBase();
-    if (auto *f = QStyleFactory::create(QStringLiteral("Fusion")); f && qApp->style()->name() != QLatin1String("fusion"))
+    if (auto *f = QStyleFactory::create(QStringLiteral("Fusion"));
+        f && qApp->style()->name() != QLatin1String("fusion"))
         QApplication::setStyle(f);
     QPalette q;
     q.setColor(QPalette::Window, p.couleurFond);
@@ -362,10 +374,13 @@ void teinter(QWidget *w, const QColor &c)
     w->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(c)));
 }
 
-bool animationsActives() { return Pref::animations.valeur(); }
+bool animationsActives()
+{
+    return Pref::animations.valeur();
+}
 
-QLabel *texteColore(const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur,
-                    QWidget *parent, bool retour)
+QLabel *texteColore(
+    const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur, QWidget *parent, bool retour)
 {
     auto *l = new QLabel(texte, parent);
     l->setWordWrap(retour);

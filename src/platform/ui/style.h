@@ -31,8 +31,8 @@ void appliquerPreferences(bool redessiner = true);
 QFont police(double relatif = 1.0, QFont::Weight graisse = QFont::Normal);
 // A label in that font and a colour set on its own palette: pages with
 // hundreds of such labels pay far less than for a style sheet per label.
-QLabel *texteColore(const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur,
-                    QWidget *parent, bool retour = true);
+QLabel *texteColore(const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur, QWidget *parent,
+    bool retour = true);
 // "#rrggbb" (or rgba) for a style sheet.
 QString css(const QColor &c);
 // The ink of filled gold buttons (text and icons), the same in every

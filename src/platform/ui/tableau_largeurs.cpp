@@ -16,7 +16,10 @@ constexpr int kCandidats = 8;
 
 } // namespace
 
-TableauLargeurs::TableauLargeurs(QWidget *parent) : QTableWidget(parent) { relier(); }
+TableauLargeurs::TableauLargeurs(QWidget *parent) : QTableWidget(parent)
+{
+    relier();
+}
 
 TableauLargeurs::TableauLargeurs(int rangees, int colonnes, QWidget *parent) : QTableWidget(rangees, colonnes, parent)
 {
@@ -25,7 +28,10 @@ TableauLargeurs::TableauLargeurs(int rangees, int colonnes, QWidget *parent) : Q
 
 // The model outlives this part of the table and says its rows go: nothing
 // here must hear it.
-TableauLargeurs::~TableauLargeurs() { disconnect(model(), nullptr, this, nullptr); }
+TableauLargeurs::~TableauLargeurs()
+{
+    disconnect(model(), nullptr, this, nullptr);
+}
 
 void TableauLargeurs::relier()
 {
@@ -66,7 +72,7 @@ int TableauLargeurs::sizeHintForColumn(int colonne) const
                     longueurs.emplace_back(it->text().size(), r);
             const size_t n = std::min(longueurs.size(), size_t(kCandidats));
             std::partial_sort(longueurs.begin(), longueurs.begin() + qsizetype(n), longueurs.end(),
-                              [](const auto &a, const auto &b) { return a.first > b.first; });
+                [](const auto &a, const auto &b) { return a.first > b.first; });
             for (size_t i = 0; i < n; ++i)
                 m_candidats[size_t(c)].push_back(longueurs[i].second);
         }

@@ -47,7 +47,10 @@ void ModeleTextes::aligner(int colonne, Qt::Alignment a)
         m_alignements[colonne] = a;
 }
 
-void ModeleTextes::bulles(QStringList parRangee) { m_bulles = std::move(parRangee); }
+void ModeleTextes::bulles(QStringList parRangee)
+{
+    m_bulles = std::move(parRangee);
+}
 
 const QString &ModeleTextes::texte(int rangee, int colonne) const
 {
@@ -65,9 +68,15 @@ const ModeleTextes::Teinte &ModeleTextes::teinteDe(int rangee, int colonne) cons
     return m_teintes[m_teinteCellule[size_t(rangee) * size_t(columnCount()) + size_t(colonne)]];
 }
 
-int ModeleTextes::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rangees.size()); }
+int ModeleTextes::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rangees.size());
+}
 
-int ModeleTextes::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_entetes.size()); }
+int ModeleTextes::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entetes.size());
+}
 
 QVariant ModeleTextes::data(const QModelIndex &index, int role) const
 {
@@ -75,10 +84,8 @@ QVariant ModeleTextes::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return texte(index.row(), index.column());
-    case Qt::TextAlignmentRole:
-        return int(m_alignements[index.column()]);
+    case Qt::AccessibleTextRole: return texte(index.row(), index.column());
+    case Qt::TextAlignmentRole: return int(m_alignements[index.column()]);
     case Qt::ForegroundRole: {
         const Teinte &t = teinteDe(index.row(), index.column());
         return t.couleur.isValid() ? QVariant(t.couleur) : QVariant();
@@ -91,9 +98,9 @@ QVariant ModeleTextes::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return index.row() < m_bulles.size() && !m_bulles[index.row()].isEmpty() ? QVariant(m_bulles[index.row()]) : QVariant();
-    default:
-        return {};
+        return index.row() < m_bulles.size() && !m_bulles[index.row()].isEmpty() ? QVariant(m_bulles[index.row()])
+                                                                                 : QVariant();
+    default: return {};
     }
 }
 
@@ -140,7 +147,7 @@ int TableauTextes::largeurTextes(int colonne) const
     const auto mesurer = [&](std::vector<std::pair<qsizetype, int>> &l, const QFontMetrics &m) {
         const size_t n = std::min(l.size(), size_t(kPlusLongs));
         std::partial_sort(l.begin(), l.begin() + qsizetype(n), l.end(),
-                          [](const auto &a, const auto &b) { return a.first > b.first; });
+            [](const auto &a, const auto &b) { return a.first > b.first; });
         for (size_t i = 0; i < n; ++i)
             largeur = std::max(largeur, m.horizontalAdvance(m_modele->texte(l[i].second, colonne)));
     };
@@ -172,8 +179,8 @@ void TableauTextes::ajusterColonnes()
 
 int TableauTextes::hauteurPour(int rangees, bool barreLaterale) const
 {
-    return horizontalHeader()->sizeHint().height() + verticalHeader()->defaultSectionSize() * std::max(rangees, 1) + 2 * frameWidth()
-           + (barreLaterale && horizontalScrollBar() ? horizontalScrollBar()->sizeHint().height() : 0);
+    return horizontalHeader()->sizeHint().height() + verticalHeader()->defaultSectionSize() * std::max(rangees, 1)
+        + 2 * frameWidth() + (barreLaterale && horizontalScrollBar() ? horizontalScrollBar()->sizeHint().height() : 0);
 }
 
 void TableauTextes::changeEvent(QEvent *e)

@@ -19,11 +19,8 @@ QLabel *texte(Role role, const QString &t, QWidget *parent, const QColor &couleu
         taille = 1.05;
         graisse = QFont::DemiBold;
         break;
-    case Role::Corps:
-        break;
-    case Role::Note:
-        encre = theme::gris();
-        break;
+    case Role::Corps: break;
+    case Role::Note: encre = theme::gris(); break;
     case Role::PetiteNote:
         taille = 0.86;
         encre = theme::gris();

@@ -9,10 +9,10 @@
 namespace ui {
 
 enum class Role {
-    Titre,      // a page's or a card's heading
+    Titre, // a page's or a card's heading
     Intertitre, // a section heading inside a page
-    Corps,      // body text
-    Note,       // an explanation under a field or a card, muted
+    Corps, // body text
+    Note, // an explanation under a field or a card, muted
     PetiteNote, // a smaller muted note (hints, counts, moments)
 };
 

@@ -36,10 +36,13 @@ QSize TexteLignes::sizeHint() const
         }
     const QMargins c = contentsMargins();
     return {int(plusLongue) * m.averageCharWidth() + c.left() + c.right(),
-            int(lignes) * m.lineSpacing() + c.top() + c.bottom()};
+        int(lignes) * m.lineSpacing() + c.top() + c.bottom()};
 }
 
-QSize TexteLignes::minimumSizeHint() const { return {40, sizeHint().height()}; }
+QSize TexteLignes::minimumSizeHint() const
+{
+    return {40, sizeHint().height()};
+}
 
 bool TexteLignes::coupe() const
 {
@@ -78,12 +81,13 @@ void TexteLignes::paintEvent(QPaintEvent *)
     int y = r.top() + std::max(0, (r.height() - pas * int(lignes.size())) / 2);
     for (const QString &l : lignes) {
         p.drawText(QRect(r.left(), y, r.width(), pas), int(h ? h : Qt::AlignLeft) | Qt::AlignVCenter,
-                   m.elidedText(l, Qt::ElideRight, r.width()));
+            m.elidedText(l, Qt::ElideRight, r.width()));
         y += pas;
     }
 }
 
-TexteLignes *texteLignes(const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur, QWidget *parent)
+TexteLignes *texteLignes(
+    const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur, QWidget *parent)
 {
     auto *l = new TexteLignes(texte, parent);
     l->setFont(police(relatif, graisse));

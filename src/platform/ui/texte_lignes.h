@@ -29,6 +29,7 @@ private:
 
 // One in the application font scaled by relatif, with weight, in couleur
 // (set on its own palette, as ui::texteColore does).
-TexteLignes *texteLignes(const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur, QWidget *parent);
+TexteLignes *texteLignes(
+    const QString &texte, double relatif, QFont::Weight graisse, const QColor &couleur, QWidget *parent);
 
 } // namespace ui

@@ -74,9 +74,7 @@ QCoro::Task<> AvisPage::envoyer()
     const Json ligne = avis::ligneAvis(m_note, m_rubrique, m_texte, m_contact);
     QString echec;
     try {
-        std::function<QCoro::Task<Json>()> insertion = [ligne]() {
-            return avis::envoyer(ligne);
-        };
+        std::function<QCoro::Task<Json>()> insertion = [ligne]() { return avis::envoyer(ligne); };
         auto tache = Local::net<Json>(std::move(insertion), 20);
         co_await std::move(tache);
     } catch (...) {
@@ -115,8 +113,9 @@ void AvisPage::construire()
     QVBoxLayout *c = colonne();
     QWidget *p = contenu();
     reglages::note(c, p,
-                   QStringLiteral("Tu utilises une version de test de Nuvra (v") + QString::fromLatin1(MiseAJour::version)
-                       + QStringLiteral("). Dis-nous ce qui marche, ce qui coince et ce qui manque : chaque avis est lu par Velmor."));
+        QStringLiteral("Tu utilises une version de test de Nuvra (v") + QString::fromLatin1(MiseAJour::version)
+            + QStringLiteral(
+                "). Dis-nous ce qui marche, ce qui coince et ce qui manque : chaque avis est lu par Velmor."));
 
     etoilesNote(c, p);
     pucesRubrique(c, p);
@@ -144,7 +143,8 @@ void AvisPage::etoilesNote(QVBoxLayout *c, QWidget *p)
     etoiles->addStretch(1);
     const auto peindre = [boutons, this]() {
         for (int i = 0; i < boutons.size(); ++i)
-            boutons[i]->setIcon(ui::icone(i < m_note ? QStringLiteral("star") : QStringLiteral("star_border"), theme::dore(), 36));
+            boutons[i]->setIcon(
+                ui::icone(i < m_note ? QStringLiteral("star") : QStringLiteral("star_border"), theme::dore(), 36));
     };
     peindre();
     for (int i = 0; i < boutons.size(); ++i)
@@ -213,7 +213,7 @@ void AvisPage::champAvis(QVBoxLayout *c, QWidget *p)
 void AvisPage::contactEtEnvoi(QVBoxLayout *c, QWidget *p)
 {
     reglages::rangeeInterrupteur(c, p, QStringLiteral("Velmor peut me contacter à ce sujet"), QString(), m_contact,
-                                 [this](bool oui) { m_contact = oui; });
+        [this](bool oui) { m_contact = oui; });
 
     auto *rangeeEnvoi = new QHBoxLayout();
     auto *bouton = new ui::BoutonPlein(QStringLiteral("Envoyer à Velmor"), p);
@@ -240,8 +240,8 @@ void AvisPage::mesAvisEnvoyes(QVBoxLayout *c, QWidget *p)
         reglages::note(c, p, QStringLiteral("Aucun pour le moment."))->setObjectName(QStringLiteral("aucunAvis"));
         return;
     }
-    ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("mesAvis"), {QStringLiteral("Avis"), QStringLiteral("Détails")},
-                                               int(m_mesAvis.size()));
+    ui::TableRangees *t = reglages::tableListe(
+        c, p, QStringLiteral("mesAvis"), {QStringLiteral("Avis"), QStringLiteral("Détails")}, int(m_mesAvis.size()));
     int r = 0;
     for (const Json &l : m_mesAvis) {
         reglages::cellule(t, r, 0, avis::titre(l), QIcon());

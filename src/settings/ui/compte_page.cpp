@@ -64,10 +64,10 @@ void MonComptePage::construire()
     m_actions << boutonMdp;
 
     reglages::separateur(c, p);
-    auto *avatar = reglages::avatarIcone(reglages::Icone::RetirerPersonne, theme::bord(), theme::couleurFondAlerte(), p);
+    auto *avatar =
+        reglages::avatarIcone(reglages::Icone::RetirerPersonne, theme::bord(), theme::couleurFondAlerte(), p);
     QPointer<MonComptePage> moi(this);
-    reglages::Rangee *suppr = reglages::rangee(
-        c, p, avatar, QStringLiteral("Supprimer mon compte"),
+    reglages::Rangee *suppr = reglages::rangee(c, p, avatar, QStringLiteral("Supprimer mon compte"),
         QStringLiteral("Efface ton nom, ton e-mail et tes accès. Les opérations des groupes restent, sans ton nom."),
         [moi] {
             if (moi)
@@ -113,7 +113,7 @@ QCoro::Task<bool> MonComptePage::confirmer(QString message)
     const bool confirme = co_await std::move(confirmation);
     if (garde && !confirme)
         definirOccupe(false);
-    co_return garde && confirme;
+    co_return garde &&confirme;
 }
 
 QCoro::Task<> MonComptePage::changerMdp()
@@ -147,8 +147,8 @@ QCoro::Task<> MonComptePage::supprimerCompte()
 {
     QPointer<MonComptePage> garde(this);
     const int n = Local::enAttente().valeur();
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Supprimer ton compte ?"), compte::texteSuppression(),
-                                     QStringLiteral("Supprimer"));
+    auto *d = new ui::DialogueSaisie(
+        this, QStringLiteral("Supprimer ton compte ?"), compte::texteSuppression(), QStringLiteral("Supprimer"));
     d->setObjectName(QStringLiteral("dialogueSuppression"));
     d->definirDanger(true);
     d->setMinimumWidth(480);

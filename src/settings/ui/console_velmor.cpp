@@ -36,9 +36,7 @@ namespace {
 
 QCoro::Task<Json> lireTable(QString table, int secondes)
 {
-    std::function<QCoro::Task<Json>()> lecture = [table]() {
-        return console::lireTable(table);
-    };
+    std::function<QCoro::Task<Json>()> lecture = [table]() { return console::lireTable(table); };
     auto tache = Local::net<Json>(std::move(lecture), secondes);
     const Json r = co_await std::move(tache);
     co_return Local::liste(r);
@@ -62,8 +60,8 @@ QHBoxLayout *barreConsole(QVBoxLayout *colonne)
     return h;
 }
 
-QPushButton *boutonConsole(QHBoxLayout *barre, QWidget *parent, const QString &nom, const QString &icone, const QString &texte,
-                          const QString &raccourci)
+QPushButton *boutonConsole(QHBoxLayout *barre, QWidget *parent, const QString &nom, const QString &icone,
+    const QString &texte, const QString &raccourci)
 {
     auto *b = new ui::BoutonTexte(texte, parent);
     b->setObjectName(nom);
@@ -195,7 +193,8 @@ void EspaceVelmorPage::construire()
     }
     // The settings entry is the first gate; the backend's answer now is the second.
     if (!*m_admis) {
-        reglages::note(c, p, QStringLiteral("Cet espace est réservé à l'équipe Velmor."))->setObjectName(QStringLiteral("refusConsole"));
+        reglages::note(c, p, QStringLiteral("Cet espace est réservé à l'équipe Velmor."))
+            ->setObjectName(QStringLiteral("refusConsole"));
         return;
     }
     auto *titre = ui::texte(ui::Role::Intertitre, QStringLiteral("Console Velmor"), p);
@@ -204,23 +203,26 @@ void EspaceVelmorPage::construire()
     c->addWidget(titre);
     const auto tuile = [&](const QString &icone, const QString &t, const QString &s, const QString &nom,
                            std::function<ui::Page *()> page) {
-        auto *r = reglages::rangee(c, p, iconeConsole(icone, theme::em(), p), t, s,
-                                   [this, page]() {
-                                       if (navigateur())
-                                           navigateur()->empiler(page());
-                                   },
-                                   true);
+        auto *r = reglages::rangee(
+            c, p, iconeConsole(icone, theme::em(), p), t, s,
+            [this, page]() {
+                if (navigateur())
+                    navigateur()->empiler(page());
+            },
+            true);
         r->setObjectName(nom);
     };
     tuile(QStringLiteral("query_stats"), QStringLiteral("Statistiques"), QStringLiteral("Comptes, groupes, activité"),
-          QStringLiteral("tuileStats"), []() { return new StatsVelmorPage; });
-    tuile(QStringLiteral("rate_review"), QStringLiteral("Avis des testeurs"), QStringLiteral("Lire, répondre, marquer « corrigé »"),
-          QStringLiteral("tuileAvis"), []() { return new AvisVelmorPage; });
+        QStringLiteral("tuileStats"), []() { return new StatsVelmorPage; });
+    tuile(QStringLiteral("rate_review"), QStringLiteral("Avis des testeurs"),
+        QStringLiteral("Lire, répondre, marquer « corrigé »"), QStringLiteral("tuileAvis"),
+        []() { return new AvisVelmorPage; });
     tuile(QStringLiteral("how_to_reg"), QStringLiteral("Candidatures et messages du site"),
-          QStringLiteral("Devenir testeur, formulaire de contact"), QStringLiteral("tuileSite"), []() { return new SiteVelmorPage; });
+        QStringLiteral("Devenir testeur, formulaire de contact"), QStringLiteral("tuileSite"),
+        []() { return new SiteVelmorPage; });
     tuile(QStringLiteral("system_update"), QStringLiteral("Version publiée"),
-          QStringLiteral("Ce que l'application propose aux utilisateurs"), QStringLiteral("tuileVersion"),
-          []() { return new VersionVelmorPage; });
+        QStringLiteral("Ce que l'application propose aux utilisateurs"), QStringLiteral("tuileVersion"),
+        []() { return new VersionVelmorPage; });
 }
 
 // --- Statistics ------------------------------------------------------------------------
@@ -294,7 +296,7 @@ void AvisVelmorPage::construireListe()
     }
     QHBoxLayout *barre = barreConsole(c);
     QPushButton *suivi = boutonConsole(barre, p, QStringLiteral("traiter"), QStringLiteral("rate_review"),
-                                      QStringLiteral("Suivi de l'avis…"), QString());
+        QStringLiteral("Suivi de l'avis…"), QString());
     suivi->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
     barre->addStretch(1);
     // One column per detail: a notice's date, version and system are read
@@ -373,7 +375,8 @@ QCoro::Task<> AvisVelmorPage::traiter(Json ligne)
     d->deleteLater();
     if (issue != QDialog::Accepted || code.isEmpty())
         co_return;
-    auto maj = mettreAJour(QStringLiteral("avis_testeurs"), json::valeurTexte(ligne, "id"), console::suiviAvis(code, reponse));
+    auto maj =
+        mettreAJour(QStringLiteral("avis_testeurs"), json::valeurTexte(ligne, "id"), console::suiviAvis(code, reponse));
     if (co_await std::move(maj) && garde) {
         auto r = recharger();
         co_await std::move(r);
@@ -428,13 +431,13 @@ void SiteVelmorPage::construireListe()
 ui::TableRangees *SiteVelmorPage::listeCandidatures(QVBoxLayout *c, QWidget *p, QHBoxLayout *barre, const Json &lignes)
 {
     QPushButton *statuts = boutonConsole(barre, p, QStringLiteral("changerStatut"), QStringLiteral("more_vert"),
-                                        QStringLiteral("Changer le statut"), QString());
+        QStringLiteral("Changer le statut"), QString());
     statuts->setToolTip(QStringLiteral("Entrée sur la ligne choisie"));
     QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
-                                      QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
+        QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
     barre->addStretch(1);
     ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("candidatures"),
-                                               {QStringLiteral("Candidature"), QStringLiteral("Détails")}, int(lignes.size()));
+        {QStringLiteral("Candidature"), QStringLiteral("Détails")}, int(lignes.size()));
     int r = 0;
     for (const Json &l : lignes) {
         reglages::cellule(t, r, 0, console::titreCandidature(l), QIcon());
@@ -450,7 +453,8 @@ ui::TableRangees *SiteVelmorPage::listeCandidatures(QVBoxLayout *c, QWidget *p, 
             menu.addAction(libelle, this, [this, l, cc]() { statut(QStringLiteral("candidatures_testeurs"), l, cc); });
         }
         menu.addSeparator();
-        menu.addAction(QStringLiteral("Copier le contact"), this, [this, l]() { copier(console::contactCandidature(l), false); });
+        menu.addAction(
+            QStringLiteral("Copier le contact"), this, [this, l]() { copier(console::contactCandidature(l), false); });
     };
     reglages::menuRangees(t, remplir);
     QPointer<ui::TableRangees> table(t);
@@ -473,12 +477,12 @@ ui::TableRangees *SiteVelmorPage::listeCandidatures(QVBoxLayout *c, QWidget *p, 
 ui::TableRangees *SiteVelmorPage::listeMessages(QVBoxLayout *c, QWidget *p, QHBoxLayout *barre, const Json &lignes)
 {
     QPushButton *copie = boutonConsole(barre, p, QStringLiteral("copier"), QStringLiteral("content_copy"),
-                                      QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
+        QStringLiteral("Copier le contact"), QStringLiteral("Ctrl+Shift+C"));
     QPushButton *fait = boutonConsole(barre, p, QStringLiteral("traiter"), QStringLiteral("check"),
-                                     QStringLiteral("Marquer traité"), QStringLiteral("Ctrl+T"));
+        QStringLiteral("Marquer traité"), QStringLiteral("Ctrl+T"));
     barre->addStretch(1);
-    ui::TableRangees *t = reglages::tableListe(c, p, QStringLiteral("messages"),
-                                               {QStringLiteral("Message"), QStringLiteral("Détails")}, int(lignes.size()));
+    ui::TableRangees *t = reglages::tableListe(
+        c, p, QStringLiteral("messages"), {QStringLiteral("Message"), QStringLiteral("Détails")}, int(lignes.size()));
     IconesMarques icones;
     int r = 0;
     for (const Json &l : lignes) {
@@ -491,11 +495,12 @@ ui::TableRangees *SiteVelmorPage::listeMessages(QVBoxLayout *c, QWidget *p, QHBo
         if (size_t(rangee) >= m_messages.size())
             return;
         const Json l = m_messages[size_t(rangee)];
-        menu.addAction(QStringLiteral("Copier le contact"), this, [this, l]() { copier(json::valeurTexte(l, "contact"), true); });
+        menu.addAction(
+            QStringLiteral("Copier le contact"), this, [this, l]() { copier(json::valeurTexte(l, "contact"), true); });
         // A message already dealt with offers no second marking.
         if (!console::messageTraite(l))
             menu.addAction(QStringLiteral("Marquer traité"), this,
-                           [this, l]() { statut(QStringLiteral("messages_site"), l, QStringLiteral("traite")); });
+                [this, l]() { statut(QStringLiteral("messages_site"), l, QStringLiteral("traite")); });
     };
     reglages::menuRangees(t, remplir);
     QPointer<ui::TableRangees> table(t);
@@ -557,9 +562,7 @@ QCoro::Task<> VersionVelmorPage::lire()
     QPointer<VersionVelmorPage> garde(this);
     console::FormVersion f;
     try {
-        std::function<QCoro::Task<Json>()> lecture = []() {
-            return console::lireVersion();
-        };
+        std::function<QCoro::Task<Json>()> lecture = []() { return console::lireVersion(); };
         auto tache = Local::net<Json>(std::move(lecture), 15);
         const Json r = co_await std::move(tache);
         f = console::formVersion(r, parametres::pageTelechargement());
@@ -582,8 +585,8 @@ void VersionVelmorPage::construire()
         return;
     }
     reglages::note(c, p,
-                   QStringLiteral("Cette application : v") + QString::fromLatin1(MiseAJour::version)
-                       + QStringLiteral(". Les téléphones qui ont une version plus ancienne verront le message de mise à jour."));
+        QStringLiteral("Cette application : v") + QString::fromLatin1(MiseAJour::version)
+            + QStringLiteral(". Les téléphones qui ont une version plus ancienne verront le message de mise à jour."));
     const auto champ = [&](const QString &libelle, const QString &nom, QString &valeur) {
         QLineEdit *e = ui::ajouterChampEtiquete(c, libelle, p);
         e->setObjectName(nom);
@@ -607,8 +610,8 @@ void VersionVelmorPage::construire()
     connect(message, &QPlainTextEdit::textChanged, this, [this, message]() { m_f.message = message->toPlainText(); });
     c->addWidget(message);
     reglages::rangeeInterrupteur(c, p, QStringLiteral("Mise à jour obligatoire"),
-                                 QStringLiteral("À utiliser seulement pour une correction de sécurité."), m_f.obligatoire,
-                                 [this](bool oui) { m_f.obligatoire = oui; });
+        QStringLiteral("À utiliser seulement pour une correction de sécurité."), m_f.obligatoire,
+        [this](bool oui) { m_f.obligatoire = oui; });
     c->addSpacing(8);
     auto *bouton = new ui::BoutonPlein(QStringLiteral("Publier"), p);
     bouton->setObjectName(QStringLiteral("publier"));
@@ -626,14 +629,12 @@ QCoro::Task<> VersionVelmorPage::publier()
     const Json ligne = console::ligneVersion(m_f, Horloge::maintenant());
     QString texte;
     try {
-        std::function<QCoro::Task<Json>()> ecriture = [ligne]() {
-            return console::modifierVersion(ligne);
-        };
+        std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return console::modifierVersion(ligne); };
         auto tache = Local::net<Json>(std::move(ecriture), 15);
         const Json r = co_await std::move(tache);
         texte = r.is_array() && !r.empty()
-                    ? QStringLiteral("Version publiée : les applications plus anciennes proposeront la mise à jour.")
-                    : console::rienModifie();
+            ? QStringLiteral("Version publiée : les applications plus anciennes proposeront la mise à jour.")
+            : console::rienModifie();
     } catch (...) {
         texte = horsligne::lisible(std::current_exception());
     }

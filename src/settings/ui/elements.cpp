@@ -59,7 +59,10 @@ QString nomIcone(Icone i)
     return {};
 }
 
-QPixmap icone(Icone i, const QColor &c, int taille) { return ui::imageIcone(nomIcone(i), c, taille); }
+QPixmap icone(Icone i, const QColor &c, int taille)
+{
+    return ui::imageIcone(nomIcone(i), c, taille);
+}
 
 QLabel *avatarIcone(Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre)
 {
@@ -83,7 +86,10 @@ PageReglage::PageReglage(const QString &titre, QWidget *parent) : ui::PageDefila
     connect(retour, &QShortcut::activated, this, [this] { fermer(); });
 }
 
-void PageReglage::demarrer() { reconstruire(); }
+void PageReglage::demarrer()
+{
+    reconstruire();
+}
 
 void PageReglage::reconstruire()
 {
@@ -155,8 +161,14 @@ void Rangee::definirActive(bool active)
     setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-QSize Rangee::sizeHint() const { return layout()->sizeHint(); }
-QSize Rangee::minimumSizeHint() const { return layout()->minimumSize(); }
+QSize Rangee::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+QSize Rangee::minimumSizeHint() const
+{
+    return layout()->minimumSize();
+}
 
 void Rangee::paintEvent(QPaintEvent *)
 {
@@ -183,7 +195,7 @@ void Rangee::keyPressEvent(QKeyEvent *e)
 }
 
 Rangee *rangee(QVBoxLayout *colonne, QWidget *parent, QWidget *avant, const QString &titre, const QString &sousTitre,
-               std::function<void()> action, bool chevron)
+    std::function<void()> action, bool chevron)
 {
     auto *r = new Rangee(avant, titre, sousTitre, chevron, parent);
     if (action)
@@ -221,7 +233,7 @@ void separateur(QVBoxLayout *colonne, QWidget *parent)
 }
 
 ui::Interrupteur *rangeeInterrupteur(QVBoxLayout *colonne, QWidget *parent, const QString &titre,
-                                     const QString &sousTitre, bool valeur, std::function<void(bool)> changer)
+    const QString &sousTitre, bool valeur, std::function<void(bool)> changer)
 {
     auto *ligne = new QWidget(parent);
     auto *r = new QHBoxLayout(ligne);
@@ -268,7 +280,8 @@ void revenirAuDebut(QWidget *depuis)
     }
 }
 
-ui::TableRangees *tableListe(QVBoxLayout *colonne, QWidget *parent, const QString &nom, const QStringList &entetes, int rangees)
+ui::TableRangees *tableListe(
+    QVBoxLayout *colonne, QWidget *parent, const QString &nom, const QStringList &entetes, int rangees)
 {
     const int n = int(entetes.size());
     const auto largeurs = [n](int large) {

@@ -25,8 +25,29 @@ class TableRangees;
 namespace reglages {
 
 enum class Icone {
-    Personne, Langue, CadenasFerme, CadenasOuvert, Cloche, Synchro, Palette, Admin, Avis, Info, Assistance,
-    Sortie, RetirerPersonne, Liste, Nuage, NuageEnvoi, Erreur, Horloge, Coche, Radio, Telecharger, Rejouer, Cle,
+    Personne,
+    Langue,
+    CadenasFerme,
+    CadenasOuvert,
+    Cloche,
+    Synchro,
+    Palette,
+    Admin,
+    Avis,
+    Info,
+    Assistance,
+    Sortie,
+    RetirerPersonne,
+    Liste,
+    Nuage,
+    NuageEnvoi,
+    Erreur,
+    Horloge,
+    Coche,
+    Radio,
+    Telecharger,
+    Rejouer,
+    Cle,
 };
 
 // The icon font's name of each entry's icon.
@@ -80,23 +101,25 @@ private:
 
 // A row with an action (action null: a flat row).
 Rangee *rangee(QVBoxLayout *colonne, QWidget *parent, QWidget *avant, const QString &titre, const QString &sousTitre,
-               std::function<void()> action, bool chevron = false);
+    std::function<void()> action, bool chevron = false);
 // A heading ("entete" role), a small muted note, a divider.
 QLabel *entete(QVBoxLayout *colonne, QWidget *parent, const QString &texte, const QColor &couleur = QColor());
 QLabel *note(QVBoxLayout *colonne, QWidget *parent, const QString &texte);
 void separateur(QVBoxLayout *colonne, QWidget *parent);
 // A switch row: title, optional small subtitle, the switch at the right.
 ui::Interrupteur *rangeeInterrupteur(QVBoxLayout *colonne, QWidget *parent, const QString &titre,
-                                     const QString &sousTitre, bool valeur, std::function<void(bool)> changer);
+    const QString &sousTitre, bool valeur, std::function<void(bool)> changer);
 
 // A list shown as a table across the column: rows of one height, long
 // texts cut with "…" (whole in the cell's tooltip), Enter or a double
 // click calls the table's activer. Headings give the columns; the first
 // takes about a third of the width.
-ui::TableRangees *tableListe(QVBoxLayout *colonne, QWidget *parent, const QString &nom, const QStringList &entetes, int rangees);
+ui::TableRangees *tableListe(
+    QVBoxLayout *colonne, QWidget *parent, const QString &nom, const QStringList &entetes, int rangees);
 // A cell's text (and its tooltip); marque, when given, names what the icon
 // says (read back with Qt::UserRole).
-void cellule(ui::TableRangees *t, int r, int c, const QString &texte, const QIcon &icone, const QString &marque = QString());
+void cellule(
+    ui::TableRangees *t, int r, int c, const QString &texte, const QIcon &icone, const QString &marque = QString());
 // The row's menu on a right click or the menu key (and menuRangee() for
 // Enter or a button): remplir(menu, row) adds the row's actions.
 void menuRangees(ui::TableRangees *t, std::function<void(QMenu &, int)> remplir);

@@ -22,8 +22,8 @@ void LanguePage::construire()
 {
     auto ligne = [&](bool actuelle, const QString &titre, const QString &sousTitre) {
         auto *i = new QLabel(contenu());
-        i->setPixmap(reglages::icone(actuelle ? reglages::Icone::Coche : reglages::Icone::Radio,
-                                     actuelle ? theme::em() : theme::gris(), 24));
+        i->setPixmap(reglages::icone(
+            actuelle ? reglages::Icone::Coche : reglages::Icone::Radio, actuelle ? theme::em() : theme::gris(), 24));
         reglages::rangee(colonne(), contenu(), i, titre, sousTitre, {})->setObjectName(QStringLiteral("langue"));
     };
     ligne(true, QStringLiteral("Français"), QStringLiteral("Langue actuelle"));
@@ -55,7 +55,8 @@ void AProposPage::construire()
     auto *nom = centre(new QLabel(QStringLiteral("Nuvra"), p));
     nom->setFont(ui::police(2.0, QFont::Bold));
     ui::teinter(nom, theme::em());
-    auto *slogan = centre(new QLabel(QStringLiteral("Les comptes de ton groupe d'épargne et de crédit, même sans Internet"), p));
+    auto *slogan =
+        centre(new QLabel(QStringLiteral("Les comptes de ton groupe d'épargne et de crédit, même sans Internet"), p));
     ui::teinter(slogan, theme::texte());
     auto *version = centre(new QLabel(parametres::versionLongue(), p));
     version->setObjectName(QStringLiteral("version"));
@@ -70,7 +71,7 @@ void AProposPage::construire()
                                                   "caisses villageoises et coopératives à tenir leurs réunions, leur "
                                                   "épargne, leurs crédits et leur caisse, même sans Internet, avec des "
                                                   "reçus et des rapports clairs pour chaque membre."),
-                                   p);
+        p);
     description->setWordWrap(true);
     ui::teinter(description, theme::texte());
     c->addWidget(description);

@@ -49,7 +49,7 @@ ParametresPage::ParametresPage(QWidget *parent) : reglages::PageReglage(QStringL
     setObjectName(QStringLiteral("parametresPage"));
     demarrer();
     for (NotifieBase *n : {static_cast<NotifieBase *>(&Pref::theme), static_cast<NotifieBase *>(&Pref::police),
-                           static_cast<NotifieBase *>(&Pref::animations)})
+             static_cast<NotifieBase *>(&Pref::animations)})
         connect(n, &NotifieBase::change, this, &ParametresPage::reconstruire);
     // Asked once for the life of this page: coming back from a sub-page
     // rebuilds it without asking again.
@@ -93,7 +93,7 @@ QCoro::Task<> ParametresPage::deconnecter()
     const int n = Local::enAttente().valeur();
     const auto u = session::utilisateur();
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Se déconnecter ?"),
-                                     parametres::texteDeconnexion(n, u && u->anonyme), QStringLiteral("Se déconnecter"));
+        parametres::texteDeconnexion(n, u && u->anonyme), QStringLiteral("Se déconnecter"));
     d->setObjectName(QStringLiteral("dialogueDeconnexion"));
     d->definirDanger(true);
     d->setMinimumWidth(420);
@@ -123,7 +123,8 @@ void ParametresPage::construire()
     // The account card, on the action colour.
     auto *carte = new QFrame(parent);
     carte->setObjectName(QStringLiteral("carteCompte"));
-    carte->setStyleSheet(QStringLiteral("#carteCompte { background: %1; border-radius: 16px; }").arg(ui::css(theme::em())));
+    carte->setStyleSheet(
+        QStringLiteral("#carteCompte { background: %1; border-radius: 16px; }").arg(ui::css(theme::em())));
     auto *rangee = new QHBoxLayout(carte);
     rangee->setContentsMargins(18, 16, 18, 16);
     rangee->setSpacing(14);
@@ -145,43 +146,50 @@ void ParametresPage::construire()
     liste->addSpacing(8);
 
     QPointer<ParametresPage> moi(this);
-    auto entree = [&](reglages::Icone icone, const QString &titre, const QString &sousTitre, std::function<ui::Page *()> page) {
+    auto entree = [&](reglages::Icone icone, const QString &titre, const QString &sousTitre,
+                      std::function<ui::Page *()> page) {
         auto *avatar = reglages::avatarIcone(icone, theme::em(), theme::couleurDoux(), parent);
-        reglages::Rangee *r = reglages::rangee(liste, parent, avatar, titre, sousTitre, [moi, page] {
-            if (moi)
-                moi->ouvrir(page());
-        }, true);
+        reglages::Rangee *r = reglages::rangee(
+            liste, parent, avatar, titre, sousTitre,
+            [moi, page] {
+                if (moi)
+                    moi->ouvrir(page());
+            },
+            true);
         r->setObjectName(QStringLiteral("entree"));
         return r;
     };
     entree(reglages::Icone::Personne, QStringLiteral("Mon compte"), QStringLiteral("Nom, e-mail, mot de passe"),
-           [] { return new MonComptePage; });
-    entree(reglages::Icone::Langue, QStringLiteral("Langue"), QStringLiteral("Français"), [] { return new LanguePage; });
+        [] { return new MonComptePage; });
+    entree(
+        reglages::Icone::Langue, QStringLiteral("Langue"), QStringLiteral("Français"), [] { return new LanguePage; });
     entree(reglages::Icone::CadenasFerme, QStringLiteral("Sécurité"),
-           Verrou::codeDefini() ? QStringLiteral("Code PIN activé") : QStringLiteral("Code PIN désactivé"),
-           [] { return new SecuritePage; });
+        Verrou::codeDefini() ? QStringLiteral("Code PIN activé") : QStringLiteral("Code PIN désactivé"),
+        [] { return new SecuritePage; });
     entree(reglages::Icone::Cloche, QStringLiteral("Notifications"), QStringLiteral("Choisir les alertes affichées"),
-           [] { return new NotificationsPage; });
-    entree(reglages::Icone::Synchro, QStringLiteral("Synchronisation"), QStringLiteral("Envoi au serveur, copie du téléphone"),
-           [] { return new SynchroPage; });
-    entree(reglages::Icone::Palette, QStringLiteral("Affichage"), resumeAffichage(), [] { return registre::creer(QStringLiteral("AffichagePage"), Json(), QStringLiteral("Affichage")); })
-        ->setProperty("resume", true);
+        [] { return new NotificationsPage; });
+    entree(reglages::Icone::Synchro, QStringLiteral("Synchronisation"),
+        QStringLiteral("Envoi au serveur, copie du téléphone"), [] { return new SynchroPage; });
+    entree(reglages::Icone::Palette, QStringLiteral("Affichage"), resumeAffichage(), [] {
+        return registre::creer(QStringLiteral("AffichagePage"), Json(), QStringLiteral("Affichage"));
+    })->setProperty("resume", true);
     if (m_admin == true)
-        entree(reglages::Icone::Admin, QStringLiteral("Espace Velmor"), QStringLiteral("Statistiques, avis des testeurs, messages du site"),
-               [] { return new EspaceVelmorPage; });
+        entree(reglages::Icone::Admin, QStringLiteral("Espace Velmor"),
+            QStringLiteral("Statistiques, avis des testeurs, messages du site"), [] { return new EspaceVelmorPage; });
     entree(reglages::Icone::Avis, QStringLiteral("Donner mon avis"),
-           QStringLiteral("Version de test : dis-nous ce qui marche et ce qui coince"),
-           [] { return new AvisPage; });
-    entree(reglages::Icone::Info, QStringLiteral("À propos"), parametres::versionCourte(), [] { return new AProposPage; });
+        QStringLiteral("Version de test : dis-nous ce qui marche et ce qui coince"), [] { return new AvisPage; });
+    entree(
+        reglages::Icone::Info, QStringLiteral("À propos"), parametres::versionCourte(), [] { return new AProposPage; });
     entree(reglages::Icone::Assistance, QStringLiteral("Nous contacter"), QStringLiteral("Aide et service client"),
-           [] { return registre::creer(QStringLiteral("ContactPage"), Json(), QStringLiteral("Nous contacter")); });
+        [] { return registre::creer(QStringLiteral("ContactPage"), Json(), QStringLiteral("Nous contacter")); });
 
     reglages::separateur(liste, parent);
     auto *sortie = reglages::avatarIcone(reglages::Icone::Sortie, theme::bord(), theme::couleurFondAlerte(), parent);
-    reglages::Rangee *deco = reglages::rangee(liste, parent, sortie, QStringLiteral("Se déconnecter"), QString(), [moi] {
-        if (moi)
-            moi->deconnecter();
-    });
+    reglages::Rangee *deco =
+        reglages::rangee(liste, parent, sortie, QStringLiteral("Se déconnecter"), QString(), [moi] {
+            if (moi)
+                moi->deconnecter();
+        });
     deco->setObjectName(QStringLiteral("deconnexion"));
     deco->libelleTitre()->setFont(ui::police(1.0, QFont::Bold));
     ui::teinter(deco->libelleTitre(), theme::bord());
@@ -189,7 +197,10 @@ void ParametresPage::construire()
 
 // --- Page to come -----------------------------------------------------------------------
 
-PageAVenir::PageAVenir(const QString &titre, QWidget *parent) : reglages::PageReglage(titre, parent) { demarrer(); }
+PageAVenir::PageAVenir(const QString &titre, QWidget *parent) : reglages::PageReglage(titre, parent)
+{
+    demarrer();
+}
 
 void PageAVenir::construire()
 {
@@ -226,7 +237,10 @@ EnteteCompte::EnteteCompte(QWidget *parent) : QFrame(parent)
 // --- Logo and name line ------------------------------------------------------------------------
 
 // Outside any namespace, as resource initialisation requires.
-static void initialiserLogo() { Q_INIT_RESOURCE(logo); }
+static void initialiserLogo()
+{
+    Q_INIT_RESOURCE(logo);
+}
 
 namespace {
 int s_decodages = 0;
@@ -258,5 +272,7 @@ QPixmap parametres::logoVelmor(int taille)
     return p;
 }
 
-int parametres::decodagesLogo() { return s_decodages; }
-
+int parametres::decodagesLogo()
+{
+    return s_decodages;
+}

@@ -63,4 +63,3 @@ QPixmap logoVelmor(int taille);
 // How many times the logo's bytes were decoded in this run.
 int decodagesLogo();
 } // namespace parametres
-

@@ -50,8 +50,8 @@ void SecuritePage::cartePin(QVBoxLayout *c, QWidget *p)
     auto *haut = new QHBoxLayout;
     haut->setSpacing(10);
     auto *cadenas = new QLabel(carte);
-    cadenas->setPixmap(reglages::icone(pin ? reglages::Icone::CadenasFerme : reglages::Icone::CadenasOuvert,
-                                       pin ? theme::em() : theme::bord(), 26));
+    cadenas->setPixmap(reglages::icone(
+        pin ? reglages::Icone::CadenasFerme : reglages::Icone::CadenasOuvert, pin ? theme::em() : theme::bord(), 26));
     haut->addWidget(cadenas);
     auto *etat = new QLabel(pin ? QStringLiteral("Code PIN activé") : QStringLiteral("Code PIN désactivé"), carte);
     etat->setObjectName(QStringLiteral("etatPin"));
@@ -62,7 +62,7 @@ void SecuritePage::cartePin(QVBoxLayout *c, QWidget *p)
     auto *explication = new QLabel(QStringLiteral("Le code est demandé à l'ouverture de Nuvra et quand tu reviens dans "
                                                   "l'application après plus d'une minute. Après 5 erreurs, il faut "
                                                   "patienter 30 secondes."),
-                                   carte);
+        carte);
     explication->setWordWrap(true);
     ui::teinter(explication, theme::texte());
     interieur->addWidget(explication);
@@ -93,8 +93,8 @@ void SecuritePage::rubriquesVerrouillees(QVBoxLayout *c, QWidget *p)
 {
     reglages::entete(c, p, QStringLiteral("Rubriques verrouillées"));
     reglages::note(c, p,
-                   QStringLiteral("Une rubrique verrouillée demande le code de protection de l'organisation (ou ton mot "
-                                  "de passe). La clôture du cycle et les réglages sont toujours protégés."));
+        QStringLiteral("Une rubrique verrouillée demande le code de protection de l'organisation (ou ton mot "
+                       "de passe). La clôture du cycle et les réglages sont toujours protégés."));
     QPointer<SecuritePage> moi(this);
     for (const auto &[cle, libelle] : Protection::rubriques()) {
         const QString k = cle, l = libelle;
@@ -112,13 +112,15 @@ void SecuritePage::dejaEnPlace(QVBoxLayout *c, QWidget *p)
     {
         auto *etat = new QLabel(p);
         const bool chiffree = securite::connexionChiffree(adresse);
-        etat->setPixmap(reglages::icone(chiffree ? reglages::Icone::Coche : reglages::Icone::Erreur,
-                                        chiffree ? theme::em() : theme::bord(), 20));
-        reglages::rangee(c, p, etat, securite::ligneConnexion(adresse), QString(), {})->setObjectName(QStringLiteral("connexion"));
+        etat->setPixmap(reglages::icone(
+            chiffree ? reglages::Icone::Coche : reglages::Icone::Erreur, chiffree ? theme::em() : theme::bord(), 20));
+        reglages::rangee(c, p, etat, securite::ligneConnexion(adresse), QString(), {})
+            ->setObjectName(QStringLiteral("connexion"));
     }
-    for (const QString &t : {QStringLiteral("Chaque organisation ne voit que ses propres données (règles de sécurité du serveur)"),
-                             QStringLiteral("Opérations jamais effacées : historique et audit"),
-                             QStringLiteral("Réglages protégés par un code"), QStringLiteral("Application signée par Velmor")}) {
+    for (const QString &t :
+        {QStringLiteral("Chaque organisation ne voit que ses propres données (règles de sécurité du serveur)"),
+            QStringLiteral("Opérations jamais effacées : historique et audit"),
+            QStringLiteral("Réglages protégés par un code"), QStringLiteral("Application signée par Velmor")}) {
         auto *coche = new QLabel(p);
         coche->setPixmap(reglages::icone(reglages::Icone::Coche, theme::em(), 20));
         reglages::rangee(c, p, coche, t, QString(), {});
@@ -254,17 +256,18 @@ void NotificationsPage::construire()
 {
     auto *intro = new QLabel(QStringLiteral("Les crédits en retard et les alertes de caisse sont toujours affichés. Tu "
                                             "peux masquer les autres rappels."),
-                             contenu());
+        contenu());
     intro->setWordWrap(true);
     ui::teinter(intro, theme::gris());
     colonne()->addWidget(intro);
     colonne()->addSpacing(8);
-    choix(QStringLiteral("pref_alertes_echeances"), Pref::alertesEcheances, QStringLiteral("Échéances de crédit proches"),
-          QStringLiteral("Rappel quelques jours avant la date de remboursement"));
+    choix(QStringLiteral("pref_alertes_echeances"), Pref::alertesEcheances,
+        QStringLiteral("Échéances de crédit proches"),
+        QStringLiteral("Rappel quelques jours avant la date de remboursement"));
     choix(QStringLiteral("pref_alertes_recus"), Pref::alertesRecus, QStringLiteral("Reçus non envoyés"),
-          QStringLiteral("Rappel quand un membre n'a pas reçu son reçu"));
+        QStringLiteral("Rappel quand un membre n'a pas reçu son reçu"));
     choix(QStringLiteral("pref_alertes_absences"), Pref::alertesAbsences, QStringLiteral("Absences, retards et parts"),
-          QStringLiteral("Absences répétées, retards et parts sous le minimum"));
+        QStringLiteral("Absences répétées, retards et parts sous le minimum"));
 }
 
 void NotificationsPage::choix(const QString &cle, bool valeur, const QString &titre, const QString &sousTitre)

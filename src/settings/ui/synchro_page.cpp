@@ -29,35 +29,36 @@ void SynchroPage::construire()
     const int attente = Local::enAttente().valeur();
     const int refus = Local::echecs().valeur();
     auto *statut = new QLabel(p);
-    statut->setPixmap(reglages::icone(attente ? reglages::Icone::NuageEnvoi : reglages::Icone::Nuage,
-                                      attente ? theme::dore() : theme::em(), 28));
+    statut->setPixmap(reglages::icone(
+        attente ? reglages::Icone::NuageEnvoi : reglages::Icone::Nuage, attente ? theme::dore() : theme::em(), 28));
     reglages::rangee(c, p, statut, synchronisation::titreStatut(attente),
-                     synchronisation::sousTitreStatut(Local::derniereMiseAJour()), {})
+        synchronisation::sousTitreStatut(Local::derniereMiseAJour()), {})
         ->setObjectName(QStringLiteral("statut"));
     if (refus >= 1) {
         auto *erreur = new QLabel(p);
         erreur->setPixmap(reglages::icone(reglages::Icone::Erreur, theme::bord(), 28));
         reglages::rangee(c, p, erreur, synchronisation::titreRefus(refus),
-                         QStringLiteral("Après correction du problème, tu peux les renvoyer."), {})
+            QStringLiteral("Après correction du problème, tu peux les renvoyer."), {})
             ->setObjectName(QStringLiteral("refusees"));
     }
     auto *liste = new QLabel(p);
     liste->setPixmap(reglages::icone(reglages::Icone::Liste, theme::em(), 26));
     QPointer<SynchroPage> moi(this);
-    reglages::rangee(c, p, liste, QStringLiteral("Détail des opérations du téléphone"),
-                     QStringLiteral("En attente, envoyées ou refusées, avec la raison"),
-                     [moi] {
-                         if (moi && moi->navigateur())
-                             moi->navigateur()->empiler(new OperationsLocalesPage);
-                     },
-                     true);
+    reglages::rangee(
+        c, p, liste, QStringLiteral("Détail des opérations du téléphone"),
+        QStringLiteral("En attente, envoyées ou refusées, avec la raison"),
+        [moi] {
+            if (moi && moi->navigateur())
+                moi->navigateur()->empiler(new OperationsLocalesPage);
+        },
+        true);
     c->addSpacing(8);
 
     auto *synchroniser = new ui::BoutonPlein(QStringLiteral("Synchroniser maintenant"), p);
     synchroniser->setIcon(reglages::icone(reglages::Icone::Synchro, QColor(0x14, 0x21, 0x3D), 18));
     synchroniser->setEnabled(!m_occupe);
     connect(synchroniser, &QPushButton::clicked, this,
-            [this] { faire(&Local::synchroniser, QStringLiteral("Synchronisation terminée.")); });
+        [this] { faire(&Local::synchroniser, QStringLiteral("Synchronisation terminée.")); });
     c->addWidget(synchroniser, 0, Qt::AlignLeft);
     if (refus >= 1) {
         auto *renvoyer = new QPushButton(QStringLiteral("Renvoyer les opérations refusées"), p);
@@ -65,7 +66,7 @@ void SynchroPage::construire()
         renvoyer->setIcon(reglages::icone(reglages::Icone::Rejouer, theme::em(), 18));
         renvoyer->setEnabled(!m_occupe);
         connect(renvoyer, &QPushButton::clicked, this,
-                [this] { faire(&Local::renvoyerEchecs, QStringLiteral("Opérations renvoyées.")); });
+            [this] { faire(&Local::renvoyerEchecs, QStringLiteral("Opérations renvoyées.")); });
         c->addWidget(renvoyer, 0, Qt::AlignLeft);
     }
     auto *recharger = new QPushButton(QStringLiteral("Tout recharger depuis le serveur"), p);
@@ -76,8 +77,8 @@ void SynchroPage::construire()
     c->addWidget(recharger, 0, Qt::AlignLeft);
     c->addSpacing(8);
     reglages::note(c, p,
-                   QStringLiteral("Nuvra fonctionne même sans Internet : les opérations sont gardées sur le téléphone et "
-                                  "envoyées automatiquement dès que le réseau revient."));
+        QStringLiteral("Nuvra fonctionne même sans Internet : les opérations sont gardées sur le téléphone et "
+                       "envoyées automatiquement dès que le réseau revient."));
 }
 
 QCoro::Task<> SynchroPage::faire(std::function<QCoro::Task<>()> action, QString message)
@@ -103,10 +104,10 @@ QCoro::Task<> SynchroPage::toutRecharger()
 {
     QPointer<SynchroPage> garde(this);
     auto question = ui::confirmer(this, QStringLiteral("Tout recharger ?"),
-                                  QStringLiteral("La copie gardée sur ce téléphone sera effacée et retéléchargée depuis "
-                                                 "le serveur (il faut Internet). Les opérations pas encore envoyées sont "
-                                                 "conservées."),
-                                  QStringLiteral("Recharger"));
+        QStringLiteral("La copie gardée sur ce téléphone sera effacée et retéléchargée depuis "
+                       "le serveur (il faut Internet). Les opérations pas encore envoyées sont "
+                       "conservées."),
+        QStringLiteral("Recharger"));
     const bool oui = co_await std::move(question);
     if (!garde || !oui)
         co_return;
@@ -132,7 +133,7 @@ OperationsLocalesPage::OperationsLocalesPage(QWidget *parent)
 OperationsLocalesPage::Listes OperationsLocalesPage::charger()
 {
     return Listes{Local::file(QStringLiteral("file")), Local::file(QStringLiteral("echecs")),
-                  Local::file(QStringLiteral("envoyes"))};
+        Local::file(QStringLiteral("envoyes"))};
 }
 
 QCoro::Task<> OperationsLocalesPage::actualiser()
@@ -150,13 +151,14 @@ QCoro::Task<> OperationsLocalesPage::actualiser()
     reconstruire();
 }
 
-void OperationsLocalesPage::ligne(const Json &op, reglages::Icone icone, const QColor &couleur, const QString &texte,
-                                  const QString &detail)
+void OperationsLocalesPage::ligne(
+    const Json &op, reglages::Icone icone, const QColor &couleur, const QString &texte, const QString &detail)
 {
     auto *i = new QLabel(contenu());
     i->setPixmap(reglages::icone(icone, couleur, 22));
     const QString sous = detail.isEmpty() ? texte : texte + QLatin1Char('\n') + detail;
-    reglages::rangee(colonne(), contenu(), i, Local::libelleOp(op), sous, {})->setObjectName(QStringLiteral("operation"));
+    reglages::rangee(colonne(), contenu(), i, Local::libelleOp(op), sous, {})
+        ->setObjectName(QStringLiteral("operation"));
 }
 
 void OperationsLocalesPage::construire()
@@ -169,9 +171,9 @@ void OperationsLocalesPage::construire()
     }
     const Listes &l = *m_listes;
     reglages::note(c, p,
-                   QStringLiteral("Chaque opération saisie sur ce téléphone garde un identifiant unique : même envoyée "
-                                  "plusieurs fois (coupure pendant l'envoi), elle n'est comptée qu'une seule fois sur le "
-                                  "serveur."));
+        QStringLiteral("Chaque opération saisie sur ce téléphone garde un identifiant unique : même envoyée "
+                       "plusieurs fois (coupure pendant l'envoi), elle n'est comptée qu'une seule fois sur le "
+                       "serveur."));
     auto aucune = [&] {
         auto *a = new QLabel(QStringLiteral("Aucune"), p);
         a->setObjectName(QStringLiteral("aucune"));
@@ -184,9 +186,8 @@ void OperationsLocalesPage::construire()
         aucune();
     for (const Json &op : l.file)
         ligne(op, reglages::Icone::Horloge, theme::dore(),
-              QStringLiteral("Enregistrée sur le téléphone le ") +
-                  synchronisation::heure(json::champ(op, "cree_local")) +
-                  QStringLiteral(" · partira dès que le réseau revient"));
+            QStringLiteral("Enregistrée sur le téléphone le ") + synchronisation::heure(json::champ(op, "cree_local"))
+                + QStringLiteral(" · partira dès que le réseau revient"));
     reglages::separateur(c, p);
     reglages::entete(c, p, QStringLiteral("  Refusées par le serveur (%1)").arg(l.echecs.size()), theme::bord())
         ->setObjectName(QStringLiteral("enteteRefusees"));
@@ -197,7 +198,7 @@ void OperationsLocalesPage::construire()
         if (const QString stocke = synchronisation::texteStocke(op); !stocke.isEmpty())
             detail += QLatin1Char('\n') + stocke;
         ligne(op, reglages::Icone::Erreur, theme::bord(),
-              QStringLiteral("Refusée le ") + synchronisation::heure(json::champ(op, "refuse_le")), detail);
+            QStringLiteral("Refusée le ") + synchronisation::heure(json::champ(op, "refuse_le")), detail);
         if (Local::estAbimeeRetirable(op)) {
             auto *retirer = new QPushButton(QStringLiteral("Retirer cette opération"), p);
             retirer->setObjectName(QStringLiteral("retirerAbimee"));
@@ -213,16 +214,16 @@ void OperationsLocalesPage::construire()
         aucune();
     for (const Json &op : synchronisation::envoyesAffiches(l.envoyes))
         ligne(op, reglages::Icone::Nuage, theme::em(),
-              QStringLiteral("Confirmée par le serveur le ") + synchronisation::heure(json::champ(op, "envoye_le")));
+            QStringLiteral("Confirmée par le serveur le ") + synchronisation::heure(json::champ(op, "envoye_le")));
 }
 
 QCoro::Task<> OperationsLocalesPage::retirer(Json op)
 {
     QPointer<OperationsLocalesPage> garde(this);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Retirer cette opération ?"),
-                                     QStringLiteral("Elle ne peut pas être envoyée : son texte enregistré sur ce téléphone est "
-                                                    "abîmé. Si elle comptait, saisis-la de nouveau."),
-                                     QStringLiteral("Retirer"));
+        QStringLiteral("Elle ne peut pas être envoyée : son texte enregistré sur ce téléphone est "
+                       "abîmé. Si elle comptait, saisis-la de nouveau."),
+        QStringLiteral("Retirer"));
     d->setObjectName(QStringLiteral("dialogueRetraitAbimee"));
     d->definirDanger(true);
     QPointer<QDialog> dialogue(d);

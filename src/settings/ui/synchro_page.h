@@ -52,7 +52,7 @@ protected:
     void construire() override;
 
 private:
-    void ligne(const Json &op, reglages::Icone icone, const QColor &couleur, const QString &texte,
-               const QString &detail = {});
+    void ligne(
+        const Json &op, reglages::Icone icone, const QColor &couleur, const QString &texte, const QString &detail = {});
     std::optional<Listes> m_listes;
 };

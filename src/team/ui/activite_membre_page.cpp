@@ -63,7 +63,8 @@ void ActiviteMembrePage::afficher(const DonneesOrg &d)
     auto *carte = new ui::Carte(contenu());
     carte->setObjectName(QStringLiteral("compte"));
     auto *l = new QVBoxLayout(carte);
-    auto *total = etiquette(QString::number(a.total) + QStringLiteral(" opération(s) enregistrée(s)"), carte, theme::em(), true);
+    auto *total =
+        etiquette(QString::number(a.total) + QStringLiteral(" opération(s) enregistrée(s)"), carte, theme::em(), true);
     total->setObjectName(QStringLiteral("total"));
     QFont f = total->font();
     f.setBold(true);
@@ -73,11 +74,13 @@ void ActiviteMembrePage::afficher(const DonneesOrg &d)
     if (!appareil.isEmpty())
         l->addWidget(etiquette(QStringLiteral("Téléphone : ") + appareil, carte, theme::gris()));
     for (const auto &[type, n] : a.parType)
-        l->addWidget(etiquette(QString::number(n) + QStringLiteral(" × ") + equipe::typeLisible(type), carte, theme::texte()));
+        l->addWidget(
+            etiquette(QString::number(n) + QStringLiteral(" × ") + equipe::typeLisible(type), carte, theme::texte()));
     corps()->addWidget(carte);
 
     if (json::texte(m_ligne, "user_id").isEmpty()) {
-        auto *jamais = etiquette(QStringLiteral("Cette personne n'a pas encore utilisé son code."), contenu(), theme::gris());
+        auto *jamais =
+            etiquette(QStringLiteral("Cette personne n'a pas encore utilisé son code."), contenu(), theme::gris());
         jamais->setObjectName(QStringLiteral("jamais"));
         corps()->addWidget(jamais);
     }
@@ -111,7 +114,7 @@ void ActiviteMembrePage::afficher(const DonneesOrg &d)
         table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 14);
         table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         table->setFixedHeight(table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth()
-                              + m_lignes * table->verticalHeader()->defaultSectionSize());
+            + m_lignes * table->verticalHeader()->defaultSectionSize());
         corps()->addWidget(table);
     }
     corps()->addStretch(1);

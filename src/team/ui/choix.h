@@ -18,9 +18,9 @@ struct Choix
     QString cle;
     QString titre;
     QString sousTitre = {};
-    QString icone = {};          // empty: no icon
-    QColor couleurIcone = {};    // default: the action colour
-    QColor couleurTitre = {};    // default: the text colour
+    QString icone = {}; // empty: no icon
+    QColor couleurIcone = {}; // default: the action colour
+    QColor couleurTitre = {}; // default: the text colour
     bool separateurAvant = false;
 };
 

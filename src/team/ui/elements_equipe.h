@@ -25,7 +25,10 @@ inline QLabel *etiquette(const QString &texte, QWidget *parent, const QColor &co
     return l;
 }
 
-inline QProgressBar *barreOccupee(QWidget *parent) { return ui::barreOccupee(parent, QStringLiteral("occupe")); }
+inline QProgressBar *barreOccupee(QWidget *parent)
+{
+    return ui::barreOccupee(parent, QStringLiteral("occupe"));
+}
 
 // A disc of colour fond, taille pixels across, with the icon named icone
 // in colour trait.

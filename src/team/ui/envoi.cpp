@@ -71,10 +71,10 @@ void ouvrir(QWidget *dialogue, const QString &lien, QPushButton *copie)
     try {
         const QUrl u = QUrl::fromEncoded(lien.toUtf8(), QUrl::StrictMode);
         ouvert = u.isValid() && ui::bureau().ouvrir(u);
-    } catch (...) {
-    }
+    } catch (...) {}
     if (!ouvert && dialogue->isVisible()) {
-        appli::msg(dialogue, QStringLiteral("Impossible d'ouvrir cette application ici. Touche « Copier le message »."));
+        appli::msg(
+            dialogue, QStringLiteral("Impossible d'ouvrir cette application ici. Touche « Copier le message »."));
         copie->setFocus();
     }
 }
@@ -88,8 +88,8 @@ QCoro::Task<> envoyerMessage(QWidget *contexte, QString message, QString nom, Op
     const std::optional<QString> numero = numeroInternational(options.telephone, options.indicatif);
     const QString sujet = sujetCourriel(options.sujet, nom);
 
-    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(contexte, QStringLiteral("Envoyer le message"), QString(),
-                                                            QStringLiteral("Fermer"), QString());
+    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(
+        contexte, QStringLiteral("Envoyer le message"), QString(), QStringLiteral("Fermer"), QString());
     d->setObjectName(QStringLiteral("dialogueEnvoi"));
     d->setMinimumWidth(560);
     auto *texte = new QPlainTextEdit(message, d);
@@ -108,11 +108,11 @@ QCoro::Task<> envoyerMessage(QWidget *contexte, QString message, QString nom, Op
 
     QWidget *dialogue = d;
     QObject::connect(whatsapp, &QPushButton::clicked, d,
-                     [dialogue, copie, lien = lienMessagerie(numero, message)]() { ouvrir(dialogue, lien, copie); });
+        [dialogue, copie, lien = lienMessagerie(numero, message)]() { ouvrir(dialogue, lien, copie); });
     QObject::connect(sms, &QPushButton::clicked, d,
-                     [dialogue, copie, lien = lienSms(numero, message)]() { ouvrir(dialogue, lien, copie); });
+        [dialogue, copie, lien = lienSms(numero, message)]() { ouvrir(dialogue, lien, copie); });
     QObject::connect(email, &QPushButton::clicked, d,
-                     [dialogue, copie, lien = lienCourriel(sujet, message)]() { ouvrir(dialogue, lien, copie); });
+        [dialogue, copie, lien = lienCourriel(sujet, message)]() { ouvrir(dialogue, lien, copie); });
     QObject::connect(copie, &QPushButton::clicked, d, [dialogue, message]() {
         copier(dialogue, message, QStringLiteral("Message copié : colle-le dans WhatsApp ou SMS."));
     });
@@ -124,7 +124,7 @@ QCoro::Task<> envoyerMessage(QWidget *contexte, QString message, QString nom, Op
 }
 
 QCoro::Task<> montrerInvitation(QWidget *contexte, Json org, QString nom, QString role, QString code,
-                                std::optional<QString> lien, std::optional<int> jours, int validite)
+    std::optional<QString> lien, std::optional<int> jours, int validite)
 {
     if (!contexte)
         co_return;
@@ -132,8 +132,8 @@ QCoro::Task<> montrerInvitation(QWidget *contexte, Json org, QString nom, QStrin
     if (lien)
         inv.url = lienInvitation(*lien);
 
-    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(contexte, QStringLiteral("Invitation de ") + nom, QString(),
-                                                            QStringLiteral("Terminé"), QString());
+    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(
+        contexte, QStringLiteral("Invitation de ") + nom, QString(), QStringLiteral("Terminé"), QString());
     d->setObjectName(QStringLiteral("dialogueInvitation"));
     // The code is shown only here: a stray key or click must not lose it.
     d->ignorerEchap(true);
@@ -158,29 +158,33 @@ QCoro::Task<> montrerInvitation(QWidget *contexte, Json org, QString nom, QStrin
     ligne->setObjectName(QStringLiteral("ligne"));
     c->addWidget(ligne);
     if (inv.url)
-        c->addWidget(etiquette(QStringLiteral("Plus sûr : envoie le lien par WhatsApp et le code par SMS ou de vive voix. Le code "
-                                              "ne marche qu'avec ce lien."),
-                               d, theme::texte()));
+        c->addWidget(etiquette(
+            QStringLiteral("Plus sûr : envoie le lien par WhatsApp et le code par SMS ou de vive voix. Le code "
+                           "ne marche qu'avec ce lien."),
+            d, theme::texte()));
     QList<QPushButton *> boutons;
     QWidget *dialogue = d;
     if (inv.url) {
         QPushButton *b = bouton(QStringLiteral("Copier le lien"), QStringLiteral("link"), "copierLien", false, d);
-        QObject::connect(b, &QPushButton::clicked, d, [dialogue, u = *inv.url]() { copier(dialogue, u, QStringLiteral("Lien copié.")); });
+        QObject::connect(b, &QPushButton::clicked, d,
+            [dialogue, u = *inv.url]() { copier(dialogue, u, QStringLiteral("Lien copié.")); });
         boutons << b;
     }
     QPushButton *bc = bouton(QStringLiteral("Copier le code"), QStringLiteral("key"), "copierCode", false, d);
-    QObject::connect(bc, &QPushButton::clicked, d, [dialogue, code]() { copier(dialogue, code, QStringLiteral("Code copié.")); });
+    QObject::connect(
+        bc, &QPushButton::clicked, d, [dialogue, code]() { copier(dialogue, code, QStringLiteral("Code copié.")); });
     boutons << bc;
     auto envoyer = [dialogue, org, inv](bool seulementLien) {
         partagerInvitation(dialogue, org, inv.nom, inv.role, inv.code, inv.url, inv.jours, inv.validite, seulementLien);
     };
     if (inv.url) {
-        QPushButton *b = bouton(QStringLiteral("Envoyer le lien seul"), QStringLiteral("share"), "envoyerLienSeul", false, d);
+        QPushButton *b =
+            bouton(QStringLiteral("Envoyer le lien seul"), QStringLiteral("share"), "envoyerLienSeul", false, d);
         QObject::connect(b, &QPushButton::clicked, d, [envoyer]() { envoyer(true); });
         boutons << b;
     }
-    QPushButton *tout = bouton(inv.url ? QStringLiteral("Envoyer lien + code") : QStringLiteral("Envoyer"), QStringLiteral("send"),
-                               "envoyer", true, d);
+    QPushButton *tout = bouton(inv.url ? QStringLiteral("Envoyer lien + code") : QStringLiteral("Envoyer"),
+        QStringLiteral("send"), "envoyer", true, d);
     QObject::connect(tout, &QPushButton::clicked, d, [envoyer]() { envoyer(false); });
     boutons << tout;
     // Copying on one line, sending on the next.
@@ -195,7 +199,7 @@ QCoro::Task<> montrerInvitation(QWidget *contexte, Json org, QString nom, QStrin
 }
 
 QCoro::Task<> partagerInvitation(QWidget *contexte, Json org, QString nom, QString role, QString code,
-                                 std::optional<QString> url, std::optional<int> jours, int validite, bool seulementLien)
+    std::optional<QString> url, std::optional<int> jours, int validite, bool seulementLien)
 {
     const QString orgNom = json::texte(org, "nom");
     const Invitation inv{orgNom, nom, role, code, url, jours, validite};

@@ -20,7 +20,7 @@ namespace equipe {
 struct OptionsEnvoi
 {
     QString indicatif = QStringLiteral("243");
-    std::optional<QString> sujet = {};     // the e-mail subject; default "Invitation Nuvra · " + nom
+    std::optional<QString> sujet = {}; // the e-mail subject; default "Invitation Nuvra · " + nom
     std::optional<QString> telephone = {}; // none: the messaging and SMS links have no recipient
 };
 
@@ -32,13 +32,12 @@ QCoro::Task<> envoyerMessage(QWidget *contexte, QString message, QString nom, Op
 // "Terminé" button closes it. lien: the server's link value, none when it
 // gave only a code. jours: days of access, none without a limit.
 QCoro::Task<> montrerInvitation(QWidget *contexte, Json org, QString nom, QString role, QString code,
-                                std::optional<QString> lien, std::optional<int> jours, int validite = 7);
+    std::optional<QString> lien, std::optional<int> jours, int validite = 7);
 
 // The invitation text (code only without a URL, link only with
 // seulementLien, else link and code) handed to the send dialog with the
 // subject "Invitation Nuvra · " and the organisation's name.
 QCoro::Task<> partagerInvitation(QWidget *contexte, Json org, QString nom, QString role, QString code,
-                                 std::optional<QString> url, std::optional<int> jours, int validite,
-                                 bool seulementLien = false);
+    std::optional<QString> url, std::optional<int> jours, int validite, bool seulementLien = false);
 
 } // namespace equipe

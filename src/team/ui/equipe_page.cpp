@@ -132,8 +132,7 @@ QCoro::Task<Json> rolesPerso(Json org)
         auto t = DonneesOrg::charger(org);
         const DonneesOrg d = co_await std::move(t);
         co_return d.roles();
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return Json::array();
 }
 
@@ -148,16 +147,17 @@ QList<equipe_ui::Choix> choixRoles(const std::optional<QString> &actuel, const J
 {
     QList<equipe_ui::Choix> l;
     for (const auto &[code, description] : equipe::descriptionsRoles())
-        l << equipe_ui::Choix{code, equipe::libelleRole(code), description, {}, {}, actuel == code ? theme::em() : theme::texte()};
+        l << equipe_ui::Choix{
+            code, equipe::libelleRole(code), description, {}, {}, actuel == code ? theme::em() : theme::texte()};
     bool premier = true;
     for (const Json &r : roles) {
         const QString cle = QStringLiteral("perso:") + json::texte(r, "id");
         l << equipe_ui::Choix{cle, json::texte(r, "nom"), roles::resumeRole(r), QStringLiteral("tune"), theme::em(),
-                              actuel == cle ? theme::em() : theme::texte(), premier};
+            actuel == cle ? theme::em() : theme::texte(), premier};
         premier = false;
     }
-    l << equipe_ui::Choix{QStringLiteral("nouveau"), QStringLiteral("Créer un rôle sur mesure…"), {}, QStringLiteral("add"),
-                          theme::em(), theme::em(), true};
+    l << equipe_ui::Choix{QStringLiteral("nouveau"), QStringLiteral("Créer un rôle sur mesure…"), {},
+        QStringLiteral("add"), theme::em(), theme::em(), true};
     return l;
 }
 
@@ -189,7 +189,8 @@ void remontrerFormulaire(QDialog *formulaire, const QList<QWidget *> &voiles)
 }
 
 // A dialog of choices in a scrolling area; the chosen key, or none.
-QCoro::Task<std::optional<QString>> choisirDans(QWidget *parent, QString titre, QString nom, QList<equipe_ui::Choix> choix)
+QCoro::Task<std::optional<QString>> choisirDans(
+    QWidget *parent, QString titre, QString nom, QList<equipe_ui::Choix> choix)
 {
     // Choosing is the action: the dialog keeps only its cancel button.
     QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(parent, titre, QString(), QStringLiteral("Choisir"));
@@ -227,8 +228,8 @@ EquipePage::EquipePage(Json org, QWidget *parent)
     m_barreOccupee->hide();
     ajouterBandeau(m_barreOccupee);
     if (m_gere) {
-        QToolButton *roles = barre()->ajouterAction(ui::icone(QStringLiteral("tune"), Qt::white), QStringLiteral("Rôles sur mesure"),
-                                                    [this]() { ouvrirRoles(); });
+        QToolButton *roles = barre()->ajouterAction(ui::icone(QStringLiteral("tune"), Qt::white),
+            QStringLiteral("Rôles sur mesure"), [this]() { ouvrirRoles(); });
         roles->setObjectName(QStringLiteral("rolesSurMesure"));
         m_inviter = new ui::BoutonFlottant(QStringLiteral("Inviter"), this, QStringLiteral("person_add"));
         m_inviter->setObjectName(QStringLiteral("inviter"));
@@ -269,31 +270,34 @@ void EquipePage::afficher(const DonneesOrg &d)
 
 void EquipePage::carteProprietaire(const Json &noms)
 {
-    ui::Carte *proprio = carteEquipePage(equipe_ui::avatar(theme::em(), QStringLiteral("military_tech"), theme::blanc(), nullptr),
-                               equipe::titreProprietaire(org(), noms, Local::utilisateurActuel()),
-                               QStringLiteral("Propriétaire · tous les droits ; gère l'équipe de l'organisation"), contenu());
+    ui::Carte *proprio =
+        carteEquipePage(equipe_ui::avatar(theme::em(), QStringLiteral("military_tech"), theme::blanc(), nullptr),
+            equipe::titreProprietaire(org(), noms, Local::utilisateurActuel()),
+            QStringLiteral("Propriétaire · tous les droits ; gère l'équipe de l'organisation"), contenu());
     proprio->setObjectName(QStringLiteral("proprietaire"));
     corps()->addWidget(proprio);
 }
 
 void EquipePage::aucunePersonne()
 {
-    auto *vide = etiquette(QStringLiteral("Aucune autre personne pour le moment. Invite le président, le secrétaire, le trésorier "
-                                          "ou une personne avec un rôle sur mesure : chacun utilise Nuvra sur son propre "
-                                          "appareil — application ou simple navigateur — avec ses propres droits, sans adresse "
-                                          "e-mail."),
-                           contenu(), theme::gris());
+    auto *vide = etiquette(
+        QStringLiteral("Aucune autre personne pour le moment. Invite le président, le secrétaire, le trésorier "
+                       "ou une personne avec un rôle sur mesure : chacun utilise Nuvra sur son propre "
+                       "appareil — application ou simple navigateur — avec ses propres droits, sans adresse "
+                       "e-mail."),
+        contenu(), theme::gris());
     vide->setObjectName(QStringLiteral("aucunePersonne"));
     vide->setContentsMargins(16, 16, 16, 16);
     corps()->addWidget(vide);
 }
 
-ui::Carte *EquipePage::cartePersonne(const Json &ligne, const Json &noms, const Json &roles, const QDateTime &maintenant)
+ui::Carte *EquipePage::cartePersonne(
+    const Json &ligne, const Json &noms, const Json &roles, const QDateTime &maintenant)
 {
     const equipe::Acces a = equipe::acces(ligne, maintenant);
     const QString icone = equipe::iconeAcces(ligne, maintenant);
-    ui::Carte *c = carteEquipePage(equipe_ui::avatar(couleurAcces(a), icone, theme::blanc(), nullptr), equipe::nomDe(ligne, noms),
-                         equipe::sousTitre(ligne, roles, maintenant), contenu());
+    ui::Carte *c = carteEquipePage(equipe_ui::avatar(couleurAcces(a), icone, theme::blanc(), nullptr),
+        equipe::nomDe(ligne, noms), equipe::sousTitre(ligne, roles, maintenant), contenu());
     c->setObjectName(QStringLiteral("ligne_") + json::texte(ligne, "id"));
     c->setProperty("icone", icone);
     c->setProperty("couleur", couleurAcces(a).name());
@@ -315,12 +319,13 @@ ui::Carte *EquipePage::cartePersonne(const Json &ligne, const Json &noms, const 
 void EquipePage::cartePortail()
 {
     const QString portail = equipe::adressePortail();
-    ui::Carte *p = carteEquipePage(equipe_ui::avatar(theme::couleurDoux(), QStringLiteral("public"), theme::em(), nullptr),
-                         QStringLiteral("Portail web de l'équipe"),
-                         QStringLiteral("Tes invités peuvent travailler depuis n'importe quel navigateur, sur ordinateur ou "
-                                        "téléphone, sans installer Nuvra :\n")
-                             + portail,
-                         contenu());
+    ui::Carte *p =
+        carteEquipePage(equipe_ui::avatar(theme::couleurDoux(), QStringLiteral("public"), theme::em(), nullptr),
+            QStringLiteral("Portail web de l'équipe"),
+            QStringLiteral("Tes invités peuvent travailler depuis n'importe quel navigateur, sur ordinateur ou "
+                           "téléphone, sans installer Nuvra :\n")
+                + portail,
+            contenu());
     p->setObjectName(QStringLiteral("portail"));
     p->definirCliquable(true);
     p->setToolTip(QStringLiteral("Copier l'adresse du portail"));
@@ -347,8 +352,9 @@ void EquipePage::explicationsRoles(const Json &roles)
     const bool avecRoles = roles.is_array() && !roles.empty();
     if (avecRoles)
         for (const Json &r : roles) {
-            grille->addWidget(ligneDense(QStringLiteral("tune"), json::texte(r, "nom"), roles::resumeRole(r), explications), n / 2,
-                              n % 2);
+            grille->addWidget(
+                ligneDense(QStringLiteral("tune"), json::texte(r, "nom"), roles::resumeRole(r), explications), n / 2,
+                n % 2);
             ++n;
         }
     grille->setColumnStretch(0, 1);
@@ -366,10 +372,11 @@ void EquipePage::boutonCreerRole()
 
 void EquipePage::noteDroits()
 {
-    auto *note = etiquette(QStringLiteral("Les droits sont vérifiés par le serveur : même avec une application modifiée, personne ne "
-                                          "peut faire plus que son rôle. Une invitation n'ouvre l'accès que sur un seul appareil ; "
-                                          "un accès à durée limitée se ferme tout seul."),
-                           contenu(), theme::gris());
+    auto *note = etiquette(
+        QStringLiteral("Les droits sont vérifiés par le serveur : même avec une application modifiée, personne ne "
+                       "peut faire plus que son rôle. Une invitation n'ouvre l'accès que sur un seul appareil ; "
+                       "un accès à durée limitée se ferme tout seul."),
+        contenu(), theme::gris());
     note->setContentsMargins(0, 12, 0, 0);
     corps()->addWidget(note);
 }
@@ -389,7 +396,8 @@ void EquipePage::definirOccupe(bool oui)
     if (m_inviter) {
         m_inviter->setEnabled(!oui);
         m_inviter->setText(oui ? QStringLiteral("Patiente…") : QStringLiteral("Inviter"));
-        m_inviter->setIcon(ui::icone(oui ? QStringLiteral("hourglass_empty") : QStringLiteral("person_add"), theme::texte(), 20));
+        m_inviter->setIcon(
+            ui::icone(oui ? QStringLiteral("hourglass_empty") : QStringLiteral("person_add"), theme::texte(), 20));
     }
 }
 
@@ -530,7 +538,8 @@ void choixDureeInvitation(FormulaireInvitation &f)
 FormulaireInvitation formulaireInvitation(QWidget *page)
 {
     FormulaireInvitation f;
-    f.dialogue = new ui::DialogueSaisie(page, QStringLiteral("Inviter une personne"), QString(), QStringLiteral("Créer l'invitation"));
+    f.dialogue = new ui::DialogueSaisie(
+        page, QStringLiteral("Inviter une personne"), QString(), QStringLiteral("Créer l'invitation"));
     ui::DialogueSaisie *d = f.dialogue;
     d->setObjectName(QStringLiteral("dialogueInviter"));
     d->setMinimumWidth(500);
@@ -542,10 +551,11 @@ FormulaireInvitation formulaireInvitation(QWidget *page)
     choixDureeInvitation(f);
     f.email = d->ajouterChamp(QStringLiteral("Adresse e-mail (facultatif)"));
     f.email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Nuvra crée un lien et un code à usage unique, valables 7 jours. La personne "
-                                                    "ouvre le lien dans n'importe quel navigateur (ordinateur ou téléphone) ou "
-                                                    "dans l'application Nuvra, puis tape le code. Pas besoin d'adresse e-mail."),
-                                     d));
+    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Nuvra crée un lien et un code à usage unique, valables 7 jours. La personne "
+                       "ouvre le lien dans n'importe quel navigateur (ordinateur ou téléphone) ou "
+                       "dans l'application Nuvra, puis tape le code. Pas besoin d'adresse e-mail."),
+        d));
     return f;
 }
 
@@ -565,8 +575,8 @@ QCoro::Task<> EquipePage::inviter()
     // while both are still there.
     QPointer<QDialog> formulaire(d.data());
     connect(role, &QPushButton::clicked, d, [this, formulaire, montrerChoix]() {
-        auto suite = [](QPointer<EquipePage> page, QPointer<QDialog> f, std::function<void(QString, QString)> montrer)
-            -> QCoro::Task<> {
+        auto suite = [](QPointer<EquipePage> page, QPointer<QDialog> f,
+                         std::function<void(QString, QString)> montrer) -> QCoro::Task<> {
             if (!page || !f)
                 co_return;
             auto choix = page->choisirRole(f->property("choix").toString(), f);
@@ -632,7 +642,8 @@ QCoro::Task<> EquipePage::copierPortail(QString portail)
         appli::msg(this, QStringLiteral("Adresse du portail copiée."));
 }
 
-QCoro::Task<> EquipePage::montrerCode(QString nom, QString role, QString code, std::optional<QString> lien, std::optional<int> jours)
+QCoro::Task<> EquipePage::montrerCode(
+    QString nom, QString role, QString code, std::optional<QString> lien, std::optional<int> jours)
 {
     auto t = equipe::montrerInvitation(this, org(), nom, role, code, lien, jours, 7);
     co_await std::move(t);
@@ -651,8 +662,8 @@ QCoro::Task<> EquipePage::options(Json ligne)
     for (const equipe::OptionMembre &o : equipe::optionsMembre(ligne)) {
         const QColor couleur = couleurOption(o.couleur);
         entrees << equipe_ui::Choix{o.cle, o.titre, o.sousTitre, o.icone,
-                                    o.couleur == equipe::OptionMembre::Normale ? theme::em() : couleur,
-                                    o.texteColore ? couleur : theme::texte()};
+            o.couleur == equipe::OptionMembre::Normale ? theme::em() : couleur,
+            o.texteColore ? couleur : theme::texte()};
     }
     equipe_ui::ajouterChoix(f, f->contenu(), entrees);
     auto attente = ui::attendre(f);
@@ -686,8 +697,8 @@ QCoro::Task<> EquipePage::agirSur(Json ligne, QString cle)
             co_return;
         const Json changement = equipe::changementRole(*r);
         std::function<QCoro::Task<>()> action = [id, changement]() { return equipe::changerRole(id, changement); };
-        auto t = faire(std::move(action), QStringLiteral("Rôle changé : ") + equipe::libelleChoix(*r, roles) + QLatin1Char('.'), id,
-                       changement);
+        auto t = faire(std::move(action),
+            QStringLiteral("Rôle changé : ") + equipe::libelleChoix(*r, roles) + QLatin1Char('.'), id, changement);
         co_await std::move(t);
     } else if (cle == QLatin1String("droits")) {
         const QString roleId = json::texte(ligne, "role_perso_id");
@@ -709,14 +720,16 @@ QCoro::Task<> EquipePage::agirSur(Json ligne, QString cle)
         champs["user_id"] = nullptr;
         champs["appareil"] = nullptr;
         std::function<QCoro::Task<>()> action = [id]() { return equipe::deconnecterMembre(id); };
-        auto t = faire(std::move(action), QStringLiteral("Appareil déconnecté. Un nouveau code sera nécessaire."), id, champs);
+        auto t = faire(
+            std::move(action), QStringLiteral("Appareil déconnecté. Un nouveau code sera nécessaire."), id, champs);
         co_await std::move(t);
     } else if (cle == QLatin1String("suspendre") || cle == QLatin1String("retablir")) {
         const bool suspendre = cle == QLatin1String("suspendre");
         Json champs = Json::object();
         champs["statut"] = u8(suspendre ? QStringLiteral("suspendu") : equipe::statutRetabli(ligne));
         std::function<QCoro::Task<>()> action = [id, champs]() { return equipe::majEquipe(id, champs); };
-        auto t = faire(std::move(action), suspendre ? QStringLiteral("Accès suspendu.") : QStringLiteral("Accès rétabli."), id, champs);
+        auto t = faire(std::move(action),
+            suspendre ? QStringLiteral("Accès suspendu.") : QStringLiteral("Accès rétabli."), id, champs);
         co_await std::move(t);
     } else if (cle == QLatin1String("retirer")) {
         auto t = retirer(ligne);
@@ -768,10 +781,11 @@ QCoro::Task<> EquipePage::retirer(Json ligne)
 {
     QPointer<EquipePage> garde(this);
     const QString nom = equipe::nomDe(ligne, donnees().noms());
-    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(
-        this, QStringLiteral("Retirer ") + nom + QStringLiteral(" ?"),
-        QStringLiteral("Son accès est fermé tout de suite. Les opérations déjà faites gardent son nom dans le journal."),
-        QStringLiteral("Retirer"));
+    QPointer<ui::DialogueSaisie> d =
+        new ui::DialogueSaisie(this, QStringLiteral("Retirer ") + nom + QStringLiteral(" ?"),
+            QStringLiteral(
+                "Son accès est fermé tout de suite. Les opérations déjà faites gardent son nom dans le journal."),
+            QStringLiteral("Retirer"));
     d->setObjectName(QStringLiteral("confirmerRetrait"));
     auto attente = ui::attendre(d);
     const int r = co_await std::move(attente);
@@ -785,7 +799,8 @@ QCoro::Task<> EquipePage::retirer(Json ligne)
     co_await std::move(t);
 }
 
-QCoro::Task<bool> EquipePage::faire(std::function<QCoro::Task<>()> action, QString succes, QString id, Json champs, bool retrait)
+QCoro::Task<bool> EquipePage::faire(
+    std::function<QCoro::Task<>()> action, QString succes, QString id, Json champs, bool retrait)
 {
     QPointer<EquipePage> garde(this);
     definirOccupe(true);

@@ -19,7 +19,7 @@ class QProgressBar;
 namespace ui {
 class BoutonFlottant;
 class Carte;
-}
+} // namespace ui
 
 class EquipePage : public PageOrg
 {
@@ -45,7 +45,8 @@ public:
     // Runs action; on success applies the local change (overlay fields for
     // the row id, or its removal), shows succes and refreshes. On failure
     // shows the error's sentence and changes nothing. Whether it succeeded.
-    QCoro::Task<bool> faire(std::function<QCoro::Task<>()> action, QString succes, QString id, Json champs, bool retrait = false);
+    QCoro::Task<bool> faire(
+        std::function<QCoro::Task<>()> action, QString succes, QString id, Json champs, bool retrait = false);
 
     // The action of each option of a person (what options runs once chosen).
     QCoro::Task<> agirSur(Json ligne, QString cle);
@@ -57,7 +58,8 @@ private:
     QCoro::Task<> copierPortail(QString portail);
     QCoro::Task<> ouvrirRoles();
     QCoro::Task<> ouvrirEditeurRole(Json role);
-    QCoro::Task<> montrerCode(QString nom, QString role, QString code, std::optional<QString> lien, std::optional<int> jours);
+    QCoro::Task<> montrerCode(
+        QString nom, QString role, QString code, std::optional<QString> lien, std::optional<int> jours);
     QCoro::Task<> nouveauCode(Json ligne);
     QCoro::Task<> duree(Json ligne);
     QCoro::Task<> retirer(Json ligne);

@@ -48,7 +48,8 @@ PageOrg::Options optionsRoles()
 
 // --- RolesPage -------------------------------------------------------------------
 
-RolesPage::RolesPage(Json org, QWidget *parent) : PageOrg(std::move(org), QStringLiteral("Rôles sur mesure"), optionsRoles(), parent)
+RolesPage::RolesPage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Rôles sur mesure"), optionsRoles(), parent)
 {
     setObjectName(QStringLiteral("RolesPage"));
     barre()->ajouterActualisation([this]() { actualiserTout(true); });
@@ -64,10 +65,11 @@ void RolesPage::afficher(const DonneesOrg &d)
     if (m_occupe) {
         corps()->addWidget(equipe_ui::barreOccupee(contenu()));
     }
-    corps()->addWidget(etiquette(QStringLiteral("Crée le rôle exact dont ton organisation a besoin : ce que la personne peut "
-                                            "faire, jusqu'à quel montant, et à quelles heures. Le serveur refuse tout le "
-                                            "reste, même hors ligne au moment de l'envoi."),
-                             contenu(), theme::gris()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Crée le rôle exact dont ton organisation a besoin : ce que la personne peut "
+                                 "faire, jusqu'à quel montant, et à quelles heures. Le serveur refuse tout le "
+                                 "reste, même hors ligne au moment de l'envoi."),
+            contenu(), theme::gris()));
     int index = 0;
     for (const Json &role : d.roles()) {
         const QString id = json::texte(role, "id");
@@ -108,8 +110,9 @@ void RolesPage::afficher(const DonneesOrg &d)
         corps()->addWidget(new ui::Apparition(c, index++, contenu()));
     }
     if (index == 0) {
-        auto *vide = etiquette(QStringLiteral("Aucun rôle sur mesure pour le moment. Touche « Nouveau rôle » et pars d'un modèle."),
-                           contenu(), theme::gris());
+        auto *vide = etiquette(
+            QStringLiteral("Aucun rôle sur mesure pour le moment. Touche « Nouveau rôle » et pars d'un modèle."),
+            contenu(), theme::gris());
         vide->setObjectName(QStringLiteral("aucunRole"));
         corps()->addWidget(vide);
     }
@@ -183,10 +186,11 @@ QCoro::Task<> RolesPage::supprimer(Json role)
         co_return;
     }
     QPointer<RolesPage> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Supprimer « ") + json::texte(role, "nom") + QStringLiteral(" » ?"),
-                                     QStringLiteral("Le rôle disparaît de la liste. Les opérations déjà faites gardent le nom "
-                                                    "de leur auteur."),
-                                     QStringLiteral("Supprimer"));
+    auto *d =
+        new ui::DialogueSaisie(this, QStringLiteral("Supprimer « ") + json::texte(role, "nom") + QStringLiteral(" » ?"),
+            QStringLiteral("Le rôle disparaît de la liste. Les opérations déjà faites gardent le nom "
+                           "de leur auteur."),
+            QStringLiteral("Supprimer"));
     d->setObjectName(QStringLiteral("confirmerSuppression"));
     d->definirDanger(true);
     QPointer<QDialog> dialogue(d);
@@ -203,8 +207,9 @@ QCoro::Task<> RolesPage::supprimer(Json role)
         const int supprimes = co_await std::move(t);
         if (garde) {
             if (supprimes == 0) {
-                appli::msg(this, QStringLiteral("Le serveur n'a rien supprimé (déjà supprimé ?). Tire la liste vers le bas "
-                                               "pour l'actualiser."));
+                appli::msg(this,
+                    QStringLiteral("Le serveur n'a rien supprimé (déjà supprimé ?). Tire la liste vers le bas "
+                                   "pour l'actualiser."));
             } else {
                 m_caches.insert(id);
                 appli::msg(this, QStringLiteral("Rôle supprimé."));
@@ -224,7 +229,8 @@ QCoro::Task<> RolesPage::supprimer(Json role)
 // --- RoleEditeurPage -------------------------------------------------------------
 
 RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
-    : ui::PageDefilante(role.is_object() ? QStringLiteral("Modifier le rôle") : QStringLiteral("Nouveau rôle"), parent, 960),
+    : ui::PageDefilante(
+        role.is_object() ? QStringLiteral("Modifier le rôle") : QStringLiteral("Nouveau rôle"), parent, 960),
       m_org(std::move(org)), m_role(std::move(role))
 {
     setObjectName(QStringLiteral("RoleEditeurPage"));
@@ -260,10 +266,11 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     corps()->addWidget(m_description);
 
     corps()->addWidget(titreRolesPage(QStringLiteral("Ce que la personne peut voir et faire"), contenu()));
-    corps()->addWidget(etiquette(QStringLiteral("Pour chaque rubrique : aucun accès, voir seulement, ou saisir. La personne ne "
-                                            "voit RIEN d'autre : les autres rubriques sont cachées et le serveur ne lui "
-                                            "envoie pas leurs données."),
-                             contenu(), theme::gris()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Pour chaque rubrique : aucun accès, voir seulement, ou saisir. La personne ne "
+                                 "voit RIEN d'autre : les autres rubriques sont cachées et le serveur ne lui "
+                                 "envoie pas leurs données."),
+            contenu(), theme::gris()));
     m_avisLabel = etiquette(QString(), contenu(), theme::bord());
     m_avisLabel->setObjectName(QStringLiteral("avis"));
     m_avisLabel->hide();
@@ -272,19 +279,21 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     corps()->addWidget(m_droits);
 
     corps()->addWidget(titreRolesPage(QStringLiteral("Plafonds d'argent"), contenu()));
-    corps()->addWidget(etiquette(QStringLiteral("Montant maximum par opération et total maximum par jour, pour chaque devise. "
-                                            "Laisse vide pour « sans plafond ». Au-delà, le serveur refuse l'opération et "
-                                            "la personne doit s'adresser à toi."),
-                             contenu(), theme::gris()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Montant maximum par opération et total maximum par jour, pour chaque devise. "
+                                 "Laisse vide pour « sans plafond ». Au-delà, le serveur refuse l'opération et "
+                                 "la personne doit s'adresser à toi."),
+            contenu(), theme::gris()));
     m_plafonds = new QWidget(contenu());
     corps()->addWidget(m_plafonds);
 
     corps()->addWidget(titreRolesPage(QStringLiteral("Heures et jours de service"), contenu()));
     m_horaire = new QWidget(contenu());
     corps()->addWidget(m_horaire);
-    corps()->addWidget(etiquette(QStringLiteral("Une opération faite hors ligne pendant les heures de service est acceptée quand "
-                                            "elle arrive plus tard (jusqu'à 3 jours)."),
-                             contenu(), theme::gris()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Une opération faite hors ligne pendant les heures de service est acceptée quand "
+                                 "elle arrive plus tard (jusqu'à 3 jours)."),
+            contenu(), theme::gris()));
     corps()->addSpacing(64);
     corps()->addStretch(1);
 
@@ -508,9 +517,10 @@ void RoleEditeurPage::dessinerHoraire()
     auto *rang = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
     textes->addWidget(etiquette(QStringLiteral("Limiter les heures"), m_horaire));
-    textes->addWidget(etiquette(m_etat.heures ? QStringLiteral("Les opérations d'argent sont refusées en dehors de ces heures")
-                                          : QStringLiteral("Toute la journée"),
-                            m_horaire, theme::gris()));
+    textes->addWidget(
+        etiquette(m_etat.heures ? QStringLiteral("Les opérations d'argent sont refusées en dehors de ces heures")
+                                : QStringLiteral("Toute la journée"),
+            m_horaire, theme::gris()));
     rang->addLayout(textes, 1);
     auto *inter = new ui::Interrupteur(m_horaire);
     inter->setObjectName(QStringLiteral("heures"));
@@ -560,7 +570,8 @@ void RoleEditeurPage::dessinerHoraire()
     for (const auto &[cle, libelle] : roles::fuseaux())
         fuseau->addItem(libelle, cle);
     fuseau->setCurrentIndex(std::max(0, fuseau->findData(m_etat.fuseau)));
-    connect(fuseau, &QComboBox::activated, this, [this, fuseau](int) { m_etat.fuseau = fuseau->currentData().toString(); });
+    connect(
+        fuseau, &QComboBox::activated, this, [this, fuseau](int) { m_etat.fuseau = fuseau->currentData().toString(); });
     l->addWidget(etiquette(QStringLiteral("Fuseau horaire des heures de service"), m_horaire, theme::gris()));
     l->addWidget(fuseau);
 }
@@ -586,10 +597,11 @@ QCoro::Task<> RoleEditeurPage::enregistrer()
         const QString id = co_await std::move(t);
         if (!garde)
             co_return;
-        appli::msg(this, nouveau ? QStringLiteral("Rôle « ") + nom + QStringLiteral(" » créé.")
-                                : QStringLiteral("Rôle « ") + nom
-                                      + QStringLiteral(" » enregistré. Les personnes qui l'ont reçoivent les nouveaux droits "
-                                                       "tout de suite."));
+        appli::msg(this,
+            nouveau ? QStringLiteral("Rôle « ") + nom + QStringLiteral(" » créé.")
+                    : QStringLiteral("Rôle « ") + nom
+                    + QStringLiteral(" » enregistré. Les personnes qui l'ont reçoivent les nouveaux droits "
+                                     "tout de suite."));
         m_enregistrement = false;
         fermer(id);
         co_return;

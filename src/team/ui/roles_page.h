@@ -20,7 +20,7 @@ class QVBoxLayout;
 namespace ui {
 class BoutonFlottant;
 class Interrupteur;
-}
+} // namespace ui
 
 // Opens the role editor over the page of depuis (role: the row changed, or
 // null for a new role); completes with what it closed with (the role's id

@@ -102,13 +102,14 @@ void SeuilsValidationPage::dessiner(const QStringList &codes)
                                             "remboursement…) n'est pas enregistrée tout de suite : le serveur attend "
                                             "l'accord d'une AUTRE personne. L'argent ne sort qu'après son accord. "
                                             "Pendant une réunion, l'assemblée valide."),
-                             contenu());
+        contenu());
     intro->setWordWrap(true);
     corps()->addWidget(intro);
     if (validations::equipiersActifs(donnees().equipe()) == 0) {
-        auto *alerte = new QLabel(QStringLiteral("Attention : personne d'autre n'a encore accès au groupe (Équipe). Sans "
-                                                 "deuxième personne, rien au-dessus du seuil ne pourra sortir."),
-                                  contenu());
+        auto *alerte =
+            new QLabel(QStringLiteral("Attention : personne d'autre n'a encore accès au groupe (Équipe). Sans "
+                                      "deuxième personne, rien au-dessus du seuil ne pourra sortir."),
+                contenu());
         alerte->setObjectName(QStringLiteral("alerteEquipe"));
         alerte->setWordWrap(true);
         alerte->setStyleSheet(QStringLiteral("color: %1;").arg(theme::bord().name()));
@@ -184,7 +185,8 @@ QCoro::Task<> SeuilsValidationPage::enregistrer()
         co_return;
     }
     m_enCours = false;
-    appli::msg(this, lecture.seuils.empty() ? QStringLiteral("Validation à deux personnes désactivée.")
-                                           : QStringLiteral("Seuils enregistrés."));
+    appli::msg(this,
+        lecture.seuils.empty() ? QStringLiteral("Validation à deux personnes désactivée.")
+                               : QStringLiteral("Seuils enregistrés."));
     fermer(true);
 }

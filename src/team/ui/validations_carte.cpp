@@ -44,18 +44,20 @@ void ValidationsCarte::dessiner()
     }
     setVisible(true);
     auto *c = new ui::Carte(this);
-    c->setStyleSheet(QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAttention().name()));
+    c->setStyleSheet(
+        QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAttention().name()));
     c->definirCliquable(true);
     auto *rang = new QHBoxLayout(c);
     auto *icone = new QLabel(c);
     icone->setPixmap(ui::icone(ui::Icone::Coche, theme::couleurAttention(), 28).pixmap(28, 28));
     rang->addWidget(icone);
     auto *textes = new QVBoxLayout;
-    auto *titre = equipe_ui::etiquette(QString::number(m_compte) + QStringLiteral(" opération(s) à valider"), c, {}, true);
+    auto *titre =
+        equipe_ui::etiquette(QString::number(m_compte) + QStringLiteral(" opération(s) à valider"), c, {}, true);
     titre->setObjectName(QStringLiteral("titreValidations"));
     textes->addWidget(titre);
-    textes->addWidget(equipe_ui::etiquette(QStringLiteral("Crédits ou sorties d'argent au-dessus du seuil : ton accord est attendu."), c,
-                                theme::gris()));
+    textes->addWidget(equipe_ui::etiquette(
+        QStringLiteral("Crédits ou sorties d'argent au-dessus du seuil : ton accord est attendu."), c, theme::gris()));
     rang->addLayout(textes, 1);
     rang->addWidget(new QLabel(QStringLiteral("›"), c));
     connect(c, &ui::Carte::touchee, this, [this]() { ouvrir(); });

@@ -97,7 +97,8 @@ void ValidationsPage::dessiner()
     }
     if (!m_erreurDemandes.isEmpty()) {
         auto *c = new ui::Carte(contenu());
-        c->setStyleSheet(QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAlerte().name()));
+        c->setStyleSheet(
+            QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAlerte().name()));
         auto *l = new QVBoxLayout(c);
         auto *t = etiquette(m_erreurDemandes, c);
         t->setObjectName(QStringLiteral("erreurDemandes"));
@@ -105,10 +106,11 @@ void ValidationsPage::dessiner()
         corps()->addWidget(c);
     }
     const bool valideur = equipe::peut(org(), QStringLiteral("valider"));
-    corps()->addWidget(etiquette(valideur ? QStringLiteral("Tu peux approuver les demandes des autres, jamais les tiennes.")
-                                          : QStringLiteral("Une personne qui a le droit de valider (propriétaire, président, "
-                                                           "trésorier) doit approuver tes demandes."),
-                                 contenu(), theme::gris()));
+    corps()->addWidget(
+        etiquette(valideur ? QStringLiteral("Tu peux approuver les demandes des autres, jamais les tiennes.")
+                           : QStringLiteral("Une personne qui a le droit de valider (propriétaire, président, "
+                                            "trésorier) doit approuver tes demandes."),
+            contenu(), theme::gris()));
 
     const auto [attente, traitees] = validations::partager(m_demandes);
     if (attente.empty())
@@ -148,8 +150,8 @@ QWidget *ValidationsPage::carte(const Json &demande)
     if (!membreId.isEmpty())
         if (const Json *m = donnees().membre(membreId))
             l->addWidget(etiquette(QStringLiteral("Membre : ") + json::valeurTexte(*m, "numero") + QStringLiteral(". ")
-                                       + json::texte(*m, "nom_complet"),
-                                   c));
+                    + json::texte(*m, "nom_complet"),
+                c));
     for (const Json &mv : json::liste(demande, "contenu"))
         l->addWidget(etiquette(validations::ligneContenu(mv), c, theme::gris()));
     auto *date = etiquette(validations::ligneDemandee(demande, moi), c, theme::gris());
@@ -190,10 +192,11 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
         co_return;
     QPointer<ValidationsPage> garde(this);
     auto *d = new ui::DialogueSaisie(this, approuver ? QStringLiteral("Approuver ?") : QStringLiteral("Refuser ?"),
-                                     validations::texteDecision(demande, approuver),
-                                     approuver ? QStringLiteral("Approuver") : QStringLiteral("Refuser"));
+        validations::texteDecision(demande, approuver),
+        approuver ? QStringLiteral("Approuver") : QStringLiteral("Refuser"));
     d->setObjectName(QStringLiteral("decision"));
-    QLineEdit *champ = d->ajouterChamp(approuver ? QStringLiteral("Remarque (facultatif)") : QStringLiteral("Motif du refus *"));
+    QLineEdit *champ =
+        d->ajouterChamp(approuver ? QStringLiteral("Remarque (facultatif)") : QStringLiteral("Motif du refus *"));
     QPointer<ui::DialogueSaisie> dialogue(d);
     auto attente = ui::attendre(d);
     const int r = co_await std::move(attente);
@@ -206,7 +209,7 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
     definirOccupe(true);
     const Json parametres = validations::parametresDecision(json::texte(demande, "id"), approuver, motif);
     auto appel = appeler(QStringLiteral("decider_validation"), parametres, 25,
-                         approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
+        approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
     const std::optional<Json> reponse = co_await std::move(appel);
     if (garde)
         terminerAction(reponse.has_value());
@@ -218,8 +221,8 @@ QCoro::Task<> ValidationsPage::retirer(Json demande)
         co_return;
     QPointer<ValidationsPage> garde(this);
     definirOccupe(true);
-    auto appel = appeler(QStringLiteral("retirer_validation"), validations::parametresRetrait(json::texte(demande, "id")), 25,
-                         QStringLiteral("Demande retirée."));
+    auto appel = appeler(QStringLiteral("retirer_validation"),
+        validations::parametresRetrait(json::texte(demande, "id")), 25, QStringLiteral("Demande retirée."));
     const std::optional<Json> r = co_await std::move(appel);
     if (garde)
         terminerAction(r.has_value());

@@ -34,7 +34,10 @@ namespace {
 // From this hub width the running cycles stand side by side.
 constexpr int kLargeurCyclesACote = 900;
 
-QString fondCss(const QColor &c) { return QStringLiteral("background: %1;").arg(c.name()); }
+QString fondCss(const QColor &c)
+{
+    return QStringLiteral("background: %1;").arg(c.name());
+}
 
 void vider(QLayout *l)
 {
@@ -58,7 +61,6 @@ QLabel *pastille(const QString &texte, const QColor &fond, const QColor &encre, 
     return b;
 }
 
-
 // A finished cycle: its title and where its final report is.
 void enteteCycleTermine(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
 {
@@ -71,7 +73,8 @@ void enteteCycleTermine(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayou
     titre->setObjectName(QStringLiteral("titreCycle"));
     titre->setWordWrap(true);
     t->addWidget(titre);
-    t->addWidget(etiquette(QStringLiteral("Ouvre le cycle pour le rapport final."), 0.9, QFont::Normal, theme::gris(), carte));
+    t->addWidget(
+        etiquette(QStringLiteral("Ouvre le cycle pour le rapport final."), 0.9, QFont::Normal, theme::gris(), carte));
     h->addLayout(t, 1);
     l->addLayout(h);
 }
@@ -89,7 +92,8 @@ void enteteCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
     if (v.suspendue) {
         auto *puce = new QLabel(QStringLiteral("Suspendue"), carte);
         puce->setObjectName(QStringLiteral("suspendue"));
-        puce->setStyleSheet(QStringLiteral("QLabel { %1 border-radius: 8px; padding: 2px 8px; }").arg(fondCss(theme::couleurFondAttention())));
+        puce->setStyleSheet(QStringLiteral("QLabel { %1 border-radius: 8px; padding: 2px 8px; }")
+                                .arg(fondCss(theme::couleurFondAttention())));
         entete->addWidget(puce);
     }
     l->addLayout(entete);
@@ -112,7 +116,8 @@ void lignesCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
     barre->setValue(int(v.progression * 1000 + 0.5));
     barre->setTextVisible(false);
     barre->setFixedHeight(8);
-    barre->setStyleSheet(QStringLiteral("QProgressBar { border: none; border-radius: 4px; %1 } QProgressBar::chunk { border-radius: 4px; %2 }")
+    barre->setStyleSheet(QStringLiteral(
+        "QProgressBar { border: none; border-radius: 4px; %1 } QProgressBar::chunk { border-radius: 4px; %2 }")
                              .arg(fondCss(theme::beige()), fondCss(theme::em())));
     l->addWidget(barre);
     auto *argent = etiquette(v.ligneArgent, 0.9, QFont::Normal, theme::texte(), carte);
@@ -136,7 +141,7 @@ void lignesCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
 } // namespace
 
 AccueilTontine::AccueilTontine(Json org, DonneesOrg donnees, std::function<QCoro::Task<>(ui::Page *)> ouvrir,
-                               std::function<void()> ajouterMembres, QWidget *parent)
+    std::function<void()> ajouterMembres, QWidget *parent)
     : QWidget(parent), m_org(std::move(org)), m_donnees(std::move(donnees)), m_ouvrir(std::move(ouvrir)),
       m_ajouterMembres(std::move(ajouterMembres))
 {
@@ -181,9 +186,10 @@ void AccueilTontine::construire(const tontine::Chargement *c, const QString &err
         icone->setPixmap(ui::icone(QStringLiteral("cloud_off"), theme::gris(), 24).pixmap(24, 24));
         l->addWidget(icone, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout();
-        textes->addWidget(etiquette(QStringLiteral("Tontine indisponible"), 1.0, QFont::DemiBold, theme::texte(), carte));
+        textes->addWidget(
+            etiquette(QStringLiteral("Tontine indisponible"), 1.0, QFont::DemiBold, theme::texte(), carte));
         auto *sous = etiquette(erreur.isEmpty() ? QStringLiteral("Ouvre Nuvra une fois avec Internet.") : erreur, 0.9,
-                               QFont::Normal, theme::gris(), carte);
+            QFont::Normal, theme::gris(), carte);
         sous->setWordWrap(true);
         textes->addWidget(sous);
         l->addLayout(textes, 1);
@@ -193,7 +199,7 @@ void AccueilTontine::construire(const tontine::Chargement *c, const QString &err
     m_cycles = c->tontines;
     if (c->horsLigne) {
         auto *h = etiquette(QStringLiteral("Hors connexion : dernière copie connue des cycles."), 0.85, QFont::Normal,
-                            theme::gris(), this);
+            theme::gris(), this);
         h->setObjectName(QStringLiteral("horsLigneTontine"));
         m_l->addWidget(h);
     }
@@ -248,8 +254,8 @@ QWidget *AccueilTontine::carteCycle(const EtatTontine &etat)
 QWidget *AccueilTontine::premierCycle(const Json &cycles)
 {
     const int n = cycles.is_array() ? int(cycles.size()) : 0;
-    const tontine::EtapesCycle e = tontine::premierCycle(m_actifs, n, tontine::peutCreerTontine(m_org),
-                                                         equipe::peut(m_org, QStringLiteral("membres")));
+    const tontine::EtapesCycle e = tontine::premierCycle(
+        m_actifs, n, tontine::peutCreerTontine(m_org), equipe::peut(m_org, QStringLiteral("membres")));
     auto *carte = new ui::Carte(this);
     carte->setObjectName(QStringLiteral("etapesTontine"));
     carte->definirSurlignee(true);
@@ -269,7 +275,7 @@ QWidget *AccueilTontine::premierCycle(const Json &cycles)
         h->setSpacing(10);
         h->addWidget(fait ? pastille(QStringLiteral("✓"), theme::em(), theme::blanc(), carte)
                           : pastille(QString::number(numero), theme::beige(), theme::texte(), carte),
-                     0, Qt::AlignTop);
+            0, Qt::AlignTop);
         auto *textes = new QVBoxLayout();
         textes->setSpacing(2);
         auto *lt = etiquette(t, 0.98, QFont::DemiBold, theme::texte(), carte);
@@ -295,10 +301,12 @@ QWidget *AccueilTontine::premierCycle(const Json &cycles)
     }
     etape(1, QStringLiteral("Inscrire les membres"), e.sousTitreMembres, e.membresFaits, ajouter);
     etape(2, QStringLiteral("Fixer les règles du cycle"),
-          QStringLiteral("Cotisation et devise, fréquence, ordre de passage (fixe, tirage, enchères…), frais, pénalités"), false, nullptr);
+        QStringLiteral("Cotisation et devise, fréquence, ordre de passage (fixe, tirage, enchères…), frais, pénalités"),
+        false, nullptr);
     etape(3, QStringLiteral("À chaque tour"),
-          QStringLiteral("Encaisser les cotisations, désigner le bénéficiaire, verser la cagnotte avec la preuve de distribution"),
-          false, nullptr);
+        QStringLiteral(
+            "Encaisser les cotisations, désigner le bénéficiaire, verser la cagnotte avec la preuve de distribution"),
+        false, nullptr);
     if (e.creer) {
         auto *b = new ui::BoutonPlein(e.bouton, carte);
         b->setObjectName(QStringLiteral("lancerCycle"));
@@ -352,7 +360,8 @@ QCoro::Task<> AccueilTontine::calendrier(EtatTontine etat)
     const QList<tontine::LigneCalendrier> lignes = tontine::calendrier(etat, m_noms);
     auto *table = new QTableWidget(int(lignes.size()), 3, f);
     table->setObjectName(QStringLiteral("tableCalendrier"));
-    table->setHorizontalHeaderLabels({QStringLiteral("Tour"), QStringLiteral("Date · bénéficiaire"), QStringLiteral("Situation")});
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Tour"), QStringLiteral("Date · bénéficiaire"), QStringLiteral("Situation")});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -24,7 +24,7 @@ class AccueilTontine : public QWidget
     Q_OBJECT
 public:
     AccueilTontine(Json org, DonneesOrg donnees, std::function<QCoro::Task<>(ui::Page *)> ouvrir,
-                   std::function<void()> ajouterMembres, QWidget *parent = nullptr);
+        std::function<void()> ajouterMembres, QWidget *parent = nullptr);
 
     // Loads the cycles again; the latest load wins.
     QCoro::Task<> charger();

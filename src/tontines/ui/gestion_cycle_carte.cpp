@@ -36,7 +36,9 @@ QLabel *noteMuette(const QString &t, QWidget *parent)
 class FiltreDeplacement : public QObject
 {
 public:
-    FiltreDeplacement(std::function<void(int)> deplacer, QObject *parent) : QObject(parent), m_deplacer(std::move(deplacer)) {}
+    FiltreDeplacement(std::function<void(int)> deplacer, QObject *parent)
+        : QObject(parent), m_deplacer(std::move(deplacer))
+    {}
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
@@ -57,8 +59,8 @@ private:
 
 } // namespace
 
-GestionCycleCarte::GestionCycleCarte(EtatTontine etat, QHash<QString, QString> noms, Json membres,
-                                     std::function<void()> recharger, QWidget *parent)
+GestionCycleCarte::GestionCycleCarte(
+    EtatTontine etat, QHash<QString, QString> noms, Json membres, std::function<void()> recharger, QWidget *parent)
     : ui::Carte(parent), m_etat(std::move(etat)), m_noms(std::move(noms)), m_membres(std::move(membres)),
       m_recharger(std::move(recharger))
 {
@@ -79,33 +81,38 @@ GestionCycleCarte::GestionCycleCarte(EtatTontine etat, QHash<QString, QString> n
     la->setContentsMargins(0, 0, 0, 0);
     la->setSpacing(2);
     const auto action = [this, actions, la](const QString &nom, const QString &texte, const QString &icone,
-                                            QCoro::Task<> (GestionCycleCarte::*f)()) {
+                            QCoro::Task<> (GestionCycleCarte::*f)()) {
         auto *b = new ui::BoutonTexte(texte, actions, icone);
         b->setObjectName(nom);
         connect(b, &QPushButton::clicked, this, [this, f] { (this->*f)(); });
         la->addWidget(b, 0, Qt::AlignLeft);
     };
-    action(QStringLiteral("parametres"), QStringLiteral("Frais et règles"), QStringLiteral("payments"), &GestionCycleCarte::parametres);
+    action(QStringLiteral("parametres"), QStringLiteral("Frais et règles"), QStringLiteral("payments"),
+        &GestionCycleCarte::parametres);
     if (tontine::ordreModifiable(json::valeurTexte(m_etat.tontine, "mode_ordre")))
-        action(QStringLiteral("ordre"), QStringLiteral("Changer l'ordre (accord des membres)"), QStringLiteral("swap_vert"),
-               &GestionCycleCarte::ordre);
+        action(QStringLiteral("ordre"), QStringLiteral("Changer l'ordre (accord des membres)"),
+            QStringLiteral("swap_vert"), &GestionCycleCarte::ordre);
     action(QStringLiteral("remplacer"), QStringLiteral("Remplacer un membre"), QStringLiteral("person_search"),
-           &GestionCycleCarte::remplacer);
+        &GestionCycleCarte::remplacer);
     action(QStringLiteral("retirer"), QStringLiteral("Retrait exceptionnel"), QStringLiteral("person_remove"),
-           &GestionCycleCarte::retirer);
+        &GestionCycleCarte::retirer);
     action(QStringLiteral("defaillance"), QStringLiteral("Signaler une défaillance"), QStringLiteral("report"),
-           &GestionCycleCarte::defaillance);
+        &GestionCycleCarte::defaillance);
     action(QStringLiteral("historique"), QStringLiteral("Historique du cycle"), QStringLiteral("history"),
-           &GestionCycleCarte::historique);
-    la->addWidget(noteMuette(QStringLiteral("Un membre qui a déjà reçu sa cagnotte ne peut être ni remplacé ni retiré : il "
-                                            "doit finir de cotiser. Il faut Internet."),
-                             actions));
+        &GestionCycleCarte::historique);
+    la->addWidget(
+        noteMuette(QStringLiteral("Un membre qui a déjà reçu sa cagnotte ne peut être ni remplacé ni retiré : il "
+                                  "doit finir de cotiser. Il faut Internet."),
+            actions));
     actions->setVisible(false);
     connect(entete, &QPushButton::toggled, actions, &QWidget::setVisible);
     l->addWidget(actions);
 }
 
-QString GestionCycleCarte::cycleId() const { return json::valeurTexte(m_etat.tontine, "id"); }
+QString GestionCycleCarte::cycleId() const
+{
+    return json::valeurTexte(m_etat.tontine, "id");
+}
 
 QCoro::Task<bool> GestionCycleCarte::appel(QString procedure, Json parametres, QString succes)
 {
@@ -118,8 +125,9 @@ QCoro::Task<bool> GestionCycleCarte::appel(QString procedure, Json parametres, Q
         // must update its server first.
         const std::exception_ptr e = std::current_exception();
         if (garde)
-            appli::msg(this, horsligne::procedureAbsente(texteErreur(e), procedure) ? tontine::kProcedureAbsente
-                                                                                  : horsligne::lisible(e));
+            appli::msg(this,
+                horsligne::procedureAbsente(texteErreur(e), procedure) ? tontine::kProcedureAbsente
+                                                                       : horsligne::lisible(e));
         co_return false;
     }
     if (!garde)
@@ -148,7 +156,8 @@ QCoro::Task<std::optional<QString>> GestionCycleCarte::demander(QString titre, Q
     co_return texte;
 }
 
-QCoro::Task<std::optional<QString>> GestionCycleCarte::membre(QString titre, QStringList ids, QHash<QString, QString> libelles)
+QCoro::Task<std::optional<QString>> GestionCycleCarte::membre(
+    QString titre, QStringList ids, QHash<QString, QString> libelles)
 {
     QPointer<GestionCycleCarte> garde(this);
     auto *d = new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("Choisir"));
@@ -186,10 +195,12 @@ QCoro::Task<> GestionCycleCarte::parametres()
 {
     QPointer<GestionCycleCarte> garde(this);
     tontine::ReglesCycle r = tontine::reglesDe(m_etat.tontine);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Frais et règles du cycle"), QString(), QStringLiteral("Enregistrer"));
+    auto *d = new ui::DialogueSaisie(
+        this, QStringLiteral("Frais et règles du cycle"), QString(), QStringLiteral("Enregistrer"));
     d->setObjectName(QStringLiteral("dialogueRegles"));
     d->setMinimumWidth(460);
-    QLineEdit *frais = d->ajouterChamp(QStringLiteral("Frais retenus sur chaque cagnotte (") + m_etat.devise() + QLatin1Char(')'));
+    QLineEdit *frais =
+        d->ajouterChamp(QStringLiteral("Frais retenus sur chaque cagnotte (") + m_etat.devise() + QLatin1Char(')'));
     frais->setObjectName(QStringLiteral("frais"));
     frais->setText(r.frais);
     QLineEdit *retard = d->ajouterChamp(QStringLiteral("Règle des retards"));
@@ -201,9 +212,10 @@ QCoro::Task<> GestionCycleCarte::parametres()
     QLineEdit *cloture = d->ajouterChamp(QStringLiteral("Conditions de clôture"));
     cloture->setObjectName(QStringLiteral("cloture"));
     cloture->setText(r.cloture);
-    d->corps()->addWidget(noteMuette(QStringLiteral("Les frais valent pour les tours désignés après ce changement ; les tours "
-                                                    "déjà désignés gardent leurs frais."),
-                                     d));
+    d->corps()->addWidget(
+        noteMuette(QStringLiteral("Les frais valent pour les tours désignés après ce changement ; les tours "
+                                  "déjà désignés gardent leurs frais."),
+            d));
     const int choix = co_await ui::attendre(d);
     if (!garde)
         co_return;
@@ -212,14 +224,15 @@ QCoro::Task<> GestionCycleCarte::parametres()
     if (choix != QDialog::Accepted)
         co_return;
     co_await appel(QStringLiteral("parametrer_tontine"), tontine::parametresRegles(cycleId(), r),
-                   QStringLiteral("Paramètres enregistrés."));
+        QStringLiteral("Paramètres enregistrés."));
 }
 
 QCoro::Task<> GestionCycleCarte::ordre()
 {
     QPointer<GestionCycleCarte> garde(this);
     tontine::OrdreCycle o = tontine::ordreDe(m_etat);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Nouvel ordre (accord des membres)"), QString(), QStringLiteral("Suivant"));
+    auto *d = new ui::DialogueSaisie(
+        this, QStringLiteral("Nouvel ordre (accord des membres)"), QString(), QStringLiteral("Suivant"));
     d->setObjectName(QStringLiteral("dialogueOrdre"));
     d->setMinimumWidth(400);
     auto *liste = new QListWidget(d);
@@ -241,7 +254,8 @@ QCoro::Task<> GestionCycleCarte::ordre()
         liste->clear();
         for (int i = 1; i <= o.entrees.size(); ++i) {
             const QString id = o.entrees[i - 1];
-            auto *it = new QListWidgetItem(QStringLiteral("Tour ") + QString::number(i) + QStringLiteral(" : ") + m_noms.value(id, id), liste);
+            auto *it = new QListWidgetItem(
+                QStringLiteral("Tour ") + QString::number(i) + QStringLiteral(" : ") + m_noms.value(id, id), liste);
             if (o.verrouillee(i)) {
                 it->setIcon(ui::icone(QStringLiteral("lock"), theme::gris(), 16));
                 it->setForeground(theme::gris());
@@ -281,12 +295,13 @@ QCoro::Task<> GestionCycleCarte::ordre()
     if (r != QDialog::Accepted)
         co_return;
     const QStringList entrees = o.entrees;
-    auto motif = demander(QStringLiteral("Accord des membres"), QStringLiteral("Ex. : accord des 6 membres en réunion du 12/11"));
+    auto motif = demander(
+        QStringLiteral("Accord des membres"), QStringLiteral("Ex. : accord des 6 membres en réunion du 12/11"));
     const std::optional<QString> m = co_await std::move(motif);
     if (!garde || !m)
         co_return;
     co_await appel(QStringLiteral("reordonner_tontine"), tontine::parametresOrdre(cycleId(), entrees, *m),
-                   QStringLiteral("Nouvel ordre enregistré."));
+        QStringLiteral("Nouvel ordre enregistré."));
 }
 
 QCoro::Task<> GestionCycleCarte::remplacer()
@@ -306,12 +321,14 @@ QCoro::Task<> GestionCycleCarte::remplacer()
     const std::optional<QString> nouveau = co_await std::move(t2);
     if (!garde || !nouveau)
         co_return;
-    auto t3 = demander(QStringLiteral("Raison du remplacement"), QStringLiteral("Ex. : départ de la ville, accord du groupe"));
+    auto t3 = demander(
+        QStringLiteral("Raison du remplacement"), QStringLiteral("Ex. : départ de la ville, accord du groupe"));
     const std::optional<QString> motif = co_await std::move(t3);
     if (!garde || !motif)
         co_return;
-    co_await appel(QStringLiteral("remplacer_participant"), tontine::parametresRemplacement(cycleId(), *ancien, *nouveau, *motif),
-                   QStringLiteral("Remplacement enregistré."));
+    co_await appel(QStringLiteral("remplacer_participant"),
+        tontine::parametresRemplacement(cycleId(), *ancien, *nouveau, *motif),
+        QStringLiteral("Remplacement enregistré."));
 }
 
 QCoro::Task<> GestionCycleCarte::retirer()
@@ -326,7 +343,7 @@ QCoro::Task<> GestionCycleCarte::retirer()
     if (!garde || !motif)
         co_return;
     co_await appel(QStringLiteral("retirer_participant"), tontine::parametresRetrait(cycleId(), *m, *motif),
-                   QStringLiteral("Retrait enregistré : le cycle compte moins de tours."));
+        QStringLiteral("Retrait enregistré : le cycle compte moins de tours."));
 }
 
 QCoro::Task<> GestionCycleCarte::defaillance()
@@ -336,12 +353,13 @@ QCoro::Task<> GestionCycleCarte::defaillance()
     const std::optional<QString> m = co_await std::move(t1);
     if (!garde || !m)
         co_return;
-    auto t2 = demander(QStringLiteral("Ce qui s'est passé"), QStringLiteral("Ex. : n'a pas cotisé aux tours 3 et 4, rappel envoyé"));
+    auto t2 = demander(
+        QStringLiteral("Ce qui s'est passé"), QStringLiteral("Ex. : n'a pas cotisé aux tours 3 et 4, rappel envoyé"));
     const std::optional<QString> motif = co_await std::move(t2);
     if (!garde || !motif)
         co_return;
     co_await appel(QStringLiteral("noter_tontine"), tontine::parametresDefaillance(cycleId(), *m, *motif),
-                   QStringLiteral("Défaillance notée dans l'historique."));
+        QStringLiteral("Défaillance notée dans l'historique."));
 }
 
 QCoro::Task<> GestionCycleCarte::historique()
@@ -370,7 +388,8 @@ QCoro::Task<> GestionCycleCarte::historique()
     } else {
         for (const Json &e : evenements) {
             const tontine::LigneHistorique l = tontine::ligneHistorique(e, m_noms);
-            auto *it = new QListWidgetItem(ui::icone(QStringLiteral("history"), theme::em(), 18), l.titre + QLatin1Char('\n') + l.sousTitre, liste);
+            auto *it = new QListWidgetItem(ui::icone(QStringLiteral("history"), theme::em(), 18),
+                l.titre + QLatin1Char('\n') + l.sousTitre, liste);
             it->setData(Qt::AccessibleTextRole, l.titre + QStringLiteral(", ") + l.sousTitre);
         }
         liste->setMinimumHeight(qMin(420, 48 * int(evenements.size()) + 8));

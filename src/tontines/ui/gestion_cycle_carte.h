@@ -19,7 +19,7 @@ class GestionCycleCarte : public ui::Carte
     Q_OBJECT
 public:
     GestionCycleCarte(EtatTontine etat, QHash<QString, QString> noms, Json membres, std::function<void()> recharger,
-                      QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     QCoro::Task<> parametres();
     QCoro::Task<> ordre();

@@ -44,12 +44,13 @@ QLineEdit *champ(QVBoxLayout *l, const QString &libelle, QString &valeur, QWidge
 
 } // namespace
 
-NouvelleTontinePage::NouvelleTontinePage(Json org, bool suivant, std::optional<QString> nomPropose,
-                                         std::optional<Json> precedent, QWidget *parent)
+NouvelleTontinePage::NouvelleTontinePage(
+    Json org, bool suivant, std::optional<QString> nomPropose, std::optional<Json> precedent, QWidget *parent)
     // A form: neither a sync run nor F5 reloads it over what is typed.
     : PageOrg(std::move(org), suivant ? QStringLiteral("Nouveau cycle de tontine") : QStringLiteral("Nouvelle tontine"),
-              Options{.devises = false, .suivreSynchro = false, .bandeauSync = true, .actualisation = false, .largeurMax = 1200},
-              parent),
+        Options{
+            .devises = false, .suivreSynchro = false, .bandeauSync = true, .actualisation = false, .largeurMax = 1200},
+        parent),
       m_suivant(suivant), m_precedent(std::move(precedent))
 {
     setObjectName(QStringLiteral("NouvelleTontinePage"));
@@ -93,16 +94,18 @@ void NouvelleTontinePage::afficher(const DonneesOrg &d)
     colonnes->ajouter(colonneParticipants());
     corps()->addWidget(colonnes);
 
-    m_creer = new ui::BoutonPlein(m_suivant ? QStringLiteral("Lancer le cycle") : QStringLiteral("Créer la tontine"), contenu());
+    m_creer = new ui::BoutonPlein(
+        m_suivant ? QStringLiteral("Lancer le cycle") : QStringLiteral("Créer la tontine"), contenu());
     m_creer->setObjectName(QStringLiteral("creer"));
     m_creer->setToolTip(QStringLiteral("Entrée"));
     m_creer->setEnabled(!m_occupe);
     m_creer->installEventFilter(this);
     connect(m_creer, &QPushButton::clicked, this, [this] { creer(); });
     corps()->addWidget(m_creer);
-    corps()->addWidget(etiquette(QStringLiteral("Une tontine se crée avec une connexion Internet. Les cotisations peuvent "
-                                                "ensuite être notées hors connexion."),
-                                 0.85, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(
+        etiquette(QStringLiteral("Une tontine se crée avec une connexion Internet. Les cotisations peuvent "
+                                 "ensuite être notées hors connexion."),
+            0.85, QFont::Normal, theme::gris(), contenu()));
     corps()->addStretch(1);
     actualiser();
 }
@@ -118,7 +121,8 @@ QWidget *NouvelleTontinePage::colonneReglages()
         ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 
     // A chip row of codes and labels; the chosen one is checked.
-    const auto puces = [this, w, l](const QString &titre, const tontine::Table &choix, QString &valeur, const QString &prefixe) {
+    const auto puces = [this, w, l](
+                           const QString &titre, const tontine::Table &choix, QString &valeur, const QString &prefixe) {
         if (!titre.isEmpty())
             l->addWidget(etiquette(titre, 0.85, QFont::DemiBold, theme::gris(), w));
         auto *groupe = new QButtonGroup(w);
@@ -150,7 +154,7 @@ QWidget *NouvelleTontinePage::colonneReglages()
     puces(QString(), devises, m_f.devise, QStringLiteral("devise_"));
     puces(QStringLiteral("Fréquence"), tontine::libellesFrequence(), m_f.frequence, QStringLiteral("frequence_"));
     puces(QStringLiteral("Qui reçoit la cagnotte à chaque tour ?"), tontine::libellesModeOrdre(), m_f.modeOrdre,
-          QStringLiteral("mode_"));
+        QStringLiteral("mode_"));
     m_aide = etiquette(QString(), 0.85, QFont::Normal, theme::gris(), w);
     m_aide->setObjectName(QStringLiteral("aideMode"));
     m_aide->setWordWrap(true);
@@ -168,7 +172,8 @@ QWidget *NouvelleTontinePage::colonneReglages()
     m_date->setIcon(ui::icone(QStringLiteral("calendar_today"), theme::em(), 18));
     connect(m_date, &QPushButton::clicked, this, [this]() -> QCoro::Task<> {
         QPointer<NouvelleTontinePage> garde(this);
-        auto t = ui::choisirDate(this, QStringLiteral("Premier tour"), QDate(2020, 1, 1), QDate(2100, 1, 1), m_f.dateDebut);
+        auto t =
+            ui::choisirDate(this, QStringLiteral("Premier tour"), QDate(2020, 1, 1), QDate(2100, 1, 1), m_f.dateDebut);
         const std::optional<QDate> d = co_await std::move(t);
         if (!garde || !d)
             co_return;
@@ -189,9 +194,10 @@ QWidget *NouvelleTontinePage::colonneParticipants()
     m_resume = etiquette(QString(), 1.0, QFont::Bold, theme::texte(), w);
     m_resume->setObjectName(QStringLiteral("resumeParticipants"));
     l->addWidget(m_resume);
-    auto *note = etiquette(QStringLiteral("Une « main » = une cotisation par tour et une cagnotte reçue. Un membre peut "
-                                          "prendre jusqu'à 5 mains."),
-                           0.85, QFont::Normal, theme::gris(), w);
+    auto *note =
+        etiquette(QStringLiteral("Une « main » = une cotisation par tour et une cagnotte reçue. Un membre peut "
+                                 "prendre jusqu'à 5 mains."),
+            0.85, QFont::Normal, theme::gris(), w);
     note->setWordWrap(true);
     l->addWidget(note);
 
@@ -206,7 +212,8 @@ QWidget *NouvelleTontinePage::colonneParticipants()
     m_table = new QTableWidget(int(m_actifs.size()), 5, w);
     m_table->setObjectName(QStringLiteral("participants"));
     m_table->setAccessibleName(QStringLiteral("Participants (Espace coche, + et − changent les mains)"));
-    m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Membre"), QStringLiteral("Tours"), QStringLiteral("Mains"), QString()});
+    m_table->setHorizontalHeaderLabels(
+        {QString(), QStringLiteral("Membre"), QStringLiteral("Tours"), QStringLiteral("Mains"), QString()});
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -233,8 +240,9 @@ QWidget *NouvelleTontinePage::colonneParticipants()
         coche->setCheckState(Qt::Unchecked);
         m_lignes.insert(json::valeurTexte(m, "id"), i);
         m_table->setItem(i, Coche, coche);
-        m_table->setItem(i, Membre, new QTableWidgetItem(json::valeurTexte(m, "numero") + QStringLiteral(". ")
-                                                         + json::valeurTexte(m, "nom_complet")));
+        m_table->setItem(i, Membre,
+            new QTableWidgetItem(
+                json::valeurTexte(m, "numero") + QStringLiteral(". ") + json::valeurTexte(m, "nom_complet")));
         ++i;
     }
     m_table->setUpdatesEnabled(true);
@@ -380,7 +388,7 @@ QCoro::Task<> NouvelleTontinePage::creer()
         m_creer->setEnabled(false);
     const tontine::FormulaireTontine f = m_f;
     auto t = appeler(QStringLiteral("creer_tontine"), tontine::parametresCreation(orgId(), f), 25, {},
-                     QStringLiteral("Création impossible : %1. Il faut une connexion Internet."));
+        QStringLiteral("Création impossible : %1. Il faut une connexion Internet."));
     const std::optional<Json> reponse = co_await std::move(t);
     if (!garde)
         co_return;

@@ -16,7 +16,6 @@
 #include <QTableWidget>
 #include <optional>
 
-
 class NouvelleTontinePage : public PageOrg
 {
     Q_OBJECT
@@ -24,7 +23,7 @@ public:
     // suivant: launched from the home card (first or next cycle), which
     // prefills the participants; precedent: the cycle to copy from.
     NouvelleTontinePage(Json org, bool suivant = false, std::optional<QString> nomPropose = std::nullopt,
-                        std::optional<Json> precedent = std::nullopt, QWidget *parent = nullptr);
+        std::optional<Json> precedent = std::nullopt, QWidget *parent = nullptr);
 
     const tontine::FormulaireTontine &formulaire() const { return m_f; }
     bool occupe() const { return m_occupe; }
@@ -60,6 +59,6 @@ private:
     QPointer<QTableWidget> m_table;
     // Per row: what it shows now (a row is redrawn only when it changes).
     QList<QString> m_etatLignes;
-    QHash<QString, int> m_lignes;  // member id → row
-    QSet<QString> m_avecMains;     // members with hands at the last redraw
+    QHash<QString, int> m_lignes; // member id → row
+    QSet<QString> m_avecMains; // members with hands at the last redraw
 };

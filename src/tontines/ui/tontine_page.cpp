@@ -34,14 +34,20 @@ namespace {
 // terms and the history.
 constexpr int kLargeurTourACote = 880;
 
-QString deuxDecimales(double x) { return credits::fmtd(credits::sansResidu(x), 2); }
+QString deuxDecimales(double x)
+{
+    return credits::fmtd(credits::sansResidu(x), 2);
+}
 
 QString montantDevise(double x, const QString &devise)
 {
     return devise.isEmpty() ? deuxDecimales(x) : deuxDecimales(x) + QLatin1Char(' ') + devise;
 }
 
-QString dateJour(const QDate &d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString dateJour(const QDate &d)
+{
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 // The payment capture of one contribution or payout, kept alive as long as
 // the dialog whose selector writes into it.
@@ -56,8 +62,8 @@ std::shared_ptr<InfoPaiement> captureDe(QDialog *d, const Json &caisses)
 
 // The dialog's scrollable content: an optional text above the payment
 // selector ("Reçu par" for a contribution, "Payé par" for a payout).
-SelecteurPaiement *ajouterSelecteur(ui::DialogueSaisie *d, const QString &texte, const Json &caisses, InfoPaiement &p,
-                                    bool sortie)
+SelecteurPaiement *ajouterSelecteur(
+    ui::DialogueSaisie *d, const QString &texte, const Json &caisses, InfoPaiement &p, bool sortie)
 {
     auto *zone = new QScrollArea(d);
     zone->setObjectName(QStringLiteral("contenuPaiement"));
@@ -174,8 +180,9 @@ QTableWidgetItem *cellule(const QString &t, Qt::Alignment a = Qt::AlignLeft | Qt
 } // namespace
 
 TontinePage::TontinePage(Json org, Json cycle, QWidget *parent)
-    : PageOrg(std::move(org), json::valeurTexte(cycle, "nom").isEmpty() ? QStringLiteral("Tontine") : json::valeurTexte(cycle, "nom"),
-              parent),
+    : PageOrg(std::move(org),
+        json::valeurTexte(cycle, "nom").isEmpty() ? QStringLiteral("Tontine") : json::valeurTexte(cycle, "nom"),
+        parent),
       m_cycle(std::move(cycle))
 {
     setObjectName(QStringLiteral("TontinePage"));
@@ -209,7 +216,8 @@ void TontinePage::afficher(const DonneesOrg &d)
     m_etat = tontine::etatTontine(m_cycle, m_tours, d.mouvements());
     m_noms = tontine::nomsMembres(d.membres());
     const QString statut = json::valeurTexte(m_cycle, "statut");
-    const auto c = tontine::controles(statut, tontine::peutDesigner(org()), false, equipe::peut(org(), QStringLiteral("caisse")));
+    const auto c =
+        tontine::controles(statut, tontine::peutDesigner(org()), false, equipe::peut(org(), QStringLiteral("caisse")));
 
     auto *colonnes = new QWidget(contenu());
     colonnes->setObjectName(QStringLiteral("colonnes"));
@@ -242,10 +250,13 @@ void TontinePage::afficher(const DonneesOrg &d)
     lg->addWidget(new RapportCycleCarte(org(), m_etat, m_noms, gauche));
     if (c.gestion) {
         QPointer<TontinePage> page(this);
-        lg->addWidget(new GestionCycleCarte(m_etat, m_noms, d.membres(), [page] {
-            if (page)
-                page->recharger();
-        }, gauche));
+        lg->addWidget(new GestionCycleCarte(
+            m_etat, m_noms, d.membres(),
+            [page] {
+                if (page)
+                    page->recharger();
+            },
+            gauche));
     }
     if (!c.boutonStatut.isEmpty())
         lg->addWidget(boutonStatut(c, gauche), 0, Qt::AlignLeft);
@@ -270,9 +281,8 @@ QWidget *TontinePage::carteRisques(const QStringList &risques, QWidget *parent)
     alerte->setStyleSheet(QStringLiteral("background-color: %1;").arg(theme::couleurFondAlerte().name()));
     auto *la = new QVBoxLayout(alerte);
     auto *t = new QLabel(QStringLiteral("À surveiller : ") + noms.join(QStringLiteral(", ")) + QLatin1Char(' ') + verbe
-                             + QStringLiteral(" déjà reçu la cagnotte et n'") + verbe
-                             + QStringLiteral(" pas encore cotisé à ce tour."),
-                         alerte);
+            + QStringLiteral(" déjà reçu la cagnotte et n'") + verbe + QStringLiteral(" pas encore cotisé à ce tour."),
+        alerte);
     t->setWordWrap(true);
     la->addWidget(t);
     return alerte;
@@ -293,8 +303,7 @@ QWidget *TontinePage::carteTerminee(QWidget *parent)
 QWidget *TontinePage::boutonStatut(const tontine::Controles &c, QWidget *parent)
 {
     auto *b = new ui::BoutonTexte(c.boutonStatut, parent,
-                                  c.statutVise == QLatin1String("suspendue") ? QStringLiteral("pause")
-                                                                             : QStringLiteral("play_arrow"));
+        c.statutVise == QLatin1String("suspendue") ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
     b->setObjectName(QStringLiteral("statut"));
     avecEntree(b, this);
     const QString vise = c.statutVise;
@@ -350,34 +359,36 @@ QWidget *TontinePage::carteConditions(const DonneesOrg &)
     auto *carte = new ui::Carte(contenu());
     carte->setObjectName(QStringLiteral("conditions"));
     auto *l = new QVBoxLayout(carte);
-    auto *montant = new QLabel(montantDevise(m_etat.montant(), devise) + QStringLiteral(" par main et par tour · cagnotte ")
-                                   + montantDevise(m_etat.attenduParTour(), devise),
-                               carte);
+    auto *montant = new QLabel(montantDevise(m_etat.montant(), devise)
+            + QStringLiteral(" par main et par tour · cagnotte ") + montantDevise(m_etat.attenduParTour(), devise),
+        carte);
     montant->setWordWrap(true);
     montant->setFont(ui::police(1.05, QFont::Bold));
     ui::teinter(montant, theme::em());
     l->addWidget(montant);
     l->addWidget(new QLabel(QString::number(m_etat.membres().size()) + QStringLiteral(" membres · ")
-                                + QString::number(m_etat.participants().size()) + QStringLiteral(" mains (tours) · ")
-                                + tontine::libelle(tontine::libellesFrequence(), json::valeurTexte(m_cycle, "frequence"))
-                                + QStringLiteral(" · ")
-                                + tontine::libelle(tontine::libellesModeOrdre(), json::valeurTexte(m_cycle, "mode_ordre")),
-                            carte));
+            + QString::number(m_etat.participants().size()) + QStringLiteral(" mains (tours) · ")
+            + tontine::libelle(tontine::libellesFrequence(), json::valeurTexte(m_cycle, "frequence"))
+            + QStringLiteral(" · ")
+            + tontine::libelle(tontine::libellesModeOrdre(), json::valeurTexte(m_cycle, "mode_ordre")),
+        carte));
     static_cast<QLabel *>(l->itemAt(l->count() - 1)->widget())->setWordWrap(true);
     const QString statut = json::valeurTexte(m_cycle, "statut");
-    l->addWidget(texteMuet(QStringLiteral("Début : ") + credits::dateFr(json::champ(m_cycle, "date_debut")) + QStringLiteral(" · ")
-                               + (statut == QLatin1String("terminee") ? QStringLiteral("terminée")
-                                  : statut == QLatin1String("active") ? QStringLiteral("active")
-                                                                      : QStringLiteral("suspendue")),
-                           carte));
+    l->addWidget(texteMuet(QStringLiteral("Début : ") + credits::dateFr(json::champ(m_cycle, "date_debut"))
+            + QStringLiteral(" · ")
+            + (statut == QLatin1String("terminee")      ? QStringLiteral("terminée")
+                    : statut == QLatin1String("active") ? QStringLiteral("active")
+                                                        : QStringLiteral("suspendue")),
+        carte));
     const double penalite = regles::_d(json::champ(m_cycle, "penalite_retard"));
     if (penalite > 0)
-        l->addWidget(texteMuet(QStringLiteral("Pénalité de retard prévue : ") + montantDevise(penalite, devise), carte));
+        l->addWidget(
+            texteMuet(QStringLiteral("Pénalité de retard prévue : ") + montantDevise(penalite, devise), carte));
     if (m_etat.frais() > 0)
         l->addWidget(texteMuet(QStringLiteral("Frais par tour : ") + montantDevise(m_etat.frais(), devise)
-                                   + QStringLiteral(" · cagnotte nette ")
-                                   + montantDevise(m_etat.attenduParTour() - m_etat.frais(), devise),
-                               carte));
+                + QStringLiteral(" · cagnotte nette ")
+                + montantDevise(m_etat.attenduParTour() - m_etat.frais(), devise),
+            carte));
     const Json *regles = json::trouver(m_cycle, "regles");
     if (regles && regles->is_object())
         for (const auto &[cle, libelle] : tontine::libellesRegles()) {
@@ -392,17 +403,17 @@ QWidget *TontinePage::tourCourant(const TourTontine &tour)
 {
     const QString devise = m_etat.devise();
     const QString statut = json::valeurTexte(m_cycle, "statut");
-    const auto c = tontine::controles(statut, tontine::peutDesigner(org()), equipe::peut(org(), QStringLiteral("epargne")),
-                                      equipe::peut(org(), QStringLiteral("caisse")));
+    const auto c = tontine::controles(statut, tontine::peutDesigner(org()),
+        equipe::peut(org(), QStringLiteral("epargne")), equipe::peut(org(), QStringLiteral("caisse")));
     auto *bloc = new QWidget(contenu());
     bloc->setObjectName(QStringLiteral("tourCourant"));
     auto *l = new QVBoxLayout(bloc);
     l->setContentsMargins(0, 0, 0, 0);
 
     auto *titre = new QLabel(QStringLiteral("Tour ") + QString::number(tour.numero) + QStringLiteral(" sur ")
-                                 + QString::number(m_etat.participants().size()) + QStringLiteral(" · prévu le ")
-                                 + dateJour(m_etat.datePrevue(tour.numero)),
-                             bloc);
+            + QString::number(m_etat.participants().size()) + QStringLiteral(" · prévu le ")
+            + dateJour(m_etat.datePrevue(tour.numero)),
+        bloc);
     titre->setObjectName(QStringLiteral("titreTour"));
     titre->setFont(ui::police(1.15, QFont::Bold));
     titre->setWordWrap(true);
@@ -412,7 +423,8 @@ QWidget *TontinePage::tourCourant(const TourTontine &tour)
 
     const double net = tour.aVerser();
     if (tour.beneficiaireId && net > tontine::kZero && c.verser) {
-        auto *b = new ui::BoutonPlein(QStringLiteral("Verser ") + montantDevise(net, devise) + QStringLiteral(" au bénéficiaire"), bloc);
+        auto *b = new ui::BoutonPlein(
+            QStringLiteral("Verser ") + montantDevise(net, devise) + QStringLiteral(" au bénéficiaire"), bloc);
         b->setObjectName(QStringLiteral("verser"));
         b->setIcon(ui::icone(QStringLiteral("payments"), theme::blanc(), 20));
         b->setEnabled(!m_versement);
@@ -434,13 +446,14 @@ QWidget *TontinePage::carteBeneficiaire(const TourTontine &tour, const tontine::
     trophee->setPixmap(ui::imageIcone(QStringLiteral("emoji_events"), theme::dore(), 28));
     lc->addWidget(trophee, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
-    auto *nom = new QLabel(tour.beneficiaireId ? QStringLiteral("Bénéficiaire : ") + tontine::nomOuId(m_noms, *tour.beneficiaireId)
-                                               : QStringLiteral("Bénéficiaire pas encore désigné"),
-                           carte);
+    auto *nom = new QLabel(tour.beneficiaireId
+            ? QStringLiteral("Bénéficiaire : ") + tontine::nomOuId(m_noms, *tour.beneficiaireId)
+            : QStringLiteral("Bénéficiaire pas encore désigné"),
+        carte);
     nom->setFont(ui::police(1.0, QFont::DemiBold));
     nom->setWordWrap(true);
     QString sous = QStringLiteral("Collecté : ") + deuxDecimales(tour.collecte()) + QStringLiteral(" sur ")
-                   + montantDevise(m_etat.attenduParTour(), devise);
+        + montantDevise(m_etat.attenduParTour(), devise);
     if (tour.enchere > 0)
         sous += QStringLiteral(" · enchère ") + deuxDecimales(tour.enchere);
     if (tour.frais > 0)
@@ -470,9 +483,8 @@ QTableWidget *TontinePage::tableMembresTour(const TourTontine &tour, const tonti
     const QString devise = m_etat.devise();
     const QStringList membres = m_etat.membres();
     auto *table = nouvelleTable(int(membres.size()),
-                                {QStringLiteral("Membre"), QStringLiteral("Dû"), QStringLiteral("Payé"),
-                                 QStringLiteral("Reste"), QString()},
-                                bloc);
+        {QStringLiteral("Membre"), QStringLiteral("Dû"), QStringLiteral("Payé"), QStringLiteral("Reste"), QString()},
+        bloc);
     table->setObjectName(QStringLiteral("membresTour"));
     const QStringList risques = m_etat.risques();
     for (int i = 0; i < membres.size(); ++i) {
@@ -486,7 +498,7 @@ QTableWidget *TontinePage::tableMembresTour(const TourTontine &tour, const tonti
         auto *item = cellule(libelle);
         item->setIcon(paye ? ui::icone(QStringLiteral("check_circle"), theme::em(), 20)
                            : ui::icone(QStringLiteral("radio_button_unchecked"),
-                                       risques.contains(m) ? theme::bord() : theme::gris(), 20));
+                               risques.contains(m) ? theme::bord() : theme::gris(), 20));
         table->setItem(i, 0, item);
         const Qt::Alignment droite = Qt::AlignRight | Qt::AlignVCenter;
         table->setItem(i, 1, cellule(deuxDecimales(m_etat.montant() * mains), droite));
@@ -525,7 +537,8 @@ QWidget *TontinePage::historique()
             tours << &t;
     if (tours.isEmpty())
         return bloc;
-    auto *table = nouvelleTable(int(tours.size()), {QStringLiteral("Tour"), QStringLiteral("Bénéficiaire"), QStringLiteral("Versé"), QString()}, bloc);
+    auto *table = nouvelleTable(int(tours.size()),
+        {QStringLiteral("Tour"), QStringLiteral("Bénéficiaire"), QStringLiteral("Versé"), QString()}, bloc);
     table->setObjectName(QStringLiteral("tableHistorique"));
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -603,9 +616,9 @@ QCoro::Task<> TontinePage::designer()
             }
         }
         const bool priorite = mode == QLatin1String("priorite");
-        auto *d = new ui::DialogueSaisie(this, priorite ? QStringLiteral("Priorité votée") : QStringLiteral("Résultat de l'enchère"),
-                                         priorite ? QString() : QStringLiteral("Qui a gagné l'enchère en réunion ?"),
-                                         QStringLiteral("Valider"));
+        auto *d = new ui::DialogueSaisie(this,
+            priorite ? QStringLiteral("Priorité votée") : QStringLiteral("Résultat de l'enchère"),
+            priorite ? QString() : QStringLiteral("Qui a gagné l'enchère en réunion ?"), QStringLiteral("Valider"));
         d->setObjectName(priorite ? QStringLiteral("dialoguePriorite") : QStringLiteral("dialogueEnchere"));
         d->setMinimumWidth(420);
         auto *groupeMembres = choixMembresOfferts(d, offerts, priorite);
@@ -663,7 +676,8 @@ QButtonGroup *TontinePage::choixMembresOfferts(ui::DialogueSaisie *d, const QStr
 }
 
 // The adopted decisions that may back a priority, one radio button each.
-void TontinePage::listeDecisions(ui::DialogueSaisie *d, QButtonGroup *groupe, const Json &decisions, const EtatTontine &etat)
+void TontinePage::listeDecisions(
+    ui::DialogueSaisie *d, QButtonGroup *groupe, const Json &decisions, const EtatTontine &etat)
 {
     d->corps()->addSpacing(8);
     auto *h = new QLabel(QStringLiteral("Décision de l'assemblée"), d);
@@ -682,7 +696,8 @@ void TontinePage::listeDecisions(ui::DialogueSaisie *d, QButtonGroup *groupe, co
         date->setContentsMargins(24, 0, 0, 0);
         d->corps()->addWidget(date);
     }
-    if (std::any_of(etat.tours.cbegin(), etat.tours.cend(), [](const TourTontine &t) { return t.beneficiaireId.has_value(); })) {
+    if (std::any_of(etat.tours.cbegin(), etat.tours.cend(),
+            [](const TourTontine &t) { return t.beneficiaireId.has_value(); })) {
         auto *n = texteMuet(QStringLiteral("Une décision ne sert que pour un seul tour."), d);
         n->setFont(ui::police(0.85));
         d->corps()->addWidget(n);
@@ -698,21 +713,22 @@ QLineEdit *TontinePage::champEnchere(ui::DialogueSaisie *d, const QString &devis
     // An amount no figure of the currency can hold keeps the dialog
     // open with what was typed.
     const int decimales = devisesChargees() ? devises().decimalesDe(devise) : 2;
-    d->definirVerification([champ, devise, decimales]() { return Montant::refusTaille(champ->text(), devise, decimales); });
+    d->definirVerification(
+        [champ, devise, decimales]() { return Montant::refusTaille(champ->text(), devise, decimales); });
     return champ;
 }
 
 // The designation is the server's decision: the button waits for its answer.
-QCoro::Task<> TontinePage::envoyerDesignation(QString mode, std::optional<QString> membre, double enchere,
-                                              std::optional<QString> decision)
+QCoro::Task<> TontinePage::envoyerDesignation(
+    QString mode, std::optional<QString> membre, double enchere, std::optional<QString> decision)
 {
     QPointer<TontinePage> garde(this);
     m_occupe = true;
     if (auto *b = findChild<QPushButton *>(QStringLiteral("designer")))
         b->setEnabled(false);
     auto appel = appeler(QStringLiteral("designer_beneficiaire"),
-                         tontine::parametresDesignation(json::valeurTexte(m_cycle, "id"), membre, enchere, decision), 25, {},
-                         QStringLiteral("Désignation impossible : %1. Il faut une connexion Internet."));
+        tontine::parametresDesignation(json::valeurTexte(m_cycle, "id"), membre, enchere, decision), 25, {},
+        QStringLiteral("Désignation impossible : %1. Il faut une connexion Internet."));
     const std::optional<Json> reponse = co_await std::move(appel);
     if (!garde)
         co_return;
@@ -723,16 +739,16 @@ QCoro::Task<> TontinePage::envoyerDesignation(QString mode, std::optional<QStrin
         appli::msg(this, tontine::messageDesignation(*reponse, mode));
 }
 
-QCoro::Task<bool> TontinePage::enregistrer(QString type, QString membreId, int tour, std::optional<InfoPaiement> paiement,
-                                           double montant, QString echec)
+QCoro::Task<bool> TontinePage::enregistrer(
+    QString type, QString membreId, int tour, std::optional<InfoPaiement> paiement, double montant, QString echec)
 {
     const QString utilisateur = Local::utilisateurActuel();
     if (utilisateur.isEmpty()) {
         appli::msg(this, echec.arg(QStringLiteral("aucun compte connecté")));
         co_return false;
     }
-    const Json ligne = tontine::ligneMouvement(org(), m_cycle, {type, membreId, tour, montant, paiement}, horsligne::nouvelId(),
-                                               utilisateur, credits::jour(credits::aujourdhui()));
+    const Json ligne = tontine::ligneMouvement(org(), m_cycle, {type, membreId, tour, montant, paiement},
+        horsligne::nouvelId(), utilisateur, credits::jour(credits::aujourdhui()));
     Json lignes = Json::array();
     lignes.push_back(ligne);
     Json operation = operations::mouvements(orgId(), std::move(lignes));
@@ -769,7 +785,7 @@ QCoro::Task<> TontinePage::cotiser(QString membreId)
         // The group has mobile-money or bank boxes: say which box received
         // the money, with the operator's reference and proof.
         auto *d = new ui::DialogueSaisie(this, QStringLiteral("Cotisation : ") + montantDevise(du, devise), QString(),
-                                         QStringLiteral("Enregistrer"));
+            QStringLiteral("Enregistrer"));
         d->setObjectName(QStringLiteral("dialogueCotisation"));
         d->setMinimumWidth(420);
         const auto capture = captureDe(d, caisses);
@@ -800,7 +816,7 @@ QCoro::Task<> TontinePage::cotiser(QString membreId)
         co_return;
     }
     auto t = enregistrer(QStringLiteral("cotisation_tontine"), membreId, numero, paiement, montant,
-                         QStringLiteral("Cotisation impossible : %1"));
+        QStringLiteral("Cotisation impossible : %1"));
     const bool ok = co_await std::move(t);
     if (!garde)
         co_return;
@@ -819,13 +835,15 @@ QCoro::Task<> TontinePage::verser()
     const QHash<QString, QString> noms = m_noms;
     const QString devise = etat.devise();
     const double net = tour.aVerser();
-    if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse")) || !equipe::verifierLimites(this, org(), devise, net))
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("caisse"))
+        || !equipe::verifierLimites(this, org(), devise, net))
         co_return;
     QPointer<TontinePage> garde(this);
     m_versement = true;
     const Json caisses = tontine::caissesActives(donnees().caisses());
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Verser la cagnotte du tour ") + QString::number(tour.numero) + QStringLiteral(" ?"),
-                                     QString(), QStringLiteral("Verser"));
+    auto *d = new ui::DialogueSaisie(this,
+        QStringLiteral("Verser la cagnotte du tour ") + QString::number(tour.numero) + QStringLiteral(" ?"), QString(),
+        QStringLiteral("Verser"));
     d->setObjectName(QStringLiteral("dialogueVersement"));
     d->setMinimumWidth(440);
     const auto capture = captureDe(d, caisses);
@@ -845,7 +863,7 @@ QCoro::Task<> TontinePage::verser()
         co_return;
     }
     auto t = enregistrer(QStringLiteral("versement_tontine"), *tour.beneficiaireId, tour.numero, p, net,
-                         QStringLiteral("Versement impossible : %1"));
+        QStringLiteral("Versement impossible : %1"));
     const bool ok = co_await std::move(t);
     if (!garde)
         co_return;

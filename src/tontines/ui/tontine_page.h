@@ -55,12 +55,12 @@ private:
     QButtonGroup *choixMembresOfferts(ui::DialogueSaisie *d, const QStringList &offerts, bool priorite);
     void listeDecisions(ui::DialogueSaisie *d, QButtonGroup *groupe, const Json &decisions, const EtatTontine &etat);
     QLineEdit *champEnchere(ui::DialogueSaisie *d, const QString &devise);
-    QCoro::Task<> envoyerDesignation(QString mode, std::optional<QString> membre, double enchere,
-                                     std::optional<QString> decision);
+    QCoro::Task<> envoyerDesignation(
+        QString mode, std::optional<QString> membre, double enchere, std::optional<QString> decision);
     QWidget *historique();
     // Queues the movement of a contribution or a payout.
-    QCoro::Task<bool> enregistrer(QString type, QString membreId, int tour, std::optional<InfoPaiement> paiement,
-                                  double montant, QString echec);
+    QCoro::Task<bool> enregistrer(
+        QString type, QString membreId, int tour, std::optional<InfoPaiement> paiement, double montant, QString echec);
     void disposer();
 
     Json m_cycle;

@@ -24,9 +24,9 @@ QString ligneCycle(const EtatTontine &etat)
     const QString f = libelle(libellesFrequence(), frequence);
     const QString m = libelle(libellesModeOrdre(), mode);
     QString t = credits::fmtd(etat.montant(), 2) + QLatin1Char(' ') + etat.devise() + QStringLiteral(" · ")
-                + (f.isEmpty() ? frequence : f) + QStringLiteral(" · ") + (m.isEmpty() ? mode : m)
-                + QStringLiteral("\nTours versés : ") + QString::number(etat.toursVerses()) + QStringLiteral(" sur ")
-                + QString::number(etat.participants().size());
+        + (f.isEmpty() ? frequence : f) + QStringLiteral(" · ") + (m.isEmpty() ? mode : m)
+        + QStringLiteral("\nTours versés : ") + QString::number(etat.toursVerses()) + QStringLiteral(" sur ")
+        + QString::number(etat.participants().size());
     const int risques = int(etat.risques().size());
     if (risques > 0)
         t += QStringLiteral(" · ") + QString::number(risques) + QStringLiteral(" retard(s) à risque");
@@ -35,7 +35,8 @@ QString ligneCycle(const EtatTontine &etat)
 
 } // namespace tontine
 
-TontinesPage::TontinesPage(Json org, QWidget *parent) : PageOrg(std::move(org), QStringLiteral("Tontine rotative"), parent)
+TontinesPage::TontinesPage(Json org, QWidget *parent)
+    : PageOrg(std::move(org), QStringLiteral("Tontine rotative"), parent)
 {
     setObjectName(QStringLiteral("TontinesPage"));
     if (tontine::peutCreerTontine(this->org())) {
@@ -78,7 +79,7 @@ void TontinesPage::afficher(const DonneesOrg &d)
                                             "enregistré et visible. Le tirage au sort est fait par le serveur, et la "
                                             "cagnotte versée ne dépasse jamais l'argent collecté. Personne ne peut "
                                             "modifier l'historique."),
-                             intro);
+        intro);
     texte->setWordWrap(true);
     li->addWidget(texte);
     corps()->addWidget(intro);
@@ -109,9 +110,9 @@ void TontinesPage::afficher(const DonneesOrg &d)
         carte->definirCliquable(true);
         auto *l = new QHBoxLayout(carte);
         auto *icone = new QLabel(carte);
-        icone->setPixmap(ui::imageIcone(statut == QLatin1String("terminee") ? QStringLiteral("task_alt")
-                                                                              : QStringLiteral("autorenew"),
-                                        statut == QLatin1String("active") ? theme::em() : theme::gris(), 28));
+        icone->setPixmap(ui::imageIcone(
+            statut == QLatin1String("terminee") ? QStringLiteral("task_alt") : QStringLiteral("autorenew"),
+            statut == QLatin1String("active") ? theme::em() : theme::gris(), 28));
         l->addWidget(icone, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout;
         auto *titre = new QLabel(json::valeurTexte(e.tontine, "nom"), carte);
@@ -148,7 +149,8 @@ QCoro::Task<> TontinesPage::ouvrir(Json cycle)
 QCoro::Task<> TontinesPage::nouvelle()
 {
     QPointer<TontinesPage> garde(this);
-    auto t = navigateur()->pousser(registre::creer(QStringLiteral("NouvelleTontinePage"), org(), QStringLiteral("Nouvelle tontine")));
+    auto t = navigateur()->pousser(
+        registre::creer(QStringLiteral("NouvelleTontinePage"), org(), QStringLiteral("Nouvelle tontine")));
     const QVariant r = co_await std::move(t);
     if (garde && r.toBool())
         recharger();

@@ -46,7 +46,7 @@ const char *const kOrg = "org-caisse";
 Json orgCaisse(const char *role = nullptr)
 {
     Json o{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"pays_code", "CD"},
-           {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
+        {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
     if (role)
         o["mon_role"] = role;
     return o;
@@ -55,7 +55,7 @@ Json orgCaisse(const char *role = nullptr)
 Json mvCaisse(const char *id, const char *type, double montant, Json extra = Json::object(), const char *devise = "CDF")
 {
     Json m{{"id", id}, {"organisation_id", kOrg}, {"type", type}, {"devise_code", devise}, {"montant", montant},
-           {"date_mouvement", "2024-05-02"}};
+        {"date_mouvement", "2024-05-02"}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         m[it.key()] = it.value();
     return m;
@@ -63,9 +63,10 @@ Json mvCaisse(const char *id, const char *type, double montant, Json extra = Jso
 
 Json caissesCaisse()
 {
-    return Json::array({Json{{"id", "b1"}, {"organisation_id", kOrg}, {"nom", "Coffre"}, {"type", "physique"}, {"devise_code", "CDF"}},
-                        Json{{"id", "b2"}, {"organisation_id", kOrg}, {"nom", "M-Pesa groupe"}, {"type", "mobile_money"},
-                             {"devise_code", "CDF"}, {"operateur", "M-Pesa"}}});
+    return Json::array(
+        {Json{{"id", "b1"}, {"organisation_id", kOrg}, {"nom", "Coffre"}, {"type", "physique"}, {"devise_code", "CDF"}},
+            Json{{"id", "b2"}, {"organisation_id", kOrg}, {"nom", "M-Pesa groupe"}, {"type", "mobile_money"},
+                {"devise_code", "CDF"}, {"operateur", "M-Pesa"}}});
 }
 
 // Savings 10 000 in no box, an expense of 2 000 from B2 during a meeting,
@@ -73,21 +74,24 @@ Json caissesCaisse()
 Json copieCaisse(Json clot = Json::array())
 {
     return Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}, {"actif", true}}})},
-                {"mv", Json::array({mvCaisse("v1", "epargne", 10000), mvCaisse("v2", "sanction", 1500),
-                                    mvCaisse("v3", "depense", 2000, {{"caisse_id", "b2"}, {"reunion_id", "r1"},
-                                                                      {"details", {{"motif", "Transport"}, {"sur_amendes", 1000}}}}),
-                                    mvCaisse("v4", "transfert_sortie", 3000, {{"caisse_id", "b1"}, {"transfert_id", "t"}}),
-                                    mvCaisse("v5", "transfert_entree", 3000, {{"caisse_id", "b2"}, {"transfert_id", "t"}}),
-                                    mvCaisse("v6", "epargne", 40, {}, "USD")})},
-                {"fonds", Json::array({Json{{"id", "fe"}, {"nom", "Épargne des membres"}, {"nature", "epargne"}},
-                                       Json{{"id", "fa"}, {"nom", "Amendes"}, {"nature", "amendes"}}})},
-                {"caisses", caissesCaisse()},
-                {"cpt", Json::array({Json{{"id", "k1"}, {"caisse_id", "b1"}, {"devise_code", "CDF"}, {"date_comptage", "2024-05-03"},
-                                          {"solde_theorique", 8500}, {"solde_compte", 8500}, {"ecart", 0},
-                                          {"cree_le", "2024-05-03T10:00:00Z"}}})},
-                {"clot", std::move(clot)},
-                {"cfg", Json::object()},
-                {"mods", Json::array({"reunions", "epargne", "sanctions", "caisse"})}};
+        {"mv",
+            Json::array({mvCaisse("v1", "epargne", 10000), mvCaisse("v2", "sanction", 1500),
+                mvCaisse("v3", "depense", 2000,
+                    {{"caisse_id", "b2"}, {"reunion_id", "r1"},
+                        {"details", {{"motif", "Transport"}, {"sur_amendes", 1000}}}}),
+                mvCaisse("v4", "transfert_sortie", 3000, {{"caisse_id", "b1"}, {"transfert_id", "t"}}),
+                mvCaisse("v5", "transfert_entree", 3000, {{"caisse_id", "b2"}, {"transfert_id", "t"}}),
+                mvCaisse("v6", "epargne", 40, {}, "USD")})},
+        {"fonds",
+            Json::array({Json{{"id", "fe"}, {"nom", "Épargne des membres"}, {"nature", "epargne"}},
+                Json{{"id", "fa"}, {"nom", "Amendes"}, {"nature", "amendes"}}})},
+        {"caisses", caissesCaisse()},
+        {"cpt",
+            Json::array({Json{{"id", "k1"}, {"caisse_id", "b1"}, {"devise_code", "CDF"},
+                {"date_comptage", "2024-05-03"}, {"solde_theorique", 8500}, {"solde_compte", 8500}, {"ecart", 0},
+                {"cree_le", "2024-05-03T10:00:00Z"}}})},
+        {"clot", std::move(clot)}, {"cfg", Json::object()},
+        {"mods", Json::array({"reunions", "epargne", "sanctions", "caisse"})}};
 }
 
 QString texteDe(QWidget *w, const QString &nom)
@@ -139,10 +143,13 @@ private slots:
     {
         // A donor recorded on this device: its fund is listed with the others.
         Local::ecrire(QStringLiteral("bailleurs_") + QLatin1String(kOrg),
-                      Json::array({Json{{"id", "bl1"}, {"nom", "Caritas"}, {"fonds_id", "fb"}, {"statut", "actif"}}}));
+            Json::array({Json{{"id", "bl1"}, {"nom", "Caritas"}, {"fonds_id", "fb"}, {"statut", "actif"}}}));
         CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse()));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("fonds_fb")));
-        QVERIFY(p->findChild<QWidget *>(QStringLiteral("fonds_fb"))->findChild<QLabel *>()->text().contains(QStringLiteral("Caritas")));
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("fonds_fb"))
+                    ->findChild<QLabel *>()
+                    ->text()
+                    .contains(QStringLiteral("Caritas")));
         auto *cdf = p->findChild<ui::Carte *>(QStringLiteral("carte_CDF"));
         QVERIFY(cdf);
         QCOMPARE(texteDe(cdf, "code"), QStringLiteral("CDF"));
@@ -153,8 +160,9 @@ private slots:
         QCOMPARE(valeurs, (QStringList{"9 500,00", "500,00"}));
         QVERIFY(!cdf->findChild<QLabel *>(QStringLiteral("note")));
         QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("carte_USD")), "note"),
-                 QStringLiteral("Pas de caisse en USD : cet argent est compté dans « Coffre ». Ajoute une caisse USD (menu ⋮) pour "
-                                "le compter à part."));
+            QStringLiteral(
+                "Pas de caisse en USD : cet argent est compté dans « Coffre ». Ajoute une caisse USD (menu ⋮) pour "
+                "le compter à part."));
         auto *b1 = p->findChild<ui::Carte *>(QStringLiteral("caisse_b1"));
         QCOMPARE(texteDe(b1, "valeur"), Montant::insecable(QStringLiteral("8 500,00")));
         QCOMPARE(texteDe(b1, "sous0"), QStringLiteral("Dernier comptage 03/05/2024 · écart 0,00"));
@@ -163,8 +171,9 @@ private slots:
         QCOMPARE(texteDe(b2, "valeur"), Montant::insecable(QStringLiteral("1 000,00")));
         QCOMPARE(texteDe(b2, "sous0"), QStringLiteral("Jamais comptée"));
         QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fe")), "valeur"),
-                 Montant::insecable(QStringLiteral("10 000,00 CDF · 40,00 USD")));
-        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fa")), "valeur"), Montant::insecable(QStringLiteral("500,00 CDF")));
+            Montant::insecable(QStringLiteral("10 000,00 CDF · 40,00 USD")));
+        QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fa")), "valeur"),
+            Montant::insecable(QStringLiteral("500,00 CDF")));
         // The donor's fund, empty, is listed with the others.
         QCOMPARE(texteDe(p->findChild<QWidget *>(QStringLiteral("fonds_fb")), "valeur"), QStringLiteral("0"));
         QVERIFY(p->tableDepenses());
@@ -196,7 +205,8 @@ private slots:
             const QRect bouton = p->boutonDepense()->geometry();
             for (QLabel *l : p->contenu()->findChildren<QLabel *>(QStringLiteral("valeur")))
                 if (l->isVisible() && l->mapTo(p, QPoint(l->width(), 0)).x() > bouton.left()) {
-                    qWarning() << "montant sous le bouton :" << l->text() << l->mapTo(p, QPoint(l->width(), 0)).x() << bouton;
+                    qWarning() << "montant sous le bouton :" << l->text() << l->mapTo(p, QPoint(l->width(), 0)).x()
+                               << bouton;
                     return false;
                 }
             return true;
@@ -216,8 +226,9 @@ private slots:
         for (QAction *a : m->actions())
             entrees << a->text();
         delete m;
-        QCOMPARE(entrees, (QStringList{"Transfert entre fonds", "Transfert entre caisses",
-                                       "Ajouter une caisse (espèces, banque, Mobile Money)", "Rapprochement Mobile Money et banque"}));
+        QCOMPARE(entrees,
+            (QStringList{"Transfert entre fonds", "Transfert entre caisses",
+                "Ajouter une caisse (espèces, banque, Mobile Money)", "Rapprochement Mobile Money et banque"}));
         // Ctrl+D opens the expense dialog.
         dialogues_test::quand(QStringLiteral("dialogueDepense"), [](QDialog *d) { d->reject(); });
         const int vus = dialogues_test::vus();
@@ -263,7 +274,7 @@ private slots:
             for (QLineEdit *e : d->findChildren<QLineEdit *>())
                 if (e->isVisible() && !e->placeholderText().isEmpty())
                     QVERIFY2(e->width() >= e->fontMetrics().horizontalAdvance(e->placeholderText()) + 16,
-                             qPrintable(e->placeholderText()));
+                        qPrintable(e->placeholderText()));
             QVERIFY(champs->sms()->height() >= 3 * champs->sms()->fontMetrics().lineSpacing());
             pages::capturer(d, QStringLiteral("caisse_transfert_mobile_money_dialogue"));
             d->resize(1280, 800);
@@ -296,8 +307,9 @@ private slots:
         });
         attendre(p->transfert(true));
         QVERIFY2(coupes->isEmpty(), qPrintable(coupes->join(u'|')));
-        QVERIFY2(question->endsWith(QStringLiteral(" n'a que 1 000,00 CDF pour une sortie de 3 000,00 CDF : continuer quand même ?")),
-                 qPrintable(*question));
+        QVERIFY2(question->endsWith(
+                     QStringLiteral(" n'a que 1 000,00 CDF pour une sortie de 3 000,00 CDF : continuer quand même ?")),
+            qPrintable(*question));
         QCOMPARE(typesEnFile(), (QStringList{"preuve", "mouvements"}));
         const Json preuve = Local::file()[0]["preuve"];
         const Json legs = Local::file()[1]["mouvements"];
@@ -308,15 +320,19 @@ private slots:
         QCOMPARE(json::texte(legs[0], "transfert_id"), json::texte(legs[1], "transfert_id"));
         QCOMPARE(json::texte(legs[0]["details"], "reference"), QStringLiteral("MP240510X"));
         QCOMPARE(json::texte(legs[0]["details"], "groupe_paiement"), json::texte(preuve, "id"));
-        QVERIFY(json::texte(legs[0]["details"], "note").startsWith(QStringLiteral("Sortie confirmée au-delà du solde : ")));
+        QVERIFY(
+            json::texte(legs[0]["details"], "note").startsWith(QStringLiteral("Sortie confirmée au-delà du solde : ")));
         QCOMPARE(json::texte(legs[1]["details"], "motif"), QStringLiteral("Retrait pour la réunion"));
         QCOMPARE(json::texte(legs[1]["details"], "genre"), QStringLiteral("caisses"));
         for (const char *cle : {"canal", "reference", "operateur", "groupe_paiement", "preuve"})
             QVERIFY(!legs[1]["details"].contains(cle));
-        QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
+        QTRY_VERIFY(
+            pages::messages(m_nav.get()).contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
         // The boxes follow: B1 8 500 + 3 000, B2 1 000 − 3 000.
-        QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "valeur"), Montant::insecable(QStringLiteral("11 500,00")));
-        QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b2")), "valeur"), Montant::insecable(QStringLiteral("-2 000,00")));
+        QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "valeur"),
+            Montant::insecable(QStringLiteral("11 500,00")));
+        QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b2")), "valeur"),
+            Montant::insecable(QStringLiteral("-2 000,00")));
     }
 
     // Refusals: nothing queued. An amount no figure can hold keeps the
@@ -328,11 +344,14 @@ private slots:
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("sousLeChamp");
-        QTest::newRow("période close") << true << true << "100" << "" << "";
-        QTest::newRow("trop précis entre caisses") << false << true << "100,005" << ""
+        QTest::newRow("période close") << true << true << "100"
+                                       << ""
+                                       << "";
+        QTest::newRow("trop précis entre caisses") << false << true << "100,005"
+                                                   << ""
                                                    << "Montant trop précis : en CDF, 2 décimales au plus.";
-        QTest::newRow("trop grand entre fonds") << false << false << "1e30" << ""
-                                                << Montant::texteTropGrand(QStringLiteral("CDF"), 2);
+        QTest::newRow("trop grand entre fonds") << false << false << "1e30"
+                                                << "" << Montant::texteTropGrand(QStringLiteral("CDF"), 2);
     }
     void transfertRefuse()
     {
@@ -341,26 +360,28 @@ private slots:
         QFETCH(QString, montant);
         QFETCH(QString, message);
         QFETCH(QString, sousLeChamp);
-        const Json clot = clos ? Json::array({Json{{"jusqu_au", "2024-05-10"}, {"le", "2024-05-10T08:00:00Z"}}}) : Json::array();
+        const Json clot =
+            clos ? Json::array({Json{{"jusqu_au", "2024-05-10"}, {"le", "2024-05-10T08:00:00Z"}}}) : Json::array();
         CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copieCaisse(clot)));
         bool resteOuvert = false;
-        dialogues_test::quand(QStringLiteral("dialogueTransfert"), [montant, entreCaisses, sousLeChamp, &resteOuvert](QDialog *d) {
-            if (!entreCaisses) // from the fines fund (500) to the savings fund
-                d->findChild<QComboBox *>(QStringLiteral("source"))->setCurrentIndex(1),
-                    d->findChild<QComboBox *>(QStringLiteral("destination"))->setCurrentIndex(0);
-            d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(montant);
-            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Essai"));
-            if (auto *champs = d->findChild<ChampsTransaction *>())
-                champs->ref()->setText(QStringLiteral("REF-1234"));
-            auto *saisie = qobject_cast<ui::DialogueSaisie *>(d);
-            saisie->boutonAction()->click();
-            if (sousLeChamp.isEmpty())
-                return;
-            resteOuvert = d->isVisible() && saisie->erreur() && saisie->erreur()->text() == sousLeChamp
-                          && d->findChild<QLineEdit *>(QStringLiteral("montant"))->text() == montant;
-            pages::capturer(d, QStringLiteral("caisse_transfert_montant_refuse"));
-            d->reject();
-        });
+        dialogues_test::quand(
+            QStringLiteral("dialogueTransfert"), [montant, entreCaisses, sousLeChamp, &resteOuvert](QDialog *d) {
+                if (!entreCaisses) // from the fines fund (500) to the savings fund
+                    d->findChild<QComboBox *>(QStringLiteral("source"))->setCurrentIndex(1),
+                        d->findChild<QComboBox *>(QStringLiteral("destination"))->setCurrentIndex(0);
+                d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(montant);
+                d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Essai"));
+                if (auto *champs = d->findChild<ChampsTransaction *>())
+                    champs->ref()->setText(QStringLiteral("REF-1234"));
+                auto *saisie = qobject_cast<ui::DialogueSaisie *>(d);
+                saisie->boutonAction()->click();
+                if (sousLeChamp.isEmpty())
+                    return;
+                resteOuvert = d->isVisible() && saisie->erreur() && saisie->erreur()->text() == sousLeChamp
+                    && d->findChild<QLineEdit *>(QStringLiteral("montant"))->text() == montant;
+                pages::capturer(d, QStringLiteral("caisse_transfert_montant_refuse"));
+                d->reject();
+            });
         attendre(p->transfert(entreCaisses));
         QVERIFY(Local::file().empty());
         QCOMPARE(resteOuvert, !sousLeChamp.isEmpty());
@@ -398,9 +419,10 @@ private slots:
             continuer ? d->accept() : d->reject();
         });
         attendre(p->transfert(false));
-        QVERIFY2(question.contains(QStringLiteral("Le fonds « Amendes » n'a que 500,00 CDF pour une sortie de 500,01 CDF : "
-                                                  "continuer quand même ?")),
-                 qPrintable(question));
+        QVERIFY2(
+            question.contains(QStringLiteral("Le fonds « Amendes » n'a que 500,00 CDF pour une sortie de 500,01 CDF : "
+                                             "continuer quand même ?")),
+            qPrintable(question));
         QVERIFY(!pages::messages(m_nav.get()).contains(QStringLiteral("Solde insuffisant dans ce fonds.")));
         if (!continuer) {
             QVERIFY(Local::file().empty());
@@ -412,7 +434,8 @@ private slots:
         QCOMPARE(json::texte(rangs[0], "type"), QStringLiteral("transfert_sortie"));
         QCOMPARE(json::texte(rangs[0], "fonds_id"), QStringLiteral("fa"));
         QCOMPARE(json::nombre(rangs[0], "montant"), 500.01);
-        QVERIFY(json::texte(rangs[0]["details"], "note").startsWith(QStringLiteral("Sortie confirmée au-delà du solde : Le fonds « Amendes »")));
+        QVERIFY(json::texte(rangs[0]["details"], "note")
+                    .startsWith(QStringLiteral("Sortie confirmée au-delà du solde : Le fonds « Amendes »")));
         QVERIFY(json::estNul(rangs[1]["details"], "note"));
     }
 
@@ -425,7 +448,8 @@ private slots:
             d->findChild<QLineEdit *>(QStringLiteral("nom"))->setText(QStringLiteral("  Airtel du groupe "));
             d->findChild<QPushButton *>(QStringLiteral("type_mobile_money"))->click();
             QVERIFY(d->findChild<QWidget *>(QStringLiteral("operateurs"))->isVisible());
-            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("etiquetteNumero"))->text(), QStringLiteral("Numéro Mobile Money (facultatif)"));
+            QCOMPARE(d->findChild<QLabel *>(QStringLiteral("etiquetteNumero"))->text(),
+                QStringLiteral("Numéro Mobile Money (facultatif)"));
             d->findChild<QLineEdit *>(QStringLiteral("numero"))->setText(QStringLiteral("0990001122"));
             d->findChild<QPushButton *>(QStringLiteral("type_physique"))->click();
             QVERIFY(!d->findChild<QWidget *>(QStringLiteral("champsDistance"))->isVisible());
@@ -443,9 +467,10 @@ private slots:
         QCOMPARE(typesEnFile(), QStringList{"caisse"});
         const Json ligne = Local::file()[0]["caisse"];
         const QString id = json::texte(ligne, "id");
-        QCOMPARE(ligne.dump(), Json({{"id", u8(id)}, {"organisation_id", kOrg}, {"nom", "Airtel du groupe"}, {"type", "mobile_money"},
-                                     {"devise_code", "CDF"}, {"operateur", "M-Pesa"}, {"numero_compte", "0990001122"}})
-                                   .dump());
+        QCOMPARE(ligne.dump(),
+            Json({{"id", u8(id)}, {"organisation_id", kOrg}, {"nom", "Airtel du groupe"}, {"type", "mobile_money"},
+                     {"devise_code", "CDF"}, {"operateur", "M-Pesa"}, {"numero_compte", "0990001122"}})
+                .dump());
         QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("caisse_") + id));
         QStringList ordre;
         for (ui::Carte *c : p->contenu()->findChildren<ui::Carte *>())
@@ -490,7 +515,8 @@ private slots:
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("comptage_page_1280x800")));
         QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("comptage_page")));
         QTest::keyClick(c->champCompte(), Qt::Key_Return);
-        QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Explique l'écart avant d'enregistrer (il ne sera jamais effacé).")));
+        QTRY_VERIFY(pages::messages(m_nav.get())
+                        .contains(QStringLiteral("Explique l'écart avant d'enregistrer (il ne sera jamais effacé).")));
         QVERIFY(Local::file().empty());
         QTest::keyClicks(c->champExplication(), QStringLiteral(" Billet manquant "));
         QTest::keyClick(c->champExplication(), Qt::Key_Return);
@@ -500,14 +526,14 @@ private slots:
         QCOMPARE(json::texte(ligne, "commentaire"), QStringLiteral("Billet manquant"));
         QCOMPARE(json::texte(ligne, "caisse_id"), QStringLiteral("b1"));
         QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "sous0"),
-                     QStringLiteral("Dernier comptage 10/05/2024 · écart -500,00"));
+            QStringLiteral("Dernier comptage 10/05/2024 · écart -500,00"));
 
         // Opened again (from the hub: no box given), the offline count leads.
         auto *again = ComptagePage::depuisRegistre(orgCaisse());
         m_nav->empiler(again);
         QTRY_VERIFY(again->findChild<QWidget *>(QStringLiteral("comptage_0")));
         QCOMPARE(texteDe(again->findChild<QWidget *>(QStringLiteral("comptage_0")), "sousTitre"),
-                 QStringLiteral("10/05/2024 · Billet manquant"));
+            QStringLiteral("10/05/2024 · Billet manquant"));
         QCOMPARE(texteDe(again->findChild<QWidget *>(QStringLiteral("comptage_1")), "droite"), QStringLiteral("OK"));
     }
 
@@ -532,7 +558,7 @@ private slots:
         ServeurInstalle serveur;
         const Json cfg{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}};
         serveur.semer(QStringLiteral("organisations"),
-                      Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"config", cfg}});
+            Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"config", cfg}});
         const QString moi = connecterProprietaire(serveur, QString::fromLatin1(kOrg));
         serveur.semer(QStringLiteral("caisses"), caissesCaisse()[0]);
         serveur.semer(QStringLiteral("mouvements"), mvCaisse("v1", "epargne", 10000));
@@ -591,7 +617,8 @@ private slots:
         dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *d) { d->accept(); });
         attendre(p->transfert(true));
         QCOMPARE(dialogues_test::vus(), avantQuestion + 2);
-        QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
+        QTRY_VERIFY(
+            pages::messages(m_nav.get()).contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));
         // The cash box counted with a gap and its explanation.
         QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")));
         emit p->findChild<ui::Carte *>(QStringLiteral("caisse_b1"))->touchee();
@@ -638,7 +665,8 @@ private slots:
         QCOMPARE(legs.size(), size_t(2));
         QCOMPARE(json::texte(legs[0], "transfert_id"), json::texte(legs[1], "transfert_id"));
         for (const Json &l : legs) {
-            const Json det = l.at("details").is_string() ? Json::parse(l.at("details").get<std::string>()) : l.at("details");
+            const Json det =
+                l.at("details").is_string() ? Json::parse(l.at("details").get<std::string>()) : l.at("details");
             const bool mobile = json::texte(l, "caisse_id") != u"b1";
             QCOMPARE(json::texte(det, "reference") == u"OM-778899", mobile);
         }
@@ -652,10 +680,7 @@ private slots:
     }
 
 private:
-    CaissePage *ouvrir(const Json &org)
-    {
-        return pages::ouvrirAffichee(*m_nav, new CaissePage(org));
-    }
+    CaissePage *ouvrir(const Json &org) { return pages::ouvrirAffichee(*m_nav, new CaissePage(org)); }
 
     std::unique_ptr<EnvironnementPages> m_env;
     std::unique_ptr<ui::Navigateur> m_nav;

@@ -47,7 +47,7 @@ constexpr const char *kOrgCompta = "org-compta";
 Json orgCompta()
 {
     return Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"pays_code", "CD"},
-                {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
+        {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
 }
 
 QString jourCompta(int decalageAnnees, int mois, int jour)
@@ -57,27 +57,27 @@ QString jourCompta(int decalageAnnees, int mois, int jour)
 
 Json mvCompta(const char *id, const char *type, double montant, const char *devise, const QString &date)
 {
-    return Json{{"id", id},           {"organisation_id", kOrgCompta}, {"type", type},      {"montant", montant},
-                {"devise_code", devise}, {"date_mouvement", u8(date)},   {"membre_id", "m1"}, {"cree_le", u8(date + "T10:00:00Z")}};
+    return Json{{"id", id}, {"organisation_id", kOrgCompta}, {"type", type}, {"montant", montant},
+        {"devise_code", devise}, {"date_mouvement", u8(date)}, {"membre_id", "m1"},
+        {"cree_le", u8(date + "T10:00:00Z")}};
 }
 
 // Savings, a fine and an expense in CDF and in USD, last year and this one.
 Json mouvementsCompta()
 {
     return Json::array({mvCompta("c1", "epargne", 50000, "CDF", jourCompta(-1, 3, 2)),
-                        mvCompta("c2", "sanction", 2000, "CDF", jourCompta(-1, 4, 5)),
-                        mvCompta("u1", "epargne", 120, "USD", jourCompta(-1, 2, 1)),
-                        mvCompta("u2", "sanction", 5.5, "USD", jourCompta(-1, 6, 10)),
-                        mvCompta("u3", "depense", 20, "USD", jourCompta(-1, 9, 15)),
-                        mvCompta("u4", "epargne", 30, "USD", jourCompta(0, 1, 1))});
+        mvCompta("c2", "sanction", 2000, "CDF", jourCompta(-1, 4, 5)),
+        mvCompta("u1", "epargne", 120, "USD", jourCompta(-1, 2, 1)),
+        mvCompta("u2", "sanction", 5.5, "USD", jourCompta(-1, 6, 10)),
+        mvCompta("u3", "depense", 20, "USD", jourCompta(-1, 9, 15)),
+        mvCompta("u4", "epargne", 30, "USD", jourCompta(0, 1, 1))});
 }
 
 Json snapshotCompta(Json cfg = Json::object())
 {
     return Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amina Bisimwa"}}})},
-                {"mv", mouvementsCompta()},
-                {"mods", Json::array({"reunions", "epargne", "credit", "caisse", "sanctions"})},
-                {"cfg", std::move(cfg)}};
+        {"mv", mouvementsCompta()}, {"mods", Json::array({"reunions", "epargne", "credit", "caisse", "sanctions"})},
+        {"cfg", std::move(cfg)}};
 }
 
 QStringList rangees(QWidget *p, const char *nom)
@@ -150,8 +150,9 @@ private slots:
         QCOMPARE(p->devisesOffertes(), (QStringList{"CDF", "USD"}));
         QCOMPARE(p->devise(), QStringLiteral("CDF"));
         QCOMPARE(p->decimales(), 2);
-        QCOMPARE(puces(p), (QStringList{"devise_CDF", "devise_USD", "periode_cycle", "periode_annee", "periode_annee_prec",
-                                       "periode_mois", "periode_mois_prec", "periode_libre"}));
+        QCOMPARE(puces(p),
+            (QStringList{"devise_CDF", "devise_USD", "periode_cycle", "periode_annee", "periode_annee_prec",
+                "periode_mois", "periode_mois_prec", "periode_libre"}));
         QCOMPARE(p->onglets()->count(), 7);
         QCOMPARE(p->onglets()->tabText(5), QStringLiteral("Écritures"));
         QCOMPARE(p->periode(), QStringLiteral("annee"));
@@ -169,13 +170,13 @@ private slots:
         const int an = credits::aujourdhui().year() - 1;
         QCOMPARE(p->du(), QDate(an, 1, 1));
         QCOMPARE(p->au(), QDate(an, 12, 31));
-        QCOMPARE(texteCompta(p, "lignePeriode"),
-                 QStringLiteral("Du 01/01/%1 au 31/12/%1 · montants en USD").arg(an));
+        QCOMPARE(texteCompta(p, "lignePeriode"), QStringLiteral("Du 01/01/%1 au 31/12/%1 · montants en USD").arg(an));
         QCOMPARE(texteCompta(p, "texteControle"), QStringLiteral("Bilan équilibré : actif = passif."));
         // 120 + 5.5 − 20 in cash; 120 saved; result 5.5 − 20.
         QCOMPARE(rangees(p, "actif"), QStringList{"571|Caisse (espèces)|" + nombreCompta(105.5)});
-        QCOMPARE(rangees(p, "passif"), (QStringList{"251|Épargne des membres|" + nombreCompta(120),
-                                                   "|Résultat de la période (perte)|" + nombreCompta(-14.5)}));
+        QCOMPARE(rangees(p, "passif"),
+            (QStringList{"251|Épargne des membres|" + nombreCompta(120),
+                "|Résultat de la période (perte)|" + nombreCompta(-14.5)}));
 
         p->choisirOnglet(ComptabilitePage::Resultat);
         QCOMPARE(rangees(p, "resultat"), QStringList{"|PERTE de la période|" + nombreCompta(-14.5)});
@@ -267,17 +268,18 @@ private slots:
         Json snap = snapshotCompta();
         const QString veille = jourCompta(-1, 1, 1);
         const Json lignesOuverture = Json::array({Json{{"compte", "571"}, {"debit", 100}, {"credit", 0}},
-                                                  Json{{"compte", "251"}, {"debit", 0}, {"credit", 60}},
-                                                  Json{{"compte", "121"}, {"debit", 0}, {"credit", 40}}});
-        snap["ecr"] = Json::array(
-            {Json{{"id", "o1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "CDF"},
-                  {"libelle", "Soldes d'ouverture (situation avant Nuvra)"}, {"lignes", lignesOuverture},
-                  {"cree_le", u8(veille + "T08:00:00Z")}},
-             Json{{"id", "o2"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "CDF"},
-                  {"libelle", "Frais"}, {"piece", "F-1"}, {"lignes", lignesOuverture}, {"cree_le", u8(veille + "T09:00:00Z")}},
-             Json{{"id", "u1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "USD"},
-                  {"libelle", "Contre-passation · Frais"}, {"contre_passe", "o2"}, {"lignes", Json::array()},
-                  {"cree_le", u8(veille + "T10:00:00Z")}}});
+            Json{{"compte", "251"}, {"debit", 0}, {"credit", 60}},
+            Json{{"compte", "121"}, {"debit", 0}, {"credit", 40}}});
+        snap["ecr"] =
+            Json::array({Json{{"id", "o1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)},
+                             {"devise_code", "CDF"}, {"libelle", "Soldes d'ouverture (situation avant Nuvra)"},
+                             {"lignes", lignesOuverture}, {"cree_le", u8(veille + "T08:00:00Z")}},
+                Json{{"id", "o2"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)},
+                    {"devise_code", "CDF"}, {"libelle", "Frais"}, {"piece", "F-1"}, {"lignes", lignesOuverture},
+                    {"cree_le", u8(veille + "T09:00:00Z")}},
+                Json{{"id", "u1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)},
+                    {"devise_code", "USD"}, {"libelle", "Contre-passation · Frais"}, {"contre_passe", "o2"},
+                    {"lignes", Json::array()}, {"cree_le", u8(veille + "T10:00:00Z")}}});
         const Json org = pages::semerOrg(orgCompta(), snap);
         pages::Fenetre f;
         auto *p = f.ouvrir(new ComptabilitePage(org));
@@ -288,7 +290,8 @@ private slots:
         auto *o2 = p->findChild<ui::Carte *>(QStringLiteral("ecriture_o2"));
         QVERIFY(o1 && o2);
         QVERIFY(!p->findChild<ui::Carte *>(QStringLiteral("ecriture_u1"))); // another currency
-        QCOMPARE(texteCompta(o2, "titre"), QStringLiteral("01/01/%1 · Frais · pièce F-1").arg(credits::aujourdhui().year() - 1));
+        QCOMPARE(texteCompta(o2, "titre"),
+            QStringLiteral("01/01/%1 · Frais · pièce F-1").arg(credits::aujourdhui().year() - 1));
         QVERIFY(o2->findChild<QLabel *>(QStringLiteral("contrePassee")));
         QVERIFY(!o2->findChild<QPushButton *>(QStringLiteral("contrePasser")));
         QVERIFY(o1->findChild<QPushButton *>(QStringLiteral("contrePasser")));
@@ -304,7 +307,8 @@ private slots:
         attendre(std::move(t2));
         QCOMPARE(Local::file().size(), avant + 1);
         const Json r = pages::derniereOp().at("ecriture");
-        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Contre-passation · Soldes d'ouverture (situation avant Nuvra)"));
+        QCOMPARE(
+            json::texte(r, "libelle"), QStringLiteral("Contre-passation · Soldes d'ouverture (situation avant Nuvra)"));
         QCOMPARE(json::texte(r, "contre_passe"), QStringLiteral("o1"));
         QCOMPARE(json::texte(r, "date_ecriture"), credits::jour(credits::aujourdhui()));
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Contre-passation enregistrée.")));
@@ -313,7 +317,8 @@ private slots:
         attendre(p->contrePasser(snap["ecr"][0]));
         QCOMPARE(Local::file().size(), avant + 1);
         QTRY_VERIFY(p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"))
-                    && p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"))->findChild<QLabel *>(QStringLiteral("contrePassee")));
+            && p->findChild<ui::Carte *>(QStringLiteral("ecriture_o1"))
+                   ->findChild<QLabel *>(QStringLiteral("contrePassee")));
     }
 
     // The entry page: an opening balanced on 121, saved twice at once as
@@ -347,9 +352,10 @@ private slots:
         attendre(std::move(t2));
         QCOMPARE(Local::file().size(), avant + 1);
         const Json r = pages::derniereOp().at("ecriture");
-        QCOMPARE(r.at("lignes"), Json::array({Json{{"compte", "571"}, {"debit", 100.0}, {"credit", 0}},
-                                              Json{{"compte", "251"}, {"debit", 0}, {"credit", 60.0}},
-                                              Json{{"compte", "121"}, {"debit", 0}, {"credit", 40.0}}}));
+        QCOMPARE(r.at("lignes"),
+            Json::array({Json{{"compte", "571"}, {"debit", 100.0}, {"credit", 0}},
+                Json{{"compte", "251"}, {"debit", 0}, {"credit", 60.0}},
+                Json{{"compte", "121"}, {"debit", 0}, {"credit", 40.0}}}));
         QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Soldes d'ouverture (situation avant Nuvra)"));
         QTRY_COMPARE(fermee.size(), 1);
 
@@ -385,16 +391,18 @@ private slots:
         Json snap = snapshotCompta();
         const QString veille = jourCompta(-1, 1, 1);
         const Json lignes = Json::array({Json{{"compte", "571"}, {"debit", 100}, {"credit", 0}},
-                                         Json{{"compte", "251"}, {"debit", 0}, {"credit", 60}},
-                                         Json{{"compte", "121"}, {"debit", 0}, {"credit", 40}}});
-        snap["ecr"] = Json::array(
-            {Json{{"id", "o1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)}, {"devise_code", "CDF"},
-                  {"libelle", "Soldes d'ouverture (situation avant Nuvra)"}, {"lignes", lignes}, {"cree_le", u8(veille + "T08:00:00Z")}},
-             Json{{"id", "o2"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(jourCompta(0, 1, 2))}, {"devise_code", "CDF"},
-                  {"libelle", "Contre-passation · Soldes d'ouverture (situation avant Nuvra)"}, {"piece", "PV-2"},
-                  {"contre_passe", "o1"}, {"lignes", lignes}, {"cree_le", u8(jourCompta(0, 1, 2) + "T08:00:00Z")}}});
-        snap["clot"] = Json::array({Json{{"le", u8(jourCompta(0, 1, 5) + "T10:00:00Z")}, {"jusqu_au", u8(jourCompta(-1, 12, 31))},
-                                         {"action", "cloture"}, {"motif", "Exercice"}}});
+            Json{{"compte", "251"}, {"debit", 0}, {"credit", 60}},
+            Json{{"compte", "121"}, {"debit", 0}, {"credit", 40}}});
+        snap["ecr"] =
+            Json::array({Json{{"id", "o1"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(veille)},
+                             {"devise_code", "CDF"}, {"libelle", "Soldes d'ouverture (situation avant Nuvra)"},
+                             {"lignes", lignes}, {"cree_le", u8(veille + "T08:00:00Z")}},
+                Json{{"id", "o2"}, {"organisation_id", kOrgCompta}, {"date_ecriture", u8(jourCompta(0, 1, 2))},
+                    {"devise_code", "CDF"},
+                    {"libelle", "Contre-passation · Soldes d'ouverture (situation avant Nuvra)"}, {"piece", "PV-2"},
+                    {"contre_passe", "o1"}, {"lignes", lignes}, {"cree_le", u8(jourCompta(0, 1, 2) + "T08:00:00Z")}}});
+        snap["clot"] = Json::array({Json{{"le", u8(jourCompta(0, 1, 5) + "T10:00:00Z")},
+            {"jusqu_au", u8(jourCompta(-1, 12, 31))}, {"action", "cloture"}, {"motif", "Exercice"}}});
         const Json org = pages::semerOrg(orgCompta(), snap);
         pages::pourChaqueAffichage([&](QSize taille, const QString &suffixe) {
             pages::Fenetre f(nullptr, taille);
@@ -445,12 +453,12 @@ private slots:
         ServeurInstalle serveur;
         const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         serveur.semer(QStringLiteral("organisations"),
-                      Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
+            Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
         for (const char *code : {"reunions", "epargne", "caisse"})
             serveur.semer(QStringLiteral("organisation_modules"),
-                          Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
-        serveur.semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", kOrgCompta}, {"numero", 1},
-                                                      {"nom_complet", "Amina Bisimwa"}});
+                Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
+        serveur.semer(QStringLiteral("membres"),
+            Json{{"id", "m1"}, {"organisation_id", kOrgCompta}, {"numero", 1}, {"nom_complet", "Amina Bisimwa"}});
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         Json org = orgCompta();
         org["proprietaire_id"] = u8(moi);
@@ -479,9 +487,10 @@ private slots:
         QCOMPARE(json::texte(lignes[0], "jusqu_au"), credits::jour(fin));
         QCOMPARE(json::texte(lignes[0], "motif"), QStringLiteral("Exercice"));
         QCOMPARE(json::texte(lignes[0], "par"), moi);
-        QTRY_COMPARE(texteCompta(p, "titreCloture"), QStringLiteral("Clôturé jusqu'au ") + credits::dateFr(credits::jour(fin))
-                                                      + QStringLiteral(" inclus"));
-        QVERIFY(f.messages().contains(QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(fin)) + u'.'));
+        QTRY_COMPARE(texteCompta(p, "titreCloture"),
+            QStringLiteral("Clôturé jusqu'au ") + credits::dateFr(credits::jour(fin)) + QStringLiteral(" inclus"));
+        QVERIFY(f.messages().contains(
+            QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(fin)) + u'.'));
         // Once the call is over the buttons are usable again, without leaving the page.
         QVERIFY(!p->occupe());
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("cloturer"))->isEnabled());
@@ -497,8 +506,8 @@ private slots:
         const size_t avant = Local::file().size();
         attendre(e->enregistrer());
         QCOMPARE(Local::file().size(), avant);
-        QVERIFY(f.messages().join(u'\n').contains(QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(fin))
-                                                  + QStringLiteral(" est clôturée : ")));
+        QVERIFY(f.messages().join(u'\n').contains(QStringLiteral("La période jusqu'au ")
+            + credits::dateFr(credits::jour(fin)) + QStringLiteral(" est clôturée : ")));
         e->fermer();
         QTRY_COMPARE(f.courante(), p);
 
@@ -520,8 +529,8 @@ private slots:
         reunion->modele()->textesEpargne["m1"] = QStringLiteral("1000");
         attendre(reunion->valider());
         QVERIFY(f.messages().contains(QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(fin))
-                                      + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la "
-                                                       "rouvrir.")));
+            + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la "
+                             "rouvrir.")));
         QCOMPARE(Local::file().size(), avant);
         QCOMPARE(f.courante(), reunion);
         QVERIFY(!reunion->validationEnCours());
@@ -555,8 +564,8 @@ private slots:
         dialogues_test::quand(QStringLiteral("dialogueDate"), [](QDialog *d) { d->accept(); });
         dialogues_test::quand(QStringLiteral("dialogueCloture"), [](QDialog *d) { d->accept(); });
         attendre(p->cloturer());
-        QTRY_VERIFY(f.messages().contains(
-            QStringLiteral("Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")));
+        QTRY_VERIFY(f.messages().contains(QStringLiteral(
+            "Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")));
     }
 
     // Operations of the organisation queued on this device by other
@@ -568,29 +577,29 @@ private slots:
         ServeurInstalle serveur;
         const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         serveur.semer(QStringLiteral("organisations"),
-                      Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
+            Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
         Json org = orgCompta();
         org["proprietaire_id"] = u8(moi);
         org = pages::semerOrg(org, snapshotCompta());
         const Json mvt{{"id", "mv-autre"}, {"organisation_id", kOrgCompta}, {"type", "depense"}, {"montant", 10},
-                       {"devise_code", "CDF"}, {"date_mouvement", u8(jourCompta(-1, 5, 5))}};
+            {"devise_code", "CDF"}, {"date_mouvement", u8(jourCompta(-1, 5, 5))}};
         Local::ecrire(QStringLiteral("file"),
-                      Json::array({Json{{"type", "mouvements"}, {"org", kOrgCompta}, {"opid", "a1"}, {"utilisateur", "autre-1"},
-                                        {"mouvements", Json::array({mvt})}},
-                                   Json{{"type", "ecriture"}, {"org", kOrgCompta}, {"opid", "a2"}, {"utilisateur", "autre-2"},
-                                        {"ecriture", {{"id", "e-autre"}, {"libelle", "Loyer"}}}},
-                                   Json{{"type", "ecriture"}, {"org", "org-voisine"}, {"opid", "a3"}, {"utilisateur", "autre-1"},
-                                        {"ecriture", {{"id", "e-voisine"}, {"libelle", "Loyer"}}}}}));
+            Json::array({Json{{"type", "mouvements"}, {"org", kOrgCompta}, {"opid", "a1"}, {"utilisateur", "autre-1"},
+                             {"mouvements", Json::array({mvt})}},
+                Json{{"type", "ecriture"}, {"org", kOrgCompta}, {"opid", "a2"}, {"utilisateur", "autre-2"},
+                    {"ecriture", {{"id", "e-autre"}, {"libelle", "Loyer"}}}},
+                Json{{"type", "ecriture"}, {"org", "org-voisine"}, {"opid", "a3"}, {"utilisateur", "autre-1"},
+                    {"ecriture", {{"id", "e-voisine"}, {"libelle", "Loyer"}}}}}));
         pages::Fenetre f;
         auto *p = f.ouvrir(new ComptabilitePage(org));
         QTRY_VERIFY(p->estCharge());
         p->choisirOnglet(ComptabilitePage::Cloture);
         // Refused before any day is asked for: the flow ends with no dialog.
         attendre(p->cloturer());
-        QVERIFY(f.messages().contains(
-            QStringLiteral("2 opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
-                           "clôturer. En attente : 1 saisie de caisse ou d'annulation, 1 écriture comptable.")));
+        QVERIFY(f.messages().contains(QStringLiteral(
+            "2 opération(s) du téléphone ne sont pas encore envoyées. Connecte-toi et attends leur envoi avant de "
+            "clôturer. En attente : 1 saisie de caisse ou d'annulation, 1 écriture comptable.")));
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(w->objectName() != QLatin1String("dialogueDate") || !w->isVisible());
         QCOMPARE(serveur.lignes(QStringLiteral("clotures_periode")).size(), size_t(0));
@@ -622,16 +631,14 @@ private slots:
         ServeurInstalle serveur;
         const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         const Json cfg{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}};
-        serveur.semer(QStringLiteral("organisations"), Json{{"id", kOrgCompta},
-                                                            {"nom", "AVEC Umoja"},
-                                                            {"devise_reference", "CDF"},
-                                                            {"proprietaire_id", u8(moi)},
-                                                            {"config", cfg}});
+        serveur.semer(QStringLiteral("organisations"),
+            Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)},
+                {"config", cfg}});
         for (const char *code : {"reunions", "epargne", "caisse", "sanctions"})
             serveur.semer(QStringLiteral("organisation_modules"),
-                          Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
-        serveur.semer(QStringLiteral("membres"), Json{{"id", "m1"}, {"organisation_id", kOrgCompta}, {"numero", 1},
-                                                      {"nom_complet", "Amina Bisimwa"}});
+                Json{{"organisation_id", kOrgCompta}, {"module_code", code}, {"actif", true}});
+        serveur.semer(QStringLiteral("membres"),
+            Json{{"id", "m1"}, {"organisation_id", kOrgCompta}, {"numero", 1}, {"nom_complet", "Amina Bisimwa"}});
         for (const Json &m : mouvementsCompta())
             serveur.semer(QStringLiteral("mouvements"), m);
         attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
@@ -666,7 +673,8 @@ private slots:
         cliquerPuce(p, QStringLiteral("devise_USD"));
         cliquerPuce(p, QStringLiteral("periode_annee_prec"));
         p->choisirOnglet(ComptabilitePage::GrandLivre);
-        QCOMPARE(p->findChild<QComboBox *>(QStringLiteral("compteLivre"))->currentData().toString(), QStringLiteral("571"));
+        QCOMPARE(
+            p->findChild<QComboBox *>(QStringLiteral("compteLivre"))->currentData().toString(), QStringLiteral("571"));
         const QStringList livre = rangees(p, "lignesLivre");
         QSignalSpy affichee(p, &PageOrg::affichee);
         attendre(p->actualiser());
@@ -697,9 +705,10 @@ private slots:
         QVERIFY(QFile::exists(dossier.filePath(QStringLiteral("compta.pdf"))));
         const QString pdftotext = outil("pdftotext");
         if (!pdftotext.isEmpty()) {
-            const QString texte = lancer(pdftotext, {QStringLiteral("-layout"), dossier.filePath(QStringLiteral("compta.pdf")), QStringLiteral("-")});
-            for (const char *titre : {"États financiers (USD)", "Bilan au 31/12/", "Compte de résultat", "Balance", "Journal",
-                                      "Comptabilité en partie double"})
+            const QString texte = lancer(pdftotext,
+                {QStringLiteral("-layout"), dossier.filePath(QStringLiteral("compta.pdf")), QStringLiteral("-")});
+            for (const char *titre : {"États financiers (USD)", "Bilan au 31/12/", "Compte de résultat", "Balance",
+                     "Journal", "Comptabilité en partie double"})
                 QVERIFY2(texte.contains(QString::fromUtf8(titre)), titre);
             QVERIFY(texte.contains(actif.first().section(u'|', 2, 2)));
             QVERIFY(texte.contains(QStringLiteral("PERTE")));

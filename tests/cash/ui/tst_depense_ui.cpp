@@ -32,7 +32,7 @@ namespace {
 Json mvt(const char *id, const char *type, double montant, Json extra = Json::object())
 {
     Json m{{"id", id}, {"organisation_id", "o1"}, {"type", type}, {"devise_code", "CDF"}, {"montant", montant},
-           {"date_mouvement", "2024-04-10"}};
+        {"date_mouvement", "2024-04-10"}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         m[it.key()] = it.value();
     return m;
@@ -42,15 +42,17 @@ Json mvt(const char *id, const char *type, double montant, Json extra = Json::ob
 // cash box, a mobile-money box and a bank box.
 Json copie(Json cfg = Json::object(), Json clot = Json::array())
 {
-    return Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani Furaha"}, {"actif", true}}})},
-                {"mv", Json::array({mvt("a", "sanction", 3000), mvt("s", "solidarite", 5000),
-                                    mvt("g", "subvention_recue", 4000, Json{{"fonds_id", "f9"}})})},
-                {"cfg", cfg},
-                {"clot", clot},
-                {"caisses", Json::array({Json{{"id", "coffre"}, {"nom", "Coffre"}, {"type", "physique"}},
-                                         Json{{"id", "mpesa"}, {"nom", "M-Pesa groupe"}, {"type", "mobile_money"}, {"operateur", "M-Pesa"}},
-                                         Json{{"id", "bic"}, {"nom", "Compte BIC"}, {"type", "banque"}}})},
-                {"mods", Json::array({"reunions", "solidarite", "sanctions", "caisse"})}};
+    return Json{
+        {"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani Furaha"}, {"actif", true}}})},
+        {"mv",
+            Json::array({mvt("a", "sanction", 3000), mvt("s", "solidarite", 5000),
+                mvt("g", "subvention_recue", 4000, Json{{"fonds_id", "f9"}})})},
+        {"cfg", cfg}, {"clot", clot},
+        {"caisses",
+            Json::array({Json{{"id", "coffre"}, {"nom", "Coffre"}, {"type", "physique"}},
+                Json{{"id", "mpesa"}, {"nom", "M-Pesa groupe"}, {"type", "mobile_money"}, {"operateur", "M-Pesa"}},
+                Json{{"id", "bic"}, {"nom", "Compte BIC"}, {"type", "banque"}}})},
+        {"mods", Json::array({"reunions", "solidarite", "sanctions", "caisse"})}};
 }
 
 struct FenetreHub : pages::Fenetre
@@ -66,7 +68,8 @@ struct FenetreHub : pages::Fenetre
     {
         hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense"))->click();
         DialogueDepense *d = nullptr;
-        (void)QTest::qWaitFor([&]() { return (d = hub->findChild<DialogueDepense *>()) && d->isVisible(); }, NUVRA_ATTENTE_MS);
+        (void)QTest::qWaitFor(
+            [&]() { return (d = hub->findChild<DialogueDepense *>()) && d->isVisible(); }, NUVRA_ATTENTE_MS);
         return d;
     }
 };
@@ -79,7 +82,10 @@ QStringList typesFile()
     return t;
 }
 
-Json orgTest() { return Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}}; }
+Json orgTest()
+{
+    return Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}};
+}
 
 void capturerDialogue(QDialog *d, const QString &nom)
 {
@@ -140,7 +146,8 @@ private slots:
         QVERIFY(image.save(chemin));
         champs->photoDepuis(chemin);
         QTRY_VERIFY(champs->findChild<QLabel *>(QStringLiteral("vignettePreuve"))->isVisible());
-        QCOMPARE(champs->findChild<QPushButton *>(QStringLiteral("photoPreuve"))->text(), QStringLiteral("Changer la photo"));
+        QCOMPARE(champs->findChild<QPushButton *>(QStringLiteral("photoPreuve"))->text(),
+            QStringLiteral("Changer la photo"));
         capturerDialogue(d, QStringLiteral("depense_mobile_money_photo"));
         d->resize(480, 640);
 
@@ -163,7 +170,9 @@ private slots:
         QDialog *vue = nullptr;
         QTRY_VERIFY((vue = f.hub->findChild<QDialog *>(QStringLiteral("dialoguePreuve"))) && vue->isVisible());
         QCOMPARE(vue->windowTitle(), QStringLiteral("Preuve · réf. AB12CD34"));
-        QVERIFY(vue->findChild<QLabel *>(QStringLiteral("lignePreuve"))->text().endsWith(QStringLiteral(" · pas encore envoyée")));
+        QVERIFY(vue->findChild<QLabel *>(QStringLiteral("lignePreuve"))
+                    ->text()
+                    .endsWith(QStringLiteral(" · pas encore envoyée")));
         capturerDialogue(vue, QStringLiteral("preuve_paiement"));
         vue->accept();
         QTRY_VERIFY(!f.hub->findChild<QDialog *>(QStringLiteral("dialoguePreuve")));
@@ -178,9 +187,19 @@ private slots:
         QTest::addColumn<QString>("fonds");
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("message");
-        QTest::newRow("banque sans preuve") << "bic" << "" << "100" << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).";
-        QTest::newRow("fonds du bailleur") << "" << "f9" << "4000,01" << "Fonds du bailleur insuffisant : 4 000,00 CDF disponibles.";
-        QTest::newRow("montant vide") << "" << "" << "" << "Indique le montant de la dépense.";
+        QTest::newRow("banque sans preuve")
+            << "bic"
+            << ""
+            << "100"
+            << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).";
+        QTest::newRow("fonds du bailleur") << ""
+                                           << "f9"
+                                           << "4000,01"
+                                           << "Fonds du bailleur insuffisant : 4 000,00 CDF disponibles.";
+        QTest::newRow("montant vide") << ""
+                                      << ""
+                                      << ""
+                                      << "Indique le montant de la dépense.";
     }
     void refus()
     {
@@ -188,7 +207,8 @@ private slots:
         QFETCH(QString, fonds);
         QFETCH(QString, montant);
         QFETCH(QString, message);
-        Local::ecrire(QStringLiteral("bailleurs_o1"), Json::array({Json{{"id", "b1"}, {"nom", "ONG Espoir"}, {"fonds_id", "f9"}}}));
+        Local::ecrire(QStringLiteral("bailleurs_o1"),
+            Json::array({Json{{"id", "b1"}, {"nom", "ONG Espoir"}, {"fonds_id", "f9"}}}));
         FenetreHub f(pages::semerOrg(orgTest(), copie()));
         DialogueDepense *d = f.ouvrir();
         QVERIFY(d);
@@ -215,11 +235,16 @@ private slots:
     {
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("message");
-        QTest::newRow("lettres") << "abc" << "Indique le montant de la dépense.";
-        QTest::newRow("zéro") << "0" << "Indique le montant de la dépense.";
-        QTest::newRow("négatif") << "-500" << "Indique le montant de la dépense.";
-        QTest::newRow("trop grand") << "1e15" << "Montant trop grand : au plus 922 337 203 685 477,00 CDF.";
-        QTest::newRow("plus fin") << "0,001" << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("lettres") << "abc"
+                                 << "Indique le montant de la dépense.";
+        QTest::newRow("zéro") << "0"
+                              << "Indique le montant de la dépense.";
+        QTest::newRow("négatif") << "-500"
+                                 << "Indique le montant de la dépense.";
+        QTest::newRow("trop grand") << "1e15"
+                                    << "Montant trop grand : au plus 922 337 203 685 477,00 CDF.";
+        QTest::newRow("plus fin") << "0,001"
+                                  << "Montant trop précis : en CDF, 2 décimales au plus.";
     }
     void montantRefuseGarde()
     {
@@ -268,15 +293,16 @@ private slots:
             const Json demande = Local::file()[1]["validation"];
             QCOMPARE(json::texte(demande["contenu"][0]["details"], "reference"), QStringLiteral("QX7TR93LKP"));
             QCOMPARE(json::texte(demande["contenu"][0]["details"], "groupe_paiement"),
-                     json::texte(Local::file()[0]["preuve"], "id"));
+                json::texte(Local::file()[0]["preuve"], "id"));
         }
         Local::reinitialiserMemoire();
         m_env = std::make_unique<EnvironnementPages>();
         {
             // Closed up to today: neither the expense nor its proof is queued.
             const QString aujourdhui = credits::jour(credits::aujourdhui());
-            FenetreHub f(pages::semerOrg(orgTest(), copie(Json::object(), Json::array({Json{{"jusqu_au", u8(aujourdhui)},
-                                                                                        {"le", "2024-05-10T10:00:00Z"}}}))));
+            FenetreHub f(pages::semerOrg(orgTest(),
+                copie(Json::object(),
+                    Json::array({Json{{"jusqu_au", u8(aujourdhui)}, {"le", "2024-05-10T10:00:00Z"}}}))));
             DialogueDepense *d = f.ouvrir();
             QVERIFY(d);
             QTest::keyClicks(d->champMontant(), QStringLiteral("100"));
@@ -364,7 +390,8 @@ private slots:
         const Json demandes = serveur.lignes(QStringLiteral("validations"));
         QCOMPARE(demandes.size(), size_t(1));
         const QString groupeSeuil = json::texte(demandes[0]["contenu"][0]["details"], "groupe_paiement");
-        QCOMPARE(serveur.lignesOu(QStringLiteral("preuves_paiement"), QStringLiteral("id"), u8(groupeSeuil)).size(), size_t(1));
+        QCOMPARE(serveur.lignesOu(QStringLiteral("preuves_paiement"), QStringLiteral("id"), u8(groupeSeuil)).size(),
+            size_t(1));
 
         // The same proof queued again with another message leaves the row.
         Json double_ = preuves[0];
@@ -382,16 +409,17 @@ private slots:
     {
         InfoPaiement p;
         int changements = 0;
-        SelecteurPaiement s(Json::array({Json{{"id", "x"}, {"type", "banque_fermee"}}, Json{{"id", "c2"}, {"type", "physique"}}}), p,
-                            true, [&]() { ++changements; });
+        SelecteurPaiement s(
+            Json::array({Json{{"id", "x"}, {"type", "banque_fermee"}}, Json{{"id", "c2"}, {"type", "physique"}}}), p,
+            true, [&]() { ++changements; });
         QCOMPARE(p.caisseId.value_or(QString()), QStringLiteral("c2"));
         QVERIFY(s.findChild<QLabel *>(QStringLiteral("noteEspeces")));
         QCOMPARE(changements, 0);
         // A change of box keeps what was typed.
         InfoPaiement q;
         SelecteurPaiement t(Json::array({Json{{"id", "m"}, {"type", "mobile_money"}, {"nom", "Airtel"}},
-                                         Json{{"id", "b"}, {"type", "banque"}, {"nom", "Rawbank"}}}),
-                            q, false, [&]() { ++changements; });
+                                Json{{"id", "b"}, {"type", "banque"}, {"nom", "Rawbank"}}}),
+            q, false, [&]() { ++changements; });
         t.choisir(Json{{"id", "m"}, {"type", "mobile_money"}, {"nom", "Airtel"}});
         t.champs()->ref()->setText(QStringLiteral("AB12"));
         t.choisir(Json{{"id", "b"}, {"type", "banque"}, {"nom", "Rawbank"}});

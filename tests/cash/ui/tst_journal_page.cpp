@@ -31,8 +31,8 @@ const QString kOrgJournal = QStringLiteral("org-journal");
 
 Json mvtJournal(const QString &id, const char *type, double montant, const char *date, const char *cree = nullptr)
 {
-    Json l{{"id", u8(id)}, {"organisation_id", u8(kOrgJournal)}, {"type", type}, {"montant", montant}, {"devise_code", "CDF"},
-           {"date_mouvement", date}, {"membre_id", "m1"}};
+    Json l{{"id", u8(id)}, {"organisation_id", u8(kOrgJournal)}, {"type", type}, {"montant", montant},
+        {"devise_code", "CDF"}, {"date_mouvement", date}, {"membre_id", "m1"}};
     if (cree)
         l["cree_le"] = cree;
     return l;
@@ -41,8 +41,7 @@ Json mvtJournal(const QString &id, const char *type, double montant, const char 
 Json snapJournal(Json mv, Json extra = Json::object())
 {
     Json s{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Jean Kabila"}}})},
-           {"mv", std::move(mv)},
-           {"cfg", {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}}};
+        {"mv", std::move(mv)}, {"cfg", {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         s[it.key()] = it.value();
     return s;
@@ -114,7 +113,8 @@ private slots:
         m_env = std::make_unique<EnvironnementPages>();
         Protection::reinitialiserMemoire();
         m_serveur = std::make_unique<ServeurInstalle>();
-        m_moi = connecterProprietaire(*m_serveur, kOrgJournal, QStringLiteral("awa@exemple.cd"), QStringLiteral("AVEC Umoja"));
+        m_moi = connecterProprietaire(
+            *m_serveur, kOrgJournal, QStringLiteral("awa@exemple.cd"), QStringLiteral("AVEC Umoja"));
         m_nav = std::make_unique<ui::Navigateur>();
         pages::zoneMessages(m_nav.get(), pages::Annonces::oui);
     }
@@ -131,7 +131,7 @@ private slots:
     void seulAnnuleAussitot()
     {
         JournalPage *p = ouvrir(Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_moi)}},
-                                snapJournal(Json::array({mvtJournal("E1", "epargne", 5000, "2025-04-02", "2025-04-02T10:00:00")})));
+            snapJournal(Json::array({mvtJournal("E1", "epargne", 5000, "2025-04-02", "2025-04-02T10:00:00")})));
         QVERIFY(!p->autreValideur(p->donnees()));
         QCOMPARE(titreCarte(p, QStringLiteral("E1")), QStringLiteral("Épargne · 5 000,00 CDF"));
         Protection::noter(kOrgJournal);
@@ -142,7 +142,8 @@ private slots:
         attendre(p->demanderAnnulation(QStringLiteral("E1")));
         QCOMPARE(dialogues_test::vus(), avant + 2);
         QVERIFY(vus.contains(QStringLiteral("Épargne · 5 000,00 CDF")));
-        QVERIFY(vus.contains(QStringLiteral("Tu es seul à pouvoir valider : le code de protection de l'organisation te sera demandé.")));
+        QVERIFY(vus.contains(
+            QStringLiteral("Tu es seul à pouvoir valider : le code de protection de l'organisation te sera demandé.")));
         const Json op = pages::derniereOp();
         QCOMPARE(json::texte(op, "type"), QStringLiteral("mouvements"));
         QCOMPARE(op.at("mouvements").size(), size_t(1));
@@ -150,27 +151,35 @@ private slots:
         QCOMPARE(a.at("details").at("auto"), Json(true));
         QCOMPARE(a.at("details").at("motif"), Json("Doublon"));
         QCOMPARE(a.at("details").at("annule"), Json("E1"));
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Opération annulée. Elle reste visible dans le journal.")));
+        QVERIFY(pages::messages(m_nav.get())
+                    .contains(QStringLiteral("Opération annulée. Elle reste visible dans le journal.")));
         QTRY_COMPARE(puceJournal(p, "annulees"), QStringLiteral("Annulées (1)"));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("op_E1")));
-        QVERIFY(textesCarte(p->findChild<QWidget *>(QStringLiteral("op_E1"))).contains(QStringLiteral("Annulée : ne compte plus dans les calculs")));
-        QVERIFY(p->findChild<QWidget *>(QStringLiteral("op_E1"))->findChild<QLabel *>(QStringLiteral("titre"))->font().strikeOut());
+        QVERIFY(textesCarte(p->findChild<QWidget *>(QStringLiteral("op_E1")))
+                    .contains(QStringLiteral("Annulée : ne compte plus dans les calculs")));
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("op_E1"))
+                    ->findChild<QLabel *>(QStringLiteral("titre"))
+                    ->font()
+                    .strikeOut());
     }
 
     // The refusals: nothing queued.
     void refus()
     {
         Json mv = Json::array({mvtJournal("C1", "decaissement_credit", 100000, "2025-04-01", "2025-04-01T10:00:00"),
-                               mvtJournal("E1", "epargne", 5000, "2025-04-02", "2025-04-02T10:00:00")});
+            mvtJournal("E1", "epargne", 5000, "2025-04-02", "2025-04-02T10:00:00")});
         Json demande = mvtJournal("A1", "annulation", 5000, "2025-04-03", "2025-04-03T10:00:00");
         demande["cree_par"] = u8(m_moi);
         demande["details"] = Json{{"annule", "E1"}, {"type_annule", "epargne"}, {"motif", "erreur"}, {"auto", false}};
         mv.push_back(demande);
-        JournalPage *p = ouvrir(Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_moi)}}, snapJournal(mv));
+        JournalPage *p = ouvrir(
+            Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_moi)}}, snapJournal(mv));
         const size_t avant = Local::file().size();
         attendre(p->demanderAnnulation(QStringLiteral("C1")));
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral(
-            "Un crédit accordé ne s'annule pas ici : enregistre son remboursement complet, ou contacte Velmor.")));
+        QVERIFY(
+            pages::messages(m_nav.get())
+                .contains(QStringLiteral(
+                    "Un crédit accordé ne s'annule pas ici : enregistre son remboursement complet, ou contacte Velmor.")));
         // The requester: no buttons, and decider refuses.
         QCOMPARE(puceJournal(p, "attente"), QStringLiteral("À valider (1)"));
         auto *carte = p->findChild<QWidget *>(QStringLiteral("op_A1"));
@@ -179,15 +188,17 @@ private slots:
         QVERIFY(!carte->findChild<QPushButton *>(QStringLiteral("refuser")));
         QVERIFY(textesCarte(carte).contains(QStringLiteral("Motif : erreur")));
         attendre(p->decider(QStringLiteral("A1"), true));
-        QVERIFY(pages::messages(m_nav.get()).contains(
-            QStringLiteral("Tu ne peux pas valider ta propre demande : une autre personne doit le faire.")));
+        QVERIFY(pages::messages(m_nav.get())
+                    .contains(QStringLiteral(
+                        "Tu ne peux pas valider ta propre demande : une autre personne doit le faire.")));
         QCOMPARE(Local::file().size(), avant);
     }
 
     void motifVideEtRetour()
     {
         Json mv = Json::array({mvtJournal("E1", "epargne", 5000, "2025-04-02", "2025-04-02T10:00:00")});
-        JournalPage *p = ouvrir(Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", "quelqu-un"}}, snapJournal(mv));
+        JournalPage *p = ouvrir(
+            Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", "quelqu-un"}}, snapJournal(mv));
         const size_t avant = Local::file().size();
         repondreAnnulation(QStringLiteral("   "));
         attendre(p->demanderAnnulation(QStringLiteral("E1")));
@@ -201,20 +212,22 @@ private slots:
     void periodeCloturee()
     {
         Json mv = Json::array({mvtJournal("E1", "epargne", 5000, "2025-04-02", "2025-04-02T10:00:00"),
-                               mvtJournal("E2", "epargne", 1, "2025-04-02", "2025-04-02T11:00:00")});
+            mvtJournal("E2", "epargne", 1, "2025-04-02", "2025-04-02T11:00:00")});
         Json demande = mvtJournal("A9", "annulation", 5000, "2025-04-03", "2025-04-03T10:00:00");
         demande["cree_par"] = "autre";
         demande["details"] = Json{{"annule", "E1"}, {"auto", false}, {"motif", "x"}};
         mv.push_back(demande);
-        const Json clot = Json::array({Json{{"jusqu_au", u8(credits::jour(credits::aujourdhui()))}, {"le", "2099-01-01T00:00:00"}}});
+        const Json clot =
+            Json::array({Json{{"jusqu_au", u8(credits::jour(credits::aujourdhui()))}, {"le", "2099-01-01T00:00:00"}}});
         JournalPage *p = ouvrir(Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", "quelqu-un"}},
-                                snapJournal(mv, Json{{"clot", clot}}));
+            snapJournal(mv, Json{{"clot", clot}}));
         const size_t avant = Local::file().size();
         repondreAnnulation(QStringLiteral("Doublon"));
         attendre(p->demanderAnnulation(QStringLiteral("E2")));
         attendre(p->decider(QStringLiteral("A9"), true));
         QCOMPARE(Local::file().size(), avant);
-        const QString refus = QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(credits::aujourdhui()))
+        const QString refus = QStringLiteral("La période jusqu'au ")
+            + credits::dateFr(credits::jour(credits::aujourdhui()))
             + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
         QVERIFY(pages::messages(m_nav.get()).contains(refus));
     }
@@ -226,7 +239,7 @@ private slots:
         Json entree = mvtJournal("T2", "transfert_entree", 2000, "2025-04-02", "2025-04-02T10:00:00");
         sortie["transfert_id"] = entree["transfert_id"] = "tr1";
         JournalPage *p = ouvrir(Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", "quelqu-un"}},
-                                snapJournal(Json::array({sortie, entree})));
+            snapJournal(Json::array({sortie, entree})));
         repondreAnnulation(QStringLiteral("Erreur de caisse"));
         attendre(p->demanderAnnulation(QStringLiteral("T2")));
         const Json op = pages::derniereOp();
@@ -245,12 +258,13 @@ private slots:
         Json mv = Json::array();
         for (int i = 0; i < 450; ++i)
             mv.push_back(mvtJournal(QStringLiteral("E%1").arg(i), "epargne", 10, "2025-04-02",
-                             qPrintable(QStringLiteral("2025-04-02T10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')))));
+                qPrintable(QStringLiteral("2025-04-02T10:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')))));
         Json a = mvtJournal("A1", "annulation", 10, "2025-04-03", "2025-04-01T00:00:00");
         a["details"] = Json{{"annule", "E0"}, {"auto", false}};
         a["cree_par"] = "autre";
         mv.push_back(a);
-        JournalPage *p = ouvrir(Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_moi)}}, snapJournal(mv));
+        JournalPage *p = ouvrir(
+            Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_moi)}}, snapJournal(mv));
         QCOMPARE(p->lignesListees(), 400);
         QVERIFY(p->cartesConstruites() < 400);
         QCOMPARE(puceJournal(p, "attente"), QStringLiteral("À valider (1)"));
@@ -271,18 +285,21 @@ private slots:
     // the balances and struck through.
     void demandePuisValidation()
     {
-        const QString tresorier = m_serveur->creerCompte(QStringLiteral("bahati@exemple.cd"), QStringLiteral("secret-123"));
+        const QString tresorier =
+            m_serveur->creerCompte(QStringLiteral("bahati@exemple.cd"), QStringLiteral("secret-123"));
         m_serveur->semer(QStringLiteral("equipe_org"),
-                         Json::array({Json{{"id", "eq1"}, {"organisation_id", u8(kOrgJournal)}, {"user_id", u8(tresorier)},
-                                           {"role", "tresorier"}, {"statut", "actif"}, {"nom", "Bahati"}}}));
+            Json::array({Json{{"id", "eq1"}, {"organisation_id", u8(kOrgJournal)}, {"user_id", u8(tresorier)},
+                {"role", "tresorier"}, {"statut", "actif"}, {"nom", "Bahati"}}}));
         m_serveur->semer(QStringLiteral("membres"),
-                         Json::array({Json{{"id", "m1"}, {"organisation_id", u8(kOrgJournal)}, {"numero", 1}, {"nom_complet", "Jean Kabila"}}}));
+            Json::array({Json{
+                {"id", "m1"}, {"organisation_id", u8(kOrgJournal)}, {"numero", 1}, {"nom_complet", "Jean Kabila"}}}));
         Json e = mvtJournal("E1", "epargne", 5000, "2025-04-02");
         e["cree_par"] = u8(m_moi);
         m_serveur->semer(QStringLiteral("mouvements"), Json::array({e}));
 
         attendre(Backend::principal().connecter(QStringLiteral("bahati@exemple.cd"), QStringLiteral("secret-123")));
-        const Json orgTresorier{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_moi)}, {"mon_role", "tresorier"}};
+        const Json orgTresorier{
+            {"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_moi)}, {"mon_role", "tresorier"}};
         pages::semerOrg(orgTresorier);
         attendre(Local::actualiser(kOrgJournal));
         auto *p = new JournalPage(orgTresorier);
@@ -301,7 +318,8 @@ private slots:
         QTRY_VERIFY(textesCarte(p->findChild<QWidget *>(QStringLiteral("op_E1")))
                         .contains(QStringLiteral("Annulation demandée : en attente de validation")));
         QVERIFY(envoyerFile());
-        QCOMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("type"), Json("annulation")).size(), size_t(1));
+        QCOMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("type"), Json("annulation")).size(),
+            size_t(1));
 
         // The owner.
         m_nav.reset();
@@ -319,12 +337,14 @@ private slots:
         QCOMPARE(puceJournal(p, "attente"), QStringLiteral("À valider (1)"));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("journal_proprietaire")));
         const QString demandeId = json::texte(p->vue().enAttente.front(), "id");
-        QPushButton *valider = p->findChild<QWidget *>(QStringLiteral("op_") + demandeId)->findChild<QPushButton *>(QStringLiteral("valider"));
+        QPushButton *valider = p->findChild<QWidget *>(QStringLiteral("op_") + demandeId)
+                                   ->findChild<QPushButton *>(QStringLiteral("valider"));
         QVERIFY(valider);
         valider->click();
         QTRY_VERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Annulation validée.")));
         QVERIFY(envoyerFile());
-        QCOMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("type"), Json("validation")).size(), size_t(1));
+        QCOMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("type"), Json("validation")).size(),
+            size_t(1));
         attendre(Local::actualiser(kOrgJournal));
         const DonneesOrg d = attendre(DonneesOrg::charger(orgProprio));
         QCOMPARE(d.epargneDe(QStringLiteral("m1")), 0.0);
@@ -335,7 +355,10 @@ private slots:
         p->recharger();
         QTRY_COMPARE(puceJournal(p, "annulees"), QStringLiteral("Annulées (1)"));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("op_E1")));
-        QVERIFY(p->findChild<QWidget *>(QStringLiteral("op_E1"))->findChild<QLabel *>(QStringLiteral("titre"))->font().strikeOut());
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("op_E1"))
+                    ->findChild<QLabel *>(QStringLiteral("titre"))
+                    ->font()
+                    .strikeOut());
     }
 
 private:

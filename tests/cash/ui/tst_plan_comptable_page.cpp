@@ -30,19 +30,19 @@ namespace {
 Json orgPlan()
 {
     return Json{{"id", "org-test"}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"},
-                {"types_organisation", {{"code", "avec"}}}};
+        {"types_organisation", {{"code", "avec"}}}};
 }
 
 Json cfgPlan()
 {
-    return Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))},
-                {"seuils_validation", {{"CDF", 50000}}},
-                {"regles_groupe", {{"membres_max", 25}}}};
+    return Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}, {"seuils_validation", {{"CDF", 50000}}},
+        {"regles_groupe", {{"membres_max", 25}}}};
 }
 
 Json snapshotPlan(Json cfg)
 {
-    return Json{{"m", Json::array()}, {"mods", Json::array({"reunions", "epargne", "credit"})}, {"cfg", std::move(cfg)}};
+    return Json{
+        {"m", Json::array()}, {"mods", Json::array({"reunions", "epargne", "credit"})}, {"cfg", std::move(cfg)}};
 }
 
 QStringList numeros(const PlanComptablePage &p)
@@ -104,7 +104,9 @@ private slots:
         QCOMPARE(numeros(*p).first(), QStringLiteral("101"));
         QCOMPARE(numeros(*p).last(), QStringLiteral("772"));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("retablir")));
-        QVERIFY(p->findChild<QLabel *>(QStringLiteral("aidePlan"))->text().startsWith(QStringLiteral("Nuvra classe chaque")));
+        QVERIFY(p->findChild<QLabel *>(QStringLiteral("aidePlan"))
+                    ->text()
+                    .startsWith(QStringLiteral("Nuvra classe chaque")));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("plan_comptable")));
         QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("plan_comptable")));
 
@@ -124,11 +126,14 @@ private slots:
         Json attendu = cfgPlan();
         attendu["plan_comptable"] = planQueue();
         QCOMPARE(pages::derniereOp().at("cfg"), attendu);
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Compte enregistré. Les états se recalculent avec ce numéro.")));
+        QVERIFY(pages::messages(m_nav.get())
+                    .contains(QStringLiteral("Compte enregistré. Les états se recalculent avec ce numéro.")));
         QTRY_COMPARE(numeros(*p).at(13), QStringLiteral("5711"));
         QCOMPARE(sousTitre(*p, QStringLiteral("caisse")), QStringLiteral("Modifié (par défaut : 571)"));
-        QCOMPARE(p->findChild<QWidget *>(QStringLiteral("role_caisse"))->findChild<QLabel *>(QStringLiteral("libelle"))->text(),
-                 QStringLiteral("Caisse (espèces)"));
+        QCOMPARE(p->findChild<QWidget *>(QStringLiteral("role_caisse"))
+                     ->findChild<QLabel *>(QStringLiteral("libelle"))
+                     ->text(),
+            QStringLiteral("Caisse (espèces)"));
         QVERIFY(sousTitre(*p, QStringLiteral("banque")).isEmpty());
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("retablir")));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("plan_comptable_modifie")));
@@ -146,7 +151,8 @@ private slots:
         }
         repondre(QStringLiteral("5711"), QString());
         attendre(p->editer(QStringLiteral("banque")));
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Ce numéro est déjà utilisé par un autre compte.")));
+        QVERIFY(
+            pages::messages(m_nav.get()).contains(QStringLiteral("Ce numéro est déjà utilisé par un autre compte.")));
         repondre(QStringLiteral("106"), QStringLiteral("X"), false); // "Annuler"
         attendre(p->editer(QStringLiteral("banque")));
         QCOMPARE(Local::file().size(), file);
@@ -156,9 +162,10 @@ private slots:
         attendre(p->editer(QStringLiteral("banque")));
         repondre(QStringLiteral(" 106 "), QStringLiteral(" Réserves légales "));
         attendre(p->editer(QStringLiteral("reserves")));
-        QCOMPARE(planQueue(), Json({{"caisse", {{"numero", "5711"}, {"libelle", ""}}},
-                                    {"banque", {{"numero", "571"}, {"libelle", "Banque"}}},
-                                    {"reserves", {{"numero", "106"}, {"libelle", "Réserves légales"}}}}));
+        QCOMPARE(planQueue(),
+            Json({{"caisse", {{"numero", "5711"}, {"libelle", ""}}},
+                {"banque", {{"numero", "571"}, {"libelle", "Banque"}}},
+                {"reserves", {{"numero", "106"}, {"libelle", "Réserves légales"}}}}));
         QTRY_COMPARE(sousTitre(*p, QStringLiteral("reserves")), QStringLiteral("Modifié (par défaut : 106)"));
 
         // Enter on a row opens its dialog; Escape closes it without a save.
@@ -215,7 +222,7 @@ private slots:
         ServeurInstalle serveur;
         const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         serveur.semer(QStringLiteral("organisations"),
-                      Json{{"id", "org-test"}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(moi)}, {"config", cfgPlan()}});
+            Json{{"id", "org-test"}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(moi)}, {"config", cfgPlan()}});
         Json org = orgPlan();
         org["proprietaire_id"] = u8(moi);
         org = pages::semerOrg(org, snapshotPlan(cfgPlan()));
@@ -257,10 +264,7 @@ private slots:
     }
 
 private:
-    PlanComptablePage *ouvrir(const Json &org)
-    {
-        return pages::ouvrirAffichee(*m_nav, new PlanComptablePage(org));
-    }
+    PlanComptablePage *ouvrir(const Json &org) { return pages::ouvrirAffichee(*m_nav, new PlanComptablePage(org)); }
 
     std::unique_ptr<EnvironnementPages> m_env;
     std::unique_ptr<ui::Navigateur> m_nav;

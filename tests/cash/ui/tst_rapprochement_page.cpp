@@ -25,18 +25,19 @@ const QString kOrgRappro = QStringLiteral("org-rappro");
 
 Json mvtRappro(const QString &id, const char *type, double montant, const QString &date, const char *caisse = "mm1")
 {
-    return Json{{"id", u8(id)}, {"organisation_id", u8(kOrgRappro)}, {"type", type}, {"montant", montant}, {"devise_code", "CDF"},
-                {"caisse_id", caisse}, {"date_mouvement", u8(date)},
-                {"details", {{"canal", "mobile_money"}, {"operateur", "M-Pesa"}, {"reference", u8(id.toUpper())}}}};
+    return Json{{"id", u8(id)}, {"organisation_id", u8(kOrgRappro)}, {"type", type}, {"montant", montant},
+        {"devise_code", "CDF"}, {"caisse_id", caisse}, {"date_mouvement", u8(date)},
+        {"details", {{"canal", "mobile_money"}, {"operateur", "M-Pesa"}, {"reference", u8(id.toUpper())}}}};
 }
 
 Json caissesRappro()
 {
-    return Json::array({Json{{"id", "cash"}, {"organisation_id", u8(kOrgRappro)}, {"type", "physique"}, {"nom", "Caisse"}, {"devise_code", "CDF"}},
-                        Json{{"id", "mm1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "mobile_money"}, {"nom", "M-Pesa"},
-                             {"devise_code", "CDF"}},
-                        Json{{"id", "bq1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "banque"}, {"nom", "Rawbank"},
-                             {"devise_code", "USD"}, {"actif", false}}});
+    return Json::array({Json{{"id", "cash"}, {"organisation_id", u8(kOrgRappro)}, {"type", "physique"},
+                            {"nom", "Caisse"}, {"devise_code", "CDF"}},
+        Json{{"id", "mm1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "mobile_money"}, {"nom", "M-Pesa"},
+            {"devise_code", "CDF"}},
+        Json{{"id", "bq1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "banque"}, {"nom", "Rawbank"},
+            {"devise_code", "USD"}, {"actif", false}}});
 }
 
 // A month of this year's April-like period, relative to today so that the
@@ -46,13 +47,14 @@ Json mouvementsRappro()
     const QDate j = credits::aujourdhui();
     const QDate debut(j.year(), j.month(), 1);
     Json mv = Json::array({mvtRappro(QStringLiteral("e1"), "epargne", 10000, credits::jour(debut.addDays(-20))),
-                           mvtRappro(QStringLiteral("d1"), "depense", 2000, credits::jour(debut)),
-                           mvtRappro(QStringLiteral("e2"), "epargne", 500, credits::jour(debut)),
-                           mvtRappro(QStringLiteral("e3"), "epargne", 700, credits::jour(j.addDays(40)))});
+        mvtRappro(QStringLiteral("d1"), "depense", 2000, credits::jour(debut)),
+        mvtRappro(QStringLiteral("e2"), "epargne", 500, credits::jour(debut)),
+        mvtRappro(QStringLiteral("e3"), "epargne", 700, credits::jour(j.addDays(40)))});
     // A cancelled saving of the box counts nowhere.
     mv.push_back(mvtRappro(QStringLiteral("x1"), "epargne", 99999, credits::jour(debut)));
-    mv.push_back(Json{{"id", "a1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "annulation"}, {"montant", 99999}, {"devise_code", "CDF"},
-                      {"date_mouvement", u8(credits::jour(debut))}, {"details", {{"annule", "x1"}, {"auto", true}}}});
+    mv.push_back(Json{{"id", "a1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "annulation"}, {"montant", 99999},
+        {"devise_code", "CDF"}, {"date_mouvement", u8(credits::jour(debut))},
+        {"details", {{"annule", "x1"}, {"auto", true}}}});
     mv.push_back(mvtRappro(QStringLiteral("b1"), "epargne", 12.5, credits::jour(debut), "bq1"));
     return mv;
 }
@@ -94,7 +96,8 @@ private slots:
         QCOMPARE(texteRappro(p, "sorties"), QStringLiteral("Sorties de la période : 2 000,00 CDF"));
         QVERIFY(texteRappro(p, "solde").endsWith(QStringLiteral(" : 8 500,00 CDF")));
         QVERIFY(texteRappro(p, "ecart").isEmpty());
-        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("enteteOperations"))->text(), QStringLiteral("Opérations de la période (2)"));
+        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("enteteOperations"))->text(),
+            QStringLiteral("Opérations de la période (2)"));
         QCOMPARE(p->operations()->rowCount(), 2);
         p->champReleve()->setText(QStringLiteral("8 450"));
         QCOMPARE(texteRappro(p, "ecart"), QStringLiteral("Écart (relevé − Nuvra) : -50,00 CDF"));
@@ -133,7 +136,8 @@ private slots:
         // Unreadable: refused before any call.
         p->champReleve()->setText(QStringLiteral("abc"));
         attendre(p->enregistrer());
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Choisis le compte et écris le solde du relevé.")));
+        QVERIFY(
+            pages::messages(m_nav.get()).contains(QStringLiteral("Choisis le compte et écris le solde du relevé.")));
         QVERIFY(m_serveur->lignes(QStringLiteral("rapprochements")).empty());
 
         p->champReleve()->setText(QStringLiteral("8 450"));
@@ -150,12 +154,14 @@ private slots:
         QCOMPARE(json::nombre(lignes[0], "ecart"), -50.0);
         QCOMPARE(json::texte(lignes[0], "note"), QStringLiteral("frais d'envoi"));
         // The gap came with its explanation: nothing is left to explain.
-        QVERIFY(pages::messages(m_nav.get()).contains(
-            QStringLiteral("Rapprochement enregistré : écart de -50,00 CDF, expliqué : frais d'envoi")));
+        QVERIFY(
+            pages::messages(m_nav.get())
+                .contains(QStringLiteral("Rapprochement enregistré : écart de -50,00 CDF, expliqué : frais d'envoi")));
         QCOMPARE(p->historique().size(), size_t(1));
         auto *h = p->findChild<QWidget *>(QStringLiteral("historique"));
         QVERIFY(h);
-        QVERIFY(h->findChild<QLabel *>(QStringLiteral("titre"))->text().endsWith(QStringLiteral(" · écart -50,00 CDF")));
+        QVERIFY(
+            h->findChild<QLabel *>(QStringLiteral("titre"))->text().endsWith(QStringLiteral(" · écart -50,00 CDF")));
         QCOMPARE(p->champReleve()->text(), QStringLiteral("8 450"));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("rapprochement_historique")));
 
@@ -163,8 +169,9 @@ private slots:
         m_serveur->suspendre();
         fini.clear();
         attendre(p->enregistrer());
-        QVERIFY(pages::messages(m_nav.get()).contains(
-            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.")));
+        QVERIFY(pages::messages(m_nav.get())
+                    .contains(QStringLiteral(
+                        "Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.")));
         QCOMPARE(p->historique().size(), size_t(1));
         QVERIFY(!p->occupe());
         m_serveur->reprendre();
@@ -173,22 +180,26 @@ private slots:
         // A server without the procedure: the script sentence.
         m_serveur->retirerProcedure(QStringLiteral("rapprocher_caisse"));
         attendre(p->enregistrer());
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral(
-            "Le serveur n'a pas encore le rapprochement : exécute d'abord le script SQL v0.22 dans Supabase.")));
+        QVERIFY(
+            pages::messages(m_nav.get())
+                .contains(QStringLiteral(
+                    "Le serveur n'a pas encore le rapprochement : exécute d'abord le script SQL v0.22 dans Supabase.")));
         QCOMPARE(m_serveur->lignes(QStringLiteral("rapprochements")).size(), size_t(1));
     }
 
     void sansCompte()
     {
         Json c = Json::array({caissesRappro()[0]});
-        pages::semerOrg(Json{{"id", u8(kOrgRappro)}, {"nom", "AVEC Umoja"}}, Json{{"m", Json::array()}, {"mv", Json::array()}, {"caisses", c}});
+        pages::semerOrg(Json{{"id", u8(kOrgRappro)}, {"nom", "AVEC Umoja"}},
+            Json{{"m", Json::array()}, {"mv", Json::array()}, {"caisses", c}});
         auto *p = new RapprochementPage(Json{{"id", u8(kOrgRappro)}, {"nom", "AVEC Umoja"}});
         QSignalSpy affichee(p, &PageOrg::affichee);
         m_nav->definirRacine(p);
         pages::montrer(m_nav.get(), {1280, 800});
         QTRY_VERIFY(!affichee.isEmpty());
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("vide"))->text(),
-                 QStringLiteral("Aucun compte Mobile Money ou bancaire. Ajoute-le dans « Caisse et fonds › Ajouter une caisse »."));
+            QStringLiteral(
+                "Aucun compte Mobile Money ou bancaire. Ajoute-le dans « Caisse et fonds › Ajouter une caisse »."));
     }
 
 private:

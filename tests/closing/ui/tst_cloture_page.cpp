@@ -42,15 +42,15 @@ Json membresCloture(int n)
     Json l = Json::array();
     for (int i = 1; i <= n; ++i)
         l.push_back(Json{{"id", numerote("m", i)}, {"organisation_id", "o1"}, {"numero", i},
-                         {"nom_complet", numerote("Membre numéro ", i)}, {"actif", true}});
+            {"nom_complet", numerote("Membre numéro ", i)}, {"actif", true}});
     return l;
 }
 
 Json mvt(const char *id, const char *membre, const char *type, double montant, const char *devise = "CDF",
-         const char *date = "2025-03-01")
+    const char *date = "2025-03-01")
 {
     Json m = {{"id", id}, {"organisation_id", "o1"}, {"type", type}, {"montant", montant}, {"devise_code", devise},
-              {"date_mouvement", date}};
+        {"date_mouvement", date}};
     if (membre)
         m["membre_id"] = membre;
     return m;
@@ -59,8 +59,9 @@ Json mvt(const char *id, const char *membre, const char *type, double montant, c
 // Three members saving in CDF; member 2 also in USD when deuxDevises.
 Json copieCloture(bool deuxDevises, bool parts = false)
 {
-    Json mv = Json::array({mvt("e1", "m1", "epargne", 10000), mvt("e2", "m2", "epargne", 20000), mvt("e3", "m3", "epargne", 5000),
-                           mvt("i1", nullptr, "remboursement_interet", 1500), mvt("d1", nullptr, "depense", 500)});
+    Json mv = Json::array(
+        {mvt("e1", "m1", "epargne", 10000), mvt("e2", "m2", "epargne", 20000), mvt("e3", "m3", "epargne", 5000),
+            mvt("i1", nullptr, "remboursement_interet", 1500), mvt("d1", nullptr, "depense", 500)});
     mv[4]["details"] = {{"motif", "Cahiers"}};
     if (deuxDevises)
         mv.push_back(mvt("u1", "m2", "epargne", 15, "USD"));
@@ -68,9 +69,10 @@ Json copieCloture(bool deuxDevises, bool parts = false)
     if (parts)
         cfg["parts"] = {{"actif", true}, {"valeur", 1000}};
     return Json{{"m", membresCloture(3)}, {"mv", mv}, {"cfg", cfg},
-                {"reun", Json::array({Json{{"id", "r1"}, {"numero", 1}, {"date_reunion", "2025-03-01"},
-                                           {"bilan", {{"caisse", {{"CDF", {{"attendu", 35000}, {"compte", 35000}}}}}}}}})},
-                {"mods", Json::array({"reunions", "epargne", "cloture"})}};
+        {"reun",
+            Json::array({Json{{"id", "r1"}, {"numero", 1}, {"date_reunion", "2025-03-01"},
+                {"bilan", {{"caisse", {{"CDF", {{"attendu", 35000}, {"compte", 35000}}}}}}}}})},
+        {"mods", Json::array({"reunions", "epargne", "cloture"})}};
 }
 
 void devisesCloture(Json copie)
@@ -145,7 +147,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee")), NUVRA_ATTENTE_MS);
         QCOMPARE(page->barre()->titre(), QStringLiteral("Clôture de cycle"));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("aucuneDonnee"))->text(),
-                 QStringLiteral("Aucune donnée à clôturer pour le moment."));
+            QStringLiteral("Aucune donnée à clôturer pour le moment."));
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("carteRapportGeneral")));
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("carteConsolidee")));
         auto *rapport = page->findChild<QPushButton *>(QStringLiteral("boutonRapport"));
@@ -171,7 +173,8 @@ private slots:
         QCOMPARE(v.filter(QStringLiteral("En ")), QStringList{QStringLiteral("En CDF : 36 000,00 CDF")});
         QVERIFY2(v.contains(QStringLiteral("TOTAL GÉNÉRAL : 36 000,00 CDF")), qPrintable(v.join(u'|')));
         QCOMPARE(v.filter(QStringLiteral("Ce qui équivaut à")),
-                 (QStringList{QStringLiteral("Ce qui équivaut à : 12,86 USD"), QStringLiteral("Ce qui équivaut à : taux manquant")}));
+            (QStringList{
+                QStringLiteral("Ce qui équivaut à : 12,86 USD"), QStringLiteral("Ce qui équivaut à : taux manquant")}));
         QCOMPARE(page->deviseChoisie(), std::optional<QString>(QStringLiteral("CDF")));
         auto *liste = page->findChild<QComboBox *>(QStringLiteral("deviseConsolidee"));
         QCOMPARE(liste->count(), 3);
@@ -183,11 +186,13 @@ private slots:
         carte = page->findChild<QWidget *>(QStringLiteral("carteConsolidee"));
         auto *membres = carte->findChild<QTableView *>(QStringLiteral("partageConsolide"));
         QVERIFY(membres);
-        QCOMPARE(colonne(membres, 0), (QStringList{QStringLiteral("1. Membre numéro 1"), QStringLiteral("2. Membre numéro 2"),
-                                                   QStringLiteral("3. Membre numéro 3")}));
+        QCOMPARE(colonne(membres, 0),
+            (QStringList{QStringLiteral("1. Membre numéro 1"), QStringLiteral("2. Membre numéro 2"),
+                QStringLiteral("3. Membre numéro 3")}));
         QCOMPARE(colonne(membres, 1), QStringList(3, QStringLiteral("taux manquant")));
         QCOMPARE(chargements.count(), 1);
-        QCOMPARE(page->findChild<QComboBox *>(QStringLiteral("deviseConsolidee"))->currentText(), QStringLiteral("EUR"));
+        QCOMPARE(
+            page->findChild<QComboBox *>(QStringLiteral("deviseConsolidee"))->currentText(), QStringLiteral("EUR"));
 
         // The report follows the chosen currency.
         DocNuvra doc;
@@ -214,17 +219,19 @@ private slots:
         pages::Fenetre f(page, {1280, 800});
         QTRY_VERIFY(page->findChild<QTableView *>(QStringLiteral("membres_USD")));
         QCOMPARE(page->sections().size(), 2);
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("modePartage_CDF"))->text(), QStringLiteral("Partage au prorata des parts."));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("modePartage_CDF"))->text(),
+            QStringLiteral("Partage au prorata des parts."));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("modePartage_USD"))->text(),
-                 QStringLiteral("Partage au prorata de l'épargne."));
+            QStringLiteral("Partage au prorata de l'épargne."));
         auto *usd = page->findChild<QTableView *>(QStringLiteral("membres_USD"));
         auto *cdf = page->findChild<QTableView *>(QStringLiteral("membres_CDF"));
         QVERIFY(!entetes(usd).contains(QStringLiteral("Parts")));
         QVERIFY(entetes(cdf).contains(QStringLiteral("Parts")));
         QVERIFY(entetes(cdf).contains(QStringLiteral("Part du total des parts")));
         // The members, then the total row.
-        QCOMPARE(colonne(cdf, 1), (QStringList{QStringLiteral("Membre numéro 1"), QStringLiteral("Membre numéro 2"),
-                                               QStringLiteral("Membre numéro 3"), QStringLiteral("TOTAL")}));
+        QCOMPARE(colonne(cdf, 1),
+            (QStringList{QStringLiteral("Membre numéro 1"), QStringLiteral("Membre numéro 2"),
+                QStringLiteral("Membre numéro 3"), QStringLiteral("TOTAL")}));
         QCOMPARE(colonne(usd, entetes(usd).indexOf(QStringLiteral("Épargne")))[1], QStringLiteral("15,00 USD"));
         // The total row stands out, bold in the action colour.
         const QModelIndex total = cdf->model()->index(cdf->model()->rowCount() - 1, 1);
@@ -245,7 +252,8 @@ private slots:
         QStringList lignes;
         for (QWidget *w : detail->findChildren<QWidget *>(QStringLiteral("ligne")))
             lignes << w->accessibleName();
-        QVERIFY2(lignes.contains(QStringLiteral("TOTAL DES SORTIES : \u2212 500,00 CDF")), qPrintable(lignes.join(u'|')));
+        QVERIFY2(
+            lignes.contains(QStringLiteral("TOTAL DES SORTIES : \u2212 500,00 CDF")), qPrintable(lignes.join(u'|')));
         QVERIFY(lignes.contains(QStringLiteral("Cahiers : 500,00 CDF")));
 
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_1280x800")));
@@ -262,7 +270,8 @@ private slots:
                 QHeaderView *h = t->horizontalHeader();
                 for (int c = 0; c < h->count(); ++c)
                     if (h->sectionSize(c) < h->sectionSizeHint(c)) {
-                        qWarning() << "colonne coupée :" << entetes(t).value(c) << h->sectionSize(c) << h->sectionSizeHint(c);
+                        qWarning() << "colonne coupée :" << entetes(t).value(c) << h->sectionSize(c)
+                                   << h->sectionSizeHint(c);
                         return false;
                     }
             }
@@ -280,7 +289,8 @@ private slots:
             QTableView *t = membres("CDF");
             const QColor fond = t->palette().color(QPalette::Base);
             const QAbstractItemModel *m = t->model();
-            const QColor total = m->index(m->rowCount() - 1, m->columnCount() - 2).data(Qt::ForegroundRole).value<QColor>();
+            const QColor total =
+                m->index(m->rowCount() - 1, m->columnCount() - 2).data(Qt::ForegroundRole).value<QColor>();
             QVERIFY2(contraste(total, fond) >= 4.5, qPrintable(total.name() + u' ' + fond.name()));
             if (auto *totaux = page->findChild<QToolButton *>(QStringLiteral("totaux_CDF")); !totaux->isChecked())
                 QTest::keyClick(totaux, Qt::Key_Space);

@@ -46,7 +46,7 @@ const char *kOrg = "o-conf";
 Json orgConf(const char *role = nullptr)
 {
     Json o = {{"id", kOrg}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"},
-              {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
+        {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
     if (role)
         o["mon_role"] = role;
     return o;
@@ -54,42 +54,40 @@ Json orgConf(const char *role = nullptr)
 
 Json indiceGroupe()
 {
-    return Json{{"score", "72"},
-                {"niveau", "Bon"},
-                {"sujet", "groupe"},
-                {"organisation", {{"nom", "AVEC Umoja"}}},
-                {"depuis", "2024-01-15"},
-                {"anciennete_mois", 23},
-                {"composantes", Json::array({Json{{"cle", "par30"}, {"titre", "Portefeuille à risque"}, {"points", 25}, {"max", 30},
-                                                  {"explication", "Peu de retards."}},
-                                             Json{{"cle", "anciennete"}, {"titre", "Ancienneté"}, {"points", 3}, {"max", 15},
-                                                  {"explication", "Près de deux ans."}},
-                                             Json{{"cle", "presence"}, {"titre", "Présence"}, {"points", 0}, {"max", 0},
-                                                  {"explication", "Aucune réunion."}}})},
-                {"epargne", Json::array({Json{{"montant", 150000}, {"devise", "CDF"}}, Json{{"montant", "12.5"}, {"devise", "USD"}}})},
-                {"credits", {{"total", 4}, {"a_temps", 3}, {"en_retard", 1}, {"par30_pct", 2.5}}}};
+    return Json{{"score", "72"}, {"niveau", "Bon"}, {"sujet", "groupe"}, {"organisation", {{"nom", "AVEC Umoja"}}},
+        {"depuis", "2024-01-15"}, {"anciennete_mois", 23},
+        {"composantes",
+            Json::array({Json{{"cle", "par30"}, {"titre", "Portefeuille à risque"}, {"points", 25}, {"max", 30},
+                             {"explication", "Peu de retards."}},
+                Json{{"cle", "anciennete"}, {"titre", "Ancienneté"}, {"points", 3}, {"max", 15},
+                    {"explication", "Près de deux ans."}},
+                Json{{"cle", "presence"}, {"titre", "Présence"}, {"points", 0}, {"max", 0},
+                    {"explication", "Aucune réunion."}}})},
+        {"epargne",
+            Json::array({Json{{"montant", 150000}, {"devise", "CDF"}}, Json{{"montant", "12.5"}, {"devise", "USD"}}})},
+        {"credits", {{"total", 4}, {"a_temps", 3}, {"en_retard", 1}, {"par30_pct", 2.5}}}};
 }
 
 Json membres3()
 {
     return Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Aline Kahindo"}, {"sexe", "F"}},
-                        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Jean Mutombo"}, {"sexe", "M"}},
-                        Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Paul Kasongo"}, {"sexe", "M"}}});
+        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Jean Mutombo"}, {"sexe", "M"}},
+        Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Paul Kasongo"}, {"sexe", "M"}}});
 }
 
 Json copieVide()
 {
     return Json{{"m", membres3()}, {"mv", Json::array()}, {"equipe", Json::array()},
-                {"mods", Json::array({"reunions", "epargne", "credit"})}};
+        {"mods", Json::array({"reunions", "epargne", "credit"})}};
 }
 
 Json copieDeuxDevises()
 {
     Json s = copieVide();
-    s["mv"] = Json::array({Json{{"id", "e1"}, {"membre_id", "m1"}, {"type", "epargne"}, {"montant", 20}, {"devise_code", "USD"},
-                                {"date_mouvement", "2026-01-05"}},
-                           Json{{"id", "e2"}, {"membre_id", "m2"}, {"type", "epargne"}, {"montant", 50000}, {"devise_code", "CDF"},
-                                {"date_mouvement", "2026-01-05"}}});
+    s["mv"] = Json::array({Json{{"id", "e1"}, {"membre_id", "m1"}, {"type", "epargne"}, {"montant", 20},
+                               {"devise_code", "USD"}, {"date_mouvement", "2026-01-05"}},
+        Json{{"id", "e2"}, {"membre_id", "m2"}, {"type", "epargne"}, {"montant", 50000}, {"devise_code", "CDF"},
+            {"date_mouvement", "2026-01-05"}}});
     return s;
 }
 
@@ -126,7 +124,8 @@ private slots:
     {
         const Json org = pages::semerOrg(orgConf(), copieVide());
         connecter();
-        m_serveur->semer("indices_confiance", Json{{"organisation_id", kOrg}, {"membre_id", nullptr}, {"indice", indiceGroupe()}});
+        m_serveur->semer(
+            "indices_confiance", Json{{"organisation_id", kOrg}, {"membre_id", nullptr}, {"indice", indiceGroupe()}});
         auto *page = new IndiceConfiancePage(org);
         pages::Fenetre f(nullptr, {1280, 800});
         f.ouvrir(page);
@@ -149,8 +148,9 @@ private slots:
         attendues.sort();
         QCOMPARE(barres, attendues);
         QCOMPARE(textes(page, QStringLiteral("ligneResume")),
-                 (QStringList{"Épargne : 150 000 CDF + 12,50 USD", "Crédits : 4 reçu(s), 3 remboursé(s) à temps, 1 en retard",
-                              "Portefeuille à risque (30 jours) : 2.5 %"}));
+            (QStringList{"Épargne : 150 000 CDF + 12,50 USD",
+                "Crédits : 4 reçu(s), 3 remboursé(s) à temps, 1 en retard",
+                "Portefeuille à risque (30 jours) : 2.5 %"}));
         QCOMPARE(textes(page, QStringLiteral("depuis")), QStringList{"Depuis le 15/01/2024 · 23 mois"});
         QVERIFY(textes(page, QStringLiteral("noteVerification"))
                     .first()
@@ -186,8 +186,9 @@ private slots:
         const Json org = pages::semerOrg(orgConf(), copieVide());
         connecter();
         m_serveur->vider(QStringLiteral("organisations"));
-        m_serveur->semer("organisations", Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_proprietaire)},
-                                               {"devise_reference", "CDF"}, {"cree_le", "2023-05-10T08:00:00Z"}});
+        m_serveur->semer("organisations",
+            Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_proprietaire)},
+                {"devise_reference", "CDF"}, {"cree_le", "2023-05-10T08:00:00Z"}});
         for (const Json &m : membres3()) {
             Json l = m;
             l["organisation_id"] = kOrg;
@@ -195,23 +196,28 @@ private slots:
             m_serveur->semer("membres", l);
         }
         for (const char *r : {"r1", "r2"})
-            m_serveur->semer("reunions", Json{{"id", r}, {"organisation_id", kOrg}, {"date_reunion", "2024-04-01"}, {"verrouillee", true}});
+            m_serveur->semer("reunions",
+                Json{{"id", r}, {"organisation_id", kOrg}, {"date_reunion", "2024-04-01"}, {"verrouillee", true}});
         for (const auto &[r, m, statut] : {std::tuple{"r1", "m1", "present"}, std::tuple{"r1", "m2", "present"},
-                                           std::tuple{"r2", "m1", "present"}, std::tuple{"r2", "m2", "absent"}})
-            m_serveur->semer("presences", Json{{"organisation_id", kOrg}, {"reunion_id", r}, {"membre_id", m}, {"statut", statut}});
-        const auto mouvement = [this](const char *id, const char *membre, const char *type, double montant, const char *credit) {
-            m_serveur->semer("mouvements", Json{{"id", id}, {"organisation_id", kOrg}, {"membre_id", membre}, {"type", type},
-                                                {"montant", montant}, {"devise_code", "CDF"}, {"reunion_id", "r1"},
-                                                {"credit_id", credit ? Json(credit) : Json()}, {"date_mouvement", "2024-04-01"},
-                                                {"details", Json::object()}});
+                 std::tuple{"r2", "m1", "present"}, std::tuple{"r2", "m2", "absent"}})
+            m_serveur->semer(
+                "presences", Json{{"organisation_id", kOrg}, {"reunion_id", r}, {"membre_id", m}, {"statut", statut}});
+        const auto mouvement = [this](const char *id, const char *membre, const char *type, double montant,
+                                   const char *credit) {
+            m_serveur->semer("mouvements",
+                Json{{"id", id}, {"organisation_id", kOrg}, {"membre_id", membre}, {"type", type}, {"montant", montant},
+                    {"devise_code", "CDF"}, {"reunion_id", "r1"}, {"credit_id", credit ? Json(credit) : Json()},
+                    {"date_mouvement", "2024-04-01"}, {"details", Json::object()}});
         };
         mouvement("e1", "m1", "epargne", 50000, nullptr);
         mouvement("e2", "m2", "epargne", 2000, nullptr);
         // m1 repaid before its due day; m2's loan is 60 days late.
-        m_serveur->semer("credits", Json{{"id", "c1"}, {"organisation_id", kOrg}, {"membre_id", "m1"}, {"capital", 20000},
-                                         {"devise_code", "CDF"}, {"statut", "solde"}, {"echeance", "2024-05-01"}});
-        m_serveur->semer("credits", Json{{"id", "c2"}, {"organisation_id", kOrg}, {"membre_id", "m2"}, {"capital", 10000},
-                                         {"devise_code", "CDF"}, {"statut", "en_cours"}, {"echeance", "2024-03-11"}});
+        m_serveur->semer("credits",
+            Json{{"id", "c1"}, {"organisation_id", kOrg}, {"membre_id", "m1"}, {"capital", 20000},
+                {"devise_code", "CDF"}, {"statut", "solde"}, {"echeance", "2024-05-01"}});
+        m_serveur->semer("credits",
+            Json{{"id", "c2"}, {"organisation_id", kOrg}, {"membre_id", "m2"}, {"capital", 10000},
+                {"devise_code", "CDF"}, {"statut", "en_cours"}, {"echeance", "2024-03-11"}});
         mouvement("d1", "m1", "decaissement_credit", 20000, "c1");
         mouvement("p1", "m1", "remboursement_capital", 20000, "c1");
         mouvement("d2", "m2", "decaissement_credit", 10000, "c2");
@@ -221,8 +227,8 @@ private slots:
         f.ouvrir(page);
         QTRY_VERIFY(!page->enChargement());
         QCOMPARE(textes(page, QStringLiteral("ligneResume")),
-                 (QStringList{"Épargne : 52 000 CDF", "Crédits : 2 reçu(s), 1 remboursé(s) à temps, 1 en retard",
-                              "Portefeuille à risque (30 jours) : 100.0 %"}));
+            (QStringList{"Épargne : 52 000 CDF", "Crédits : 2 reçu(s), 1 remboursé(s) à temps, 1 en retard",
+                "Portefeuille à risque (30 jours) : 100.0 %"}));
         const Json indice = page->indice();
         int somme = 0;
         QStringList explications;
@@ -243,7 +249,7 @@ private slots:
         f.nav.empiler(membre);
         QTRY_VERIFY(!membre->enChargement());
         QCOMPARE(textes(membre, QStringLiteral("ligneResume")),
-                 (QStringList{"Épargne : 2 000 CDF", "Crédits : 1 reçu(s), 0 remboursé(s) à temps, 1 en retard"}));
+            (QStringList{"Épargne : 2 000 CDF", "Crédits : 1 reçu(s), 0 remboursé(s) à temps, 1 en retard"}));
         QCOMPARE(json::texte(membre->indice(), "sujet"), QStringLiteral("membre"));
     }
 
@@ -257,9 +263,10 @@ private slots:
         pages::Fenetre f(nullptr, {1280, 800});
         f.ouvrir(page);
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("echec")));
-        QVERIFY(textes(page, QStringLiteral("texteEchec"))
-                    .first()
-                    .startsWith(QStringLiteral("L'indice est calculé par le serveur : il faut une connexion Internet.\n")));
+        QVERIFY(
+            textes(page, QStringLiteral("texteEchec"))
+                .first()
+                .startsWith(QStringLiteral("L'indice est calculé par le serveur : il faut une connexion Internet.\n")));
         m_serveur->reprendre();
         m_serveur->viderJournal();
         page->findChild<QPushButton *>(QStringLiteral("reessayer"))->click();
@@ -277,7 +284,8 @@ private slots:
         Json o = org;
         o["permissions"] = {{"rapports", true}};
         connecter();
-        m_serveur->semer("indices_confiance", Json{{"organisation_id", kOrg}, {"membre_id", "m1"}, {"indice", Json::array({1, 2})}});
+        m_serveur->semer(
+            "indices_confiance", Json{{"organisation_id", kOrg}, {"membre_id", "m1"}, {"indice", Json::array({1, 2})}});
         auto *page = new IndiceConfiancePage(o, QStringLiteral("m1"));
         pages::Fenetre f(nullptr, {1280, 800});
         f.ouvrir(page);
@@ -285,7 +293,8 @@ private slots:
         QCOMPARE(page->barre()->titre(), QStringLiteral("Confiance · membre"));
         QCOMPARE(page->cle(), QStringLiteral("confiance_o-conf_m1"));
         QCOMPARE(*Local::lire(page->cle()), Json::object());
-        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("jauge"))->property("texte").toString(), QStringLiteral("0"));
+        QCOMPARE(
+            page->findChild<QWidget *>(QStringLiteral("jauge"))->property("texte").toString(), QStringLiteral("0"));
         QCOMPARE(textes(page, QStringLiteral("ligneResume")).first(), QStringLiteral("Épargne : 0"));
         QVERIFY(!page->boutonEmettre()); // reports without members: no issue
         const auto appels = m_serveur->journal(QStringLiteral("/rpc/indice_confiance"));
@@ -346,7 +355,7 @@ private slots:
         QCOMPARE(code.size(), 11);
         QCOMPARE(bureau->copies, QStringList{code});
         QCOMPARE(doc.lienVerification.value_or(QString()),
-                 QStringLiteral("https://nuvra.example/verifier/?c=") + json::texte(ligne, "code"));
+            QStringLiteral("https://nuvra.example/verifier/?c=") + json::texte(ligne, "code"));
         QVERIFY(page->boutonEmettre()->isEnabled());
         QVERIFY(!page->emission());
     }
@@ -359,15 +368,12 @@ private slots:
         Json lignes = Json::array();
         const QDate j = Horloge::aujourdhui();
         for (int i = 0; i < 203; ++i)
-            lignes.push_back(Json{{"id", numerote("a", i)},
-                                  {"organisation_id", kOrg},
-                                  {"code", u8(QStringLiteral("CODE%1").arg(i, 6, 10, QLatin1Char('0')))},
-                                  {"sujet", "groupe"},
-                                  {"contenu", {{"score", 70}, {"organisation", {{"nom", "AVEC Umoja"}}}}},
-                                  {"emise_le", u8(QDateTime(j.addDays(-400 + i), QTime(9, 0)).toString(Qt::ISODate))},
-                                  {"expire_le", u8(j.addDays(i == 202 ? -1 : (i == 201 ? 0 : 30)).toString(Qt::ISODate))},
-                                  {"verifications", i == 200 ? Json(2) : Json()},
-                                  {"derniere_verification", nullptr}});
+            lignes.push_back(Json{{"id", numerote("a", i)}, {"organisation_id", kOrg},
+                {"code", u8(QStringLiteral("CODE%1").arg(i, 6, 10, QLatin1Char('0')))}, {"sujet", "groupe"},
+                {"contenu", {{"score", 70}, {"organisation", {{"nom", "AVEC Umoja"}}}}},
+                {"emise_le", u8(QDateTime(j.addDays(-400 + i), QTime(9, 0)).toString(Qt::ISODate))},
+                {"expire_le", u8(j.addDays(i == 202 ? -1 : (i == 201 ? 0 : 30)).toString(Qt::ISODate))},
+                {"verifications", i == 200 ? Json(2) : Json()}, {"derniere_verification", nullptr}});
         lignes[200]["revoquee_le"] = "2026-01-01T00:00:00Z";
         m_serveur->semer("attestations", lignes);
         auto *page = new AttestationsPage(org);
@@ -414,7 +420,8 @@ private slots:
         QCOMPARE(vide.blocs.size(), 3);
         QVERIFY(!vide.texte().contains(QStringLiteral("Femmes")));
         QVERIFY(!textes(page).contains(QStringLiteral("Femmes")));
-        QCOMPARE(vide.sousTitre, QStringLiteral("Situation au ") + Horloge::aujourdhui().toString(QStringLiteral("dd/MM/yyyy")));
+        QCOMPARE(vide.sousTitre,
+            QStringLiteral("Situation au ") + Horloge::aujourdhui().toString(QStringLiteral("dd/MM/yyyy")));
 
         const Json org2 = pages::semerOrg(orgConf(), copieDeuxDevises());
         auto *page2 = new PerformancePage(org2);
@@ -436,7 +443,8 @@ private slots:
         QTemporaryDir dossier;
         const Json org = pages::semerOrg(orgConf(), copieDeuxDevises());
         connecter();
-        m_serveur->semer("indices_confiance", Json{{"organisation_id", kOrg}, {"membre_id", nullptr}, {"indice", indiceGroupe()}});
+        m_serveur->semer(
+            "indices_confiance", Json{{"organisation_id", kOrg}, {"membre_id", nullptr}, {"indice", indiceGroupe()}});
         ui::Navigateur nav;
         auto *hub = new OrgPage(org);
         nav.definirRacine(hub);
@@ -467,8 +475,8 @@ private slots:
         for (auto *b : perf->findChildren<QPushButton *>())
             if (b->text() == QLatin1String("Indice de confiance du groupe"))
                 puce = b;
-        QTRY_VERIFY(!nav.findChild<QDialog *>(QStringLiteral("feuillePartage")) ||
-                    !nav.findChild<QDialog *>(QStringLiteral("feuillePartage"))->isVisible());
+        QTRY_VERIFY(!nav.findChild<QDialog *>(QStringLiteral("feuillePartage"))
+            || !nav.findChild<QDialog *>(QStringLiteral("feuillePartage"))->isVisible());
         puce->click();
         QTRY_VERIFY(qobject_cast<IndiceConfiancePage *>(nav.courante()));
         auto *indice = static_cast<IndiceConfiancePage *>(nav.courante());
@@ -511,7 +519,7 @@ private slots:
         QCOMPARE(AttestationsPage::statut(atts->lignes()[0]), QStringLiteral("Valable"));
         QVERIFY(atts->table()->item(0, 1)->text().contains(code + QStringLiteral(" · Valable")));
         dialogues_test::quand(QStringLiteral("DialogueRevocation"),
-                              [](QDialog *d) { static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click(); });
+            [](QDialog *d) { static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click(); });
         attendre(atts->agir(0, QStringLiteral("Révoquer")));
         QTRY_VERIFY(atts->table()->item(0, 1)->text().contains(QStringLiteral(" · Révoquée")));
 
@@ -549,7 +557,7 @@ private:
         m_proprietaire = uid;
         attendre(appli::db().connecter(QStringLiteral("neema@exemple.cd"), QStringLiteral("secret-123")));
         m_serveur->semer("organisations",
-                         Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}, {"devise_reference", "CDF"}});
+            Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}, {"devise_reference", "CDF"}});
     }
 
     std::unique_ptr<EnvironnementPages> m_env;

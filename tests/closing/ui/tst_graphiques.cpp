@@ -20,11 +20,11 @@ private slots:
         QWidget fond;
         fond.setAutoFillBackground(true);
         auto *v = new QVBoxLayout(&fond);
-        auto *b = new BarresH({{QStringLiteral("Ratio de remboursement promis"), -200},
-                               {QStringLiteral("Liquidité"), 100, QColor(0x0B6E4F)},
-                               {QStringLiteral("Rien"), 0},
-                               {QStringLiteral("Un libellé bien trop long pour tenir sur deux lignes de cette colonne étroite"), 30}},
-                              [](double x) { return credits::fmtd(x, 0) + QStringLiteral(" %"); }, &fond);
+        auto *b = new BarresH(
+            {{QStringLiteral("Ratio de remboursement promis"), -200},
+                {QStringLiteral("Liquidité"), 100, QColor(0x0B6E4F)}, {QStringLiteral("Rien"), 0},
+                {QStringLiteral("Un libellé bien trop long pour tenir sur deux lignes de cette colonne étroite"), 30}},
+            [](double x) { return credits::fmtd(x, 0) + QStringLiteral(" %"); }, &fond);
         v->addWidget(b);
         fond.resize(520, 180);
         fond.show();
@@ -45,8 +45,8 @@ private slots:
         QWidget fond;
         fond.setAutoFillBackground(true);
         auto *v = new QVBoxLayout(&fond);
-        v->addWidget(new ColonnesMois({"2024-01", "2024-02", "2024-03", "2024-04"}, {100, 250, 0, 180}, {80, 300, 40, -5},
-                                      QStringLiteral("Reçu"), QStringLiteral("Utilisé"), &fond));
+        v->addWidget(new ColonnesMois({"2024-01", "2024-02", "2024-03", "2024-04"}, {100, 250, 0, 180},
+            {80, 300, 40, -5}, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), &fond));
         auto *a = new Anneau({3, 1, 2, 0.001}, &fond);
         a->setFixedSize(210, 210);
         a->definirTexte(QStringLiteral("6 membres"));

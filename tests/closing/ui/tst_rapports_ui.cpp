@@ -23,7 +23,8 @@ private slots:
         namespace sc = scenario_rapports;
         const InfoDevises t = sc::devises();
         // Chantal pays fines, owes one and holds savings in both currencies.
-        const SituationMembre s = rapports::situationMembre(sc::organisation(), sc::donnees(), &t, QStringLiteral("m-3"));
+        const SituationMembre s =
+            rapports::situationMembre(sc::organisation(), sc::donnees(), &t, QStringLiteral("m-3"));
         QWidget fond;
         fond.setAutoFillBackground(true);
         auto *v = new QVBoxLayout(&fond);
@@ -41,7 +42,8 @@ private slots:
         QVERIFY(textes.contains(QStringLiteral("VOUS DEVEZ À L'ORGANISATION en CDF")));
         // Red lines take the loss colour, the others the action or text colour.
         for (QLabel *l : carte->findChildren<QLabel *>(QStringLiteral("resume"))) {
-            const bool rouge = l->text().startsWith(QStringLiteral("VOUS DEVEZ")) || l->text().startsWith(QStringLiteral("VOUS PERDEZ"));
+            const bool rouge = l->text().startsWith(QStringLiteral("VOUS DEVEZ"))
+                || l->text().startsWith(QStringLiteral("VOUS PERDEZ"));
             QVERIFY2(l->styleSheet().contains(ui::css(rouge ? theme::bord() : theme::em())), qPrintable(l->text()));
         }
         for (QLabel *l : carte->findChildren<QLabel *>(QStringLiteral("detail"))) {

@@ -79,7 +79,10 @@ void taperRisque(QWidget *page, const char *champ, const QString &texte)
     c->setText(texte); // as typed: the page follows every change of the text
 }
 
-QString classeAffichee(QWidget *editeur) { return editeur->findChild<QLabel *>(QStringLiteral("classe"))->text(); }
+QString classeAffichee(QWidget *editeur)
+{
+    return editeur->findChild<QLabel *>(QStringLiteral("classe"))->text();
+}
 
 } // namespace
 
@@ -113,15 +116,14 @@ private slots:
         QTRY_COMPARE(liste->liste()->model()->rowCount(), 2);
         QCOMPARE(liste->liste()->model()->index(0, 0).data().toString(), QStringLiteral("Système analysé"));
         QCOMPARE(liste->liste()->model()->index(0, 0).data(Qt::UserRole + 1).toString(),
-                 QStringLiteral("Indéterminé : données insuffisantes"));
+            QStringLiteral("Indéterminé : données insuffisantes"));
         const Json premiere = (*Local::lire(cleRisques))[0];
         QCOMPARE(premiere, (AnalyseReseau{.nom = QStringLiteral("Système analysé")}.versJson()));
     }
 
     void modifierLaDeuxiemeGardeLOrdre()
     {
-        Local::ecrire(cleRisques,
-                      Json::array({analyseStockee("A"), analyseStockee("B", 1500), analyseStockee("C")}));
+        Local::ecrire(cleRisques, Json::array({analyseStockee("A"), analyseStockee("B", 1500), analyseStockee("C")}));
         RisquesReseauPage *liste = ouvrirListe();
         // Enter on the second card opens it.
         liste->liste()->setFocus();
@@ -164,7 +166,7 @@ private slots:
         QCOMPARE(e->etat().periodes[1].participants, qint64(0));
         QCOMPARE(e->periodes()->count(), 2);
         QCOMPARE(e->periodes()->item(1)->text(),
-                 QStringLiteral("Mois 2 · 3 nouveaux / 0\nAdhésions 1 500 · ventes 0 · payé 0"));
+            QStringLiteral("Mois 2 · 3 nouveaux / 0\nAdhésions 1 500 · ventes 0 · payé 0"));
         // The stored 1500 of the edited period comes back as "1500.0".
         QString prerempli;
         dialogues_test::quand(QStringLiteral("dialoguePeriode"), [&prerempli](QDialog *d) {
@@ -222,13 +224,14 @@ private slots:
         QCOMPARE(e->findChildren<QLabel *>(QStringLiteral("alerte")).size(), 8);
         QVERIFY(e->findChild<QLabel *>(QStringLiteral("avisFraude")));
         QCOMPARE(e->findChild<QLabel *>(QStringLiteral("issueSimulation"))->text(),
-                 QStringLiteral("Cessation de paiement au mois 10."));
+            QStringLiteral("Cessation de paiement au mois 10."));
         // Month 36 ends at −8 000: a burgundy bar of its length, the sign in the amount.
         auto *caisse = e->findChild<BarresH *>(QStringLiteral("barresCaisse"));
         QCOMPARE(caisse->lignes().size(), 5);
         QCOMPARE(caisse->lignes().last().libelle, QStringLiteral("Mois 36"));
         QCOMPARE(caisse->lignes().last().couleur, std::optional<QColor>(theme::bord()));
-        QCOMPARE(caisse->findChildren<QLabel *>(QStringLiteral("valeurBarre")).last()->text(), QStringLiteral("-8 000"));
+        QCOMPARE(
+            caisse->findChildren<QLabel *>(QStringLiteral("valeurBarre")).last()->text(), QStringLiteral("-8 000"));
         QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_analyse_fraude")));

@@ -33,10 +33,13 @@ const QString kOrgCp = QStringLiteral("o-cp");
 Json orgCp()
 {
     return Json{{"id", u8(kOrgCp)}, {"nom", "Groupe Espoir"}, {"devise_reference", "XAF"},
-                {"types_organisation", {{"code", "microfinance"}}}};
+        {"types_organisation", {{"code", "microfinance"}}}};
 }
 
-std::string jourCp(int decalage) { return u8(Horloge::aujourdhui().addDays(decalage).toString(Qt::ISODate)); }
+std::string jourCp(int decalage)
+{
+    return u8(Horloge::aujourdhui().addDays(decalage).toString(Qt::ISODate));
+}
 
 // Three monthly instalments of 10 000 + 500, the first 40 days ago: the
 // first is overdue.
@@ -46,28 +49,29 @@ Json pretEnRetard()
     for (int i = 0; i < 3; ++i)
         lignes.push_back(Json{{"n", i + 1}, {"date", jourCp(-40 + 60 * i)}, {"capital", 10000}, {"interet", 500}});
     return Json{{"id", "c-retard"}, {"organisation_id", u8(kOrgCp)}, {"membre_id", "m1"}, {"devise_code", "XAF"},
-                {"capital", 30000}, {"taux", 1.6667}, {"periodicite", "mensuel"}, {"date_octroi", jourCp(-70)},
-                {"echeance", jourCp(80)}, {"statut", "en_cours"},
-                {"echeancier", {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}}}};
+        {"capital", 30000}, {"taux", 1.6667}, {"periodicite", "mensuel"}, {"date_octroi", jourCp(-70)},
+        {"echeance", jourCp(80)}, {"statut", "en_cours"},
+        {"echeancier",
+            {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}}}};
 }
 
 Json pretCourant()
 {
     return Json{{"id", "c-cours"}, {"organisation_id", u8(kOrgCp)}, {"membre_id", "m2"}, {"devise_code", "XAF"},
-                {"capital", 5000}, {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", jourCp(-5)},
-                {"echeance", jourCp(25)}, {"statut", "en_cours"}};
+        {"capital", 5000}, {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", jourCp(-5)},
+        {"echeance", jourCp(25)}, {"statut", "en_cours"}};
 }
 
 Json snapshotCp()
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Awa Diop"}},
-                          Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
+        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
     s["cfg"] = Json{{"echeanciers", true}};
     s["equipe"] = Json::array();
     s["cr"] = Json::array({pretEnRetard(), pretCourant(),
-                           Json{{"id", "c-att"}, {"membre_id", "m2"}, {"devise_code", "XAF"}, {"capital", 900000},
-                                {"statut", "a_valider"}, {"date_octroi", jourCp(-1)}}});
+        Json{{"id", "c-att"}, {"membre_id", "m2"}, {"devise_code", "XAF"}, {"capital", 900000}, {"statut", "a_valider"},
+            {"date_octroi", jourCp(-1)}}});
     return s;
 }
 
@@ -94,7 +98,8 @@ private slots:
         connecter();
         pages::Fenetre fenetre(nullptr, {1280, 800});
         ui::Navigateur &nav = fenetre.nav;
-        auto *liste = static_cast<CreditsPage *>(registre::creer(QStringLiteral("CreditsPage"), org, QStringLiteral("x")));
+        auto *liste =
+            static_cast<CreditsPage *>(registre::creer(QStringLiteral("CreditsPage"), org, QStringLiteral("x")));
         nav.empiler(liste);
         QTRY_VERIFY(liste->tableau());
         QTableWidget *t = liste->tableau();
@@ -103,7 +108,9 @@ private slots:
         QVERIFY(t->item(2, 0)->text().contains("Awa Diop"));
         if (!t->item(2, 4)->text().startsWith("Retard : "))
             for (int r = 0; r < t->rowCount(); ++r)
-                qWarning() << "DIAG" << r << (t->item(r, 0) ? t->item(r, 0)->text() : "") << (t->item(r, 3) ? t->item(r, 3)->text() : "") << (t->item(r, 4) ? t->item(r, 4)->text() : "");
+                qWarning() << "DIAG" << r << (t->item(r, 0) ? t->item(r, 0)->text() : "")
+                           << (t->item(r, 3) ? t->item(r, 3)->text() : "")
+                           << (t->item(r, 4) ? t->item(r, 4)->text() : "");
         QVERIFY(t->item(2, 4)->text().startsWith("Retard : "));
         QVERIFY(liste->actionNouveau());
         // A running loan's name reads in the text colour, not in gold; the
@@ -170,7 +177,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         const size_t envoyes = m_serveur->lignesOu("mouvements", "credit_id", "c-retard").size();
         QVERIFY(envoyes >= 2);
-        QCOMPARE(json::texte(m_serveur->lignesOu("credits", "id", "c-retard")[0], "statut"), QStringLiteral("en_cours"));
+        QCOMPARE(
+            json::texte(m_serveur->lignesOu("credits", "id", "c-retard")[0], "statut"), QStringLiteral("en_cours"));
         QVERIFY(pages::synchroniserTout());
         QCOMPARE(m_serveur->lignesOu("mouvements", "credit_id", "c-retard").size(), envoyes);
 
@@ -190,7 +198,7 @@ private slots:
         detail->fermer();
         // Settled, it comes last.
         QTRY_VERIFY(liste->tableau() && liste->tableau()->rowCount() >= 2
-                    && liste->tableau()->item(liste->tableau()->rowCount() - 1, 3)->text() == QStringLiteral("Soldé"));
+            && liste->tableau()->item(liste->tableau()->rowCount() - 1, 3)->text() == QStringLiteral("Soldé"));
         QVERIFY(liste->tableau()->item(liste->tableau()->rowCount() - 1, 0)->text().contains("Awa Diop"));
     }
 
@@ -207,9 +215,9 @@ private slots:
         // Three versions, newest first; one read however often it redraws.
         for (int v = 1; v <= 3; ++v)
             m_serveur->semer("credit_echeanciers",
-                             Json{{"id", u8(QStringLiteral("v%1").arg(v))}, {"credit_id", "c-retard"}, {"version", v},
-                                  {"nature", v == 1 ? "creation" : "restructuration"}, {"cree_le", jourCp(-v)},
-                                  {"motif", "Récolte"}, {"echeancier", pretEnRetard()["echeancier"]}});
+                Json{{"id", u8(QStringLiteral("v%1").arg(v))}, {"credit_id", "c-retard"}, {"version", v},
+                    {"nature", v == 1 ? "creation" : "restructuration"}, {"cree_le", jourCp(-v)}, {"motif", "Récolte"},
+                    {"echeancier", pretEnRetard()["echeancier"]}});
         m_serveur->viderJournal();
         VersionsEcheancierPage versions(org, pretEnRetard(), 2);
         pages::montrer(&versions, {1280, 800});
@@ -232,7 +240,7 @@ private slots:
         pages::montrer(&aucune);
         QTRY_VERIFY(aucune.termine());
         QCOMPARE(aucune.findChild<QLabel *>(QStringLiteral("etat"))->text(),
-                 QStringLiteral("Aucune modification : c'est l'échéancier d'origine."));
+            QStringLiteral("Aucune modification : c'est l'échéancier d'origine."));
     }
 
 private:
@@ -240,10 +248,13 @@ private:
     {
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123"));
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123")));
-        m_serveur->semer("organisations", Json{{"id", u8(kOrgCp)}, {"nom", "Groupe Espoir"}, {"proprietaire_id", u8(uid)},
-                                               {"devise_reference", "XAF"}, {"config", Json{{"echeanciers", true}}}});
-        m_serveur->semer("membres", Json{{"id", "m1"}, {"organisation_id", u8(kOrgCp)}, {"numero", 1}, {"nom_complet", "Awa Diop"}});
-        m_serveur->semer("membres", Json{{"id", "m2"}, {"organisation_id", u8(kOrgCp)}, {"numero", 2}, {"nom_complet", "Binta Sow"}});
+        m_serveur->semer("organisations",
+            Json{{"id", u8(kOrgCp)}, {"nom", "Groupe Espoir"}, {"proprietaire_id", u8(uid)},
+                {"devise_reference", "XAF"}, {"config", Json{{"echeanciers", true}}}});
+        m_serveur->semer(
+            "membres", Json{{"id", "m1"}, {"organisation_id", u8(kOrgCp)}, {"numero", 1}, {"nom_complet", "Awa Diop"}});
+        m_serveur->semer("membres",
+            Json{{"id", "m2"}, {"organisation_id", u8(kOrgCp)}, {"numero", 2}, {"nom_complet", "Binta Sow"}});
         for (const Json &c : {pretEnRetard(), pretCourant()})
             m_serveur->semer("credits", c);
     }

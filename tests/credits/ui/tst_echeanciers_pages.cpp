@@ -34,7 +34,7 @@ const QString kOrgEch = QStringLiteral("o-ech");
 Json orgEch()
 {
     return Json{{"id", u8(kOrgEch)}, {"nom", "Mutuelle Tujenge"}, {"devise_reference", "CDF"},
-                {"types_organisation", {{"code", "microfinance"}}}};
+        {"types_organisation", {{"code", "microfinance"}}}};
 }
 
 // A loan of 120 000 CDF granted 10 January 2026 in 12 monthly lines.
@@ -43,21 +43,13 @@ Json creditEch(const QString &mode = QStringLiteral("personnalise"), int n = 12)
     Json lignes = Json::array();
     const qint64 part = 120000 / n;
     for (int i = 0; i < n; ++i)
-        lignes.push_back(Json{{"n", i + 1},
-                              {"date", u8(QDate(2026, 2, 10).addMonths(i).toString(Qt::ISODate))},
-                              {"capital", mode == u"interets_seuls" ? (i + 1 == n ? 120000 : 0) : part},
-                              {"interet", 2400}});
-    return Json{{"id", "c-ech"},
-                {"organisation_id", u8(kOrgEch)},
-                {"membre_id", "m1"},
-                {"devise_code", "CDF"},
-                {"capital", 120000},
-                {"taux", 2},
-                {"periodicite", "mensuelle"},
-                {"date_octroi", "2026-01-10"},
-                {"echeance", u8(QDate(2026, 2, 10).addMonths(n - 1).toString(Qt::ISODate))},
-                {"statut", "en_cours"},
-                {"echeancier", {{"mode", u8(mode)}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}}}};
+        lignes.push_back(Json{{"n", i + 1}, {"date", u8(QDate(2026, 2, 10).addMonths(i).toString(Qt::ISODate))},
+            {"capital", mode == u"interets_seuls" ? (i + 1 == n ? 120000 : 0) : part}, {"interet", 2400}});
+    return Json{{"id", "c-ech"}, {"organisation_id", u8(kOrgEch)}, {"membre_id", "m1"}, {"devise_code", "CDF"},
+        {"capital", 120000}, {"taux", 2}, {"periodicite", "mensuelle"}, {"date_octroi", "2026-01-10"},
+        {"echeance", u8(QDate(2026, 2, 10).addMonths(n - 1).toString(Qt::ISODate))}, {"statut", "en_cours"},
+        {"echeancier",
+            {{"mode", u8(mode)}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}}}};
 }
 
 Json snapshotEch(const Json &credit)
@@ -72,14 +64,14 @@ Json snapshotEch(const Json &credit)
 
 ui::Page *attendrePage(ui::Navigateur &nav, const char *classe)
 {
-    (void)QTest::qWaitFor([&nav, classe] { return nav.courante() && nav.courante()->inherits(classe); }, NUVRA_ATTENTE_MS);
+    (void)QTest::qWaitFor(
+        [&nav, classe] { return nav.courante() && nav.courante()->inherits(classe); }, NUVRA_ATTENTE_MS);
     return nav.courante() && nav.courante()->inherits(classe) ? nav.courante() : nullptr;
 }
 
 // A root page under the pages pushed by the tests (a root never closes).
 class Racine : public ui::Page
-{
-};
+{};
 
 } // namespace
 
@@ -127,8 +119,8 @@ private slots:
         m_serveur->viderJournal();
         attendre(p->enregistrer());
         QVERIFY(m_serveur->journal(QStringLiteral("/rpc/modifier_echeancier")).isEmpty());
-        QVERIFY(pages::messages(&nav).contains(
-            QStringLiteral("Écris la raison de la modification (au moins 5 caractères) : elle reste dans l'historique.")));
+        QVERIFY(pages::messages(&nav).contains(QStringLiteral(
+            "Écris la raison de la modification (au moins 5 caractères) : elle reste dans l'historique.")));
 
         p->findChild<QPlainTextEdit *>(QStringLiteral("motif"))->setPlainText(QStringLiteral("Récolte retardée"));
         p->findChild<QAbstractButton *>(QStringLiteral("nature_restructuration"))->click();
@@ -162,12 +154,13 @@ private slots:
         QTRY_VERIFY(p.editeur());
         p.findChild<QPlainTextEdit *>(QStringLiteral("motif"))->setPlainText(QStringLiteral("Récolte retardée"));
         attendre(p.enregistrer());
-        QTRY_VERIFY(pages::messages(&p).contains(
-            QStringLiteral("Le serveur n'a pas encore les échéanciers : exécute d'abord le script SQL v0.22 dans Supabase.")));
+        QTRY_VERIFY(pages::messages(&p).contains(QStringLiteral(
+            "Le serveur n'a pas encore les échéanciers : exécute d'abord le script SQL v0.22 dans Supabase.")));
         QVERIFY(!p.enCours());
         QCOMPARE(p.motif(), QStringLiteral("Récolte retardée"));
         QCOMPARE(p.reglage().lignes.size(), 12);
-        QCOMPARE(p.findChild<QPlainTextEdit *>(QStringLiteral("motif"))->toPlainText(), QStringLiteral("Récolte retardée"));
+        QCOMPARE(
+            p.findChild<QPlainTextEdit *>(QStringLiteral("motif"))->toPlainText(), QStringLiteral("Récolte retardée"));
         QVERIFY(p.findChild<QPushButton *>(QStringLiteral("enregistrer"))->isEnabled());
     }
 
@@ -178,7 +171,8 @@ private slots:
         const Json org = pages::semerOrg(orgEch(), snapshotEch(credit));
         m_serveur->creerCompte(QStringLiteral("autre@exemple.cd"), QStringLiteral("secret-123"));
         attendre(appli::db().connecter(QStringLiteral("autre@exemple.cd"), QStringLiteral("secret-123")));
-        m_serveur->semer("organisations", Json{{"id", u8(kOrgEch)}, {"nom", "Mutuelle Tujenge"}, {"proprietaire_id", "u-proprietaire"}});
+        m_serveur->semer("organisations",
+            Json{{"id", u8(kOrgEch)}, {"nom", "Mutuelle Tujenge"}, {"proprietaire_id", "u-proprietaire"}});
         m_serveur->semer("credits", credit);
         ModifierEcheancierPage p(org, credit, 0);
         pages::montrerAvecMessages(&p);
@@ -313,7 +307,8 @@ private slots:
             if (premier) {
                 // Enter in an empty form: its first refusal, the form stays.
                 QTest::keyClick(f->findChild<QLineEdit *>(QStringLiteral("nom")), Qt::Key_Return);
-                QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Donne un nom au produit (ex. « Crédit scolaire »).")));
+                QTRY_VERIFY(pages::messages(&nav).contains(
+                    QStringLiteral("Donne un nom au produit (ex. « Crédit scolaire »).")));
                 QVERIFY(pages::capturer(&nav, QStringLiteral("produit_form")));
                 QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("produit_form")));
             }
@@ -340,7 +335,8 @@ private slots:
         QCOMPARE(json::texte(cfg["produits_credit"][1], "nom"), QStringLiteral("Commerce"));
         QCOMPARE(cfg["taux_interet"], Json(5));
         QTRY_COMPARE(page->findChildren<QWidget *>(QStringLiteral("produit")).size(), 2);
-        QVERIFY(page->findChild<QLabel *>(QStringLiteral("titreProduit"))->text().endsWith(QStringLiteral(" (désactivé)")));
+        QVERIFY(
+            page->findChild<QLabel *>(QStringLiteral("titreProduit"))->text().endsWith(QStringLiteral(" (désactivé)")));
         QVERIFY(pages::capturer(&nav, QStringLiteral("produits_credit_page")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("produits_credit_page")));
 
@@ -362,8 +358,9 @@ private:
     {
         const QString uid = m_serveur->creerCompte(QStringLiteral("neema@exemple.cd"), QStringLiteral("secret-123"));
         attendre(appli::db().connecter(QStringLiteral("neema@exemple.cd"), QStringLiteral("secret-123")));
-        m_serveur->semer("organisations", Json{{"id", u8(kOrgEch)}, {"nom", "Mutuelle Tujenge"}, {"proprietaire_id", u8(uid)},
-                                               {"devise_reference", "CDF"}, {"config", cfg}});
+        m_serveur->semer("organisations",
+            Json{{"id", u8(kOrgEch)}, {"nom", "Mutuelle Tujenge"}, {"proprietaire_id", u8(uid)},
+                {"devise_reference", "CDF"}, {"config", cfg}});
         return uid;
     }
 

@@ -34,18 +34,18 @@ const QString kOrgNc = QStringLiteral("o-nc");
 Json orgNc(const char *type)
 {
     return Json{{"id", u8(kOrgNc)}, {"nom", "Groupe Espoir"}, {"devise_reference", "XAF"},
-                {"types_organisation", {{"code", type}}}};
+        {"types_organisation", {{"code", type}}}};
 }
 
 Json snapshotNc(Json cfg)
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Awa Diop"}},
-                          Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
+        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
     s["cfg"] = std::move(cfg);
     s["equipe"] = Json::array();
     s["mv"] = Json::array({Json{{"id", "a1"}, {"type", "apport_creancier"}, {"devise_code", "XAF"}, {"montant", 500000},
-                                {"date_mouvement", "2025-01-02"}}});
+        {"date_mouvement", "2025-01-02"}}});
     return s;
 }
 
@@ -111,7 +111,8 @@ private slots:
         o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
         o.page->champMontant()->setText(QStringLiteral("100000,005"));
         QVERIFY(erreur->isVisible());
-        QVERIFY2(erreur->text().startsWith(QStringLiteral("Montant trop précis : en XAF, ")), qPrintable(erreur->text()));
+        QVERIFY2(
+            erreur->text().startsWith(QStringLiteral("Montant trop précis : en XAF, ")), qPrintable(erreur->text()));
         QTest::keyClick(o.page->champTaux(), Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(enFile(QStringLiteral("credit")).empty());
         QCOMPARE(o.page->champMontant()->text(), QStringLiteral("100000,005"));
@@ -150,8 +151,9 @@ private slots:
 
     void echeancierDuCreancierAvecFraisEtReprise()
     {
-        const Json cfg = {{"produits_credit", Json::array({Json{{"id", "p1"}, {"nom", "Six mois"}, {"frais_pct", 2},
-                                                                {"mode", "constant"}, {"n", 6}, {"unite", "duree"}}})}};
+        const Json cfg = {{"produits_credit",
+            Json::array({Json{{"id", "p1"}, {"nom", "Six mois"}, {"frais_pct", 2}, {"mode", "constant"}, {"n", 6},
+                {"unite", "duree"}}})}};
         const Json org = pages::semerOrg(orgNc("credit_prive"), snapshotNc(cfg));
         connecter(cfg);
         pages::Fenetre fenetre(nullptr, {1280, 800});
@@ -187,7 +189,8 @@ private slots:
             nav.resize(taille);
             QTRY_COMPARE(o.page->width(), taille.width());
             auto *retard = o.page->findChild<QLineEdit *>(QStringLiteral("tauxRetard"));
-            QTRY_VERIFY(retard->mapTo(o.page, QPoint()).x() + retard->width() <= o.page->editeur()->mapTo(o.page, QPoint()).x());
+            QTRY_VERIFY(retard->mapTo(o.page, QPoint()).x() + retard->width()
+                <= o.page->editeur()->mapTo(o.page, QPoint()).x());
             QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_prive") + suffixe));
         });
         nav.resize(1280, 800);
@@ -255,10 +258,13 @@ private:
     {
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123"));
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123")));
-        m_serveur->semer("organisations", Json{{"id", u8(kOrgNc)}, {"nom", "Groupe Espoir"}, {"proprietaire_id", u8(uid)},
-                                               {"devise_reference", "XAF"}, {"config", cfg}});
-        m_serveur->semer("membres", Json{{"id", "m1"}, {"organisation_id", u8(kOrgNc)}, {"numero", 1}, {"nom_complet", "Awa Diop"}});
-        m_serveur->semer("membres", Json{{"id", "m2"}, {"organisation_id", u8(kOrgNc)}, {"numero", 2}, {"nom_complet", "Binta Sow"}});
+        m_serveur->semer("organisations",
+            Json{{"id", u8(kOrgNc)}, {"nom", "Groupe Espoir"}, {"proprietaire_id", u8(uid)},
+                {"devise_reference", "XAF"}, {"config", cfg}});
+        m_serveur->semer(
+            "membres", Json{{"id", "m1"}, {"organisation_id", u8(kOrgNc)}, {"numero", 1}, {"nom_complet", "Awa Diop"}});
+        m_serveur->semer("membres",
+            Json{{"id", "m2"}, {"organisation_id", u8(kOrgNc)}, {"numero", 2}, {"nom_complet", "Binta Sow"}});
     }
 
     // The operations of that type the page queued, sent ones included: a

@@ -70,7 +70,7 @@ private slots:
         QCOMPARE(invalide->text(), QStringLiteral("Entre le montant et la durée (1 à 120 mois)."));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("partager"))->isVisible());
         QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("montant"))->placeholderText(),
-                 QStringLiteral("Montant du crédit (CDF)"));
+            QStringLiteral("Montant du crédit (CDF)"));
 
         taperSim(p, "montant", QStringLiteral("100 000"));
         taperSim(p, "taux", QStringLiteral("10"));
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(valeurSim(p, QStringLiteral("Nombre d'échéances")), QStringLiteral("30"));
         QCOMPARE(p->findChildren<QLabel *>(QStringLiteral("aPayer")).size(), 24);
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("suite"))->text(),
-                 QStringLiteral("… et 6 autres échéances (voir le PDF)."));
+            QStringLiteral("… et 6 autres échéances (voir le PDF)."));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("puce_annuite"))->isVisible());
         QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
@@ -148,7 +148,7 @@ private slots:
         m_nav->empiler(p);
         pages::montrer(m_nav.get(), {1280, 800});
         QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("montant"))->placeholderText(),
-                 QStringLiteral("Montant du crédit"));
+            QStringLiteral("Montant du crédit"));
         taperSim(p, "montant", QStringLiteral("1 000,50"));
         QCOMPARE(valeurSim(p, QStringLiteral("Total à rembourser")), QStringLiteral("1 000,50"));
     }

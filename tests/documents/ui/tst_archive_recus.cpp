@@ -19,20 +19,13 @@
 
 namespace {
 
-
 Json ligneRec(const char *id, const char *membre, const char *titre, const char *creeLe, Json envoyeLe = Json(),
-              Json canal = Json())
+    Json canal = Json())
 {
-    return Json{{"id", id},
-                {"membre_id", membre ? Json(membre) : Json()},
-                {"reunion_id", nullptr},
-                {"type", "reunion"},
-                {"reference", "RECU DU MEMBRE 7 - Awa Diallo"},
-                {"titre", titre},
-                {"contenu", "AVEC Tujenge\nRECU DE LA REUNION\nEpargne : 5 000 CDF"},
-                {"envoye_le", envoyeLe},
-                {"canal", canal},
-                {"cree_le", creeLe}};
+    return Json{{"id", id}, {"membre_id", membre ? Json(membre) : Json()}, {"reunion_id", nullptr}, {"type", "reunion"},
+        {"reference", "RECU DU MEMBRE 7 - Awa Diallo"}, {"titre", titre},
+        {"contenu", "AVEC Tujenge\nRECU DE LA REUNION\nEpargne : 5 000 CDF"}, {"envoye_le", envoyeLe}, {"canal", canal},
+        {"cree_le", creeLe}};
 }
 
 const Json kOrg = {{"id", "o1"}, {"nom", "AVEC Tujenge"}};
@@ -40,10 +33,12 @@ const Json kOrg = {{"id", "o1"}, {"nom", "AVEC Tujenge"}};
 void stocker(Json rec)
 {
     Local::ecrire(QStringLiteral("org_o1"),
-                  Json{{"m", Json::array({{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}, {"telephone", "+243 81 000 0001"}},
-                                          {{"id", "m-2"}, {"numero", 8}, {"nom_complet", "Binta Kasongo"}},
-                                          {{"id", "m-3"}, {"numero", 9}, {"nom_complet", "Chantal Mbuyi"}}})},
-                       {"rec", std::move(rec)}});
+        Json{{"m",
+                 Json::array(
+                     {{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}, {"telephone", "+243 81 000 0001"}},
+                         {{"id", "m-2"}, {"numero", 8}, {"nom_complet", "Binta Kasongo"}},
+                         {{"id", "m-3"}, {"numero", 9}, {"nom_complet", "Chantal Mbuyi"}}})},
+            {"rec", std::move(rec)}});
     Local::marquer(QStringLiteral("org_o1"));
 }
 
@@ -69,8 +64,14 @@ class TestArchiveRecus : public QObject
         p->show();
         return p;
     }
-    static QTableWidget *table(ArchiveRecusPage *p) { return p->findChild<QTableWidget *>(QStringLiteral("tableRecus")); }
-    static QString puce(ArchiveRecusPage *p, const char *nom) { return p->findChild<ui::Puce *>(QLatin1String(nom))->text(); }
+    static QTableWidget *table(ArchiveRecusPage *p)
+    {
+        return p->findChild<QTableWidget *>(QStringLiteral("tableRecus"));
+    }
+    static QString puce(ArchiveRecusPage *p, const char *nom)
+    {
+        return p->findChild<ui::Puce *>(QLatin1String(nom))->text();
+    }
 
 private slots:
     void init()
@@ -87,22 +88,23 @@ private slots:
 
     void listeFiltreEtRecherche()
     {
-        stocker(Json::array({ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z", "PDF"),
-                             ligneRec("r2", "m-2", "Reçu de la réunion n° 3", "2024-04-20T08:00:00Z"),
-                             ligneRec("r3", nullptr, "Rapport au bailleur", "2024-05-01T08:00:00Z", "2024-05-01T09:00:00Z", "E-mail"),
-                             ligneRec("r4", "m-3", "Reçu de sanction", "2024-05-03T08:00:00Z", "2024-05-03T09:00:00Z", "Main propre")}));
+        stocker(Json::array({ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z",
+                                 "2024-04-01T09:00:00Z", "PDF"),
+            ligneRec("r2", "m-2", "Reçu de la réunion n° 3", "2024-04-20T08:00:00Z"),
+            ligneRec("r3", nullptr, "Rapport au bailleur", "2024-05-01T08:00:00Z", "2024-05-01T09:00:00Z", "E-mail"),
+            ligneRec("r4", "m-3", "Reçu de sanction", "2024-05-03T08:00:00Z", "2024-05-03T09:00:00Z", "Main propre")}));
         // A meeting's receipt archived just now, not synchronised yet.
         const DocNuvra nouveau = recu::recu({.orgId = QStringLiteral("o1"),
-                                             .orgNom = QStringLiteral("AVEC Tujenge"),
-                                             .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}},
-                                             .numero = QStringLiteral("AB12CD34"),
-                                             .titre = QStringLiteral("Reçu de la réunion n° 5"),
-                                             .type = QStringLiteral("reunion"),
-                                             .operation = {},
-                                             .avant = {},
-                                             .apres = {},
-                                             .cleArchive = QStringLiteral("reunion|r-5|m-1"),
-                                             .reunionId = QStringLiteral("r-5")});
+            .orgNom = QStringLiteral("AVEC Tujenge"),
+            .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}},
+            .numero = QStringLiteral("AB12CD34"),
+            .titre = QStringLiteral("Reçu de la réunion n° 5"),
+            .type = QStringLiteral("reunion"),
+            .operation = {},
+            .avant = {},
+            .apres = {},
+            .cleArchive = QStringLiteral("reunion|r-5|m-1"),
+            .reunionId = QStringLiteral("r-5")});
         attendre(recu::archiverRecus(QStringLiteral("o1"), {nouveau}));
 
         auto p = ouvrir();
@@ -110,11 +112,14 @@ private slots:
         auto t = [&p] { return table(p.get()); };
         QTRY_VERIFY(t());
         QTRY_COMPARE(t()->rowCount(), 5);
-        QCOMPARE(colonne(t(), 1), (QStringList{"Reçu de la réunion n° 5", "Reçu de sanction", "Rapport au bailleur",
-                                             "Reçu de la réunion n° 3", "Reçu de crédit accordé"}));
-        QCOMPARE(colonne(t(), 2), (QStringList{"7. Awa Diallo", "9. Chantal Mbuyi", "Membre", "8. Binta Kasongo", "7. Awa Diallo"}));
-        QCOMPARE(colonne(t(), 4), (QStringList{"Pas encore envoyé", "Envoyé (Main propre)", "Envoyé (E-mail)", "Pas encore envoyé",
-                                             "Envoyé (PDF)"}));
+        QCOMPARE(colonne(t(), 1),
+            (QStringList{"Reçu de la réunion n° 5", "Reçu de sanction", "Rapport au bailleur",
+                "Reçu de la réunion n° 3", "Reçu de crédit accordé"}));
+        QCOMPARE(colonne(t(), 2),
+            (QStringList{"7. Awa Diallo", "9. Chantal Mbuyi", "Membre", "8. Binta Kasongo", "7. Awa Diallo"}));
+        QCOMPARE(colonne(t(), 4),
+            (QStringList{
+                "Pas encore envoyé", "Envoyé (Main propre)", "Envoyé (E-mail)", "Pas encore envoyé", "Envoyé (PDF)"}));
         QCOMPARE(puce(p.get(), "puceTous"), QStringLiteral("Tous (5)"));
         QCOMPARE(puce(p.get(), "puceNonEnvoyes"), QStringLiteral("Non envoyés (2)"));
         QVERIFY(p->grab().save(dossierCaptures() + QStringLiteral("/archive_recus.png")));
@@ -151,7 +156,8 @@ private slots:
         // Nothing stored and no backend to download from.
         auto p = ouvrir();
         QLabel *echec = nullptr;
-        QTRY_VERIFY((echec = p->findChild<QLabel *>(QStringLiteral("etatPage"))) && !echec->text().startsWith(QStringLiteral("Chargement")));
+        QTRY_VERIFY((echec = p->findChild<QLabel *>(QStringLiteral("etatPage")))
+            && !echec->text().startsWith(QStringLiteral("Chargement")));
         QTRY_VERIFY(echec->isVisible());
         QVERIFY(!echec->text().isEmpty());
         QVERIFY(!table(p.get()) || !table(p.get())->isVisible());
@@ -161,22 +167,23 @@ private slots:
     // shows without a refresh: the page follows the queue and the sync runs.
     void suitLesChangements()
     {
-        stocker(Json::array({ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z", "PDF")}));
+        stocker(Json::array(
+            {ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z", "PDF")}));
         auto p = ouvrir();
         auto t = [&p] { return table(p.get()); };
         QTRY_VERIFY(t());
         QTRY_COMPARE(t()->rowCount(), 1);
         const DocNuvra nouveau = recu::recu({.orgId = QStringLiteral("o1"),
-                                             .orgNom = QStringLiteral("AVEC Tujenge"),
-                                             .membre = Json{{"id", "m-2"}, {"numero", 8}, {"nom_complet", "Binta Kasongo"}},
-                                             .numero = QStringLiteral("EF56GH78"),
-                                             .titre = QStringLiteral("Reçu de la réunion n° 6"),
-                                             .type = QStringLiteral("reunion"),
-                                             .operation = {},
-                                             .avant = {},
-                                             .apres = {},
-                                             .cleArchive = QStringLiteral("reunion|r-6|m-2"),
-                                             .reunionId = QStringLiteral("r-6")});
+            .orgNom = QStringLiteral("AVEC Tujenge"),
+            .membre = Json{{"id", "m-2"}, {"numero", 8}, {"nom_complet", "Binta Kasongo"}},
+            .numero = QStringLiteral("EF56GH78"),
+            .titre = QStringLiteral("Reçu de la réunion n° 6"),
+            .type = QStringLiteral("reunion"),
+            .operation = {},
+            .avant = {},
+            .apres = {},
+            .cleArchive = QStringLiteral("reunion|r-6|m-2"),
+            .reunionId = QStringLiteral("r-6")});
         attendre(recu::archiverRecus(QStringLiteral("o1"), {nouveau}));
         QTRY_COMPARE(t()->rowCount(), 2);
         QCOMPARE(colonne(t(), 1), (QStringList{"Reçu de la réunion n° 6", "Reçu de crédit accordé"}));
@@ -185,8 +192,9 @@ private slots:
 
     void remisEnMainPropre()
     {
-        stocker(Json::array({ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z", "PDF"),
-                             ligneRec("r2", "m-2", "Reçu de la réunion n° 3", "2024-04-20T08:00:00Z")}));
+        stocker(Json::array(
+            {ligneRec("r1", "m-1", "Reçu de crédit accordé", "2024-04-01T08:00:00Z", "2024-04-01T09:00:00Z", "PDF"),
+                ligneRec("r2", "m-2", "Reçu de la réunion n° 3", "2024-04-20T08:00:00Z")}));
         auto p = ouvrir();
         // Looked up each time: a reload builds the list again.
         auto t = [&p] { return table(p.get()); };
@@ -211,7 +219,8 @@ private slots:
         QCOMPARE(file.size(), size_t(1));
         QCOMPARE(qs(file[0]["recu"]["id"]), QStringLiteral("r2"));
         QCOMPARE(qs(file[0]["recu"]["reference"]), QStringLiteral("RECU DU MEMBRE 7 - Awa Diallo"));
-        QCOMPARE(qs(file[0]["recu"]["contenu"]), QStringLiteral("AVEC Tujenge\nRECU DE LA REUNION\nEpargne : 5 000 CDF"));
+        QCOMPARE(
+            qs(file[0]["recu"]["contenu"]), QStringLiteral("AVEC Tujenge\nRECU DE LA REUNION\nEpargne : 5 000 CDF"));
     }
 };
 

@@ -28,28 +28,28 @@ namespace {
 DocNuvra unRecu()
 {
     return recu::recu({.orgId = QStringLiteral("org-1"),
-                       .orgNom = QStringLiteral("AVEC Tujenge"),
-                       .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"},
-                                      {"telephone", " +243 81.000 0001 "}, {"email", "awa@tujenge.test"}},
-                       .numero = QStringLiteral("3F2A9C1E"),
-                       .titre = QStringLiteral("Reçu de remboursement"),
-                       .type = QStringLiteral("remboursement"),
-                       .operation = {LigneDoc{QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF")},
-                                     LigneDoc{QStringLiteral("Pénalité de retard"), QStringLiteral("− 500 CDF"), true, true}},
-                       .avant = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("100 000 CDF")}},
-                       .apres = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("75 000 CDF")}}});
+        .orgNom = QStringLiteral("AVEC Tujenge"),
+        .membre = Json{{"id", "m-1"}, {"numero", 7}, {"nom_complet", "Awa Diallo"}, {"telephone", " +243 81.000 0001 "},
+            {"email", "awa@tujenge.test"}},
+        .numero = QStringLiteral("3F2A9C1E"),
+        .titre = QStringLiteral("Reçu de remboursement"),
+        .type = QStringLiteral("remboursement"),
+        .operation = {LigneDoc{QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF")},
+            LigneDoc{QStringLiteral("Pénalité de retard"), QStringLiteral("− 500 CDF"), true, true}},
+        .avant = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("100 000 CDF")}},
+        .apres = {LigneDoc{QStringLiteral("Reste dû"), QStringLiteral("75 000 CDF")}}});
 }
 
 DocNuvra unRapport()
 {
     return DocNuvra{.titre = QStringLiteral("Rapport de la réunion n° 4"),
-                    .sousTitre = QStringLiteral("Réunion du 10/05/2024"),
-                    .orgNom = QStringLiteral("AVEC Tujenge"),
-                    .fichier = QStringLiteral("Rapport reunion 4"),
-                    .blocs = {BlocDoc{.titre = QStringLiteral("Épargne"),
-                                      .entetes = {QStringLiteral("Membre"), QStringLiteral("Montant")},
-                                      .rangees = {{QStringLiteral("Awa Diallo"), QStringLiteral("5 000 CDF")}}}},
-                    .avecExcel = true};
+        .sousTitre = QStringLiteral("Réunion du 10/05/2024"),
+        .orgNom = QStringLiteral("AVEC Tujenge"),
+        .fichier = QStringLiteral("Rapport reunion 4"),
+        .blocs = {BlocDoc{.titre = QStringLiteral("Épargne"),
+            .entetes = {QStringLiteral("Membre"), QStringLiteral("Montant")},
+            .rangees = {{QStringLiteral("Awa Diallo"), QStringLiteral("5 000 CDF")}}}},
+        .avecExcel = true};
 }
 
 QStringList optionsAffichees(FeuillePartage *f)
@@ -141,8 +141,11 @@ private slots:
         QCOMPARE(optionsAffichees(f), (QStringList{"Impression", "PDF", "SMS", "E-mail", "Copie", "Main propre"}));
         QCOMPARE(f->option(recu::canal::sms)->sousTitre(), QStringLiteral("+243810000001"));
         QCOMPARE(f->findChild<QLabel *>(QStringLiteral("entete"))->text(), QStringLiteral("Remboursement enregistré."));
-        QCOMPARE(f->findChild<QLabel *>(QStringLiteral("titreDocument"))->text(), QStringLiteral("Reçu de remboursement"));
-        QVERIFY(f->findChild<QLabel *>(QStringLiteral("sousTitreDocument"))->text().startsWith(QStringLiteral("Reçu n° 3F2A9C1E · ")));
+        QCOMPARE(
+            f->findChild<QLabel *>(QStringLiteral("titreDocument"))->text(), QStringLiteral("Reçu de remboursement"));
+        QVERIFY(f->findChild<QLabel *>(QStringLiteral("sousTitreDocument"))
+                    ->text()
+                    .startsWith(QStringLiteral("Reçu n° 3F2A9C1E · ")));
         QVERIFY(f->grab().save(dossierCaptures() + QStringLiteral("/partage_recu.png")));
         fermer(f);
         QCOMPARE(Local::file().size(), size_t(0));
@@ -184,7 +187,8 @@ private slots:
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));
         utiliser(f, recu::canal::sms);
-        QCOMPARE(QString::fromLatin1(faux->dernierLien().toEncoded()), recu::lienSms(QStringLiteral("+243810000001"), d.texte()));
+        QCOMPARE(QString::fromLatin1(faux->dernierLien().toEncoded()),
+            recu::lienSms(QStringLiteral("+243810000001"), d.texte()));
         // Still open: several channels in turn.
         QVERIFY(f->isVisible());
         fermer(f);
@@ -201,10 +205,18 @@ private slots:
         QTest::addColumn<QString>("canal");
         QTest::addColumn<QString>("appel");
         QTest::addColumn<QString>("texte");
-        QTest::newRow("impression") << "Impression" << "imprimer" << "";
-        QTest::newRow("e-mail") << "E-mail" << "ouvrir" << "";
-        QTest::newRow("copie") << "Copie" << "copier" << "Texte copié.";
-        QTest::newRow("main propre") << "Main propre" << "" << "Noté : reçu remis.";
+        QTest::newRow("impression") << "Impression"
+                                    << "imprimer"
+                                    << "";
+        QTest::newRow("e-mail") << "E-mail"
+                                << "ouvrir"
+                                << "";
+        QTest::newRow("copie") << "Copie"
+                               << "copier"
+                               << "Texte copié.";
+        QTest::newRow("main propre") << "Main propre"
+                                     << ""
+                                     << "Noté : reçu remis.";
     }
     void chaqueCanalMarque()
     {
@@ -224,7 +236,7 @@ private slots:
         }
         if (canal == recu::canal::email)
             QCOMPARE(QString::fromLatin1(faux->dernierLien().toEncoded()),
-                     recu::lienEmail(QStringLiteral("awa@tujenge.test"), d.fichier, d.texte()));
+                recu::lienEmail(QStringLiteral("awa@tujenge.test"), d.fichier, d.texte()));
         fermer(f);
         QCOMPARE(canauxEnFile(), QStringList{QStringLiteral("recu:") + canal});
     }
@@ -234,11 +246,17 @@ private slots:
     {
         QTest::addColumn<QString>("canal");
         QTest::addColumn<QString>("message");
-        QTest::newRow("impression annulée") << "Impression" << "";
-        QTest::newRow("enregistrement annulé") << "PDF" << "";
-        QTest::newRow("imprimante en panne") << "Impression" << "Action impossible : imprimante hors service";
-        QTest::newRow("presse-papiers refusé") << "Copie" << "Action impossible : presse-papiers occupé";
-        QTest::newRow("dossier inaccessible") << "Excel" << "Action impossible : le fichier « r.xlsx » n'a pas pu être enregistré.";
+        QTest::newRow("impression annulée") << "Impression"
+                                            << "";
+        QTest::newRow("enregistrement annulé") << "PDF"
+                                               << "";
+        QTest::newRow("imprimante en panne") << "Impression"
+                                             << "Action impossible : imprimante hors service";
+        QTest::newRow("presse-papiers refusé") << "Copie"
+                                               << "Action impossible : presse-papiers occupé";
+        QTest::newRow("dossier inaccessible")
+            << "Excel"
+            << "Action impossible : le fichier « r.xlsx » n'a pas pu être enregistré.";
     }
     void rienDeFait()
     {
@@ -328,7 +346,9 @@ private slots:
         QTRY_VERIFY(QFile::exists(choisi));
         // The documents folder when there is one, else home; then the last one used.
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        QCOMPARE(propose, QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath()).filePath(d.fichier + QStringLiteral(".pdf")));
+        QCOMPARE(propose,
+            QDir(QFileInfo(documents).isDir() ? documents : QDir::homePath())
+                .filePath(d.fichier + QStringLiteral(".pdf")));
         QFile pdf(choisi);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.readAll().startsWith("%PDF"));
@@ -368,13 +388,12 @@ private slots:
         QVERIFY(QFile::exists(sortie));
         const QString texte = lancer(outil("pdftotext"), {sortie, QStringLiteral("-")});
         for (const QString &attendu : {QStringLiteral("AVEC Tujenge"), QStringLiteral("Reçu de remboursement"),
-                                       QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF"),
-                                       QStringLiteral("Pénalité de retard"), QStringLiteral("Awa Diallo"),
-                                       QStringLiteral("Merci de garder ce reçu.")})
+                 QStringLiteral("Montant payé"), QStringLiteral("25 000 CDF"), QStringLiteral("Pénalité de retard"),
+                 QStringLiteral("Awa Diallo"), QStringLiteral("Merci de garder ce reçu.")})
             QVERIFY2(texte.contains(attendu), qPrintable(attendu + QStringLiteral(" absent de : ") + texte));
         const QString info = lancer(outil("pdfinfo"), {sortie});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page size: +(419\\.5\\d*|420) x 595(\\.\\d+)? pts"))),
-                 qPrintable(info));
+            qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages: +1\\n"))), qPrintable(info));
     }
 };

@@ -25,9 +25,9 @@ const char *const kOrgPortail = "org-portail";
 
 Json donneur(const char *acces = "tableau")
 {
-    return Json{{"id", "b1"},          {"organisation_id", kOrgPortail}, {"nom", "Caritas Goma"}, {"contact_nom", "Sœur Agnès"},
-                {"type", "ong"},       {"nature", "subvention"}, {"montant", 500},         {"devise_code", "USD"},
-                {"fonds_id", "f1"},    {"acces", acces},         {"statut", "actif"},      {"rapport_frequence", "aucune"}};
+    return Json{{"id", "b1"}, {"organisation_id", kOrgPortail}, {"nom", "Caritas Goma"}, {"contact_nom", "Sœur Agnès"},
+        {"type", "ong"}, {"nature", "subvention"}, {"montant", 500}, {"devise_code", "USD"}, {"fonds_id", "f1"},
+        {"acces", acces}, {"statut", "actif"}, {"rapport_frequence", "aucune"}};
 }
 
 } // namespace
@@ -51,8 +51,9 @@ class TestAccesBailleurCarte : public QObject
     // The donor invited already, its access active on the server.
     Json invite()
     {
-        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"id", "e1"}, {"organisation_id", kOrgPortail}, {"nom", "Sœur Agnès"},
-                                                           {"role", "perso"}, {"statut", "actif"}, {"user_id", "u-donneur"}});
+        m_serveur->semer(QStringLiteral("equipe_org"),
+            Json{{"id", "e1"}, {"organisation_id", kOrgPortail}, {"nom", "Sœur Agnès"}, {"role", "perso"},
+                {"statut", "actif"}, {"user_id", "u-donneur"}});
         Json b = donneur();
         b["equipe_id"] = "e1";
         b["vues"] = Json::array({"finances"});
@@ -66,7 +67,8 @@ private slots:
     {
         m_env = std::make_unique<EnvironnementPages>();
         m_serveur = std::make_unique<ServeurInstalle>();
-        connecterProprietaire(*m_serveur, QString::fromLatin1(kOrgPortail), QStringLiteral("awa@exemple.cd"), QStringLiteral("AVEC Umoja"));
+        connecterProprietaire(*m_serveur, QString::fromLatin1(kOrgPortail), QStringLiteral("awa@exemple.cd"),
+            QStringLiteral("AVEC Umoja"));
         m_serveur->semer(QStringLiteral("bailleurs"), donneur());
     }
     void cleanup()
@@ -138,7 +140,8 @@ private slots:
         QCOMPARE(dialogues_test::vus(), vus);
         QVERIFY(!c->bailleur().contains("equipe_id"));
         QVERIFY(!qobject_cast<BailleurPage *>(f.courante())->bailleur().contains("equipe_id"));
-        QCOMPARE(c->findChild<QPushButton *>(QStringLiteral("inviterBailleur"))->text(), QStringLiteral("Créer le lien et le code"));
+        QCOMPARE(c->findChild<QPushButton *>(QStringLiteral("inviterBailleur"))->text(),
+            QStringLiteral("Créer le lien et le code"));
     }
 
     // No rubric: the invitation refused before any call, an empty list
@@ -195,28 +198,31 @@ private slots:
     {
         invite();
         m_serveur->semer(QStringLiteral("journal_bailleurs"),
-                         Json{{"organisation_id", kOrgPortail}, {"bailleur_id", "b1"}, {"action", "consultation"}});
+            Json{{"organisation_id", kOrgPortail}, {"bailleur_id", "b1"}, {"action", "consultation"}});
         // The owner of another group.
         connecterProprietaire(*m_serveur, QStringLiteral("org-autre"), QStringLiteral("zawadi@exemple.cd"));
         const Json p{{"p_bailleur", "b1"}, {"p_action", "suspendre"}};
         QVERIFY_THROWS_EXCEPTION(ErreurBackend, attendre(Local::appeler(QStringLiteral("acces_bailleur"), p, 10)));
         QVERIFY_THROWS_EXCEPTION(ErreurBackend,
-                                 attendre(Local::appeler(QStringLiteral("acces_bailleurs"), Json{{"p_org", kOrgPortail}}, 10)));
+            attendre(Local::appeler(QStringLiteral("acces_bailleurs"), Json{{"p_org", kOrgPortail}}, 10)));
         QVERIFY(attendre(appli::db().table(QStringLiteral("journal_bailleurs")).select().executer()).empty());
-        QVERIFY_THROWS_EXCEPTION(ErreurBackend, attendre(appli::db()
-                                                             .table(QStringLiteral("partages_bailleur"))
-                                                             .insert(Json{{"organisation_id", kOrgPortail}, {"titre", "Intrus"},
-                                                                          {"categorie", "projets"}})
-                                                             .executer()));
+        QVERIFY_THROWS_EXCEPTION(ErreurBackend,
+            attendre(appli::db()
+                         .table(QStringLiteral("partages_bailleur"))
+                         .insert(Json{{"organisation_id", kOrgPortail}, {"titre", "Intrus"}, {"categorie", "projets"}})
+                         .executer()));
         // A treasurer of the group itself.
-        const QString tresorier = m_serveur->creerCompte(QStringLiteral("tresorier@exemple.cd"), QStringLiteral("secret-123"));
-        m_serveur->semer(QStringLiteral("equipe_org"), Json{{"id", "e-t"}, {"organisation_id", kOrgPortail}, {"role", "tresorier"},
-                                                           {"statut", "actif"}, {"user_id", u8(tresorier)}});
+        const QString tresorier =
+            m_serveur->creerCompte(QStringLiteral("tresorier@exemple.cd"), QStringLiteral("secret-123"));
+        m_serveur->semer(QStringLiteral("equipe_org"),
+            Json{{"id", "e-t"}, {"organisation_id", kOrgPortail}, {"role", "tresorier"}, {"statut", "actif"},
+                {"user_id", u8(tresorier)}});
         attendre(appli::db().connecter(QStringLiteral("tresorier@exemple.cd"), QStringLiteral("secret-123")));
         QVERIFY_THROWS_EXCEPTION(ErreurBackend, attendre(Local::appeler(QStringLiteral("acces_bailleur"), p, 10)));
         QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("equipe_org"))[0], "statut"), QStringLiteral("actif"));
-        QCOMPARE(m_serveur->lignesOu(QStringLiteral("journal_bailleurs"), QStringLiteral("action"), Json("suspension")).size(),
-                 size_t(0));
+        QCOMPARE(m_serveur->lignesOu(QStringLiteral("journal_bailleurs"), QStringLiteral("action"), Json("suspension"))
+                     .size(),
+            size_t(0));
     }
 };
 

@@ -36,42 +36,36 @@ Json orgFiche(const QString &role = {})
 
 Json pretCaritas()
 {
-    return Json{{"id", "b1"},
-                {"nom", "Caritas"},
-                {"type", "ong"},
-                {"nature", "pret"},
-                {"montant", 1000},
-                {"devise_code", "USD"},
-                {"fonds_id", "f1"},
-                {"date_octroi", "2026-01-15"},
-                {"acces", "tableau"},
-                {"rapport_frequence", "trimestrielle"},
-                {"statut", "actif"},
-                {"conditions", Json{{"taux", 12}, {"duree_mois", 12}, {"periodicite", "mensuelle"}, {"mode", "constant"}}}};
+    return Json{{"id", "b1"}, {"nom", "Caritas"}, {"type", "ong"}, {"nature", "pret"}, {"montant", 1000},
+        {"devise_code", "USD"}, {"fonds_id", "f1"}, {"date_octroi", "2026-01-15"}, {"acces", "tableau"},
+        {"rapport_frequence", "trimestrielle"}, {"statut", "actif"},
+        {"conditions", Json{{"taux", 12}, {"duree_mois", 12}, {"periodicite", "mensuelle"}, {"mode", "constant"}}}};
 }
 
 Json subventionAmani()
 {
-    return Json{{"id", "b2"},        {"nom", "Fondation Amani"}, {"type", "entreprise"}, {"nature", "subvention"},
-                {"montant", 250},    {"devise_code", "USD"},     {"fonds_id", "f2"},     {"acces", "aucun"},
-                {"statut", "actif"}, {"rapport_frequence", "semestrielle"}, {"date_octroi", "2026-02-01"}};
+    return Json{{"id", "b2"}, {"nom", "Fondation Amani"}, {"type", "entreprise"}, {"nature", "subvention"},
+        {"montant", 250}, {"devise_code", "USD"}, {"fonds_id", "f2"}, {"acces", "aucun"}, {"statut", "actif"},
+        {"rapport_frequence", "semestrielle"}, {"date_octroi", "2026-02-01"}};
 }
 
 Json mvt(const QString &id, const char *type, double montant, const char *fonds, const char *date)
 {
     return Json{{"id", u8(id)}, {"type", type}, {"montant", montant}, {"devise_code", "USD"}, {"fonds_id", fonds},
-                {"date_mouvement", date}, {"details", Json::object()}};
+        {"date_mouvement", date}, {"details", Json::object()}};
 }
 
 Json copie(Json cfg = Json::object())
 {
-    return Json{{"mv", Json::array({mvt("m1", "pret_recu", 1000, "f1", "2026-01-15"),
-                                    mvt("m2", "remboursement_bailleur", 200, "f1", "2026-03-20"),
-                                    mvt("m3", "subvention_recue", 100, "f2", "2026-02-05"),
-                                    mvt("m4", "depense", 30, "f2", "2026-02-20")})},
-                {"cfg", cfg},
-                {"caisses", Json::array({Json{{"id", "coffre"}, {"nom", "Coffre"}, {"type", "physique"}},
-                                         Json{{"id", "bic"}, {"nom", "Compte BIC"}, {"type", "banque"}}})}};
+    return Json{
+        {"mv",
+            Json::array({mvt("m1", "pret_recu", 1000, "f1", "2026-01-15"),
+                mvt("m2", "remboursement_bailleur", 200, "f1", "2026-03-20"),
+                mvt("m3", "subvention_recue", 100, "f2", "2026-02-05"), mvt("m4", "depense", 30, "f2", "2026-02-20")})},
+        {"cfg", cfg},
+        {"caisses",
+            Json::array({Json{{"id", "coffre"}, {"nom", "Coffre"}, {"type", "physique"}},
+                Json{{"id", "bic"}, {"nom", "Compte BIC"}, {"type", "banque"}}})}};
 }
 
 QString valeur(QWidget *page, const QString &ligne)
@@ -116,7 +110,11 @@ class TestBailleurPage : public QObject
     BailleurPage *ouvrir(pages::Fenetre &f, const Json &org, const Json &b)
     {
         auto *p = f.ouvrir(new BailleurPage(org, b));
-        return QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("sectionConvention")) != nullptr; }, NUVRA_ATTENTE_MS) ? p : nullptr;
+        return QTest::qWaitFor(
+                   [p]() { return p->findChild<QWidget *>(QStringLiteral("sectionConvention")) != nullptr; },
+                   NUVRA_ATTENTE_MS)
+            ? p
+            : nullptr;
     }
 
     // Opens the fund operation's dialog, fills it and closes it.
@@ -148,7 +146,8 @@ private slots:
     {
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("phrase");
-        QTest::newRow("trop précis") << "77,495" << "Montant trop précis : en USD, 2 décimales au plus.";
+        QTest::newRow("trop précis") << "77,495"
+                                     << "Montant trop précis : en USD, 2 décimales au plus.";
         QTest::newRow("trop grand") << "1e30" << Montant::texteTropGrand(QStringLiteral("USD"), 2);
     }
     void montantRefuse()
@@ -165,7 +164,8 @@ private slots:
             champ->setText(montant);
             QTest::keyClick(champ, Qt::Key_Return);
             auto *saisie = qobject_cast<ui::DialogueSaisie *>(d);
-            garde = d->isVisible() && saisie->erreur() && saisie->erreur()->text() == phrase && champ->text() == montant;
+            garde =
+                d->isVisible() && saisie->erreur() && saisie->erreur()->text() == phrase && champ->text() == montant;
             pages::capturer(d, QStringLiteral("bailleur_montant_refuse"));
             d->reject();
             vu = true;
@@ -225,14 +225,15 @@ private slots:
         auto *rappel = p->findChild<ui::Carte *>(QStringLiteral("rappelNonRecu"));
         QVERIFY(rappel);
         QCOMPARE(rappel->findChild<QLabel *>(QStringLiteral("titreRappel"))->text(),
-                 QStringLiteral("Reste de la convention pas encore reçu : 150 USD"));
+            QStringLiteral("Reste de la convention pas encore reçu : 150 USD"));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("rembourser")));
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("sectionEcheancier")));
         QCOMPARE(valeur(p, QStringLiteral("Reste disponible")), QStringLiteral("70 USD"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("bailleur_page_subvention")));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("bailleur_page_subvention")));
         QString offert;
-        repondre(QString(), true, [&offert](QDialog *d) { offert = d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(); });
+        repondre(QString(), true,
+            [&offert](QDialog *d) { offert = d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(); });
         QTest::keyClick(rappel, Qt::Key_Return);
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Fonds reçus enregistrés.")));
         QCOMPARE(offert, QStringLiteral("150.0"));
@@ -253,8 +254,9 @@ private slots:
         QTest::newRow("zéro") << "" << false << "0" << false << bailleurs::kIndiqueMontant;
         QTest::newRow("négatif") << "" << false << "-5" << false << bailleurs::kIndiqueMontant;
         QTest::newRow("un mot") << "" << false << "cent" << false << bailleurs::kIndiqueMontant;
-        QTest::newRow("banque sans preuve") << "" << false << "100" << true
-                                            << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).";
+        QTest::newRow("banque sans preuve")
+            << "" << false << "100" << true
+            << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).";
         QTest::newRow("sans fonds") << "" << true << QString() << false << bailleurs::kSansFonds;
     }
     // Each stop queues nothing.
@@ -299,7 +301,9 @@ private slots:
         equipe::definirMessager([&refus](QObject *, const QString &t) { refus << t; });
         auto t = p->operation(true);
         equipe::definirMessager({});
-        QCOMPARE(refus, QStringList{"Ton rôle (Secrétaire) ne permet pas cette action. Demande au propriétaire de l'organisation."});
+        QCOMPARE(refus,
+            QStringList{
+                "Ton rôle (Secrétaire) ne permet pas cette action. Demande au propriétaire de l'organisation."});
         QCOMPARE(dialogues_test::vus(), vus);
         QVERIFY(Local::file().empty());
     }
@@ -309,12 +313,14 @@ private slots:
     void seuil()
     {
         pages::Fenetre f;
-        BailleurPage *p = ouvrir(f, pages::semerOrg(orgFiche(), copie(Json{{"validation", {{"seuils", {{"USD", 50}}}}}})), pretCaritas());
+        BailleurPage *p = ouvrir(
+            f, pages::semerOrg(orgFiche(), copie(Json{{"validation", {{"seuils", {{"USD", 50}}}}}})), pretCaritas());
         QVERIFY(p);
         repondre(QStringLiteral("77.49"), true, [](QDialog *d) {
             d->findChild<QPushButton *>(QStringLiteral("caisse_bic"))->click();
             QTRY_VERIFY(d->findChild<ChampsTransaction *>());
-            d->findChild<ChampsTransaction *>()->sms()->setPlainText(QStringLiteral("Virement BQ77 de 77,49 USD à Caritas"));
+            d->findChild<ChampsTransaction *>()->sms()->setPlainText(
+                QStringLiteral("Virement BQ77 de 77,49 USD à Caritas"));
         });
         // The bank box holds nothing: the repayment is asked first.
         dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *d) { d->accept(); });
@@ -333,22 +339,25 @@ private slots:
     void sortiesAuDelaDesMoyens_data()
     {
         QTest::addColumn<QString>("montant");
-        QTest::addColumn<bool>("banque");   // paid from the bank box, which holds nothing
-        QTest::addColumn<int>("reponse");   // -1: no question; 0: cancelled; 1: confirmed
+        QTest::addColumn<bool>("banque"); // paid from the bank box, which holds nothing
+        QTest::addColumn<int>("reponse"); // -1: no question; 0: cancelled; 1: confirmed
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("note");  // the queued movement's note; null: nothing queued
-        const QString question = QStringLiteral("La caisse « Compte BIC » n'a que 0,00 USD pour une sortie de 50,00 USD : "
-                                                "continuer quand même ?");
+        QTest::addColumn<QString>("note"); // the queued movement's note; null: nothing queued
+        const QString question =
+            QStringLiteral("La caisse « Compte BIC » n'a que 0,00 USD pour une sortie de 50,00 USD : "
+                           "continuer quand même ?");
         QTest::newRow("un zéro de trop")
             << QStringLiteral("8650") << false << -1
-            << QStringLiteral("Il ne reste que 865,00 USD à rembourser à Caritas : le remboursement ne peut pas dépasser ce montant.")
+            << QStringLiteral(
+                   "Il ne reste que 865,00 USD à rembourser à Caritas : le remboursement ne peut pas dépasser ce montant.")
             << QString();
         QTest::newRow("dans le dû et le fonds") << QStringLiteral("800") << false << -1
                                                 << QStringLiteral("Remboursement enregistré.") << QStringLiteral("");
         QTest::newRow("caisse vide, annulé") << QStringLiteral("50") << true << 0 << question << QString();
         QTest::newRow("caisse vide, confirmé")
             << QStringLiteral("50") << true << 1 << question
-            << QStringLiteral("Sortie confirmée au-delà du solde : La caisse « Compte BIC » avait 0,00 USD, sortie de 50,00 USD.");
+            << QStringLiteral(
+                   "Sortie confirmée au-delà du solde : La caisse « Compte BIC » avait 0,00 USD, sortie de 50,00 USD.");
     }
     void sortiesAuDelaDesMoyens()
     {
@@ -365,7 +374,8 @@ private slots:
                 return;
             d->findChild<QPushButton *>(QStringLiteral("caisse_bic"))->click();
             QTRY_VERIFY(d->findChild<ChampsTransaction *>());
-            d->findChild<ChampsTransaction *>()->sms()->setPlainText(QStringLiteral("Virement BQ50 de 50 USD à Caritas"));
+            d->findChild<ChampsTransaction *>()->sms()->setPlainText(
+                QStringLiteral("Virement BQ50 de 50 USD à Caritas"));
         });
         auto question = std::make_shared<QString>();
         if (reponse >= 0)
@@ -402,7 +412,8 @@ private slots:
         Json o = pages::semerOrg(orgFiche(), copie());
         o["bailleur"] = subventionAmani();
         pages::Fenetre f;
-        ui::Page *page = f.ouvrir(registre::creer(QStringLiteral("BailleurPage"), o, QStringLiteral("Fondation Amani")));
+        ui::Page *page =
+            f.ouvrir(registre::creer(QStringLiteral("BailleurPage"), o, QStringLiteral("Fondation Amani")));
         auto *p = qobject_cast<BailleurPage *>(page);
         QVERIFY(p);
         QCOMPARE(json::texte(p->bailleur(), "id"), QStringLiteral("b2"));

@@ -91,8 +91,11 @@ class TestBailleurParcours : public QObject
     BailleurPage *ouvrir(pages::Fenetre &f, const Json &b)
     {
         auto *p = f.ouvrir(new BailleurPage(m_org, b));
-        return QTest::qWaitFor([p]() { return p->estCharge() && p->findChild<QWidget *>(QStringLiteral("sectionConvention")); }, NUVRA_ATTENTE_MS) ? p
-                                                                                                                                 : nullptr;
+        return QTest::qWaitFor(
+                   [p]() { return p->estCharge() && p->findChild<QWidget *>(QStringLiteral("sectionConvention")); },
+                   NUVRA_ATTENTE_MS)
+            ? p
+            : nullptr;
     }
 
     void repondre(std::function<void(QDialog *)> avant)
@@ -148,22 +151,26 @@ private slots:
         Local::effacerHorsLigne();
         QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         double rembourse = 0;
-        for (const Json &m : m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("fonds_id"), pret["fonds_id"]))
+        for (const Json &m :
+            m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("fonds_id"), pret["fonds_id"]))
             if (json::texte(m, "type") == u"remboursement_bailleur")
                 rembourse += json::nombre(m, "montant");
         QCOMPARE(rembourse, 93.33 + 92.5);
 
         // From 200 USD a repayment waits for a second person.
-        repondre([](QDialog *d) { d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("250")); });
+        repondre(
+            [](QDialog *d) { d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("250")); });
         p->findChild<QPushButton *>(QStringLiteral("rembourser"))->click();
         // Queued as a request (a run started by the queuing may already
         // have sent it), never as a movement.
         QTRY_VERIFY(pages::operationsEnFile(QStringLiteral("validation")).size() == 1
-                    || !m_serveur->lignesOu(QStringLiteral("validations"), QStringLiteral("nature"), Json("bailleur")).empty());
+            || !m_serveur->lignesOu(QStringLiteral("validations"), QStringLiteral("nature"), Json("bailleur")).empty());
         QVERIFY(pages::operationsEnFile(QStringLiteral("mouvements")).empty());
         QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
-        QCOMPARE(m_serveur->lignesOu(QStringLiteral("validations"), QStringLiteral("nature"), Json("bailleur")).size(), size_t(1));
-        auto *aValider = f.ouvrir(registre::creer(QStringLiteral("ValidationsPage"), m_org, QStringLiteral("À valider")));
+        QCOMPARE(m_serveur->lignesOu(QStringLiteral("validations"), QStringLiteral("nature"), Json("bailleur")).size(),
+            size_t(1));
+        auto *aValider =
+            f.ouvrir(registre::creer(QStringLiteral("ValidationsPage"), m_org, QStringLiteral("À valider")));
         QTRY_VERIFY(montre(aValider, QStringLiteral("Banque Amani")));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("bailleur_parcours_a_valider")));
         f.nav.retour();
@@ -191,13 +198,15 @@ private slots:
         AccesBailleurCarte *c = p->acces();
         QVERIFY(c);
         QTRY_VERIFY(c->charge());
-        QCOMPARE(c->findChild<QLabel *>(QStringLiteral("etatAcces"))->text(), QStringLiteral("État : Pas encore invité"));
+        QCOMPARE(
+            c->findChild<QLabel *>(QStringLiteral("etatAcces"))->text(), QStringLiteral("État : Pas encore invité"));
         capturerDeuxTailles(&f.nav, QStringLiteral("portail_non_invite"));
 
         // Three rubrics, a code good for 10 days.
         const QStringList gardees{"finances", "fonds", "documents"};
         for (QPushButton *puce : c->findChildren<QPushButton *>())
-            if (puce->objectName().startsWith(QLatin1String("rubrique_")) && !gardees.contains(puce->objectName().mid(9)))
+            if (puce->objectName().startsWith(QLatin1String("rubrique_"))
+                && !gardees.contains(puce->objectName().mid(9)))
                 puce->click();
         QCOMPARE(c->vues(), gardees);
         auto *rangee = c->findChild<QWidget *>(QStringLiteral("joursCode"));
@@ -218,9 +227,9 @@ private slots:
         QCOMPARE(json::texte(c->bailleur(), "equipe_id"), equipeId);
         QCOMPARE(json::texte(p->bailleur(), "equipe_id"), equipeId);
         QCOMPARE(ligne["vues"], Json::array({"finances", "fonds", "documents"}));
-        QVERIFY(code.contains(json::texte(m_serveur->lignesOu(QStringLiteral("invitations"), QStringLiteral("equipe_id"),
-                                                               Json(u8(equipeId)))[0],
-                                          "code")));
+        QVERIFY(code.contains(json::texte(
+            m_serveur->lignesOu(QStringLiteral("invitations"), QStringLiteral("equipe_id"), Json(u8(equipeId)))[0],
+            "code")));
 
         // The donor took its code: the server sees it active.
         Json equipe = m_serveur->lignes(QStringLiteral("equipe_org"));
@@ -238,8 +247,10 @@ private slots:
         // One more rubric saved.
         c->findChild<QPushButton *>(QStringLiteral("rubrique_projets"))->click();
         c->findChild<QPushButton *>(QStringLiteral("enregistrerRubriques"))->click();
-        QTRY_VERIFY(f.messages().contains(QStringLiteral("Rubriques enregistrées : le bailleur les voit tout de suite, sans nouveau compte.")));
-        QTRY_COMPARE(donneur("Fondation Kivu Solidaire")["vues"], Json::array({"finances", "fonds", "documents", "projets"}));
+        QTRY_VERIFY(f.messages().contains(
+            QStringLiteral("Rubriques enregistrées : le bailleur les voit tout de suite, sans nouveau compte.")));
+        QTRY_COMPARE(
+            donneur("Fondation Kivu Solidaire")["vues"], Json::array({"finances", "fonds", "documents", "projets"}));
 
         c->findChild<QPushButton *>(QStringLiteral("suspendre"))->click();
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Accès suspendu.")));
@@ -272,8 +283,10 @@ private slots:
         QCOMPARE(json::texte(partages[0], "categorie"), QStringLiteral("resultats"));
         QVERIFY(!partages[0].contains("bailleur_id"));
         QTRY_VERIFY(c->findChild<QWidget *>(QStringLiteral("partage_0")));
-        QCOMPARE(c->findChild<QWidget *>(QStringLiteral("partage_0"))->findChild<QLabel *>(QStringLiteral("sousTitre"))->text(),
-                 QStringLiteral("Résultats des activités · 3e trimestre 2026 · tous les bailleurs"));
+        QCOMPARE(c->findChild<QWidget *>(QStringLiteral("partage_0"))
+                     ->findChild<QLabel *>(QStringLiteral("sousTitre"))
+                     ->text(),
+            QStringLiteral("Résultats des activités · 3e trimestre 2026 · tous les bailleurs"));
 
         // Revoked once confirmed: the donor row keeps its team row.
         bool demande = false;
@@ -286,15 +299,17 @@ private slots:
         QVERIFY(demande);
         QTRY_COMPARE(c->etat(), QStringLiteral("revoque"));
         QCOMPARE(json::texte(donneur("Fondation Kivu Solidaire"), "equipe_id"), equipeId);
-        QVERIFY(m_serveur->lignesOu(QStringLiteral("invitations"), QStringLiteral("equipe_id"), Json(u8(equipeId))).empty());
+        QVERIFY(m_serveur->lignesOu(QStringLiteral("invitations"), QStringLiteral("equipe_id"), Json(u8(equipeId)))
+                    .empty());
         QCOMPARE(actionsJournal(*m_serveur, id),
-                 (QStringList{"invitation", "droits_modifies", "suspension", "reactivation", "revocation"}));
+            (QStringList{"invitation", "droits_modifies", "suspension", "reactivation", "revocation"}));
         // The card's log lists them, newest first.
         auto *journal = c->findChild<QToolButton *>(QStringLiteral("journalAcces"));
         QVERIFY(journal);
         QCOMPARE(journal->text(), QStringLiteral("Journal des accès (5)"));
         QVERIFY(!c->findChild<QPushButton *>(QStringLiteral("revoquer")));
-        QCOMPARE(c->findChild<QPushButton *>(QStringLiteral("inviterBailleur"))->text(), QStringLiteral("Nouveau lien et code"));
+        QCOMPARE(c->findChild<QPushButton *>(QStringLiteral("inviterBailleur"))->text(),
+            QStringLiteral("Nouveau lien et code"));
     }
 };
 

@@ -43,13 +43,13 @@ Json orgDe(const QString &role)
 Json donneurs()
 {
     return Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"type", "ong"}, {"nature", "pret"}, {"montant", 1000},
-                             {"devise_code", "USD"}, {"date_octroi", "2026-01-15"}, {"date_fin", "2027-01-14"},
-                             {"acces", "lecture"}, {"rapport_frequence", "trimestrielle"}, {"statut", "actif"},
-                             {"conditions", Json{{"taux", 12}, {"duree_mois", 12}, {"periodicite", "mensuelle"}}}},
-                        Json{{"id", "b2"}, {"nom", "Fondation Amani"}, {"type", "entreprise"}, {"nature", "don"},
-                             {"acces", "tableau"}, {"equipe_id", "e9"}, {"statut", "actif"}},
-                        Json{{"id", "b3"}, {"nom", "Ancien partenaire"}, {"type", "banque"}, {"nature", "subvention"},
-                             {"montant", 250.5}, {"devise_code", "CDF"}, {"acces", "tableau"}, {"statut", "clos"}}});
+                            {"devise_code", "USD"}, {"date_octroi", "2026-01-15"}, {"date_fin", "2027-01-14"},
+                            {"acces", "lecture"}, {"rapport_frequence", "trimestrielle"}, {"statut", "actif"},
+                            {"conditions", Json{{"taux", 12}, {"duree_mois", 12}, {"periodicite", "mensuelle"}}}},
+        Json{{"id", "b2"}, {"nom", "Fondation Amani"}, {"type", "entreprise"}, {"nature", "don"}, {"acces", "tableau"},
+            {"equipe_id", "e9"}, {"statut", "actif"}},
+        Json{{"id", "b3"}, {"nom", "Ancien partenaire"}, {"type", "banque"}, {"nature", "subvention"},
+            {"montant", 250.5}, {"devise_code", "CDF"}, {"acces", "tableau"}, {"statut", "clos"}}});
 }
 
 QString texte(QWidget *w, const QString &nom)
@@ -94,8 +94,8 @@ class TestBailleursPage : public QObject
         m_serveur = std::make_unique<ServeurInstalle>();
         m_uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
-        m_serveur->semer("organisations", Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_uid)},
-                                               {"devise_reference", "USD"}});
+        m_serveur->semer("organisations",
+            Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_uid)}, {"devise_reference", "USD"}});
     }
 
     // The page as the root of nav, once its list is shown.
@@ -104,7 +104,10 @@ class TestBailleursPage : public QObject
         auto *p = new BailleursPage(org);
         nav.definirRacine(p);
         pages::montrerAvecMessages(&nav, taille);
-        return QTest::qWaitFor([p]() { return p->findChild<QLabel *>(QStringLiteral("intro")) != nullptr; }, NUVRA_ATTENTE_MS) ? p : nullptr;
+        return QTest::qWaitFor(
+                   [p]() { return p->findChild<QLabel *>(QStringLiteral("intro")) != nullptr; }, NUVRA_ATTENTE_MS)
+            ? p
+            : nullptr;
     }
 
     // The form pushed over the list, once its currencies are there.
@@ -137,7 +140,8 @@ private slots:
         QTest::newRow("agent") << "agent" << false << QStringList{} << QStringList{"b1:", "b2:", "b3:"} << "";
         QTest::newRow("propriétaire sans bailleur") << "proprietaire" << true << QStringList{} << QStringList{}
                                                     << "Aucun bailleur pour le moment. Touche « Ajouter un bailleur ».";
-        QTest::newRow("agent sans bailleur") << "agent" << true << QStringList{} << QStringList{} << "Aucun bailleur enregistré.";
+        QTest::newRow("agent sans bailleur")
+            << "agent" << true << QStringList{} << QStringList{} << "Aucun bailleur enregistré.";
     }
     // Offline, the list is the kept copy, without a mark.
     void liste()
@@ -168,9 +172,10 @@ private slots:
         QCOMPARE(obtenus, acces);
         if (!vide) {
             QCOMPARE(texte(p->findChild<QWidget *>(QStringLiteral("bailleur_b3")), QStringLiteral("lignes")),
-                     QStringLiteral("Banque · Subvention\n250,50 CDF\nAccès : Tableau de bord\nConvention close"));
+                QStringLiteral("Banque · Subvention\n250,50 CDF\nAccès : Tableau de bord\nConvention close"));
             // Each donor's report opens from its card.
-            QVERIFY(p->findChild<QWidget *>(QStringLiteral("bailleur_b3"))->findChild<QPushButton *>(QStringLiteral("rapport")));
+            QVERIFY(p->findChild<QWidget *>(QStringLiteral("bailleur_b3"))
+                        ->findChild<QPushButton *>(QStringLiteral("rapport")));
         }
         if (proprio && !vide) {
             QTRY_VERIFY(apparitionsFinies(*p));
@@ -184,7 +189,8 @@ private slots:
     void nouveauBailleur()
     {
         connecte();
-        const Json org = pages::semerOrg(orgDe(QString()), Json{{"caisses", Json::array({Json{{"id", "c1"}, {"nom", "Caisse principale"}, {"type", "physique"}}})}});
+        const Json org = pages::semerOrg(orgDe(QString()),
+            Json{{"caisses", Json::array({Json{{"id", "c1"}, {"nom", "Caisse principale"}, {"type", "physique"}}})}});
         ui::Navigateur nav;
         BailleursPage *p = ouvrir(nav, org);
         QVERIFY(p);
@@ -222,7 +228,8 @@ private slots:
         QCOMPARE(json::texte(mv[0], "fonds_id"), json::texte(lignes[0], "fonds_id"));
         QCOMPARE(json::texte(mv[0], "caisse_id"), QStringLiteral("c1"));
         QCOMPARE(json::texte(mv[0].at("details"), "note"), QStringLiteral("Enregistré avec le bailleur"));
-        QVERIFY(pages::messages(&nav).contains(QStringLiteral("Bailleur « Caritas » enregistré ; 1 000,00 USD entrent dans la caisse.")));
+        QVERIFY(pages::messages(&nav).contains(
+            QStringLiteral("Bailleur « Caritas » enregistré ; 1 000,00 USD entrent dans la caisse.")));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("bailleur_") + json::texte(lignes[0], "id")));
     }
 
@@ -232,10 +239,10 @@ private slots:
     void argentParLaBanque()
     {
         connecte();
-        const Json org = pages::semerOrg(
-            orgDe(QString()),
-            Json{{"caisses", Json::array({Json{{"id", "c1"}, {"nom", "Caisse principale"}, {"type", "physique"}},
-                                          Json{{"id", "bq"}, {"nom", "Banque Equity"}, {"type", "banque"}, {"operateur", "Equity"}}})}});
+        const Json org = pages::semerOrg(orgDe(QString()),
+            Json{{"caisses",
+                Json::array({Json{{"id", "c1"}, {"nom", "Caisse principale"}, {"type", "physique"}},
+                    Json{{"id", "bq"}, {"nom", "Banque Equity"}, {"type", "banque"}, {"operateur", "Equity"}}})}});
         pages::Fenetre fenetre(nullptr, {1280, 800});
         ui::Navigateur &nav = fenetre.nav;
         auto *f = new BailleurFormPage(org, Json());
@@ -282,10 +289,12 @@ private slots:
     {
         connecte();
         const Json org = pages::semerOrg(orgDe(QString()));
-        m_serveur->semer("bailleurs", Json{{"id", "b1"}, {"organisation_id", u8(kOrg)}, {"nom", "Caritas"}, {"montant", 500},
-                                           {"devise_code", "CDF"}, {"statut", "actif"}});
+        m_serveur->semer("bailleurs",
+            Json{{"id", "b1"}, {"organisation_id", u8(kOrg)}, {"nom", "Caritas"}, {"montant", 500},
+                {"devise_code", "CDF"}, {"statut", "actif"}});
         ui::Navigateur nav;
-        auto *f = new BailleurFormPage(org, Json{{"id", "b1"}, {"nom", "Caritas"}, {"montant", 500}, {"devise_code", "CDF"}});
+        auto *f =
+            new BailleurFormPage(org, Json{{"id", "b1"}, {"nom", "Caritas"}, {"montant", 500}, {"devise_code", "CDF"}});
         nav.definirRacine(new ui::Page);
         pages::montrerAvecMessages(&nav);
         nav.empiler(f);
@@ -325,14 +334,15 @@ private slots:
 
         serveur_test::Panne absente;
         absente.genre = serveur_test::Panne::Genre::Erreur;
-        absente.erreur = {QStringLiteral("42P01"), QStringLiteral("relation \"public.bailleurs\" does not exist"), {}, {}, 404};
+        absente.erreur = {
+            QStringLiteral("42P01"), QStringLiteral("relation \"public.bailleurs\" does not exist"), {}, {}, 404};
         absente.chemin = QStringLiteral("/bailleurs");
         m_serveur->injecter(absente);
         BailleurFormPage *f = nouveau(QStringLiteral("Oxfam"));
         f->enregistrer();
         QTRY_VERIFY(!f->occupe());
-        QVERIFY(pages::messages(&nav).contains(
-            QStringLiteral("Le serveur n'a pas encore les bailleurs : exécute d'abord le script SQL v0.17 dans Supabase.")));
+        QVERIFY(pages::messages(&nav).contains(QStringLiteral(
+            "Le serveur n'a pas encore les bailleurs : exécute d'abord le script SQL v0.17 dans Supabase.")));
         QCOMPARE(f->champ(QStringLiteral("nom"))->text(), QStringLiteral("Oxfam"));
 
         // The queue refuses the money: the row stays inserted once.
@@ -357,8 +367,9 @@ private slots:
     {
         connecte();
         const Json org = pages::semerOrg(orgDe(QString()));
-        m_serveur->semer("bailleurs", Json{{"id", "b1"}, {"organisation_id", u8(kOrg)}, {"nom", "Caritas"}, {"acces", "tableau"},
-                                           {"contact_nom", "Jean Mukendi"}, {"date_fin", "2030-06-30"}, {"statut", "actif"}});
+        m_serveur->semer("bailleurs",
+            Json{{"id", "b1"}, {"organisation_id", u8(kOrg)}, {"nom", "Caritas"}, {"acces", "tableau"},
+                {"contact_nom", "Jean Mukendi"}, {"date_fin", "2030-06-30"}, {"statut", "actif"}});
         ui::Navigateur nav;
         BailleursPage *p = ouvrir(nav, org);
         QVERIFY(p);
@@ -366,8 +377,8 @@ private slots:
         int dialogues = 0;
         const auto terminer = [&dialogues](QDialog *d) {
             ++dialogues;
-            QVERIFY(d->windowTitle().contains(QStringLiteral("Jean Mukendi"))
-                    || d->findChildren<QLabel *>().size() > 0);
+            QVERIFY(
+                d->windowTitle().contains(QStringLiteral("Jean Mukendi")) || d->findChildren<QLabel *>().size() > 0);
             QVERIFY(pages::capturer(d, QStringLiteral("bailleur_invitation")));
             d->accept();
         };
@@ -375,24 +386,30 @@ private slots:
         attendre(p->inviter(m_serveur->lignes(QStringLiteral("bailleurs"))[0]));
         QCOMPARE(dialogues, 1);
         QVERIFY(!p->occupe());
-        const Json roles = m_serveur->lignesOu(QStringLiteral("roles_org"), QStringLiteral("nom"), Json("Bailleur · tableau de bord"));
+        const Json roles =
+            m_serveur->lignesOu(QStringLiteral("roles_org"), QStringLiteral("nom"), Json("Bailleur · tableau de bord"));
         QCOMPARE(roles.size(), size_t(1));
         const Json equipe = m_serveur->lignes(QStringLiteral("equipe_org"));
         QCOMPARE(equipe.size(), size_t(1));
         QCOMPARE(json::texte(equipe[0], "role"), QStringLiteral("perso"));
         QCOMPARE(json::texte(equipe[0], "role_perso_id"), json::texte(roles[0], "id"));
         QCOMPARE(json::texte(equipe[0], "nom"), QStringLiteral("Jean Mukendi"));
-        QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("bailleurs"))[0], "equipe_id"), json::texte(equipe[0], "id"));
+        QCOMPARE(
+            json::texte(m_serveur->lignes(QStringLiteral("bailleurs"))[0], "equipe_id"), json::texte(equipe[0], "id"));
         QTRY_VERIFY(!p->findChild<QWidget *>(QStringLiteral("attente_b1")));
-        QTRY_COMPARE(p->findChild<QWidget *>(QStringLiteral("bailleur_b1"))->findChild<QPushButton *>(QStringLiteral("acces"))->text(),
-                     QStringLiteral("Nouveau lien et code"));
+        QTRY_COMPARE(p->findChild<QWidget *>(QStringLiteral("bailleur_b1"))
+                         ->findChild<QPushButton *>(QStringLiteral("acces"))
+                         ->text(),
+            QStringLiteral("Nouveau lien et code"));
 
         // Again: the role is reused.
         dialogues_test::quand(QStringLiteral("dialogueInvitation"), terminer);
         attendre(p->inviter(m_serveur->lignes(QStringLiteral("bailleurs"))[0]));
         QCOMPARE(dialogues, 2);
-        QCOMPARE(m_serveur->lignesOu(QStringLiteral("roles_org"), QStringLiteral("nom"), Json("Bailleur · tableau de bord")).size(),
-                 size_t(1));
+        QCOMPARE(
+            m_serveur->lignesOu(QStringLiteral("roles_org"), QStringLiteral("nom"), Json("Bailleur · tableau de bord"))
+                .size(),
+            size_t(1));
 
         // No access in the convention: its message, no call.
         const qsizetype appels = m_serveur->journal(QStringLiteral("/rpc/creer_invitation")).size();
@@ -401,7 +418,8 @@ private slots:
         QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/creer_invitation")).size(), appels);
 
         // An answer without a code.
-        m_serveur->procedure(QStringLiteral("creer_invitation"), [](const serveur_test::Appel &) { return Json::object(); });
+        m_serveur->procedure(
+            QStringLiteral("creer_invitation"), [](const serveur_test::Appel &) { return Json::object(); });
         attendre(p->inviter(Json{{"id", "b1"}, {"nom", "Caritas"}, {"acces", "lecture"}}));
         QVERIFY(pages::messages(&nav).contains(bailleurs::kSansCode));
         QCOMPARE(dialogues, 2);
@@ -414,9 +432,9 @@ private slots:
     {
         Horloge::fixer(QDateTime(QDate(2026, 4, 20), QTime(10, 0)));
         const Json org = pages::semerOrg(orgDe(QString()),
-                                         Json{{"mv", Json::array({Json{{"id", "m1"}, {"type", "remboursement_bailleur"},
-                                                                       {"montant", 200}, {"devise_code", "USD"},
-                                                                       {"fonds_id", "f1"}, {"date_mouvement", "2026-03-20"}}})}});
+            Json{{"mv",
+                Json::array({Json{{"id", "m1"}, {"type", "remboursement_bailleur"}, {"montant", 200},
+                    {"devise_code", "USD"}, {"fonds_id", "f1"}, {"date_mouvement", "2026-03-20"}}})}});
         Json b = donneurs()[0];
         b["fonds_id"] = "f1";
         Local::ecrire(QStringLiteral("bailleurs_o1"), Json::array({b}));
@@ -427,8 +445,8 @@ private slots:
         QTRY_VERIFY(hub->findChild<QLabel *>(QStringLiteral("titreRappels")));
         QCOMPARE(texte(hub, QStringLiteral("titreRappels")), QStringLiteral("2 rappels bailleurs"));
         QCOMPARE(texte(hub, QStringLiteral("sousTitreRappels")),
-                 QStringLiteral("Rapport à Caritas en retard de 5 jour(s)\n"
-                                "Échéance n° 3 à Caritas en retard : 77,49 USD (depuis le 15/04/2026)"));
+            QStringLiteral("Rapport à Caritas en retard de 5 jour(s)\n"
+                           "Échéance n° 3 à Caritas en retard : 77,49 USD (depuis le 15/04/2026)"));
         QVERIFY(pages::capturer(&nav, QStringLiteral("rappels_bailleurs")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("rappels_bailleurs")));
         // A rebuild keeps the lines computed once, even when the donors change.

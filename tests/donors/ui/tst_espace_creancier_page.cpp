@@ -34,11 +34,8 @@ const QString kOrgCreancier = QStringLiteral("org-pret");
 
 Json orgPret()
 {
-    return Json{{"id", u8(kOrgCreancier)},
-                {"nom", "Prêts Kivu"},
-                {"pays_code", "CD"},
-                {"devise_reference", "USD"},
-                {"types_organisation", {{"code", "credit_prive"}, {"nom", "Crédit privé"}}}};
+    return Json{{"id", u8(kOrgCreancier)}, {"nom", "Prêts Kivu"}, {"pays_code", "CD"}, {"devise_reference", "USD"},
+        {"types_organisation", {{"code", "credit_prive"}, {"nom", "Crédit privé"}}}};
 }
 
 QString texteLabel(QWidget *w, const QString &nom)
@@ -100,8 +97,9 @@ private slots:
         m_serveur = std::make_unique<ServeurInstalle>();
         const QString uid = m_serveur->creerCompte(QStringLiteral("kasongo@exemple.cd"), QStringLiteral("secret-123"));
         attendre(appli::db().connecter(QStringLiteral("kasongo@exemple.cd"), QStringLiteral("secret-123")));
-        m_serveur->semer("organisations", Json{{"id", u8(kOrgCreancier)}, {"nom", "Prêts Kivu"}, {"proprietaire_id", u8(uid)},
-                                               {"devise_reference", "USD"}, {"config", Json{{"cycle_debut", "2026-01-01"}}}});
+        m_serveur->semer("organisations",
+            Json{{"id", u8(kOrgCreancier)}, {"nom", "Prêts Kivu"}, {"proprietaire_id", u8(uid)},
+                {"devise_reference", "USD"}, {"config", Json{{"cycle_debut", "2026-01-01"}}}});
         Json snap = Json::object();
         snap["m"] = Json::array();
         snap["mv"] = Json::array();
@@ -125,7 +123,9 @@ private slots:
         QCOMPARE(texteLabel(page, "nomCreancier"), QStringLiteral("Prêts Kivu"));
         QCOMPARE(texteLabel(page, "statutCreancier"), QStringLiteral("Statut à préciser"));
 
-        const auto cliquer = [page](const char *nom) { page->findChild<QPushButton *>(QString::fromLatin1(nom))->click(); };
+        const auto cliquer = [page](const char *nom) {
+            page->findChild<QPushButton *>(QString::fromLatin1(nom))->click();
+        };
         repondreCapital(QStringLiteral("5000"), QStringLiteral("creancier_apport"));
         cliquer("apport");
         QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Apport enregistré.")));
@@ -133,7 +133,8 @@ private slots:
 
         repondreCapital(QStringLiteral("5000,01"));
         cliquer("retrait");
-        QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Retrait impossible : seulement 5 000,00 USD disponibles.")));
+        QTRY_VERIFY(
+            pages::messages(&nav).contains(QStringLiteral("Retrait impossible : seulement 5 000,00 USD disponibles.")));
         QCOMPARE(operationsCapital(), 1);
 
         repondreCapital(QStringLiteral("500"), QStringLiteral("creancier_retrait"));
@@ -168,9 +169,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         QStringList vus;
         for (const Json &m : m_serveur->lignes(QStringLiteral("mouvements")))
-            vus << json::texte(m, "type") + QLatin1Char(':') + json::texte(json::carte(m, "details"), "categorie") + QLatin1Char(':')
-                       + QString::number(json::nombre(m, "montant"));
-        QCOMPARE(vus, (QStringList{"apport_capital:Fonds propres du créancier:5000", "retrait_capital:Retrait du créancier:500"}));
+            vus << json::texte(m, "type") + QLatin1Char(':') + json::texte(json::carte(m, "details"), "categorie")
+                    + QLatin1Char(':') + QString::number(json::nombre(m, "montant"));
+        QCOMPARE(vus,
+            (QStringList{
+                "apport_capital:Fonds propres du créancier:5000", "retrait_capital:Retrait du créancier:500"}));
         const Json o = m_serveur->lignes(QStringLiteral("organisations")).at(0);
         const Json fiche = json::carte(json::carte(o, "config"), "creancier");
         QCOMPARE(json::texte(fiche, "nom"), QStringLiteral("Jean Kasongo"));
@@ -186,8 +189,8 @@ private slots:
         Json snap = Json::object();
         snap["m"] = Json::array();
         snap["cr"] = Json::array();
-        snap["mv"] = Json::array({Json{{"id", "v1"}, {"type", "apport_capital"}, {"montant", 5000}, {"devise_code", "USD"},
-                                       {"date_mouvement", "2026-01-02"}}});
+        snap["mv"] = Json::array({Json{{"id", "v1"}, {"type", "apport_capital"}, {"montant", 5000},
+            {"devise_code", "USD"}, {"date_mouvement", "2026-01-02"}}});
         snap["cfg"] = Json{{"validation", {{"seuils", {{"USD", 500}}}}}};
         snap["mods"] = Json::array({"credit", "caisse"});
         const Json org = pages::semerOrg(orgPret(), snap);
@@ -218,19 +221,22 @@ private slots:
         BureauInstalle bureau;
         Horloge::fixer(QDateTime(QDate(2026, 5, 20), QTime(9, 0)));
         Json snap = Json::object();
-        snap["m"] = Json::array({Json{{"id", "A"}, {"numero", 1}, {"nom_complet", "Awa & Fils"}, {"telephone", "770000001"}},
-                                 Json{{"id", "B"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
-        snap["cr"] = Json::array({Json{{"id", "c1"}, {"membre_id", "A"}, {"devise_code", "USD"}, {"capital", 500}, {"taux", 10},
-                                       {"echeance", "2026-05-17"}, {"statut", "en_cours"}, {"date_octroi", "2026-04-17"}},
-                                  Json{{"id", "c2"}, {"membre_id", "B"}, {"devise_code", "USD"}, {"capital", 100}, {"taux", 10},
-                                       {"echeance", "2026-05-22"}, {"statut", "en_cours"}, {"date_octroi", "2026-04-22"}}});
-        snap["mv"] = Json::array({Json{{"id", "v1"}, {"type", "amende_due"}, {"membre_id", "B"}, {"montant", 2500}, {"devise_code", "CDF"}}});
-        snap["caisses"] = Json::array({Json{{"id", "k1"}, {"nom", "Orange"}, {"type", "mobile_money"}, {"operateur", "Orange Money"},
-                                            {"numero_compte", "77 000 00 00"}, {"actif", true}}});
+        snap["m"] =
+            Json::array({Json{{"id", "A"}, {"numero", 1}, {"nom_complet", "Awa & Fils"}, {"telephone", "770000001"}},
+                Json{{"id", "B"}, {"numero", 2}, {"nom_complet", "Binta Sow"}}});
+        snap["cr"] =
+            Json::array({Json{{"id", "c1"}, {"membre_id", "A"}, {"devise_code", "USD"}, {"capital", 500}, {"taux", 10},
+                             {"echeance", "2026-05-17"}, {"statut", "en_cours"}, {"date_octroi", "2026-04-17"}},
+                Json{{"id", "c2"}, {"membre_id", "B"}, {"devise_code", "USD"}, {"capital", 100}, {"taux", 10},
+                    {"echeance", "2026-05-22"}, {"statut", "en_cours"}, {"date_octroi", "2026-04-22"}}});
+        snap["mv"] = Json::array({Json{
+            {"id", "v1"}, {"type", "amende_due"}, {"membre_id", "B"}, {"montant", 2500}, {"devise_code", "CDF"}}});
+        snap["caisses"] = Json::array({Json{{"id", "k1"}, {"nom", "Orange"}, {"type", "mobile_money"},
+            {"operateur", "Orange Money"}, {"numero_compte", "77 000 00 00"}, {"actif", true}}});
         snap["mods"] = Json::array({"credit", "sanctions"});
         const Json org = pages::semerOrg(Json{{"id", "org-rappels"}, {"nom", "Groupe Espoir #1?"}, {"pays_code", "SN"},
-                                              {"devise_reference", "USD"}, {"types_organisation", {{"code", "avec"}}}},
-                                         snap);
+                                             {"devise_reference", "USD"}, {"types_organisation", {{"code", "avec"}}}},
+            snap);
 
         ui::Navigateur nav;
         auto *page = dynamic_cast<RappelsPage *>(registre::creer(QStringLiteral("RappelsPage"), org, QString()));
@@ -245,7 +251,7 @@ private slots:
         auto *retards = page->findChild<QTableWidget *>(QStringLiteral("rappels_retard"));
         QCOMPARE(retards->item(0, 0)->text(), QStringLiteral("1. Awa & Fils"));
         QCOMPARE(page->findChild<QTableWidget *>(QStringLiteral("rappels_bientot"))->item(0, 2)->text(),
-                 QStringLiteral("Pas de numéro : ajoute-le sur sa fiche."));
+            QStringLiteral("Pas de numéro : ajoute-le sur sa fiche."));
         QVERIFY(pages::capturer(&nav, QStringLiteral("rappels_1280")));
         QVERIFY(pages::sansDefilementLateral(&nav));
         nav.resize(400, 600);

@@ -36,10 +36,8 @@ const QString kOrgEssai = QStringLiteral("o-tableau");
 
 Json reponseEssai(const char *date = "2026-03-01")
 {
-    return Json{{"organisation", "AVEC Essai"},
-                {"date", date},
-                {"membres", Json{{"actifs", 8}}},
-                {"devises", Json::array({Json{{"devise", "CDF"}, {"epargne", 1500}, {"solde", 900}}})}};
+    return Json{{"organisation", "AVEC Essai"}, {"date", date}, {"membres", Json{{"actifs", 8}}},
+        {"devises", Json::array({Json{{"devise", "CDF"}, {"epargne", 1500}, {"solde", 900}}})}};
 }
 
 QString texteDe(QWidget *w, const QString &nom)
@@ -81,7 +79,12 @@ QString valeurLigne(QWidget *page, const QString &ligne)
 // The page's body once a load ended.
 bool charge(TableauBordPage *p)
 {
-    return QTest::qWaitFor([p]() { return p->findChild<QLabel *>(QStringLiteral("etatPage")) || p->findChild<QLabel *>(QStringLiteral("entete")); }, NUVRA_ATTENTE_MS);
+    return QTest::qWaitFor(
+        [p]() {
+            return p->findChild<QLabel *>(QStringLiteral("etatPage"))
+                || p->findChild<QLabel *>(QStringLiteral("entete"));
+        },
+        NUVRA_ATTENTE_MS);
 }
 
 } // namespace essais_tableau_page
@@ -121,9 +124,10 @@ private slots:
         QTest::addColumn<QString>("attendu"); // "figures", "copie" or the start of the sentence
         QTest::newRow("réponse") << "reponse" << true << "figures";
         QTest::newRow("sans réponse, copie") << "coupure" << true << "copie";
-        QTest::newRow("sans réponse, rien") << "coupure" << false
-                                            << "Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.\n"
-                                               "Le tableau de bord est calculé par le serveur : il faut Internet la première fois.";
+        QTest::newRow("sans réponse, rien")
+            << "coupure" << false
+            << "Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.\n"
+               "Le tableau de bord est calculé par le serveur : il faut Internet la première fois.";
         QTest::newRow("refus, copie") << "refus" << true << "refus";
         QTest::newRow("procédure absente, copie") << "absente" << true << "copie";
         QTest::newRow("procédure absente, rien")
@@ -172,8 +176,9 @@ private slots:
         } else if (attendu == u"copie") {
             QVERIFY(p->horsLigne() && note);
             QCOMPARE(texteDe(p, QStringLiteral("sousTitreHorsLigne")),
-                     QStringLiteral("Chiffres du 01/02/2026. Tire vers le bas pour actualiser."));
-            QCOMPARE(valeurRangee(p, QStringLiteral("Chiffres en CDF"), QStringLiteral("Épargne des membres")), QStringLiteral("1 500 CDF"));
+                QStringLiteral("Chiffres du 01/02/2026. Tire vers le bas pour actualiser."));
+            QCOMPARE(valeurRangee(p, QStringLiteral("Chiffres en CDF"), QStringLiteral("Épargne des membres")),
+                QStringLiteral("1 500 CDF"));
             QVERIFY(p->findChild<QPushButton *>(QStringLiteral("partager")));
             if (issue == u"coupure") {
                 QVERIFY(photographier(nav, QStringLiteral("tableau_bord_hors_ligne")));
@@ -189,8 +194,9 @@ private slots:
             // An answered refusal is never covered by the copy.
             QVERIFY(!note && !p->findChild<QLabel *>(QStringLiteral("entete")));
             QCOMPARE(texteDe(p, QStringLiteral("etatPage")),
-                     QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.\nLe tableau "
-                                    "de bord est calculé par le serveur : il faut Internet la première fois."));
+                QStringLiteral(
+                    "Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.\nLe tableau "
+                    "de bord est calculé par le serveur : il faut Internet la première fois."));
         } else if (attendu == u"vide") {
             QCOMPARE(texteDe(p, QStringLiteral("entete")), QStringLiteral(" · situation au —"));
             QVERIFY(p->findChild<QPushButton *>(QStringLiteral("partager")));
@@ -242,16 +248,17 @@ private slots:
         QVERIFY(charge(tableau));
         QCOMPARE(tableau->barre()->titre(), QStringLiteral("Rapport à Fondation Kivu Solidaire"));
         QCOMPARE(tableau->findChild<QPushButton *>(QStringLiteral("partager"))->text(),
-                 QStringLiteral("Envoyer le rapport (PDF, Excel ou texte)"));
+            QStringLiteral("Envoyer le rapport (PDF, Excel ou texte)"));
         // Only this donor's fund; every donor in the received funds.
         const QStringList titres = titresCartes(tableau);
         QVERIFY(titres.contains(QStringLiteral("Fonds de Fondation Kivu Solidaire")));
         QVERIFY(!titres.contains(QStringLiteral("Fonds de Banque Amani")));
         QCOMPARE(valeurRangee(tableau, QStringLiteral("Fonds de Fondation Kivu Solidaire"), QStringLiteral("Reçu")),
-                 QStringLiteral("3 000 USD"));
+            QStringLiteral("3 000 USD"));
         QCOMPARE(valeurRangee(tableau, QStringLiteral("Fonds reçus des bailleurs"), QStringLiteral("Banque Amani")),
-                 QStringLiteral("1 000 USD"));
-        QCOMPARE(valeurRangee(tableau, QStringLiteral("Membres et réunions"), QStringLiteral("Réunions tenues")), QStringLiteral("2"));
+            QStringLiteral("1 000 USD"));
+        QCOMPARE(valeurRangee(tableau, QStringLiteral("Membres et réunions"), QStringLiteral("Réunions tenues")),
+            QStringLiteral("2"));
         QVERIFY(photographier(f.nav, QStringLiteral("tableau_bord_bailleur")));
         // On a desktop the months' chart spreads over its card and the funds
         // received are a card as wide as the others.
@@ -270,7 +277,8 @@ private slots:
                         droite = x;
                         break;
                     }
-            QVERIFY2(droite > image.width() * 3 / 4, qPrintable(QStringLiteral("%1 sur %2").arg(droite).arg(image.width())));
+            QVERIFY2(
+                droite > image.width() * 3 / 4, qPrintable(QStringLiteral("%1 sur %2").arg(droite).arg(image.width())));
             auto *fonds = tableau->findChild<QWidget *>(QStringLiteral("fondsRecus"));
             QVERIFY(fonds);
             QCOMPARE(fonds->width(), evolution->width());
@@ -282,7 +290,8 @@ private slots:
         FeuillePartage *feuille = nullptr;
         QTRY_VERIFY((feuille = tableau->findChild<FeuillePartage *>()));
         QVERIFY(feuille->option(QStringLiteral("Main propre")));
-        QCOMPARE(feuille->document().fichier, QStringLiteral("Rapport à Fondation Kivu Solidaire - AVEC Tujenge - ") + recu::datePourFichier());
+        QCOMPARE(feuille->document().fichier,
+            QStringLiteral("Rapport à Fondation Kivu Solidaire - AVEC Tujenge - ") + recu::datePourFichier());
         feuille->option(QStringLiteral("PDF"))->click();
         QTRY_VERIFY(!feuille->occupee());
         QVERIFY(QFile::exists(bureau->chemin));
@@ -291,19 +300,24 @@ private slots:
         tableau->fermer();
         QTRY_COMPARE(f.courante(), static_cast<ui::Page *>(fiche));
         const QDate aujourdhui = Horloge::aujourdhui();
-        QTRY_COMPARE(valeurLigne(fiche, QStringLiteral("Dernier rapport envoyé")), credits::dateFr(credits::jour(aujourdhui)));
-        QVERIFY(valeurLigne(fiche, QStringLiteral("Prochain rapport")).startsWith(credits::dateFr(credits::jour(aujourdhui.addMonths(3)))));
+        QTRY_COMPARE(
+            valeurLigne(fiche, QStringLiteral("Dernier rapport envoyé")), credits::dateFr(credits::jour(aujourdhui)));
+        QVERIFY(valeurLigne(fiche, QStringLiteral("Prochain rapport"))
+                    .startsWith(credits::dateFr(credits::jour(aujourdhui.addMonths(3)))));
 
         QVERIFY(pages::synchroniserTout());
-        const Json archive = serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("type"), "rapport_bailleur");
+        const Json archive =
+            serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("type"), "rapport_bailleur");
         QCOMPARE(archive.size(), size_t(1));
         QCOMPARE(json::texte(archive[0], "canal"), QStringLiteral("PDF"));
         QCOMPARE(json::texte(archive[0], "reference"), json::texte(donneur, "id"));
         QCOMPARE(json::texte(archive[0], "id"),
-                 recu::idStable(QStringLiteral("rapport_bailleur:") + json::texte(donneur, "id") + u':' + credits::jour(aujourdhui)));
+            recu::idStable(
+                QStringLiteral("rapport_bailleur:") + json::texte(donneur, "id") + u':' + credits::jour(aujourdhui)));
 
         // The organisation's own dashboard, from the registry without a donor.
-        auto *proprio = f.ouvrir(static_cast<TableauBordPage *>(registre::creer(QStringLiteral("TableauBordPage"), org, QString())));
+        auto *proprio = f.ouvrir(
+            static_cast<TableauBordPage *>(registre::creer(QStringLiteral("TableauBordPage"), org, QString())));
         QVERIFY(charge(proprio));
         QCOMPARE(proprio->barre()->titre(), QStringLiteral("Tableau de bord"));
         QVERIFY(titresCartes(proprio).contains(QStringLiteral("Fonds de Banque Amani")));
@@ -325,7 +339,8 @@ private slots:
         for (int i = 0; i < int(liste.size()); ++i) {
             const QModelIndex carte = organisations->model()->index(i, 0);
             QCOMPARE(carte.data().toString(), tableau_bord::carteOrganisation(liste[size_t(i)]).first);
-            QCOMPARE(carte.data(ui::ModeleCartes::kSousTitre).toString(), tableau_bord::carteOrganisation(liste[size_t(i)]).second);
+            QCOMPARE(carte.data(ui::ModeleCartes::kSousTitre).toString(),
+                tableau_bord::carteOrganisation(liste[size_t(i)]).second);
         }
         const DocNuvra doc = RapportConsolidePage::document(liste);
         QCOMPARE(doc.blocs[0].lignes[0].valeur, QString::number(liste.size()));
@@ -342,7 +357,8 @@ private slots:
         for (const int large : {1280, 400}) {
             f.nav.resize(large, 800);
             QTRY_VERIFY(large > 1000 ? organisations->width() > 1000 : organisations->width() < large);
-            QTRY_COMPARE(organisations->gridSize().width(), organisations->largeurCellule(organisations->viewport()->width()));
+            QTRY_COMPARE(
+                organisations->gridSize().width(), organisations->largeurCellule(organisations->viewport()->width()));
             QCOMPARE(organisations->visualRect(organisations->model()->index(0, 0)).top(), 0);
             QCOMPARE(organisations->verticalScrollBar()->maximum(), 0);
         }
@@ -356,36 +372,42 @@ private slots:
         ServeurInstalle serveur;
         const QString proprio = serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
         const QString invite = serveur.creerCompte(QStringLiteral("fonds@exemple.org"), QStringLiteral("secret-456"));
-        serveur.semer("organisations", Json{{"id", u8(kOrgEssai)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}});
-        const Json equipe{{"id", "e-invite"}, {"organisation_id", u8(kOrgEssai)}, {"user_id", u8(invite)}, {"nom", "Fonds Umoja"},
-                          {"role", "partenaire"}, {"statut", "actif"}};
+        serveur.semer(
+            "organisations", Json{{"id", u8(kOrgEssai)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}});
+        const Json equipe{{"id", "e-invite"}, {"organisation_id", u8(kOrgEssai)}, {"user_id", u8(invite)},
+            {"nom", "Fonds Umoja"}, {"role", "partenaire"}, {"statut", "actif"}};
         serveur.semer("equipe_org", equipe);
-        serveur.semer("bailleurs", Json{{"id", "b-invite"}, {"organisation_id", u8(kOrgEssai)}, {"nom", "Fonds Umoja"},
-                                        {"nature", "subvention"}, {"fonds_id", "f-invite"}, {"equipe_id", "e-invite"},
-                                        {"vues", Json::array({"fonds", "finances"})}});
-        serveur.semer("bailleurs", Json{{"id", "b-autre"}, {"organisation_id", u8(kOrgEssai)}, {"nom", "Autre bailleur"},
-                                        {"nature", "don"}, {"fonds_id", "f-autre"}});
+        serveur.semer("bailleurs",
+            Json{{"id", "b-invite"}, {"organisation_id", u8(kOrgEssai)}, {"nom", "Fonds Umoja"},
+                {"nature", "subvention"}, {"fonds_id", "f-invite"}, {"equipe_id", "e-invite"},
+                {"vues", Json::array({"fonds", "finances"})}});
+        serveur.semer("bailleurs",
+            Json{{"id", "b-autre"}, {"organisation_id", u8(kOrgEssai)}, {"nom", "Autre bailleur"}, {"nature", "don"},
+                {"fonds_id", "f-autre"}});
         for (const auto &[id, type, fonds, montant] :
-             {std::tuple{"m1", "subvention_recue", "f-invite", 800}, std::tuple{"m2", "depense", "f-invite", 150},
-              std::tuple{"m3", "subvention_recue", "f-autre", 999}, std::tuple{"m4", "epargne", "", 40}})
-            serveur.semer("mouvements", Json{{"id", id}, {"organisation_id", u8(kOrgEssai)}, {"type", type}, {"devise_code", "USD"},
-                                             {"montant", montant}, {"fonds_id", fonds[0] ? Json(fonds) : Json(nullptr)},
-                                             {"date_mouvement", u8(credits::jour(Horloge::aujourdhui()))},
-                                             {"details", Json::object()}});
+            {std::tuple{"m1", "subvention_recue", "f-invite", 800}, std::tuple{"m2", "depense", "f-invite", 150},
+                std::tuple{"m3", "subvention_recue", "f-autre", 999}, std::tuple{"m4", "epargne", "", 40}})
+            serveur.semer("mouvements",
+                Json{{"id", id}, {"organisation_id", u8(kOrgEssai)}, {"type", type}, {"devise_code", "USD"},
+                    {"montant", montant}, {"fonds_id", fonds[0] ? Json(fonds) : Json(nullptr)},
+                    {"date_mouvement", u8(credits::jour(Horloge::aujourdhui()))}, {"details", Json::object()}});
         attendre(appli::db().connecter(QStringLiteral("fonds@exemple.org"), QStringLiteral("secret-456")));
 
         pages::Fenetre f;
         const Json org{{"id", u8(kOrgEssai)}, {"nom", "AVEC Umoja"}, {"mon_role", "partenaire"}};
-        auto *p = f.ouvrir(static_cast<TableauBordPage *>(registre::creer(QStringLiteral("TableauBordPage"), org, QString())));
+        auto *p = f.ouvrir(
+            static_cast<TableauBordPage *>(registre::creer(QStringLiteral("TableauBordPage"), org, QString())));
         QVERIFY(charge(p));
         QCOMPARE(texteDe(p, QStringLiteral("texteInvite")),
-                 QStringLiteral("Vous voyez les rubriques que l'organisation vous a ouvertes : Évolution de ses fonds · Rapports "
-                                "financiers (épargne, caisse, dépenses)."));
+            QStringLiteral(
+                "Vous voyez les rubriques que l'organisation vous a ouvertes : Évolution de ses fonds · Rapports "
+                "financiers (épargne, caisse, dépenses)."));
         const QStringList titres = titresCartes(p);
         QCOMPARE(titres.filter(QStringLiteral("Membres")).size() + titres.filter(QStringLiteral("Crédits")).size(), 0);
         QVERIFY(titres.contains(QStringLiteral("Chiffres en USD")));
         QVERIFY(!titres.contains(QStringLiteral("Fonds de Autre bailleur")));
-        QCOMPARE(valeurRangee(p, QStringLiteral("Fonds de Fonds Umoja"), QStringLiteral("Reste")), QStringLiteral("650 USD"));
+        QCOMPARE(valeurRangee(p, QStringLiteral("Fonds de Fonds Umoja"), QStringLiteral("Reste")),
+            QStringLiteral("650 USD"));
         QCOMPARE(p->findChildren<QWidget *>(QStringLiteral("evolution")).size(), 1);
         // The invited donor's document is never archived.
         QVERIFY(!p->document(p->reponse()).archive);
@@ -400,7 +422,8 @@ private slots:
         p->actualiser();
         QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("etatPage")));
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("noteHorsLigne")));
-        QVERIFY(texteDe(p, QStringLiteral("etatPage")).startsWith(QStringLiteral("Ton rôle ne permet pas cette action.")));
+        QVERIFY(
+            texteDe(p, QStringLiteral("etatPage")).startsWith(QStringLiteral("Ton rôle ne permet pas cette action.")));
     }
 
     // The server's figures from what the application writes: a meeting row
@@ -418,17 +441,17 @@ private slots:
         const QString futur = QStringLiteral("futur");
         const auto credit = [](const char *id, const char *statut, const QString &echeance) {
             return Json{{"id", id}, {"organisation_id", u8(kOrgEssai)}, {"membre_id", "m1"}, {"devise_code", "USD"},
-                        {"capital", 1000}, {"statut", statut}, {"echeance", u8(echeance)}};
+                {"capital", 1000}, {"statut", statut}, {"echeance", u8(echeance)}};
         };
-        QTest::newRow("soldé avant l'échéance") << Json::array({credit("c1", "solde", futur)})
-                                                << Json::array({Json{{"c1", 1000}}}) << "100.0 %";
-        QTest::newRow("soldé à l'échéance") << Json::array({credit("c1", "solde", passe)})
-                                            << Json::array({Json{{"c1", 1000}}}) << "100.0 %";
+        QTest::newRow("soldé avant l'échéance")
+            << Json::array({credit("c1", "solde", futur)}) << Json::array({Json{{"c1", 1000}}}) << "100.0 %";
+        QTest::newRow("soldé à l'échéance")
+            << Json::array({credit("c1", "solde", passe)}) << Json::array({Json{{"c1", 1000}}}) << "100.0 %";
         QTest::newRow("soldé et un autre impayé")
             << Json::array({credit("c1", "solde", passe), credit("c2", "en_cours", passe)})
             << Json::array({Json{{"c1", 1000}}}) << "50.0 %";
-        QTest::newRow("en cours payé à moitié") << Json::array({credit("c2", "en_cours", passe)})
-                                                << Json::array({Json{{"c2", 500}}}) << "50.0 %";
+        QTest::newRow("en cours payé à moitié")
+            << Json::array({credit("c2", "en_cours", passe)}) << Json::array({Json{{"c2", 500}}}) << "50.0 %";
     }
     void chiffresDuServeur()
     {
@@ -437,37 +460,43 @@ private slots:
         QFETCH(QString, taux);
         ServeurInstalle serveur;
         const QString proprio = serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
-        serveur.semer("organisations", Json{{"id", u8(kOrgEssai)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}});
+        serveur.semer(
+            "organisations", Json{{"id", u8(kOrgEssai)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}});
         const QString hier = credits::jour(Horloge::aujourdhui().addDays(-1));
-        serveur.semer("reunions", Json{{"id", "r1"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)},
-                                       {"verrouillee", true}});
-        serveur.semer("reunions", Json{{"id", "r2"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)},
-                                       {"verrouillee", true}});
-        serveur.semer("reunions", Json{{"id", "r3"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)},
-                                       {"statut", "annulee"}});
+        serveur.semer("reunions",
+            Json{{"id", "r1"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)}, {"verrouillee", true}});
+        serveur.semer("reunions",
+            Json{{"id", "r2"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)}, {"verrouillee", true}});
+        serveur.semer("reunions",
+            Json{{"id", "r3"}, {"organisation_id", u8(kOrgEssai)}, {"date_reunion", u8(hier)}, {"statut", "annulee"}});
         int n = 0;
         for (Json c : credits) {
-            c["echeance"] = u8(credits::jour(Horloge::aujourdhui().addDays(json::texte(c, "echeance") == u"passe" ? -40 : 40)));
+            c["echeance"] =
+                u8(credits::jour(Horloge::aujourdhui().addDays(json::texte(c, "echeance") == u"passe" ? -40 : 40)));
             serveur.semer("credits", c);
-            serveur.semer("mouvements", Json{{"id", u8(QStringLiteral("d%1").arg(++n))}, {"organisation_id", u8(kOrgEssai)},
-                                             {"type", "decaissement_credit"}, {"devise_code", "USD"}, {"montant", 1000},
-                                             {"credit_id", c["id"]}, {"date_mouvement", u8(hier)}, {"details", Json::object()}});
+            serveur.semer("mouvements",
+                Json{{"id", u8(QStringLiteral("d%1").arg(++n))}, {"organisation_id", u8(kOrgEssai)},
+                    {"type", "decaissement_credit"}, {"devise_code", "USD"}, {"montant", 1000}, {"credit_id", c["id"]},
+                    {"date_mouvement", u8(hier)}, {"details", Json::object()}});
         }
         for (const Json &r : remboursements)
             for (auto it = r.begin(); it != r.end(); ++it)
-                serveur.semer("mouvements", Json{{"id", u8(QStringLiteral("p%1").arg(++n))}, {"organisation_id", u8(kOrgEssai)},
-                                                 {"type", "remboursement_capital"}, {"devise_code", "USD"}, {"montant", it.value()},
-                                                 {"credit_id", it.key()}, {"date_mouvement", u8(hier)},
-                                                 {"details", Json::object()}});
+                serveur.semer("mouvements",
+                    Json{{"id", u8(QStringLiteral("p%1").arg(++n))}, {"organisation_id", u8(kOrgEssai)},
+                        {"type", "remboursement_capital"}, {"devise_code", "USD"}, {"montant", it.value()},
+                        {"credit_id", it.key()}, {"date_mouvement", u8(hier)}, {"details", Json::object()}});
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         pages::Fenetre f;
         const Json org{{"id", u8(kOrgEssai)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprio)}};
-        auto *p = f.ouvrir(static_cast<TableauBordPage *>(registre::creer(QStringLiteral("TableauBordPage"), org, QString())));
+        auto *p = f.ouvrir(
+            static_cast<TableauBordPage *>(registre::creer(QStringLiteral("TableauBordPage"), org, QString())));
         QVERIFY(charge(p));
-        QCOMPARE(valeurRangee(p, QStringLiteral("Membres et réunions"), QStringLiteral("Réunions tenues")), QStringLiteral("2"));
+        QCOMPARE(valeurRangee(p, QStringLiteral("Membres et réunions"), QStringLiteral("Réunions tenues")),
+            QStringLiteral("2"));
         QCOMPARE(valeurRangee(p, QStringLiteral("Chiffres en USD"), QStringLiteral("Taux de remboursement")), taux);
-        QCOMPARE(valeurRangee(p, QStringLiteral("Remboursement (USD)"), QStringLiteral("Taux de remboursement des montants échus")),
-                 taux);
+        QCOMPARE(valeurRangee(p, QStringLiteral("Remboursement (USD)"),
+                     QStringLiteral("Taux de remboursement des montants échus")),
+            taux);
     }
 
     // The consolidated report: empty, missing on the server, not a list.
@@ -475,12 +504,15 @@ private slots:
     {
         QTest::addColumn<QString>("issue");
         QTest::addColumn<QString>("texte");
-        QTest::newRow("vide") << "vide" << "Aucune organisation avec un tableau de bord accessible.";
-        QTest::newRow("absente") << "absente"
-                                 << "Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.";
-        QTest::newRow("pas une liste") << "carte"
-                                       << "Une erreur est survenue. Réessaie.\nLe rapport consolidé est calculé par le serveur : il "
-                                          "faut Internet.";
+        QTest::newRow("vide") << "vide"
+                              << "Aucune organisation avec un tableau de bord accessible.";
+        QTest::newRow("absente")
+            << "absente"
+            << "Le serveur n'a pas encore la vue consolidée : exécute d'abord le script SQL v0.18 dans Supabase.";
+        QTest::newRow("pas une liste")
+            << "carte"
+            << "Une erreur est survenue. Réessaie.\nLe rapport consolidé est calculé par le serveur : il "
+               "faut Internet.";
     }
     void consolideEchecs()
     {
@@ -506,9 +538,9 @@ private slots:
         ServeurInstalle serveur;
         BureauInstalle bureau;
         serveur.procedure(QStringLiteral("tableau_bailleur"), [](const serveur_test::Appel &) -> Json {
-            return Json{{"documents", Json::array({Json{{"titre", "A"}, {"lien", "HTTPS://exemple.org/a"}},
-                                                   Json{{"titre", "B"}, {"lien", "http://exemple.org/b"}},
-                                                   Json{{"titre", "C"}}})}};
+            return Json{{"documents",
+                Json::array({Json{{"titre", "A"}, {"lien", "HTTPS://exemple.org/a"}},
+                    Json{{"titre", "B"}, {"lien", "http://exemple.org/b"}}, Json{{"titre", "C"}}})}};
         });
         pages::Fenetre f;
         auto *p = f.ouvrir(new TableauBordPage(Json{{"id", u8(kOrgEssai)}}));

@@ -29,25 +29,22 @@ Json membre(const char *id, int numero, const char *nom, bool complet = true)
 Json sanctionGrave(const char *membre)
 {
     return Json{{"id", std::string("s-") + membre}, {"type", "sanction"}, {"membre_id", membre}, {"montant", 500},
-                {"devise_code", "CDF"}, {"date_mouvement", u8(QDate::currentDate().toString(Qt::ISODate))},
-                {"details", {{"gravite", "grave"}}}};
+        {"devise_code", "CDF"}, {"date_mouvement", u8(QDate::currentDate().toString(Qt::ISODate))},
+        {"details", {{"gravite", "grave"}}}};
 }
 
 Json amende(const char *membre)
 {
     return Json{{"id", std::string("a-") + membre}, {"type", "amende_due"}, {"membre_id", membre}, {"montant", 1000},
-                {"devise_code", "CDF"}, {"date_mouvement", u8(QDate::currentDate().toString(Qt::ISODate))}};
+        {"devise_code", "CDF"}, {"date_mouvement", u8(QDate::currentDate().toString(Qt::ISODate))}};
 }
 
 Json snapshot(Json m, Json mv, Json cpt = Json::array())
 {
-    return Json{{"m", std::move(m)},
-                {"mv", std::move(mv)},
-                {"cpt", std::move(cpt)},
-                {"caisses", Json::array({Json{{"id", "k1"}, {"nom", "Caisse"}, {"devise_code", "CDF"}}})},
-                {"cfg", {{"champs_membre_requis", Json::array({"nom_complet", "telephone"})},
-                         {"cycle_debut", "2000-01-01"}}},
-                {"mods", Json::array({"reunions", "epargne"})}};
+    return Json{{"m", std::move(m)}, {"mv", std::move(mv)}, {"cpt", std::move(cpt)},
+        {"caisses", Json::array({Json{{"id", "k1"}, {"nom", "Caisse"}, {"devise_code", "CDF"}}})},
+        {"cfg", {{"champs_membre_requis", Json::array({"nom_complet", "telephone"})}, {"cycle_debut", "2000-01-01"}}},
+        {"mods", Json::array({"reunions", "epargne"})}};
 }
 
 QString texteDe(QWidget *p, const char *nom)
@@ -87,7 +84,7 @@ private slots:
     void rienASignaler()
     {
         const Json org = pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}},
-                                         snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array()));
+            snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array()));
         AlertesPage *p = ouvrir(org);
         QCOMPARE(texteDe(p, "toutes"), QStringLiteral("Toutes (0)"));
         QCOMPARE(texteDe(p, "graves"), QStringLiteral("Graves (0)"));
@@ -98,10 +95,11 @@ private slots:
     void ordreFiltreEtFiche()
     {
         const Json membres = Json::array({membre("m5", 5, "Awa Mbuyi"), membre("m2", 2, "Bahati Zawadi"),
-                                          membre("m1", 1, "Chance Ilunga", false), membre("m3", 3, "Dieu-Merci Kasongo")});
+            membre("m1", 1, "Chance Ilunga", false), membre("m3", 3, "Dieu-Merci Kasongo")});
         const Json mv = Json::array({sanctionGrave("m5"), sanctionGrave("m2"), amende("m3"), amende("inconnu")});
         const Json cpt = Json::array({Json{{"caisse_id", "k1"}, {"ecart", -1500}, {"date_comptage", "2025-04-01"}}});
-        const Json org = pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}}, snapshot(membres, mv, cpt));
+        const Json org =
+            pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}}, snapshot(membres, mv, cpt));
         AlertesPage *p = ouvrir(org);
         QCOMPARE(p->vue().toutes, 6);
         QCOMPARE(texteDe(p, "toutes"), QStringLiteral("Toutes (6)"));
@@ -148,7 +146,7 @@ private slots:
     void graveSeulementAttention()
     {
         const Json org = pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}},
-                                         snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array({amende("m1")})));
+            snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array({amende("m1")})));
         AlertesPage *p = ouvrir(org);
         p->filtrer(true);
         QCOMPARE(texteDe(p, "toutes"), QStringLiteral("Toutes (1)"));
@@ -156,7 +154,8 @@ private slots:
         QCOMPARE(texteDe(p, "vide"), QStringLiteral("Aucune irrégularité. Tout est en ordre."));
 
         // The stored data change: the page follows.
-        pages::semerOrg(org, snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array({amende("m1"), sanctionGrave("m1")})));
+        pages::semerOrg(org,
+            snapshot(Json::array({membre("m1", 1, "Jean Kabila")}), Json::array({amende("m1"), sanctionGrave("m1")})));
         QSignalSpy affichee(p, &PageOrg::affichee);
         Local::synchro().incrementer();
         QTRY_VERIFY(!affichee.isEmpty());

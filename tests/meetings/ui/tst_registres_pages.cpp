@@ -42,16 +42,17 @@ const char *kOrg = "o-reg";
 Json orgReg(const char *role = nullptr)
 {
     Json o = {{"id", kOrg}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"},
-              {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
+        {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
     if (role)
         o["mon_role"] = role;
     return o;
 }
 
-Json mvt(const char *id, const char *membre, const char *type, double montant, const char *devise = "CDF", Json details = Json())
+Json mvt(const char *id, const char *membre, const char *type, double montant, const char *devise = "CDF",
+    Json details = Json())
 {
     Json m = {{"id", id}, {"organisation_id", kOrg}, {"type", type}, {"montant", montant}, {"devise_code", devise},
-              {"date_mouvement", "2026-02-01"}};
+        {"date_mouvement", "2026-02-01"}};
     if (membre)
         m["membre_id"] = membre;
     if (!details.is_null())
@@ -61,22 +62,27 @@ Json mvt(const char *id, const char *membre, const char *type, double montant, c
 
 Json copieReg()
 {
-    Json mv = Json::array({mvt("e1", "m1", "epargne", 30000), mvt("r1", "m1", "retrait", 10000), mvt("s1", "m1", "solidarite", 5000),
-                           mvt("a1", nullptr, "depense", 2000, "CDF", {{"cas", "Décès"}, {"beneficiaire", "m1"}, {"sur_solidarite", 2000}}),
-                           mvt("a2", nullptr, "depense", 700, "CDF", {{"cas", "Maladie"}, {"note", "Ancien membre"}, {"sur_solidarite", 700}}),
-                           mvt("x2", nullptr, "annulation", 0, "CDF"),
-                           mvt("u1", "m2", "epargne", 20, "USD")});
+    Json mv = Json::array(
+        {mvt("e1", "m1", "epargne", 30000), mvt("r1", "m1", "retrait", 10000), mvt("s1", "m1", "solidarite", 5000),
+            mvt("a1", nullptr, "depense", 2000, "CDF",
+                {{"cas", "Décès"}, {"beneficiaire", "m1"}, {"sur_solidarite", 2000}}),
+            mvt("a2", nullptr, "depense", 700, "CDF",
+                {{"cas", "Maladie"}, {"note", "Ancien membre"}, {"sur_solidarite", 700}}),
+            mvt("x2", nullptr, "annulation", 0, "CDF"), mvt("u1", "m2", "epargne", 20, "USD")});
     // The second aid was cancelled: out of the list and of the totals.
     mv[5]["details"] = {{"annule", "a2"}, {"auto", true}};
-    return Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Aline Kahindo"}},
-                                   Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Jean Mutombo"}}})},
-                {"mv", mv},
-                {"cfg", {{"cas_sociaux", {{"actif", true},
-                                          {"liste", Json::array({Json{{"nom", "Décès"}, {"montant", 2500}, {"devise", "CDF"}},
-                                                                 Json{{"nom", "Naissance"}, {"montant", 7.5}, {"devise", "USD"}},
-                                                                 Json{{"nom", "Maladie"}, {"montant", 0}}})}}}}},
-                {"equipe", Json::array()},
-                {"mods", Json::array({"reunions", "epargne", "solidarite"})}};
+    return Json{{"m",
+                    Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Aline Kahindo"}},
+                        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Jean Mutombo"}}})},
+        {"mv", mv},
+        {"cfg",
+            {{"cas_sociaux",
+                {{"actif", true},
+                    {"liste",
+                        Json::array({Json{{"nom", "Décès"}, {"montant", 2500}, {"devise", "CDF"}},
+                            Json{{"nom", "Naissance"}, {"montant", 7.5}, {"devise", "USD"}},
+                            Json{{"nom", "Maladie"}, {"montant", 0}}})}}}}},
+        {"equipe", Json::array()}, {"mods", Json::array({"reunions", "epargne", "solidarite"})}};
 }
 
 QStringList textes(QWidget *w, const QString &nom)
@@ -142,7 +148,8 @@ private slots:
         QTRY_COMPARE(page->liste().size(), size_t(2));
         QCOMPARE(page->liste()[0]["numero"], Json(2));
         QCOMPARE(page->liste()[0]["remplace"], page->liste()[1]["id"]);
-        QVERIFY(textes(page, QStringLiteral("sousTitre"))[0].contains(QStringLiteral("Remplace une décision précédente")));
+        QVERIFY(
+            textes(page, QStringLiteral("sousTitre"))[0].contains(QStringLiteral("Remplace une décision précédente")));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("decisions_1280x800")));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("decisions")));
 
@@ -158,7 +165,8 @@ private slots:
         attendre(page->partagerRegistre());
         QTRY_VERIFY(QFile::exists(bureau->chemin));
         const QString texte = doc.texte();
-        QVERIFY(texte.indexOf(QStringLiteral("Achat d'une caisse")) < texte.indexOf(QStringLiteral("Achat de deux caisses")));
+        QVERIFY(texte.indexOf(QStringLiteral("Achat d'une caisse"))
+            < texte.indexOf(QStringLiteral("Achat de deux caisses")));
         QCOMPARE(doc.blocs[0].rangees[0][0], QStringLiteral("1"));
 
         // Offline: the stored copy, marked; saving says why it failed.
@@ -166,12 +174,13 @@ private slots:
         attendre(page->actualiser());
         QVERIFY(page->horsLigne());
         QCOMPARE(page->liste().size(), size_t(2));
-        QVERIFY(textes(page, QStringLiteral("horsLigne")).contains(QStringLiteral("Hors connexion : dernière copie connue.")));
+        QVERIFY(textes(page, QStringLiteral("horsLigne"))
+                    .contains(QStringLiteral("Hors connexion : dernière copie connue.")));
         repondreDecision(QStringLiteral("Une autre"), QStringLiteral("1"), QStringLiteral("0"));
         attendre(page->nouvelle());
-        QVERIFY(pages::messages(&f.nav).contains(
-            QStringLiteral("Enregistrement impossible : Pas de connexion Internet pour le moment. Réessaie quand le réseau est "
-                           "revenu.. Il faut une connexion Internet.")));
+        QVERIFY(pages::messages(&f.nav).contains(QStringLiteral(
+            "Enregistrement impossible : Pas de connexion Internet pour le moment. Réessaie quand le réseau est "
+            "revenu.. Il faut une connexion Internet.")));
         QCOMPARE(m_serveur->lignes("decisions").size(), size_t(2));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("decisions_hors_ligne")));
     }
@@ -180,9 +189,9 @@ private slots:
     {
         const Json org = pages::semerOrg(orgReg("tresorier"), copieReg());
         connecter("tresorier");
-        m_serveur->semer("decisions", Json{{"id", "d1"}, {"organisation_id", kOrg}, {"numero", 1}, {"question", "Une"},
-                                           {"pour", 3}, {"contre", 0}, {"abstention", 0}, {"resultat", "adoptee"},
-                                           {"date_decision", "2026-01-05"}});
+        m_serveur->semer("decisions",
+            Json{{"id", "d1"}, {"organisation_id", kOrg}, {"numero", 1}, {"question", "Une"}, {"pour", 3},
+                {"contre", 0}, {"abstention", 0}, {"resultat", "adoptee"}, {"date_decision", "2026-01-05"}});
         auto *page = new DecisionsPage(org);
         pages::Fenetre f(nullptr, {1280, 800});
         f.ouvrir(page);
@@ -199,8 +208,8 @@ private slots:
         f2.ouvrir(autre);
         QTRY_VERIFY(!autre->enChargement());
         QCOMPARE(textes(autre, QStringLiteral("texteEchec")).value(0),
-                 QStringLiteral("Registre indisponible : Pas de connexion Internet pour le moment. Réessaie quand le réseau "
-                                "est revenu."));
+            QStringLiteral("Registre indisponible : Pas de connexion Internet pour le moment. Réessaie quand le réseau "
+                           "est revenu."));
     }
 
     // A negative count or a short question: refused before any call.
@@ -228,10 +237,12 @@ private slots:
     {
         const Json org = pages::semerOrg(orgReg(), copieReg());
         connecter("proprietaire");
-        const Json ligne = {{"id", "d-unique"}, {"organisation_id", kOrg}, {"question", "Achat"}, {"pour", 3}, {"contre", 0},
-                            {"abstention", 0}, {"majorite", "simple"}, {"resultat", "adoptee"}, {"date_decision", "2026-03-05"}};
+        const Json ligne = {{"id", "d-unique"}, {"organisation_id", kOrg}, {"question", "Achat"}, {"pour", 3},
+            {"contre", 0}, {"abstention", 0}, {"majorite", "simple"}, {"resultat", "adoptee"},
+            {"date_decision", "2026-03-05"}};
         for (int i = 0; i < 2; ++i)
-            attendre(appli::db().table(QStringLiteral("decisions")).upsert(ligne, Requete::Doublons::Ignorer).executer());
+            attendre(
+                appli::db().table(QStringLiteral("decisions")).upsert(ligne, Requete::Doublons::Ignorer).executer());
         QCOMPARE(m_serveur->lignes("decisions").size(), size_t(1));
         QCOMPARE(m_serveur->lignes("decisions")[0]["numero"], Json(1));
     }
@@ -250,7 +261,7 @@ private slots:
         QCOMPARE(v.aides.size(), 1);
         QCOMPARE(v.aides[0].sousTitre, QStringLiteral("1. Aline Kahindo · 01/02/2026"));
         QCOMPARE(textes(page, QStringLiteral("totalAides")).value(0),
-                 QStringLiteral("Aides données depuis le début : 2 000,00 CDF"));
+            QStringLiteral("Aides données depuis le début : 2 000,00 CDF"));
         QCOMPARE(v.cas[0].second, QStringLiteral("2500 CDF"));
         QCOMPARE(v.cas[1].second, QStringLiteral("7,5 USD"));
         QCOMPARE(v.cas[2].second, QStringLiteral("au cas par cas"));
@@ -281,7 +292,8 @@ private slots:
     {
         const Json org = pages::semerOrg(orgReg("tresorier"), copieReg());
         connecter("tresorier");
-        m_serveur->semer("membres", Json{{"id", "m1"}, {"organisation_id", kOrg}, {"numero", 1}, {"nom_complet", "Aline Kahindo"}});
+        m_serveur->semer(
+            "membres", Json{{"id", "m1"}, {"organisation_id", kOrg}, {"numero", 1}, {"nom_complet", "Aline Kahindo"}});
         auto *page = new FicheMembre(org, QStringLiteral("m1"));
         pages::Fenetre f(nullptr, {1280, 800});
         f.ouvrir(page);
@@ -306,7 +318,7 @@ private slots:
         QCOMPARE(m_serveur->lignes("objectifs_epargne")[0]["statut"], Json("en_cours"));
         QCOMPARE(page->findChild<QWidget *>(QStringLiteral("progression"))->property("avancement").toDouble(), 0.5);
         QCOMPARE(textes(page->findChild<ObjectifsMembre *>(), QStringLiteral("ligne")).value(0),
-                 QStringLiteral("20 000,00 sur 40 000,00 CDF"));
+            QStringLiteral("20 000,00 sur 40 000,00 CDF"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("objectifs_1280x800")));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("objectifs")));
 
@@ -334,8 +346,8 @@ private:
             return;
         }
         m_serveur->semer("organisations", Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"proprietaire_id", "u-autre"}});
-        m_serveur->semer("equipe_org", Json{{"id", "eq1"}, {"organisation_id", kOrg}, {"user_id", u8(uid)}, {"role", role},
-                                        {"statut", "actif"}});
+        m_serveur->semer("equipe_org",
+            Json{{"id", "eq1"}, {"organisation_id", kOrg}, {"user_id", u8(uid)}, {"role", role}, {"statut", "actif"}});
     }
 
     std::unique_ptr<EnvironnementPages> m_env;

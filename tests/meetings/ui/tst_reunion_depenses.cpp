@@ -29,14 +29,18 @@
 
 namespace {
 
-QCoro::Task<bool> periodeOuverte(QWidget *, Json, QDate) { co_return true; }
+QCoro::Task<bool> periodeOuverte(QWidget *, Json, QDate)
+{
+    co_return true;
+}
 
 Json copieAvecCas(bool actifs = true)
 {
     Json c = scenario::copie(12);
     c["cfg"]["cas_sociaux"] = Json{{"actif", actifs},
-                                   {"liste", Json::array({Json{{"code", "deuil"}, {"nom", "Deuil"}, {"devise", "CDF"}, {"montant", 3000}},
-                                                          Json{{"code", "soins"}, {"nom", "Soins"}, {"devise", "CDF"}, {"montant", 0}}})}};
+        {"liste",
+            Json::array({Json{{"code", "deuil"}, {"nom", "Deuil"}, {"devise", "CDF"}, {"montant", 3000}},
+                Json{{"code", "soins"}, {"nom", "Soins"}, {"devise", "CDF"}, {"montant", 0}}})}};
     return c;
 }
 
@@ -45,7 +49,9 @@ struct FenetreDepenses : pages::Fenetre
     ReunionPage *page;
     Json operation;
 
-    explicit FenetreDepenses(const Json &org, QSize taille = {1280, 800}) : FenetreDepenses(new ReunionPage(org), taille) {}
+    explicit FenetreDepenses(const Json &org, QSize taille = {1280, 800})
+        : FenetreDepenses(new ReunionPage(org), taille)
+    {}
     FenetreDepenses(ReunionPage *p, QSize taille) : pages::Fenetre(p, taille), page(p)
     {
         QTRY_VERIFY(page->cartesCompletes());
@@ -94,7 +100,9 @@ private slots:
     {
         FenetreDepenses f(pages::semerOrg(scenario::org(), copieAvecCas()));
         ReunionModele &m = *f.page->modele();
-        QVERIFY(f.page->findChild<QPushButton *>(QStringLiteral("ajouterDepense"))->toolTip().contains(QStringLiteral("Ctrl+D")));
+        QVERIFY(f.page->findChild<QPushButton *>(QStringLiteral("ajouterDepense"))
+                    ->toolTip()
+                    .contains(QStringLiteral("Ctrl+D")));
 
         // 12 present × 500 of solidarity at this meeting: 6 000 available
         // (in minor units, 2 decimals without the currency table).
@@ -160,7 +168,9 @@ private slots:
         f.nav.resize(1280, 800);
 
         // Removing the aid frees its 3 000 at once.
-        f.page->findChild<QWidget *>(QStringLiteral("aide_0"))->findChild<QToolButton *>(QStringLiteral("retirer"))->click();
+        f.page->findChild<QWidget *>(QStringLiteral("aide_0"))
+            ->findChild<QToolButton *>(QStringLiteral("retirer"))
+            ->click();
         QVERIFY(m.aides.empty());
         QCOMPARE(m.solidariteDisponible(Json::array(), QStringLiteral("CDF")), qint64(550000));
         f.aide(QStringLiteral("6. Fiston Bahati"), QStringLiteral("soins"), QStringLiteral("5500"));
@@ -193,8 +203,10 @@ private slots:
         QTest::newRow("lettres") << "abc" << choisis;
         QTest::newRow("zéro") << "0" << choisis;
         QTest::newRow("négatif") << "-500" << choisis;
-        QTest::newRow("trop grand") << "1e15" << "Montant trop grand : au plus 922 337 203 685 477,00 CDF.";
-        QTest::newRow("plus fin") << "0,001" << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("trop grand") << "1e15"
+                                    << "Montant trop grand : au plus 922 337 203 685 477,00 CDF.";
+        QTest::newRow("plus fin") << "0,001"
+                                  << "Montant trop précis : en CDF, 2 décimales au plus.";
     }
     void aideMontantRefuse()
     {

@@ -31,16 +31,16 @@ namespace {
 Json copieValidee()
 {
     Json c = scenario::copie(8);
-    c["reun"] = Json::array(
-        {Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4}, {"date_reunion", "2025-03-01"}, {"heure", "09:00:00"}},
-         Json{{"id", "r5"}, {"organisation_id", "o1"}, {"numero", 5}, {"date_reunion", "2025-03-15"}, {"heure", "14:30"},
-              {"en_attente", true},
-              {"bilan", {{"caisse", {{"CDF", {{"attendu", 9300}, {"compte", 9000}, {"justification", ""}}},
-                                     {"solidarite|CDF", {{"attendu", 3500}, {"compte", 3500}}}}},
-                         {"prochaine_date", "2025-03-29"},
-                         {"taches", "Apporter les carnets et la liste des absents."},
-                         {"graves", 1},
-                         {"graves_vues", false}}}}});
+    c["reun"] = Json::array({Json{{"id", "r4"}, {"organisation_id", "o1"}, {"numero", 4},
+                                 {"date_reunion", "2025-03-01"}, {"heure", "09:00:00"}},
+        Json{{"id", "r5"}, {"organisation_id", "o1"}, {"numero", 5}, {"date_reunion", "2025-03-15"}, {"heure", "14:30"},
+            {"en_attente", true},
+            {"bilan",
+                {{"caisse",
+                     {{"CDF", {{"attendu", 9300}, {"compte", 9000}, {"justification", ""}}},
+                         {"solidarite|CDF", {{"attendu", 3500}, {"compte", 3500}}}}},
+                    {"prochaine_date", "2025-03-29"}, {"taches", "Apporter les carnets et la liste des absents."},
+                    {"graves", 1}, {"graves_vues", false}}}}});
     const char *statuts[] = {"present", "retard", "absent", "present", "present", "present", "excuse", "present"};
     Json pres = Json::array();
     Json mv = c["mv"];
@@ -48,32 +48,31 @@ Json copieValidee()
         const std::string m = numerote("m", i);
         pres.push_back(Json{{"reunion_id", "r5"}, {"membre_id", m}, {"statut", statuts[i - 1]}});
         pres.push_back(Json{{"reunion_id", "r4"}, {"membre_id", m}, {"statut", "present"}});
-        mv.push_back(Json{{"id", "e4" + m}, {"membre_id", m}, {"reunion_id", "r4"}, {"type", "epargne"}, {"montant", 1000},
-                          {"devise_code", "CDF"}, {"date_mouvement", "2025-03-01"}});
+        mv.push_back(Json{{"id", "e4" + m}, {"membre_id", m}, {"reunion_id", "r4"}, {"type", "epargne"},
+            {"montant", 1000}, {"devise_code", "CDF"}, {"date_mouvement", "2025-03-01"}});
         if (i == 3) {
-            mv.push_back(Json{{"id", "d" + m}, {"membre_id", m}, {"reunion_id", "r5"}, {"type", "amende_due"}, {"montant", 1000},
-                              {"devise_code", "CDF"}, {"details", {{"categorie", "Absence"}}}});
+            mv.push_back(Json{{"id", "d" + m}, {"membre_id", m}, {"reunion_id", "r5"}, {"type", "amende_due"},
+                {"montant", 1000}, {"devise_code", "CDF"}, {"details", {{"categorie", "Absence"}}}});
             continue;
         }
         if (i == 7)
             continue;
         mv.push_back(Json{{"id", "e5" + m}, {"membre_id", m}, {"reunion_id", "r5"}, {"type", "epargne"},
-                          {"montant", i == 4 ? 3000 : 1000}, {"devise_code", "CDF"}, {"date_mouvement", "2025-03-15"}});
-        mv.push_back(Json{{"id", "s5" + m}, {"membre_id", m}, {"reunion_id", "r5"}, {"type", "solidarite"}, {"montant", 500},
-                          {"devise_code", "CDF"}});
+            {"montant", i == 4 ? 3000 : 1000}, {"devise_code", "CDF"}, {"date_mouvement", "2025-03-15"}});
+        mv.push_back(Json{{"id", "s5" + m}, {"membre_id", m}, {"reunion_id", "r5"}, {"type", "solidarite"},
+            {"montant", 500}, {"devise_code", "CDF"}});
     }
     mv.push_back(Json{{"id", "p2"}, {"membre_id", "m2"}, {"reunion_id", "r5"}, {"type", "sanction"}, {"montant", 500},
-                      {"devise_code", "CDF"}, {"details", {{"categorie", "Retard"}}}});
-    mv.push_back(Json{{"id", "dep"}, {"reunion_id", "r5"}, {"type", "depense"}, {"montant", 700}, {"devise_code", "CDF"},
-                      {"details", {{"motif", "Cahiers"}}}});
+        {"devise_code", "CDF"}, {"details", {{"categorie", "Retard"}}}});
+    mv.push_back(Json{{"id", "dep"}, {"reunion_id", "r5"}, {"type", "depense"}, {"montant", 700},
+        {"devise_code", "CDF"}, {"details", {{"motif", "Cahiers"}}}});
     c["mv"] = mv;
     c["pres"] = pres;
-    c["rec"] = Json::array({Json{{"id", u8(recu::idStable(QStringLiteral("reunion|r5|m1")))}, {"envoye_le", "2025-03-15T15:00:00Z"},
-                                 {"canal", "PDF"}}});
+    c["rec"] = Json::array({Json{{"id", u8(recu::idStable(QStringLiteral("reunion|r5|m1")))},
+        {"envoye_le", "2025-03-15T15:00:00Z"}, {"canal", "PDF"}}});
     c["tot"] = Json{{"m1", 2000}, {"m2", 2000}, {"m4", 4000}};
     return c;
 }
-
 
 // Page 1 of a document as printed, at 110 dots per inch.
 bool capturerPage1(const DocNuvra &d, const QString &nom)
@@ -135,19 +134,21 @@ private slots:
         QCOMPARE(int(pages::operationsEnFile(QStringLiteral("recus")).size()), 0);
         QVERIFY(!page->findChild<QWidget *>(QStringLiteral("bandeauValidee")));
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("comptesPresences"))->text(),
-                 QStringLiteral("5 présent(s) · 1 en retard · 1 excusé(s) · 0 malade(s) · 1 absent(s)"));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("titreMembres"))->text(),
-                 reunions::titreMembres(1, 8));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("ecart_CDF"))->text(), QStringLiteral("Manque : 300,00 CDF · à justifier"));
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("ecart_solidarite|CDF"))->text(), QStringLiteral("✓ Aucun écart"));
+            QStringLiteral("5 présent(s) · 1 en retard · 1 excusé(s) · 0 malade(s) · 1 absent(s)"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("titreMembres"))->text(), reunions::titreMembres(1, 8));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("ecart_CDF"))->text(),
+            QStringLiteral("Manque : 300,00 CDF · à justifier"));
+        QCOMPARE(
+            page->findChild<QLabel *>(QStringLiteral("ecart_solidarite|CDF"))->text(), QStringLiteral("✓ Aucun écart"));
         auto *m1 = page->findChild<QWidget *>(QStringLiteral("membre_m1"));
         auto *m3 = page->findChild<QWidget *>(QStringLiteral("membre_m3"));
         QVERIFY(m1->findChild<QToolButton *>(QStringLiteral("recu"))->property("envoye").toBool());
         QVERIFY(!m3->findChild<QToolButton *>(QStringLiteral("recu"))->property("envoye").toBool());
         QCOMPARE(m3->findChild<QLabel *>(QStringLiteral("detail"))->text(),
-                 QStringLiteral("Absent injustifié · 0 part(s) · Épargne 0 · À payer 1 000,00 CDF"));
+            QStringLiteral("Absent injustifié · 0 part(s) · Épargne 0 · À payer 1 000,00 CDF"));
         QVERIFY(page->findChild<QPushButton *>(QStringLiteral("boutonRapport"))->isVisible());
-        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("section_CDF"))->text(), QStringLiteral("En CDF (monnaie principale)"));
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("section_CDF"))->text(),
+            QStringLiteral("En CDF (monnaie principale)"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_detail")));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("reunion_detail")));
     }
@@ -178,13 +179,16 @@ private slots:
         auto *r5 = page->findChild<QWidget *>(QStringLiteral("reunion_r5"));
         auto *r4 = page->findChild<QWidget *>(QStringLiteral("reunion_r4"));
         QVERIFY(r5->y() < r4->y());
-        QCOMPARE(r5->findChild<QLabel *>(QStringLiteral("titre"))->text(), QStringLiteral("Réunion n° 5 · en attente d'envoi"));
+        QCOMPARE(r5->findChild<QLabel *>(QStringLiteral("titre"))->text(),
+            QStringLiteral("Réunion n° 5 · en attente d'envoi"));
         QCOMPARE(r5->findChild<QLabel *>(QStringLiteral("sousTitre"))->text(),
-                 QStringLiteral("15/03/2025 à 14:30 · 6 présent(s) sur 8"));
+            QStringLiteral("15/03/2025 à 14:30 · 6 présent(s) sur 8"));
         QCOMPARE(r5->findChild<QLabel *>(QStringLiteral("fin"))->text(), QStringLiteral("8 000,00 CDF"));
         QVERIFY(page->findChild<QWidget *>(QStringLiteral("carteProchaine")));
-        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("membre_m4"))->findChild<QLabel *>(QStringLiteral("sousTitre"))->text(),
-                 QStringLiteral("4 000,00 CDF · 4 part(s)"));
+        QCOMPARE(page->findChild<QWidget *>(QStringLiteral("membre_m4"))
+                     ->findChild<QLabel *>(QStringLiteral("sousTitre"))
+                     ->text(),
+            QStringLiteral("4 000,00 CDF · 4 part(s)"));
         // The archive shortcut says how many receipts wait.
         auto *archive = page->findChild<QPushButton *>(QStringLiteral("raccourci_ArchiveRecusPage"));
         QVERIFY(archive);
@@ -237,14 +241,15 @@ private slots:
     {
         Json c = copieValidee();
         c["rec"] = Json::array({Json{{"id", "rec-1"}, {"membre_id", "m4"}, {"reunion_id", "r4"}, {"envoye_le", nullptr},
-                                     {"cree_le", u8(Horloge::maintenant().toUTC().toString(Qt::ISODate))}}});
+            {"cree_le", u8(Horloge::maintenant().toUTC().toString(Qt::ISODate))}}});
         auto *page = new ReunionsPage(pages::semerOrg(scenario::org(), c));
         pages::Fenetre f(page, {1280, 900});
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("membre_m4")));
-        auto *pastille = page->findChild<QWidget *>(QStringLiteral("membre_m4"))->findChild<QLabel *>(QStringLiteral("pastille"));
+        auto *pastille =
+            page->findChild<QWidget *>(QStringLiteral("membre_m4"))->findChild<QLabel *>(QStringLiteral("pastille"));
         QVERIFY(pastille);
         QVERIFY2(pastille->toolTip().split(u'\n').contains(QStringLiteral("1 reçu(s) pas encore envoyé(s) au membre")),
-                 qPrintable(pastille->toolTip()));
+            qPrintable(pastille->toolTip()));
     }
 
     void documents()

@@ -73,7 +73,9 @@ struct FenetreReunionPage : pages::Fenetre
 {
     ReunionPage *page = nullptr;
 
-    explicit FenetreReunionPage(const Json &org, QSize taille = {1400, 900}) : FenetreReunionPage(new ReunionPage(org), taille) {}
+    explicit FenetreReunionPage(const Json &org, QSize taille = {1400, 900})
+        : FenetreReunionPage(new ReunionPage(org), taille)
+    {}
     FenetreReunionPage(ReunionPage *p, QSize taille) : pages::Fenetre(p, taille), page(p)
     {
         QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("carteMembre_m1")));
@@ -85,7 +87,7 @@ struct FenetreReunionPage : pages::Fenetre
         return t.isEmpty() ? QString() : t.last();
     }
     QWidget *carte(const QString &id) const { return page->findChild<QWidget *>(QStringLiteral("carteMembre_") + id); }
-    template <class T> T *dans(const QString &id, const QString &nom) const { return carte(id)->findChild<T *>(nom); }
+    template<class T> T *dans(const QString &id, const QString &nom) const { return carte(id)->findChild<T *>(nom); }
     ControleFinReunion *controle() const { return qobject_cast<ControleFinReunion *>(nav.courante()); }
 };
 
@@ -95,7 +97,8 @@ void remettre(FenetreReunionPage &f, const QString &membre, const QString &canal
     auto *detail = qobject_cast<ReunionDetail *>(f.nav.courante());
     QVERIFY(detail);
     QTRY_VERIFY(detail->findChild<QWidget *>(QStringLiteral("membre_") + membre));
-    auto *bouton = detail->findChild<QWidget *>(QStringLiteral("membre_") + membre)->findChild<QToolButton *>(QStringLiteral("recu"));
+    auto *bouton = detail->findChild<QWidget *>(QStringLiteral("membre_") + membre)
+                       ->findChild<QToolButton *>(QStringLiteral("recu"));
     QVERIFY(!bouton->property("envoye").toBool());
     bouton->click();
     FeuillePartage *feuille = nullptr;
@@ -113,14 +116,8 @@ class TestReunionPage : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_env = std::make_unique<EnvironnementPages>();
-    }
-    void cleanup()
-    {
-        m_env.reset();
-    }
+    void init() { m_env = std::make_unique<EnvironnementPages>(); }
+    void cleanup() { m_env.reset(); }
 
     // The first cards are on screen before the others are built; a reload
     // while they are being built leaves each member's card once, and the
@@ -146,7 +143,8 @@ private slots:
         QCOMPARE(f.nav.profondeur(), 2); // kept, with its entries
         QCOMPARE(f.page->modele()->statuts.value(QStringLiteral("m1")), QStringLiteral("retard"));
         QPointer<ReunionPage> page(f.page);
-        dialogues_test::quand(QString(), [](QDialog *d) { static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click(); });
+        dialogues_test::quand(
+            QString(), [](QDialog *d) { static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click(); });
         QTest::keyClick(f.page, Qt::Key_Escape);
         QTRY_COMPARE(f.nav.profondeur(), 1);
         // Nothing entered: no question.
@@ -167,7 +165,8 @@ private slots:
         int aLAffichage = -1;
         connect(page, &PageOrg::affichee, page, [&aLAffichage, page]() {
             if (aLAffichage < 0)
-                aLAffichage = int(page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_"))).size());
+                aLAffichage =
+                    int(page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_"))).size());
         });
         nav.empiler(page);
         pages::montrer(&nav, {1400, 900});
@@ -226,7 +225,8 @@ private slots:
         QWidget *suivant = f.dans<QWidget>("m2", "choixStatut");
         int pas = 0;
         while (QApplication::focusWidget() != suivant && pas < 12) {
-            QVERIFY2(f.carte("m1")->isAncestorOf(QApplication::focusWidget()), "le focus a quitté le membre 1 trop tôt");
+            QVERIFY2(
+                f.carte("m1")->isAncestorOf(QApplication::focusWidget()), "le focus a quitté le membre 1 trop tôt");
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             ++pas;
         }
@@ -281,7 +281,7 @@ private slots:
         QTest::keyClick(ouvrir, Qt::Key_Space);
         QDialog *d = nullptr;
         QTRY_VERIFY((d = qobject_cast<QDialog *>(f.page->findChild<QDialog *>(QStringLiteral("dialogueSanction"))))
-                    && d->isVisible());
+            && d->isVisible());
         QTRY_VERIFY(QApplication::focusWidget() && d->isAncestorOf(QApplication::focusWidget()));
         QWidget *premier = QApplication::focusWidget();
         QVERIFY2(premier->objectName().startsWith(QStringLiteral("choix_")), qPrintable(premier->objectName()));
@@ -296,7 +296,8 @@ private slots:
         QTRY_VERIFY(f.page->modele()->sanctionsChoisies.value("m2").contains(code));
         // (The window's focus: offscreen, closing a dialog does not give the
         // window back its activation.)
-        QTRY_COMPARE(f.nav.window()->focusWidget(), static_cast<QWidget *>(f.dans<QPushButton>("m2", "ajouterSanction")));
+        QTRY_COMPARE(
+            f.nav.window()->focusWidget(), static_cast<QWidget *>(f.dans<QPushButton>("m2", "ajouterSanction")));
         // The card grew with its fine; the page keeps its columns.
         QTest::qWait(50);
         QCOMPARE(colonnes(), avant);
@@ -318,7 +319,9 @@ private slots:
             // A row of choices wrapped on two lines gets the height of both.
             for (const char *rangee : {"choixStatut", "compteurParts"}) {
                 auto *w = f.dans<QWidget>("m3", QLatin1String(rangee));
-                QVERIFY2(w->height() >= (w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height()), rangee);
+                QVERIFY2(w->height()
+                        >= (w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->minimumSizeHint().height()),
+                    rangee);
             }
             QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion") + suffixe));
         });
@@ -386,12 +389,13 @@ private slots:
         FenetreReunionPage f(org);
         // 3 shares and 3 contributions: 3,000 in the main box, 1,500 in solidarity.
         QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_CDF"))->text(), QStringLiteral("3 000,00 CDF"));
-        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_solidarite|CDF"))->text(), QStringLiteral("1 500,00 CDF"));
+        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_solidarite|CDF"))->text(),
+            QStringLiteral("1 500,00 CDF"));
         auto *compte = f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF"));
         // Each field names the cash it asks for.
         QCOMPARE(compte->accessibleName(), QStringLiteral("Montant compté (CDF)"));
         QCOMPARE(f.page->findChild<QLineEdit *>(QStringLiteral("compte_solidarite|CDF"))->accessibleName(),
-                 QStringLiteral("Montant compté, solidarité (CDF)"));
+            QStringLiteral("Montant compté, solidarité (CDF)"));
         auto *verdict = f.page->findChild<QLabel *>(QStringLiteral("verdict_CDF"));
         auto *justification = f.page->findChild<QLineEdit *>(QStringLiteral("justification_CDF"));
         QTest::keyClicks(compte, QStringLiteral("deux"));
@@ -400,8 +404,10 @@ private slots:
         QTest::keyClicks(compte, QStringLiteral("2 000"));
         QCOMPARE(verdict->text(), QStringLiteral("Manque : 1 000,00 CDF"));
         QVERIFY(justification->isVisible());
-        QTest::keyClicks(f.page->findChild<QLineEdit *>(QStringLiteral("compte_solidarite|CDF")), QStringLiteral("1500"));
-        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("verdict_solidarite|CDF"))->text(), QStringLiteral("✓ Aucun écart"));
+        QTest::keyClicks(
+            f.page->findChild<QLineEdit *>(QStringLiteral("compte_solidarite|CDF")), QStringLiteral("1500"));
+        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("verdict_solidarite|CDF"))->text(),
+            QStringLiteral("✓ Aucun écart"));
         // A change of entries moves the expected cash and the verdict with it.
         QTest::mouseClick(f.dans<QPushButton>("m1", "statut_absent"), Qt::LeftButton);
         QCOMPARE(verdict->text(), QStringLiteral("✓ Aucun écart"));
@@ -421,8 +427,9 @@ private slots:
     {
         // 1. A closed period: its message, nothing queued, no checklist.
         Json copie = scenario::copie(2);
-        copie["clot"] = Json::array({Json{{"le", "2024-05-01T10:00:00"}, {"jusqu_au", "2024-05-31"}, {"action", "cloture"}},
-                                     Json{{"le", "2024-04-01T10:00:00"}, {"jusqu_au", "1900-01-01"}, {"action", "reouverture"}}});
+        copie["clot"] =
+            Json::array({Json{{"le", "2024-05-01T10:00:00"}, {"jusqu_au", "2024-05-31"}, {"action", "cloture"}},
+                Json{{"le", "2024-04-01T10:00:00"}, {"jusqu_au", "1900-01-01"}, {"action", "reouverture"}}});
         Json cfgMontants = scenario::cfg();
         cfgMontants.erase("parts");
         copie["cfg"] = cfgMontants;
@@ -432,8 +439,9 @@ private slots:
         f.page->modele()->devisesEpargne["m2"] = QStringLiteral("USD");
         const QString reunionId = f.page->modele()->reunionId;
         attendre(f.page->valider());
-        QCOMPARE(f.message(), QStringLiteral("La période jusqu'au 31/05/2024 est clôturée : choisis une date après, ou demande au "
-                                             "propriétaire de la rouvrir."));
+        QCOMPARE(f.message(),
+            QStringLiteral("La période jusqu'au 31/05/2024 est clôturée : choisis une date après, ou demande au "
+                           "propriétaire de la rouvrir."));
         QCOMPARE(f.nav.profondeur(), 2);
         QVERIFY(Local::file().empty());
         QVERIFY(!f.page->validationEnCours());
@@ -448,7 +456,8 @@ private slots:
         f.page->valider();
         QTRY_VERIFY(f.controle());
         QCOMPARE(f.controle()->boutonValider()->text(), QStringLiteral("Valider quand même")); // counts not entered
-        QTest::mouseClick(f.controle()->findChild<QPushButton *>(QStringLiteral("boutonRetourControle")), Qt::LeftButton);
+        QTest::mouseClick(
+            f.controle()->findChild<QPushButton *>(QStringLiteral("boutonRetourControle")), Qt::LeftButton);
         QTRY_COMPARE(f.nav.profondeur(), 2);
         QTRY_VERIFY(!f.page->validationEnCours());
         QVERIFY(Local::file().empty());
@@ -488,11 +497,13 @@ private slots:
         // The period check cannot load the data: its sentence, the guard freed.
         f.page->definirEtapes(&periodeEnPanne, &reunion_validation::enregistrer);
         attendre(f.page->valider());
-        QCOMPARE(f.message(), QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+        QCOMPARE(f.message(),
+            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
         QVERIFY(!f.page->validationEnCours());
         QCOMPARE(f.page->modele()->parts.value("m1"), qint64(4));
         // The queue fails: its sentence, the button back, the entries kept.
-        f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); }, &fileEnPanne);
+        f.page->definirEtapes(
+            [](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); }, &fileEnPanne);
         f.page->valider();
         QTRY_VERIFY(f.controle());
         QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
@@ -508,11 +519,13 @@ private slots:
         Preferences::instance().ecrireTexte(QStringLiteral("org_o1"), QStringLiteral(R"({"m":[{"id":"m1"},)"));
         Local::oublierCle(QStringLiteral("org_o1"));
         Local::marquerHorsLigne();
-        f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
-                              &reunion_validation::enregistrer);
+        f.page->definirEtapes(
+            [](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
+            &reunion_validation::enregistrer);
         attendre(f.page->valider());
-        QCOMPARE(f.message(), QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : "
-                                             "actualise l'organisation avec une connexion, puis valide de nouveau."));
+        QCOMPARE(f.message(),
+            QStringLiteral("La copie locale de cette organisation est illisible. Tes saisies sont gardées : "
+                           "actualise l'organisation avec une connexion, puis valide de nouveau."));
         QVERIFY(!f.page->validationEnCours());
         QCOMPARE(f.nav.profondeur(), 2);
         QCOMPARE(f.page->modele()->parts.value("m1"), qint64(4));
@@ -523,7 +536,8 @@ private slots:
     {
         QList<AlerteReunion> graves;
         for (int i = 0; i < 11; ++i)
-            graves << AlerteReunion{QStringLiteral("m1"), 0, QStringLiteral("Crédit en retard de %1 période(s)").arg(i + 1)};
+            graves << AlerteReunion{
+                QStringLiteral("m1"), 0, QStringLiteral("Crédit en retard de %1 période(s)").arg(i + 1)};
         const QList<PointControle> points = {
             {QStringLiteral("Caisse principale · CDF : le montant compté correspond au montant attendu"), true, false},
             {QStringLiteral("Caisse de solidarité · CDF : écart de -500 CDF à justifier"), false, false},
@@ -534,14 +548,17 @@ private slots:
         nav.empiler(c);
         pages::montrer(&nav, {900, 860});
         QCOMPARE(int(c->findChildren<QWidget *>(QStringLiteral("alerteGrave")).size()), 8);
-        QCOMPARE(c->findChild<QLabel *>(QStringLiteral("suiteGraves"))->text(), QStringLiteral("… et 3 autre(s). Voir « Alertes »."));
+        QCOMPARE(c->findChild<QLabel *>(QStringLiteral("suiteGraves"))->text(),
+            QStringLiteral("… et 3 autre(s). Voir « Alertes »."));
         QCOMPARE(c->boutonValider()->text(), QStringLiteral("Valider quand même"));
         c->choisirDate(QDate(2025, 3, 22));
-        c->findChild<QPlainTextEdit *>(QStringLiteral("taches"))->setPlainText(QStringLiteral("  Apporter les carnets  "));
+        c->findChild<QPlainTextEdit *>(QStringLiteral("taches"))
+            ->setPlainText(QStringLiteral("  Apporter les carnets  "));
         QVERIFY(pages::capturer(&nav, QStringLiteral("reunion_controle_fin")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("reunion_controle_fin")));
         QCOMPARE(QString::fromStdString(json::encoder(c->resultat())),
-                 QStringLiteral(R"({"prochaine_date":"2025-03-22","taches":"Apporter les carnets","graves":11,"graves_vues":false,"points_ouverts":1})"));
+            QStringLiteral(
+                R"({"prochaine_date":"2025-03-22","taches":"Apporter les carnets","graves":11,"graves_vues":false,"points_ouverts":1})"));
         c->findChild<QCheckBox *>(QStringLiteral("gravesVues"))->setChecked(true);
         QVERIFY(json::booleen(c->resultat(), "graves_vues"));
         // Escape goes back without an answer.
@@ -561,8 +578,9 @@ private slots:
         attendre(appli::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
         const Json org = pages::semerOrg(scenario::org(u8(uid)), scenario::copie());
         FenetreReunionPage f(org);
-        f.page->definirEtapes([](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
-                              &reunion_validation::enregistrer);
+        f.page->definirEtapes(
+            [](QWidget *c, Json o, QDate d) { return compta_ui::verifierPeriode(c, std::move(o), d); },
+            &reunion_validation::enregistrer);
         QTest::mouseClick(f.dans<QPushButton>("m2", "statut_retard"), Qt::LeftButton);
         QTest::mouseClick(f.dans<QPushButton>("m3", "statut_absent"), Qt::LeftButton);
         auto *compteur = f.dans<QWidget>("m4", "compteurParts");
@@ -574,7 +592,8 @@ private slots:
         QCOMPARE(regler->text(), QStringLiteral("Régler les amendes (300,00 CDF)"));
         QTest::mouseClick(regler, Qt::LeftButton);
         QTest::keyClicks(f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF")), QStringLiteral("13 800"));
-        QTest::keyClicks(f.page->findChild<QLineEdit *>(QStringLiteral("compte_solidarite|CDF")), QStringLiteral("5500"));
+        QTest::keyClicks(
+            f.page->findChild<QLineEdit *>(QStringLiteral("compte_solidarite|CDF")), QStringLiteral("5500"));
         const QString reunionId = f.page->modele()->reunionId;
 
         QTest::mouseClick(f.page->findChild<QPushButton *>(QStringLiteral("boutonValider")), Qt::LeftButton);
@@ -610,8 +629,9 @@ private slots:
         QCOMPARE(json::entier(reunions[0]["bilan"], "points_ouverts"), qint64(0));
         const Json presences = serveur.lignes(QStringLiteral("presences"));
         QCOMPARE(presences.size(), size_t(12));
-        QCOMPARE(json::texte(serveur.lignesOu(QStringLiteral("presences"), QStringLiteral("membre_id"), "m2")[0], "statut"),
-                 QStringLiteral("retard"));
+        QCOMPARE(
+            json::texte(serveur.lignesOu(QStringLiteral("presences"), QStringLiteral("membre_id"), "m2")[0], "statut"),
+            QStringLiteral("retard"));
         const Json mv = serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("reunion_id"), u8(reunionId));
         QCOMPARE(scenario::mouvementsDe(mv), scenario::mouvementsAttendus());
         QCOMPARE(serveur.lignes(QStringLiteral("mouvements")).size(), mv.size());
@@ -621,7 +641,7 @@ private slots:
         }
         // One archive row per member, none sent yet.
         QCOMPARE(serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("reunion_id"), u8(reunionId)).size(),
-                 size_t(12));
+            size_t(12));
 
         // Two receipts handed out from the detail page: a PDF, then by hand.
         QTemporaryDir dossier;
@@ -638,23 +658,22 @@ private slots:
                         ->findChild<QToolButton *>(QStringLiteral("recu"))
                         ->property("envoye")
                         .toBool());
-        QTRY_COMPARE(detail->findChild<QLabel *>(QStringLiteral("titreMembres"))->text(), reunions::titreMembres(2, 12));
+        QTRY_COMPARE(
+            detail->findChild<QLabel *>(QStringLiteral("titreMembres"))->text(), reunions::titreMembres(2, 12));
         for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
             attendre(Local::synchroniser());
             QTest::qWait(20);
         }
         QVERIFY(Local::file().empty());
         QMap<QString, QString> canaux;
-        for (const Json &r : serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("reunion_id"), u8(reunionId)))
+        for (const Json &r :
+            serveur.lignesOu(QStringLiteral("recus_archive"), QStringLiteral("reunion_id"), u8(reunionId)))
             if (!json::valeurTexte(r, "envoye_le").isEmpty())
                 canaux.insert(json::valeurTexte(r, "membre_id"), json::texte(r, "canal"));
         QCOMPARE(canaux, (QMap<QString, QString>{{"m1", recu::canal::pdf}, {"m2", recu::canal::mainPropre}}));
     }
 
-    void registre()
-    {
-        QVERIFY(registre::existe(QStringLiteral("ReunionPage")));
-    }
+    void registre() { QVERIFY(registre::existe(QStringLiteral("ReunionPage"))); }
 
 private:
     std::unique_ptr<EnvironnementPages> m_env;

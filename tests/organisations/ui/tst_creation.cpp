@@ -99,7 +99,8 @@ private slots:
         QCOMPARE(etapesListees.size(), 8);
         QVERIFY(etapesListees[0]->isVisible() && !etapesListees[1]->isEnabled());
 
-        const QStringList titres = {"Classification", "Devises", "Modules", "Règles", "Fonds et caisses", "Bailleurs", "Vérification"};
+        const QStringList titres = {
+            "Classification", "Devises", "Modules", "Règles", "Fonds et caisses", "Bailleurs", "Vérification"};
         for (int i = 0; i < titres.size(); ++i) {
             QTest::keyClick(w, Qt::Key_Return);
             QCOMPARE(w->titre(), QStringLiteral("Étape %1 sur 8 · %2").arg(i + 2).arg(titres[i]));
@@ -115,15 +116,21 @@ private slots:
                 dialoguesBailleur(nav, w);
                 QVERIFY(w->findChild<ui::Carte *>(QStringLiteral("bailleur_0")));
             }
-            QVERIFY(capturer(nav, QStringLiteral("creation_%1_%2").arg(i + 2).arg(creation::etapes().at(i + 1).titre.toLower()
-                                                                                     .replace(QLatin1Char(' '), QLatin1Char('_'))
-                                                                                     .replace(QStringLiteral("é"), QStringLiteral("e"))
-                                                                                     .replace(QStringLiteral("è"), QStringLiteral("e")))));
+            QVERIFY(capturer(nav,
+                QStringLiteral("creation_%1_%2")
+                    .arg(i + 2)
+                    .arg(creation::etapes()
+                             .at(i + 1)
+                             .titre.toLower()
+                             .replace(QLatin1Char(' '), QLatin1Char('_'))
+                             .replace(QStringLiteral("é"), QStringLiteral("e"))
+                             .replace(QStringLiteral("è"), QStringLiteral("e")))));
         }
         QCOMPARE(w->boutonSuivant()->text(), QStringLiteral("Activer l'organisation"));
         QCOMPARE(texteDe(w, QStringLiteral("resume_Devises")), QStringLiteral("CDF, USD"));
         QCOMPARE(texteDe(w, QStringLiteral("resume_Bailleurs")), QStringLiteral("Caritas Goma"));
-        QCOMPARE(texteDe(w, QStringLiteral("resume_Épargne")), QStringLiteral("en parts de 1000 CDF (1 à 5 par réunion)"));
+        QCOMPARE(
+            texteDe(w, QStringLiteral("resume_Épargne")), QStringLiteral("en parts de 1000 CDF (1 à 5 par réunion)"));
 
         w->boutonSuivant()->click();
         attendre(std::move(creation));
@@ -136,18 +143,23 @@ private slots:
         const Json cfg = org["config"];
         QCOMPARE(json::entier(cfg, "cycle_mois"), 12);
         QCOMPARE(json::nombre(cfg["parts"], "valeur"), 1000.0);
-        QCOMPARE(m_serveur->lignesOu(QStringLiteral("organisation_devises"), QStringLiteral("organisation_id"), org["id"]).size(),
-                 size_t(2));
-        const Json conformite =
-            m_serveur->lignesOu(QStringLiteral("organisation_conformite"), QStringLiteral("organisation_id"), org["id"]);
+        QCOMPARE(
+            m_serveur->lignesOu(QStringLiteral("organisation_devises"), QStringLiteral("organisation_id"), org["id"])
+                .size(),
+            size_t(2));
+        const Json conformite = m_serveur->lignesOu(
+            QStringLiteral("organisation_conformite"), QStringLiteral("organisation_id"), org["id"]);
         QCOMPARE(json::texte(conformite[0], "statut_activite"), QStringLiteral("a_verifier"));
-        const Json donateurs = m_serveur->lignesOu(QStringLiteral("bailleurs"), QStringLiteral("organisation_id"), org["id"]);
+        const Json donateurs =
+            m_serveur->lignesOu(QStringLiteral("bailleurs"), QStringLiteral("organisation_id"), org["id"]);
         QCOMPARE(donateurs.size(), size_t(1));
         QVERIFY(!donateurs[0].contains("_recu"));
         // The money received at once goes through the queue, on the donor's fund.
-        QTRY_COMPARE(m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("organisation_id"), org["id"]).size(),
-                     size_t(1));
-        const Json mv = m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("organisation_id"), org["id"])[0];
+        QTRY_COMPARE(
+            m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("organisation_id"), org["id"]).size(),
+            size_t(1));
+        const Json mv =
+            m_serveur->lignesOu(QStringLiteral("mouvements"), QStringLiteral("organisation_id"), org["id"])[0];
         QCOMPARE(json::texte(mv, "type"), QStringLiteral("subvention_recue"));
         QCOMPARE(json::nombre(mv, "montant"), 300.0);
         QCOMPARE(json::texte(mv, "devise_code"), QStringLiteral("USD"));
@@ -163,8 +175,8 @@ private slots:
         QTRY_VERIFY(!w->enChargement());
         QCOMPARE(w->titre(), QStringLiteral("Nouvelle organisation"));
         QCOMPARE(texteDe(w, QStringLiteral("erreurChargement")),
-                 QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.\n"
-                                "La création d'une organisation demande Internet."));
+            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.\n"
+                           "La création d'une organisation demande Internet."));
         QVERIFY(capturer(nav, QStringLiteral("creation_sans_connexion")));
         m_serveur->reprendre();
     }
@@ -195,8 +207,8 @@ private slots:
         QVERIFY(w->boutonSuivant()->isEnabled() && w->boutonRetour()->isEnabled());
         // The server holds the answer: it did not answer in time, the
         // connection is not to blame.
-        QTRY_VERIFY(pages::messages(&nav).contains(
-            QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.")));
+        QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral(
+            "Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.")));
         QCOMPARE(nav.courante(), w);
         QCOMPARE(w->etat().champNom, QStringLiteral("Umoja"));
         QCOMPARE(w->etat().etapeCourante, 7);
@@ -213,9 +225,11 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("réponse après le délai")
             << int(Panne::Genre::Retenue)
-            << QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.");
-        QTest::newRow("réponse coupée") << int(Panne::Genre::AppliqueeCoupee)
-                                        << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+            << QStringLiteral(
+                   "Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.");
+        QTest::newRow("réponse coupée")
+            << int(Panne::Genre::AppliqueeCoupee)
+            << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
     }
     void repriseApresReponsePerdue()
     {
@@ -241,7 +255,8 @@ private slots:
         attendre(w->activer());
         QTRY_VERIFY(pages::messages(&nav).contains(message));
         QCOMPARE(nav.courante(), w);
-        QCOMPARE(m_serveur->lignesOu(QStringLiteral("organisations"), QStringLiteral("nom"), "Umoja").size(), size_t(1));
+        QCOMPARE(
+            m_serveur->lignesOu(QStringLiteral("organisations"), QStringLiteral("nom"), "Umoja").size(), size_t(1));
         m_serveur->retirerPannes();
 
         w->boutonSuivant()->click();
@@ -253,7 +268,7 @@ private slots:
             QCOMPARE(m_serveur->lignes(QString::fromLatin1(table)).size(), size_t(1));
         // The rest of the activation ran on that organisation.
         QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("organisation_conformite"))[0], "statut_activite"),
-                 QStringLiteral("a_verifier"));
+            QStringLiteral("a_verifier"));
         m_serveur->relacher();
 
         // Another wizard is another organisation.

@@ -45,14 +45,8 @@ class TestDevisesPage : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_env = std::make_unique<EnvironnementPages>();
-    }
-    void cleanup()
-    {
-        m_env.reset();
-    }
+    void init() { m_env = std::make_unique<EnvironnementPages>(); }
+    void cleanup() { m_env.reset(); }
 
     void uneSeuleDevise()
     {
@@ -62,7 +56,8 @@ private slots:
         pages::montrer(&p);
         QTRY_VERIFY(p.table().has_value());
         QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("aucuneDevise")));
-        QCOMPARE(texte(&p, QStringLiteral("aucuneDevise")), QStringLiteral("Aucune autre devise. Ajoute-en une pour définir un taux."));
+        QCOMPARE(texte(&p, QStringLiteral("aucuneDevise")),
+            QStringLiteral("Aucune autre devise. Ajoute-en une pour définir un taux."));
         p.findChild<QLineEdit *>(QStringLiteral("montantConverti"))->setText(QStringLiteral("12,5"));
         QCOMPARE(texte(&p, QStringLiteral("resultatConversion")), QStringLiteral("12.50 CDF"));
     }
@@ -75,7 +70,8 @@ private slots:
         pages::montrer(&p);
         QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("taux_USD")));
         QCOMPARE(texte(&p, QStringLiteral("taux_USD")), QStringLiteral("1 USD = taux non défini"));
-        QCOMPARE(texte(&p, QStringLiteral("resultatConversion")), QStringLiteral("Taux manquant : définis-le ci-dessous."));
+        QCOMPARE(
+            texte(&p, QStringLiteral("resultatConversion")), QStringLiteral("Taux manquant : définis-le ci-dessous."));
         QCOMPARE(p.findChild<QPushButton *>(QStringLiteral("definir_USD"))->text(), QStringLiteral("Définir"));
 
         // 0 queues nothing; 2800 queues one rate, shown at once.
@@ -112,7 +108,8 @@ private slots:
         pages::semerOrg(org(), snapshot());
         DevisesPage p(org());
         pages::montrer(&p);
-        QTRY_VERIFY(texte(&p, QStringLiteral("etatDevises")).startsWith(QStringLiteral("Les devises ne sont pas encore")));
+        QTRY_VERIFY(
+            texte(&p, QStringLiteral("etatDevises")).startsWith(QStringLiteral("Les devises ne sont pas encore")));
     }
 
 private:

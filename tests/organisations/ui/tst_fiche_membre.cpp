@@ -33,55 +33,62 @@ namespace {
 
 const Json kOrg = Json{{"id", "org-f"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}};
 
-Json mvt(const char *id, const char *type, double montant, const char *devise, const char *date, Json extra = Json::object())
+Json mvt(
+    const char *id, const char *type, double montant, const char *devise, const char *date, Json extra = Json::object())
 {
     Json m = Json{{"id", id}, {"membre_id", "m1"}, {"type", type}, {"montant", montant}, {"devise_code", devise},
-                  {"date_mouvement", date}};
+        {"date_mouvement", date}};
     for (auto &[k, v] : extra.items())
         m[k] = v;
     return m;
 }
 
-const Json kSanctions = Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 1500.5}, {"declencheur", "retard"}},
-                                     Json{{"code", "bagarre"}, {"nom", "Bagarre"}, {"montant", 10000}, {"gravite", "grave"}},
-                                     Json{{"code", "tel"}, {"nom", "Téléphone en réunion"}, {"montant", 2}, {"devise", "USD"}}});
+const Json kSanctions =
+    Json::array({Json{{"code", "retard"}, {"nom", "Retard"}, {"montant", 1500.5}, {"declencheur", "retard"}},
+        Json{{"code", "bagarre"}, {"nom", "Bagarre"}, {"montant", 10000}, {"gravite", "grave"}},
+        Json{{"code", "tel"}, {"nom", "Téléphone en réunion"}, {"montant", 2}, {"devise", "USD"}}});
 
 Json snapshotFicheMembre(bool complet)
 {
     Json s = Json::object();
-    s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 4}, {"nom_complet", "Amani Furaha"}, {"sexe", complet ? "F" : "X"},
-                               {"telephone", "+243 810 000 004"}, {"email", complet ? "" : "amani@exemple.org"}, {"domicile", "Goma, quartier Katindo"},
-                               {"profession", "Couturière"}, {"date_naissance", "1988-06-02"}},
-                          Json{{"id", "m2"}, {"numero", 5}, {"nom_complet", "Béatrice Kahindo"}}});
+    s["m"] = Json::array(
+        {Json{{"id", "m1"}, {"numero", 4}, {"nom_complet", "Amani Furaha"}, {"sexe", complet ? "F" : "X"},
+             {"telephone", "+243 810 000 004"}, {"email", complet ? "" : "amani@exemple.org"},
+             {"domicile", "Goma, quartier Katindo"}, {"profession", "Couturière"}, {"date_naissance", "1988-06-02"}},
+            Json{{"id", "m2"}, {"numero", 5}, {"nom_complet", "Béatrice Kahindo"}}});
     Json mv = Json::array({mvt("e1", "epargne", 12500, "CDF", "2024-02-01", Json{{"details", {{"parts", 5}}}}),
-                           mvt("e2", "epargne", 5000, "CDF", "2024-03-01", Json{{"details", {{"parts", 2}}}})});
+        mvt("e2", "epargne", 5000, "CDF", "2024-03-01", Json{{"details", {{"parts", 2}}}})});
     if (complet) {
         mv.push_back(mvt("d1", "decaissement_credit", 50000, "CDF", "2024-01-05", Json{{"credit_id", "c1"}}));
         mv.push_back(mvt("r1", "remboursement_capital", 10000, "CDF", "2024-03-05", Json{{"credit_id", "c1"}}));
         mv.push_back(mvt("a1", "amende_due", 1000, "CDF", "2024-03-01", Json{{"details", {{"categorie", "Absence"}}}}));
-        mv.push_back(mvt("a2", "amende_due", 2, "USD", "2024-03-15", Json{{"details", {{"categorie", "Téléphone en réunion"}}}}));
+        mv.push_back(mvt(
+            "a2", "amende_due", 2, "USD", "2024-03-15", Json{{"details", {{"categorie", "Téléphone en réunion"}}}}));
     }
     s["mv"] = mv;
     s["tot"] = Json{{"m1", 17500}};
     if (complet)
         s["cr"] = Json::array({Json{{"id", "c1"}, {"membre_id", "m1"}, {"capital", 50000}, {"taux", 10},
-                                    {"periodicite", "mensuel"}, {"date_octroi", "2024-01-05"}, {"echeance", "2024-04-05"},
-                                    {"statut", "en_cours"}, {"devise_code", "CDF"}},
-                               Json{{"id", "c0"}, {"membre_id", "m1"}, {"capital", 20000}, {"taux", 10},
-                                    {"periodicite", "mensuel"}, {"date_octroi", "2023-06-01"}, {"echeance", "2023-09-01"},
-                                    {"statut", "solde"}, {"devise_code", "CDF"}}});
-    s["reun"] = Json::array({Json{{"id", "r1"}, {"date_reunion", "2024-02-01"}}, Json{{"id", "r2"}, {"date_reunion", "2024-03-01"}}});
+                                   {"periodicite", "mensuel"}, {"date_octroi", "2024-01-05"},
+                                   {"echeance", "2024-04-05"}, {"statut", "en_cours"}, {"devise_code", "CDF"}},
+            Json{{"id", "c0"}, {"membre_id", "m1"}, {"capital", 20000}, {"taux", 10}, {"periodicite", "mensuel"},
+                {"date_octroi", "2023-06-01"}, {"echeance", "2023-09-01"}, {"statut", "solde"},
+                {"devise_code", "CDF"}}});
+    s["reun"] = Json::array(
+        {Json{{"id", "r1"}, {"date_reunion", "2024-02-01"}}, Json{{"id", "r2"}, {"date_reunion", "2024-03-01"}}});
     s["pres"] = Json::array({Json{{"reunion_id", "r1"}, {"membre_id", "m1"}, {"statut", "present"}},
-                             Json{{"reunion_id", "r2"}, {"membre_id", "m1"}, {"statut", complet ? "absent" : "present"}}});
-    s["mods"] = complet ? Json::array({"reunions", "epargne", "credit", "sanctions", "caisse"}) : Json::array({"reunions"});
+        Json{{"reunion_id", "r2"}, {"membre_id", "m1"}, {"statut", complet ? "absent" : "present"}}});
+    s["mods"] =
+        complet ? Json::array({"reunions", "epargne", "credit", "sanctions", "caisse"}) : Json::array({"reunions"});
     s["cfg"] = Json{{"parts", {{"actif", true}, {"valeur", 2500}}}, {"sanctions", kSanctions}};
     return s;
 }
 
 void semerDevises()
 {
-    Local::ecrire(QStringLiteral("devises_org-f"), Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}},
-                                                       {"dec", Json{{"CDF", 2}, {"USD", 2}}}});
+    Local::ecrire(QStringLiteral("devises_org-f"),
+        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}},
+            {"dec", Json{{"CDF", 2}, {"USD", 2}}}});
     Local::marquer(QStringLiteral("devises_org-f"));
 }
 
@@ -157,7 +164,8 @@ private slots:
         QVERIFY(p->findChild<QLabel *>(QStringLiteral("ponctualite_absent"))->property("alerte").toBool());
         QVERIFY(p->findChild<QLabel *>(QStringLiteral("titre_Crédits")));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("credit_c1")));
-        QCOMPARE(texteFicheMembre(p->findChild<QWidget *>(QStringLiteral("credit_c0")), "resteCredit"), QStringLiteral("Soldé"));
+        QCOMPARE(texteFicheMembre(p->findChild<QWidget *>(QStringLiteral("credit_c0")), "resteCredit"),
+            QStringLiteral("Soldé"));
         QVERIFY(aBouton(p, QStringLiteral("Nouveau crédit pour ce membre")));
         QVERIFY(aBouton(p, QStringLiteral("Appliquer une sanction")));
         QVERIFY(aBouton(p, QStringLiteral("Fiche complète (imprimer, PDF, SMS, e-mail)")));
@@ -230,10 +238,12 @@ private slots:
     void registreEtEnAttente()
     {
         pages::semerOrg(kOrg, snapshotFicheMembre(false));
-        attendre(Local::empiler(operations::membre(QStringLiteral("org-f"), Json{{"id", "nouveau"}, {"nom_complet", "Nadine"}})));
+        attendre(Local::empiler(
+            operations::membre(QStringLiteral("org-f"), Json{{"id", "nouveau"}, {"nom_complet", "Nadine"}})));
         Json cible = kOrg;
         cible["membre_id"] = "nouveau";
-        auto *p = qobject_cast<FicheMembre *>(registre::creer(QStringLiteral("FicheMembre"), cible, QStringLiteral("Fiche")));
+        auto *p =
+            qobject_cast<FicheMembre *>(registre::creer(QStringLiteral("FicheMembre"), cible, QStringLiteral("Fiche")));
         QVERIFY(p);
         QCOMPARE(p->membreId(), QStringLiteral("nouveau"));
         QVERIFY(!p->org().contains("membre_id"));
@@ -247,7 +257,8 @@ private slots:
         ServeurInstalle serveur;
         pages::semerOrg(kOrg, snapshotFicheMembre(false));
         // The first load waits for the currencies from the server.
-        serveur.injecter(serveur_test::Panne{.genre = serveur_test::Panne::Genre::Retenue, .chemin = QStringLiteral("devise"), .fois = 100});
+        serveur.injecter(serveur_test::Panne{
+            .genre = serveur_test::Panne::Genre::Retenue, .chemin = QStringLiteral("devise"), .fois = 100});
         auto *p = new FicheMembre(kOrg, QStringLiteral("m1"));
         m_nav->empiler(p);
         QTest::qWait(100);
@@ -273,7 +284,7 @@ private slots:
         semerDevises();
         FicheMembre *p = ouvrir();
         DocNuvra quittance;
-                dialogues_test::quand(QStringLiteral("dialogueSanction"), [](QDialog *d) {
+        dialogues_test::quand(QStringLiteral("dialogueSanction"), [](QDialog *d) {
             QCOMPARE(d->findChildren<QRadioButton *>().size(), 5);
             d->findChild<QRadioButton *>(QStringLiteral("sanction_retard"))->setChecked(true);
             pages::capturer(d->window(), QStringLiteral("fiche_membre_dialogue_sanction"));
@@ -301,7 +312,8 @@ private slots:
         QCOMPARE(quittance.blocs[2].lignes[0].valeur, QStringLiteral("1 000,00 CDF + 2,00 USD"));
         QCOMPARE(quittance.blocs[3].lignes[0].valeur, quittance.blocs[2].lignes[0].valeur);
         // The page shows the new row at once.
-        QTRY_COMPARE(p->findChild<QTableWidget *>(QStringLiteral("historique"))->item(0, 0)->text(), QStringLiteral("Retard"));
+        QTRY_COMPARE(
+            p->findChild<QTableWidget *>(QStringLiteral("historique"))->item(0, 0)->text(), QStringLiteral("Retard"));
     }
 
     void amendeDiffereeEtSansChoix()
@@ -329,7 +341,8 @@ private slots:
         pages::semerOrg(kOrg, s);
         FicheMembre *p = ouvrir();
         attendre(p->appliquerSanction());
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Aucune sanction définie. Ajoute-les dans « Réglages protégés ».")));
+        QVERIFY(pages::messages(m_nav.get())
+                    .contains(QStringLiteral("Aucune sanction définie. Ajoute-les dans « Réglages protégés ».")));
         QVERIFY(Local::file().empty());
     }
 
@@ -355,7 +368,8 @@ private slots:
         QCOMPARE(json::texte(lignes[1], "devise_code"), QStringLiteral("USD"));
         QVERIFY(json::booleen(lignes[1]["details"], "dette"));
         QCOMPARE(quittance.titre, QStringLiteral("Reçu de règlement d'amendes"));
-        QVERIFY(quittance.sousTitre.startsWith(QStringLiteral("Reçu n° ") + recu::numeroCourt(json::texte(lignes[0], "id"))));
+        QVERIFY(quittance.sousTitre.startsWith(
+            QStringLiteral("Reçu n° ") + recu::numeroCourt(json::texte(lignes[0], "id"))));
         QCOMPARE(quittance.blocs[3].lignes[0].valeur, QStringLiteral("0"));
         // Settled: the fines card goes.
         QTRY_VERIFY(!p->findChild<QWidget *>(QStringLiteral("carteAmendes")));
@@ -374,7 +388,8 @@ private slots:
         attendre(p->reglerAmendes(p->vue().amendes));
         equipe::definirMessager({});
         QVERIFY(Local::file().empty());
-        QCOMPARE(refus, QStringList{"Montant au-dessus de ton plafond par opération (1 USD). Demande au propriétaire."});
+        QCOMPARE(
+            refus, QStringList{"Montant au-dessus de ton plafond par opération (1 USD). Demande au propriétaire."});
     }
 
     void annulationSansMotif()
@@ -390,7 +405,8 @@ private slots:
         QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Le motif est obligatoire.")));
 
         dialogues_test::quand(QStringLiteral("dialogueAnnulation"), [](QDialog *d) {
-            dialogues_test::remplir(d, QStringLiteral("Motif (décision du groupe)"), QStringLiteral("  Décision du 3 mai  "));
+            dialogues_test::remplir(
+                d, QStringLiteral("Motif (décision du groupe)"), QStringLiteral("  Décision du 3 mai  "));
             d->accept();
         });
         attendre(p->annulerAmendes(p->vue().amendes));
@@ -446,7 +462,8 @@ private slots:
         QTest::qWait(50);
         QVERIFY(!p->photo().has_value());
         dialogues_test::quand(QStringLiteral("feuillePhoto"), [](QDialog *d) {
-            QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("photoChanger"))->text(), QStringLiteral("Ajouter une photo"));
+            QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("photoChanger"))->text(),
+                QStringLiteral("Ajouter une photo"));
             QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("photoRetirer")));
             d->reject();
         });

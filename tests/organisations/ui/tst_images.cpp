@@ -71,13 +71,15 @@ private slots:
         QTest::addColumn<bool>("image");
         QTest::addColumn<QString>("message");
         QTest::newRow("annulé") << QByteArray() << qint64(200000) << false << QString();
-        QTest::newRow("une photo") << images_test::image(800, 600, Qt::darkGreen, "jpeg") << qint64(200000) << true << QString();
+        QTest::newRow("une photo") << images_test::image(800, 600, Qt::darkGreen, "jpeg") << qint64(200000) << true
+                                   << QString();
         QTest::newRow("trop lourde") << images_test::image(800, 600, Qt::darkGreen, "jpeg") << qint64(100) << false
                                      << QStringLiteral("Image trop lourde. Choisis-en une plus petite.");
         QTest::newRow("pas une image") << QByteArray("bonjour") << qint64(200000) << false
                                        << QStringLiteral("Impossible d'ouvrir l'image.");
-        QTest::newRow("50 000 x 50 000 annoncés") << images_test::pngDeclarant(50000, 50000) << qint64(200000) << false
-                                                 << QStringLiteral("Image trop grande : choisis-en une de moins de 40 mégapixels.");
+        QTest::newRow("50 000 x 50 000 annoncés")
+            << images_test::pngDeclarant(50000, 50000) << qint64(200000) << false
+            << QStringLiteral("Image trop grande : choisis-en une de moins de 40 mégapixels.");
         const QByteArray photo = images_test::photo(400, 300, "jpeg");
         QTest::newRow("moitié d'une photo") << photo.left(photo.size() / 2) << qint64(200000) << false
                                             << QStringLiteral("Impossible d'ouvrir l'image.");
@@ -175,9 +177,11 @@ private slots:
         QTest::newRow("logo pas un texte") << QStringLiteral("12") << false;
         QTest::newRow("logo pas base64") << QStringLiteral("\"@@@\"") << false;
         QTest::newRow("logo pas une image") << QStringLiteral("\"aGVsbG8=\"") << false;
-        QTest::newRow("logo trop grand") << QStringLiteral("\"%1\"").arg(QString::fromLatin1(images_test::pngDeclarant(50000, 50000).toBase64()))
+        QTest::newRow("logo trop grand") << QStringLiteral("\"%1\"").arg(
+            QString::fromLatin1(images_test::pngDeclarant(50000, 50000).toBase64()))
                                          << false;
-        QTest::newRow("logo rouge") << QStringLiteral("\"%1\"").arg(QString::fromLatin1(images_test::image(40, 40, QColor(200, 40, 40)).toBase64()))
+        QTest::newRow("logo rouge") << QStringLiteral("\"%1\"").arg(
+            QString::fromLatin1(images_test::image(40, 40, QColor(200, 40, 40)).toBase64()))
                                     << true;
     }
     void avatar()

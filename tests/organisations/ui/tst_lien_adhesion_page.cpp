@@ -37,8 +37,8 @@ Json orgDe(const char *role = "proprietaire")
 Json demande(int i, const char *statut, const char *creeLe, Json extra = Json::object())
 {
     Json d = {{"id", u8(QStringLiteral("d%1").arg(i))}, {"organisation_id", "o1"}, {"statut", statut},
-              {"nom_complet", u8(QStringLiteral("Personne %1").arg(i))}, {"telephone", ""}, {"email", ""}, {"message", ""},
-              {"cree_le", creeLe}, {"traite_le", nullptr}};
+        {"nom_complet", u8(QStringLiteral("Personne %1").arg(i))}, {"telephone", ""}, {"email", ""}, {"message", ""},
+        {"cree_le", creeLe}, {"traite_le", nullptr}};
     for (auto it = extra.begin(); it != extra.end(); ++it)
         d[it.key()] = it.value();
     return d;
@@ -65,7 +65,6 @@ QList<Json> appels(const ServeurTest &s, const char *procedure)
     return r;
 }
 
-
 } // namespace
 
 class TestLienAdhesionPage : public QObject
@@ -77,7 +76,7 @@ class TestLienAdhesionPage : public QObject
     void semerLien(bool actif = true, const char *message = "Réunion le samedi à 10 h")
     {
         m_serveur->semer(QStringLiteral("liens_adhesion"),
-                         Json{{"organisation_id", "o1"}, {"code", "Ab+3/x&y"}, {"actif", actif}, {"message", message}});
+            Json{{"organisation_id", "o1"}, {"code", "Ab+3/x&y"}, {"actif", actif}, {"message", message}});
     }
 
 private slots:
@@ -91,7 +90,8 @@ private slots:
         m_serveur = std::make_unique<ServeurInstalle>();
         const QString uid = m_serveur->creerCompte(kEmail, QStringLiteral("secret123"));
         attendre(appli::db().connecter(kEmail, QStringLiteral("secret123")));
-        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"proprietaire_id", u8(uid)}});
+        m_serveur->semer(
+            QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"proprietaire_id", u8(uid)}});
         pages::semerOrg(orgDe());
     }
     void cleanup()
@@ -106,27 +106,29 @@ private slots:
     {
         semerLien();
         m_serveur->semer(QStringLiteral("demandes_adhesion"),
-                         Json::array({demande(1, "en_attente", "2024-05-09T08:00:00Z",
-                                              {{"telephone", "+243 81 000 0001"}, {"email", "amani@exemple.org"},
-                                               {"message", "Je veux épargner avec vous."}, {"nom_complet", "Amani Kito"}}),
-                                      demande(2, "en_attente", "2024-05-08T08:00:00Z", {{"nom_complet", "Neema <b>Baraka</b>"}}),
-                                      demande(3, "acceptee", "2024-05-01T08:00:00Z",
-                                              {{"nom_complet", "Furaha Jean"}, {"traite_le", "2024-05-02T09:00:00Z"}}),
-                                      demande(4, "refusee", "2024-04-20T08:00:00Z",
-                                              {{"nom_complet", "Inconnu"}, {"traite_le", "pas une date"}}),
-                                      demande(5, "en_attente", "2024-05-10T08:00:00Z", {{"organisation_id", "autre"}})}));
+            Json::array({demande(1, "en_attente", "2024-05-09T08:00:00Z",
+                             {{"telephone", "+243 81 000 0001"}, {"email", "amani@exemple.org"},
+                                 {"message", "Je veux épargner avec vous."}, {"nom_complet", "Amani Kito"}}),
+                demande(2, "en_attente", "2024-05-08T08:00:00Z", {{"nom_complet", "Neema <b>Baraka</b>"}}),
+                demande(3, "acceptee", "2024-05-01T08:00:00Z",
+                    {{"nom_complet", "Furaha Jean"}, {"traite_le", "2024-05-02T09:00:00Z"}}),
+                demande(
+                    4, "refusee", "2024-04-20T08:00:00Z", {{"nom_complet", "Inconnu"}, {"traite_le", "pas une date"}}),
+                demande(5, "en_attente", "2024-05-10T08:00:00Z", {{"organisation_id", "autre"}})}));
         pages::Fenetre f(nullptr, {1100, 760});
         LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteLien")));
         QVERIFY(!p->occupe());
         QCOMPARE(texteLienAdhesionPage(p, "etatLien"), QStringLiteral("Lien actif"));
-        QCOMPARE(texteLienAdhesionPage(p, "adresseLien"), QStringLiteral("https://nuvra.example/adherer/?g=Ab%2B3%2Fx%26y"));
-        QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("messageAccueil"))->text(), QStringLiteral("Réunion le samedi à 10 h"));
+        QCOMPARE(
+            texteLienAdhesionPage(p, "adresseLien"), QStringLiteral("https://nuvra.example/adherer/?g=Ab%2B3%2Fx%26y"));
+        QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("messageAccueil"))->text(),
+            QStringLiteral("Réunion le samedi à 10 h"));
         QCOMPARE(texteLienAdhesionPage(p, "titreAttente"), QStringLiteral("Demandes en attente (2)"));
         const auto attente = p->findChildren<ui::Carte *>(QStringLiteral("demandeAttente"));
         QCOMPARE(attente.size(), 2);
         QCOMPARE(attente[0]->findChild<QLabel *>(QStringLiteral("contactDemande"))->text(),
-                 QStringLiteral("+243 81 000 0001 · amani@exemple.org"));
+            QStringLiteral("+243 81 000 0001 · amani@exemple.org"));
         QCOMPARE(attente[1]->findChild<QLabel *>(QStringLiteral("contactDemande"))->text(), QString());
         // A name typed on the public form is shown as typed, never as markup.
         bool nomVu = false;
@@ -163,10 +165,11 @@ private slots:
             d->reject();
         });
         attendre(p->partager());
-        QCOMPARE(envoye, QStringLiteral("Bonjour, tu es invité(e) à rejoindre « AVEC Tujenge » sur Nuvra.\n"
-                                        "Remplis ta demande ici (nom et téléphone) : "
-                                        "https://nuvra.example/adherer/?g=Ab%2B3%2Fx%26y\n"
-                                        "Le groupe l'accepte ensuite. Aucun paiement n'est demandé par ce lien."));
+        QCOMPARE(envoye,
+            QStringLiteral("Bonjour, tu es invité(e) à rejoindre « AVEC Tujenge » sur Nuvra.\n"
+                           "Remplis ta demande ici (nom et téléphone) : "
+                           "https://nuvra.example/adherer/?g=Ab%2B3%2Fx%26y\n"
+                           "Le groupe l'accepte ensuite. Aucun paiement n'est demandé par ce lien."));
 
         auto *champ = p->findChild<QLineEdit *>(QStringLiteral("messageAccueil"));
         champ->setText(QStringLiteral("  Bienvenue le samedi  "));
@@ -174,7 +177,7 @@ private slots:
         QTRY_COMPARE(appels(*m_serveur, "lien_adhesion").size(), 2);
         QTRY_VERIFY(!p->occupe());
         QCOMPARE(appels(*m_serveur, "lien_adhesion").last(),
-                 Json({{"p_org", "o1"}, {"p_action", "message"}, {"p_message", "Bienvenue le samedi"}}));
+            Json({{"p_org", "o1"}, {"p_action", "message"}, {"p_message", "Bienvenue le samedi"}}));
         champ = p->findChild<QLineEdit *>(QStringLiteral("messageAccueil"));
         champ->setText(QStringLiteral("Texte en cours"));
         p->findChild<ui::Interrupteur *>(QStringLiteral("interrupteurLien"))->click();
@@ -225,9 +228,10 @@ private slots:
     {
         QTest::addColumn<int>("panne"); // 0 server without the feature, 1 offline
         QTest::addColumn<QString>("message");
-        QTest::newRow("serveur sans la fonction") << 0
-                                                  << "Le serveur n'a pas encore le lien d'adhésion : exécute d'abord le script SQL "
-                                                     "v0.23 dans Supabase.";
+        QTest::newRow("serveur sans la fonction")
+            << 0
+            << "Le serveur n'a pas encore le lien d'adhésion : exécute d'abord le script SQL "
+               "v0.23 dans Supabase.";
         QTest::newRow("hors ligne") << 1 << "__sans_connexion__";
     }
     void erreurs()
@@ -242,8 +246,9 @@ private slots:
         LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("carteErreur")));
         QTRY_VERIFY(!p->occupe());
-        const QString attendu =
-            message == QLatin1String("__sans_connexion__") ? horsligne::lisible(std::make_exception_ptr(ErreurReseau(QString()))) : message;
+        const QString attendu = message == QLatin1String("__sans_connexion__")
+            ? horsligne::lisible(std::make_exception_ptr(ErreurReseau(QString())))
+            : message;
         QCOMPARE(texteLienAdhesionPage(p, "texteErreur"), attendu);
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("carteLien")));
         QVERIFY(!p->findChild<QWidget *>(QStringLiteral("colonneDemandes")));
@@ -265,8 +270,10 @@ private slots:
         QTest::addColumn<bool>("accepter");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("statut");
-        QTest::newRow("acceptée") << true << "Amani Kito est membre n° 4." << "acceptee";
-        QTest::newRow("refusée") << false << "Demande refusée." << "refusee";
+        QTest::newRow("acceptée") << true << "Amani Kito est membre n° 4."
+                                  << "acceptee";
+        QTest::newRow("refusée") << false << "Demande refusée."
+                                 << "refusee";
     }
     void traiter()
     {
@@ -274,9 +281,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, statut);
         semerLien();
-        m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "X"}});
+        m_serveur->semer(QStringLiteral("membres"),
+            Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "X"}});
         m_serveur->semer(QStringLiteral("demandes_adhesion"),
-                         demande(1, "en_attente", "2024-05-09T08:00:00Z", {{"nom_complet", "Amani Kito"}}));
+            demande(1, "en_attente", "2024-05-09T08:00:00Z", {{"nom_complet", "Amani Kito"}}));
         pages::Fenetre f(nullptr, {1100, 760});
         LienAdhesionPage *p = f.ouvrir(new LienAdhesionPage(orgDe()));
         QTRY_COMPARE(p->findChildren<ui::Carte *>(QStringLiteral("demandeAttente")).size(), 1);
@@ -322,7 +330,8 @@ private slots:
         semerLien();
         Json lignes = Json::array();
         for (int i = 0; i < 120; ++i)
-            lignes.push_back(demande(i, "en_attente", u8(QStringLiteral("2024-05-%1T08:00:00Z").arg(10 + i % 15)).c_str()));
+            lignes.push_back(
+                demande(i, "en_attente", u8(QStringLiteral("2024-05-%1T08:00:00Z").arg(10 + i % 15)).c_str()));
         for (int i = 0; i < 35; ++i)
             lignes.push_back(demande(200 + i, "refusee", "2024-01-01T08:00:00Z"));
         m_serveur->semer(QStringLiteral("demandes_adhesion"), lignes);
@@ -356,10 +365,12 @@ private slots:
         QTest::qWait(30);
         QVERIFY(!c->isVisible());
         m_serveur->semer(QStringLiteral("demandes_adhesion"),
-                         Json::array({demande(1, "en_attente", "2024-05-09T08:00:00Z"), demande(2, "en_attente", "2024-05-09T09:00:00Z")}));
+            Json::array(
+                {demande(1, "en_attente", "2024-05-09T08:00:00Z"), demande(2, "en_attente", "2024-05-09T09:00:00Z")}));
         attendre(c->actualiser());
         QVERIFY(c->isVisible());
-        QCOMPARE(c->findChild<QLabel *>(QStringLiteral("texteDemandes"))->text(), QStringLiteral("2 demande(s) d'adhésion à examiner"));
+        QCOMPARE(c->findChild<QLabel *>(QStringLiteral("texteDemandes"))->text(),
+            QStringLiteral("2 demande(s) d'adhésion à examiner"));
         QVERIFY(pages::capturer(&nav, QStringLiteral("demandes_adhesion_carte")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("demandes_adhesion_carte")));
         QTest::keyClick(c, Qt::Key_Return);

@@ -36,16 +36,14 @@
 namespace {
 
 const char *kNoms[] = {"Awa Demo", "Bahati Kasongo", "Chantal Mwamba", "Deo Ilunga", "Esther Kabila", "Fiston Mbuyi",
-                       "Grace Nsimba", "Honorine Lukusa", "Isaac Tshibangu", "Joseph Kalala", "Kevine Mujinga",
-                       "Léa Banza"};
+    "Grace Nsimba", "Honorine Lukusa", "Isaac Tshibangu", "Joseph Kalala", "Kevine Mujinga", "Léa Banza"};
 
 Json membresSemes(int n)
 {
     Json m = Json::array();
     for (int i = 0; i < n; ++i)
         m.push_back(Json{{"id", numerote("m", i + 1)}, {"organisation_id", "org-test"}, {"numero", i + 1},
-                         {"nom_complet", kNoms[i % 12]}, {"telephone", numerote("+24381000", 1000 + i)},
-                         {"email", ""}});
+            {"nom_complet", kNoms[i % 12]}, {"telephone", numerote("+24381000", 1000 + i)}, {"email", ""}});
     return m;
 }
 
@@ -53,8 +51,9 @@ Json snapshotMembresPage(int n)
 {
     Json s = Json::object();
     s["m"] = membresSemes(n);
-    s["mv"] = Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 12500}, {"membre_id", "m1"}, {"details", {{"parts", 5}}}},
-                           Json{{"id", "v2"}, {"type", "epargne"}, {"montant", 5000}, {"membre_id", "m2"}, {"details", {{"parts", 2}}}}});
+    s["mv"] = Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 12500}, {"membre_id", "m1"},
+                               {"details", {{"parts", 5}}}},
+        Json{{"id", "v2"}, {"type", "epargne"}, {"montant", 5000}, {"membre_id", "m2"}, {"details", {{"parts", 2}}}}});
     s["mods"] = Json::array({"reunions", "epargne", "credit"});
     s["cfg"] = {{"parts", {{"actif", true}, {"valeur", 2500}}}};
     return s;
@@ -62,7 +61,8 @@ Json snapshotMembresPage(int n)
 
 Json orgAvec()
 {
-    return Json{{"id", "org-test"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}, {"types_organisation", {{"code", "avec"}}}};
+    return Json{{"id", "org-test"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"},
+        {"types_organisation", {{"code", "avec"}}}};
 }
 
 QStringList colonne(QTableWidget *t, int c)
@@ -85,9 +85,10 @@ QByteArray fichier40()
 {
     QByteArray f = "Nom;Téléphone;E-mail\r\n";
     for (int i = 0; i < 36; ++i)
-        f += "Nouvelle Personne " + QByteArray::number(i + 1) + ";+243 99 000 " + QByteArray::number(1000 + i) + ";\r\n";
-    f += "B. Kasongo;0810001001;\r\n";           // the phone of member 2
-    f += "awa  DEMO;;\r\n";                      // the name of member 1
+        f +=
+            "Nouvelle Personne " + QByteArray::number(i + 1) + ";+243 99 000 " + QByteArray::number(1000 + i) + ";\r\n";
+    f += "B. Kasongo;0810001001;\r\n"; // the phone of member 2
+    f += "awa  DEMO;;\r\n"; // the name of member 1
     f += "Nouvelle personne 7;;np7@exemple.org\r\n"; // the name of the 7th of the file
     f += ";+243990009999;sansnom@exemple.org\r\n";
     return f;
@@ -116,7 +117,8 @@ private slots:
     void liste()
     {
         const Json org = pages::semerOrg(orgAvec(), snapshotMembresPage(12));
-        attendre(Local::empiler(operations::membre(QStringLiteral("org-test"), Json{{"nom_complet", "Nadine Pending"}})));
+        attendre(
+            Local::empiler(operations::membre(QStringLiteral("org-test"), Json{{"nom_complet", "Nadine Pending"}})));
         auto *p = ouvrirListe(org);
         QCOMPARE(p->barre()->titre(), QStringLiteral("Membres (13 / 25)"));
         QTableWidget *t = p->table();
@@ -128,7 +130,8 @@ private slots:
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membres_liste")));
         // The table takes the page's height rather than a small box of its own.
         const int basTable = t->mapTo(m_nav.get(), QPoint(0, t->height())).y();
-        QVERIFY2(basTable > m_nav->height() - 160, qPrintable(QStringLiteral("%1 / %2").arg(basTable).arg(m_nav->height())));
+        QVERIFY2(
+            basTable > m_nav->height() - 160, qPrintable(QStringLiteral("%1 / %2").arg(basTable).arg(m_nav->height())));
         QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("membres_liste")));
 
         auto *recherche = p->findChild<QLineEdit *>(QStringLiteral("recherche"));
@@ -157,7 +160,8 @@ private slots:
         Json s = snapshotMembresPage(1500);
         s["cfg"]["regles_groupe"] = {{"membres_max", 2000}};
         const Json org = pages::semerOrg(orgAvec(), s);
-        attendre(Local::empiler(operations::membre(QStringLiteral("org-test"), Json{{"nom_complet", "Nadine Pending"}})));
+        attendre(
+            Local::empiler(operations::membre(QStringLiteral("org-test"), Json{{"nom_complet", "Nadine Pending"}})));
         auto *p = ouvrirListe(org);
         QTableWidget *t = p->table();
         QCOMPARE(t->rowCount(), 1501);
@@ -211,7 +215,8 @@ private slots:
             d->accept();
         });
         attendre(p->ajouter());
-        QVERIFY(texte.contains(QStringLiteral("Ce groupe a déjà 25 membres actifs sur 25 au maximum (règle des AVEC).")));
+        QVERIFY(
+            texte.contains(QStringLiteral("Ce groupe a déjà 25 membres actifs sur 25 au maximum (règle des AVEC).")));
         QCOMPARE(m_nav->profondeur(), 1);
     }
 
@@ -260,7 +265,8 @@ private slots:
     // Editing keeps a stored birth date the form cannot read.
     void modification()
     {
-        const Json ligne = {{"id", "m1"}, {"nom_complet", "Awa Demo"}, {"date_naissance", "vers 1975"}, {"telephone", "081"}};
+        const Json ligne = {
+            {"id", "m1"}, {"nom_complet", "Awa Demo"}, {"date_naissance", "vers 1975"}, {"telephone", "081"}};
         auto *f = new MembreForm(QStringLiteral("org-test"), 1, ligne, QStringList{});
         m_nav->definirRacine(f);
         pages::montrer(m_nav.get());
@@ -292,7 +298,8 @@ private slots:
         dialogues_test::quand(QStringLiteral("dialogueListe"), [](QDialog *d) { d->accept(); });
         attendre(p->collerListe(QStringLiteral("0810000001\n12")));
         QCOMPARE(dernierMessage(p),
-                 QStringLiteral("Aucune personne trouvée (liste collée). Vérifie le contenu : il faut au moins un nom par personne."));
+            QStringLiteral(
+                "Aucune personne trouvée (liste collée). Vérifie le contenu : il faut au moins un nom par personne."));
     }
 
     void boutEnBout()
@@ -301,7 +308,8 @@ private slots:
         const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
         Json org = orgAvec();
         org["proprietaire_id"] = u8(moi);
-        serveur.semer(QStringLiteral("organisations"), Json{{"id", "org-test"}, {"nom", "AVEC Tujenge"}, {"proprietaire_id", u8(moi)}});
+        serveur.semer(QStringLiteral("organisations"),
+            Json{{"id", "org-test"}, {"nom", "AVEC Tujenge"}, {"proprietaire_id", u8(moi)}});
         Json s = snapshotMembresPage(5);
         s["cfg"]["regles_groupe"] = {{"membres_max", 50}};
         for (const Json &m : s["m"])
@@ -316,9 +324,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(fichier40());
         }
-        dialogues_test::quand(QStringLiteral("feuilleSources"), [](QDialog *d) {
-            d->findChild<QPushButton *>(QStringLiteral("source_fichier"))->click();
-        });
+        dialogues_test::quand(QStringLiteral("feuilleSources"),
+            [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("source_fichier"))->click(); });
         dialogues_test::quand(QStringLiteral("choixFichier"), [chemin](QDialog *d) {
             auto *fd = qobject_cast<QFileDialog *>(d);
             fd->selectFile(chemin);
@@ -330,14 +337,16 @@ private slots:
         });
         p->ajouter();
         QTRY_VERIFY2_WITH_TIMEOUT(qobject_cast<RevueImportPage *>(m_nav->courante()),
-                     qPrintable(dernierMessage(p) + QLatin1Char('|') + m_nav->courante()->objectName() + QLatin1Char('|')
-                                + QString::number(dialogues_test::vus())),
-                                  NUVRA_ATTENTE_MS);
+            qPrintable(dernierMessage(p) + QLatin1Char('|') + m_nav->courante()->objectName() + QLatin1Char('|')
+                + QString::number(dialogues_test::vus())),
+            NUVRA_ATTENTE_MS);
         auto *revue = qobject_cast<RevueImportPage *>(m_nav->courante());
         QCOMPARE(revue->barre()->titre(), QStringLiteral("39 personne(s) trouvée(s)"));
-        QVERIFY(revue->findChild<QLabel *>(QStringLiteral("introduction"))->text().startsWith(
-            QStringLiteral("Source : fichier Liste AVEC.csv. ")));
-        QVERIFY(revue->findChild<QLabel *>(QStringLiteral("ecartees"))->text().startsWith(QStringLiteral("1 ligne(s)")));
+        QVERIFY(revue->findChild<QLabel *>(QStringLiteral("introduction"))
+                    ->text()
+                    .startsWith(QStringLiteral("Source : fichier Liste AVEC.csv. ")));
+        QVERIFY(
+            revue->findChild<QLabel *>(QStringLiteral("ecartees"))->text().startsWith(QStringLiteral("1 ligne(s)")));
         QCOMPARE(revue->revue().nombreCoches(), 36);
         QCOMPARE(revue->revue().raison(36).value_or(QString()), QStringLiteral("Déjà membre (même téléphone)"));
         QCOMPARE(revue->revue().raison(37).value_or(QString()), QStringLiteral("Déjà membre (même nom)"));
@@ -359,7 +368,8 @@ private slots:
         revue->findChild<QPushButton *>(QStringLiteral("ajouter"))->click();
         QTRY_COMPARE(m_nav->profondeur(), 1);
         QVERIFY(resume.contains(QStringLiteral("36 membre(s) ajouté(s)")));
-        QVERIFY(resume.contains(QStringLiteral("À compléter dans leur fiche (obligatoire pour ce groupe) : Domicile.")));
+        QVERIFY(
+            resume.contains(QStringLiteral("À compléter dans leur fiche (obligatoire pour ce groupe) : Domicile.")));
 
         // Queued as 36 "membre" operations, shown at once, pending.
         QCOMPARE(Local::file().size(), size_t(36));

@@ -37,10 +37,12 @@ QString &proprietaire()
 
 void semer(ServeurTest &s, bool reglemente, Json fiche = Json())
 {
-    s.semer(QStringLiteral("organisations"), Json{{"id", "org-m"}, {"nom", "AVEC Tujenge"}, {"reglemente", reglemente},
-                                                  {"proprietaire_id", u8(proprietaire())}});
+    s.semer(QStringLiteral("organisations"),
+        Json{{"id", "org-m"}, {"nom", "AVEC Tujenge"}, {"reglemente", reglemente},
+            {"proprietaire_id", u8(proprietaire())}});
     for (const char *code : {"reunions", "epargne", "credit"})
-        s.semer(QStringLiteral("organisation_modules"), Json{{"organisation_id", "org-m"}, {"module_code", code}, {"actif", true}});
+        s.semer(QStringLiteral("organisation_modules"),
+            Json{{"organisation_id", "org-m"}, {"module_code", code}, {"actif", true}});
     if (!fiche.is_null())
         s.semer(QStringLiteral("organisation_conformite"), fiche);
 }
@@ -51,8 +53,8 @@ void sansNouvellesColonnes(ServeurTest &s)
     Table t;
     t.nom = QStringLiteral("organisation_conformite");
     t.cle = {QStringLiteral("organisation_id")};
-    t.colonnes = {"organisation_id", "statut_juridique", "numero_enregistrement", "agrement", "autorite",
-                  "textes",          "date_verification", "verifie_par",          "maj_le"};
+    t.colonnes = {"organisation_id", "statut_juridique", "numero_enregistrement", "agrement", "autorite", "textes",
+        "date_verification", "verifie_par", "maj_le"};
     s.table(t);
 }
 
@@ -97,9 +99,9 @@ private slots:
     void nouvellesColonnes()
     {
         semer(*m_serveur, true,
-              Json{{"organisation_id", "org-m"}, {"statut_juridique", "Association"}, {"date_verification", "2024-03-01"},
-                   {"verifie_par", nullptr}, {"statut_activite", "declaree"}, {"fonctions_desactivees", {"credit"}},
-                   {"juridiction", nullptr}, {"note_reglementaire", nullptr}});
+            Json{{"organisation_id", "org-m"}, {"statut_juridique", "Association"}, {"date_verification", "2024-03-01"},
+                {"verifie_par", nullptr}, {"statut_activite", "declaree"}, {"fonctions_desactivees", {"credit"}},
+                {"juridiction", nullptr}, {"note_reglementaire", nullptr}});
         ModulesPage p(orgDeModulesPage());
         pages::montrer(&p, {1000, 900});
         QTRY_VERIFY(p.estCharge());
@@ -113,7 +115,8 @@ private slots:
         QVERIFY(!interrupteur(&p, "parts_sociales")->isEnabled());
         QCOMPARE(sousTitre(&p, "parts_sociales"), QStringLiteral("Bientôt disponible"));
         // Regulated, dated but nobody named: not verified.
-        QCOMPARE(sousTitre(&p, "credit"), QStringLiteral("Réglementé : disponible après vérification de la fiche de conformité"));
+        QCOMPARE(sousTitre(&p, "credit"),
+            QStringLiteral("Réglementé : disponible après vérification de la fiche de conformité"));
         QVERIFY(p.findChild<QLabel *>(QStringLiteral("noteVerification"))->isVisibleTo(&p));
         QVERIFY(interrupteur(&p, "credit")->isEnabled());
         QTest::qWait(40);
@@ -143,7 +146,7 @@ private slots:
         QVERIFY(!p.fiche().nouvellesColonnes);
         QVERIFY(!p.findChild<QWidget *>(QStringLiteral("statut_declaree")));
         QCOMPARE(p.findChild<QLabel *>(QStringLiteral("dateVerification"))->text(),
-                 QStringLiteral("Date de vérification : non vérifiée"));
+            QStringLiteral("Date de vérification : non vérifiée"));
         QVERIFY(!p.findChild<QLabel *>(QStringLiteral("noteVerification"))->isVisibleTo(&p));
         p.findChild<QLineEdit *>(QStringLiteral("statut_juridique"))->setText(QStringLiteral("  "));
         p.findChild<QLineEdit *>(QStringLiteral("autorite"))->setText(QStringLiteral(" Banque centrale "));
@@ -170,12 +173,15 @@ private slots:
         QVERIFY(attendre(p->basculer(module(*m_serveur, "caisse"), true)));
         QVERIFY(p->actifs().contains(QStringLiteral("caisse")));
         QVERIFY(interrupteur(p, "caisse")->isChecked());
-        QCOMPARE(m_serveur->lignesOu(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), "caisse").size(), size_t(1));
+        QCOMPARE(
+            m_serveur->lignesOu(QStringLiteral("organisation_modules"), QStringLiteral("module_code"), "caisse").size(),
+            size_t(1));
 
         // The server refuses: the switch stays as it was, with the server's own message.
         Panne panne;
         panne.genre = Panne::Genre::Erreur;
-        panne.erreur = ErreurSql{QStringLiteral("P0001"), QStringLiteral("Module réservé aux organisations vérifiées"), {}, {}, 400};
+        panne.erreur = ErreurSql{
+            QStringLiteral("P0001"), QStringLiteral("Module réservé aux organisations vérifiées"), {}, {}, 400};
         panne.chemin = QStringLiteral("organisation_modules");
         panne.methode = QStringLiteral("POST");
         m_serveur->injecter(panne);
@@ -211,7 +217,8 @@ private slots:
 
     void dateAvant2020()
     {
-        semer(*m_serveur, false, Json{{"organisation_id", "org-m"}, {"date_verification", "2018-06-01"}, {"verifie_par", "Kalala"}});
+        semer(*m_serveur, false,
+            Json{{"organisation_id", "org-m"}, {"date_verification", "2018-06-01"}, {"verifie_par", "Kalala"}});
         ModulesPage p(orgDeModulesPage());
         pages::montrer(&p);
         QTRY_VERIFY(p.estCharge());

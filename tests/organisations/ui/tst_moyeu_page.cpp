@@ -23,20 +23,23 @@ namespace {
 Json orgDeOrgpage(const char *type, const char *role = nullptr, const char *nom = "AVEC Tujenge")
 {
     Json o = Json{{"id", "org-hub"}, {"nom", nom}, {"pays_code", "CD"}, {"devise_reference", "CDF"},
-                  {"types_organisation", {{"code", type}, {"nom", type == std::string("avec") ? "AVEC" : type}}}};
+        {"types_organisation", {{"code", type}, {"nom", type == std::string("avec") ? "AVEC" : type}}}};
     if (role)
         o["mon_role"] = role;
     return o;
 }
 
-Json snapshotOrgpage(Json mods = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"}))
+Json snapshotOrgpage(
+    Json mods = Json::array({"reunions", "epargne", "credit", "solidarite", "sanctions", "caisse", "cloture"}))
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
-                          Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}},
-                          Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal"}, {"actif", false}}});
-    s["mv"] = Json::array({Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 1500}, {"membre_id", "m1"}, {"devise_code", "CDF"}}});
-    s["rec"] = Json::array({Json{{"id", "r1"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}}});
+        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}},
+        Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal"}, {"actif", false}}});
+    s["mv"] = Json::array(
+        {Json{{"id", "v1"}, {"type", "epargne"}, {"montant", 1500}, {"membre_id", "m1"}, {"devise_code", "CDF"}}});
+    s["rec"] = Json::array(
+        {Json{{"id", "r1"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}}});
     s["cfg"] = Json{{"cycle_debut", "2024-02-01"}};
     s["mods"] = std::move(mods);
     return s;
@@ -117,7 +120,7 @@ private slots:
         pages::montrer(&hub);
         QTRY_VERIFY(!hub.erreur().isEmpty());
         QCOMPARE(texteDeOrgpage(&hub, "etatPage"),
-                 QStringLiteral("Données indisponibles hors ligne. Ouvre cette organisation une fois avec Internet."));
+            QStringLiteral("Données indisponibles hors ligne. Ouvre cette organisation une fois avec Internet."));
         QVERIFY(!hub.findChild<QWidget *>(QStringLiteral("progression")));
         QCOMPARE(tuiles(&hub).size(), 13);
         QVERIFY(hub.findChild<ui::NavigationBas *>(QStringLiteral("navigationOrg")));
@@ -128,7 +131,8 @@ private slots:
         const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
-        QCOMPARE(texteDeOrgpage(p.hub, "ligneMembres"), QStringLiteral("2 membre(s) actif(s) · cycle depuis le 01/02/2024"));
+        QCOMPARE(
+            texteDeOrgpage(p.hub, "ligneMembres"), QStringLiteral("2 membre(s) actif(s) · cycle depuis le 01/02/2024"));
         QCOMPARE(texteDeOrgpage(p.hub, "ligneType"), QStringLiteral("AVEC"));
         QCOMPARE(texteDeOrgpage(p.hub, "ligneRole"), QStringLiteral("Ton rôle : Propriétaire"));
         const QStringList t = tuiles(p.hub);
@@ -153,13 +157,15 @@ private slots:
     void noticeSuitLesDonnees()
     {
         Json snap = snapshotOrgpage();
-        snap["rec"] = Json::array({Json{{"id", "r1"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}},
-                                   Json{{"id", "r2"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}}});
+        snap["rec"] = Json::array(
+            {Json{{"id", "r1"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}},
+                Json{{"id", "r2"}, {"membre_id", "m1"}, {"envoye_le", nullptr}, {"cree_le", "2024-05-01T10:00:00Z"}}});
         const Json org = pages::semerOrg(orgDeOrgpage("avec"), snap);
         Pile p(org);
         const auto notice = [&p]() { return p.hub->findChild<QFrame *>(QStringLiteral("noticeGrave")); };
         QTRY_VERIFY(notice());
-        QCOMPARE(texteDeOrgpage(p.hub, "texteNotice"), QStringLiteral("Alerte grave : 2 reçu(s) pas encore envoyé(s) au membre"));
+        QCOMPARE(texteDeOrgpage(p.hub, "texteNotice"),
+            QStringLiteral("Alerte grave : 2 reçu(s) pas encore envoyé(s) au membre"));
 
         snap["rec"][1]["envoye_le"] = "2024-05-02T10:00:00Z";
         pages::semerOrg(org, snap);
@@ -167,7 +173,8 @@ private slots:
         p.hub->recharger();
         QTRY_VERIFY(p.affichages > avant);
         QVERIFY(notice());
-        QCOMPARE(texteDeOrgpage(p.hub, "texteNotice"), QStringLiteral("Alerte grave : 1 reçu(s) pas encore envoyé(s) au membre"));
+        QCOMPARE(texteDeOrgpage(p.hub, "texteNotice"),
+            QStringLiteral("Alerte grave : 1 reçu(s) pas encore envoyé(s) au membre"));
         QCOMPARE(notice()->property("texte").toString(), texteDeOrgpage(p.hub, "texteNotice"));
 
         snap["rec"][0]["envoye_le"] = "2024-05-02T10:00:00Z";
@@ -183,7 +190,8 @@ private slots:
         pages::semerOrg(org, snap);
         p.hub->recharger();
         QTRY_VERIFY(notice());
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(p.hub), Qt::Key_Escape);
+        QTest::keyClick(
+            QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(p.hub), Qt::Key_Escape);
         QTRY_VERIFY(!notice());
     }
 
@@ -200,7 +208,7 @@ private slots:
         }
         {
             const Json org = pages::semerOrg(orgDeOrgpage("credit_prive", nullptr, "Prêts Kalala"),
-                                             snapshotOrgpage(Json::array({"credit", "caisse"})));
+                snapshotOrgpage(Json::array({"credit", "caisse"})));
             Pile p(org);
             QTRY_VERIFY(p.hub->estCharge());
             QVERIFY(tuiles(p.hub).contains(QStringLiteral("EspaceCreancierPage")));
@@ -219,7 +227,8 @@ private slots:
         const int avant = p.affichages;
         // A row whose page is not in the registry.
         QVERIFY(!registre::existe(QStringLiteral("PageEssaiAVenir")));
-        p.hub->activer(moyeu::Entree{.page = QStringLiteral("PageEssaiAVenir"), .libelle = QStringLiteral("Tableau de bord")});
+        p.hub->activer(
+            moyeu::Entree{.page = QStringLiteral("PageEssaiAVenir"), .libelle = QStringLiteral("Tableau de bord")});
         QTRY_COMPARE(p.nav.profondeur(), 2);
         QCOMPARE(p.nav.courante()->objectName(), QStringLiteral("pageAVenir"));
         QTest::qWait(40);
@@ -301,7 +310,8 @@ private slots:
         attendre(p.hub->choisirDestination(3));
         QCOMPARE(p.hub->onglet(), 3);
         QCOMPARE(texteDeOrgpage(p.hub, "titreRole"), QStringLiteral("Ton rôle : Trésorier(ère)"));
-        QCOMPARE(texteDeOrgpage(p.hub, "sousTitreRole"), QStringLiteral("Réunions, crédits, caisse, devises et validations"));
+        QCOMPARE(texteDeOrgpage(p.hub, "sousTitreRole"),
+            QStringLiteral("Réunions, crédits, caisse, devises et validations"));
         QVERIFY(p.hub->findChild<ui::Carte *>(QStringLiteral("ligne_ParametresPage")));
         QVERIFY(tuiles(p.hub).isEmpty());
         QTest::qWait(40); // the new rows are shown from the event loop
@@ -319,7 +329,8 @@ private slots:
         Pile p(org);
         QTRY_VERIFY(p.hub->estCharge());
         QVERIFY(p.hub->findChild<QWidget *>(QStringLiteral("espaceBailleur")));
-        QVERIFY(texteDeOrgpage(p.hub, "texteBailleur").startsWith(QStringLiteral("Vous suivez AVEC Tujenge : chiffres clés")));
+        QVERIFY(texteDeOrgpage(p.hub, "texteBailleur")
+                    .startsWith(QStringLiteral("Vous suivez AVEC Tujenge : chiffres clés")));
         QTest::qWait(40);
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_bailleur")));
         auto *b = p.hub->findChild<QPushButton *>();

@@ -61,7 +61,6 @@ QStringList nomsBoutons(QWidget *w)
     return n;
 }
 
-
 } // namespace
 
 class TestOrganisations : public QObject
@@ -77,7 +76,7 @@ class TestOrganisations : public QObject
         m_uid = m_serveur->creerCompte(kEmailOrganisations, kMotDePasse);
         attendre(appli::db().connecter(kEmailOrganisations, kMotDePasse));
         m_serveur->semer(QStringLiteral("organisations"),
-                         Json{{"id", "o1"}, {"nom", "Coopérative Étoile"}, {"proprietaire_id", u8(m_uid)}});
+            Json{{"id", "o1"}, {"nom", "Coopérative Étoile"}, {"proprietaire_id", u8(m_uid)}});
     }
 
 private slots:
@@ -99,7 +98,8 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("ligneRole");
-        QTest::newRow("propriétaire") << "proprietaire" << QStringList{"action_ouvrir", "action_modifier", "action_corbeille"}
+        QTest::newRow("propriétaire") << "proprietaire"
+                                      << QStringList{"action_ouvrir", "action_modifier", "action_corbeille"}
                                       << QString();
         QTest::newRow("trésorier") << "tresorier" << QStringList{"action_ouvrir"} << "Ton rôle : Trésorier(ère)";
     }
@@ -138,7 +138,7 @@ private slots:
         const Json o = pages::semerOrg(orgDeOrganisations("o1", "AVEC Umoja"));
         pages::Fenetre f(nullptr, {1000, 700});
         dialogues_test::quand(QStringLiteral("feuilleActionsOrg"),
-                              [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("action_modifier"))->click(); });
+            [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("action_modifier"))->click(); });
         auto tache = organisations::actionsOrg(f.racine, o);
         QTRY_VERIFY(qobject_cast<ModifierOrgPage *>(f.nav.courante()));
         QVERIFY(!tache.isReady());
@@ -159,10 +159,12 @@ private slots:
                                  << "« Coopérative Étoile » est dans la corbeille.";
         QTest::newRow("accent manquant") << "Cooperative Etoile" << kMotDePasse << true << false
                                          << "Le nom ne correspond pas. Rien n'a été fait.";
-        QTest::newRow("mauvais mot de passe") << "Coopérative Étoile" << "faux" << true << false
-                                              << "Mot de passe incorrect. Rien n'a été fait.";
-        QTest::newRow("espace gardé dans le mot de passe") << "Coopérative Étoile" << " secret123" << true << false
-                                                           << "Mot de passe incorrect. Rien n'a été fait.";
+        QTest::newRow("mauvais mot de passe")
+            << "Coopérative Étoile"
+            << "faux" << true << false << "Mot de passe incorrect. Rien n'a été fait.";
+        QTest::newRow("espace gardé dans le mot de passe")
+            << "Coopérative Étoile"
+            << " secret123" << true << false << "Mot de passe incorrect. Rien n'a été fait.";
         QTest::newRow("hors ligne") << "Coopérative Étoile" << kMotDePasse << true << true << "__sans_connexion__";
         QTest::newRow("annulé") << "Coopérative Étoile" << kMotDePasse << false << false << "";
     }
@@ -179,7 +181,7 @@ private slots:
         if (horsLigne)
             m_serveur->suspendre();
         dialogues_test::quand(QStringLiteral("feuilleActionsOrg"),
-                              [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("action_corbeille"))->click(); });
+            [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("action_corbeille"))->click(); });
         dialogues_test::quand(QStringLiteral("confirmationSecurisee"), [=](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Nom de l'organisation"), nom);
             dialogues_test::remplir(d, QStringLiteral("Mot de passe de ton compte"), motDePasse);
@@ -198,7 +200,8 @@ private slots:
         const Json ligne = ligneStockee(QStringLiteral("o1"));
         if (message.startsWith(QStringLiteral("« "))) {
             static const QRegularExpression utc(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)"));
-            QVERIFY2(utc.match(json::texte(ligne, "supprimee_le")).hasMatch(), qPrintable(json::texte(ligne, "supprimee_le")));
+            QVERIFY2(utc.match(json::texte(ligne, "supprimee_le")).hasMatch(),
+                qPrintable(json::texte(ligne, "supprimee_le")));
             const Json maj = ops("org_maj");
             QCOMPARE(maj.size(), size_t(1));
             QCOMPARE(maj[0]["champs"], Json({{"supprimee_le", ligne["supprimee_le"]}}));
@@ -214,7 +217,8 @@ private slots:
     void pageFermeePendantLaConfirmation()
     {
         connecter();
-        m_serveur->injecter({.genre = serveur_test::Panne::Genre::Delai, .delaiMs = 300, .chemin = QStringLiteral("token")});
+        m_serveur->injecter(
+            {.genre = serveur_test::Panne::Genre::Delai, .delaiMs = 300, .chemin = QStringLiteral("token")});
         pages::Fenetre f(nullptr, {1000, 700});
         auto *page = new QWidget(&f.nav);
         page->show();
@@ -224,8 +228,8 @@ private slots:
             d->accept();
         });
         const int avant = dialogues_test::vus();
-        auto t = organisations::confirmerSecurise(page, QStringLiteral("Mettre à la corbeille"), QStringLiteral("Coopérative Étoile"),
-                                                 QStringLiteral("…"), QStringLiteral("Mettre à la corbeille ?"));
+        auto t = organisations::confirmerSecurise(page, QStringLiteral("Mettre à la corbeille"),
+            QStringLiteral("Coopérative Étoile"), QStringLiteral("…"), QStringLiteral("Mettre à la corbeille ?"));
         QTRY_VERIFY(dialogues_test::vus() > avant); // answered: the sign-in runs
         QTest::qWait(60);
         delete page;
@@ -251,14 +255,16 @@ private slots:
     // changed; the configuration is sent whole, without "logo" when removed.
     void renommage_data()
     {
-        QTest::addColumn<QString>("logoLigne");  // the row's logo as JSON, empty: none
-        QTest::addColumn<QString>("action");     // "", "retirer", "ajouter"
+        QTest::addColumn<QString>("logoLigne"); // the row's logo as JSON, empty: none
+        QTest::addColumn<QString>("action"); // "", "retirer", "ajouter"
         QTest::addColumn<bool>("avecConfig");
         const QString png = QStringLiteral("\"%1\"").arg(QString::fromLatin1(images_test::image(60, 60).toBase64()));
         QTest::newRow("sans toucher au logo") << png << "" << false;
-        QTest::newRow("logo vide, rien touché") << "\"\"" << "" << false;
+        QTest::newRow("logo vide, rien touché") << "\"\""
+                                                << "" << false;
         QTest::newRow("logo retiré") << png << "retirer" << true;
-        QTest::newRow("logo ajouté") << "" << "ajouter" << true;
+        QTest::newRow("logo ajouté") << ""
+                                     << "ajouter" << true;
     }
     void renommage()
     {
@@ -329,7 +335,8 @@ private slots:
         pages::semerOrg(orgDeOrganisations("o1", "AVEC Umoja"));
         CorbeillePage p;
         pages::montrer(&p);
-        QCOMPARE(p.findChild<QLabel *>(QStringLiteral("corbeilleVide"))->text(), QStringLiteral("La corbeille est vide."));
+        QCOMPARE(
+            p.findChild<QLabel *>(QStringLiteral("corbeilleVide"))->text(), QStringLiteral("La corbeille est vide."));
         QVERIFY(p.findChildren<ui::Carte *>().isEmpty());
     }
 
@@ -349,13 +356,17 @@ private slots:
         const auto cartes = p.findChildren<ui::Carte *>(QStringLiteral("carteCorbeille"));
         QCOMPARE(cartes.size(), 2);
         QCOMPARE(cartes[0]->findChild<QLabel *>(QStringLiteral("dateCorbeille"))->text(),
-                 QStringLiteral("Mise à la corbeille le 08/05/2024"));
+            QStringLiteral("Mise à la corbeille le 08/05/2024"));
         QVERIFY(cartes[0]->findChild<QPushButton *>(QStringLiteral("restaurer")));
         QVERIFY(cartes[0]->findChild<QPushButton *>(QStringLiteral("supprimer")));
-        QCOMPARE(cartes[1]->findChild<QLabel *>(QStringLiteral("dateCorbeille"))->text(), QStringLiteral("Mise à la corbeille le —"));
+        QCOMPARE(cartes[1]->findChild<QLabel *>(QStringLiteral("dateCorbeille"))->text(),
+            QStringLiteral("Mise à la corbeille le —"));
         QVERIFY(!cartes[1]->findChild<QPushButton *>(QStringLiteral("restaurer")));
         QVERIFY(!cartes[1]->findChild<QPushButton *>(QStringLiteral("supprimer")));
-        QVERIFY(cartes[1]->findChild<QLabel *>(QStringLiteral("ligneRole"))->text().startsWith(QStringLiteral("Ton rôle : Trésorier")));
+        QVERIFY(cartes[1]
+                    ->findChild<QLabel *>(QStringLiteral("ligneRole"))
+                    ->text()
+                    .startsWith(QStringLiteral("Ton rôle : Trésorier")));
         QTRY_VERIFY(apparitionsFinies(p));
         QVERIFY(pages::capturer(&p, QStringLiteral("corbeille")));
         QVERIFY(pages::aLaPlusPetiteTaille(&p, QStringLiteral("corbeille")));
@@ -398,11 +409,12 @@ private slots:
         a["supprimee_le"] = "2024-05-08T09:15:00.000Z";
         pages::semerOrg(a);
         if (panne == 1)
-            m_serveur->injecter({.genre = serveur_test::Panne::Genre::Coupure, .chemin = QStringLiteral("supprimer_organisation")});
+            m_serveur->injecter(
+                {.genre = serveur_test::Panne::Genre::Coupure, .chemin = QStringLiteral("supprimer_organisation")});
         if (panne == 2)
             m_serveur->injecter({.genre = serveur_test::Panne::Genre::Erreur,
-                                 .erreur = {QStringLiteral("P0001"), QStringLiteral("Suppression refusée"), {}, {}, 400},
-                                 .chemin = QStringLiteral("supprimer_organisation")});
+                .erreur = {QStringLiteral("P0001"), QStringLiteral("Suppression refusée"), {}, {}, 400},
+                .chemin = QStringLiteral("supprimer_organisation")});
         pages::Fenetre f(nullptr, {1000, 700});
         auto *p = new CorbeillePage;
         f.nav.empiler(p);
@@ -412,8 +424,9 @@ private slots:
             d->accept();
         });
         attendre(p->supprimer(a));
-        const QString attendu =
-            message == QLatin1String("__sans_connexion__") ? horsligne::lisible(std::make_exception_ptr(ErreurReseau(QString()))) : message;
+        const QString attendu = message == QLatin1String("__sans_connexion__")
+            ? horsligne::lisible(std::make_exception_ptr(ErreurReseau(QString())))
+            : message;
         QCOMPARE(pages::messages(&f.nav), QStringList{attendu});
         const bool supprimee = panne == 0;
         QCOMPARE(ligneStockee(QStringLiteral("o1")).is_null(), supprimee);

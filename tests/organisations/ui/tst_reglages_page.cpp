@@ -24,7 +24,8 @@ namespace {
 
 Json orgAvecReglagesPage()
 {
-    return Json{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"types_organisation", {{"code", "avec"}}}};
+    return Json{
+        {"id", "o1"}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"types_organisation", {{"code", "avec"}}}};
 }
 
 Json snapshotReglagesPage(Json cfg)
@@ -42,7 +43,6 @@ void taper(QWidget *page, const QString &champ, const QString &texte)
     QVERIFY(c);
     c->setText(texte);
 }
-
 
 } // namespace
 
@@ -110,7 +110,8 @@ private slots:
 
     void essaisRetenus()
     {
-        const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}));
+        const Json org = pages::semerOrg(orgAvecReglagesPage(),
+            snapshotReglagesPage(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}}));
         ReglagesPage p(org);
         pages::montrerAvecMessages(&p);
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
@@ -129,7 +130,8 @@ private slots:
 
     void enregistrement()
     {
-        const Json cfg = {{"code", u8(reglages::empreinte(QStringLiteral("4321")))}, {"plan_comptable", {{"571", "Caisse"}}}};
+        const Json cfg = {
+            {"code", u8(reglages::empreinte(QStringLiteral("4321")))}, {"plan_comptable", {{"571", "Caisse"}}}};
         const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(cfg));
         ReglagesPage p(org);
         pages::montrerAvecMessages(&p, {1000, 900});
@@ -143,7 +145,8 @@ private slots:
         // The penalty percentage is missing: refused, nothing queued.
         attendre(p.enregistrer());
         QVERIFY(Local::file().empty());
-        QVERIFY(pages::messages(&p).contains(QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».")));
+        QVERIFY(pages::messages(&p).contains(
+            QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».")));
 
         p.formulaireEtat().penTaux = QStringLiteral("10");
         attendre(p.enregistrer());
@@ -199,7 +202,7 @@ private slots:
         QVERIFY(Local::file().empty());
         QVERIFY(p.cfg() == avant);
         QVERIFY(pages::messages(&p).contains(horsligne::texteDisquePlein())
-                || pages::messages(&p).contains(QStringLiteral("Une erreur est survenue. Réessaie.")));
+            || pages::messages(&p).contains(QStringLiteral("Une erreur est survenue. Réessaie.")));
         QVERIFY(!pages::messages(&p).contains(QStringLiteral("Réglages enregistrés.")));
         attendre(p.enregistrer());
         QCOMPARE(json::texte(pages::derniereOp(), "type"), QStringLiteral("org_config"));
@@ -208,8 +211,9 @@ private slots:
 
     void editeurs()
     {
-        const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))},
-                                                                  {"cas_sociaux", {{"actif", true}}}}));
+        const Json org = pages::semerOrg(orgAvecReglagesPage(),
+            snapshotReglagesPage(
+                Json{{"code", u8(reglages::empreinte(QStringLiteral("4321")))}, {"cas_sociaux", {{"actif", true}}}}));
         ReglagesPage p(org);
         pages::montrerAvecMessages(&p, {1000, 900});
         QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
@@ -241,7 +245,8 @@ private slots:
 
         // A social case without an amount: decided case by case.
         dialogues_test::quand(QStringLiteral("dialogueCas"), [](QDialog *d) {
-            dialogues_test::remplir(d, QStringLiteral("Cas (ex. : décès, maladie, naissance)"), QStringLiteral("Naissance"));
+            dialogues_test::remplir(
+                d, QStringLiteral("Cas (ex. : décès, maladie, naissance)"), QStringLiteral("Naissance"));
             QVERIFY(pages::capturer(d, QStringLiteral("reglages_editeur_cas")));
             d->accept();
         });
@@ -251,7 +256,7 @@ private slots:
         const QString ligne = QStringLiteral("cas_") + p.formulaireEtat().cas.first().code;
         QTRY_VERIFY(p.findChild<QWidget *>(ligne));
         QCOMPARE(p.findChild<QWidget *>(ligne)->findChild<QLabel *>(QStringLiteral("detail"))->text(),
-                 QStringLiteral("Montant décidé au cas par cas"));
+            QStringLiteral("Montant décidé au cas par cas"));
         QVERIFY(pages::capturer(&p, QStringLiteral("reglages_listes")));
         QVERIFY(Local::file().empty()); // nothing saved before "Enregistrer les réglages"
     }

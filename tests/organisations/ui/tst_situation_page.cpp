@@ -18,7 +18,8 @@ const Json orgSituationPage = Json{{"id", "org-s"}, {"nom", "AVEC Tujenge"}, {"d
 
 Json mvtSituationPage(const char *id, const char *type, double montant, const char *devise, Json extra = Json::object())
 {
-    Json m = Json{{"id", id}, {"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", "2024-04-01"}};
+    Json m = Json{
+        {"id", id}, {"type", type}, {"montant", montant}, {"devise_code", devise}, {"date_mouvement", "2024-04-01"}};
     for (auto &[k, v] : extra.items())
         m[k] = v;
     return m;
@@ -28,14 +29,14 @@ Json snapshotSituationPage(bool dollars)
 {
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}},
-                          Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}},
-                          Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal"}}});
+        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Béatrice"}},
+        Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Chantal"}}});
     Json mv = Json::array({mvtSituationPage("v1", "epargne", 120000, "CDF", Json{{"membre_id", "m1"}}),
-                           mvtSituationPage("v2", "epargne", 80000, "CDF", Json{{"membre_id", "m2"}}),
-                           mvtSituationPage("v3", "epargne", 50000, "CDF", Json{{"membre_id", "m3"}}),
-                           mvtSituationPage("v4", "subvention_recue", 300000, "CDF", Json{{"fonds_id", "f1"}}),
-                           mvtSituationPage("v5", "depense", 45000, "CDF", Json{{"fonds_id", "f1"}}),
-                           mvtSituationPage("v6", "amende_due", 9999, "CDF", Json{{"membre_id", "m2"}})});
+        mvtSituationPage("v2", "epargne", 80000, "CDF", Json{{"membre_id", "m2"}}),
+        mvtSituationPage("v3", "epargne", 50000, "CDF", Json{{"membre_id", "m3"}}),
+        mvtSituationPage("v4", "subvention_recue", 300000, "CDF", Json{{"fonds_id", "f1"}}),
+        mvtSituationPage("v5", "depense", 45000, "CDF", Json{{"fonds_id", "f1"}}),
+        mvtSituationPage("v6", "amende_due", 9999, "CDF", Json{{"membre_id", "m2"}})});
     if (dollars)
         mv.push_back(mvtSituationPage("v7", "autre", 40, "USD"));
     s["mv"] = mv;
@@ -64,14 +65,8 @@ class TestSituationPage : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_env = std::make_unique<EnvironnementPages>();
-    }
-    void cleanup()
-    {
-        m_env.reset();
-    }
+    void init() { m_env = std::make_unique<EnvironnementPages>(); }
+    void cleanup() { m_env.reset(); }
 
     void soldesEtBailleurs()
     {
@@ -87,8 +82,8 @@ private slots:
         QCOMPARE(json::nombre(b["CDF"], "utilise"), 45000.0);
         // A donor type without a fund counts too; a fund's other movements count as income.
         const Json c = hub_donnees::argentBailleurs(Json::array({mvtSituationPage("a", "pret_recu", 100, "USD"),
-                                                                 mvtSituationPage("b", "remboursement_interet", 7, "USD", Json{{"fonds_id", "f2"}}),
-                                                                 mvtSituationPage("c", "pret_recu", 50, "USD", Json{{"fonds_id", "f2"}})}));
+            mvtSituationPage("b", "remboursement_interet", 7, "USD", Json{{"fonds_id", "f2"}}),
+            mvtSituationPage("c", "pret_recu", 50, "USD", Json{{"fonds_id", "f2"}})}));
         QCOMPARE(json::nombre(c["USD"], "recu"), 150.0);
         QCOMPARE(json::nombre(c["USD"], "revenu"), 7.0);
     }
@@ -125,7 +120,8 @@ private slots:
         SituationPage p(orgSituationPage);
         pages::montrer(&p);
         QTRY_VERIFY(p.estCharge());
-        QCOMPARE(texteSituationPage(&p, "tauxManquant"), QStringLiteral("Taux de change manquant : définis-le dans « Devises et taux »."));
+        QCOMPARE(texteSituationPage(&p, "tauxManquant"),
+            QStringLiteral("Taux de change manquant : définis-le dans « Devises et taux »."));
         QVERIFY(!p.findChild<QComboBox *>(QStringLiteral("choixDevise")));
     }
 

@@ -57,7 +57,8 @@ QCoro::Task<> demanderPuisToucher(PageEssai *page, std::shared_ptr<Suivi> s)
     ++garde->touchee;
 }
 
-QCoro::Task<> pousserPuisLire(ui::Navigateur *n, ui::Page *p, std::shared_ptr<QVariant> sortie, std::shared_ptr<bool> fini)
+QCoro::Task<> pousserPuisLire(
+    ui::Navigateur *n, ui::Page *p, std::shared_ptr<QVariant> sortie, std::shared_ptr<bool> fini)
 {
     *sortie = co_await n->pousser(p);
     *fini = true;
@@ -178,7 +179,8 @@ private slots:
         QPointer<QLabel> ancienne = new QLabel(QStringLiteral("ligne"), &section);
         l->addWidget(ancienne);
         section.show();
-        auto t = ui::confirmer(&section, QStringLiteral("Objectif atteint ?"), QStringLiteral("Texte"), QStringLiteral("Oui"));
+        auto t = ui::confirmer(
+            &section, QStringLiteral("Objectif atteint ?"), QStringLiteral("Texte"), QStringLiteral("Oui"));
         QPointer<QDialog> d = section.findChild<QDialog *>();
         QVERIFY(d && d->isVisible());
         ui::vider(&section);
@@ -194,7 +196,7 @@ private slots:
         QWidget parent;
         parent.show();
         auto t = ui::confirmer(&parent, QStringLiteral("Mettre à la corbeille ?"), QStringLiteral("Texte"),
-                               QStringLiteral("Mettre à la corbeille"), true);
+            QStringLiteral("Mettre à la corbeille"), true);
         auto *d = parent.findChild<QDialog *>();
         QVERIFY(d);
         d->reject();
@@ -235,7 +237,7 @@ private slots:
         const QString s = ui::feuilleStyle(p, 1.0);
         for (const QColor &c : {p.dore, p.couleurBarre, p.beige, p.couleurBordure, p.couleurDoux, p.couleurFond})
             QVERIFY2(s.contains(c.name(), Qt::CaseInsensitive), qPrintable(c.name()));
-        QVERIFY(s.contains(QStringLiteral("#14213D")));      // dark navy on gold
+        QVERIFY(s.contains(QStringLiteral("#14213D"))); // dark navy on gold
         QVERIFY(s.contains(QStringLiteral("border-radius: 16px"))); // cards
 
         // After a theme change every page rebuilds its colours.
@@ -252,10 +254,10 @@ private slots:
     void icones_data()
     {
         QTest::addColumn<QString>("nom");
-        for (const char *n : {"arrow_back", "refresh", "lock", "backspace", "check", "key", "badge", "chat", "thumb_up",
-                              "visibility", "visibility_off", "view_list", "grid_view", "sort", "more_vert", "search",
-                              "add", "business", "delete", "settings", "system_update", "person", "mail", "phone",
-                              "music_note", "photo_camera", "language"})
+        for (const char *n :
+            {"arrow_back", "refresh", "lock", "backspace", "check", "key", "badge", "chat", "thumb_up", "visibility",
+                "visibility_off", "view_list", "grid_view", "sort", "more_vert", "search", "add", "business", "delete",
+                "settings", "system_update", "person", "mail", "phone", "music_note", "photo_camera", "language"})
             QTest::newRow(n) << QString::fromLatin1(n);
     }
     void icones()
@@ -472,12 +474,13 @@ private slots:
         delete ouvrir;
         new QPushButton(QStringLiteral("Ouvrir"), liste);
         QTRY_VERIFY((QApplication::focusWidget() && liste->isAncestorOf(QApplication::focusWidget()))
-                    || QApplication::focusWidget() == liste);
+            || QApplication::focusWidget() == liste);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_COMPARE(n->profondeur(), 1);
         if (message) {
             // The second message comes after the first.
-            QTRY_VERIFY_WITH_TIMEOUT(zone->courante() && zone->courante()->texte() == QStringLiteral("Second message."), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                zone->courante() && zone->courante()->texte() == QStringLiteral("Second message."), 15000);
         }
     }
 
@@ -500,14 +503,16 @@ private slots:
         QFETCH(QString, attendu);
         QTemporaryDir racine;
         QDir d(racine.path());
-        const QString dernier = d.filePath(QStringLiteral("dernier")), documents = d.filePath(QStringLiteral("documents")),
+        const QString dernier = d.filePath(QStringLiteral("dernier")),
+                      documents = d.filePath(QStringLiteral("documents")),
                       maison = d.filePath(QStringLiteral("maison"));
         if (dernierExiste)
             d.mkdir(QStringLiteral("dernier"));
         if (documentsExiste)
             d.mkdir(QStringLiteral("documents"));
         QCOMPARE(ui::dossierEnregistrement(dernier, documents, maison), d.filePath(attendu));
-        QCOMPARE(ui::dossierEnregistrement(QString(), documents, maison), d.filePath(documentsExiste ? "documents" : "maison"));
+        QCOMPARE(ui::dossierEnregistrement(QString(), documents, maison),
+            d.filePath(documentsExiste ? "documents" : "maison"));
     }
 
     // Three entries at 360 px and the largest text: no label is cut.

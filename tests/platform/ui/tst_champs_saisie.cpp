@@ -22,7 +22,7 @@ bool tourner(QWidget *w)
 {
     const QPointF centre(w->width() / 2.0, w->height() / 2.0);
     QWheelEvent e(centre, w->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
+        Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
     return e.isAccepted();
 }
@@ -70,7 +70,8 @@ private slots:
         QWidget *w = nullptr;
         if (genre == u"liste") {
             auto *c = new QComboBox(&fenetre);
-            c->addItems({QStringLiteral("Chaque mois"), QStringLiteral("Chaque trimestre"), QStringLiteral("Chaque année")});
+            c->addItems(
+                {QStringLiteral("Chaque mois"), QStringLiteral("Chaque trimestre"), QStringLiteral("Chaque année")});
             w = c;
         } else if (genre == u"compteur") {
             auto *s = new QSpinBox(&fenetre);
@@ -126,13 +127,20 @@ private slots:
         QTest::addColumn<QDate>("attendu");
         QTest::addColumn<QString>("affiche");
         const QDate avant(2026, 5, 16);
-        QTest::newRow("huit chiffres puis Tab") << "05092026" << "tab" << QDate(2026, 9, 5) << "05/09/2026";
-        QTest::newRow("avec barres puis Entrée") << "5/9/2026" << "entree" << QDate(2026, 9, 5) << "05/09/2026";
-        QTest::newRow("six chiffres puis sortie") << "120127" << "sortie" << QDate(2027, 1, 12) << "12/01/2027";
-        QTest::newRow("pas une date : la précédente") << "31022026" << "tab" << avant << "16/05/2026";
-        QTest::newRow("incomplète : la précédente") << "0509" << "entree" << avant << "16/05/2026";
-        QTest::newRow("Échap : la précédente") << "05092026" << "echap" << avant << "16/05/2026";
-        QTest::newRow("hors des bornes : la précédente") << "05092101" << "tab" << avant << "16/05/2026";
+        QTest::newRow("huit chiffres puis Tab") << "05092026"
+                                                << "tab" << QDate(2026, 9, 5) << "05/09/2026";
+        QTest::newRow("avec barres puis Entrée") << "5/9/2026"
+                                                 << "entree" << QDate(2026, 9, 5) << "05/09/2026";
+        QTest::newRow("six chiffres puis sortie") << "120127"
+                                                  << "sortie" << QDate(2027, 1, 12) << "12/01/2027";
+        QTest::newRow("pas une date : la précédente") << "31022026"
+                                                      << "tab" << avant << "16/05/2026";
+        QTest::newRow("incomplète : la précédente") << "0509"
+                                                    << "entree" << avant << "16/05/2026";
+        QTest::newRow("Échap : la précédente") << "05092026"
+                                               << "echap" << avant << "16/05/2026";
+        QTest::newRow("hors des bornes : la précédente") << "05092101"
+                                                         << "tab" << avant << "16/05/2026";
     }
     void saisie()
     {

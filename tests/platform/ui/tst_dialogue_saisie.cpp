@@ -71,7 +71,8 @@ private slots:
         QFETCH(int, attendu);
         QWidget parent;
         parent.show();
-        auto *d = new ui::DialogueSaisie(&parent, QStringLiteral("Titre"), QStringLiteral("Texte"), QStringLiteral("Valider"));
+        auto *d = new ui::DialogueSaisie(
+            &parent, QStringLiteral("Titre"), QStringLiteral("Texte"), QStringLiteral("Valider"));
         d->ignorerEchap(sansEchap);
         auto fini = std::make_shared<bool>(false);
         QCoro::Task<int> t = ouvrir(d, fini);
@@ -115,8 +116,8 @@ private slots:
     {
         QWidget parent;
         parent.show();
-        auto *d = new ui::DialogueSaisie(&parent, QStringLiteral("Abandonner ?"), QStringLiteral("Tout sera perdu."),
-                                         QStringLiteral("Abandonner"));
+        auto *d = new ui::DialogueSaisie(
+            &parent, QStringLiteral("Abandonner ?"), QStringLiteral("Tout sera perdu."), QStringLiteral("Abandonner"));
         d->definirDanger(true);
         auto fini = std::make_shared<bool>(false);
         QCoro::Task<int> t = ouvrir(d, fini);
@@ -198,7 +199,8 @@ private slots:
     {
         QWidget parent;
         parent.show();
-        auto *d = new ui::DialogueSaisie(&parent, QStringLiteral("Titre"), QStringLiteral("Texte"), QStringLiteral("Ouvrir"));
+        auto *d =
+            new ui::DialogueSaisie(&parent, QStringLiteral("Titre"), QStringLiteral("Texte"), QStringLiteral("Ouvrir"));
         QLineEdit *premier = d->ajouterChamp(QStringLiteral("Code"), true);
         QLineEdit *autre = d->ajouterChamp(QStringLiteral("Autre"));
         QCOMPARE(premier->echoMode(), QLineEdit::Password);

@@ -53,17 +53,22 @@ private slots:
         QTest::addColumn<int>("insererEn");
         QTest::addColumn<QString>("attendu");
         QTest::addColumn<int>("hauteur");
-        QTest::newRow("une ligne") << 0 << QList<int>{100, 100, 100} << 320 << -1 << "0,0,100 110,0,100 220,0,100" << 30;
-        QTest::newRow("juste trop étroit") << 0 << QList<int>{100, 100, 100} << 319 << -1 << "0,0,100 110,0,100 0,40,100" << 70;
-        QTest::newRow("une par ligne") << 0 << QList<int>{100, 100, 100} << 150 << -1 << "0,0,100 0,40,100 0,80,100" << 110;
+        QTest::newRow("une ligne") << 0 << QList<int>{100, 100, 100} << 320 << -1 << "0,0,100 110,0,100 220,0,100"
+                                   << 30;
+        QTest::newRow("juste trop étroit")
+            << 0 << QList<int>{100, 100, 100} << 319 << -1 << "0,0,100 110,0,100 0,40,100" << 70;
+        QTest::newRow("une par ligne") << 0 << QList<int>{100, 100, 100} << 150 << -1 << "0,0,100 0,40,100 0,80,100"
+                                       << 110;
         QTest::newRow("caché sans place") << 0 << QList<int>{100, -100, 100} << 220 << -1 << "0,0,100 110,0,100" << 30;
         QTest::newRow("inséré devant") << 0 << QList<int>{100, 100} << 400 << 1 << "0,0,100 110,0,5 125,0,100" << 30;
         QTest::newRow("vide") << 0 << QList<int>{} << 300 << -1 << "" << 0;
         // A grid: equal columns sharing the width, the last row's cells as wide.
-        QTest::newRow("trois colonnes") << 120 << QList<int>{60, 60, 60} << 400 << -1 << "0,0,127 137,0,127 274,0,126" << 30;
-        QTest::newRow("deux colonnes") << 120 << QList<int>{60, 60, 60} << 300 << -1 << "0,0,145 155,0,145 0,40,145" << 70;
-        QTest::newRow("colonne de l'élément le plus large") << 120 << QList<int>{60, 200, 60} << 410 << -1
-                                                             << "0,0,200 210,0,200 0,40,200" << 70;
+        QTest::newRow("trois colonnes") << 120 << QList<int>{60, 60, 60} << 400 << -1 << "0,0,127 137,0,127 274,0,126"
+                                        << 30;
+        QTest::newRow("deux colonnes") << 120 << QList<int>{60, 60, 60} << 300 << -1 << "0,0,145 155,0,145 0,40,145"
+                                       << 70;
+        QTest::newRow("colonne de l'élément le plus large")
+            << 120 << QList<int>{60, 200, 60} << 410 << -1 << "0,0,200 210,0,200 0,40,200" << 70;
         QTest::newRow("trop étroit pour deux") << 120 << QList<int>{60, 200} << 409 << -1 << "0,0,409 0,40,409" << 70;
         QTest::newRow("une colonne") << 120 << QList<int>{60, 60} << 200 << -1 << "0,0,200 0,40,200" << 70;
     }

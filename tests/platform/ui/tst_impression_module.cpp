@@ -18,7 +18,8 @@ class TestImpressionModule : public QObject
 private slots:
     void moduleConstruit()
     {
-        BibliothequeDifferee module({QStringLiteral(NUVRA_BUILD_DIR "/nuvra_impression")}, -1, QStringLiteral("d'impression"));
+        BibliothequeDifferee module(
+            {QStringLiteral(NUVRA_BUILD_DIR "/nuvra_impression")}, -1, QStringLiteral("d'impression"));
         QVERIFY(module.disponible());
         const impression::Fonctions *f = NUVRA_FONCTION(module, nuvra_impression)();
         QVERIFY(f);
@@ -56,7 +57,8 @@ private slots:
     // The module missing beside the program: a sentence saying so.
     void moduleAbsent()
     {
-        BibliothequeDifferee module({QStringLiteral(NUVRA_BUILD_DIR "/nuvra_absent")}, -1, QStringLiteral("d'impression"));
+        BibliothequeDifferee module(
+            {QStringLiteral(NUVRA_BUILD_DIR "/nuvra_absent")}, -1, QStringLiteral("d'impression"));
         QVERIFY(!module.disponible());
     }
 };

@@ -30,8 +30,7 @@ namespace {
 
 const QString kMdp = QStringLiteral("secret-123");
 
-template <class P>
-P *ouvrirPage(ui::Navigateur &nav, P *page, QSize taille = {1280, 800})
+template<class P> P *ouvrirPage(ui::Navigateur &nav, P *page, QSize taille = {1280, 800})
 {
     nav.definirRacine(page);
     pages::montrerAvecMessages(&nav, taille);
@@ -56,7 +55,10 @@ QTableWidget *table(QWidget *page, const char *nom, int r = 0)
     return t && t->rowCount() > r ? t : nullptr;
 }
 
-QString marque(QTableWidget *t, int r) { return t->item(r, 0)->data(Qt::UserRole).toString(); }
+QString marque(QTableWidget *t, int r)
+{
+    return t->item(r, 0)->data(Qt::UserRole).toString();
+}
 
 } // namespace
 
@@ -82,8 +84,9 @@ private slots:
         m_testeur = m_serveur->creerCompte(QStringLiteral("testeur@exemple.cd"), kMdp);
         m_equipe = m_serveur->creerCompte(QStringLiteral("equipe@velmor.test"), kMdp);
         m_serveur->semer(QStringLiteral("admins_velmor"), Json{{"user_id", u8(m_equipe)}});
-        m_serveur->semer(QStringLiteral("version_app"), Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""},
-                                                           {"lien", ""}, {"obligatoire", false}});
+        m_serveur->semer(QStringLiteral("version_app"),
+            Json{{"id", 1}, {"version", "0.26.0"}, {"build", 30}, {"message", ""}, {"lien", ""},
+                {"obligatoire", false}});
     }
     void cleanup()
     {
@@ -107,7 +110,8 @@ private slots:
             page->findChild<QToolButton *>(QStringLiteral("etoile_3"))->click();
             page->findChild<QToolButton *>(QStringLiteral("etoile_4"))->click();
             page->findChild<QPushButton *>(QStringLiteral("rubrique_Crédits"))->click();
-            page->findChild<QPlainTextEdit *>(QStringLiteral("texteAvis"))->setPlainText(QStringLiteral("  Le reçu met du temps.  "));
+            page->findChild<QPlainTextEdit *>(QStringLiteral("texteAvis"))
+                ->setPlainText(QStringLiteral("  Le reçu met du temps.  "));
             captures(nav, QStringLiteral("avis"));
             page->findChild<QPushButton *>(QStringLiteral("envoyerAvis"))->click();
             QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Merci ! Ton avis est arrivé chez Velmor.")));
@@ -156,7 +160,8 @@ private slots:
                 QCOMPARE(t->item(0, 1)->text().isEmpty(), false);
             }
             dialogues_test::quand(QStringLiteral("dialogueSuivi"), [](QDialog *d) {
-                d->findChild<QPlainTextEdit *>(QStringLiteral("reponse"))->setPlainText(QStringLiteral(" Corrigé dans la 0.27. "));
+                d->findChild<QPlainTextEdit *>(QStringLiteral("reponse"))
+                    ->setPlainText(QStringLiteral(" Corrigé dans la 0.27. "));
                 d->resize(400, 300);
                 pages::capturer(d, QStringLiteral("suivi_avis_400"));
                 d->findChild<QPushButton *>(QStringLiteral("suivi_corrige"))->click();
@@ -166,16 +171,20 @@ private slots:
             table(avis, "avisTesteurs")->setFocus();
             table(avis, "avisTesteurs")->setCurrentCell(0, 0);
             QTest::keyClick(table(avis, "avisTesteurs"), Qt::Key_Return);
-            QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("avis_testeurs"))[0], "statut"), QStringLiteral("corrige"));
-            QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("avis_testeurs"))[0], "reponse"), QStringLiteral("Corrigé dans la 0.27."));
-            QTRY_VERIFY(table(avis, "avisTesteurs") && marque(table(avis, "avisTesteurs"), 0) == QStringLiteral("enveloppeOuverte"));
+            QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("avis_testeurs"))[0], "statut"),
+                QStringLiteral("corrige"));
+            QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("avis_testeurs"))[0], "reponse"),
+                QStringLiteral("Corrigé dans la 0.27."));
+            QTRY_VERIFY(table(avis, "avisTesteurs")
+                && marque(table(avis, "avisTesteurs"), 0) == QStringLiteral("enveloppeOuverte"));
 
             // Deleted meanwhile: the update comes back empty and says so.
             m_serveur->vider(QStringLiteral("avis_testeurs"));
             dialogues_test::quand(QStringLiteral("dialogueSuivi"),
-                                  [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("suivi_lu"))->click(); });
+                [](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("suivi_lu"))->click(); });
             avis->findChild<QPushButton *>(QStringLiteral("traiter"))->click();
-            QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Le serveur n'a rien modifié. Actualise la liste et réessaie.")));
+            QTRY_VERIFY(pages::messages(&nav).contains(
+                QStringLiteral("Le serveur n'a rien modifié. Actualise la liste et réessaie.")));
             // Pictured on a desktop, in both palettes (a change of palette
             // builds the page again).
             pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
@@ -187,8 +196,9 @@ private slots:
         }
         // Put back for the tester's reading.
         m_serveur->semer(QStringLiteral("avis_testeurs"),
-                         Json{{"id", "a1"}, {"user_id", u8(m_testeur)}, {"rubrique", "Crédits"}, {"note", 4}, {"message", "Le reçu met du temps."},
-                              {"statut", "corrige"}, {"reponse", "Corrigé dans la 0.27."}, {"cree_le", "2026-05-20T08:00:00Z"}});
+            Json{{"id", "a1"}, {"user_id", u8(m_testeur)}, {"rubrique", "Crédits"}, {"note", 4},
+                {"message", "Le reçu met du temps."}, {"statut", "corrige"}, {"reponse", "Corrigé dans la 0.27."},
+                {"cree_le", "2026-05-20T08:00:00Z"}});
         connecter("testeur@exemple.cd");
         {
             ui::Navigateur nav;
@@ -207,10 +217,11 @@ private slots:
     {
         BureauInstalle bureau;
         m_serveur->semer(QStringLiteral("candidatures_testeurs"),
-                         Json{{"id", "c1"}, {"nom", "Awa"}, {"statut", "nouveau"}, {"email", "awa@exemple.sn"}, {"membres", 12},
-                              {"cree_le", "2026-05-20T08:00:00Z"}});
-        m_serveur->semer(QStringLiteral("messages_site"), Json{{"id", "s1"}, {"nom", "Deo"}, {"contact", "+243 990"}, {"message", "Bonjour"},
-                                                             {"statut", "nouveau"}, {"cree_le", "2026-05-20T08:00:00Z"}});
+            Json{{"id", "c1"}, {"nom", "Awa"}, {"statut", "nouveau"}, {"email", "awa@exemple.sn"}, {"membres", 12},
+                {"cree_le", "2026-05-20T08:00:00Z"}});
+        m_serveur->semer(QStringLiteral("messages_site"),
+            Json{{"id", "s1"}, {"nom", "Deo"}, {"contact", "+243 990"}, {"message", "Bonjour"}, {"statut", "nouveau"},
+                {"cree_le", "2026-05-20T08:00:00Z"}});
         // Refused to anyone who is not of the staff.
         connecter("testeur@exemple.cd");
         {
@@ -222,8 +233,10 @@ private slots:
         ui::Navigateur nav;
         auto *stats = ouvrirPage(nav, new StatsVelmorPage);
         QTRY_VERIFY(stats->estPrete());
-        QCOMPARE(stats->findChild<QLabel *>(QStringLiteral("valeur_Candidatures de testeurs à traiter"))->text(), QStringLiteral("1"));
-        QCOMPARE(stats->findChild<QLabel *>(QStringLiteral("valeur_Note moyenne des testeurs"))->text(), QStringLiteral("—"));
+        QCOMPARE(stats->findChild<QLabel *>(QStringLiteral("valeur_Candidatures de testeurs à traiter"))->text(),
+            QStringLiteral("1"));
+        QCOMPARE(stats->findChild<QLabel *>(QStringLiteral("valeur_Note moyenne des testeurs"))->text(),
+            QStringLiteral("—"));
         captures(nav, QStringLiteral("stats_velmor"));
 
         auto *site = new SiteVelmorPage;
@@ -246,8 +259,10 @@ private slots:
         });
         table(site, "candidatures")->setFocus();
         QTest::keyClick(table(site, "candidatures"), Qt::Key_Return);
-        QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("candidatures_testeurs"))[0], "statut"), QStringLiteral("accepte"));
-        QTRY_VERIFY(table(site, "candidatures") && table(site, "candidatures")->item(0, 0)->text() == QStringLiteral("Awa · accepte"));
+        QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("candidatures_testeurs"))[0], "statut"),
+            QStringLiteral("accepte"));
+        QTRY_VERIFY(table(site, "candidatures")
+            && table(site, "candidatures")->item(0, 0)->text() == QStringLiteral("Awa · accepte"));
         site->findChild<QTabBar *>(QStringLiteral("onglets"))->setCurrentIndex(1);
         QTRY_VERIFY(table(site, "messages"));
         table(site, "messages")->setCurrentCell(0, 0);
@@ -257,7 +272,8 @@ private slots:
         QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Contact copié.")));
         QCOMPARE(bureau.faux->copies.last(), QStringLiteral("+243 990"));
         site->findChild<QPushButton *>(QStringLiteral("traiter"))->click();
-        QTRY_COMPARE(json::texte(m_serveur->lignes(QStringLiteral("messages_site"))[0], "statut"), QStringLiteral("traite"));
+        QTRY_COMPARE(
+            json::texte(m_serveur->lignes(QStringLiteral("messages_site"))[0], "statut"), QStringLiteral("traite"));
         QTRY_VERIFY(table(site, "messages") && marque(table(site, "messages"), 0) == QStringLiteral("doubleCoche"));
         table(site, "messages")->setCurrentCell(0, 0);
         QVERIFY(!site->findChild<QPushButton *>(QStringLiteral("traiter"))->isEnabled());
@@ -272,11 +288,13 @@ private slots:
             QTRY_VERIFY(page->estLue());
             QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("version"))->text(), QStringLiteral("0.26.0"));
             page->findChild<QLineEdit *>(QStringLiteral("build"))->setText(QStringLiteral("31"));
-            page->findChild<QLineEdit *>(QStringLiteral("lien"))->setText(QStringLiteral("http://velmor.test/nuvra.exe"));
+            page->findChild<QLineEdit *>(QStringLiteral("lien"))
+                ->setText(QStringLiteral("http://velmor.test/nuvra.exe"));
             page->findChild<QPushButton *>(QStringLiteral("publier"))->click();
             QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Le lien doit commencer par https://")));
             QCOMPARE(m_serveur->lignes(QStringLiteral("version_app"))[0]["build"], Json(30));
-            page->findChild<QLineEdit *>(QStringLiteral("lien"))->setText(QStringLiteral("https://velmor.test/nuvra.exe"));
+            page->findChild<QLineEdit *>(QStringLiteral("lien"))
+                ->setText(QStringLiteral("https://velmor.test/nuvra.exe"));
             captures(nav, QStringLiteral("version_velmor"));
             page->findChild<QPushButton *>(QStringLiteral("publier"))->click();
             QTRY_VERIFY(pages::messages(&nav).contains(

@@ -59,7 +59,10 @@ void oublierReponses()
         delete t;
 }
 
-void repondrePin(const QStringList &codes) { repondre(QStringLiteral("dialoguePin"), QStringLiteral("Code à 4 chiffres"), codes); }
+void repondrePin(const QStringList &codes)
+{
+    repondre(QStringLiteral("dialoguePin"), QStringLiteral("Code à 4 chiffres"), codes);
+}
 void repondreMotDePasse(const QString &mdp)
 {
     repondre(QStringLiteral("dialogueProtection"), QStringLiteral("Mot de passe du compte"), {mdp});
@@ -130,8 +133,8 @@ private slots:
         Verrou::reinitialiserMemoire();
         Protection::reinitialiserMemoire();
         m_serveur = std::make_unique<ServeurInstalle>();
-        m_uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"),
-                                       Json{{"nom", "Awa Demo"}});
+        m_uid = m_serveur->creerCompte(
+            QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"), Json{{"nom", "Awa Demo"}});
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         m_hote = std::make_unique<QWidget>();
         m_hote->resize(900, 1000);
@@ -154,21 +157,21 @@ private slots:
     {
         auto *page = racine(new ParametresPage);
         QTRY_VERIFY(page->admin().has_value());
-        QCOMPARE(titres(page), QStringList({"Mon compte", "Langue", "Sécurité", "Notifications", "Synchronisation",
-                                            "Affichage", "Donner mon avis", "À propos", "Nous contacter",
-                                            "Se déconnecter"}));
+        QCOMPARE(titres(page),
+            QStringList({"Mon compte", "Langue", "Sécurité", "Notifications", "Synchronisation", "Affichage",
+                "Donner mon avis", "À propos", "Nous contacter", "Se déconnecter"}));
         QCOMPARE(sousTitre(page, "Sécurité"), QStringLiteral("Code PIN désactivé"));
         QCOMPARE(sousTitre(page, "À propos"), QStringLiteral("Nuvra v0.26.0 · Velmor"));
-        QCOMPARE(sousTitre(page, "Affichage"),
-                 QStringLiteral("Thème Clair professionnel · texte Normal · animations non"));
+        QCOMPARE(
+            sousTitre(page, "Affichage"), QStringLiteral("Thème Clair professionnel · texte Normal · animations non"));
         QCOMPARE(page->findChild<QLabel *>("nomCompte")->text(), QStringLiteral("Awa Demo"));
         QCOMPARE(page->findChild<QLabel *>("initiale")->text(), QStringLiteral("A"));
         QCOMPARE(page->findChild<QLabel *>("emailCompte")->text(), QStringLiteral("awa@exemple.cd"));
         QVERIFY(page->grab().save(dossierCaptures() + QStringLiteral("/parametres.png")));
         // The display entry follows the preferences at once.
         Pref::choisirPolice(1.15);
-        QCOMPARE(sousTitre(page, "Affichage"),
-                 QStringLiteral("Thème Clair professionnel · texte Grand · animations non"));
+        QCOMPARE(
+            sousTitre(page, "Affichage"), QStringLiteral("Thème Clair professionnel · texte Grand · animations non"));
     }
 
     void sansNom()
@@ -283,7 +286,8 @@ private slots:
         attendre(page->enregistrerNom());
         QCOMPARE(dernierMessage(), QStringLiteral("Nom enregistré."));
         QCOMPARE(json::texte(m_serveur->compte(m_uid)->metadonnees, "nom"), QStringLiteral("Awa Kabila"));
-        QCOMPARE(json::texte(m_serveur->lignes(QStringLiteral("profils"))[0], "nom_complet"), QStringLiteral("Awa Kabila"));
+        QCOMPARE(
+            json::texte(m_serveur->lignes(QStringLiteral("profils"))[0], "nom_complet"), QStringLiteral("Awa Kabila"));
         QVERIFY(!page->occupe());
     }
 
@@ -321,15 +325,25 @@ private slots:
         QTest::addColumn<QString>("serveur");
         QTest::addColumn<bool>("supprime");
         QTest::addColumn<QString>("message");
-        QTest::newRow("mot incomplet") << "SUPPRIME" << "" << "" << false << "Tape SUPPRIMER pour confirmer.";
+        QTest::newRow("mot incomplet") << "SUPPRIME"
+                                       << ""
+                                       << "" << false << "Tape SUPPRIMER pour confirmer.";
         QTest::newRow("mauvais mot de passe")
-            << "supprimer" << "faux-mdp" << "" << false << "Mot de passe incorrect (ou pas de connexion Internet).";
+            << "supprimer"
+            << "faux-mdp"
+            << "" << false << "Mot de passe incorrect (ou pas de connexion Internet).";
         QTest::newRow("procédure absente")
-            << " supprimer " << "secret-123" << "absente" << false
+            << " supprimer "
+            << "secret-123"
+            << "absente" << false
             << "Suppression pas encore possible depuis l'application. Demande-la sur https://velmor.test/supprimer-compte/";
-        QTest::newRow("hors ligne") << "SUPPRIMER" << "secret-123" << "coupure" << false
+        QTest::newRow("hors ligne") << "SUPPRIMER"
+                                    << "secret-123"
+                                    << "coupure" << false
                                     << "Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.";
-        QTest::newRow("supprimé") << "supprimer" << "secret-123" << "" << true << "";
+        QTest::newRow("supprimé") << "supprimer"
+                                  << "secret-123"
+                                  << "" << true << "";
     }
     void compteSuppression()
     {
@@ -341,8 +355,8 @@ private slots:
         ConfigurationApp c;
         c.site = QStringLiteral("https://velmor.test");
         ConfigurationApp::definir(c);
-        Local::ecrire(QStringLiteral("file"), Json::array({Json{{"type", "credit"}, {"org", "o1"}},
-                                                           Json{{"type", "credit"}, {"org", "o1"}}}));
+        Local::ecrire(QStringLiteral("file"),
+            Json::array({Json{{"type", "credit"}, {"org", "o1"}}, Json{{"type", "credit"}, {"org", "o1"}}}));
         horsligne::interne::compteurs();
         Local::ecrire(QStringLiteral("org_o1"), Json{{"m", Json::array()}});
         Local::ecrire(QStringLiteral("tontines_o1"), Json::array());
@@ -368,7 +382,7 @@ private slots:
         m_serveur->viderJournal();
         attendre(p->supprimerCompte());
         QCOMPARE(avertissement,
-                 QStringLiteral("Attention : 2 opération(s) ne sont pas encore envoyées. Elles seront perdues."));
+            QStringLiteral("Attention : 2 opération(s) ne sont pas encore envoyées. Elles seront perdues."));
         QCOMPARE(!m_serveur->compte(m_uid), supprime);
         QCOMPARE(!appli::db().session().has_value(), supprime);
         auto &prefs = Preferences::instance();
@@ -479,8 +493,10 @@ private slots:
         QTRY_VERIFY(Protection::verrous.contains(QStringLiteral("credits")));
         QTest::qWait(50);
         QCOMPARE(dialogues_test::vus(), 0);
-        QCOMPARE(Preferences::instance().textes(QStringLiteral("rubriques_verrouillees"))->contains(QStringLiteral("credits")),
-                 true);
+        QCOMPARE(Preferences::instance()
+                     .textes(QStringLiteral("rubriques_verrouillees"))
+                     ->contains(QStringLiteral("credits")),
+            true);
     }
 
     void notifications()
@@ -500,13 +516,14 @@ private slots:
 
     void synchro()
     {
-        Local::ecrire(QStringLiteral("echecs"), Json::array({Json{{"type", "credit"}, {"erreur", "x"}},
-                                                             Json{{"type", "caisse"}}}));
+        Local::ecrire(QStringLiteral("echecs"),
+            Json::array({Json{{"type", "credit"}, {"erreur", "x"}}, Json{{"type", "caisse"}}}));
         horsligne::interne::compteurs();
         auto *page = racine(new SynchroPage);
-        QCOMPARE(titres(page).mid(0, 2), QStringList({"Tout est envoyé au serveur", "2 opération(s) refusée(s) par le serveur"}));
+        QCOMPARE(titres(page).mid(0, 2),
+            QStringList({"Tout est envoyé au serveur", "2 opération(s) refusée(s) par le serveur"}));
         QCOMPARE(sousTitre(page, "Tout est envoyé au serveur"),
-                 QStringLiteral("Dernière mise à jour pas encore pendant cette ouverture"));
+            QStringLiteral("Dernière mise à jour pas encore pendant cette ouverture"));
         QVERIFY(bouton(page, "Renvoyer les opérations refusées"));
         QVERIFY(page->grab().save(dossierCaptures() + QStringLiteral("/synchronisation.png")));
         // "Tout recharger" then "Annuler" erases nothing.
@@ -533,9 +550,10 @@ private slots:
             envoyes.push_back(Json{{"type", "comptage"}, {"envoye_le", "2024-05-09T10:00:00"}});
         envoyes.back() = Json{{"type", "taux"}, {"envoye_le", "2024-05-09T11:30:00"}};
         Local::ecrire(QStringLiteral("envoyes"), envoyes);
-        Local::ecrire(QStringLiteral("echecs"), Json::array({Json{{"type", "credit"}, {"refuse_le", "2024-03-07T14:05:00"}}}));
+        Local::ecrire(
+            QStringLiteral("echecs"), Json::array({Json{{"type", "credit"}, {"refuse_le", "2024-03-07T14:05:00"}}}));
         Local::ecrire(QStringLiteral("file"),
-                      Json::array({Json{{"type", "membre"}, {"membre", {{"nom_complet", "Deo"}}}, {"cree_local", "bientôt"}}}));
+            Json::array({Json{{"type", "membre"}, {"membre", {{"nom_complet", "Deo"}}}, {"cree_local", "bientôt"}}}));
         auto *page = racine(new OperationsLocalesPage);
         QCOMPARE(page->findChild<QLabel *>("enteteAttente")->text(), QStringLiteral("  En attente d'envoi (1)"));
         QCOMPARE(page->findChild<QLabel *>("enteteRefusees")->text(), QStringLiteral("  Refusées par le serveur (1)"));
@@ -544,7 +562,7 @@ private slots:
         QCOMPARE(lignes.size(), 1 + 1 + 100);
         QCOMPARE(lignes[0]->text(), QStringLiteral("Nouveau membre : Deo"));
         QCOMPARE(lignes[0]->libelleSousTitre()->text(),
-                 QStringLiteral("Enregistrée sur le téléphone le  · partira dès que le réseau revient"));
+            QStringLiteral("Enregistrée sur le téléphone le  · partira dès que le réseau revient"));
         QCOMPARE(lignes[1]->text(), QStringLiteral("Crédit accordé"));
         QCOMPARE(lignes[1]->libelleSousTitre()->text(), QStringLiteral("Refusée le 07/03 14:05\nRaison : inconnue"));
         QCOMPARE(lignes[2]->text(), QStringLiteral("Taux de change"));
@@ -564,7 +582,8 @@ private slots:
     {
         QFETCH(bool, accepter);
         const Json saine{{"type", "credit"}, {"refuse_le", "2024-03-07T14:05:00"}, {"erreur", "refusée"}};
-        const Json abimee = horsligne::listes::abimee("{\"type\": \"mouvem", QStringLiteral("Opération illisible dans la copie locale"));
+        const Json abimee = horsligne::listes::abimee(
+            "{\"type\": \"mouvem", QStringLiteral("Opération illisible dans la copie locale"));
         Local::ecrire(QStringLiteral("echecs"), Json::array({saine, abimee}));
         auto *page = racine(new OperationsLocalesPage);
         QCOMPARE(page->findChild<QLabel *>("enteteRefusees")->text(), QStringLiteral("  Refusées par le serveur (2)"));
@@ -581,7 +600,8 @@ private slots:
         QCOMPARE(echecs.size(), size_t(accepter ? 1 : 2));
         QCOMPARE(json::texte(echecs[0], "erreur"), QStringLiteral("refusée"));
         QCOMPARE(page->findChild<QLabel *>("enteteRefusees")->text(),
-                 accepter ? QStringLiteral("  Refusées par le serveur (1)") : QStringLiteral("  Refusées par le serveur (2)"));
+            accepter ? QStringLiteral("  Refusées par le serveur (1)")
+                     : QStringLiteral("  Refusées par le serveur (2)"));
         QCOMPARE(page->findChildren<QPushButton *>(QStringLiteral("retirerAbimee")).size(), accepter ? 0 : 1);
         if (accepter)
             QVERIFY(messages().contains(QStringLiteral("Opération retirée.")));
@@ -627,8 +647,7 @@ private slots:
     }
 
 private:
-    template <typename P>
-    P *racine(P *page)
+    template<typename P> P *racine(P *page)
     {
         m_nav->definirRacine(page);
         QCoreApplication::processEvents();

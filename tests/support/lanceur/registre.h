@@ -17,14 +17,14 @@
 #include <QtTest>
 
 #undef QTEST_MAIN_WRAPPER
-#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                        \
-    static int nuvraEntree_##TestObject(int argc, char *argv[])                                    \
-    {                                                                                              \
-        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                    \
-        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
-        __VA_ARGS__                                                                                \
-        TestObject tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
-    }                                                                                              \
+#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                            \
+    static int nuvraEntree_##TestObject(int argc, char *argv[])                                                        \
+    {                                                                                                                  \
+        TESTLIB_SELFCOVERAGE_START(#TestObject)                                                                        \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
+        __VA_ARGS__                                                                                                    \
+        TestObject tc;                                                                                                 \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&tc, argc, argv);                                                                          \
+    }                                                                                                                  \
     static const nuvra_tests::Inscription nuvraInscription_##TestObject(__FILE__, &nuvraEntree_##TestObject);

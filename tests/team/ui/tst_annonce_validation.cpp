@@ -20,7 +20,8 @@ private slots:
     {
         QWidget page;
         page.show();
-        auto tache = validations_ui::annoncer(&page, "En attente de validation", "La dépense de 1 000,00 CDF…", "Compris");
+        auto tache =
+            validations_ui::annoncer(&page, "En attente de validation", "La dépense de 1 000,00 CDF…", "Compris");
         QDialog *d = page.findChild<QDialog *>();
         QVERIFY(d);
         QTRY_VERIFY(d->isVisible());

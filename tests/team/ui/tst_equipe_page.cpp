@@ -30,11 +30,12 @@
 
 namespace {
 
-
 const QString kOrg = QStringLiteral("o1");
 
-
-QString iso(const QDateTime &d) { return d.toUTC().toString(Qt::ISODateWithMs); }
+QString iso(const QDateTime &d)
+{
+    return d.toUTC().toString(Qt::ISODateWithMs);
+}
 
 // The team of the organisation, on the server and in the stored copy.
 Json equipeDemo()
@@ -42,26 +43,26 @@ Json equipeDemo()
     const QDateTime maintenant = Horloge::maintenant();
     Json e = Json::array();
     e.push_back(Json{{"id", "e1"}, {"organisation_id", u8(kOrg)}, {"nom", "Bahati Kasongo"}, {"role", "tresorier"},
-                     {"statut", "actif"}, {"user_id", "u-bahati"}, {"appareil", "Téléphone 3F2A91"},
-                     {"derniere_activite", u8(iso(maintenant.addSecs(-3600 * 5)))}, {"cree_le", "2024-04-01T08:00:00Z"}});
+        {"statut", "actif"}, {"user_id", "u-bahati"}, {"appareil", "Téléphone 3F2A91"},
+        {"derniere_activite", u8(iso(maintenant.addSecs(-3600 * 5)))}, {"cree_le", "2024-04-01T08:00:00Z"}});
     e.push_back(Json{{"id", "e2"}, {"organisation_id", u8(kOrg)}, {"nom", "Chantal Mwamba"}, {"role", "perso"},
-                     {"role_perso_id", "r1"}, {"statut", "invite"},
-                     {"code_expire_le", u8(iso(maintenant.addDays(6)))}, {"expire_le", u8(iso(maintenant.addDays(30)))},
-                     {"cree_le", "2024-04-02T08:00:00Z"}});
-    e.push_back(Json{{"id", "e3"}, {"organisation_id", u8(kOrg)}, {"nom", "Deo Ilunga"}, {"role", "agent"}, {"statut", "suspendu"},
-                     {"user_id", "u-deo"}, {"appareil", "Navigateur Chrome"}, {"cree_le", "2024-04-03T08:00:00Z"}});
+        {"role_perso_id", "r1"}, {"statut", "invite"}, {"code_expire_le", u8(iso(maintenant.addDays(6)))},
+        {"expire_le", u8(iso(maintenant.addDays(30)))}, {"cree_le", "2024-04-02T08:00:00Z"}});
+    e.push_back(Json{{"id", "e3"}, {"organisation_id", u8(kOrg)}, {"nom", "Deo Ilunga"}, {"role", "agent"},
+        {"statut", "suspendu"}, {"user_id", "u-deo"}, {"appareil", "Navigateur Chrome"},
+        {"cree_le", "2024-04-03T08:00:00Z"}});
     e.push_back(Json{{"id", "e4"}, {"organisation_id", u8(kOrg)}, {"email", "esther@exemple.cd"}, {"role", "lecteur"},
-                     {"statut", "actif"}, {"user_id", "u-esther"}, {"appareil", "Navigateur Firefox"},
-                     {"expire_le", u8(iso(maintenant.addDays(-2)))}, {"cree_le", "2024-04-04T08:00:00Z"}});
-    e.push_back(Json{{"id", "e5"}, {"organisation_id", u8(kOrg)}, {"nom", "Fatuma"}, {"role", "secretaire"}, {"statut", "suspendu"},
-                     {"cree_le", "2024-04-05T08:00:00Z"}});
+        {"statut", "actif"}, {"user_id", "u-esther"}, {"appareil", "Navigateur Firefox"},
+        {"expire_le", u8(iso(maintenant.addDays(-2)))}, {"cree_le", "2024-04-04T08:00:00Z"}});
+    e.push_back(Json{{"id", "e5"}, {"organisation_id", u8(kOrg)}, {"nom", "Fatuma"}, {"role", "secretaire"},
+        {"statut", "suspendu"}, {"cree_le", "2024-04-05T08:00:00Z"}});
     return e;
 }
 
 Json roleCaissier()
 {
     return Json{{"id", "r1"}, {"organisation_id", u8(kOrg)}, {"nom", "Caissier du marché"},
-                {"permissions", Json{{"caisse", true}, {"voir_caisse", true}}}, {"limites", Json::object()}};
+        {"permissions", Json{{"caisse", true}, {"voir_caisse", true}}}, {"limites", Json::object()}};
 }
 
 QString sousTitre(QWidget *page, const char *id)
@@ -102,8 +103,9 @@ class TestEquipePage : public QObject
         m_serveur->semer("roles_org", roleCaissier());
         m_serveur->semer("equipe_org", equipeDemo());
         if (monRole) {
-            m_serveur->semer("equipe_org", Json{{"id", "e-moi"}, {"organisation_id", u8(kOrg)}, {"user_id", u8(m_uid)},
-                                                {"role", monRole}, {"statut", "actif"}, {"nom", "Awa Kasongo"}});
+            m_serveur->semer("equipe_org",
+                Json{{"id", "e-moi"}, {"organisation_id", u8(kOrg)}, {"user_id", u8(m_uid)}, {"role", monRole},
+                    {"statut", "actif"}, {"nom", "Awa Kasongo"}});
             org["mon_role"] = monRole;
         }
         Json snap = Json::object();
@@ -118,7 +120,8 @@ class TestEquipePage : public QObject
     EquipePage *ouvrir(ui::Navigateur &nav, const Json &org, QSize taille = {1100, 720})
     {
         auto *p = pages::ouvrirRacine(nav, new EquipePage(org), taille);
-        const bool lignes = QTest::qWaitFor([p]() { return p->findChild<QWidget *>(QStringLiteral("ligne_e5")) != nullptr; }, NUVRA_ATTENTE_MS);
+        const bool lignes = QTest::qWaitFor(
+            [p]() { return p->findChild<QWidget *>(QStringLiteral("ligne_e5")) != nullptr; }, NUVRA_ATTENTE_MS);
         return lignes ? p : nullptr;
     }
 
@@ -134,7 +137,8 @@ private slots:
         auto b = std::make_unique<BureauFaux>();
         m_bureau = b.get();
         ui::definirBureau(std::move(b));
-        m_uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"), Json{{"nom", "Awa Kasongo"}});
+        m_uid = m_serveur->creerCompte(
+            QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"), Json{{"nom", "Awa Kasongo"}});
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
     }
     void cleanup()
@@ -155,10 +159,12 @@ private slots:
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("portail")));
         QVERIFY(p->findChild<QToolButton *>(QStringLiteral("rolesSurMesure")));
         // The owner's name is unknown on the device: the signed-in owner reads "Moi".
-        QCOMPARE(p->findChild<QWidget *>(QStringLiteral("proprietaire"))->findChild<QLabel *>(QStringLiteral("titre"))->text(),
-                 QStringLiteral("Moi"));
+        QCOMPARE(p->findChild<QWidget *>(QStringLiteral("proprietaire"))
+                     ->findChild<QLabel *>(QStringLiteral("titre"))
+                     ->text(),
+            QStringLiteral("Moi"));
         QCOMPARE(sousTitre(p, "e2").section(QLatin1Char('\n'), 0, 0),
-                 QStringLiteral("Caissier du marché · invitation envoyée, pas encore utilisée"));
+            QStringLiteral("Caissier du marché · invitation envoyée, pas encore utilisée"));
         QVERIFY(sousTitre(p, "e2").contains(QStringLiteral("Code valable jusqu'au ")));
         // Over whatever the status: muted avatar, timer-off icon, no end line.
         auto *fini = p->findChild<QWidget *>(QStringLiteral("ligne_e4"));
@@ -185,7 +191,8 @@ private slots:
         m_serveur->injecter(retenue);
         const Json bahati = equipeDemo()[0];
         attendre(p->agirSur(bahati, QStringLiteral("deconnecter")));
-        QCOMPARE(sousTitre(p, "e1").section(QLatin1Char('\n'), 0, 0), QStringLiteral("Trésorier(ère) · invitation envoyée, pas encore utilisée"));
+        QCOMPARE(sousTitre(p, "e1").section(QLatin1Char('\n'), 0, 0),
+            QStringLiteral("Trésorier(ère) · invitation envoyée, pas encore utilisée"));
         QVERIFY(!sousTitre(p, "e1").contains(QStringLiteral("Téléphone 3F2A91")));
         QVERIFY(pages::messages(p).contains(QStringLiteral("Appareil déconnecté. Un nouveau code sera nécessaire.")));
         QCOMPARE(json::texte(ligneServeur(*m_serveur, "e1"), "statut"), QStringLiteral("invite"));
@@ -208,13 +215,13 @@ private slots:
         QVERIFY(chantal["role_perso_id"].is_null());
         QVERIFY(pages::messages(p).contains(QStringLiteral("Rôle changé : Agent de terrain.")));
         QTRY_COMPARE(sousTitre(p, "e2").section(QLatin1Char('\n'), 0, 0),
-                     QStringLiteral("Agent de terrain · invitation envoyée, pas encore utilisée"));
+            QStringLiteral("Agent de terrain · invitation envoyée, pas encore utilisée"));
 
         // Duration: "1 an" sets an end 365 days ahead.
         dialogues_test::quand(QStringLiteral("choixDuree"), [](QDialog *d) { toucher(d, QStringLiteral("4")); });
         attendre(p->agirSur(equipeDemo()[0], QStringLiteral("duree")));
         QCOMPARE(json::texte(ligneServeur(*m_serveur, "e1"), "expire_le"),
-                 Horloge::maintenantUtc().addDays(365).toString(Qt::ISODateWithMs));
+            Horloge::maintenantUtc().addDays(365).toString(Qt::ISODateWithMs));
         QVERIFY(pages::messages(p).contains(QStringLiteral("Accès valable encore 365 jours.")));
 
         // Removing, then removing again what the server no longer has.
@@ -228,8 +235,8 @@ private slots:
         m_serveur->semer("equipe_org", equipeDemo()[0]);
         dialogues_test::quand(QStringLiteral("confirmerRetrait"), [](QDialog *d) { d->accept(); });
         attendre(p->agirSur(equipeDemo()[2], QStringLiteral("retirer")));
-        QVERIFY(pages::messages(p).contains(
-            QStringLiteral("Le serveur n'a rien retiré (déjà retiré ?). Tire la liste vers le bas pour l'actualiser.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral(
+            "Le serveur n'a rien retiré (déjà retiré ?). Tire la liste vers le bas pour l'actualiser.")));
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("ligne_e3")));
         QVERIFY(!p->occupe());
 
@@ -258,8 +265,10 @@ private slots:
         QVERIFY(!p->findChild<QToolButton *>(QStringLiteral("plus")));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("creerRole")));
         // Another viewer: the owner's name from the names map.
-        QCOMPARE(p->findChild<QWidget *>(QStringLiteral("proprietaire"))->findChild<QLabel *>(QStringLiteral("titre"))->text(),
-                 QStringLiteral("Jean Mukendi"));
+        QCOMPARE(p->findChild<QWidget *>(QStringLiteral("proprietaire"))
+                     ->findChild<QLabel *>(QStringLiteral("titre"))
+                     ->text(),
+            QStringLiteral("Jean Mukendi"));
         QTRY_VERIFY(apparitionsFinies(*p));
         QVERIFY(pages::capturer(&nav, QStringLiteral("equipe_page_lecteur")));
     }
@@ -292,7 +301,8 @@ private slots:
         QString texteEnvoye;
         dialogues_test::quand(QStringLiteral("dialogueInviter"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Nom de la personne"), QStringLiteral("Gloria Banza"));
-            dialogues_test::remplir(d, QStringLiteral("Adresse e-mail (facultatif)"), QStringLiteral("  Gloria@Exemple.CD "));
+            dialogues_test::remplir(
+                d, QStringLiteral("Adresse e-mail (facultatif)"), QStringLiteral("  Gloria@Exemple.CD "));
             d->findChild<QComboBox *>(QStringLiteral("duree"))->setCurrentIndex(2); // 30 jours
             QVERIFY(pages::capturer(d, QStringLiteral("equipe_inviter")));
             d->accept();
@@ -303,8 +313,9 @@ private slots:
             const QString code = inv->findChild<QLabel *>(QStringLiteral("code"))->text();
             QVERIFY(lien.startsWith(QStringLiteral("https://nuvra.example/app/?i=")));
             QCOMPARE(inv->findChild<QLabel *>(QStringLiteral("ligne"))->text(),
-                     QStringLiteral("Secrétaire · accès pendant 30 jours\nValable 7 jours, pour un seul appareil. Il ne sera "
-                                    "plus affiché : envoie-le maintenant."));
+                QStringLiteral(
+                    "Secrétaire · accès pendant 30 jours\nValable 7 jours, pour un seul appareil. Il ne sera "
+                    "plus affiché : envoie-le maintenant."));
             QVERIFY(pages::capturer(inv, QStringLiteral("equipe_invitation")));
             inv->findChild<QPushButton *>(QStringLiteral("copierCode"))->click();
             QCOMPARE(m_bureau->copies.last(), code);
@@ -348,8 +359,10 @@ private slots:
         // The links carry the encoded text; the clipboard the plain text.
         QCOMPARE(m_bureau->liens.size(), 3);
         const QString encode = QString::fromLatin1(QUrl::toPercentEncoding(texteEnvoye, QByteArrayLiteral("!*'()")));
-        QCOMPARE(QString::fromUtf8(m_bureau->liens[0].toEncoded()), QStringLiteral("https://wa.example/?text=") + encode);
-        QCOMPARE(QString::fromUtf8(m_bureau->liens[1].toEncoded()), QStringLiteral("mailto:?subject=Invitation%20Nuvra%20%C2%B7%20AVEC%20Umoja&body=") + encode);
+        QCOMPARE(
+            QString::fromUtf8(m_bureau->liens[0].toEncoded()), QStringLiteral("https://wa.example/?text=") + encode);
+        QCOMPARE(QString::fromUtf8(m_bureau->liens[1].toEncoded()),
+            QStringLiteral("mailto:?subject=Invitation%20Nuvra%20%C2%B7%20AVEC%20Umoja&body=") + encode);
         QCOMPARE(QString::fromUtf8(m_bureau->liens[2].toEncoded()), QStringLiteral("sms:?&body=") + encode);
         QCOMPARE(m_bureau->copies.last(), texteEnvoye);
         recu::definirCompteConnecte({});
@@ -369,13 +382,14 @@ private slots:
         m_serveur->procedure(QStringLiteral("creer_invitation"), [](const serveur_test::Appel &) { return Json(); });
         dialogues_test::quand(QStringLiteral("dialogueInviter"), remplir);
         attendre(p->inviter());
-        QVERIFY(pages::messages(p).contains(QStringLiteral("Le serveur n'a pas renvoyé de code. Vérifie que les scripts SQL v0.15 "
-                                                           "et v0.16 sont exécutés, puis réessaie.")));
+        QVERIFY(pages::messages(p).contains(
+            QStringLiteral("Le serveur n'a pas renvoyé de code. Vérifie que les scripts SQL v0.15 "
+                           "et v0.16 sont exécutés, puis réessaie.")));
         m_serveur->retirerProcedure(QStringLiteral("creer_invitation"));
         dialogues_test::quand(QStringLiteral("dialogueInviter"), remplir);
         attendre(p->inviter());
-        QVERIFY(pages::messages(p).contains(
-            QStringLiteral("Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral(
+            "Le serveur n'a pas encore les rôles sur mesure : exécute d'abord le script SQL v0.16 dans Supabase.")));
         QVERIFY(!p->occupe());
     }
 
@@ -395,8 +409,9 @@ private slots:
             QVERIFY(!d->findChild<QPushButton *>(QStringLiteral("envoyerLienSeul")));
             QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("envoyer"))->text(), QStringLiteral("Envoyer"));
             QCOMPARE(d->findChild<QLabel *>(QStringLiteral("ligne"))->text(),
-                     QStringLiteral("Trésorier(ère)\nValable 7 jours, pour un seul appareil. Il ne sera plus affiché : envoie-le "
-                                    "maintenant."));
+                QStringLiteral(
+                    "Trésorier(ère)\nValable 7 jours, pour un seul appareil. Il ne sera plus affiché : envoie-le "
+                    "maintenant."));
             d->accept();
         });
         attendre(p->agirSur(equipeDemo()[0], QStringLiteral("code")));
@@ -412,11 +427,13 @@ private slots:
         Json snap = *Local::lire(QStringLiteral("org_") + kOrg);
         Json mv = Json::array();
         for (int i = 0; i < 250; ++i)
-            mv.push_back(Json{{"id", u8(QStringLiteral("m%1").arg(i))}, {"organisation_id", u8(kOrg)}, {"cree_par", "u-bahati"},
-                              {"type", i % 4 ? "epargne" : "remboursement_credit"}, {"montant", 5000 + i}, {"devise_code", "CDF"},
-                              {"date_mouvement", "2024-05-01"},
-                              {"cree_le", u8(QDateTime(QDate(2024, 4, 1), QTime(8, 0), Qt::UTC).addSecs(600 * i)
-                                                 .toString(Qt::ISODateWithMs))}});
+            mv.push_back(Json{{"id", u8(QStringLiteral("m%1").arg(i))}, {"organisation_id", u8(kOrg)},
+                {"cree_par", "u-bahati"}, {"type", i % 4 ? "epargne" : "remboursement_credit"}, {"montant", 5000 + i},
+                {"devise_code", "CDF"}, {"date_mouvement", "2024-05-01"},
+                {"cree_le",
+                    u8(QDateTime(QDate(2024, 4, 1), QTime(8, 0), Qt::UTC)
+                            .addSecs(600 * i)
+                            .toString(Qt::ISODateWithMs))}});
         snap["mv"] = mv;
         pages::semerOrg(org, snap);
         ui::Navigateur nav;
@@ -424,7 +441,8 @@ private slots:
         nav.definirRacine(p);
         pages::montrer(&nav, {1100, 900});
         QTRY_VERIFY(p->findChild<QTableWidget *>(QStringLiteral("operations")));
-        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("total"))->text(), QStringLiteral("250 opération(s) enregistrée(s)"));
+        QCOMPARE(
+            p->findChild<QLabel *>(QStringLiteral("total"))->text(), QStringLiteral("250 opération(s) enregistrée(s)"));
         auto *t = p->findChild<QTableWidget *>(QStringLiteral("operations"));
         QCOMPARE(t->rowCount(), 200);
         QCOMPARE(t->item(0, 0)->text(), QStringLiteral("epargne · 5249 CDF"));
@@ -438,7 +456,8 @@ private slots:
         auto *q = new ActiviteMembrePage(org, equipeDemo()[1], QStringLiteral("Chantal Mwamba"));
         nav.empiler(q);
         QTRY_VERIFY(q->findChild<QLabel *>(QStringLiteral("jamais")));
-        QCOMPARE(q->findChild<QLabel *>(QStringLiteral("total"))->text(), QStringLiteral("0 opération(s) enregistrée(s)"));
+        QCOMPARE(
+            q->findChild<QLabel *>(QStringLiteral("total"))->text(), QStringLiteral("0 opération(s) enregistrée(s)"));
         QVERIFY(!q->findChild<QTableWidget *>(QStringLiteral("operations")));
     }
 };

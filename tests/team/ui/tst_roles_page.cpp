@@ -22,14 +22,14 @@ namespace {
 
 // A JSON value from a literal.
 
-
 const QString kOrgRolesPage = QStringLiteral("o1");
 
 Json role(const char *id, const char *nom)
 {
     return Json{{"id", id}, {"organisation_id", u8(kOrgRolesPage)}, {"nom", nom}, {"description", "Au guichet"},
-                {"permissions", Json{{"caisse", true}, {"voir_caisse", true}}},
-                {"limites", Json{{"plafonds", Json{{"CDF", Json{{"operation", 100000}}}}}, {"heure_debut", 7}, {"heure_fin", 18}}}};
+        {"permissions", Json{{"caisse", true}, {"voir_caisse", true}}},
+        {"limites",
+            Json{{"plafonds", Json{{"CDF", Json{{"operation", 100000}}}}}, {"heure_debut", 7}, {"heure_fin", 18}}}};
 }
 
 Json snapshot()
@@ -37,7 +37,7 @@ Json snapshot()
     Json s = Json::object();
     s["roles"] = Json::array({role("r1", "Caissier"), role("r2", "Agent"), role("r3", "Contrôleur")});
     s["equipe"] = Json::array({Json{{"id", "e1"}, {"role", "perso"}, {"role_perso_id", "r1"}, {"statut", "actif"}},
-                               Json{{"id", "e2"}, {"role", "perso"}, {"role_perso_id", "r1"}, {"statut", "suspendu"}}});
+        Json{{"id", "e2"}, {"role", "perso"}, {"role_perso_id", "r1"}, {"statut", "suspendu"}}});
     return s;
 }
 
@@ -63,7 +63,8 @@ private slots:
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         // The signed-in user owns the organisation on the server too.
-        m_serveur->semer("organisations", Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
+        m_serveur->semer(
+            "organisations", Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
     }
     void cleanup()
     {
@@ -77,13 +78,16 @@ private slots:
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}}, snapshot());
         // r3 is held on the server by a row the device does not know yet.
         m_serveur->semer("roles_org", Json::array({role("r3", "Contrôleur")}));
-        m_serveur->semer("equipe_org", Json{{"id", "e9"}, {"organisation_id", u8(kOrgRolesPage)}, {"role", "perso"}, {"role_perso_id", "r3"}});
+        m_serveur->semer("equipe_org",
+            Json{{"id", "e9"}, {"organisation_id", u8(kOrgRolesPage)}, {"role", "perso"}, {"role_perso_id", "r3"}});
 
         ui::Navigateur nav;
         auto *p = pages::ouvrirRacine(nav, new RolesPage(org));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("role_r1")));
-        QVERIFY(p->findChild<QWidget *>(QStringLiteral("role_r1"))->findChild<QLabel *>(QStringLiteral("resume"))->text().endsWith(
-            QStringLiteral("2 personne(s)")));
+        QVERIFY(p->findChild<QWidget *>(QStringLiteral("role_r1"))
+                    ->findChild<QLabel *>(QStringLiteral("resume"))
+                    ->text()
+                    .endsWith(QStringLiteral("2 personne(s)")));
         QVERIFY(pages::capturer(&nav, QStringLiteral("roles_page")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("roles_page")));
 
@@ -93,26 +97,31 @@ private slots:
         attendre(p->supprimer(role("r1", "Caissier")));
         QVERIFY(!dialogueOuvert());
         QCOMPARE(dialogues_test::vus(), vus);
-        QVERIFY(pages::messages(p).contains(QStringLiteral("Ce rôle est attribué à 2 personne(s). Donne-leur d'abord un autre rôle.")));
+        QVERIFY(pages::messages(p).contains(
+            QStringLiteral("Ce rôle est attribué à 2 personne(s). Donne-leur d'abord un autre rôle.")));
         QVERIFY(m_serveur->journal(QStringLiteral("/rest/v1/roles_org")).isEmpty());
 
         // Deleted meanwhile elsewhere: the server deletes nothing.
         dialogues_test::quand(QStringLiteral("confirmerSuppression"), [](QDialog *d) { d->accept(); });
         attendre(p->supprimer(role("r2", "Agent")));
-        QVERIFY(pages::messages(p).contains(QStringLiteral("Le serveur n'a rien supprimé (déjà supprimé ?). Tire la liste vers le bas pour l'actualiser.")));
+        QVERIFY(pages::messages(p).contains(QStringLiteral(
+            "Le serveur n'a rien supprimé (déjà supprimé ?). Tire la liste vers le bas pour l'actualiser.")));
 
         // Still held on the server: its foreign key refuses.
         dialogues_test::quand(QStringLiteral("confirmerSuppression"), [](QDialog *d) { d->accept(); });
         attendre(p->supprimer(role("r3", "Contrôleur")));
-        QVERIFY(pages::messages(p).contains(QStringLiteral("Ce rôle est encore attribué à quelqu'un. Donne-lui d'abord un autre rôle.")));
+        QVERIFY(pages::messages(p).contains(
+            QStringLiteral("Ce rôle est encore attribué à quelqu'un. Donne-lui d'abord un autre rôle.")));
         QCOMPARE(m_serveur->lignes("roles_org").size(), size_t(1));
 
         // Nobody holds it any more once the team rows are downloaded again.
         m_serveur->vider("equipe_org");
         attendre(p->actualiserTout(false));
         QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("role_r3")));
-        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("role_r3"))->findChild<QLabel *>(QStringLiteral("resume"))->text().endsWith(
-            QStringLiteral("0 personne(s)")));
+        QTRY_VERIFY(p->findChild<QWidget *>(QStringLiteral("role_r3"))
+                        ->findChild<QLabel *>(QStringLiteral("resume"))
+                        ->text()
+                        .endsWith(QStringLiteral("0 personne(s)")));
 
         // Cancelling the dialog deletes nothing.
         dialogues_test::quand(QStringLiteral("confirmerSuppression"), [](QDialog *d) { d->reject(); });
@@ -129,7 +138,8 @@ private slots:
 
     void editeurCreeEtRefuse()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot());
+        const Json org = pages::semerOrg(
+            Json{{"id", u8(kOrgRolesPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshot());
         ui::Navigateur nav;
         auto *racine = new ui::Page;
         nav.definirRacine(racine);
@@ -158,7 +168,8 @@ private slots:
         e->champPlafond(QStringLiteral("CDF"), false)->setText(QStringLiteral("100000"));
         e->champPlafond(QStringLiteral("CDF"), true)->setText(QStringLiteral("50000"));
         attendre(e->enregistrer());
-        QVERIFY(pages::messages(e).contains(QStringLiteral("En CDF, le plafond par opération ne peut pas dépasser le plafond par jour.")));
+        QVERIFY(pages::messages(e).contains(
+            QStringLiteral("En CDF, le plafond par opération ne peut pas dépasser le plafond par jour.")));
         QVERIFY(m_serveur->lignes("roles_org").empty());
 
         e->champPlafond(QStringLiteral("CDF"), true)->clear();
@@ -191,7 +202,8 @@ private slots:
         modif->champNom()->setText(QStringLiteral("Collecteur"));
         attendre(modif->enregistrer());
         QCOMPARE(attendre(std::move(seconde)).toString(), id.toString());
-        QCOMPARE(json::texte(m_serveur->lignesOu("roles_org", "id", u8(id.toString()))[0], "nom"), QStringLiteral("Collecteur"));
+        QCOMPARE(json::texte(m_serveur->lignesOu("roles_org", "id", u8(id.toString()))[0], "nom"),
+            QStringLiteral("Collecteur"));
     }
 
 private:

@@ -25,7 +25,6 @@ namespace {
 
 // A JSON value from a literal.
 
-
 const QString kOrgValidationsPage = QStringLiteral("o1");
 
 Json snapshotValidationsPage(bool equipier)
@@ -82,11 +81,12 @@ private slots:
 
     void boutonsSelonLeDemandeur()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}},
+                snapshotValidationsPage(true));
         // Queued before signing in: it stays in this device's queue.
         attendre(validations::demanderValidation(org, "CDF", "Achat de chaises", QStringLiteral("m1"), 90000,
-                                                 Json::array({Json{{"type", "depense"}, {"montant", 90000}, {"devise_code", "CDF"}}}),
-                                                 "depense"));
+            Json::array({Json{{"type", "depense"}, {"montant", 90000}, {"devise_code", "CDF"}}}), "depense"));
         ui::Navigateur nav;
         ValidationsPage *p = ouvrirAvecDemandes(nav, org);
         QVERIFY(p);
@@ -131,7 +131,8 @@ private slots:
 
         // Withdrawing one's own: no confirmation.
         attendre(p->retirer(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0]));
-        QCOMPARE(json::texte(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0], "statut"), QStringLiteral("annulee"));
+        QCOMPARE(json::texte(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0], "statut"),
+            QStringLiteral("annulee"));
         QTRY_COMPARE(statutDe(carteDe(p, QStringLiteral("Loyer du local"))), QStringLiteral("Retirée"));
         QVERIFY(pages::messages(p).contains(QStringLiteral("Demande retirée.")));
 
@@ -147,7 +148,9 @@ private slots:
     // and nothing of the closed page is read afterwards.
     void fermeePendantLAppel()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}},
+                snapshotValidationsPage(true));
         ui::Navigateur nav;
         ValidationsPage *p = ouvrirAvecDemandes(nav, org);
         QVERIFY(p);
@@ -161,12 +164,15 @@ private slots:
         delete p;
         m_serveur->relacher();
         attendre(std::move(retrait));
-        QCOMPARE(json::texte(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0], "statut"), QStringLiteral("annulee"));
+        QCOMPARE(json::texte(m_serveur->lignesOu("validations", "libelle", "Loyer du local")[0], "statut"),
+            QStringLiteral("annulee"));
     }
 
     void sansDroitDeValider()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"mon_role", "secretaire"}}, snapshotValidationsPage(true));
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"mon_role", "secretaire"}},
+                snapshotValidationsPage(true));
         const QString moi = connecter();
         semerDemandes(moi);
         ValidationsPage p(org);
@@ -188,7 +194,8 @@ private slots:
 
     void carteEnAttente()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}}, snapshotValidationsPage(true));
+        const Json org = pages::semerOrg(
+            Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}}, snapshotValidationsPage(true));
         const QString moi = connecter();
         semerDemandes(moi);
         // Only others' waiting requests count (one of others, one own, one decided).
@@ -198,7 +205,8 @@ private slots:
         pages::montrer(&carte, {600, 120});
         QTRY_COMPARE(carte.compte(), 1);
         QTRY_VERIFY(carte.findChild<QLabel *>(QStringLiteral("titreValidations")));
-        QCOMPARE(carte.findChild<QLabel *>(QStringLiteral("titreValidations"))->text(), QStringLiteral("1 opération(s) à valider"));
+        QCOMPARE(carte.findChild<QLabel *>(QStringLiteral("titreValidations"))->text(),
+            QStringLiteral("1 opération(s) à valider"));
 
         // Any failure counts 0.
         serveur_test::Panne panne;
@@ -210,7 +218,9 @@ private slots:
 
     void seuilsEnregistres()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(false));
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}},
+                snapshotValidationsPage(false));
         connecter();
         SeuilsValidationPage p(org);
         pages::montrerAvecMessages(&p, {900, 600});
@@ -224,7 +234,8 @@ private slots:
         // A wrong field stops the save, naming its currency.
         cdf->setText(QStringLiteral("0"));
         attendre(p.enregistrer());
-        QTRY_VERIFY(pages::messages(&p).contains(QStringLiteral("Seuil CDF : indique un montant positif, ou laisse vide.")));
+        QTRY_VERIFY(
+            pages::messages(&p).contains(QStringLiteral("Seuil CDF : indique un montant positif, ou laisse vide.")));
         QVERIFY(Local::file().empty());
 
         // The configuration changed since the page opened: the save keeps it.
@@ -244,7 +255,9 @@ private slots:
 
     void seuilsHorsLigne()
     {
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}},
+                snapshotValidationsPage(true));
         SeuilsValidationPage p(org);
         pages::montrerAvecMessages(&p, {900, 600});
         QTRY_VERIFY(p.estPrete());
@@ -271,7 +284,9 @@ private slots:
     {
         // The organisation's copy is gone and the backend unreachable: the
         // save fails and says so instead of doing nothing.
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}}, snapshotValidationsPage(true));
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}},
+                snapshotValidationsPage(true));
         SeuilsValidationPage p(org);
         pages::montrerAvecMessages(&p, {900, 600});
         QTRY_VERIFY(p.estPrete());
@@ -291,7 +306,8 @@ private:
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         // The signed-in user owns the organisation on the server too.
-        m_serveur->semer("organisations", Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
+        m_serveur->semer("organisations",
+            Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}});
         return uid;
     }
     // Signs in, seeds the requests and shows the page once its cards are
@@ -300,22 +316,26 @@ private:
     {
         semerDemandes(connecter());
         auto *p = pages::ouvrirRacine(nav, new ValidationsPage(org));
-        return QTest::qWaitFor([p] { return carteDe(p, QStringLiteral("Loyer du local")) != nullptr; }, NUVRA_ATTENTE_MS) ? p : nullptr;
+        return QTest::qWaitFor(
+                   [p] { return carteDe(p, QStringLiteral("Loyer du local")) != nullptr; }, NUVRA_ATTENTE_MS)
+            ? p
+            : nullptr;
     }
 
     void semerDemandes(const QString &moi)
     {
         m_serveur->semer("validations",
-                         Json::array({Json{{"id", "v-autre"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "credit"}, {"montant", 250000},
-                                           {"devise_code", "CDF"}, {"libelle", "Crédit à Amani"}, {"membre_id", "m1"},
-                                           {"contenu", Json::array({Json{{"type", "credit"}, {"montant", 250000}, {"devise_code", "CDF"}}})},
-                                           {"statut", "en_attente"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-10T09:00:00Z"}},
-                                      Json{{"id", "v-moi"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "depense"}, {"montant", 80000},
-                                           {"devise_code", "CDF"}, {"libelle", "Loyer du local"}, {"statut", "en_attente"},
-                                           {"demande_par", u8(moi)}, {"demande_le", "2026-12-11T09:00:00Z"}},
-                                      Json{{"id", "v-vieille"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "capital"}, {"montant", 10},
-                                           {"devise_code", "USD"}, {"libelle", "Ancienne"}, {"statut", "approuvee"},
-                                           {"motif", "Pièce vue"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-01T09:00:00Z"}}}));
+            Json::array(
+                {Json{{"id", "v-autre"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "credit"},
+                     {"montant", 250000}, {"devise_code", "CDF"}, {"libelle", "Crédit à Amani"}, {"membre_id", "m1"},
+                     {"contenu", Json::array({Json{{"type", "credit"}, {"montant", 250000}, {"devise_code", "CDF"}}})},
+                     {"statut", "en_attente"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-10T09:00:00Z"}},
+                    Json{{"id", "v-moi"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "depense"},
+                        {"montant", 80000}, {"devise_code", "CDF"}, {"libelle", "Loyer du local"},
+                        {"statut", "en_attente"}, {"demande_par", u8(moi)}, {"demande_le", "2026-12-11T09:00:00Z"}},
+                    Json{{"id", "v-vieille"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "capital"},
+                        {"montant", 10}, {"devise_code", "USD"}, {"libelle", "Ancienne"}, {"statut", "approuvee"},
+                        {"motif", "Pièce vue"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-01T09:00:00Z"}}}));
     }
 
     std::unique_ptr<EnvironnementPages> m_env;

@@ -43,34 +43,28 @@ const QString kOrgTontine = QStringLiteral("org-tontine");
 
 Json membresTontine()
 {
-    return Json::array({Json{{"id", "m1"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 1}, {"nom_complet", "Awa Mbuyi"}},
-                        Json{{"id", "m2"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 2}, {"nom_complet", "Benoît Kasa"}},
-                        Json{{"id", "m3"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 3}, {"nom_complet", "Chantal Ilunga"}}});
+    return Json::array({Json{{"id", "m1"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 1},
+                            {"nom_complet", "Awa Mbuyi"}},
+        Json{{"id", "m2"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 2}, {"nom_complet", "Benoît Kasa"}},
+        Json{{"id", "m3"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 3}, {"nom_complet", "Chantal Ilunga"}}});
 }
 
-Json cycleTontine(const QString &id, const QString &nom, const QString &cree, const QString &mode = QStringLiteral("fixe"),
-                  const QString &statut = QStringLiteral("active"), const QString &frequence = QStringLiteral("mensuelle"))
+Json cycleTontine(const QString &id, const QString &nom, const QString &cree,
+    const QString &mode = QStringLiteral("fixe"), const QString &statut = QStringLiteral("active"),
+    const QString &frequence = QStringLiteral("mensuelle"))
 {
-    return Json{{"id", u8(id)},
-                {"organisation_id", u8(kOrgTontine)},
-                {"nom", u8(nom)},
-                {"montant", 1000},
-                {"devise_code", "USD"},
-                {"frequence", u8(frequence)},
-                {"mode_ordre", u8(mode)},
-                {"participants", Json::array({"m1", "m1", "m2", "m3"})},
-                {"date_debut", "2026-01-31"},
-                {"statut", u8(statut)},
-                {"frais", 0},
-                {"regles", {{"retard", "Pénalité de 5 % par semaine"}}},
-                {"cree_le", u8(cree)}};
+    return Json{{"id", u8(id)}, {"organisation_id", u8(kOrgTontine)}, {"nom", u8(nom)}, {"montant", 1000},
+        {"devise_code", "USD"}, {"frequence", u8(frequence)}, {"mode_ordre", u8(mode)},
+        {"participants", Json::array({"m1", "m1", "m2", "m3"})}, {"date_debut", "2026-01-31"}, {"statut", u8(statut)},
+        {"frais", 0}, {"regles", {{"retard", "Pénalité de 5 % par semaine"}}}, {"cree_le", u8(cree)}};
 }
 
 Json snapTontine()
 {
     Json s = Json::object();
     s["m"] = membresTontine();
-    s["caisses"] = Json::array({Json{{"id", "k1"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "Caisse principale"}, {"type", "physique"}}});
+    s["caisses"] = Json::array(
+        {Json{{"id", "k1"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "Caisse principale"}, {"type", "physique"}}});
     s["modules"] = Json::array({"tontine"});
     return s;
 }
@@ -120,7 +114,8 @@ private slots:
     {
         m_env = std::make_unique<EnvironnementPages>();
         m_serveur = std::make_unique<ServeurInstalle>();
-        m_uid = connecterProprietaire(*m_serveur, kOrgTontine, QStringLiteral("awa@exemple.cd"), QStringLiteral("Likelemba Kinshasa"));
+        m_uid = connecterProprietaire(
+            *m_serveur, kOrgTontine, QStringLiteral("awa@exemple.cd"), QStringLiteral("Likelemba Kinshasa"));
         m_serveur->semer("membres", membresTontine());
         m_serveur->semer("caisses", snapTontine()["caisses"]);
     }
@@ -134,17 +129,22 @@ private slots:
     // floating button only with the cash right.
     void liste()
     {
-        m_serveur->semer("tontines", cycleTontine("tb", "B", "2026-01-02T00:00:00Z", "tirage", "suspendue", "annuelle"));
+        m_serveur->semer(
+            "tontines", cycleTontine("tb", "B", "2026-01-02T00:00:00Z", "tirage", "suspendue", "annuelle"));
         m_serveur->semer("tontines", cycleTontine("ta", "A", "2026-01-01T00:00:00Z"));
         m_serveur->semer("tontines", cycleTontine("tc", "C", "2026-01-03T00:00:00Z", "enchere", "terminee"));
         // Tours 1 of A paid to m1 and m2... two served members owing on tour 3.
-        m_serveur->semer("tontine_tours", Json::array({Json{{"tontine_id", "ta"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 1}, {"beneficiaire_id", "m1"}},
-                                                       Json{{"tontine_id", "ta"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 2}, {"beneficiaire_id", "m2"}}}));
+        m_serveur->semer("tontine_tours",
+            Json::array({Json{{"tontine_id", "ta"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 1},
+                             {"beneficiaire_id", "m1"}},
+                Json{{"tontine_id", "ta"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 2},
+                    {"beneficiaire_id", "m2"}}}));
         Json snap = snapTontine();
         snap["mv"] = Json::array();
         for (int tour : {1, 2})
-            snap["mv"].push_back(Json{{"id", u8("v" + QString::number(tour))}, {"type", "versement_tontine"}, {"membre_id", "m1"}, {"montant", 4000},
-                                      {"devise_code", "USD"}, {"details", {{"tontine_id", "ta"}, {"tour", tour}}}});
+            snap["mv"].push_back(
+                Json{{"id", u8("v" + QString::number(tour))}, {"type", "versement_tontine"}, {"membre_id", "m1"},
+                    {"montant", 4000}, {"devise_code", "USD"}, {"details", {{"tontine_id", "ta"}, {"tour", tour}}}});
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snap);
         ui::Navigateur nav;
         auto *p = pages::ouvrirRacine(nav, new TontinesPage(org), {1280, 800});
@@ -154,9 +154,14 @@ private slots:
             if (c->objectName().startsWith(QStringLiteral("cycle_")))
                 ordre << c->objectName();
         QCOMPARE(ordre, QStringList({"cycle_ta", "cycle_tb", "cycle_tc"}));
-        const QString a = p->findChild<ui::Carte *>(QStringLiteral("cycle_ta"))->findChild<QLabel *>(QStringLiteral("sousTitre"))->text();
-        QCOMPARE(a, QStringLiteral("1 000,00 USD · Chaque mois · Ordre fixe\nTours versés : 2 sur 4 · 2 retard(s) à risque"));
-        const QString b = p->findChild<ui::Carte *>(QStringLiteral("cycle_tb"))->findChild<QLabel *>(QStringLiteral("sousTitre"))->text();
+        const QString a = p->findChild<ui::Carte *>(QStringLiteral("cycle_ta"))
+                              ->findChild<QLabel *>(QStringLiteral("sousTitre"))
+                              ->text();
+        QCOMPARE(a,
+            QStringLiteral("1 000,00 USD · Chaque mois · Ordre fixe\nTours versés : 2 sur 4 · 2 retard(s) à risque"));
+        const QString b = p->findChild<ui::Carte *>(QStringLiteral("cycle_tb"))
+                              ->findChild<QLabel *>(QStringLiteral("sousTitre"))
+                              ->text();
         QVERIFY(b.startsWith(QStringLiteral("1 000,00 USD · annuelle · Tirage au sort par le serveur\n")));
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("nouvelleTontine")));
         QVERIFY(!p->findChild<QLabel *>(QStringLiteral("horsLigne")));
@@ -172,7 +177,8 @@ private slots:
         m_serveur->reprendre();
 
         // The hub opens it by its name.
-        std::unique_ptr<ui::Page> duRegistre(registre::creer(QStringLiteral("TontinesPage"), org, QStringLiteral("Cycles de tontine")));
+        std::unique_ptr<ui::Page> duRegistre(
+            registre::creer(QStringLiteral("TontinesPage"), org, QStringLiteral("Cycles de tontine")));
         QVERIFY(qobject_cast<TontinesPage *>(duRegistre.get()));
 
         // A secretary: no "Nouvelle tontine".
@@ -190,10 +196,14 @@ private slots:
         QTest::addColumn<bool>("designer");
         QTest::addColumn<bool>("cotiser");
         QTest::addColumn<QString>("bouton");
-        QTest::newRow("active, propriétaire") << "active" << "" << true << true << "Suspendre la tontine";
-        QTest::newRow("suspendue") << "suspendue" << "" << false << false << "Reprendre la tontine";
-        QTest::newRow("terminée") << "terminee" << "" << false << false << "";
-        QTest::newRow("active, lecteur") << "active" << "lecteur" << false << false << "";
+        QTest::newRow("active, propriétaire") << "active"
+                                              << "" << true << true << "Suspendre la tontine";
+        QTest::newRow("suspendue") << "suspendue"
+                                   << "" << false << false << "Reprendre la tontine";
+        QTest::newRow("terminée") << "terminee"
+                                  << "" << false << false << "";
+        QTest::newRow("active, lecteur") << "active"
+                                         << "lecteur" << false << false << "";
     }
     void controlesSelonStatut()
     {
@@ -294,7 +304,8 @@ private slots:
 
         // The payout: its dialog, then the proof saved as PDF.
         QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("verser")));
-        QCOMPARE(p->findChild<QPushButton *>(QStringLiteral("verser"))->text(), QStringLiteral("Verser 4 000,00 USD au bénéficiaire"));
+        QCOMPARE(p->findChild<QPushButton *>(QStringLiteral("verser"))->text(),
+            QStringLiteral("Verser 4 000,00 USD au bénéficiaire"));
         QString texteDialogue;
         dialogues_test::quand(QStringLiteral("dialogueVersement"), [&nav, &texteDialogue](QDialog *d) {
             for (QLabel *l : d->findChildren<QLabel *>())
@@ -330,7 +341,9 @@ private slots:
             }
         QVERIFY(verse);
         QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("titreTour")));
-        QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("titreTour"))->text().startsWith(QStringLiteral("Tour 2 sur 4 · prévu le 28/02/2026")));
+        QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("titreTour"))
+                        ->text()
+                        .startsWith(QStringLiteral("Tour 2 sur 4 · prévu le 28/02/2026")));
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("preuve_1")));
 
         // The cycle's report card, and its report saved as PDF.
@@ -404,7 +417,8 @@ private slots:
         QVERIFY(!r->occupe());
         bool echec = false;
         for (const QString &m : pages::messages(r))
-            echec |= m.startsWith(QStringLiteral("Désignation impossible : ")) && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
+            echec |= m.startsWith(QStringLiteral("Désignation impossible : "))
+                && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
         QVERIFY(echec);
     }
 
@@ -415,12 +429,14 @@ private slots:
     {
         const Json cycle = cycleTontine("t1", "Likelemba", "2026-01-01T00:00:00Z");
         m_serveur->semer("tontines", cycle);
-        m_serveur->semer("tontine_tours", Json{{"id", "tt1"}, {"organisation_id", u8(kOrgTontine)}, {"tontine_id", "t1"},
-                                               {"numero", 1}, {"beneficiaire_id", "m2"}, {"enchere", 0}, {"frais", 0}});
+        m_serveur->semer("tontine_tours",
+            Json{{"id", "tt1"}, {"organisation_id", u8(kOrgTontine)}, {"tontine_id", "t1"}, {"numero", 1},
+                {"beneficiaire_id", "m2"}, {"enchere", 0}, {"frais", 0}});
         Json snap = snapTontine();
         snap["caisses"].push_back(Json{{"id", "k2"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "M-Pesa du groupe"},
-                                       {"type", "mobile_money"}, {"operateur", "M-Pesa"}});
-        snap["caisses"].push_back(Json{{"id", "k3"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "Rawbank"}, {"type", "banque"}});
+            {"type", "mobile_money"}, {"operateur", "M-Pesa"}});
+        snap["caisses"].push_back(
+            Json{{"id", "k3"}, {"organisation_id", u8(kOrgTontine)}, {"nom", "Rawbank"}, {"type", "banque"}});
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snap);
         ui::Navigateur nav;
         auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycle), {1280, 800});
@@ -438,7 +454,8 @@ private slots:
         m_serveur->suspendre();
         const size_t avant = Local::file().size();
         dialogues_test::quand(QStringLiteral("dialogueCotisation"), [&](QDialog *d) {
-            saisir(d, QStringLiteral("k2"), QStringLiteral("MP2612ab"), QStringLiteral("Vous avez reçu 1000 USD, réf. MP2612AB"));
+            saisir(d, QStringLiteral("k2"), QStringLiteral("MP2612ab"),
+                QStringLiteral("Vous avez reçu 1000 USD, réf. MP2612AB"));
             pages::capturer(d, QStringLiteral("tontine_cotisation_mobile"));
             d->accept();
         });
@@ -466,7 +483,8 @@ private slots:
         });
         attendre(p->cotiser(QStringLiteral("m3")));
         QCOMPARE(Local::file().size(), avant + 2);
-        QVERIFY(pages::messages(p).contains(QStringLiteral("Indique le numéro de la transaction Mobile Money (au moins 4 caractères).")));
+        QVERIFY(pages::messages(p).contains(
+            QStringLiteral("Indique le numéro de la transaction Mobile Money (au moins 4 caractères).")));
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("cotiser_m3"))->isEnabled());
 
         // A bank payout without its proof: refused before anything is queued.
@@ -489,8 +507,8 @@ private slots:
     {
         const Json precedent = cycleTontine("t0", "Cycle 1", "2025-01-01T00:00:00Z", "fixe", "terminee");
         m_serveur->semer("tontines", precedent);
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}, {"devise_reference", "USD"}},
-                                         snapTontine());
+        const Json org = pages::semerOrg(
+            Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}, {"devise_reference", "USD"}}, snapTontine());
         ui::Navigateur nav;
         auto *liste = new TontinesPage(org);
         nav.definirRacine(liste);
@@ -515,10 +533,11 @@ private slots:
         QTRY_VERIFY((table = p->findChild<QTableWidget *>(QStringLiteral("participants"))));
         QCOMPARE(p->formulaire().participants, (QStringList{"m1", "m1", "m2", "m3"}));
         QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), QStringLiteral("1 000,00"));
-        QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("retard"))->text(), QStringLiteral("Pénalité de 5 % par semaine"));
+        QCOMPARE(
+            p->findChild<QLineEdit *>(QStringLiteral("retard"))->text(), QStringLiteral("Pénalité de 5 % par semaine"));
         QCOMPARE(cellule(table, 0, 2), QStringLiteral("Tour(s) n° 1, 2"));
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("resumeParticipants"))->text(),
-                 QStringLiteral("Participants : 3 membres, 4 mains (donc 4 tours)"));
+            QStringLiteral("Participants : 3 membres, 4 mains (donc 4 tours)"));
         // Keyboard: Space unticks the selected member, + gives it back a hand.
         table->setFocus();
         table->setCurrentCell(2, 1);
@@ -572,7 +591,8 @@ private slots:
         attendre(r->creer());
         bool echec = false;
         for (const QString &m : pages::messages(&nav))
-            echec |= m.startsWith(QStringLiteral("Création impossible : ")) && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
+            echec |= m.startsWith(QStringLiteral("Création impossible : "))
+                && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
         QVERIFY(echec);
         QVERIFY(r->findChild<QPushButton *>(QStringLiteral("creer"))->isEnabled());
         QVERIFY(!r->occupe());
@@ -584,12 +604,14 @@ private slots:
     // history; cancelling calls nothing; a server without the procedure.
     void gestion()
     {
-        const Json dieu{{"id", "m4"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 4}, {"nom_complet", "Dieudonné Mwamba"}};
+        const Json dieu{
+            {"id", "m4"}, {"organisation_id", u8(kOrgTontine)}, {"numero", 4}, {"nom_complet", "Dieudonné Mwamba"}};
         m_serveur->semer("membres", dieu);
         const Json cycle = cycleTontine("t1", "Likelemba", "2026-01-01T00:00:00Z");
         m_serveur->semer("tontines", cycle);
-        m_serveur->semer("tontine_tours", Json{{"id", "tt1"}, {"organisation_id", u8(kOrgTontine)}, {"tontine_id", "t1"},
-                                               {"numero", 1}, {"beneficiaire_id", "m1"}, {"enchere", 0}, {"frais", 0}});
+        m_serveur->semer("tontine_tours",
+            Json{{"id", "tt1"}, {"organisation_id", u8(kOrgTontine)}, {"tontine_id", "t1"}, {"numero", 1},
+                {"beneficiaire_id", "m1"}, {"enchere", 0}, {"frais", 0}});
         Json snap = snapTontine();
         snap["m"].push_back(dieu);
         const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snap);
@@ -659,7 +681,8 @@ private slots:
             d->reject();
         });
         attendre(carte->historique());
-        QVERIFY2(ligne.startsWith(QStringLiteral("Remplacement · 2. Benoît Kasa → 4. Dieudonné Mwamba\n")), qPrintable(ligne));
+        QVERIFY2(ligne.startsWith(QStringLiteral("Remplacement · 2. Benoît Kasa → 4. Dieudonné Mwamba\n")),
+            qPrintable(ligne));
         QVERIFY(ligne.endsWith(QStringLiteral(" · Départ de la ville")));
 
         // The order and the fee dialogs, seen then cancelled.
@@ -675,7 +698,8 @@ private slots:
         });
         attendre(carte->ordre());
         dialogues_test::quand(QStringLiteral("dialogueRegles"), [](QDialog *d) {
-            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("retard"))->text(), QStringLiteral("Pénalité de 5 % par semaine"));
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("retard"))->text(),
+                QStringLiteral("Pénalité de 5 % par semaine"));
             pages::capturer(d, QStringLiteral("tontine_gestion_regles"));
             d->reject();
         });
@@ -686,9 +710,8 @@ private slots:
         // A server without the procedure.
         m_serveur->retirerProcedure(QStringLiteral("noter_tontine"));
         dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m3")));
-        QTimer::singleShot(400, [] {
-            dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->accept(); });
-        });
+        QTimer::singleShot(
+            400, [] { dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->accept(); }); });
         attendre(carte->defaillance());
         QTRY_VERIFY(pages::messages(&nav).contains(tontine::kProcedureAbsente));
         QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_gestion")));
@@ -709,26 +732,27 @@ private slots:
 
         m_serveur->semer("tontines", cycleTontine("t0", "Cycle 1", "2025-06-01T00:00:00Z", "fixe", "terminee"));
         for (const char *code : {"tontine", "caisse"})
-            m_serveur->semer("organisation_modules", Json{{"organisation_id", u8(kOrgTontine)}, {"module_code", code}, {"actif", true}});
+            m_serveur->semer("organisation_modules",
+                Json{{"organisation_id", u8(kOrgTontine)}, {"module_code", code}, {"actif", true}});
         Json snap = snapTontine();
         snap["mods"] = Json::array({"tontine", "caisse"});
-        const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)},
-                                              {"nom", "Likelemba Kinshasa"},
-                                              {"devise_reference", "USD"},
-                                              {"types_organisation", {{"code", "tontine"}}}},
-                                         snap);
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}, {"devise_reference", "USD"},
+                                {"types_organisation", {{"code", "tontine"}}}},
+                snap);
         ui::Navigateur nav;
         auto *hub = new OrgPage(org);
         nav.definirRacine(hub);
         pages::zoneMessages(&nav, pages::Annonces::oui);
         pages::montrer(&nav, {1280, 800});
         QTRY_VERIFY(hub->findChild<QWidget *>(QStringLiteral("etapesTontine")));
-        QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("titreEtapes"))->text(), QStringLiteral("Cycle terminé : lancer le suivant"));
+        QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("titreEtapes"))->text(),
+            QStringLiteral("Cycle terminé : lancer le suivant"));
         auto *lancer = hub->findChild<QPushButton *>(QStringLiteral("lancerCycle"));
         QCOMPARE(lancer->text(), QStringLiteral("Lancer le cycle 2"));
         QVERIFY(lancer->isEnabled());
         QCOMPARE(hub->findChild<QPushButton *>(QStringLiteral("cyclesPrecedents"))->text(),
-                 QStringLiteral("Voir les 1 cycle(s) précédent(s)"));
+            QStringLiteral("Voir les 1 cycle(s) précédent(s)"));
         QVERIFY(hub->findChild<QLabel *>(QStringLiteral("etape_1"))->property("fait").toBool());
         QVERIFY(pages::capturer(&nav, QStringLiteral("accueil_tontine_etapes")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("accueil_tontine_etapes")));
@@ -744,9 +768,13 @@ private slots:
         form->findChild<QPushButton *>(QStringLiteral("creer"))->click();
         QTRY_COMPARE(nav.courante(), static_cast<ui::Page *>(hub));
         QTRY_VERIFY(hub->findChild<QLabel *>(QStringLiteral("ligneTour")));
-        QVERIFY(hub->findChild<QLabel *>(QStringLiteral("ligneTour"))->text().startsWith(QStringLiteral("Tour 1 sur 4 · ")));
-        QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("ligneBeneficiaire"))->text(), QStringLiteral("Bénéficiaire prévu : 1. Awa Mbuyi"));
-        QCOMPARE(hub->findChild<QPushButton *>(QStringLiteral("ouvrirCycle"))->text(), QStringLiteral("Cotisations et désignation"));
+        QVERIFY(hub->findChild<QLabel *>(QStringLiteral("ligneTour"))
+                    ->text()
+                    .startsWith(QStringLiteral("Tour 1 sur 4 · ")));
+        QCOMPARE(hub->findChild<QLabel *>(QStringLiteral("ligneBeneficiaire"))->text(),
+            QStringLiteral("Bénéficiaire prévu : 1. Awa Mbuyi"));
+        QCOMPARE(hub->findChild<QPushButton *>(QStringLiteral("ouvrirCycle"))->text(),
+            QStringLiteral("Cotisations et désignation"));
         QVERIFY(pages::capturer(&nav, QStringLiteral("accueil_tontine_cycle")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("accueil_tontine_cycle")));
         Json cree;
@@ -801,7 +829,7 @@ private slots:
         // The settings of the launch and the replacement, in the same second.
         QCOMPARE(lignes.size(), 2);
         QVERIFY2(lignes.filter(QStringLiteral("Remplacement · 3. Chantal Ilunga → 2. Benoît Kasa\n")).size() == 1,
-                 qPrintable(lignes.join(QLatin1Char('|'))));
+            qPrintable(lignes.join(QLatin1Char('|'))));
 
         // The report saved as PDF.
         dialogues_test::quand(QStringLiteral("feuillePartage"), [](QDialog *d) {
