@@ -8,9 +8,12 @@
 #include "base/json.h"
 
 #include <QList>
+#include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace equipe {
 
@@ -33,5 +36,16 @@ const QList<QPair<QString, QString>> &rolesIntegres();
 // The built-in rights: each action with the built-in roles that hold it
 // (the owner holds every action; custom roles are judged by their own map).
 const QList<QPair<QString, QStringList>> &droitsIntegres();
+
+// peut(), and when it refuses, the refusal shown in the page of contexte.
+bool verifierDroit(QObject *contexte, const Json &org, const QString &action);
+
+// How a check shows a message in the calling page. The pages library sets
+// it at start-up (a transient bar in the page of contexte); without one the
+// message goes nowhere and the check still answers. It is a function so the
+// rights stay below every widget.
+using Messager = std::function<void(QObject *contexte, const QString &texte)>;
+void definirMessager(Messager messager);
+void afficher(QObject *contexte, const QString &texte);
 
 } // namespace equipe

@@ -6,7 +6,7 @@
 #include "pages/bandeaux.h"
 #include "pages/messages.h"
 #include "platform/ui/controles.h"
-#include "team/equipe.h"
+#include "core/droits.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -9,34 +9,7 @@ namespace {
 
 const QString kPersoEquipe = QStringLiteral("perso");
 
-Messager &messagerCourant()
-{
-    static Messager m;
-    return m;
-}
-
 } // namespace
-
-void definirMessager(Messager messager)
-{
-    messagerCourant() = std::move(messager);
-}
-
-void afficher(QObject *contexte, const QString &texte)
-{
-    if (messagerCourant())
-        messagerCourant()(contexte, texte);
-}
-
-bool verifierDroit(QObject *contexte, const Json &org, const QString &action)
-{
-    if (peut(org, action))
-        return true;
-    afficher(contexte,
-        QStringLiteral("Ton rôle (") + nomMonRole(org)
-            + QStringLiteral(") ne permet pas cette action. Demande au propriétaire de l'organisation."));
-    return false;
-}
 
 bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, double montant)
 {
