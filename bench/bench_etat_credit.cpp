@@ -10,7 +10,8 @@
 // reminders) and through a member's remaining debt (from the rows, and
 // through a bundle that keeps its grouping by loan): loans per second, the
 // whole call timed (its other work included), fastest of three; then the
-// same engines over the movements held as a block of rows.
+// same engines over the movements held as a block of rows, and through
+// each engine's entry over a bundle that reads the loans once.
 
 #include "engine/credits.h"
 #include "credits/credits.h"
@@ -124,6 +125,42 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
     std::printf("through each caller, the movements as a block of rows:\n");
     chaqueAppelant(Lignes(bloc), controleBloc);
     std::printf("  (check %lld)\n", static_cast<long long>(controleBloc));
+
+    // The same engines over the organisation's bundle, which reads its loans
+    // and their own movements once and keeps them: the pages' path.
+    const DonneesOrg d(
+        Json{{"cr", prets}, {"mv", tous}, {"mods", cles["mods"]}, {"cfg", Json::object()}, {"m", membres}},
+        Json::object());
+    QElapsedTimer chrono;
+    chrono.start();
+    controle = qint64(credits::parCreditDe(d)->size());
+    const double groupage = double(chrono.nsecsElapsed()) / 1e9;
+    chrono.restart();
+    controle = qint64(credits::pretsLusDe(d, deux)->size());
+    const double lecture = double(chrono.nsecsElapsed()) / 1e9;
+    std::printf("through each caller's entry over the bundle (grouping the movements by loan once: %.3f s, reading "
+                "the loans and their movements once: %.3f s):\n",
+        groupage, lecture);
+    qint64 controleBundle = 0;
+    afficher("meeting alerts (alertes::calculerAlertes)", meilleur([&] {
+        controleBundle += alertes::calculerAlertes(d, nullptr, alertes::Interrupteurs{}, reference).size();
+    }));
+    afficher("period closing (cloture::calculerSection)", meilleur([&] {
+        controleBundle +=
+            cloture::calculerSection(QStringLiteral("XAF"), d, deux, ConfigParts{}, QStringLiteral("XAF"), reference)
+                .encoursCredit;
+    }));
+    afficher("indicators (performance::indicateursFinanciers)",
+        meilleur([&] { controleBundle += performance::indicateursFinanciers(d, deux, reference.date()).size(); }));
+    afficher("creditor's table (creancier::tableauCreancier)",
+        meilleur([&] { controleBundle += creancier::tableauCreancier(d, deux, reference).size(); }));
+    afficher("claims followed (creancier::creancesASuivre)",
+        meilleur([&] { controleBundle += creancier::creancesASuivre(d, deux, reference).size(); }));
+    afficher("reminders (rappels::rappelsMembres)", meilleur([&] {
+        controleBundle += rappels::rappelsMembres(reference, d, deux, QStringLiteral("Org"), QString()).size();
+    }));
+    std::printf("  (check %lld, the same as over the rows: %s)\n", static_cast<long long>(controleBundle),
+        controleBundle == controleBloc ? "yes" : "NO");
 }
 
 void mesurer(int prets, int lignesParPret, int paiements)

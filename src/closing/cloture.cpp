@@ -4,6 +4,7 @@
 
 #include "cash/caisse.h"
 #include "base/horloge.h"
+#include "core/donnees_org.h"
 #include "credits/credits.h"
 #include "engine/avec.h"
 #include "engine/credits.h"
@@ -93,8 +94,13 @@ std::optional<double> Consolide::aPercevoirDe(const QString &membreId) const
 
 namespace cloture {
 
-SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
-    const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant)
+namespace {
+
+// lus, groupes: the bundle's loans read once and its movements grouped by
+// loan, when the keys are a bundle's.
+SectionCloture calculer(const QString &devise, int decimales, const VueDonnees &donnees, const credits::PretsLus *lus,
+    const credits::ParCredit *groupes, const ConfigParts &parts, const QString &deviseReference,
+    const QDateTime &maintenant)
 {
     SectionCloture s;
     s.devise = devise;
@@ -179,12 +185,16 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
         return it->second;
     };
     std::string texteMembre;
-    const credits::ParCredit parCredit = credits::mouvementsParCredit(mv);
+    const credits::ParCredit propres = groupes ? credits::ParCredit() : credits::mouvementsParCredit(mv);
+    const credits::ParCredit &parCredit = groupes ? *groupes : propres;
+    size_t i = 0;
     for (const Json &pret : json::listeOuVide(donnees.cles, "cr")) {
+        const size_t n = i++;
         if (json::vue(pret, "devise_code") != code || json::vue(pret, "statut") == "solde"sv)
             continue;
-        const EtatCredit e =
-            credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, maintenant);
+        const EtatCredit e = lus && lus->prets[n].decimales == decimales
+            ? lus->etat(credits::tenue(pret), n, maintenant)
+            : credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, maintenant);
         if (e.reste.total() == 0)
             continue;
         s.encoursCredit += e.reste.capital;
@@ -277,6 +287,22 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
     return s;
 }
 
+} // namespace
+
+SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
+    const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant)
+{
+    return calculer(devise, decimales, donnees, nullptr, nullptr, parts, deviseReference, maintenant);
+}
+
+SectionCloture calculerSection(const QString &devise, const DonneesOrg &d, const DecimalesDe &decimalesDe,
+    const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant)
+{
+    const int decimales = decimalesDe ? decimalesDe(devise) : 2;
+    return calculer(devise, decimales, d.vue(), credits::pretsLusDe(d, decimalesDe).get(),
+        credits::parCreditDe(d).get(), parts, deviseReference, maintenant);
+}
+
 SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
     const ConfigParts &parts, const QString &deviseReference)
 {
@@ -317,6 +343,18 @@ QList<SectionCloture> sections(
     for (const QString &code : devisesSections(donnees, deviseReference))
         r.append(calculerSection(
             code, devises ? devises->decimalesDe(code) : 2, donnees, parts, deviseReference, maintenant));
+    return r;
+}
+
+QList<SectionCloture> sections(
+    const DonneesOrg &d, const InfoDevises *devises, const QString &deviseReference, const QDateTime &maintenant)
+{
+    const VueDonnees donnees = d.vue();
+    const ConfigParts parts = ConfigParts::de(json::champ(donnees.cles, "cfg"));
+    const DecimalesDe decimalesDe = [devises](const QString &code) { return devises ? devises->decimalesDe(code) : 2; };
+    QList<SectionCloture> r;
+    for (const QString &code : devisesSections(donnees, deviseReference))
+        r.append(calculerSection(code, d, decimalesDe, parts, deviseReference, maintenant));
     return r;
 }
 

@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class DonneesOrg;
 class InfoDevises;
 
 // One member's line of the share-out.
@@ -35,6 +36,7 @@ struct LigneCloture
     qint64 partSolidarite = 0;
     qint64 aPercevoir = 0; // savings left + profit share + solidarity share
     qint64 resteDu = 0; // debts still owed after the deduction
+    bool operator==(const LigneCloture &) const = default;
 };
 
 // The closing of one currency.
@@ -64,6 +66,7 @@ struct SectionCloture
     QString n(qint64 montant) const;
     // The (count, total) of a type in the cycle; (0, 0) when absent.
     QPair<qint64, qint64> duType(const QString &type) const;
+    bool operator==(const SectionCloture &) const = default;
 };
 
 // Sections converted into one currency. Amounts absent where a rate is missing.
@@ -88,6 +91,11 @@ SectionCloture calculerSection(const QString &devise, int decimales, const VueDo
 // The same at the clock's moment.
 SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
     const ConfigParts &parts, const QString &deviseReference);
+using DecimalesDe = std::function<int(const QString &)>;
+// The same over an organisation's bundle, at decimalesDe(devise): its loans
+// are read once and kept with it (credits::pretsLusDe, at decimalesDe).
+SectionCloture calculerSection(const QString &devise, const DonneesOrg &d, const DecimalesDe &decimalesDe,
+    const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant);
 
 // The currencies that get a section: those of the whole mv, then of cr, the
 // reference first, the others in text order.
@@ -99,6 +107,8 @@ QStringList devisesDesListes(const QList<Lignes> &listes, const QString &deviseR
 // table's decimals (2 without a table or entry).
 QList<SectionCloture> sections(
     const VueDonnees &donnees, const InfoDevises *devises, const QString &deviseReference, const QDateTime &maintenant);
+QList<SectionCloture> sections(
+    const DonneesOrg &d, const InfoDevises *devises, const QString &deviseReference, const QDateTime &maintenant);
 
 // The value of one share at the end of the cycle, in minor units:
 // (savings + profit) ÷ shares rounded halves away from zero; 0 without shares.

@@ -1,5 +1,6 @@
 #include "closing/performance.h"
 
+#include "core/donnees_org.h"
 #include "credits/credits.h"
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
@@ -113,8 +114,12 @@ double tauxProvision(qint64 jours)
     return t ? t->taux : 0.0;
 }
 
-Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
-    const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui)
+namespace {
+
+// lus, groupes: the bundle's loans read once and its movements grouped by
+// loan, when the loans and movements are a bundle's.
+Indicateurs indicateurs(const Json &prets, Lignes mouvements, const credits::PretsLus *lus,
+    const credits::ParCredit *groupes, const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui)
 {
     Indicateurs r;
     // A handful of types over many rows: each type's direction is looked up once.
@@ -152,13 +157,16 @@ Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
     if (!prets.is_array() || prets.empty())
         return r;
     // Each loan reads only its own movements: one pass groups them.
-    const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
+    const credits::ParCredit propres = groupes ? credits::ParCredit() : credits::mouvementsParCredit(mouvements);
+    const credits::ParCredit &parCredit = groupes ? *groupes : propres;
     const QDateTime reference = aujourdhui.startOfDay();
     // The text and decimals of a run of one currency are made once.
     credits::SuiteDevise suite;
     QString code;
     int decimales = 2;
+    size_t i = 0;
     for (const Json &pret : prets) {
+        const size_t n = i++;
         if (!suite.suit(pret)) {
             code = json::valeurTexte(pret, "devise_code");
             decimales = decimalesDe && !code.isEmpty() ? decimalesDe(code) : 2;
@@ -169,8 +177,9 @@ Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
         const std::string_view statut = json::vue(pret, "statut");
         if (statut == "solde"sv)
             continue;
-        const EtatCredit etat =
-            credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, reference);
+        const EtatCredit etat = lus && lus->prets[n].decimales == decimales
+            ? lus->etat(credits::tenue(pret), n, reference)
+            : credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, reference);
         if (etat.reste.total() == 0 || etat.reste.capital <= 0)
             continue;
         const double capital = credits::_n(etat.reste.capital, decimales);
@@ -210,6 +219,23 @@ Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
         }
     }
     return r;
+}
+
+} // namespace
+
+Indicateurs indicateursFinanciers(const Json &prets, Lignes mouvements,
+    const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui)
+{
+    return indicateurs(prets, mouvements, nullptr, nullptr, decimalesDe, aujourdhui);
+}
+
+Indicateurs indicateursFinanciers(
+    const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui)
+{
+    // The loans are read at decimalesDe of their currency, the empty one
+    // included, which the indicators pass over.
+    return indicateurs(d.credits(), d.mouvements(), credits::pretsLusDe(d, decimalesDe).get(),
+        credits::parCreditDe(d).get(), decimalesDe, aujourdhui);
 }
 
 const IndicDevise *indicDe(const Indicateurs &indicateurs, const QString &code)

@@ -19,6 +19,8 @@
 #include <functional>
 #include <optional>
 
+class DonneesOrg;
+
 // The indicators of one currency.
 struct IndicDevise
 {
@@ -47,6 +49,7 @@ struct IndicDevise
     double rendementEpargne() const;
     // Late capital of one bucket, 0 when none fell into it.
     double tranche(const QString &libelle) const;
+    bool operator==(const IndicDevise &) const = default;
 };
 
 // Per currency, in the order each currency first got an entry.
@@ -84,6 +87,10 @@ double tauxProvision(qint64 jours);
 // dates, at least 1 day.
 Indicateurs indicateursFinanciers(const Json &credits, Lignes mouvements,
     const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui);
+// The same over an organisation's bundle, whose loans are read once and kept
+// with it (credits::pretsLusDe).
+Indicateurs indicateursFinanciers(
+    const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe, const QDate &aujourdhui);
 // The entry of a currency, null when it has none.
 const IndicDevise *indicDe(const Indicateurs &indicateurs, const QString &code);
 

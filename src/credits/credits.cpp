@@ -229,6 +229,78 @@ std::shared_ptr<const ParCredit> parCreditDe(const DonneesOrg &d)
     return d.memo<ParCredit>("credits.parCredit", {}, [&] { return mouvementsParCredit(d.mouvements()); });
 }
 
+EtatCredit PretsLus::etat(std::shared_ptr<const Json> ligne, size_t i, const QDateTime &reference) const
+{
+    return etatCredit(std::move(ligne), prets[i], mouvementsDe(i), reference);
+}
+
+namespace {
+
+// The loans' currency texts, each loan's index among them: what the
+// decimals of the loans read at depend on.
+struct DevisesPrets
+{
+    std::vector<QString> devises;
+    std::vector<uint32_t> devise;
+};
+
+std::shared_ptr<const DevisesPrets> devisesPretsDe(const DonneesOrg &d)
+{
+    return d.memo<DevisesPrets>("credits.devises", {}, [&] {
+        DevisesPrets r;
+        const Json &prets = d.credits();
+        if (!prets.is_array())
+            return r;
+        r.devise.reserve(prets.size());
+        SuiteDevise suite;
+        uint32_t courante = 0;
+        for (const Json &p : prets) {
+            if (!suite.suit(p)) {
+                const QString code = json::valeurTexte(p, "devise_code");
+                const auto it = std::find(r.devises.begin(), r.devises.end(), code);
+                courante = uint32_t(it - r.devises.begin());
+                if (it == r.devises.end())
+                    r.devises.push_back(code);
+                suite.garder(p);
+            }
+            r.devise.push_back(courante);
+        }
+        return r;
+    });
+}
+
+} // namespace
+
+std::shared_ptr<const PretsLus> pretsLusDe(const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe)
+{
+    const std::shared_ptr<const DevisesPrets> devises = devisesPretsDe(d);
+    std::vector<int> decimales;
+    std::string version;
+    for (const QString &code : devises->devises) {
+        decimales.push_back(decimalesDe ? decimalesDe(code) : 2);
+        version += std::to_string(decimales.back()) + ',';
+    }
+    return d.memo<PretsLus>("credits.pretsLus", version, [&] {
+        PretsLus r;
+        const Json &prets = d.credits();
+        r.devises = devises->devises;
+        r.devise = devises->devise;
+        r.debuts.push_back(0);
+        if (!prets.is_array())
+            return r;
+        const ParCredit &parCredit = *parCreditDe(d);
+        r.prets.reserve(prets.size());
+        r.debuts.reserve(prets.size() + 1);
+        size_t i = 0;
+        for (const Json &p : prets) {
+            r.prets.push_back(lirePret(p, decimales[r.devise[i++]]));
+            lireMouvements(p, r.prets.back(), mouvementsDe(parCredit, p), r.mouvements);
+            r.debuts.push_back(uint32_t(r.mouvements.size()));
+        }
+        return r;
+    });
+}
+
 namespace {
 
 // member id (as the loan row's text) → the member's loans in the bundle, in

@@ -5,6 +5,7 @@
 
 #include "base/json.h"
 #include "base/lignes.h"
+#include "engine/pret_lu.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,6 +99,33 @@ Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::functi
 // The bundle's movements in effect grouped by loan: made on the first call,
 // then kept with the bundle.
 std::shared_ptr<const ParCredit> parCreditDe(const DonneesOrg &d);
+
+// The bundle's loans read once at their currencies' decimals, each with its
+// own movements read too: the engines that compute the states of many loans
+// read these instead of the rows' texts, and compute each state exactly as
+// from the rows (the same computation, fed what was read).
+struct PretsLus
+{
+    std::vector<PretLu> prets; // one per row of credits(), in their order
+    std::vector<QString> devises; // the loans' currency texts (json::valeurTexte), first met first
+    std::vector<uint32_t> devise; // each loan's index in devises
+    std::vector<MouvementLu> mouvements; // each loan's own, one run after another
+    std::vector<uint32_t> debuts; // loan i's run: [debuts[i], debuts[i + 1])
+
+    size_t size() const { return prets.size(); }
+    const QString &deviseDe(size_t i) const { return devises[devise[i]]; }
+    std::span<const MouvementLu> mouvementsDe(size_t i) const
+    {
+        return std::span<const MouvementLu>(mouvements.data() + debuts[i], debuts[i + 1] - debuts[i]);
+    }
+    // Loan i's state; the state shares the row ligne (credits()[i], or the
+    // bundle's d.credit(i) for a state kept longer).
+    EtatCredit etat(std::shared_ptr<const Json> ligne, size_t i, const QDateTime &reference) const;
+};
+// The bundle's loans read at decimalesDe(their currency) (2 without it):
+// read on the first call, then kept with the bundle for as long as the
+// currencies' decimals stay the same.
+std::shared_ptr<const PretsLus> pretsLusDe(const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe);
 
 // The late-payment conditions of a loan row, two lines joined by "\n": the
 // late-interest rate per period (garantie.taux_retard, else the loan's

@@ -1,5 +1,6 @@
 #include "donors/creancier.h"
 
+#include "core/donnees_org.h"
 #include "credits/credits.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
@@ -92,8 +93,46 @@ Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesD
     Portefeuille r;
     if (prets.is_array())
         r.prets.reserve(qsizetype(prets.size()));
-    r.parCredit = parcourir(prets, mouvements, decimales, maintenant, partage,
-        [&r](Creance &&c, const credits::ParCredit &) { r.prets.append(std::move(c)); });
+    r.parCredit = std::make_shared<const credits::ParCredit>(parcourir(prets, mouvements, decimales, maintenant,
+        partage, [&r](Creance &&c, const credits::ParCredit &) { r.prets.append(std::move(c)); }));
+    return r;
+}
+
+std::shared_ptr<const credits::ParCredit> parcourir(const DonneesOrg &d, const DecimalesDe &decimales,
+    const QDateTime &maintenant, const std::function<void(Creance &&, const credits::ParCredit &)> &visiter)
+{
+    const Json &prets = d.credits();
+    if (!prets.is_array() || prets.empty())
+        return std::make_shared<const credits::ParCredit>();
+    const std::shared_ptr<const credits::PretsLus> lus = credits::pretsLusDe(d, decimales);
+    std::shared_ptr<const credits::ParCredit> parCredit = credits::parCreditDe(d);
+    // The decimals of a run of one currency are asked once, as from the rows.
+    credits::SuiteDevise suite;
+    int dec = 2;
+    size_t i = 0;
+    for (const Json &pret : prets) {
+        const size_t n = i++;
+        if (!suite.suit(pret)) {
+            dec = decimales ? decimales(json::valeurTexte(pret, "devise_code")) : 2;
+            suite.garder(pret);
+        }
+        std::shared_ptr<const Json> rangee = d.credit(qsizetype(n));
+        EtatCredit etat = lus->prets[n].decimales == dec
+            ? lus->etat(std::move(rangee), n, maintenant)
+            : credits::etatCredit(std::move(rangee), credits::mouvementsDe(*parCredit, pret), dec, maintenant);
+        const qint64 jours = etat.joursRetard();
+        RangeeCredit credit = etat.credit;
+        visiter(Creance{std::move(credit), std::move(etat), jours}, *parCredit);
+    }
+    return parCredit;
+}
+
+Portefeuille portefeuille(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant)
+{
+    Portefeuille r;
+    r.prets.reserve(qsizetype(d.credits().size()));
+    r.parCredit = parcourir(
+        d, decimales, maintenant, [&r](Creance &&c, const credits::ParCredit &) { r.prets.append(std::move(c)); });
     return r;
 }
 
@@ -274,7 +313,7 @@ Indicateurs tableauCreancier(const Portefeuille &pf, Lignes mouvements, const QD
 {
     CumulCreancier t(mouvements, maintenant);
     for (const Creance &c : pf.prets)
-        t.ajouter(c, pf.parCredit);
+        t.ajouter(c, *pf.parCredit);
     return t.fin();
 }
 
@@ -317,6 +356,25 @@ Indicateurs tableauCreancier(
     parcourir(prets, mouvements, decimales, maintenant, rangeesTenues(prets),
         [&t](Creance &&c, const credits::ParCredit &parCredit) { t.ajouter(c, parCredit); });
     return t.fin();
+}
+
+Indicateurs tableauCreancier(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant)
+{
+    CumulCreancier t(d.mouvements(), maintenant);
+    parcourir(
+        d, decimales, maintenant, [&t](Creance &&c, const credits::ParCredit &parCredit) { t.ajouter(c, parCredit); });
+    return t.fin();
+}
+
+QList<Creance> creancesASuivre(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant)
+{
+    QList<Creance> r;
+    parcourir(d, decimales, maintenant, [&r](Creance &&c, const credits::ParCredit &) {
+        if (creanceASuivre(c))
+            r.append(std::move(c));
+    });
+    trierParRetard(r);
+    return r;
 }
 
 QList<Creance> creancesASuivre(

@@ -52,6 +52,7 @@ struct IndicCreancier
     int soldes = 0;
     int enRetard = 0;
     int douteux = 0;
+    bool operator==(const IndicCreancier &) const = default;
 };
 
 // Currencies in the order they were first met (movements, then loans).
@@ -72,7 +73,8 @@ struct Creance
 // states once for all of them. Valid as long as the movement rows given.
 struct Portefeuille
 {
-    credits::ParCredit parCredit; // loan id -> its movements
+    // loan id -> its movements (shared with the bundle when made from one)
+    std::shared_ptr<const credits::ParCredit> parCredit;
     QList<Creance> prets; // in the loans' order
 };
 
@@ -80,6 +82,15 @@ struct Portefeuille
 // (DonneesOrg::credit), so that the states share it instead of a copy.
 Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesDe &decimales,
     const QDateTime &maintenant, const std::function<std::shared_ptr<const Json>(qsizetype)> &partage = {});
+
+// The same over an organisation's bundle: its loans read once and its
+// movements grouped by loan, both kept with it (credits::pretsLusDe,
+// credits::parCreditDe); the states share the bundle's rows (d.credit(i)).
+Portefeuille portefeuille(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant);
+// Each of the bundle's loans with its state handed to visiter, as parcourir
+// over the rows; returns the bundle's movements grouped by loan.
+std::shared_ptr<const credits::ParCredit> parcourir(const DonneesOrg &d, const DecimalesDe &decimales,
+    const QDateTime &maintenant, const std::function<void(Creance &&, const credits::ParCredit &)> &visiter);
 
 // The same loans with their states, each handed to visiter as soon as it is
 // computed and dropped after, in the loans' order: a caller that keeps only a
@@ -104,6 +115,10 @@ Indicateurs tableauCreancier(
     const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant);
 QList<Creance> creancesASuivre(
     const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant);
+// The same over an organisation's bundle (parcourir over it): the claims
+// share the bundle's rows.
+Indicateurs tableauCreancier(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant);
+QList<Creance> creancesASuivre(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant);
 // The indicators of a currency, or none.
 const IndicCreancier *indicDe(const Indicateurs &indicateurs, const QString &devise);
 

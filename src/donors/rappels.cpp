@@ -1,5 +1,6 @@
 #include "donors/rappels.h"
 
+#include "core/donnees_org.h"
 #include "credits/credits.h"
 #include "engine/credits.h"
 #include "engine/credits_etat.h"
@@ -112,6 +113,7 @@ QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
         const Json *ligne;
         MembreRappel copie;
         bool copiee = false;
+        QString nom; // nom_complet, read with the copy
     };
     std::vector<Membre> lesMembres;
     std::unordered_map<std::string, size_t, HachageMembreRappel, std::equal_to<>> parId;
@@ -127,13 +129,14 @@ QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
                 lesMembres[it->second].ligne = &m;
         }
     }
-    const auto copieDe = [&](size_t i) -> const MembreRappel & {
+    const auto copieDe = [&](size_t i) -> const Membre & {
         Membre &m = lesMembres[i];
         if (!m.copiee) {
             m.copie = MembreRappel(*m.ligne);
+            m.nom = json::valeurTexte(*m.ligne, "nom_complet");
             m.copiee = true;
         }
-        return m.copie;
+        return m;
     };
     std::string texteId;
     constexpr size_t aucun = size_t(-1);
@@ -154,14 +157,25 @@ QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
     const QString suite = instructions.isEmpty() ? QString() : QLatin1Char(' ') + instructions;
     const auto dec = [&](const QString &code) { return decimales ? decimales(code) : 2; };
     QList<Rappel> r;
+    // Loans of one currency come in runs, and many fall due on the same
+    // days: the currency's text and decimals, and the last day's text, are
+    // made once for each.
+    credits::SuiteDevise suiteDevise;
+    QString devise;
+    int decimalesDevise = 2;
+    QDate jourTexte;
+    QString date;
 
     pourChaque([&](const creancier::Creance &c) {
         const Json &pret = c.credit;
         const size_t im = membreDe(pret);
         if (im == aucun)
             return;
-        const Json &membre = *lesMembres[im].ligne;
-        const QString devise = json::valeurTexte(pret, "devise_code");
+        if (!suiteDevise.suit(pret)) {
+            devise = json::valeurTexte(pret, "devise_code");
+            decimalesDevise = dec(devise);
+            suiteDevise.garder(pret);
+        }
         const EtatCredit &etat = c.etat;
         const Soldes &s = etat.reste;
         if (json::vue(pret, "statut") == "solde"sv || s.total() == 0)
@@ -189,11 +203,16 @@ QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
             du = s.interetRetard + s.penalite + etat.echeancier->arriere();
         else
             du = ligne ? ligne->du() : 0;
-        const QString montant = credits::fmtd(credits::_n(du, etat.decimales), dec(devise)) % QLatin1Char(' ') % devise;
-        const QString date = credits::dateFr(credits::jour(*reference));
-        const QString nom = json::valeurTexte(membre, "nom_complet");
+        const QString montant =
+            credits::fmtd(credits::_n(du, etat.decimales), decimalesDevise) % QLatin1Char(' ') % devise;
+        if (*reference != jourTexte) {
+            jourTexte = *reference;
+            date = credits::dateFr(credits::jour(*reference));
+        }
+        const Membre &leMembre = copieDe(im);
+        const QString &nom = leMembre.nom;
         Rappel x;
-        x.membre = copieDe(im);
+        x.membre = leMembre.copie;
         if (n >= 1) {
             const QString jours = QString::number(n);
             x.type = QStringLiteral("retard");
@@ -237,7 +256,7 @@ QList<Rappel> rappelsDe(const QDateTime &maintenant, PourChaque pourChaque,
                 continue;
             const QString montants = parts.join(QStringLiteral(" + "));
             Rappel x;
-            x.membre = copieDe(m->second);
+            x.membre = copieDe(m->second).copie;
             x.type = QStringLiteral("amende");
             x.resume = QStringLiteral("Amende(s) à payer : ") + montants;
             x.message = QStringLiteral("Bonjour ") + json::valeurTexte(membre, "nom_complet") + QStringLiteral(", ")
@@ -273,6 +292,18 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets,
             [&f](creancier::Creance &&c, const credits::ParCredit &) { f(c); });
     };
     return rappelsDe(maintenant, pourChaque, decimales, membres, mouvements, orgNom, instructions);
+}
+
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const DonneesOrg &d,
+    const std::function<int(const QString &)> &decimales, const QString &orgNom, const QString &instructions)
+{
+    // The bundle's loans read once; each loan's reminder made as soon as its
+    // state is computed, and the state dropped.
+    const auto pourChaque = [&](const auto &f) {
+        creancier::parcourir(
+            d, decimales, maintenant, [&f](creancier::Creance &&c, const credits::ParCredit &) { f(c); });
+    };
+    return rappelsDe(maintenant, pourChaque, decimales, d.membres(), d.mouvements(), orgNom, instructions);
 }
 
 QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Portefeuille &prets,

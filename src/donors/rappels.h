@@ -60,6 +60,10 @@ QList<Rappel> rappelsMembres(const QDateTime &maintenant, const creancier::Porte
 QList<Rappel> rappelsMembres(const QDateTime &maintenant, const Json &prets,
     const std::function<int(const QString &)> &decimales, const Json &membres, Lignes mouvements, const QString &orgNom,
     const QString &instructions);
+// The same over an organisation's bundle: its members, movements and loans,
+// the loans read once and kept with it (credits::pretsLusDe).
+QList<Rappel> rappelsMembres(const QDateTime &maintenant, const DonneesOrg &d,
+    const std::function<int(const QString &)> &decimales, const QString &orgNom, const QString &instructions);
 
 // The card of a reminder: "12. Awa Diallo", and the summary over the phone
 // (or the line asking for one).

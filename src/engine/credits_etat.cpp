@@ -21,10 +21,10 @@ qint64 sature(__int128 v)
     return qint64(std::clamp<__int128>(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()));
 }
 
-// The movement types a loan's state reads; any other type counts for nothing.
-enum class TypeMvt { autre, capital, interet, frais, retard, penalite };
+using TypeMvt = credits::MouvementLu::Type;
 
-TypeMvt typeDe(std::string_view t)
+// The movement types a loan's state reads; any other type counts for nothing.
+std::optional<TypeMvt> typeDe(std::string_view t)
 {
     if (t == "remboursement_capital")
         return TypeMvt::capital;
@@ -36,7 +36,7 @@ TypeMvt typeDe(std::string_view t)
         return TypeMvt::retard;
     if (t == "penalite")
         return TypeMvt::penalite;
-    return TypeMvt::autre;
+    return std::nullopt;
 }
 
 // The fields of a movement that a loan's state reads.
@@ -73,30 +73,6 @@ ChampsMvt champsDe(Valeur m)
     return r;
 }
 
-// Calls f(fields, type) for each of the loan's own movements of a type that
-// counts, in order.
-template<typename F> void pourSesMouvements(const Json *idLu, const Lignes &mouvements, F f)
-{
-    if (!idLu)
-        return;
-    const Json &id = *idLu;
-    if (!mouvements.is_array() || id.is_null())
-        return;
-    for (const Valeur m : mouvements) {
-        const ChampsMvt c = champsDe(m);
-        if (!c.creditId || !(c.creditId == id))
-            continue;
-        const TypeMvt type = typeDe(c.type.vue());
-        if (type != TypeMvt::autre)
-            f(c, type);
-    }
-}
-
-qint64 montantDe(const ChampsMvt &m, int decimales)
-{
-    return credits::_u(m.montant.commeDecimal().value_or(0), decimales);
-}
-
 using ModePenalite = credits::PretLu::ModePenalite;
 
 // A movement's day: its date_mouvement, else the loan's grant day (read once
@@ -107,6 +83,51 @@ std::optional<QDate> jourDu(const ChampsMvt &m, const credits::PretLu &lu, const
         return credits::lireJour(m.date);
     return lu.octroiLu ? lu.octroi : credits::lireJour(Valeur(champ(credit, "date_octroi")));
 }
+
+// Calls f(movement) for each of the loan's own movements of a type that
+// counts, in order, each read at the loan's decimals: the one reading of the
+// rows, whether the state is computed at once or from movements kept.
+template<typename F>
+void pourSesMouvements(const credits::PretLu &lu, const Json &credit, const Lignes &mouvements, F f)
+{
+    if (!lu.id)
+        return;
+    const Json &id = *lu.id;
+    if (!mouvements.is_array() || id.is_null())
+        return;
+    for (const Valeur m : mouvements) {
+        const ChampsMvt c = champsDe(m);
+        if (!c.creditId || !(c.creditId == id))
+            continue;
+        const std::optional<TypeMvt> type = typeDe(c.type.vue());
+        if (!type)
+            continue;
+        credits::MouvementLu x;
+        x.type = *type;
+        x.unites = credits::_u(c.montant.commeDecimal().value_or(0), lu.decimales);
+        if (x.type == TypeMvt::capital || x.type == TypeMvt::interet || x.type == TypeMvt::frais)
+            x.jour = jourDu(c, lu, credit);
+        f(x);
+    }
+}
+
+// The movements as a state reads them: from the rows, or read beforehand.
+struct DepuisLignes
+{
+    const credits::PretLu &lu;
+    const Json &credit;
+    const Lignes &mouvements;
+    template<typename F> void operator()(F f) const { pourSesMouvements(lu, credit, mouvements, f); }
+};
+struct DepuisLus
+{
+    std::span<const credits::MouvementLu> mouvements;
+    template<typename F> void operator()(F f) const
+    {
+        for (const credits::MouvementLu &m : mouvements)
+            f(m);
+    }
+};
 
 // Everything but the schedule's lines, the due day and the grant day.
 void lireTermes(const Json &credit, int decimales, credits::PretLu &t)
@@ -200,10 +221,10 @@ namespace credits {
 
 namespace {
 
+template<typename Source>
 EtatCredit etatSansEcheancier(
-    std::shared_ptr<const Json> ligne, const PretLu &lu, const Lignes &mouvements, const QDateTime &reference)
+    std::shared_ptr<const Json> ligne, const PretLu &lu, const Source &sesMouvements, const QDateTime &reference)
 {
-    const Json &credit = *ligne;
     const int decimales = lu.decimales;
     const qint64 c = lu.capital;
     const qint64 i = pourcentage(lu.tauxBp, c);
@@ -213,13 +234,10 @@ EtatCredit etatSansEcheancier(
 
     qint64 cd = c, id = i;
     qint64 capitalPaye = 0, interetPaye = 0, retardPaye = 0, penalitePaye = 0;
-    pourSesMouvements(lu.id, mouvements, [&](const ChampsMvt &m, TypeMvt type) {
-        const qint64 u = montantDe(m, decimales);
-        const auto avantEcheance = [&] {
-            const auto jour = jourDu(m, lu, credit);
-            return jour && echeance && *jour <= *echeance;
-        };
-        switch (type) {
+    sesMouvements([&](const MouvementLu &m) {
+        const qint64 u = m.unites;
+        const auto avantEcheance = [&] { return m.jour && echeance && *m.jour <= *echeance; };
+        switch (m.type) {
         case TypeMvt::capital:
             capitalPaye += u;
             if (avantEcheance())
@@ -232,8 +250,7 @@ EtatCredit etatSansEcheancier(
             break;
         case TypeMvt::retard: retardPaye += u; break;
         case TypeMvt::penalite: penalitePaye += u; break;
-        case TypeMvt::frais:
-        case TypeMvt::autre: break;
+        case TypeMvt::frais: break;
         }
     });
     cd = auMoinsZero(cd);
@@ -253,24 +270,23 @@ EtatCredit etatSansEcheancier(
     return e;
 }
 
-EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const PretLu &lu, const Lignes &mouvements,
+template<typename Source>
+EtatCredit etatEcheancier(std::shared_ptr<const Json> ligne, const PretLu &lu, const Source &sesMouvements,
     const QDateTime &reference, std::span<const LigneEch> lignes, bool degressif, int d)
 {
-    const Json &credit = *ligne;
     const int decimales = lu.decimales;
     // The movements are usually the loan's own, a handful: held in place.
     QVarLengthArray<PaiementEch, 64> paiements;
     qint64 retardPaye = 0, penalitePaye = 0;
-    pourSesMouvements(lu.id, mouvements, [&](const ChampsMvt &m, TypeMvt type) {
-        const qint64 u = montantDe(m, decimales);
-        const auto jour = [&] { return jourDu(m, lu, credit).value_or(reference.date()); };
-        switch (type) {
+    sesMouvements([&](const MouvementLu &m) {
+        const qint64 u = m.unites;
+        const auto jour = [&] { return m.jour.value_or(reference.date()); };
+        switch (m.type) {
         case TypeMvt::capital: paiements.push_back({jour(), PaiementEch::capital, u}); break;
         case TypeMvt::interet: paiements.push_back({jour(), PaiementEch::interet, u}); break;
         case TypeMvt::frais: paiements.push_back({jour(), PaiementEch::frais, u}); break;
         case TypeMvt::retard: retardPaye += u; break;
         case TypeMvt::penalite: penalitePaye += u; break;
-        case TypeMvt::autre: break;
         }
     });
     EtatEch etat = echeancier_credit::rejouerLignes(
@@ -319,31 +335,58 @@ PretLu lirePret(const Json &credit, int decimales)
     return lu;
 }
 
+namespace {
+
+template<typename Source>
+EtatCredit etatDe(
+    std::shared_ptr<const Json> credit, const PretLu &lu, const Source &sesMouvements, const QDateTime &reference)
+{
+    if (lu.aEcheancier)
+        return etatEcheancier(std::move(credit), lu, sesMouvements, reference,
+            std::span<const LigneEch>(lu.lignes.data(), lu.lignes.size()), lu.degressif, lu.joursRetardEch);
+    return etatSansEcheancier(std::move(credit), lu, sesMouvements, reference);
+}
+
+} // namespace
+
+void lireMouvements(const Json &credit, const PretLu &lu, Lignes mouvements, std::vector<MouvementLu> &dans)
+{
+    pourSesMouvements(lu, credit, mouvements, [&](const MouvementLu &m) { dans.push_back(m); });
+}
+
 EtatCredit etatCredit(
     std::shared_ptr<const Json> credit, const PretLu &lu, Lignes mouvements, const QDateTime &reference)
 {
     if (!credit)
         credit = std::make_shared<const Json>(Json::object());
-    if (lu.aEcheancier)
-        return etatEcheancier(std::move(credit), lu, mouvements, reference,
-            std::span<const LigneEch>(lu.lignes.data(), lu.lignes.size()), lu.degressif, lu.joursRetardEch);
-    return etatSansEcheancier(std::move(credit), lu, mouvements, reference);
+    const Json &ligne = *credit;
+    return etatDe(std::move(credit), lu, DepuisLignes{lu, ligne, mouvements}, reference);
+}
+
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, const PretLu &lu, std::span<const MouvementLu> mouvements,
+    const QDateTime &reference)
+{
+    if (!credit)
+        credit = std::make_shared<const Json>(Json::object());
+    return etatDe(std::move(credit), lu, DepuisLus{mouvements}, reference);
 }
 
 EtatCredit etatCredit(std::shared_ptr<const Json> credit, Lignes mouvements, int decimales, const QDateTime &reference)
 {
     if (!credit)
         credit = std::make_shared<const Json>(Json::object());
+    const Json &ligne = *credit;
     PretLu lu;
-    lireTermes(*credit, decimales, lu);
+    lireTermes(ligne, decimales, lu);
+    const DepuisLignes sesMouvements{lu, ligne, mouvements};
     // The schedule is read once, with everything the state needs from it,
     // into lines held here (a usual schedule costs no allocation).
     echeancier_credit::EcheancierLu ech;
-    if (echeancier_credit::lireEcheancier(*credit, decimales, ech))
-        return etatEcheancier(std::move(credit), lu, mouvements, reference,
+    if (echeancier_credit::lireEcheancier(ligne, decimales, ech))
+        return etatEcheancier(std::move(credit), lu, sesMouvements, reference,
             std::span<const LigneEch>(ech.lignes.data(), size_t(ech.lignes.size())), ech.degressif, ech.joursRetard);
-    lireEcheance(*credit, lu);
-    return etatSansEcheancier(std::move(credit), lu, mouvements, reference);
+    lireEcheance(ligne, lu);
+    return etatSansEcheancier(std::move(credit), lu, sesMouvements, reference);
 }
 
 EtatCredit etatCredit(Json &&credit, Lignes mouvements, int decimales, const QDateTime &reference)
@@ -357,7 +400,8 @@ EtatCredit _etatCreditEcheancier(const Json &credit, const Json &mouvements, int
     const auto ligne = std::make_shared<const Json>(credit);
     PretLu lu;
     lireTermes(*ligne, decimales, lu);
-    return etatEcheancier(ligne, lu, mouvements, reference,
+    const Lignes sesLignes(mouvements);
+    return etatEcheancier(ligne, lu, DepuisLignes{lu, *ligne, sesLignes}, reference,
         std::span<const LigneEch>(lignes.constData(), size_t(lignes.size())),
         echeancier_credit::methodeEcheancier(credit) == u"degressif",
         echeancier_credit::joursParPeriodeEch(echeancier_credit::frequenceEcheancier(credit)));

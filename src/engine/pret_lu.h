@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace credits {
@@ -42,8 +43,26 @@ struct PretLu
 // The row must outlive what is read (its id is not copied).
 PretLu lirePret(const Json &credit, int decimales);
 
+// One of a loan's own movements of a type its state counts, read at the
+// loan's decimals.
+struct MouvementLu
+{
+    enum class Type : std::uint8_t { capital, interet, frais, retard, penalite };
+    Type type = Type::capital;
+    qint64 unites = 0; // an unreadable amount reads 0
+    // Its date_mouvement, else the loan's grant day; none when unreadable.
+    // Left unread for late interest and penalties, which count whatever their day.
+    std::optional<QDate> jour;
+};
+// The movements among these that are the loan's own (credit_id equal to its
+// id) and count, in their order, appended to dans. lu was read from credit.
+void lireMouvements(const Json &credit, const PretLu &lu, Lignes mouvements, std::vector<MouvementLu> &dans);
+
 // The same state as etatCredit from the row, its row read beforehand.
 EtatCredit etatCredit(
     std::shared_ptr<const Json> credit, const PretLu &lu, Lignes mouvements, const QDateTime &reference);
+// The same, its own movements read beforehand too (lireMouvements).
+EtatCredit etatCredit(std::shared_ptr<const Json> credit, const PretLu &lu, std::span<const MouvementLu> mouvements,
+    const QDateTime &reference);
 
 } // namespace credits

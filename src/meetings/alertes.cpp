@@ -65,6 +65,8 @@ struct Contexte
     // Active members, in the order of m.
     QList<QString> actifs;
     QHash<QString, int> indexActif;
+    // The bundle the keys are, whose loans are then read once for its pages.
+    const DonneesOrg *bundle = nullptr;
 
     int decimales(const QString &code) const { return devises ? devises->decimalesDe(code) : 2; }
 };
@@ -73,15 +75,20 @@ void prets(const Contexte &c, QList<Alerte> &r)
 {
     if (!c.modules.contains(QStringLiteral("credit")))
         return;
-    const Lignes &mv = c.mv;
-    const credits::ParCredit parCredit = credits::mouvementsParCredit(mv);
+    const auto decimales = [&c](const QString &code) { return c.decimales(code); };
+    // The bundle's loans read once, else the rows' movements grouped by loan.
+    const std::shared_ptr<const credits::PretsLus> lus = c.bundle ? credits::pretsLusDe(*c.bundle, decimales) : nullptr;
+    const credits::ParCredit parCredit = lus ? credits::ParCredit() : credits::mouvementsParCredit(c.mv);
+    size_t i = 0;
     for (const Json &pret : json::listeOuVide(c.donnees, "cr")) {
-        if (json::vue(pret, "statut") == "solde"sv)
+        const size_t n = i++;
+        if (lus ? lus->prets[n].solde : json::vue(pret, "statut") == "solde"sv)
             continue;
-        const QString devise = json::valeurTexte(pret, "devise_code");
-        const int d = c.decimales(devise);
-        const EtatCredit etat =
-            credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), d, c.maintenant);
+        const QString devise = lus ? lus->deviseDe(n) : json::valeurTexte(pret, "devise_code");
+        const int d = lus ? lus->prets[n].decimales : c.decimales(devise);
+        const EtatCredit etat = lus
+            ? lus->etat(credits::tenue(pret), n, c.maintenant)
+            : credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), d, c.maintenant);
         const qint64 reste = etat.reste.total();
         if (reste == 0)
             continue;
@@ -337,12 +344,14 @@ QList<Alerte> calculerAlertes(
     return calculerAlertes(donnees, lignesDe(donnees, "mv"), devises, interrupteurs, maintenant);
 }
 
-QList<Alerte> calculerAlertes(const Json &donnees, Lignes mouvements, const InfoDevises *devises,
+namespace {
+
+QList<Alerte> calculer(const Json &donnees, Lignes mouvements, const DonneesOrg *bundle, const InfoDevises *devises,
     const Interrupteurs &interrupteurs, const QDateTime &maintenant)
 {
     const Json &cfg = json::champ(donnees, "cfg");
     Contexte c{donnees, mouvements, devises, interrupteurs, maintenant, maintenant.date(), {}, SeuilsAlertes::de(cfg),
-        regles::debutCycle(cfg), {}, {}};
+        regles::debutCycle(cfg), {}, {}, bundle};
     for (const Json &code : json::listeOuVide(donnees, "mods"))
         c.modules.insert(code.is_null() ? QString() : json::enTexte(code));
     for (const Json &m : json::listeOuVide(donnees, "m")) {
@@ -366,6 +375,25 @@ QList<Alerte> calculerAlertes(const Json &donnees, Lignes mouvements, const Info
     comptages(c, r);
     std::stable_sort(r.begin(), r.end(), [](const Alerte &a, const Alerte &b) { return a.niveau < b.niveau; });
     return r;
+}
+
+} // namespace
+
+QList<Alerte> calculerAlertes(const Json &donnees, Lignes mouvements, const InfoDevises *devises,
+    const Interrupteurs &interrupteurs, const QDateTime &maintenant)
+{
+    return calculer(donnees, mouvements, nullptr, devises, interrupteurs, maintenant);
+}
+
+QList<Alerte> calculerAlertes(
+    const DonneesOrg &d, const InfoDevises *devises, const Interrupteurs &interrupteurs, const QDateTime &maintenant)
+{
+    return calculer(d.cles(), d.mouvements(), &d, devises, interrupteurs, maintenant);
+}
+
+QList<Alerte> calculerAlertes(const DonneesOrg &d, const InfoDevises *devises)
+{
+    return calculerAlertes(d, devises, Interrupteurs::depuisPreferences(), Horloge::maintenant());
 }
 
 QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises)
@@ -395,8 +423,8 @@ QList<Alerte> alertesDe(const DonneesOrg &d, const InfoDevises *devises)
     else
         version += u'-';
     version += u'|' + maintenant.toString(QStringLiteral("yyyy-MM-ddTHH:mm"));
-    const auto r = d.memo<QList<Alerte>>("alertes", u8(version),
-        [&] { return calculerAlertes(d.cles(), d.mouvements(), devises, interrupteurs, maintenant); });
+    const auto r = d.memo<QList<Alerte>>(
+        "alertes", u8(version), [&] { return calculerAlertes(d, devises, interrupteurs, maintenant); });
     return *r;
 }
 

@@ -70,6 +70,11 @@ QList<Alerte> calculerAlertes(const Json &donnees, const InfoDevises *devises);
 QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises,
     const Interrupteurs &interrupteurs, const QDateTime &maintenant);
 QList<Alerte> calculerAlertes(const Json &cles, Lignes mouvements, const InfoDevises *devises);
+// The same over an organisation's bundle, whose loans are read once and kept
+// with it (credits::pretsLusDe).
+QList<Alerte> calculerAlertes(
+    const DonneesOrg &d, const InfoDevises *devises, const Interrupteurs &interrupteurs, const QDateTime &maintenant);
+QList<Alerte> calculerAlertes(const DonneesOrg &d, const InfoDevises *devises);
 // The alerts of an organisation's bundle now, with the preferences'
 // switches: computed once for the bundle, the currency table, the switches
 // and the clock's minute, then kept with the bundle, so that the hub and the

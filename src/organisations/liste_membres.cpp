@@ -74,8 +74,7 @@ QString Ligne::sousTitre() const
 QHash<QString, Marque> pastilles(const DonneesOrg &d)
 {
     QHash<QString, Marque> r;
-    for (const alertes::AlertesMembre &g :
-        alertes::parMembre(alertes::calculerAlertes(d.cles(), d.mouvements(), nullptr))) {
+    for (const alertes::AlertesMembre &g : alertes::parMembre(alertes::calculerAlertes(d, nullptr))) {
         if (!g.membreId)
             continue;
         Marque m;

@@ -1,4 +1,5 @@
 #include "closing/cloture.h"
+#include "core/donnees_org.h"
 
 #include "engine/credits.h"
 #include "engine/devises.h"
@@ -38,8 +39,17 @@ Json bundle(Json membres, Json mouvements, Json prets = Json::array(), Json cfg 
 
 SectionCloture section(const Json &b, const char *devise = "CDF", int decimales = 0)
 {
-    return cloture::calculerSection(QString::fromUtf8(devise), decimales, b, ConfigParts::de(json::champ(b, "cfg")),
-        QStringLiteral("CDF"), maintenant);
+    const ConfigParts parts = ConfigParts::de(json::champ(b, "cfg"));
+    const SectionCloture r =
+        cloture::calculerSection(QString::fromUtf8(devise), decimales, b, parts, QStringLiteral("CDF"), maintenant);
+    // Through a bundle, which reads its loans once: the same section.
+    const DonneesOrg d(b, Json::object());
+    if (!(cloture::calculerSection(
+              QString::fromUtf8(devise), d, [decimales](const QString &) { return decimales; }, parts,
+              QStringLiteral("CDF"), maintenant)
+            == r))
+        QTest::qFail("the bundle's section differs from the rows'", __FILE__, __LINE__);
+    return r;
 }
 
 } // namespace
@@ -193,6 +203,7 @@ private slots:
         QCOMPARE(cloture::devisesSections(b, QStringLiteral("XAF")), (QStringList{"AOA", "CDF", "EUR", "USD"}));
         const InfoDevises d({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}}, {{"CDF", 0}}, Json::array());
         const QList<SectionCloture> s = cloture::sections(b, &d, QStringLiteral("CDF"), maintenant);
+        QCOMPARE(cloture::sections(DonneesOrg(b, Json::object()), &d, QStringLiteral("CDF"), maintenant), s);
         QCOMPARE(s.size(), 4);
         QCOMPARE(s[0].decimales, 0);
         QCOMPARE(s[3].decimales, 2);

@@ -1,4 +1,5 @@
 #include "closing/performance.h"
+#include "core/donnees_org.h"
 
 #include "engine/echeancier_credit.h"
 #include "support/numerote.h"
@@ -31,8 +32,13 @@ Json mv(const char *type, double montant, const char *devise = "CDF", const char
 
 Indicateurs indicateurs(const Json &prets, const Json &mouvements)
 {
-    return performance::indicateursFinanciers(
-        prets, mouvements, [](const QString &) { return 2; }, aujourdhui);
+    const auto deux = [](const QString &) { return 2; };
+    const Indicateurs r = performance::indicateursFinanciers(prets, mouvements, deux, aujourdhui);
+    // Through a bundle, which reads its loans once: the same figures.
+    const DonneesOrg d(Json{{"cr", prets}, {"mv", mouvements}}, Json::object());
+    if (!(performance::indicateursFinanciers(d, deux, aujourdhui) == r))
+        QTest::qFail("the bundle's indicators differ from the rows'", __FILE__, __LINE__);
+    return r;
 }
 
 Json membres(int actifs, int partis)

@@ -1,5 +1,6 @@
 #include "credits/credits.h"
 #include "core/donnees_org.h"
+#include "engine/credits_etat.h"
 #include "support/numerote.h"
 
 #include <QtTest>
@@ -18,6 +19,43 @@ Json pret(const char *id, const char *membre, const char *devise, double capital
 Json paiement(const char *credit, const char *type, double montant)
 {
     return {{"credit_id", credit}, {"type", type}, {"montant", montant}, {"date_mouvement", "2024-04-01"}};
+}
+
+Json mvt(const char *credit, const char *type, double montant, const char *jour)
+{
+    return {{"credit_id", credit}, {"type", type}, {"montant", montant}, {"date_mouvement", jour}};
+}
+
+// A loan with a monthly schedule from 2024-02-01, each line's capital,
+// interest and fees in minor units at the currency's decimals.
+Json echelonne(const char *id, const char *devise, double capital, int decimales, QList<qint64> capitaux,
+    QList<qint64> interets, qint64 frais = 0)
+{
+    QList<LigneEch> l;
+    for (qsizetype i = 0; i < capitaux.size(); ++i)
+        l.push_back(LigneEch{int(i) + 1, QDate(2024, 2, 1).addMonths(int(i)), capitaux[i], interets[i], i ? 0 : frais});
+    return {{"id", id}, {"membre_id", "m1"}, {"devise_code", devise}, {"capital", capital}, {"taux", 5},
+        {"date_octroi", "2024-01-01"}, {"statut", "en_cours"},
+        {"echeancier",
+            echeancier_credit::echeancierJson(
+                decimales, QStringLiteral("mensuelle"), l, QStringLiteral("degressif"), QStringLiteral("classique"))},
+        {"garantie", {{"taux_retard", 2}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 1.5}}}};
+}
+
+// What a state shows, in one value two states can be compared on.
+Json resume(const EtatCredit &e)
+{
+    const auto soldes = [](const Soldes &s) {
+        return Json::array({s.capital, s.interet, s.interetRetard, s.penalite, s.frais});
+    };
+    Json r = {{"reste", soldes(e.reste)}, {"periodes", e.periodesRetard}, {"capital", e.capital},
+        {"interet", e.interet}, {"jours", e.joursRetard()}, {"solde", e.solde()}, {"decimales", e.decimales}};
+    if (e.exigible)
+        r["exigible"] = soldes(*e.exigible);
+    if (e.echeancier)
+        for (const EtatLigne &l : e.echeancier->lignes)
+            r["lignes"].push_back(Json::array({l.capitalPaye, l.interetPaye, l.fraisPaye, l.interetAnnule}));
+    return r;
 }
 
 } // namespace
@@ -76,6 +114,88 @@ private slots:
         const auto zero = [](const QString &) { return 0; };
         QCOMPARE(credits::resteDuMembre(QStringLiteral("m1"), d, zero, maintenant),
             credits::resteDuMembre(QStringLiteral("m1"), prets, mouvements, zero, maintenant));
+    }
+
+    // The bundle's loans read once, their own movements with them, give each
+    // loan the state computed from its row and the movement rows, at every
+    // date and at the decimals of each currency, and read again when those
+    // decimals change.
+    void pretsLus_data()
+    {
+        QTest::addColumn<Json>("prets");
+        QTest::addColumn<Json>("mouvements");
+        const Json payeEnRetard = Json::array({mvt("e1", "remboursement_capital", 40, "2024-02-10"),
+            mvt("e1", "remboursement_interet", 5, "2024-02-10"), mvt("e1", "penalite", 0.5, "2024-03-01")});
+        QTest::newRow("en retard, pénalités")
+            << Json::array({echelonne("e1", "USD", 120, 2, {4000, 4000, 4000}, {500, 300, 100}, 250)}) << payeEnRetard;
+        QTest::newRow("remboursé d'avance")
+            << Json::array({echelonne("e1", "USD", 120, 2, {4000, 4000, 4000}, {500, 300, 100})})
+            << Json::array({mvt("e1", "remboursement_capital", 120, "2024-01-15"),
+                   mvt("e1", "remboursement_interet", 9, "2024-01-15")});
+        // A new schedule after a first payment: smaller lines over a longer time.
+        Json restructure = echelonne(
+            "e1", "XAF", 90000, 0, {15000, 15000, 15000, 15000, 15000, 15000}, {900, 750, 600, 450, 300, 150});
+        restructure["echeancier"]["version"] = 2;
+        restructure["echeancier"]["nature"] = "restructuration";
+        QTest::newRow("restructuré") << Json::array({restructure})
+                                     << Json::array({mvt("e1", "remboursement_capital", 15000, "2024-02-20"),
+                                            mvt("e1", "interet_retard", 300, "2024-03-01")});
+        Json renouvele = echelonne("e1", "USD", 120, 2, {4000, 4000, 4000}, {500, 300, 100});
+        renouvele["echeancier"]["renouvellement"] = true;
+        renouvele["garantie"] = {{"penalite", 3}, {"penalite_repetee", false}};
+        QTest::newRow("renouvelé") << Json::array({renouvele}) << payeEnRetard;
+        // Three currencies at 2, 0 and 3 decimals, one loan without a
+        // schedule, one settled, their movements interleaved.
+        QTest::newRow("plusieurs devises")
+            << Json::array({echelonne("e1", "USD", 120, 2, {4000, 4000, 4000}, {500, 300, 100}),
+                   pret("c2", "m1", "XAF", 50000, "2024-03-01"),
+                   echelonne("e3", "TND", 1.2, 3, {400, 400, 400}, {5, 3, 1}),
+                   pret("c4", "m1", "XAF", 700, "2024-03-01", "solde")})
+            << Json::array({mvt("c2", "remboursement_capital", 20000, "2024-02-01"),
+                   mvt("e1", "remboursement_capital", 40, "2024-02-01"),
+                   mvt("e3", "remboursement_capital", 0.4, "2024-02-03"),
+                   mvt("c2", "remboursement_interet", 5000, "2024-04-01"),
+                   mvt("c4", "remboursement_capital", 700, "2024-02-01")});
+        // Amounts and days that cannot be read, a loan named by a number,
+        // movements of no loan.
+        Json abime = echelonne("e1", "USD", 120, 2, {4000, 4000, 4000}, {500, 300, 100});
+        abime["capital"] = "cent vingt";
+        abime["echeancier"]["lignes"][1]["capital"] = "40";
+        Json numero = pret("c2", "m1", "CDF", 1000, "2024-03-01");
+        numero["id"] = 7;
+        QTest::newRow("montants abîmés")
+            << Json::array({abime, numero, Json{{"capital", 5}}})
+            << Json::array({mvt("e1", "remboursement_capital", 40, "le 1er"),
+                   Json{{"credit_id", "e1"}, {"type", "remboursement_interet"}, {"montant", "5"}},
+                   Json{{"credit_id", 7}, {"type", "remboursement_capital"}, {"montant", 300}},
+                   Json{{"credit_id", "7"}, {"type", "remboursement_capital"}, {"montant", 200}},
+                   Json{{"type", "epargne"}, {"montant", 10}}, Json("pas une ligne")});
+    }
+    void pretsLus()
+    {
+        QFETCH(Json, prets);
+        QFETCH(Json, mouvements);
+        const DonneesOrg d(Json{{"cr", prets}, {"mv", mouvements}}, Json::object());
+        const auto selonDevise = [](const QString &c) { return c == u"XAF" ? 0 : c == u"TND" ? 3 : 2; };
+        const auto zero = [](const QString &) { return 0; };
+        for (const std::function<int(const QString &)> &decimalesDe : {std::function<int(const QString &)>(selonDevise),
+                 std::function<int(const QString &)>(zero), std::function<int(const QString &)>()}) {
+            const auto lus = credits::pretsLusDe(d, decimalesDe);
+            QCOMPARE(lus->size(), prets.size());
+            // Kept with the bundle for the same decimals.
+            QCOMPARE(credits::pretsLusDe(d, decimalesDe).get(), lus.get());
+            for (const QDateTime &reference :
+                {QDateTime(QDate(2024, 1, 20), QTime(8, 0)), QDateTime(QDate(2024, 3, 15), QTime(12, 0)),
+                    QDateTime(QDate(2024, 5, 1), QTime(0, 0)), QDateTime(QDate(2025, 1, 1), QTime(23, 0))})
+                for (size_t i = 0; i < prets.size(); ++i) {
+                    const QString devise = json::valeurTexte(prets[i], "devise_code");
+                    QCOMPARE(lus->deviseDe(i), devise);
+                    const int dec = decimalesDe ? decimalesDe(devise) : 2;
+                    const Json attendu =
+                        resume(credits::etatCredit(d.credit(qsizetype(i)), mouvements, dec, reference));
+                    QCOMPARE(resume(lus->etat(d.credit(qsizetype(i)), i, reference)), attendu);
+                }
+        }
     }
 
     void mouvementsParCredit()

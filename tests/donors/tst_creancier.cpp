@@ -3,6 +3,7 @@
 // capital movement and the dashboard document.
 
 #include "base/horloge.h"
+#include "core/donnees_org.h"
 #include "donors/creancier.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
@@ -87,6 +88,11 @@ private slots:
         const Json prets = scenarioPrets();
         const Json mouvements = scenarioMouvements();
         const Indicateurs t = tableauCreancier(prets, mouvements, deux, kMaintenant);
+        // Through a bundle, which reads its loans once: the same figures,
+        // whether the states are kept or each dropped once added.
+        const DonneesOrg bundle(Json{{"cr", prets}, {"mv", mouvements}}, Json::object());
+        QCOMPARE(tableauCreancier(bundle, deux, kMaintenant), t);
+        QCOMPARE(tableauCreancier(portefeuille(bundle, deux, kMaintenant), mouvements, kMaintenant), t);
         QCOMPARE(t.size(), 1); // CDF nets to nothing
         const IndicCreancier &u = t[0];
         QCOMPARE(u.devise, QStringLiteral("USD"));
@@ -111,6 +117,17 @@ private slots:
         for (const Creance &x : c)
             ordre << json::valeurTexte(x.credit, "id") + QLatin1Char(':') + QString::number(x.etat.joursRetard());
         QCOMPARE(ordre, (QStringList{"L2:130", "L1:61", "L3:10"}));
+        for (const QList<Creance> &parBundle :
+            {creancesASuivre(bundle, deux, kMaintenant), creancesASuivre(portefeuille(bundle, deux, kMaintenant))}) {
+            QCOMPARE(parBundle.size(), c.size());
+            for (qsizetype i = 0; i < c.size(); ++i) {
+                QCOMPARE(json::valeurTexte(parBundle[i].credit, "id"), json::valeurTexte(c[i].credit, "id"));
+                QCOMPARE(parBundle[i].jours, c[i].jours);
+                QCOMPARE(parBundle[i].etat.reste, c[i].etat.reste);
+                QCOMPARE(parBundle[i].etat.exigible, c[i].etat.exigible);
+                QCOMPARE(parBundle[i].etat.periodesRetard, c[i].etat.periodesRetard);
+            }
+        }
         QCOMPARE(
             resumeCreance(c[0]), QStringLiteral("Arriéré 2 200,00 USD · 130 jour(s) de retard · créance douteuse"));
         QCOMPARE(resumeCreance(c[1]), QStringLiteral("Arriéré 450,00 USD · 61 jour(s) de retard"));
@@ -155,6 +172,9 @@ private slots:
         QFETCH(QString, attendu);
         mouvements.push_back(mv("decaissement_credit", 100, "X"));
         const Indicateurs t = tableauCreancier(Json::array({pret}), mouvements, deux, kMaintenant);
+        QCOMPARE(tableauCreancier(DonneesOrg(Json{{"cr", Json::array({pret})}, {"mv", mouvements}}, Json::object()),
+                     deux, kMaintenant),
+            t);
         QCOMPARE(t.size(), 1);
         const IndicCreancier &i = t[0];
         const QString vu = QStringList{QString::number(i.du), QString::number(i.payeSurDu), QString::number(i.soldes),

@@ -3,6 +3,7 @@
 // clock time; and the committee's list.
 
 #include "base/horloge.h"
+#include "core/donnees_org.h"
 #include "donors/rappels.h"
 #include "engine/echeancier_credit.h"
 #include "support/principal.h"
@@ -95,6 +96,15 @@ private slots:
         const QList<rappels::Rappel> r = rappelsMembres(
             kMaintenantRappels, prets, deuxDecimales, membres(), mv, QStringLiteral("Groupe Espoir"), kInstructions);
         QCOMPARE(sommaire(r), (QStringList{"A retard 10", "A retard 3", "B amende 0", "B bientot 7"}));
+        // Through a bundle, which reads its loans once: the same reminders.
+        const QList<rappels::Rappel> parBundle = rappelsMembres(kMaintenantRappels,
+            DonneesOrg(Json{{"cr", prets}, {"mv", mv}, {"m", membres()}}, Json::object()), deuxDecimales,
+            QStringLiteral("Groupe Espoir"), kInstructions);
+        QCOMPARE(sommaire(parBundle), sommaire(r));
+        for (qsizetype i = 0; i < r.size(); ++i) {
+            QCOMPARE(parBundle[i].resume, r[i].resume);
+            QCOMPARE(parBundle[i].message, r[i].message);
+        }
         QCOMPARE(r[1].resume, QStringLiteral("Échéance du 17/05/2026 dépassée de 3 jour(s) · reste 560,00 USD"));
         QCOMPARE(r[1].message,
             QStringLiteral(

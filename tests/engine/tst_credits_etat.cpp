@@ -303,8 +303,9 @@ private slots:
         QCOMPARE(credits::etatCredit(std::shared_ptr<const Json>(), m, 0, jourA(2024, 3, 15)).credit.valeur(),
             Json::object());
     }
-    // A loan read once then computed gives the state computed from its row,
-    // whatever the row holds.
+    // A loan read once then computed, from the movement rows or from its own
+    // movements read once, gives the state computed from its row, whatever
+    // the row and the movements hold.
     void pretLu_data()
     {
         QTest::addColumn<Json>("credit");
@@ -360,6 +361,31 @@ private slots:
         Json sansId = ::sansEcheancier();
         sansId.erase("id");
         QTest::newRow("sans id") << sansId << paye << 2;
+        // Paid off before its first instalment.
+        Json avance = Json::array();
+        avance.push_back(mvt("remboursement_capital", 1200, "2024-01-10"));
+        avance.push_back(mvt("remboursement_interet", 90, "2024-01-10"));
+        QTest::newRow("remboursé d'avance") << troisLignes("degressif", QList<qint64>{40, 30, 20}) << avance << 2;
+        // A penalty of a share of what is late, again each period, on a loan
+        // without schedule paid in part before and after its due day.
+        Json penalites = ::sansEcheancier();
+        penalites["garantie"] = {{"taux_retard", 2}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 3}};
+        QTest::newRow("pénalités répétées")
+            << penalites
+            << Json::array(
+                   {mvt("remboursement_capital", 30000, "2024-01-30"), mvt("remboursement_interet", 2000, "2024-02-05"),
+                       mvt("penalite", 100, "2024-03-01"), mvt("interet_retard", 400, "2024-03-01")})
+            << 2;
+        // Movements whose amount, day, type or loan cannot be read.
+        Json illisibles = Json::array({mvt("remboursement_capital", 400, "hier"),
+            Json{{"credit_id", "c1"}, {"type", "remboursement_interet"}, {"montant", "40"},
+                {"date_mouvement", "2024-02-01"}},
+            Json{{"credit_id", "c1"}, {"type", "frais_credit"}, {"montant", nullptr}, {"date_mouvement", 20240201}},
+            Json{{"credit_id", nullptr}, {"type", "remboursement_capital"}, {"montant", 400}},
+            Json{{"credit_id", "c1"}, {"type", 7}, {"montant", 400}}, Json("pas une ligne"),
+            mvt("penalite", 1e300, "2024-02-01")});
+        QTest::newRow("mouvements illisibles") << troisLignes("fixe", QList<qint64>{40, 40, 40}) << illisibles << 2;
+        QTest::newRow("mouvements illisibles, sans échéancier") << ::sansEcheancier() << illisibles << 0;
     }
     void pretLu()
     {
@@ -368,9 +394,13 @@ private slots:
         QFETCH(int, decimales);
         const auto ligne = std::make_shared<const Json>(credit);
         const credits::PretLu lu = credits::lirePret(*ligne, decimales);
+        // Its own movements read once too, as a bundle keeps them.
+        std::vector<credits::MouvementLu> siens;
+        credits::lireMouvements(*ligne, lu, mouvements, siens);
         for (const QDateTime &reference : {jourA(2024, 1, 20), jourA(2024, 3, 15), jourA(2024, 9, 1)}) {
             const Json attendu = resume(credits::etatCredit(ligne, mouvements, decimales, reference));
             QCOMPARE(resume(credits::etatCredit(ligne, lu, mouvements, reference)), attendu);
+            QCOMPARE(resume(credits::etatCredit(ligne, lu, siens, reference)), attendu);
         }
     }
 };

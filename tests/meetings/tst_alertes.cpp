@@ -223,6 +223,10 @@ private slots:
             {"devise_code", "CDF"}, {"date_mouvement", "2024-04-01"}}});
         const QList<Alerte> r = alertes::calculerAlertes(b, nullptr, {interrupteur, true, true}, maintenant);
         QCOMPARE(messages(r), attendu);
+        // Through the bundle, which reads its loans once: the same alerts.
+        QCOMPARE(
+            alertes::calculerAlertes(DonneesOrg(b, Json::object()), nullptr, {interrupteur, true, true}, maintenant),
+            r);
         b["mods"] = Json::array({"reunions"});
         QVERIFY(alertes::calculerAlertes(b, nullptr, {interrupteur, true, true}, maintenant).isEmpty());
     }

@@ -303,7 +303,7 @@ const InfoDevises *CloturePage::table() const
 void CloturePage::afficher(const DonneesOrg &d)
 {
     const QString reference = json::texte(org(), "devise_reference");
-    m_sections = cloture::sections(d.vue(), table(), reference, Horloge::maintenant());
+    m_sections = cloture::sections(d, table(), reference, Horloge::maintenant());
     construire();
 }
 

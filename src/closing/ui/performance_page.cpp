@@ -142,7 +142,7 @@ int PerformancePage::decimales(const QString &code) const
 void PerformancePage::afficher(const DonneesOrg &d)
 {
     const auto dec = [this](const QString &code) { return decimales(code); };
-    m_indicateurs = performance::indicateursFinanciers(d.credits(), d.mouvements(), dec, credits::aujourdhui());
+    m_indicateurs = performance::indicateursFinanciers(d, dec, credits::aujourdhui());
     m_controles = performance::bilanSante(
         Horloge::maintenant(), d.comptages(), m_indicateurs, d.membres(), d.mouvements(), d.presences(), d.reunions());
     m_membres = performance::comptesMembres(d.membres());

@@ -308,8 +308,7 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
     const QDateTime maintenant = Horloge::maintenant();
     const creancier::DecimalesDe dec = decimales();
     // Each loan's state once, for the figures and the loans to follow.
-    const creancier::Portefeuille prets = creancier::portefeuille(
-        d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); });
+    const creancier::Portefeuille prets = creancier::portefeuille(d, dec, maintenant);
     m_indicateurs = creancier::tableauCreancier(prets, d.mouvements(), maintenant);
     m_creances = creancier::creancesASuivre(prets);
     m_noms.clear();
@@ -561,8 +560,7 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     InfoPaiement paiement = InfoPaiement::especes();
     const Json caisses = paiements::caissesOrg(d.caisses());
     const creancier::DecimalesDe dec = decimales();
-    const creancier::Indicateurs indic =
-        creancier::tableauCreancier(d.credits(), d.mouvements(), dec, Horloge::maintenant());
+    const creancier::Indicateurs indic = creancier::tableauCreancier(d, dec, Horloge::maintenant());
     const auto disponible = [&indic](const QString &code) {
         const creancier::IndicCreancier *i = creancier::indicDe(indic, code);
         return i ? i->disponible : 0.0;

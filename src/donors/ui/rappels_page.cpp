@@ -77,8 +77,7 @@ void RappelsPage::afficher(const DonneesOrg &d)
     const auto dec = caisse::decimalesDe(tableDevises);
     // The loans only for a user who sees them: the fines otherwise.
     const creancier::Portefeuille prets = equipe::voit(org(), QStringLiteral("credits"))
-        ? creancier::portefeuille(
-            d.credits(), d.mouvements(), dec, maintenant, [&d](qsizetype i) { return d.credit(i); })
+        ? creancier::portefeuille(d, dec, maintenant)
         : creancier::Portefeuille{};
     const QString instructions = paiements::instructionsPaiement(paiements::caissesOrg(d.caisses()));
     m_rappels = rappels::rappelsMembres(maintenant, prets, dec, d.membres(), d.mouvements(), orgNom(), instructions);

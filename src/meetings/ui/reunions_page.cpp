@@ -113,7 +113,7 @@ void ReunionsPage::afficher(const DonneesOrg &d)
     const VueDonnees bundle = d.vue();
     const reunions::Decimales dec = caisse::decimalesDe(&devises());
     const Json actifs = reunions::membresActifs(bundle);
-    const QList<Alerte> alertes = alertes::calculerAlertes(bundle.cles, bundle.mv, &devises());
+    const QList<Alerte> alertes = alertes::calculerAlertes(d, &devises());
     int nonInfo = 0;
     for (const Alerte &a : alertes)
         nonInfo += a.niveau != Niveau::info;
