@@ -4,33 +4,33 @@
 
 namespace serveur_org {
 
-QCoro::Task<Modules> lireModules(QString org)
+QCoro::Task<Json> lireModules(QString org)
 {
-    Modules m;
+    Json m = Json::object();
     auto catalogue = appli::db()
                          .table(QStringLiteral("modules"))
                          .select(QStringLiteral("code, nom, description, sensible, disponible, ordre"))
                          .order(QStringLiteral("ordre"))
                          .executer();
-    m.catalogue = co_await std::move(catalogue);
+    m["catalogue"] = co_await std::move(catalogue);
     auto actifs = appli::db()
                       .table(QStringLiteral("organisation_modules"))
                       .select(QStringLiteral("module_code, actif"))
                       .eq(QStringLiteral("organisation_id"), u8(org))
                       .executer();
-    m.actifs = co_await std::move(actifs);
+    m["actifs"] = co_await std::move(actifs);
     auto conformite = appli::db()
                           .table(QStringLiteral("organisation_conformite"))
                           .select()
                           .eq(QStringLiteral("organisation_id"), u8(org))
                           .executer();
-    m.conformite = co_await std::move(conformite);
+    m["conformite"] = co_await std::move(conformite);
     auto reglemente = appli::db()
                           .table(QStringLiteral("organisations"))
                           .select(QStringLiteral("reglemente"))
                           .eq(QStringLiteral("id"), u8(org))
                           .executer();
-    m.reglemente = co_await std::move(reglemente);
+    m["reglemente"] = co_await std::move(reglemente);
     co_return m;
 }
 

@@ -11,15 +11,12 @@
 
 namespace serveur_org {
 
-// The rows a module page is drawn from.
-struct Modules
-{
-    Json catalogue; // every module (code, nom, description, sensible, disponible, ordre), by ordre
-    Json actifs; // the organisation's rows {module_code, actif}
-    Json conformite; // its conformity sheet: a list of at most one row
-    Json reglemente; // [{reglemente}] of the organisation
-};
-QCoro::Task<Modules> lireModules(QString org);
+// The rows a module page is drawn from, in one map: "catalogue" (every
+// module: code, nom, description, sensible, disponible, ordre; by ordre),
+// "actifs" (the organisation's rows {module_code, actif}), "conformite"
+// (its conformity sheet: a list of at most one row) and "reglemente"
+// ([{reglemente}] of the organisation).
+QCoro::Task<Json> lireModules(QString org);
 // Switches a module of the organisation on or off.
 QCoro::Task<> basculerModule(QString org, QString code, bool actif);
 // Saves the conformity sheet (merged on organisation_id), then the

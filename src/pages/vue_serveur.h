@@ -21,7 +21,8 @@
 //                                          .requete = [id]() { return sous_systeme::lire(id); }})
 //
 // Its actions go through appeler(), which downloads the copy again and so
-// reads the view again.
+// reads the view again, or through relire() after a write of their own.
+// actualiser() is F5 awaited until the view is shown or has failed.
 
 #include "pages/pageorg.h"
 
@@ -32,7 +33,7 @@ public:
     // What the page reads and where its copy is kept.
     struct Lecture
     {
-        QString cle; // the store key of the kept copy, whole
+        QString cle; // the store key of the kept copy, whole; empty: nothing kept
         QString procedure; // the procedure called, when requete is empty
         Json parametres;
         // Rows read in place of a procedure: afficherVue() gets their list.
@@ -40,6 +41,11 @@ public:
         int secondes = 10;
         // Said on a line under the failure's sentence when nothing is kept.
         QString phraseEchec = {};
+        // The answer as kept and shown (for rows: the list), when the page
+        // reads it otherwise than as it came.
+        std::function<Json(const Json &)> forme = {};
+        // The requete gives one map (several reads together), not rows.
+        bool carte = false;
     };
 
     PageVueServeur(Json org, const QString &titre, QString procedure, Json parametres, Options options = Options(),
@@ -51,20 +57,47 @@ public:
     const Json &vue() const { return m_vue; }
     // Whether it is the kept copy, the server being out of reach.
     bool horsLigne() const { return m_horsLigne; }
+    // From the opening until the first view is shown or has failed, and
+    // from each relire() or actualiser() until the view read after it ends.
+    bool enChargement() const { return m_enChargement; }
+
+    // What the refresh button and F5 do (the organisation downloaded again,
+    // then loaded and its view read), ending when that view is shown or has
+    // failed.
+    QCoro::Task<> actualiser();
+    // Loads again and reads the view, without downloading the organisation
+    // (after a write the page made itself); ends as actualiser() does.
+    QCoro::Task<> relire();
 
 signals:
     // After each afficherVue().
     void vueAffichee();
+    // After each read that ended, shown or failed (the latest one only),
+    // and after a failed load of the organisation's data.
+    void lectureTerminee();
 
 protected:
     // view: the procedure's answer without the offline mark, or the rows.
     virtual void afficherVue(const DonneesOrg &donnees, const Json &vue) = 0;
+    // The note above a kept copy shown offline: "copie hors ligne" unless
+    // the page words it its own way.
+    virtual void afficherNoteHorsLigne();
+    // With nothing to show: the failure's French sentence (and
+    // Lecture::phraseEchec) with "Réessayer", unless the page says it its
+    // own way. The body is empty when it is called.
+    virtual void afficherEchecVue(const QString &erreur);
     void afficher(const DonneesOrg &donnees) final;
+    // The base's download; once it ends, whatever read was under way is
+    // older than the copy, and the load that follows reads the view again.
+    QCoro::Task<> telecharger() override;
 
 private:
     QCoro::Task<> chargerVue();
+    QCoro::Task<> attendreLecture();
+    void terminer();
 
     Lecture m_lecture;
     Json m_vue;
     bool m_horsLigne = false;
+    bool m_enChargement = true;
 };

@@ -15,6 +15,7 @@
 #include "platform/db.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/messages.h"
+#include "support/attente.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -79,19 +80,19 @@ protected:
     }
 };
 
-// A view of rows: the members the server keeps, read as rows.
+// A view of rows: the members the server keeps, read as rows (kept under
+// cle, or not kept when it is empty).
 class VueLignes : public PageVueServeur
 {
 public:
-    explicit VueLignes(Json org)
-        : PageVueServeur(
-            org, QStringLiteral("Lignes"), Lecture{.cle = QStringLiteral("vue_lignes_essai_o1"), .requete = []() {
-                                                       return appli::db()
-                                                           .table(QStringLiteral("membres"))
-                                                           .select(QStringLiteral("nom_complet"))
-                                                           .order(QStringLiteral("numero"))
-                                                           .executer();
-                                                   }})
+    explicit VueLignes(Json org, QString cle = QStringLiteral("vue_lignes_essai_o1"))
+        : PageVueServeur(org, QStringLiteral("Lignes"), Lecture{.cle = std::move(cle), .requete = []() {
+                                                                    return appli::db()
+                                                                        .table(QStringLiteral("membres"))
+                                                                        .select(QStringLiteral("nom_complet"))
+                                                                        .order(QStringLiteral("numero"))
+                                                                        .executer();
+                                                                }})
     {}
     QStringList noms;
 
@@ -405,6 +406,52 @@ private slots:
         QVERIFY(p.horsLigne());
         QVERIFY(p.vue().is_array());
         QVERIFY(p.findChild<QWidget *>(QStringLiteral("copieHorsLigne")));
+    }
+
+    // actualiser() ends once the view read after it is shown or has
+    // failed; out of reach a kept view shows its copy, a view never kept
+    // its failure with "Réessayer".
+    void actualiserAttendLaVue_data()
+    {
+        QTest::addColumn<bool>("gardee");
+        QTest::newRow("gardée") << true;
+        QTest::newRow("jamais gardée") << false;
+    }
+    void actualiserAttendLaVue()
+    {
+        QFETCH(bool, gardee);
+        ServeurInstalle serveur;
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
+        connecterProprietaire(serveur);
+        VueLignes p(org, gardee ? QStringLiteral("vue_lignes_essai_o1") : QString());
+        pages::montrer(&p);
+        QTRY_VERIFY(!p.enChargement());
+        QCOMPARE(p.noms, (QStringList{"Amani", "Béatrice"}));
+
+        serveur.semer(
+            "membres", Json{{"id", "m3"}, {"organisation_id", "o1"}, {"numero", 3}, {"nom_complet", "Chantal"}});
+        attendre(p.actualiser());
+        QVERIFY(!p.enChargement());
+        QCOMPARE(p.noms, (QStringList{"Amani", "Béatrice", "Chantal"}));
+
+        serveur.suspendre();
+        Local::effacerHorsLigne();
+        attendre(p.actualiser());
+        QVERIFY(!p.enChargement());
+        QCOMPARE(p.horsLigne(), gardee);
+        if (gardee) {
+            QCOMPARE(p.vue().size(), size_t(3));
+            QVERIFY(p.findChild<QWidget *>(QStringLiteral("copieHorsLigne")));
+            return;
+        }
+        QVERIFY(p.vue().is_null());
+        QCOMPARE(p.findChild<QLabel *>(QStringLiteral("etatPage"))->text(),
+            QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+        QVERIFY(!p.findChild<QWidget *>(QStringLiteral("copieHorsLigne")));
+        const QList<QPushButton *> boutons = p.findChildren<QPushButton *>();
+        QVERIFY(std::any_of(
+            boutons.begin(), boutons.end(), [](QPushButton *b) { return b->text() == QStringLiteral("Réessayer"); }));
+        QVERIFY(Local::lire(QStringLiteral("vue_lignes_essai_o1"))->is_null());
     }
 
     void registre()

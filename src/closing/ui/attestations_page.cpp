@@ -126,25 +126,41 @@ QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
 
 } // namespace confiance
 
-AttestationsPage::AttestationsPage(Json org, QWidget *parent)
-    : ui::PageDefilante(QStringLiteral("Attestations émises"), parent, 1100), m_org(std::move(org))
+namespace {
+
+PageOrg::Options optionsAttestations()
 {
-    setObjectName(QStringLiteral("AttestationsPage"));
-    barre()->ajouterActualisation([this]() { actualiser(); });
-    actualiser();
+    PageOrg::Options o;
+    // Rows only the server keeps: a sync run does not change them, and
+    // nothing of them goes through the queue.
+    o.suivreSynchro = false;
+    o.bandeauSync = false;
+    o.largeurMax = 1100;
+    return o;
 }
 
-QCoro::Task<Json> AttestationsPage::charger()
+PageVueServeur::Lecture lectureAttestations(const Json &org)
 {
-    const Json orgId = m_org.value("id", Json());
-    std::function<QCoro::Task<Json>()> lecture = [orgId]() { return confiance::lireAttestations(orgId); };
-    auto t = Local::net<Json>(std::move(lecture), 25);
-    Json r = co_await std::move(t);
-    Json lignes = Json::array();
-    if (r.is_array())
-        for (const Json &l : r)
-            lignes.push_back(confiance::_m(l));
-    co_return lignes;
+    const Json id = json::champ(org, "id");
+    // Not kept on the device: a list of codes to hand out is read fresh.
+    return PageVueServeur::Lecture{.requete = [id]() { return confiance::lireAttestations(id); },
+        .secondes = 25,
+        .forme =
+            [](const Json &lignes) {
+                Json m = Json::array();
+                for (const Json &l : lignes)
+                    m.push_back(confiance::_m(l));
+                return m;
+            }};
+}
+
+} // namespace
+
+AttestationsPage::AttestationsPage(Json org, QWidget *parent)
+    : PageVueServeur(
+        org, QStringLiteral("Attestations émises"), lectureAttestations(org), optionsAttestations(), parent)
+{
+    setObjectName(QStringLiteral("AttestationsPage"));
 }
 
 QString AttestationsPage::statut(const Json &ligne)
@@ -152,48 +168,23 @@ QString AttestationsPage::statut(const Json &ligne)
     return confiance::statutAttestation(ligne, QDateTime(Horloge::aujourdhui(), QTime(0, 0)));
 }
 
-QCoro::Task<> AttestationsPage::actualiser()
+void AttestationsPage::afficherEchecVue(const QString &erreur)
 {
-    QPointer<AttestationsPage> garde(this);
-    const int generation = ++m_generation;
-    if (!m_table) {
-        viderCorps();
-        corps()->addWidget(ui::barreOccupee(contenu()));
-        corps()->addStretch(1);
-        montrerCorps();
-    }
-    try {
-        auto t = charger();
-        Json lignes = co_await std::move(t);
-        if (!garde || generation != m_generation)
-            co_return;
-        m_lignes = std::move(lignes);
-        construire();
-    } catch (...) {
-        // A failed load is the page's state (the list replaced by its sentence).
-        if (!garde || generation != m_generation)
-            co_return;
-        viderCorps();
-        m_table = nullptr;
-        m_lignes = Json::array();
-        auto *t = etiquette(QStringLiteral("Liste indisponible : ") + horsligne::lisible(std::current_exception())
-                + QStringLiteral("\nIl faut une connexion Internet (et le script SQL v0.19)."),
-            1.0, QFont::Normal, theme::texte(), contenu());
-        t->setObjectName(QStringLiteral("texteEchec"));
-        t->setAlignment(Qt::AlignCenter);
-        corps()->addSpacing(40);
-        corps()->addWidget(t);
-        corps()->addStretch(1);
-        montrerCorps();
-        emit construite();
-    }
+    m_table = nullptr;
+    auto *t = etiquette(QStringLiteral("Liste indisponible : ") + erreur
+            + QStringLiteral("\nIl faut une connexion Internet (et le script SQL v0.19)."),
+        1.0, QFont::Normal, theme::texte(), contenu());
+    t->setObjectName(QStringLiteral("texteEchec"));
+    t->setAlignment(Qt::AlignCenter);
+    corps()->addSpacing(40);
+    corps()->addWidget(t);
+    corps()->addStretch(1);
 }
 
-void AttestationsPage::construire()
+void AttestationsPage::afficherVue(const DonneesOrg &, const Json &lignes)
 {
-    viderCorps();
     m_table = nullptr;
-    if (m_lignes.empty()) {
+    if (lignes.empty()) {
         auto *t = etiquette(
             QStringLiteral("Aucune attestation pour le moment."), 1.0, QFont::Normal, theme::gris(), contenu());
         t->setObjectName(QStringLiteral("vide"));
@@ -201,13 +192,11 @@ void AttestationsPage::construire()
         corps()->addSpacing(40);
         corps()->addWidget(t);
         corps()->addStretch(1);
-        montrerCorps();
-        emit construite();
         return;
     }
     // Three columns: the state's icon, the attestation in its three lines
     // (a narrow window keeps them readable), the menu.
-    m_table = new QTableWidget(int(m_lignes.size()), 3, contenu());
+    m_table = new QTableWidget(int(lignes.size()), 3, contenu());
     m_table->setObjectName(QStringLiteral("attestations"));
     m_table->setHorizontalHeaderLabels({QString(), QStringLiteral("Attestation"), QString()});
     m_table->verticalHeader()->hide();
@@ -223,8 +212,8 @@ void AttestationsPage::construire()
     h->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     h->setSectionResizeMode(1, QHeaderView::Stretch);
     h->setSectionResizeMode(2, QHeaderView::ResizeToContents);
-    for (int i = 0; i < int(m_lignes.size()); ++i) {
-        const Json &l = m_lignes[size_t(i)];
+    for (int i = 0; i < int(lignes.size()); ++i) {
+        const Json &l = lignes[size_t(i)];
         const QString s = statut(l);
         auto *icone = new QTableWidgetItem(iconeStatut(s), QString());
         icone->setToolTip(s);
@@ -256,8 +245,6 @@ void AttestationsPage::construire()
     m_table->installEventFilter(this);
     corps()->addWidget(m_table);
     corps()->addStretch(1);
-    montrerCorps();
-    emit construite();
 }
 
 bool AttestationsPage::eventFilter(QObject *o, QEvent *e)
@@ -270,15 +257,15 @@ bool AttestationsPage::eventFilter(QObject *o, QEvent *e)
             return true;
         }
     }
-    return ui::PageDefilante::eventFilter(o, e);
+    return PageVueServeur::eventFilter(o, e);
 }
 
 QStringList AttestationsPage::actions(int rangee) const
 {
-    if (rangee < 0 || rangee >= int(m_lignes.size()))
+    if (rangee < 0 || rangee >= int(lignes().size()))
         return {};
     QStringList l = {kPdf, kLien};
-    if (statut(m_lignes[size_t(rangee)]) != QStringLiteral("Révoquée"))
+    if (statut(lignes()[size_t(rangee)]) != QStringLiteral("Révoquée"))
         l << kRevoquer;
     return l;
 }
@@ -294,9 +281,9 @@ void AttestationsPage::montrerMenu(int rangee, const QPoint &ou)
 
 QCoro::Task<> AttestationsPage::agir(int rangee, QString action)
 {
-    if (rangee < 0 || rangee >= int(m_lignes.size()))
+    if (rangee < 0 || rangee >= int(lignes().size()))
         co_return;
-    const Json l = m_lignes[size_t(rangee)];
+    const Json l = lignes()[size_t(rangee)];
     if (action == kPdf)
         co_await recu::partagerDoc(this, confiance::documentAttestation(l));
     else if (action == kLien)
@@ -337,5 +324,6 @@ QCoro::Task<> AttestationsPage::revoquer(Json ligne)
         co_return;
     }
     appli::msg(this, QStringLiteral("Attestation révoquée."));
-    co_await actualiser();
+    auto lecture = relire();
+    co_await std::move(lecture);
 }

@@ -4,10 +4,7 @@
 // code or as a message, and can be revoked. Also the dialog that shows a
 // newly issued attestation.
 
-#include "base/json.h"
-#include "platform/ui/page_defilante.h"
-
-#include <qcoro/qcorotask.h>
+#include "pages/vue_serveur.h"
 
 class QTableWidget;
 class QWidget;
@@ -18,38 +15,31 @@ namespace confiance {
 QCoro::Task<> montrerAttestation(QWidget *contexte, Json attestation);
 } // namespace confiance
 
-class AttestationsPage : public ui::PageDefilante
+class AttestationsPage : public PageVueServeur
 {
     Q_OBJECT
 public:
     explicit AttestationsPage(Json org, QWidget *parent = nullptr);
 
-    // The rows of the table attestations of the organisation.
-    QCoro::Task<Json> charger();
     // "Valable", "Expirée", "Révoquée" (or the unreadable-date state) at
     // today's local midnight.
     static QString statut(const Json &ligne);
     QCoro::Task<> revoquer(Json ligne);
-    QCoro::Task<> actualiser();
 
-    const Json &lignes() const { return m_lignes; }
+    // The rows of the table attestations shown.
+    const Json &lignes() const { return vue(); }
     QTableWidget *table() const { return m_table; }
     // The actions of a row's menu, in order.
     QStringList actions(int rangee) const;
     QCoro::Task<> agir(int rangee, QString action);
 
-signals:
-    void construite();
-
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
+    void afficherVue(const DonneesOrg &donnees, const Json &lignes) override;
+    void afficherEchecVue(const QString &erreur) override;
 
 private:
-    void construire();
     void montrerMenu(int rangee, const QPoint &ou);
 
-    Json m_org;
-    Json m_lignes = Json::array();
     QTableWidget *m_table = nullptr;
-    int m_generation = 0;
 };

@@ -251,19 +251,44 @@ QButtonGroup *pucesDurees(int jours, QWidget *puces, QWidget *d)
 
 } // namespace
 
+namespace {
+
+PageOrg::Options optionsIndice()
+{
+    PageOrg::Options o;
+    // The server computes the index: a sync run does not change it, and
+    // nothing of it goes through the queue.
+    o.suivreSynchro = false;
+    o.bandeauSync = false;
+    o.largeurMax = ui::largeurLecture;
+    return o;
+}
+
+PageVueServeur::Lecture lectureIndice(const Json &org, const QString &idMembre)
+{
+    return PageVueServeur::Lecture{.cle = confiance::cleIndice(json::texte(org, "id"), idMembre),
+        .procedure = QStringLiteral("indice_confiance"),
+        .parametres =
+            Json{{"p_org", org.value("id", Json())}, {"p_membre", idMembre.isEmpty() ? Json() : Json(u8(idMembre))}},
+        .secondes = 25,
+        // An answer that is not a map reads as an empty index.
+        .forme = confiance::_m};
+}
+
+} // namespace
+
 IndiceConfiancePage::IndiceConfiancePage(Json org, QString idMembre, QString nomMembre, QWidget *parent)
-    : ui::PageDefilante(confiance::titreIndice(idMembre, nomMembre), parent, ui::largeurLecture), m_org(std::move(org)),
+    : PageVueServeur(
+        org, confiance::titreIndice(idMembre, nomMembre), lectureIndice(org, idMembre), optionsIndice(), parent),
       m_idMembre(std::move(idMembre)), m_nomMembre(std::move(nomMembre))
 {
     setObjectName(QStringLiteral("IndiceConfiancePage"));
-    if (confiance::peutAttester(m_org))
+    if (confiance::peutAttester(this->org()))
         barre()->ajouterAction(
             ui::icone(QStringLiteral("verified"), Qt::white), QStringLiteral("Attestations émises"), [this]() {
                 if (navigateur())
-                    navigateur()->empiler(new AttestationsPage(m_org));
+                    navigateur()->empiler(new AttestationsPage(this->org()));
             });
-    barre()->ajouterActualisation([this]() { actualiser(); });
-    actualiser();
 }
 
 IndiceConfiancePage *IndiceConfiancePage::depuisRegistre(const Json &org)
@@ -273,76 +298,20 @@ IndiceConfiancePage *IndiceConfiancePage::depuisRegistre(const Json &org)
 
 QString IndiceConfiancePage::cle() const
 {
-    return confiance::cleIndice(json::texte(m_org, "id"), m_idMembre);
+    return confiance::cleIndice(orgId(), m_idMembre);
 }
 
-QCoro::Task<Json> IndiceConfiancePage::charger()
+void IndiceConfiancePage::afficherNoteHorsLigne()
 {
-    const QString cle = this->cle();
-    QPointer<IndiceConfiancePage> garde(this);
-    std::exception_ptr echec;
-    try {
-        auto appel = Local::appeler(QStringLiteral("indice_confiance"),
-            Json{{"p_org", m_org.value("id", Json())},
-                {"p_membre", m_idMembre.isEmpty() ? Json() : Json(u8(m_idMembre))}},
-            25);
-        Json indice = confiance::_m(co_await std::move(appel));
-        Local::ecrire(cle, indice);
-        if (garde)
-            m_horsLigne = false;
-        co_return indice;
-    } catch (...) {
-        // Whatever went wrong, the last index received still tells the truth
-        // of its day: shown under the offline card.
-        echec = std::current_exception();
-    }
-    JsonPtr copie;
-    try {
-        copie = Local::lire(cle);
-    } catch (...) {
-        // No readable copy: the first failure is the one given below.
-    }
-    if (copie && copie->is_object()) {
-        if (garde)
-            m_horsLigne = true;
-        co_return *copie;
-    }
-    std::rethrow_exception(echec);
+    auto *h = carteIndice(contenu(), QStringLiteral("horsLigne"), theme::couleurFondAttention());
+    h->layout()->addWidget(
+        etiquette(QStringLiteral("Hors connexion : dernier indice connu. Tire vers le bas pour actualiser."), 1.0,
+            QFont::Medium, theme::texte(), h));
+    corps()->addWidget(h);
 }
 
-QCoro::Task<> IndiceConfiancePage::actualiser()
+void IndiceConfiancePage::afficherEchecVue(const QString &erreur)
 {
-    QPointer<IndiceConfiancePage> garde(this);
-    const int generation = ++m_generation;
-    m_chargement = true;
-    if (m_indice.is_null()) {
-        viderCorps();
-        auto *b = ui::barreOccupee(contenu());
-        corps()->addWidget(b);
-        corps()->addStretch(1);
-        montrerCorps();
-    }
-    try {
-        auto t = charger();
-        Json indice = co_await std::move(t);
-        if (!garde || generation != m_generation)
-            co_return;
-        m_indice = std::move(indice);
-        m_chargement = false;
-        construire();
-    } catch (...) {
-        if (!garde || generation != m_generation)
-            co_return;
-        m_chargement = false;
-        // Without any copy the failure view replaces whatever showed.
-        m_indice = Json();
-        construireEchec(horsligne::lisible(std::current_exception()));
-    }
-}
-
-void IndiceConfiancePage::construireEchec(const QString &erreur)
-{
-    viderCorps();
     m_emettre = nullptr;
     auto *w = new QWidget(contenu());
     w->setObjectName(QStringLiteral("echec"));
@@ -360,28 +329,17 @@ void IndiceConfiancePage::construireEchec(const QString &erreur)
     l->addWidget(t);
     auto *r = new ui::BoutonPlein(QStringLiteral("Réessayer"), w);
     r->setObjectName(QStringLiteral("reessayer"));
-    connect(r, &QPushButton::clicked, this, [this]() { actualiser(); });
+    // Read again without downloading the organisation: its copy is not what failed.
+    connect(r, &QPushButton::clicked, this, [this]() { relire(); });
     l->addWidget(r, 0, Qt::AlignHCenter);
     corps()->addSpacing(40);
     corps()->addWidget(w);
     corps()->addStretch(1);
-    montrerCorps();
-    emit construite();
 }
 
-void IndiceConfiancePage::construire()
+void IndiceConfiancePage::afficherVue(const DonneesOrg &, const Json &x)
 {
-    viderCorps();
-    const Json &x = m_indice;
     QWidget *c0 = contenu();
-
-    if (m_horsLigne) {
-        auto *h = carteIndice(c0, QStringLiteral("horsLigne"), theme::couleurFondAttention());
-        h->layout()->addWidget(
-            etiquette(QStringLiteral("Hors connexion : dernier indice connu. Tire vers le bas pour actualiser."), 1.0,
-                QFont::Medium, theme::texte(), h));
-        corps()->addWidget(h);
-    }
     corps()->addWidget(carteScore(x, c0));
     const Json composantes = json::liste(x, "composantes");
     if (!composantes.empty())
@@ -390,7 +348,7 @@ void IndiceConfiancePage::construire()
     ajouterExplication(json::texte(x, "sujet") == QLatin1String("membre"));
 
     m_emettre = nullptr;
-    if (confiance::peutAttester(m_org)) {
+    if (confiance::peutAttester(org())) {
         m_emettre = new ui::BoutonPlein(QStringLiteral("Émettre une attestation vérifiable"), c0);
         m_emettre->setObjectName(QStringLiteral("emettre"));
         m_emettre->setIcon(ui::icone(QStringLiteral("qr_code_2"), theme::texte()));
@@ -404,11 +362,6 @@ void IndiceConfiancePage::construire()
     note->setObjectName(QStringLiteral("noteVerification"));
     corps()->addWidget(note);
     corps()->addStretch(1);
-    montrerCorps();
-    // The folded explanation stays folded after montrerCorps().
-    for (QLabel *e : contenu()->findChildren<QLabel *>(QStringLiteral("explication")))
-        e->setVisible(false);
-    emit construite();
 }
 
 // How it is computed: folded until asked.
@@ -439,7 +392,7 @@ void IndiceConfiancePage::majBoutonEmettre()
 {
     if (!m_emettre)
         return;
-    m_emettre->setEnabled(!m_emission && !m_horsLigne);
+    m_emettre->setEnabled(!m_emission && !horsLigne());
     m_emettre->setText(m_emission ? QStringLiteral("Émission…") : QStringLiteral("Émettre une attestation vérifiable"));
 }
 
@@ -499,7 +452,7 @@ QCoro::Task<> IndiceConfiancePage::emettre()
     std::exception_ptr echec;
     try {
         auto appel = Local::appeler(QStringLiteral("emettre_attestation"),
-            confiance::parametresEmission(json::texte(m_org, "id"), m_idMembre, jours, montants, consentement), 25);
+            confiance::parametresEmission(orgId(), m_idMembre, jours, montants, consentement), 25);
         const Json a = confiance::_m(co_await std::move(appel));
         if (!garde)
             co_return;

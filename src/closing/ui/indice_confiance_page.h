@@ -6,10 +6,7 @@
 // The page loads when it opens and when asked (F5, the refresh button):
 // the organisation's sync runs do not change the index.
 
-#include "base/json.h"
-#include "platform/ui/page_defilante.h"
-
-#include <qcoro/qcorotask.h>
+#include "pages/vue_serveur.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -18,7 +15,7 @@ namespace ui {
 class DialogueSaisie;
 }
 
-class IndiceConfiancePage : public ui::PageDefilante
+class IndiceConfiancePage : public PageVueServeur
 {
     Q_OBJECT
 public:
@@ -27,30 +24,23 @@ public:
     // ("membre_id", "nom_membre"); the group without them.
     static IndiceConfiancePage *depuisRegistre(const Json &org);
 
-    const Json &org() const { return m_org; }
     QString idMembre() const { return m_idMembre; }
+    // The store key of the kept index.
     QString cle() const;
-    // The index from the server (stored), else the stored copy (offline);
-    // fails when there is neither.
-    QCoro::Task<Json> charger();
-    // A new load, the page rebuilt when it ends (the latest load wins).
-    QCoro::Task<> actualiser();
     // The issue of an attestation (dialog, call, result dialog).
     QCoro::Task<> emettre();
 
-    const Json &indice() const { return m_indice; }
-    bool horsLigne() const { return m_horsLigne; }
+    // The index shown (the stored copy when horsLigne()).
+    const Json &indice() const { return vue(); }
     bool emission() const { return m_emission; }
-    bool enChargement() const { return m_chargement; }
     QPushButton *boutonEmettre() const { return m_emettre; }
 
-signals:
-    // After each build (loaded, offline copy or failure view).
-    void construite();
+protected:
+    void afficherVue(const DonneesOrg &donnees, const Json &indice) override;
+    void afficherNoteHorsLigne() override;
+    void afficherEchecVue(const QString &erreur) override;
 
 private:
-    void construire();
-    void construireEchec(const QString &erreur);
     void majBoutonEmettre();
     void ajouterExplication(bool membre);
     // The issue's dialog and what is read back from it.
@@ -62,13 +52,8 @@ private:
     };
     ChoixEmission dialogueEmission(bool membre, int jours);
 
-    Json m_org;
     QString m_idMembre;
     QString m_nomMembre;
-    Json m_indice;
-    bool m_horsLigne = false;
     bool m_emission = false;
-    bool m_chargement = false;
-    int m_generation = 0;
     QPushButton *m_emettre = nullptr;
 };

@@ -61,12 +61,33 @@ private:
 
 } // namespace
 
+namespace {
+
+PageOrg::Options optionsDecisions()
+{
+    PageOrg::Options o;
+    // Read when opened, on F5 and after a decision saved: a sync run does
+    // not change the register, and nothing of it goes through the queue.
+    o.suivreSynchro = false;
+    o.bandeauSync = false;
+    return o;
+}
+
+PageVueServeur::Lecture lectureDecisions(const Json &org)
+{
+    const Json id = json::champ(org, "id");
+    return PageVueServeur::Lecture{.cle = QStringLiteral("decisions_") + json::texte(org, "id"),
+        .requete = [id]() { return decisions::lire(id); },
+        .secondes = kDelaiDecisions};
+}
+
+} // namespace
+
 DecisionsPage::DecisionsPage(Json org, QWidget *parent)
-    : ui::PageDefilante(QStringLiteral("Décisions de l'assemblée"), parent, 1200), m_org(std::move(org))
+    : PageVueServeur(org, QStringLiteral("Décisions de l'assemblée"), lectureDecisions(org), optionsDecisions(), parent)
 {
     setObjectName(QStringLiteral("DecisionsPage"));
-    barre()->ajouterActualisation([this]() { actualiser(); });
-    if (decisions::peutNoterDecision(m_org)) {
+    if (decisions::peutNoterDecision(this->org())) {
         auto *b = new ui::BoutonFlottant(QStringLiteral("Nouvelle décision"), this, QStringLiteral("how_to_vote"));
         b->setObjectName(QStringLiteral("nouvelleDecision"));
         b->setToolTip(QStringLiteral("Nouvelle décision (Ctrl+N)"));
@@ -76,76 +97,25 @@ DecisionsPage::DecisionsPage(Json org, QWidget *parent)
         connect(raccourci, &QShortcut::activated, b, &QPushButton::click);
         m_flottant = b;
     }
-    actualiser();
 }
 
-QCoro::Task<std::pair<Json, bool>> DecisionsPage::charger()
+void DecisionsPage::afficherNoteHorsLigne()
 {
-    const QString cle = QStringLiteral("decisions_") + json::texte(m_org, "id");
-    const Json orgId = m_org.value("id", Json());
-    std::exception_ptr echec;
-    try {
-        std::function<QCoro::Task<Json>()> lecture = [orgId]() { return decisions::lire(orgId); };
-        auto t = Local::net<Json>(std::move(lecture), kDelaiDecisions);
-        Json lignes = Local::liste(co_await std::move(t));
-        Local::ecrire(cle, lignes);
-        co_return std::make_pair(std::move(lignes), false);
-    } catch (...) {
-        // Whatever failed, the last register read still shows, marked.
-        echec = std::current_exception();
-    }
-    JsonPtr copie;
-    try {
-        copie = Local::lire(cle);
-    } catch (...) {}
-    if (copie && copie->is_array())
-        co_return std::make_pair(Local::liste(*copie), true);
-    std::rethrow_exception(echec);
+    auto *h = etiquette(QStringLiteral("Hors connexion : dernière copie connue."), 1.0, QFont::Medium,
+        theme::couleurAttention(), contenu());
+    h->setObjectName(QStringLiteral("horsLigne"));
+    corps()->addWidget(h);
 }
 
-QCoro::Task<> DecisionsPage::actualiser()
+void DecisionsPage::afficherEchecVue(const QString &erreur)
 {
-    QPointer<DecisionsPage> garde(this);
-    const int generation = ++m_generation;
-    m_chargement = true;
-    viderCorps();
-    corps()->addWidget(ui::barreOccupee(contenu()));
+    auto *t =
+        etiquette(QStringLiteral("Registre indisponible : ") + erreur, 1.0, QFont::Normal, theme::texte(), contenu());
+    t->setObjectName(QStringLiteral("texteEchec"));
+    t->setAlignment(Qt::AlignCenter);
+    corps()->addSpacing(40);
+    corps()->addWidget(t);
     corps()->addStretch(1);
-    montrerCorps();
-    try {
-        auto t = charger();
-        auto [liste, horsLigne] = co_await std::move(t);
-        if (!garde || generation != m_generation)
-            co_return;
-        m_chargement = false;
-        montrer(std::move(liste), horsLigne);
-    } catch (...) {
-        if (!garde || generation != m_generation)
-            co_return;
-        m_chargement = false;
-        m_charge = false;
-        viderCorps();
-        auto *t = etiquette(QStringLiteral("Registre indisponible : ") + horsligne::lisible(std::current_exception()),
-            1.0, QFont::Normal, theme::texte(), contenu());
-        t->setObjectName(QStringLiteral("texteEchec"));
-        t->setAlignment(Qt::AlignCenter);
-        corps()->addSpacing(40);
-        corps()->addWidget(t);
-        corps()->addStretch(1);
-        montrerCorps();
-        emit construite();
-    }
-}
-
-void DecisionsPage::montrer(Json liste, bool horsLigne)
-{
-    // What is shown now wins over a load still under way.
-    ++m_generation;
-    m_chargement = false;
-    m_liste = std::move(liste);
-    m_horsLigne = horsLigne;
-    m_charge = true;
-    construire();
 }
 
 ui::Carte *DecisionsPage::carteDecision(const Json &d, bool peut, QWidget *grille)
@@ -195,24 +165,17 @@ void DecisionsPage::boutonRegistre()
     corps()->addWidget(reg, 0, Qt::AlignLeft);
 }
 
-void DecisionsPage::construire()
+void DecisionsPage::afficherVue(const DonneesOrg &, const Json &lignes)
 {
-    viderCorps();
     QWidget *c0 = contenu();
-    if (m_horsLigne) {
-        auto *h = etiquette(QStringLiteral("Hors connexion : dernière copie connue."), 1.0, QFont::Medium,
-            theme::couleurAttention(), c0);
-        h->setObjectName(QStringLiteral("horsLigne"));
-        corps()->addWidget(h);
-    }
-    if (m_liste.empty()) {
+    if (lignes.empty()) {
         auto *v = etiquette(QStringLiteral("Aucune décision enregistrée."), 1.0, QFont::Normal, theme::gris(), c0);
         v->setObjectName(QStringLiteral("vide"));
         v->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(30);
         corps()->addWidget(v);
     } else {
-        const bool peut = decisions::peutNoterDecision(m_org);
+        const bool peut = decisions::peutNoterDecision(org());
         auto *grille = new QWidget(c0);
         grille->setObjectName(QStringLiteral("cartes"));
         // One rule for every number badge (a style sheet per badge cost more
@@ -226,8 +189,9 @@ void DecisionsPage::construire()
         const int colonnes = window()->width() >= 1000 ? 2 : 1;
         // A register of years: the first cards now, the others as the page
         // scrolls.
-        construireParLots(int(m_liste.size()), kLotDecisions, [this, grille, g, colonnes, peut](int n) {
-            ui::Carte *k = carteDecision(m_liste[size_t(n)], peut, grille);
+        construireParLots(int(lignes.size()), kLotDecisions, [this, grille, g, colonnes, peut](int n) {
+            // vue() stays until the next read, which empties the body first.
+            ui::Carte *k = carteDecision(vue()[size_t(n)], peut, grille);
             g->addWidget(k, n / colonnes, n % colonnes);
             if (grille->isVisible())
                 k->show();
@@ -238,15 +202,13 @@ void DecisionsPage::construire()
     // Room for the floating button under the last card.
     corps()->addSpacing(m_flottant ? 72 : 0);
     corps()->addStretch(1);
-    montrerCorps();
     if (m_flottant)
         m_flottant->raise();
-    emit construite();
 }
 
 QCoro::Task<> DecisionsPage::partagerRegistre()
 {
-    co_await recu::partagerDoc(this, decisions::registre(m_org, m_liste, credits::aujourdhui()));
+    co_await recu::partagerDoc(this, decisions::registre(org(), vue(), credits::aujourdhui()));
 }
 
 namespace {
@@ -395,7 +357,7 @@ FormulaireDecision formulaireDecision(QWidget *page, const Json &remplace)
 
 QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
 {
-    if (!decisions::peutNoterDecision(m_org))
+    if (!decisions::peutNoterDecision(org()))
         co_return;
     QPointer<DecisionsPage> garde(this);
     const FormulaireDecision f = formulaireDecision(this, remplace);
@@ -409,8 +371,7 @@ QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
     if (r != QDialog::Accepted)
         co_return;
     // One id per dialog: a retry after a lost answer finds the row it made.
-    const decisions::Insertion ins =
-        decisions::ligneDecision(json::texte(m_org, "id"), s, credits::aujourdhui(), horsligne::nouvelId());
+    const decisions::Insertion ins = decisions::ligneDecision(orgId(), s, credits::aujourdhui(), horsligne::nouvelId());
     if (!ins.refus.isEmpty()) {
         appli::msg(this, ins.refus);
         co_return;
@@ -432,5 +393,6 @@ QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
         co_return;
     }
     appli::msg(this, QStringLiteral("Décision enregistrée."));
-    co_await actualiser();
+    auto lecture = relire();
+    co_await std::move(lecture);
 }

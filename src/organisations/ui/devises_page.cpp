@@ -64,32 +64,11 @@ void DevisesPage::lireAuto()
 
 void DevisesPage::afficher(const DonneesOrg &)
 {
-    if (m_table)
-        dessiner(); // the table shown stays while the new one loads
-    chargerTable();
-}
-
-QCoro::Task<> DevisesPage::chargerTable()
-{
-    QPointer<DevisesPage> garde(this);
-    const int generation = ++m_generation;
-    if (!m_table) {
-        auto *l = texteDevisesPage(QStringLiteral("Chargement…"), contenu());
-        l->setAlignment(Qt::AlignCenter);
-        corps()->addWidget(l);
-    }
-    std::optional<InfoDevises> table;
-    try {
-        auto lecture = devises::chargerDevises(org());
-        table = co_await std::move(lecture);
-    } catch (...) {
-        table.reset();
-    }
-    if (!garde || generation != m_generation)
-        co_return;
-    if (table) {
+    // The table loads with the data; when it could not be, the one shown
+    // stays.
+    if (devisesChargees()) {
         const bool premiere = !m_table;
-        m_table = std::move(table);
+        m_table = devises();
         if (premiere || !m_table->codes.contains(m_de) || !m_table->codes.contains(m_vers)) {
             const auto [de, vers] = devises_org::paireInitiale(m_table->codes);
             m_de = de;

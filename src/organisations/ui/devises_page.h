@@ -39,7 +39,6 @@ protected:
     void afficher(const DonneesOrg &donnees) override;
 
 private:
-    QCoro::Task<> chargerTable();
     void dessiner();
     ui::Carte *carteConvertisseur(const InfoDevises &t);
     ui::Carte *carteTauxAuto();
@@ -49,7 +48,6 @@ private:
 
     std::optional<InfoDevises> m_table;
     bool m_echec = false;
-    int m_generation = 0;
     QString m_montant;
     QString m_de, m_vers;
     bool m_auto = false;

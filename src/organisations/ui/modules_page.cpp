@@ -26,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,59 +46,59 @@ QString messageEchec(const std::exception_ptr &e)
 
 } // namespace
 
+namespace {
+
+PageOrg::Options optionsModules()
+{
+    PageOrg::Options o;
+    // The conformity sheet being typed would be lost by a read again: the
+    // page reads when opened and after "Réessayer" only.
+    o.suivreSynchro = false;
+    o.actualisation = false;
+    // Every change here is one call to the server, never queued.
+    o.bandeauSync = false;
+    o.largeurMax = 900;
+    return o;
+}
+
+PageVueServeur::Lecture lectureModules(const Json &org)
+{
+    const QString id = json::texte(org, "id");
+    // Online only: the switches are read and written on the server itself.
+    return PageVueServeur::Lecture{
+        .requete = [id]() { return serveur_org::lireModules(id); }, .secondes = 25, .carte = true};
+}
+
+} // namespace
+
 ModulesPage::ModulesPage(Json org, QWidget *parent)
-    : ui::PageDefilante(QStringLiteral("Modules et conformité"), parent, 900), m_org(std::move(org))
+    : PageVueServeur(org, QStringLiteral("Modules et conformité"), lectureModules(org), optionsModules(), parent)
 {
     setObjectName(QStringLiteral("modulesPage"));
-    corps()->addWidget(ui::barreOccupee(contenu()));
-    QTimer::singleShot(0, this, [this]() { charger(); });
 }
 
 QString ModulesPage::type() const
 {
-    return regles::typeCodeDe(m_org);
+    return regles::typeCodeDe(org());
 }
 
-QCoro::Task<> ModulesPage::charger()
+void ModulesPage::afficherVue(const DonneesOrg &, const Json &lu)
 {
-    QPointer<ModulesPage> garde(this);
-    const QString id = json::texte(m_org, "id");
-    try {
-        auto lecture = serveur_org::lireModules(id);
-        const serveur_org::Modules lu = co_await std::move(lecture);
-        if (!garde)
-            co_return;
-        const Json &fiches = lu.conformite;
-        const Json &orgs = lu.reglemente;
-        m_modules = lu.catalogue.is_array() ? lu.catalogue : Json::array();
-        m_actifs = modules_org::actifs(lu.actifs);
-        m_fiche = modules_org::lireFiche(fiches.is_array() && !fiches.empty() ? fiches[0] : Json());
-        m_fiche.reglemente = orgs.is_array() && !orgs.empty() && json::booleen(orgs[0], "reglemente");
-        m_charge = true;
-    } catch (...) {
-        // A failed load is the page's state (its sentence in the body), not
-        // a message over it.
-        if (!garde)
-            co_return;
-        m_erreur = horsligne::lisible(std::current_exception());
-    }
+    const Json &catalogue = json::champ(lu, "catalogue");
+    const Json &fiches = json::champ(lu, "conformite");
+    const Json &orgs = json::champ(lu, "reglemente");
+    m_modules = catalogue.is_array() ? catalogue : Json::array();
+    m_actifs = modules_org::actifs(json::champ(lu, "actifs"));
+    m_fiche = modules_org::lireFiche(fiches.is_array() && !fiches.empty() ? fiches[0] : Json());
+    m_fiche.reglemente = orgs.is_array() && !orgs.empty() && json::booleen(orgs[0], "reglemente");
+    m_charge = true;
     dessiner();
-    emit charge();
 }
 
 void ModulesPage::dessiner()
 {
     viderCorps();
     m_sousTitres.clear();
-    if (!m_charge) {
-        auto *l = new QLabel(m_erreur, contenu());
-        l->setObjectName(QStringLiteral("etatPage"));
-        l->setWordWrap(true);
-        l->setAlignment(Qt::AlignCenter);
-        corps()->addSpacing(32);
-        corps()->addWidget(l);
-        return;
-    }
     corps()->addWidget(etiquette(QStringLiteral("Modules"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
     corps()->addWidget(etiquette(QStringLiteral("Active seulement ce dont l'organisation a besoin."), 0.92,
         QFont::Normal, theme::gris(), contenu()));
@@ -302,11 +301,11 @@ QCoro::Task<bool> ModulesPage::basculer(Json module, bool actif)
 {
     // The server holds the same right; checked here first so that the page
     // opened from the rules page refuses it too, with its own message.
-    if (!equipe::verifierDroit(this, m_org, QStringLiteral("reglages")))
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("reglages")))
         co_return false;
     QPointer<ModulesPage> garde(this);
     const QString code = json::texte(module, "code");
-    const QString id = json::texte(m_org, "id");
+    const QString id = orgId();
     try {
         auto t = serveur_org::basculerModule(id, code, actif);
         co_await std::move(t);
@@ -329,10 +328,10 @@ QCoro::Task<bool> ModulesPage::basculer(Json module, bool actif)
 
 QCoro::Task<bool> ModulesPage::enregistrerFiche()
 {
-    if (!equipe::verifierDroit(this, m_org, QStringLiteral("reglages")))
+    if (!equipe::verifierDroit(this, org(), QStringLiteral("reglages")))
         co_return false;
     QPointer<ModulesPage> garde(this);
-    const QString id = json::texte(m_org, "id");
+    const QString id = orgId();
     const Json ligne = modules_org::ligneFiche(m_fiche, id, m_actifs, Horloge::maintenant());
     auto envoi = pages::agir(this, [id, ligne, reglemente = m_fiche.reglemente]() {
         return serveur_org::enregistrerConformite(id, ligne, reglemente);

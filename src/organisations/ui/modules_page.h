@@ -5,7 +5,7 @@
 // organisation's copy, refreshed in the background after each one.
 
 #include "organisations/modules_org.h"
-#include "platform/ui/page_defilante.h"
+#include "pages/vue_serveur.h"
 
 #include <QHash>
 #include <QPointer>
@@ -15,12 +15,14 @@ namespace ui {
 class Interrupteur;
 }
 
-class ModulesPage : public ui::PageDefilante
+class ModulesPage : public PageVueServeur
 {
     Q_OBJECT
 public:
     explicit ModulesPage(Json org, QWidget *parent = nullptr);
 
+    // Whether the modules were read (the organisation's data alone does not
+    // make the page).
     bool estCharge() const { return m_charge; }
     const QStringList &actifs() const { return m_actifs; }
     const modules_org::Fiche &fiche() const { return m_fiche; }
@@ -31,11 +33,10 @@ public:
     // Opens the date picker of the verification date.
     QCoro::Task<> choisirDate();
 
-signals:
-    void charge();
+protected:
+    void afficherVue(const DonneesOrg &donnees, const Json &lu) override;
 
 private:
-    QCoro::Task<> charger();
     void dessiner();
     void dessinerModules(const QString &typeOrg);
     void dessinerStatutActivite();
@@ -43,12 +44,10 @@ private:
     void majVerification();
     QString type() const;
 
-    Json m_org;
     Json m_modules = Json::array();
     QStringList m_actifs;
     modules_org::Fiche m_fiche;
     bool m_charge = false;
-    QString m_erreur;
     QHash<QString, QPointer<QLabel>> m_sousTitres;
     QPointer<QLabel> m_noteVerification;
     QPointer<QLabel> m_date;

@@ -25,6 +25,7 @@ PageOrg::Options optionsSeuilsValidationPage()
 {
     PageOrg::Options o;
     o.suivreSynchro = false; // keeps what the user typed until the save
+    o.devises = true;
     o.largeurMax = 720;
     return o;
 }
@@ -65,27 +66,8 @@ QLineEdit *SeuilsValidationPage::champ(const QString &code) const
 
 void SeuilsValidationPage::afficher(const DonneesOrg &)
 {
-    m_pret = false;
-    m_champs.clear();
-    auto *l = new QLabel(QStringLiteral("Chargement…"), contenu());
-    l->setAlignment(Qt::AlignCenter);
-    corps()->addWidget(l);
-    chargerDevises(++m_generation);
-}
-
-QCoro::Task<> SeuilsValidationPage::chargerDevises(int generation)
-{
-    QPointer<SeuilsValidationPage> garde(this);
-    QStringList codes;
-    try {
-        auto lecture = devises::chargerDevises(org());
-        const InfoDevises info = co_await std::move(lecture);
-        codes = info.codes;
-    } catch (...) {
-        // Without a currency table the reference currency alone is shown.
-    }
-    if (!garde || generation != m_generation)
-        co_return;
+    // Without a currency table the reference currency alone is shown.
+    QStringList codes = devises().codes;
     if (codes.isEmpty()) {
         const QString ref = json::texte(org(), "devise_reference");
         codes << (ref.isEmpty() ? QStringLiteral("CDF") : ref);

@@ -28,11 +28,9 @@ protected:
     void afficher(const DonneesOrg &donnees) override;
 
 private:
-    QCoro::Task<> chargerDevises(int generation);
     void dessiner(const QStringList &codes);
 
     QList<QPair<QString, QLineEdit *>> m_champs;
     bool m_pret = false;
     bool m_enCours = false;
-    int m_generation = 0;
 };

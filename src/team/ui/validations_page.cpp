@@ -50,32 +50,26 @@ ValidationsPage::ValidationsPage(Json org, QWidget *parent)
     setObjectName(QStringLiteral("ValidationsPage"));
     m_actualiser = barre()->ajouterActualisation([this]() {
         if (!m_occupe)
-            chargerDemandes();
+            recharger();
     });
     m_actualiser->setToolTip(QStringLiteral("Actualiser"));
 }
 
-void ValidationsPage::afficher(const DonneesOrg &)
+QCoro::Task<std::function<void()>> ValidationsPage::chargerPlus()
 {
-    // The members are read from donnees() when drawing; the requests are
-    // loaded afresh each time the organisation's data is.
-    auto *l = new QLabel(QStringLiteral("Chargement…"), contenu());
-    l->setAlignment(Qt::AlignCenter);
-    corps()->addWidget(l);
-    chargerDemandes();
-}
-
-QCoro::Task<> ValidationsPage::chargerDemandes()
-{
-    QPointer<ValidationsPage> garde(this);
-    const int generation = ++m_generationDemandes;
     auto chargement = validations::chargerValidations(orgId());
     auto [demandes, erreur] = co_await std::move(chargement);
-    if (!garde || generation != m_generationDemandes)
-        co_return;
-    m_demandes = std::move(demandes);
-    m_erreurDemandes = erreur.value_or(QString());
-    m_demandesChargees = true;
+    co_return [this, demandes = std::move(demandes), erreur = erreur.value_or(QString())]() {
+        m_demandes = demandes;
+        m_erreurDemandes = erreur;
+        m_demandesChargees = true;
+    };
+}
+
+void ValidationsPage::afficher(const DonneesOrg &)
+{
+    // The members are read from donnees() when drawing; the requests were
+    // loaded afresh with the organisation's data.
     dessiner();
     emit demandesChargees();
 }
@@ -235,5 +229,5 @@ void ValidationsPage::terminerAction(bool fait)
     // refusal (often a request already decided elsewhere) reads the list
     // again here.
     if (!fait)
-        chargerDemandes();
+        recharger();
 }

@@ -27,9 +27,10 @@ signals:
 
 protected:
     void afficher(const DonneesOrg &donnees) override;
+    // The requests, read with each load of the organisation's data.
+    QCoro::Task<std::function<void()>> chargerPlus() override;
 
 private:
-    QCoro::Task<> chargerDemandes();
     void dessiner();
     QWidget *carte(const Json &demande);
     void definirOccupe(bool oui);
@@ -39,7 +40,6 @@ private:
     Json m_demandes = Json::array();
     QString m_erreurDemandes;
     bool m_demandesChargees = false;
-    int m_generationDemandes = 0;
     bool m_occupe = false;
     QToolButton *m_actualiser = nullptr;
 };

@@ -237,6 +237,7 @@ private slots:
         m_serveur->suspendre();
         ModulesPage p(orgDeModulesPage());
         pages::montrer(&p);
+        QTRY_VERIFY(!p.enChargement());
         QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("etatPage")));
         QVERIFY(!p.findChild<QLabel *>(QStringLiteral("etatPage"))->text().isEmpty());
         QVERIFY(!p.estCharge());
