@@ -902,17 +902,18 @@ Json operationsFonds(const Json &b, Lignes mouvements, int n)
     const std::string fonds = json::valeurTexte(b, "fonds_id").toStdString();
     if (fonds.empty())
         return l;
-    std::vector<Valeur> du;
+    // Sorted by the date's text, read once per row rather than at each
+    // comparison; only the rows shown are copied.
+    std::vector<std::pair<QString, Valeur>> du;
     for (const Valeur m : mouvements)
         if (json::vue(m, "fonds_id") == fonds)
-            du.push_back(m);
-    // Sorted by the date's text; only the rows shown are copied.
-    const auto plusRecent = [](const Valeur &x, const Valeur &y) {
-        return json::texte(x, "date_mouvement") > json::texte(y, "date_mouvement");
+            du.emplace_back(json::texte(m, "date_mouvement"), m);
+    const auto plusRecent = [](const std::pair<QString, Valeur> &x, const std::pair<QString, Valeur> &y) {
+        return x.first > y.first;
     };
     std::stable_sort(du.begin(), du.end(), plusRecent);
     for (size_t i = 0; i < du.size() && int(i) < n; ++i)
-        l.push_back(du[i].enJson());
+        l.push_back(du[i].second.enJson());
     return l;
 }
 

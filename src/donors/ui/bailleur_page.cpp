@@ -153,10 +153,14 @@ QWidget *BailleurPage::ligne(const QString &libelle, const QString &valeur, bool
     l->setContentsMargins(0, 0, 0, 0);
     // Plain labels laid out by their font alone: a label whose text can be
     // selected is laid out as a document, several times dearer, and a
-    // donor's page holds a hundred such lines.
-    auto *g = etiquette(libelle, 0.95, QFont::Normal, theme::texte(), w);
+    // donor's page holds a hundred such lines. Coloured through their own
+    // palette: a style sheet of each label costs a restyle each.
+    auto *g = ui::texteColore(libelle, 0.95, QFont::Normal, theme::texte(), w);
+    g->setTextFormat(Qt::PlainText);
     l->addWidget(g, 1);
-    auto *d = etiquette(valeur, 0.95, fort ? QFont::Bold : QFont::Medium, rouge ? theme::bord() : theme::texte(), w);
+    auto *d =
+        ui::texteColore(valeur, 0.95, fort ? QFont::Bold : QFont::Medium, rouge ? theme::bord() : theme::texte(), w);
+    d->setTextFormat(Qt::PlainText);
     d->setObjectName(QStringLiteral("valeur"));
     d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->addWidget(d, 1);
@@ -166,9 +170,14 @@ QWidget *BailleurPage::ligne(const QString &libelle, const QString &valeur, bool
 void BailleurPage::afficher(const DonneesOrg &d)
 {
     const Json &b = m_b;
-    // Every figure below reads the donor's own movements, found once.
-    const std::vector<Valeur> sesMouvements = bailleurs::mouvementsDuBailleur(b, d.mouvements());
-    const Lignes mv(sesMouvements);
+    // Every figure below reads the donor's own movements, found once per
+    // bundle: the page is drawn again on return, on F5 and on a change of
+    // palette, and the search runs over all the organisation's movements.
+    const std::string cle =
+        json::valeurTexte(b, "id").toStdString() + '|' + json::valeurTexte(b, "fonds_id").toStdString();
+    const auto sesMouvements = d.memo<std::vector<Valeur>>(
+        "bailleur.mouvements", cle, [&]() { return bailleurs::mouvementsDuBailleur(b, d.mouvements()); });
+    const Lignes mv(*sesMouvements);
     const Json rec = d.recus();
     const QString devise = json::valeurTexte(b, "devise_code");
     const bool caisse = equipe::peut(org(), QStringLiteral("caisse"));
@@ -176,7 +185,8 @@ void BailleurPage::afficher(const DonneesOrg &d)
     const QList<bailleurs::Echeance> echeances = bailleurs::etatPret(b, mv);
     const bailleurs::EtatRapport etat = bailleurs::etatRapport(b, rec);
     const Json envoyes = bailleurs::rapportsEnvoyes(b, rec);
-    const Json operations = bailleurs::operationsFonds(b, mv);
+    const auto operations =
+        d.memo<Json>("bailleur.operations", cle, [&]() { return bailleurs::operationsFonds(b, mv); });
     QWidget *c = contenu();
 
     // Wide window: the convention beside the money.
@@ -209,8 +219,8 @@ void BailleurPage::afficher(const DonneesOrg &d)
     bas->ajouter(sectionRapports(etat, envoyes));
     corps()->addWidget(bas);
 
-    if (!operations.empty())
-        corps()->addWidget(sectionOperations(operations));
+    if (!operations->empty())
+        corps()->addWidget(sectionOperations(*operations));
     corps()->addStretch(1);
 }
 

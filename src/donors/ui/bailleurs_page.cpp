@@ -38,8 +38,14 @@ using pages_org::etiquette;
 
 QLabel *glypheBailleurs(const QString &nom, const QColor &c, int px, QWidget *parent)
 {
+    // Drawn once per name and colour: the waiting cards share it.
+    static QHash<QString, QPixmap> faites;
+    const QString cle = nom + u'|' + c.name(QColor::HexArgb) + u'|' + QString::number(px);
+    auto it = faites.constFind(cle);
+    if (it == faites.constEnd())
+        it = faites.insert(cle, ui::imageIcone(nom, c, px));
     auto *l = new QLabel(parent);
-    l->setPixmap(ui::imageIcone(nom, c, px));
+    l->setPixmap(*it);
     l->setAlignment(Qt::AlignCenter);
     return l;
 }
@@ -79,6 +85,67 @@ QLabel *texteCarte(const QString &t, double taille, QFont::Weight poids, bool no
         l->setProperty("role", QStringLiteral("note"));
     return l;
 }
+
+// The lines of a donor card, each wrapped at the card's width rather than
+// cut (its access line runs long). Unlike a wrapped label it measures its
+// text once for the width it is given, not at every width a layout tries.
+class LignesCarte : public QLabel
+{
+public:
+    LignesCarte(const QString &t, QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(t);
+        QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        sp.setHeightForWidth(true);
+        setSizePolicy(sp);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largeur) const override
+    {
+        if (largeur != m_largeur) {
+            m_largeur = largeur;
+            const QMargins c = contentsMargins();
+            const QRect r(0, 0, std::max(1, largeur - c.left() - c.right()), 1 << 20);
+            m_hauteur = QFontMetrics(font()).boundingRect(r, Qt::TextWordWrap, text()).height() + c.top() + c.bottom();
+        }
+        return m_hauteur;
+    }
+    QSize sizeHint() const override
+    {
+        // One row per line, from their length without shaping them: the
+        // layout gives the text the card's width anyway.
+        const QFontMetrics m(font());
+        const QStringList lignes = text().split(u'\n');
+        qsizetype plusLongue = 0;
+        for (const QString &l : lignes)
+            plusLongue = std::max(plusLongue, l.size());
+        const QMargins c = contentsMargins();
+        return {int(plusLongue) * m.averageCharWidth() + c.left() + c.right(),
+            int(lignes.size()) * m.lineSpacing() + c.top() + c.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {40, sizeHint().height()}; }
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+            m_largeur = -1;
+            updateGeometry();
+        }
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+        p.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
+    }
+
+private:
+    mutable int m_largeur = -1, m_hauteur = 0;
+};
 
 // The cards built with the page: more than a tall window shows at once.
 // The others are built as the page scrolls towards them.
@@ -225,9 +292,10 @@ void BailleursPage::ajouterAttentes(const Json &l)
     auto *la = new QVBoxLayout(attentes);
     la->setContentsMargins(0, 0, 0, 0);
     la->setSpacing(corps()->spacing());
+    int index = 0;
     for (const Json &b : l)
         if (bailleurs::attendAcces(b))
-            la->addWidget(carteAttente(b));
+            la->addWidget(carteAttente(b, index++));
     if (la->count() > 0)
         corps()->addWidget(attentes);
     else
@@ -246,7 +314,9 @@ QWidget *BailleursPage::grilleBailleurs(const Json &l)
     grille->setLayout(flux);
     int index = 0;
     for (const Json &b : l) {
-        flux->addWidget(new ui::Apparition(carte(b, index), index, grille));
+        QWidget *w = carte(b, index);
+        // A place comes in as its card is built, without an entrance.
+        flux->addWidget(qobject_cast<ui::Carte *>(w) ? new ui::Apparition(w, index, grille) : w);
         ++index;
     }
     return grille;
@@ -274,6 +344,7 @@ void BailleursPage::afficher(const DonneesOrg &)
 {
     m_boutonsAcces.clear();
     m_aRemplir.clear();
+    m_attentesImmediates = 0;
     const bool proprietaire = proprio();
     const Json l = liste();
     QWidget *c = contenu();
@@ -314,11 +385,39 @@ void BailleursPage::afficher(const DonneesOrg &)
     montrerOccupe();
 }
 
-QWidget *BailleursPage::carteAttente(const Json &b)
+QWidget *BailleursPage::carteAttente(const Json &b, int index)
 {
+    const QString nom = QStringLiteral("attente_") + json::valeurTexte(b, "id");
+    // Like the donors' cards, those out of sight are built as the page
+    // scrolls towards them: a new network may wait for the access of many.
+    if (index >= kCartesImmediates / 2)
+        return place(nom, m_hauteurAttente, true, b);
     auto *c = new ui::Carte(contenu());
-    c->setObjectName(QStringLiteral("attente_") + json::valeurTexte(b, "id"));
+    c->setObjectName(nom);
     c->setProperty("attente", true);
+    remplirAttente(c, b);
+    ++m_attentesImmediates;
+    if (index == 0) {
+        c->ensurePolished();
+        m_hauteurAttente = c->sizeHint().height();
+    }
+    return c;
+}
+
+QWidget *BailleursPage::place(const QString &nom, int hauteur, bool attente, const Json &b)
+{
+    // A plain widget as tall as the card will be: even an empty card costs
+    // its style, and a large network has hundreds.
+    auto *w = new QWidget(contenu());
+    w->setObjectName(nom);
+    w->setMinimumHeight(std::max(0, hauteur));
+    w->setProperty("attente", attente);
+    m_aRemplir.append({QPointer<QWidget>(w), b});
+    return w;
+}
+
+void BailleursPage::remplirAttente(ui::Carte *c, const Json &b)
+{
     auto *l = new QHBoxLayout(c);
     l->setContentsMargins(16, 12, 16, 12);
     l->addWidget(glypheBailleurs(QStringLiteral("key"), theme::couleurAttention(), 24, c));
@@ -330,33 +429,40 @@ QWidget *BailleursPage::carteAttente(const Json &b)
     l->addLayout(textes, 1);
     auto *donner = new ui::BoutonTexte(QStringLiteral("Donner"), c);
     donner->setObjectName(QStringLiteral("donner"));
+    donner->setEnabled(!m_occupe);
     connect(donner, &QPushButton::clicked, this, [this, b]() { inviter(b); });
     m_boutonsAcces.append(donner);
     l->addWidget(donner);
-    return c;
 }
 
 QWidget *BailleursPage::carte(const Json &b, int index)
+{
+    const QString nom = QStringLiteral("bailleur_") + json::valeurTexte(b, "id");
+    // The first card always, to measure the others; then as many as the
+    // cards waiting for their access above them leave.
+    if (index != 0 && index >= kCartesImmediates - m_attentesImmediates) {
+        // As tall as it will be: the lines of the first card's height, give
+        // or take the lines of its own.
+        const int pas = QFontMetrics(ui::police(0.88)).lineSpacing();
+        return place(nom, m_hauteurCarte + (int(bailleurs::lignesCarte(b).size()) - m_lignesCarte) * pas, false, b);
+    }
+    ui::Carte *c = carteBailleur(b);
+    if (index == 0) {
+        c->ensurePolished();
+        m_hauteurCarte = c->sizeHint().height();
+        m_lignesCarte = int(bailleurs::lignesCarte(b).size());
+    }
+    return c;
+}
+
+ui::Carte *BailleursPage::carteBailleur(const Json &b)
 {
     auto *c = new ui::Carte(contenu());
     c->setObjectName(QStringLiteral("bailleur_") + json::valeurTexte(b, "id"));
     c->definirCliquable(true);
     c->setAccessibleName(json::valeurTexte(b, "nom"));
     connect(c, &ui::Carte::touchee, this, [this, b]() { ouvrirBailleur(b); });
-    if (index < kCartesImmediates) {
-        remplirCarte(c, b);
-        if (index == 0) {
-            c->ensurePolished();
-            m_hauteurCarte = c->sizeHint().height();
-            m_lignesCarte = int(bailleurs::lignesCarte(b).size());
-        }
-        return c;
-    }
-    // As tall as it will be: the lines of the first card's height, give or
-    // take the lines of its own.
-    const int pas = QFontMetrics(ui::police(0.88)).lineSpacing();
-    c->setMinimumHeight(std::max(0, m_hauteurCarte + (int(bailleurs::lignesCarte(b).size()) - m_lignesCarte) * pas));
-    m_aRemplir.append({QPointer<ui::Carte>(c), b});
+    remplirCarte(c, b);
     return c;
 }
 
@@ -373,7 +479,9 @@ void BailleursPage::remplirCarte(ui::Carte *c, const Json &b)
     auto *nom = texteCarte(json::valeurTexte(b, "nom"), 1.05, QFont::DemiBold, false, c);
     nom->setObjectName(QStringLiteral("nom"));
     textes->addWidget(nom);
-    auto *lignes = texteCarte(bailleurs::lignesCarte(b).join(u'\n'), 0.88, QFont::Normal, true, c);
+    auto *lignes = new LignesCarte(bailleurs::lignesCarte(b).join(u'\n'), c);
+    lignes->setFont(ui::police(0.88));
+    lignes->setProperty("role", QStringLiteral("note"));
     lignes->setObjectName(QStringLiteral("lignes"));
     textes->addWidget(lignes);
     textes->addStretch(1); // cards of a row share their height: the text stays at the top
@@ -415,21 +523,37 @@ void BailleursPage::remplirVisibles()
     // there before they scroll in.
     const QRect voulu = vue->rect().adjusted(0, 0, 0, vue->height());
     for (qsizetype i = 0; i < m_aRemplir.size();) {
-        ui::Carte *c = m_aRemplir[i].first;
-        if (!c) {
+        QWidget *w = m_aRemplir[i].first;
+        if (!w) {
             m_aRemplir.removeAt(i);
             continue;
         }
-        const QRect ou(c->mapTo(vue, QPoint(0, 0)), c->size());
-        if (c->isVisible() && ou.intersects(voulu)) {
-            remplirCarte(c, m_aRemplir[i].second);
-            c->setMinimumHeight(0);
-            for (QWidget *w : c->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-                w->show();
-            m_aRemplir.removeAt(i);
-        } else {
+        const QRect ou(w->mapTo(vue, QPoint(0, 0)), w->size());
+        if (!w->isVisible() || !ou.intersects(voulu)) {
             ++i;
+            continue;
         }
+        const Json b = m_aRemplir[i].second;
+        m_aRemplir.removeAt(i);
+        ui::Carte *c = nullptr;
+        if (w->property("attente").toBool()) {
+            c = new ui::Carte(w->parentWidget());
+            c->setObjectName(w->objectName());
+            c->setProperty("attente", true);
+            remplirAttente(c, b);
+        } else {
+            c = carteBailleur(b);
+            c->setParent(w->parentWidget());
+        }
+        // The card takes its place's rank in the grid or the column.
+        QLayout *rangs = w->parentWidget()->layout();
+        const int rang = rangs->indexOf(w);
+        if (auto *flux = dynamic_cast<ui::Flux *>(rangs))
+            flux->insererWidget(rang, c);
+        else if (auto *colonne = qobject_cast<QBoxLayout *>(rangs))
+            colonne->insertWidget(rang, c);
+        delete w;
+        c->show();
     }
 }
 

@@ -52,10 +52,14 @@ private:
     QWidget *grilleBailleurs(const Json &liste);
     void suivreDefilement();
     QWidget *carte(const Json &bailleur, int index);
+    ui::Carte *carteBailleur(const Json &bailleur);
+    // The place of a card built later (remplirVisibles).
+    QWidget *place(const QString &nom, int hauteur, bool attente, const Json &bailleur);
     void remplirCarte(ui::Carte *carte, const Json &bailleur);
     // Builds the cards left empty that the page has scrolled near.
     void remplirVisibles();
-    QWidget *carteAttente(const Json &bailleur);
+    QWidget *carteAttente(const Json &bailleur, int index);
+    void remplirAttente(ui::Carte *carte, const Json &bailleur);
     QCoro::Task<> ouvrirBailleur(Json bailleur);
     void ouvrirRapport(const Json &bailleur);
     void montrerOccupe();
@@ -64,7 +68,7 @@ private:
     bool m_occupe = false;
     QProgressBar *m_progression = nullptr;
     QList<QPointer<QPushButton>> m_boutonsAcces;
-    QList<QPair<QPointer<ui::Carte>, Json>> m_aRemplir;
-    int m_hauteurCarte = 0, m_lignesCarte = 0;
+    QList<QPair<QPointer<QWidget>, Json>> m_aRemplir;
+    int m_hauteurCarte = 0, m_lignesCarte = 0, m_hauteurAttente = 0, m_attentesImmediates = 0;
     bool m_suitDefilement = false, m_remplissageDemande = false;
 };

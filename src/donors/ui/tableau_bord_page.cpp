@@ -13,6 +13,8 @@
 #include "platform/ui/texte_lignes.h"
 
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QHash>
 #include <QPainter>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -113,38 +116,131 @@ private:
     QFont m_libelle, m_valeur;
 };
 
-// A chart built the first time it is painted: only the charts scrolled into
-// view cost their widgets.
-class GrapheDiffere : public QWidget
+// A card of figures drawn whole by itself: its icon and one-line title
+// painted in the palette in force when it is painted (a change of palette
+// recolours them at once), its rows one child ("rangees"). No layout and no
+// label: a dashboard holds dozens of them and none is measured.
+class CarteChiffresPeinte : public ui::Carte
 {
 public:
-    GrapheDiffere(int hauteur, std::function<QWidget *(QWidget *)> fabrique, QWidget *parent)
-        : QWidget(parent), m_fabrique(std::move(fabrique))
+    CarteChiffresPeinte(
+        const QString &titre, QList<tableau_bord::Rangee> rangees, const QString &icone, QWidget *parent)
+        : ui::Carte(parent), m_titre(titre), m_icone(icone), m_police(ui::police(1.0, QFont::Bold))
     {
-        setMinimumHeight(hauteur);
-        auto *v = new QVBoxLayout(this);
-        v->setContentsMargins(0, 0, 0, 0);
+        setProperty("titre", titre);
+        setAccessibleName(titre);
+        m_rangees = new RangeesCarte(std::move(rangees), this);
+        // As tall as the row of cards it stands in, its rows at the top.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
-    void construire()
-    {
-        if (!m_fabrique)
-            return;
-        QWidget *w = m_fabrique(this);
-        m_fabrique = nullptr;
-        layout()->addWidget(w);
-        w->show();
-    }
+    QSize sizeHint() const override { return {m_rangees->sizeHint().width() + 2 * kMarge, hauteur()}; }
+    QSize minimumSizeHint() const override { return {m_rangees->minimumSizeHint().width() + 2 * kMarge, hauteur()}; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void resizeEvent(QResizeEvent *e) override
     {
-        if (m_fabrique)
-            QTimer::singleShot(0, this, [this]() { construire(); });
+        ui::Carte::resizeEvent(e);
+        m_rangees->setGeometry(
+            kMarge, kMarge + tete() + kEspace, std::max(0, width() - 2 * kMarge), m_rangees->sizeHint().height());
+    }
+    void changeEvent(QEvent *e) override
+    {
+        ui::Carte::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+            m_police = ui::police(1.0, QFont::Bold);
+            updateGeometry();
+        }
+    }
+    void paintEvent(QPaintEvent *e) override
+    {
+        ui::Carte::paintEvent(e);
+        QPainter p(this);
+        int x = kMarge;
+        if (!m_icone.isEmpty()) {
+            p.drawPixmap(QPoint(x, kMarge), iconeTableau(m_icone, theme::em(), kIcone));
+            x += kIcone + 8;
+        }
+        const QFontMetrics m(m_police);
+        const int large = std::max(0, width() - kMarge - x);
+        p.setFont(m_police);
+        p.setPen(theme::em());
+        p.drawText(QRect(x, kMarge, large, tete()), Qt::AlignLeft | Qt::AlignTop,
+            m.elidedText(m_titre, Qt::ElideRight, large));
+    }
+    bool event(QEvent *e) override
+    {
+        // The whole title when the column cuts it.
+        if (e->type() == QEvent::ToolTip) {
+            const int large = width() - 2 * kMarge - (m_icone.isEmpty() ? 0 : kIcone + 8);
+            if (QFontMetrics(m_police).horizontalAdvance(m_titre) > large)
+                QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), m_titre, this);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return ui::Carte::event(e);
     }
 
 private:
-    std::function<QWidget *(QWidget *)> m_fabrique;
+    static constexpr int kMarge = 14, kEspace = 6, kIcone = 20;
+    int tete() const { return std::max(m_icone.isEmpty() ? 0 : kIcone, QFontMetrics(m_police).lineSpacing()); }
+    int hauteur() const { return 2 * kMarge + tete() + kEspace + m_rangees->sizeHint().height(); }
+    QString m_titre, m_icone;
+    QFont m_police;
+    RangeesCarte *m_rangees;
 };
+
+// A chart's card, empty until it is first painted, when its title and chart
+// are built: an answer holds one per donor and currency, and only those
+// scrolled into view cost their widgets.
+class CarteGraphe : public ui::Carte
+{
+public:
+    CarteGraphe(const QString &nom, const QString &titre, int hauteur, std::function<QWidget *(QWidget *)> graphe,
+        QWidget *parent)
+        : ui::Carte(parent), m_titre(titre), m_graphe(std::move(graphe))
+    {
+        setObjectName(nom);
+        setProperty("titre", titre);
+        setMinimumHeight(hauteur + 2 * kMarge);
+    }
+    void construire()
+    {
+        if (!m_graphe)
+            return;
+        auto *l = new QVBoxLayout(this);
+        l->setContentsMargins(kMarge, kMarge, kMarge, kMarge);
+        l->setSpacing(8);
+        auto *t = ui::texteColore(m_titre, 1.0, QFont::Bold, theme::em(), this);
+        t->setObjectName(QStringLiteral("titreCarte"));
+        l->addWidget(t);
+        QWidget *g = m_graphe(this);
+        m_graphe = nullptr;
+        l->addWidget(g);
+        t->show();
+        g->show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        ui::Carte::paintEvent(e);
+        if (m_graphe && !m_demande) {
+            m_demande = true;
+            QTimer::singleShot(0, this, [this]() { construire(); });
+        }
+    }
+
+private:
+    static constexpr int kMarge = 14;
+    QString m_titre;
+    std::function<QWidget *(QWidget *)> m_graphe;
+    bool m_demande = false;
+};
+
+// Two screens of charts and more: the next lot is built as the page
+// scrolls near the end of the last.
+constexpr int kGraphesParLot = 10;
 
 QString texteBarre(double v)
 {
@@ -204,31 +300,11 @@ QWidget *cartesChiffres(const QList<tableau_bord::CarteChiffres> &liste, QWidget
     return cartes;
 }
 
-// A chart's card, built the first time it is painted (title and chart): an
-// answer holds one per donor and currency.
+// A chart's card, built the first time it is painted (title and chart).
 QWidget *carteGraphe(
     const QString &nom, const QString &titre, int hauteur, std::function<QWidget *(QWidget *)> graphe, QWidget *parent)
 {
-    auto *c = new ui::Carte(parent);
-    c->setObjectName(nom);
-    c->setProperty("titre", titre);
-    auto *v = new QVBoxLayout(c);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->addWidget(new GrapheDiffere(
-        hauteur,
-        [titre, graphe](QWidget *parent) -> QWidget * {
-            auto *w = new QWidget(parent);
-            auto *l = new QVBoxLayout(w);
-            l->setContentsMargins(0, 0, 0, 0);
-            l->setSpacing(8);
-            auto *t = ui::texteColore(titre, 1.0, QFont::Bold, theme::em(), w);
-            t->setObjectName(QStringLiteral("titreCarte"));
-            l->addWidget(t);
-            l->addWidget(graphe(w));
-            return w;
-        },
-        c));
-    return c;
+    return new CarteGraphe(nom, titre, hauteur, std::move(graphe), parent);
 }
 
 } // namespace
@@ -293,11 +369,23 @@ void TableauBordPage::afficherReponse(Json reponse, bool horsLigne)
 {
     m_reponse = std::move(reponse);
     m_horsLigne = horsLigne;
+    m_etat.clear();
     afficher();
+}
+
+void TableauBordPage::reconstruire()
+{
+    // The cards' titles and icons follow the palette as they paint; the
+    // notes, the header and the charts' titles took its colours when built.
+    if (!m_etat.isEmpty())
+        montrerEtat(m_etat);
+    else if (!m_reponse.is_null())
+        afficher();
 }
 
 void TableauBordPage::montrerEtat(const QString &texte)
 {
+    m_etat = texte;
     viderCorps();
     if (texte.isEmpty()) {
         ajouterAttente();
@@ -314,11 +402,7 @@ void TableauBordPage::montrerEtat(const QString &texte)
 QWidget *TableauBordPage::carte(
     const QString &titre, const QList<tableau_bord::Rangee> &rangees, const QString &icone, QWidget *parent)
 {
-    QVBoxLayout *v = nullptr;
-    ui::Carte *c = carteTitree(titre, icone, parent, &v);
-    v->addWidget(new RangeesCarte(rangees, c));
-    v->addStretch(1);
-    return c;
+    return new CarteChiffresPeinte(titre, rangees, icone, parent);
 }
 
 void TableauBordPage::afficher()
@@ -339,21 +423,42 @@ void TableauBordPage::afficher()
     if (!a.cartes.isEmpty())
         corps()->addWidget(cartesChiffres(a.cartes, contenu()));
 
-    for (const tableau_bord::Evolution &e : a.evolutions)
-        corps()->addWidget(carteGraphe(
-            QStringLiteral("evolution"), e.titre, 180,
-            [e](QWidget *parent) -> QWidget * {
-                return new ColonnesMois(
-                    e.mois, e.recu, e.utilise, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), parent);
-            },
-            contenu()));
-    for (const tableau_bord::Utilisation &u : a.utilisations) {
-        QList<LigneBarre> barres;
-        for (const auto &[libelle, valeur] : u.barres)
-            barres << LigneBarre{libelle, valeur};
-        corps()->addWidget(carteGraphe(
-            QStringLiteral("utilisation"), u.titre, 30 + int(barres.size()) * 24,
-            [barres](QWidget *parent) -> QWidget * { return new BarresH(barres, &texteBarre, parent); }, contenu()));
+    // The charts a lot at a time: an answer holds one per donor and
+    // currency, hundreds in a large network, and the page shows the first
+    // ones at once. Their box keeps the cards after them below the last.
+    const int nGraphes = int(a.evolutions.size() + a.utilisations.size());
+    if (nGraphes > 0) {
+        auto *graphes = new QWidget(contenu());
+        graphes->setObjectName(QStringLiteral("graphes"));
+        auto *v = new QVBoxLayout(graphes);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(corps()->spacing());
+        corps()->addWidget(graphes);
+        auto donnees = std::make_shared<const tableau_bord::Affichage>(a);
+        construireParLots(nGraphes, kGraphesParLot, [graphes, v, donnees](int i) {
+            QWidget *carte = nullptr;
+            if (i < donnees->evolutions.size()) {
+                const tableau_bord::Evolution &e = donnees->evolutions[i];
+                carte = carteGraphe(
+                    QStringLiteral("evolution"), e.titre, 180,
+                    [e](QWidget *parent) -> QWidget * {
+                        return new ColonnesMois(
+                            e.mois, e.recu, e.utilise, QStringLiteral("Reçu"), QStringLiteral("Utilisé"), parent);
+                    },
+                    graphes);
+            } else {
+                const tableau_bord::Utilisation &u = donnees->utilisations[i - donnees->evolutions.size()];
+                QList<LigneBarre> barres;
+                for (const auto &[libelle, valeur] : u.barres)
+                    barres << LigneBarre{libelle, valeur};
+                carte = carteGraphe(
+                    QStringLiteral("utilisation"), u.titre, 30 + int(barres.size()) * 24,
+                    [barres](QWidget *parent) -> QWidget * { return new BarresH(barres, &texteBarre, parent); },
+                    graphes);
+            }
+            v->addWidget(carte);
+            carte->show();
+        });
     }
 
     if (!a.documents.isEmpty())

@@ -40,6 +40,8 @@ public:
     void actualiser();
     // Shows an answer, as a load does once it has one.
     void afficherReponse(Json reponse, bool horsLigne);
+    // Draws what is shown again in the palette now in force.
+    void reconstruire() override;
 
 signals:
     // After each load, shown or failed.
@@ -57,6 +59,7 @@ private:
     Json m_org;
     std::optional<Json> m_bailleur;
     Json m_reponse;
+    QString m_etat; // the failure shown in place of the figures
     bool m_horsLigne = false;
     int m_generation = 0;
 };

@@ -143,6 +143,45 @@ private slots:
         QTest::newRow("agent sans bailleur")
             << "agent" << true << QStringList{} << QStringList{} << "Aucun bailleur enregistré.";
     }
+    // A card's lines are shown whole at the desktop's width and at the
+    // smallest: a line longer than the card (the access with its reports)
+    // wraps onto the next rather than being cut.
+    void lignesEntieres()
+    {
+        const Json org = pages::semerOrg(orgDe(QString()));
+        Local::ecrire(QStringLiteral("bailleurs_o1"),
+            Json::array({Json{{"id", "b1"}, {"nom", "Caritas"}, {"type", "ong"}, {"nature", "subvention"},
+                {"acces", "lecture"}, {"equipe_id", "e1"}, {"rapport_frequence", "trimestrielle"},
+                {"date_octroi", "2026-01-15"}, {"date_fin", "2027-01-14"}, {"statut", "actif"}}}));
+        ui::Navigateur nav;
+        BailleursPage *p = ouvrir(nav, org);
+        QVERIFY(p);
+        const auto lignesDe = [p]() -> QLabel * {
+            QWidget *c = p->findChild<QWidget *>(QStringLiteral("bailleur_b1"));
+            return c ? c->findChild<QLabel *>(QStringLiteral("lignes")) : nullptr;
+        };
+        // Whether every line is drawn in the room the label has.
+        const auto entieres = [](const QLabel *l) {
+            const QRect voulu = QFontMetrics(l->font()).boundingRect(
+                QRect(0, 0, l->contentsRect().width(), 1 << 20), Qt::TextWordWrap, l->text());
+            return l->contentsRect().height() >= voulu.height();
+        };
+        QVERIFY(lignesDe());
+        QVERIFY(lignesDe()->text().contains(
+            QStringLiteral("Accès : Lecture complète (invité) · Rapports : chaque trimestre")));
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            nav.resize(taille);
+            QTRY_VERIFY(lignesDe() && lignesDe()->isVisible());
+            QTRY_VERIFY2(entieres(lignesDe()), qPrintable(suffixe));
+            QVERIFY(pages::capturer(&nav, QStringLiteral("bailleurs_page") + suffixe));
+        });
+        nav.resize(400, 600);
+        QTRY_VERIFY(entieres(lignesDe()));
+        // The narrow window does wrap the access line.
+        const QLabel *l = lignesDe();
+        QVERIFY(l->height() > QFontMetrics(l->font()).lineSpacing() * (l->text().count(u'\n') + 1));
+    }
+
     // Offline, the list is the kept copy, without a mark.
     void liste()
     {

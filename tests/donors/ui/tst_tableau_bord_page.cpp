@@ -209,6 +209,43 @@ private slots:
         }
     }
 
+    // A change of palette recolours the cards already shown: a title and
+    // icon kept in the colour of the palette they were built in stood dark
+    // blue on the dark cards.
+    void couleursDuTheme()
+    {
+        ServeurInstalle serveur;
+        serveur.procedure(
+            QStringLiteral("tableau_bailleur"), [](const serveur_test::Appel &) -> Json { return reponseEssai(); });
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new TableauBordPage(Json{{"id", u8(kOrgEssai)}, {"nom", "AVEC Essai"}}));
+        QVERIFY(charge(p));
+        const auto pixels = [](const QImage &image, const QColor &couleur) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += QColor(image.pixel(x, y)).rgb() == couleur.rgb();
+            return n;
+        };
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(p->width(), taille.width());
+            ui::Carte *carte = nullptr;
+            for (ui::Carte *c : p->findChildren<ui::Carte *>())
+                if (c->property("titre").toString() == u"Chiffres en CDF")
+                    carte = c;
+            QVERIFY(carte);
+            const QImage image = carte->grab().toImage();
+            const bool sombre = theme::pal.estSombre();
+            const QColor ici = theme::em();
+            const QColor autre =
+                theme::palettes().value(sombre ? QStringLiteral("clair") : QStringLiteral("sombre")).em;
+            QVERIFY2(pixels(image, ici) > 20, qPrintable(suffixe));
+            QCOMPARE(pixels(image, autre), 0);
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("tableau_bord_couleurs") + suffixe));
+        });
+    }
+
     // The demo's donor report: prepared from the donor's page, saved as
     // PDF, then read back as the last report sent; the server holds the
     // archive row.
