@@ -90,9 +90,13 @@ QCoro::Task<Json> Local::vueServeur(Vue vue)
     } catch (const ErreurDecodage &) {
         std::rethrow_exception(echec);
     }
-    if (garde->is_null() || (vue.copieCarte && !garde->is_object()))
-        std::rethrow_exception(echec);
     Json r = *garde;
+    // Rows were once kept as a bare list: read such a copy as rows today,
+    // so a device offline since the update still shows what it had.
+    if (vue.copieCarte && r.is_array() && vue.forme)
+        r = vue.forme(r);
+    if (r.is_null() || (vue.copieCarte && !r.is_object()))
+        std::rethrow_exception(echec);
     if (r.is_object())
         r["_hors_ligne"] = true;
     co_return r;

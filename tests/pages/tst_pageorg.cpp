@@ -454,6 +454,23 @@ private slots:
         QVERIFY(Local::lire(QStringLiteral("vue_lignes_essai_o1"))->is_null());
     }
 
+    // A list of rows kept before the rows were kept within a map.
+    void copieListeNue()
+    {
+        ServeurInstalle serveur;
+        const Json org = pages::semerOrg(Json{{"id", "o1"}, {"nom", "AVEC Essai"}}, snapshotPageorg());
+        connecterProprietaire(serveur);
+        Local::ecrire(QStringLiteral("vue_lignes_essai_o1"),
+            Json::array({Json{{"nom_complet", "Amani"}}, Json{{"nom_complet", "Béatrice"}}}));
+        serveur.suspendre();
+        VueLignes p(org);
+        pages::montrer(&p);
+        QTRY_VERIFY(!p.enChargement());
+        QVERIFY(p.horsLigne());
+        QCOMPARE(p.noms, (QStringList{"Amani", "Béatrice"}));
+        QVERIFY(p.findChild<QWidget *>(QStringLiteral("copieHorsLigne")));
+    }
+
     void registre()
     {
         std::unique_ptr<ui::Page> p(
