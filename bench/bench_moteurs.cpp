@@ -4,6 +4,7 @@
 // that bundle: balances, alerts and the closing sections should each cost
 // less than the bundle they read.
 #include "base/lignes.h"
+#include "core/donnees_org.h"
 #include "cash/caisse.h"
 #include "closing/cloture.h"
 #include "core/horsligne.h"

@@ -31,6 +31,18 @@ struct CasMesuree : CasSociauxPage
     }
 };
 
+// The register drawn as the page draws a fresh read of its rows.
+struct DecisionsMesuree : DecisionsPage
+{
+    using DecisionsPage::DecisionsPage;
+    void dessiner(const Json &lignes)
+    {
+        viderCorps();
+        afficherVue(donnees(), lignes);
+        montrerCorps();
+    }
+};
+
 Json registreDe(int n)
 {
     Json l = Json::array();
@@ -78,14 +90,14 @@ int main(int argc, char **argv)
         dessinsCas.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    auto *dec = new DecisionsPage(org);
+    auto *dec = new DecisionsMesuree(org);
     nav.empiler(dec);
     bench::imageComplete(nav);
     const Json registre = registreDe(1000);
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
         t.start();
-        dec->montrer(registre, false);
+        dec->dessiner(registre);
         bench::imageComplete(nav);
         dessinsRegistre.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
