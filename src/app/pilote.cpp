@@ -290,6 +290,18 @@ private:
         return QString();
     }
 
+    // The first line starting with texte of the accessible name of a shown
+    // widget, from the top of the window: what a screen reader says of rows
+    // a widget paints itself; empty when there is none.
+    QString ligneAnnoncee(const QString &texte) const
+    {
+        for (QWidget *w : enOrdre(montres()))
+            for (const QString &l : w->accessibleName().split(QLatin1Char('\n')))
+                if (l.startsWith(texte))
+                    return l;
+        return QString();
+    }
+
     // Chooses the tab of that text in a shown tab bar, as a click on it would.
     bool choisirOnglet(const QString &texte)
     {
@@ -352,6 +364,9 @@ private:
         } else if (commande == QLatin1String("rangee")) {
             attendre([this, argument] { return !texteDeLigne(argument).isEmpty(); }, "echec absent",
                 [this, argument] { repondre("ok " + texteDeLigne(argument).toUtf8()); });
+        } else if (commande == QLatin1String("annonce")) {
+            attendre([this, argument] { return !ligneAnnoncee(argument).isEmpty(); }, "echec absent",
+                [this, argument] { repondre("ok " + ligneAnnoncee(argument).toUtf8()); });
         } else if (commande == QLatin1String("onglet")) {
             // The page may still be loading: its tabs are waited for.
             attendre([this, argument] { return choisirOnglet(argument); }, "echec onglet");
