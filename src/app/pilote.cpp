@@ -213,6 +213,19 @@ private:
         return QString();
     }
 
+    // The n-th shown, enabled button of that text (its first line) or
+    // tooltip, from the top of the window; null when there is none.
+    QAbstractButton *bouton(const QString &texte, int rang) const
+    {
+        for (QWidget *w : enOrdre(atteignables()))
+            if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isEnabled()
+                && (lu(b->text()) == texte || lu(b->text()).section(QLatin1Char('\n'), 0, 0) == texte
+                    || b->toolTip() == texte)
+                && --rang == 0)
+                return b;
+        return nullptr;
+    }
+
     // Chooses the entry of that text in the open menu, as Enter on it would.
     static bool choisirDansMenu(QMenu *menu, const QString &texte)
     {
@@ -290,6 +303,18 @@ private:
         return QString();
     }
 
+    // The first line starting with texte of the accessible name of a shown
+    // widget, from the top of the window: what a screen reader says of rows
+    // a widget paints itself; empty when there is none.
+    QString ligneAnnoncee(const QString &texte) const
+    {
+        for (QWidget *w : enOrdre(montres()))
+            for (const QString &l : w->accessibleName().split(QLatin1Char('\n')))
+                if (l.startsWith(texte))
+                    return l;
+        return QString();
+    }
+
     // Chooses the tab of that text in a shown tab bar, as a click on it would.
     bool choisirOnglet(const QString &texte)
     {
@@ -352,6 +377,9 @@ private:
         } else if (commande == QLatin1String("rangee")) {
             attendre([this, argument] { return !texteDeLigne(argument).isEmpty(); }, "echec absent",
                 [this, argument] { repondre("ok " + texteDeLigne(argument).toUtf8()); });
+        } else if (commande == QLatin1String("annonce")) {
+            attendre([this, argument] { return !ligneAnnoncee(argument).isEmpty(); }, "echec absent",
+                [this, argument] { repondre("ok " + ligneAnnoncee(argument).toUtf8()); });
         } else if (commande == QLatin1String("onglet")) {
             // The page may still be loading: its tabs are waited for.
             attendre([this, argument] { return choisirOnglet(argument); }, "echec onglet");
@@ -391,19 +419,22 @@ private:
             auto [texte, rang] = avecRang(argument);
             attendre(
                 [this, texte, rang] {
-                    int reste = rang;
-                    for (QWidget *w : enOrdre(atteignables()))
-                        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->isEnabled()
-                            && (lu(b->text()) == texte || lu(b->text()).section(QLatin1Char('\n'), 0, 0) == texte
-                                || b->toolTip() == texte)
-                            && --reste == 0) {
-                            // Answered first: a button that opens a menu stays
-                            // in its click until an entry is chosen by the next
-                            // command.
-                            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
-                            return true;
-                        }
-                    return false;
+                    if (!bouton(texte, rang))
+                        return false;
+                    // Answered first: a button that opens a menu stays in its
+                    // click until an entry is chosen by the next command. The
+                    // button is looked for again when the click comes: a page
+                    // drawn again meanwhile (its data came back from the
+                    // server) has put a new one in its place, which a person
+                    // would press.
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, texte, rang] {
+                            if (QAbstractButton *b = bouton(texte, rang))
+                                b->click();
+                        },
+                        Qt::QueuedConnection);
+                    return true;
                 },
                 "echec bouton");
         } else if (commande == QLatin1String("toucher")) {

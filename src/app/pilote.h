@@ -22,6 +22,10 @@
 //                             of a shown list or table that has a cell
 //                             containing texte, joined by " | " (60 s);
 //                             texte#n: the n-th such row from the top
+//   annonce <texte>           answers "ok " and the first line starting
+//                             with texte of the accessible name of a shown
+//                             widget (rows a widget paints itself, as a
+//                             screen reader reads them) (60 s)
 //   onglet <texte>            chooses the tab of that text in a shown tab
 //                             bar (60 s)
 //   touche <touches>          presses that key sequence (e.g. Ctrl+Return)

@@ -2,13 +2,18 @@
 // against the local test server: the group created, its members added, its
 // fine set, a meeting with savings, a fine and its cash count, a loan granted
 // with its contract and half repaid, an expense out of the fines, a cash
-// count short. At each step the figures the pages show are compared with the
-// ones worked out here from what was typed.
+// count short, the books, the cycle's share-out; then a second meeting at
+// which the loan is paid off, a donor's money and the dashboard the server
+// works out, a Mobile Money account paying an expense with the picture of
+// its proof; and, in a group of its own, a tontine's first turn. At each step
+// the figures the pages show are compared with the ones worked out here from
+// what was typed.
 #include "platform/preferences.h"
 #include "support/environnement.h"
 #include "support/programme_pilote.h"
 
 #include <QDir>
+#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,10 +66,10 @@ bool montre(const QString &texte, qint64 unites)
         + QStringLiteral("(,00)?(?![\\d,])")));
 }
 
-// The texts of the group holding that label, spaces made plain.
-QString lire(ProgrammePilote &p, const QString &libelle)
+// The answer of a reading command, spaces made plain.
+QString lu(ProgrammePilote &p, const QString &commande)
 {
-    QString r = p.envoyer(QStringLiteral("lire ") + libelle);
+    QString r = p.envoyer(commande);
     if (!r.startsWith(QLatin1String("ok ")))
         return QStringLiteral("(non lu : ") + r + u')';
     r = r.mid(3);
@@ -74,18 +79,32 @@ QString lire(ProgrammePilote &p, const QString &libelle)
     return r;
 }
 
-// The cells of the row of a list or table that holds that text, spaces
-// made plain.
+// The texts of the group holding that label.
+QString lire(ProgrammePilote &p, const QString &libelle)
+{
+    return lu(p, QStringLiteral("lire ") + libelle);
+}
+
+// The cells of the row of a list or table that holds that text.
 QString lireRangee(ProgrammePilote &p, const QString &texte)
 {
-    QString r = p.envoyer(QStringLiteral("rangee ") + texte);
-    if (!r.startsWith(QLatin1String("ok ")))
-        return QStringLiteral("(non lu : ") + r + u')';
-    r = r.mid(3);
-    r.replace(QChar(0x00A0), u' ');
-    r.replace(QChar(0x202F), u' ');
-    r.replace(QChar(0x2212), u'-');
-    return r;
+    return lu(p, QStringLiteral("rangee ") + texte);
+}
+
+// The row "label : value" of a card that paints its rows, as a screen
+// reader says it.
+QString annonce(ProgrammePilote &p, const QString &libelle)
+{
+    return lu(p, QStringLiteral("annonce ") + libelle + QStringLiteral(" : "));
+}
+
+// The text that follows the label among the texts of its group (a grid of
+// labels and values reads label, value, label, value…).
+QString valeurApres(const QString &groupe, const QString &libelle)
+{
+    const QStringList textes = groupe.split(QStringLiteral(" | "));
+    const qsizetype i = textes.indexOf(libelle);
+    return i >= 0 && i + 1 < textes.size() ? textes[i + 1] : QStringLiteral("(absent de « %1 »)").arg(groupe);
 }
 
 } // namespace route_argent
@@ -94,6 +113,14 @@ QString lireRangee(ProgrammePilote &p, const QString &texte)
 #define LIRE_MONTANT(programme, libelle, attendu)                                                                      \
     do {                                                                                                               \
         const QString lu_ = route_argent::lire(programme, libelle);                                                    \
+        QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
+            qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_)));   \
+    } while (false)
+
+// Likewise in a row a card paints itself.
+#define ANNONCE_MONTANT(programme, libelle, attendu)                                                                   \
+    do {                                                                                                               \
+        const QString lu_ = route_argent::annonce(programme, libelle);                                                 \
         QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
             qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_)));   \
     } while (false)
@@ -454,6 +481,293 @@ private slots:
             qPrintable(amani));
         const QString total = route_argent::lireRangee(p, QStringLiteral("TOTAL"));
         QVERIFY2(total.contains(route_argent::centimes(totalPartage) + QStringLiteral(" CDF")), qPrintable(total));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // The second meeting: everyone saves again; the count stands for
+        // this meeting's money only. The gap of the cash count is still a
+        // grave alert, acknowledged before validating.
+        const qint64 epargne2 = 2000;
+        PILOTER(p, QStringLiteral("toucher Réunions"));
+        PILOTER(p, QStringLiteral("cliquer Nouvelle réunion"));
+        PILOTER(p, QStringLiteral("attendre Valider la réunion"));
+        for (int i = 1; i <= membres.size(); ++i)
+            PILOTER(p, QStringLiteral("saisir Épargne déposée#%1|%2").arg(i).arg(epargne2));
+        const qint64 caisseReunion2 = membres.size() * epargne2;
+        LIRE_MONTANT(p, QStringLiteral("Montant attendu"), caisseReunion2);
+        PILOTER(p, QStringLiteral("saisir Montant compté (CDF)|%1").arg(caisseReunion2));
+        PILOTER(p, QStringLiteral("saisir Montant compté, solidarité (CDF)|0"));
+        PILOTER(p, route_argent::capture(QStringLiteral("27_reunion2")));
+        PILOTER(p, QStringLiteral("cliquer Valider la réunion"));
+        PILOTER(p, QStringLiteral("attendre le montant compté correspond au montant attendu"));
+        PILOTER(p, QStringLiteral("cliquer J'ai pris connaissance des alertes graves"));
+        PILOTER(p, route_argent::capture(QStringLiteral("28_controle_fin2")));
+        PILOTER(p, QStringLiteral("cliquer Valider la réunion"));
+        PILOTER(p, QStringLiteral("attendre Réunion enregistrée et verrouillée."));
+        LIRE_MONTANT(p, QStringLiteral("Total encaissé (net)"), caisseReunion2);
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Historique des réunions"));
+
+        // At that meeting Amani pays off her loan: the capital left and the
+        // whole interest.
+        const qint64 solde = pret + interet - verse;
+        PILOTER(p, QStringLiteral("cliquer Crédits et remboursements"));
+        PILOTER(p, QStringLiteral("ligne Amani Bisimwa"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer un remboursement"));
+        PILOTER(p, QStringLiteral("saisir Montant reçu (CDF)|%1").arg(solde));
+        PILOTER(p, QStringLiteral("attendre Le crédit sera soldé."));
+        PILOTER(p, QStringLiteral("cliquer Valider"));
+        PILOTER(p, QStringLiteral("attendre Remboursement enregistré."));
+        PILOTER(p, QStringLiteral("cliquer Terminer"));
+        PILOTER(p, QStringLiteral("attendre Crédit soldé"));
+        PILOTER(p, route_argent::capture(QStringLiteral("29_credit_solde")));
+        LIRE_MONTANT(p, QStringLiteral("Total"), 0);
+        LIRE_MONTANT(p, QStringLiteral("Capital"), 0);
+        LIRE_MONTANT(p, QStringLiteral("Intérêts"), 0);
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Historique des réunions"));
+        // The box: the second meeting's savings and the payoff came in.
+        const qint64 caisseApresSolde = caisseApresDepense + caisseReunion2 + solde;
+        PILOTER(p, QStringLiteral("cliquer Caisse et fonds"));
+        LIRE_MONTANT(p, QStringLiteral("Caisse principale"), caisseApresSolde);
+        LIRE_MONTANT(p, QStringLiteral("Crédits en cours"), 0);
+        LIRE_MONTANT(p, QStringLiteral("Épargne des membres"), membres.size() * (epargne + epargne2));
+        PILOTER(p, route_argent::capture(QStringLiteral("30_caisse_apres_solde")));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Historique des réunions"));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // A donor with a convention of 50 000: 20 000 received into the box
+        // as it is recorded, a second tranche of 10 000 later from its page.
+        const QString bailleur = QStringLiteral("Fondation Espoir");
+        const qint64 convention = 50000, tranche1 = 20000, tranche2 = 10000, recu = tranche1 + tranche2;
+        PILOTER(p, QStringLiteral("cliquer Plus"));
+        PILOTER(p, QStringLiteral("toucher Bailleurs de fonds"));
+        PILOTER(p, QStringLiteral("cliquer Ajouter un bailleur"));
+        PILOTER(p, QStringLiteral("attendre Nouveau bailleur"));
+        PILOTER(p, QStringLiteral("saisir Nom du bailleur *|") + bailleur);
+        PILOTER(p, QStringLiteral("saisir Montant de la convention|%1").arg(convention));
+        PILOTER(p, QStringLiteral("saisir Reçu maintenant (vide = tout le montant)|%1").arg(tranche1));
+        PILOTER(p, QStringLiteral("cliquer Aucun accès"));
+        PILOTER(p, route_argent::capture(QStringLiteral("31_bailleur")));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer"));
+        PILOTER(p, QStringLiteral("attendre Rapport"));
+        PILOTER(p, QStringLiteral("toucher ") + bailleur);
+        PILOTER(p, QStringLiteral("attendre Reste disponible"));
+        LIRE_MONTANT(p, QStringLiteral("Reçu"), tranche1);
+        PILOTER(p, QStringLiteral("cliquer Fonds reçus"));
+        PILOTER(p, QStringLiteral("attendre Fonds reçus de ") + bailleur);
+        PILOTER(p, QStringLiteral("saisir Montant|%1").arg(tranche2));
+        PILOTER(p, route_argent::capture(QStringLiteral("32_fonds_recus")));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer"));
+        PILOTER(p, QStringLiteral("attendre Fonds reçus enregistrés."));
+        QTRY_VERIFY2_WITH_TIMEOUT(route_argent::montre(route_argent::lire(p, QStringLiteral("Reçu")), recu),
+            qPrintable(route_argent::lire(p, QStringLiteral("Reçu"))), NUVRA_ATTENTE_MS);
+        LIRE_MONTANT(p, QStringLiteral("Reste disponible"), recu);
+        PILOTER(p, route_argent::capture(QStringLiteral("33_bailleur_fonds")));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Ajouter un bailleur"));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+
+        // The donors' dashboard is worked out by the server: every operation
+        // is sent before it is opened.
+        QTRY_COMPARE_WITH_TIMEOUT(p.envoyer(QStringLiteral("absent opération(s) en attente de synchronisation")),
+            QStringLiteral("ok"), NUVRA_ATTENTE_MS);
+        PILOTER(p, QStringLiteral("absent opération(s) refusée(s)"));
+        PILOTER(p, QStringLiteral("toucher Tableau de bord"));
+        PILOTER(p, QStringLiteral("attendre Fonds reçus des bailleurs"));
+        PILOTER(p, route_argent::capture(QStringLiteral("34_tableau_de_bord")));
+        QCOMPARE(route_argent::annonce(p, QStringLiteral("Réunions tenues")), QStringLiteral("Réunions tenues : 2"));
+        QCOMPARE(route_argent::annonce(p, QStringLiteral("Membres actifs")),
+            QStringLiteral("Membres actifs : %1").arg(membres.size()));
+        // Every amount due was repaid: the only loan is settled whole.
+        const QRegularExpression cent(QStringLiteral(" : 100(\\.0)? %$"));
+        const QString echus = route_argent::annonce(p, QStringLiteral("Taux de remboursement des montants échus"));
+        QVERIFY2(cent.match(echus).hasMatch(), qPrintable(echus));
+        const QString tauxDevise = route_argent::annonce(p, QStringLiteral("Taux de remboursement"));
+        QVERIFY2(cent.match(tauxDevise).hasMatch(), qPrintable(tauxDevise));
+        ANNONCE_MONTANT(p, QStringLiteral("Épargne des membres"), membres.size() * (epargne + epargne2));
+        ANNONCE_MONTANT(p, QStringLiteral("Encours de crédit"), 0);
+        ANNONCE_MONTANT(p, QStringLiteral("Intérêts perçus"), interet);
+        ANNONCE_MONTANT(p, QStringLiteral("Dépenses"), depense);
+        ANNONCE_MONTANT(p, QStringLiteral("Solde"), caisseApresSolde + recu);
+        // The donor's fund as received, and its convention among the funds
+        // of the donors.
+        ANNONCE_MONTANT(p, QStringLiteral("Reçu"), recu);
+        ANNONCE_MONTANT(p, QStringLiteral("Reste"), recu);
+        ANNONCE_MONTANT(p, bailleur, convention);
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Paramètres de l'application"));
+        PILOTER(p, QStringLiteral("cliquer Accueil"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // A Mobile Money account, fed from the cash box by a transfer.
+        const QString mobile = QStringLiteral("M-Pesa Umoja");
+        const qint64 versement = 1000;
+        const qint64 caisseAvantMobile = caisseApresSolde + recu;
+        PILOTER(p, QStringLiteral("toucher Caisse et fonds"));
+        PILOTER(p, QStringLiteral("attendre Caisses"));
+        PILOTER(p, QStringLiteral("cliquer Menu (touche Menu)"));
+        PILOTER(p, QStringLiteral("cliquer Ajouter une caisse (espèces, banque, Mobile Money)"));
+        PILOTER(p, QStringLiteral("attendre Nouvelle caisse"));
+        PILOTER(p, QStringLiteral("saisir Nom (ex. Compte bancaire)|") + mobile);
+        PILOTER(p, QStringLiteral("cliquer Mobile money"));
+        PILOTER(p, QStringLiteral("cliquer M-Pesa"));
+        PILOTER(p, route_argent::capture(QStringLiteral("35_nouvelle_caisse")));
+        PILOTER(p, QStringLiteral("cliquer Ajouter"));
+        PILOTER(p, QStringLiteral("attendre ") + mobile);
+        PILOTER(p, QStringLiteral("cliquer Menu (touche Menu)"));
+        PILOTER(p, QStringLiteral("cliquer Transfert entre caisses"));
+        PILOTER(p, QStringLiteral("attendre Motif du transfert"));
+        PILOTER(p, QStringLiteral("choisir De|Caisse principale"));
+        PILOTER(p, QStringLiteral("choisir Vers|") + mobile);
+        PILOTER(p, QStringLiteral("saisir Montant|%1").arg(versement));
+        PILOTER(p, QStringLiteral("saisir Motif du transfert|Dépôt sur le compte"));
+        PILOTER(p, QStringLiteral("saisir N° (ID) de la transaction Mobile Money *|MP261216AB"));
+        PILOTER(p, route_argent::capture(QStringLiteral("36_transfert")));
+        PILOTER(p, QStringLiteral("cliquer Valider"));
+        PILOTER(p, QStringLiteral("attendre Transfert enregistré (deux mouvements liés)."));
+        LIRE_MONTANT(p, mobile, versement);
+        LIRE_MONTANT(p, QStringLiteral("Caisse principale"), caisseAvantMobile - versement);
+
+        // Airtime for the group's phone paid from that account, out of the
+        // fines, with the picture of the operator's message as its proof.
+        const QString preuve = dossier.filePath(QStringLiteral("sms_mpesa.png"));
+        {
+            QImage image(120, 80, QImage::Format_RGB32);
+            image.fill(QColor(0x2e, 0x7d, 0x32));
+            QVERIFY(image.save(preuve));
+        }
+        const qint64 communication = 150;
+        PILOTER(p, QStringLiteral("cliquer Nouvelle dépense (Ctrl+D)"));
+        PILOTER(p, QStringLiteral("attendre Nouvelle dépense"));
+        LIRE_MONTANT(p, QStringLiteral("Disponible (amendes + solidarité)"), amende - depense);
+        PILOTER(p, QStringLiteral("cliquer Fonctionnement"));
+        PILOTER(p, QStringLiteral("saisir Précision (bénéficiaire, objet…)|Crédit de communication"));
+        PILOTER(p, QStringLiteral("saisir Montant|%1").arg(communication));
+        PILOTER(p, QStringLiteral("cliquer ") + mobile);
+        PILOTER(p, QStringLiteral("saisir N° (ID) de la transaction Mobile Money *|MP261216CD"));
+        PILOTER(p, QStringLiteral("cliquer Photo ou capture du SMS"));
+        PILOTER(p, QStringLiteral("attendre Choisir une image"));
+        PILOTER(p, QStringLiteral("saisir File name:|") + preuve);
+        PILOTER(p, QStringLiteral("cliquer Open"));
+        PILOTER(p, QStringLiteral("attendre Changer la photo"));
+        PILOTER(p, route_argent::capture(QStringLiteral("37_depense_preuve")));
+        PILOTER(p, QStringLiteral("cliquer Valider"));
+        PILOTER(p, QStringLiteral("attendre Crédit de communication"));
+        PILOTER(p, route_argent::capture(QStringLiteral("38_caisse_mobile")));
+        LIRE_MONTANT(p, mobile, versement - communication);
+        LIRE_MONTANT(p, QStringLiteral("Caisse principale"), caisseAvantMobile - versement);
+        LIRE_MONTANT(p, QStringLiteral("Argent du groupe (toutes caisses)"), caisseAvantMobile - communication);
+        LIRE_MONTANT(p, QStringLiteral("Amendes et sanctions"), amende - depense - communication);
+        QCOMPARE(p.finir(), 0);
+    }
+
+    // A rotating savings group made through the wizard: three members, a
+    // cycle of 1 000 a turn, the first turn collected and paid out to its
+    // beneficiary, whose proof is handed out; the box gives back what came
+    // in.
+    void tontine()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+        const QString maison = dossier.filePath(QStringLiteral("maison"));
+        QVERIFY(QDir().mkpath(maison));
+        route_argent::preparerStock(prefs);
+        std::unique_ptr<ServeurTest> serveur = route_argent::serveurDemo();
+
+        ProgrammePilote p(*serveur, prefs, maison);
+        QVERIFY(p.demarre());
+        PILOTER(p, QStringLiteral("taille 1280x800"));
+        PILOTER(p, QStringLiteral("attendre Se connecter"));
+        PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
+        PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
+        PILOTER(p, QStringLiteral("cliquer Se connecter"));
+        PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
+
+        PILOTER(p, QStringLiteral("cliquer Nouvelle organisation"));
+        PILOTER(p, QStringLiteral("attendre Étape 1 sur 8"));
+        PILOTER(p, QStringLiteral("saisir Nom de l'organisation *|Likelemba Route"));
+        PILOTER(p, QStringLiteral("toucher Tontine rotative"));
+        for (int etape = 2; etape <= 8; ++etape) {
+            PILOTER(p, QStringLiteral("cliquer Suivant"));
+            PILOTER(p, QStringLiteral("attendre Étape %1 sur 8").arg(etape));
+        }
+        PILOTER(p, QStringLiteral("cliquer Activer l'organisation"));
+        PILOTER(p, QStringLiteral("attendre Chercher une organisation"));
+        PILOTER(p, QStringLiteral("toucher Likelemba Route"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        const QStringList membres = {
+            QStringLiteral("Furaha Kahindo"), QStringLiteral("Jeanne Masika"), QStringLiteral("Pascal Kambale")};
+        PILOTER(p, QStringLiteral("cliquer Membres"));
+        for (int i = 0; i < membres.size(); ++i) {
+            PILOTER(p, QStringLiteral("cliquer Ajouter des membres (Ctrl+N)"));
+            PILOTER(p, QStringLiteral("cliquer Saisir un membre"));
+            PILOTER(p, QStringLiteral("attendre Enregistrer le membre"));
+            PILOTER(p, QStringLiteral("saisir Noms complets *|") + membres[i]);
+            PILOTER(p, QStringLiteral("saisir Téléphone|09910000%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+            PILOTER(p, QStringLiteral("cliquer Enregistrer le membre"));
+            PILOTER(p, QStringLiteral("attendre Membres (%1)").arg(i + 1));
+        }
+        PILOTER(p, QStringLiteral("cliquer Accueil"));
+
+        // The first cycle, every member taking one hand in the order of the
+        // list.
+        const qint64 cotisation = 1000;
+        const qint64 cagnotte = cotisation * membres.size();
+        PILOTER(p, QStringLiteral("cliquer Créer le premier cycle"));
+        PILOTER(p, QStringLiteral("attendre Lancer le cycle"));
+        PILOTER(p, QStringLiteral("saisir Cotisation de chaque participant, à chaque tour|%1").arg(cotisation));
+        PILOTER(p, route_argent::capture(QStringLiteral("t1_nouveau_cycle")));
+        PILOTER(p, QStringLiteral("cliquer Lancer le cycle"));
+        PILOTER(p, QStringLiteral("cliquer Cotisations et désignation"));
+        PILOTER(p, QStringLiteral("cliquer Désigner"));
+        PILOTER(p, QStringLiteral("attendre Bénéficiaire : "));
+        for (const QString &m : membres) {
+            PILOTER(p, QStringLiteral("cliquer Cotiser"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                route_argent::lireRangee(p, m).contains(QStringLiteral("A cotisé")), NUVRA_ATTENTE_MS);
+        }
+        PILOTER(p, route_argent::capture(QStringLiteral("t2_tour_collecte")));
+        LIRE_MONTANT(p, QStringLiteral("Collecté : "), cagnotte);
+        PILOTER(
+            p, QStringLiteral("cliquer Verser %1,00 CDF au bénéficiaire").arg(route_argent::cdf(cagnotte).chopped(4)));
+        PILOTER(p, QStringLiteral("attendre Verser la cagnotte du tour 1 ?"));
+        PILOTER(p, route_argent::capture(QStringLiteral("t3_versement")));
+        PILOTER(p, QStringLiteral("cliquer Verser"));
+        PILOTER(p, QStringLiteral("attendre Versement enregistré. Preuve de distribution :"));
+        PILOTER(p, QStringLiteral("cliquer Terminer"));
+        PILOTER(p, QStringLiteral("attendre Tour 2 sur %1").arg(membres.size()));
+        PILOTER(p, route_argent::capture(QStringLiteral("t4_tour_verse")));
+        const QString verse = route_argent::lireRangee(p, QStringLiteral("Versé : "));
+        QVERIFY2(
+            verse.contains(membres[0]) && verse.contains(route_argent::centimes(cagnotte * 100)), qPrintable(verse));
+        // The cycle's report: what came in went out to the beneficiary, who
+        // still owes his hand for the turns left.
+        const qint64 tours = membres.size();
+        const QString rapport = route_argent::lire(p, QStringLiteral("Encaissé"));
+        const auto montant = [](qint64 unites) {
+            return route_argent::centimes(unites * 100) + QStringLiteral(" CDF");
+        };
+        QCOMPARE(route_argent::valeurApres(rapport, QStringLiteral("Attendu sur le cycle")), montant(cagnotte * tours));
+        QCOMPARE(route_argent::valeurApres(rapport, QStringLiteral("Encaissé")), montant(cagnotte));
+        QCOMPARE(route_argent::valeurApres(rapport, QStringLiteral("Distribué")), montant(cagnotte));
+        QCOMPARE(route_argent::valeurApres(rapport, QStringLiteral("Solde de la caisse")), montant(0));
+        QCOMPARE(route_argent::valeurApres(rapport, QStringLiteral("Déjà servis, encore à cotiser")),
+            montant(cotisation * (tours - 1)));
+        QCOMPARE(route_argent::valeurApres(rapport, QStringLiteral("Prochain bénéficiaire")),
+            QStringLiteral("2. ") + membres[1]);
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // The group's home card: the next turn, nobody has paid yet.
+        PILOTER(p, QStringLiteral("attendre Bénéficiaire prévu : 2. ") + membres[1]);
+        PILOTER(
+            p, QStringLiteral("attendre Collecté 0,00 sur %1 · 0 sur %2 ont cotisé").arg(montant(cagnotte)).arg(tours));
+        PILOTER(p, route_argent::capture(QStringLiteral("t5_accueil")));
         QCOMPARE(p.finir(), 0);
     }
 };
