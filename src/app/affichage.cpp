@@ -18,14 +18,6 @@
 
 namespace {
 
-QLabel *etiquette(const QString &texte, const QColor &couleur, QWidget *parent)
-{
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(true);
-    ui::teinter(l, couleur);
-    return l;
-}
-
 // The radio mark of a card: shows the choice, the card takes the click.
 QRadioButton *marque(bool choisie, QWidget *parent)
 {
@@ -67,10 +59,8 @@ void carteInterrupteur(QVBoxLayout *colonne, QWidget *parent, const QString &tit
     auto *rangee = carteRangee(colonne, parent, {});
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
-    auto *t = etiquette(titre, theme::texte(), parent);
-    t->setFont(ui::police(1.0, QFont::DemiBold));
-    textes->addWidget(t);
-    textes->addWidget(etiquette(sousTitre, theme::gris(), parent));
+    textes->addWidget(ui::texte(ui::Role::Valeur, titre, parent));
+    textes->addWidget(ui::texte(ui::Role::Note, sousTitre, parent));
     rangee->addLayout(textes, 1);
     auto *inter = new ui::Interrupteur(parent);
     inter->setChecked(valeur);
@@ -157,15 +147,16 @@ QWidget *AffichagePage::construireCorps()
     col->setSpacing(8);
 
     col->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Thème"), corps));
-    col->addWidget(etiquette(QStringLiteral("Les couleurs servent à lire : bleu pour l'action, or pour les boutons, "
-                                            "bordeaux pour les pertes et les retards."),
-        theme::gris(), corps));
+    col->addWidget(ui::texte(ui::Role::Note,
+        QStringLiteral("Les couleurs servent à lire : bleu pour l'action, or pour les boutons, "
+                       "bordeaux pour les pertes et les retards."),
+        corps));
     const auto &palettes = theme::palettes();
     for (const auto &[cle, libelle] : Pref::themes()) {
         const QString k = cle;
         auto *rangee = carteRangee(col, corps, [k] { Pref::choisirTheme(k); });
         rangee->addWidget(marque(Pref::theme.valeur() == cle, corps));
-        rangee->addWidget(etiquette(libelle, theme::texte(), corps), 1);
+        rangee->addWidget(ui::texte(ui::Role::Corps, libelle, corps), 1);
         if (cle == QLatin1String("auto")) {
             rangee->addWidget(new Nuancier(palettes.value(QStringLiteral("clair")), corps));
             rangee->addWidget(new Nuancier(palettes.value(QStringLiteral("sombre")), corps));
@@ -183,14 +174,14 @@ QWidget *AffichagePage::construireCorps()
 
     col->addSpacing(12);
     col->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Taille du texte"), corps));
-    col->addWidget(etiquette(systeme::reglageTailleTexte(systeme::type()), theme::gris(), corps));
+    col->addWidget(ui::texte(ui::Role::Note, systeme::reglageTailleTexte(systeme::type()), corps));
     for (const auto &[facteur, libelle] : Pref::tailles()) {
         const double f = facteur;
         auto *rangee = carteRangee(col, corps, [f] { Pref::choisirPolice(f); });
         rangee->addWidget(marque(std::abs(Pref::police.valeur() - facteur) < 1e-9, corps));
-        rangee->addWidget(etiquette(libelle, theme::texte(), corps), 1);
+        rangee->addWidget(ui::texte(ui::Role::Corps, libelle, corps), 1);
         // The sample at its own factor, whatever the current choice.
-        auto *aa = etiquette(QStringLiteral("Aa"), theme::texte(), corps);
+        auto *aa = ui::texte(ui::Role::Corps, QStringLiteral("Aa"), corps);
         QFont fa = ui::police(1.0, QFont::DemiBold);
         fa.setPointSizeF(fa.pointSizeF() / Pref::police.valeur() * facteur);
         aa->setFont(fa);
@@ -203,14 +194,12 @@ QWidget *AffichagePage::construireCorps()
     auto *ca = new QVBoxLayout(apercu);
     ca->setContentsMargins(16, 14, 16, 14);
     ca->setSpacing(6);
-    auto *titre = etiquette(QStringLiteral("Aperçu"), theme::em(), apercu);
-    titre->setFont(ui::police(1.0, QFont::DemiBold));
-    ca->addWidget(titre);
-    ca->addWidget(etiquette(QStringLiteral("Épargne du membre n° 12 : 45 000 CDF"), theme::texte(), apercu));
-    ca->addWidget(
-        etiquette(QStringLiteral("Crédit restant dû : 120 000 CDF · échéance le 15/12"), theme::bord(), apercu));
-    ca->addWidget(
-        etiquette(QStringLiteral("À surveiller : remboursement dans 3 jours"), theme::couleurAttention(), apercu));
+    ca->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Aperçu"), apercu, theme::em()));
+    ca->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Épargne du membre n° 12 : 45 000 CDF"), apercu));
+    ca->addWidget(ui::texte(
+        ui::Role::Corps, QStringLiteral("Crédit restant dû : 120 000 CDF · échéance le 15/12"), apercu, theme::bord()));
+    ca->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("À surveiller : remboursement dans 3 jours"), apercu,
+        theme::couleurAttention()));
     apercu->setObjectName(QStringLiteral("apercu"));
     col->addWidget(apercu);
     col->addStretch(1);

@@ -11,11 +11,6 @@ namespace compta_vue {
 
 namespace {
 
-double puissanceDix(int decimales)
-{
-    return std::pow(10.0, decimales);
-}
-
 QString dateJour(const QDate &d)
 {
     return credits::dateFr(credits::jour(d));
@@ -35,16 +30,21 @@ Rangee totalRangee(const QString &libelle, const QString &montant)
 
 QString mt(qint64 a, int decimales)
 {
-    return credits::fmtd(double(a) / puissanceDix(decimales), decimales);
+    // From the units themselves: a double keeps 15 or 16 digits, and a large
+    // total at two decimals has more.
+    return Montant(a, QString(), decimales).nombre();
 }
 
 QString sens(qint64 x, int decimales)
 {
     if (x == 0)
         return QStringLiteral("0");
+    // The magnitude without negating x: the most negative units have no
+    // positive twin.
+    QString t = mt(x, decimales);
     if (x < 0)
-        return mt(-x, decimales) + QStringLiteral(" C");
-    return mt(x, decimales) + QStringLiteral(" D");
+        return t.remove(0, 1) + QStringLiteral(" C");
+    return t + QStringLiteral(" D");
 }
 
 QString libPeriode(const QDate &du, const QDate &au)

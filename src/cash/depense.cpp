@@ -72,13 +72,11 @@ QString ligneDisponible(
     const ParCle<Caisse> &pots, const QString &devise, int decimales, std::optional<qint64> soldeFonds)
 {
     if (soldeFonds)
-        return QStringLiteral("Disponible dans ce fonds : ")
-            + credits::fmtd(credits::_n(*soldeFonds, decimales), decimales) + QLatin1Char(' ') + devise;
+        return QStringLiteral("Disponible dans ce fonds : ") + Montant(*soldeFonds, devise, decimales).texte();
     const std::optional<qint64> dispo = disponibleGroupe(pots, devise);
     if (!dispo)
         return QStringLiteral("Disponible (amendes + solidarité) : inconnu. ") + texteDepasse(devise, decimales);
-    return QStringLiteral("Disponible (amendes + solidarité) : ")
-        + credits::fmtd(credits::_n(*dispo, decimales), decimales) + QLatin1Char(' ') + devise;
+    return QStringLiteral("Disponible (amendes + solidarité) : ") + Montant(*dispo, devise, decimales).texte();
 }
 
 std::optional<QString> refusMontantDepense(const QString &texte, const QString &devise, int decimales)
@@ -113,9 +111,7 @@ DecisionDepense deciderDepense(const SaisieDepense &s, const CadreDepense &c)
         return refus(*e);
     const qint64 unites = lu.unites();
     const QString devise = s.devise;
-    auto texteUnites = [&](qint64 u) {
-        return credits::fmtd(credits::_n(u, c.decimales), c.decimales) + QLatin1Char(' ') + devise;
-    };
+    auto texteUnites = [&](qint64 u) { return Montant(u, devise, c.decimales).texte(); };
 
     Json details = s.paiement.details();
     details["motif"] = u8(s.motif);

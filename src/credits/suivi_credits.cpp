@@ -1,4 +1,5 @@
 #include "credits/suivi_credits.h"
+#include "base/montant.h"
 
 #include "credits/modifier_echeancier.h"
 #include "engine/credits.h"
@@ -317,7 +318,7 @@ QStringList lignesVersion(const Json &version, int decimales, const QString &dev
     for (const LigneEch &l : *lignes)
         r << QString::number(l.n) + QStringLiteral(". ") + credits::dateFr(credits::jour(l.date)) + u'\t'
                 + credits::fmtd(credits::_n(l.capital, decimales), decimales) + QStringLiteral(" + ")
-                + credits::fmtd(credits::_n(l.interet + l.frais, decimales), decimales) + u' ' + devise;
+                + Montant(l.interet + l.frais, devise, decimales).texte();
     return r;
 }
 

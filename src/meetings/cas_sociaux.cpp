@@ -1,4 +1,5 @@
 #include "meetings/cas_sociaux.h"
+#include "base/montant.h"
 
 #include "cash/caisse.h"
 #include "engine/credits.h"
@@ -43,8 +44,8 @@ Vue vue(const Json &cfg, Lignes mouvements, const Json &membres, const QString &
     const caisse::ParCle<caisse::Caisse> caisses = caisse::calculerCaisse(mouvements, decimalesDe);
     for (const auto &[code, c] : caisses) {
         const int d = decimalesDe(code);
-        v.fonds << LigneFonds{QStringLiteral("Disponible en ") + code,
-            credits::fmtd(credits::_n(c.solidarite - c.depensesSolidarite, d), d) + QLatin1Char(' ') + code};
+        v.fonds << LigneFonds{
+            QStringLiteral("Disponible en ") + code, Montant(c.solidarite - c.depensesSolidarite, code, d).texte()};
     }
 
     const ConfigCasSociaux regle = ConfigCasSociaux::de(cfg, deviseReference);

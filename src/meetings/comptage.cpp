@@ -1,4 +1,5 @@
 #include "meetings/comptage.h"
+#include "base/montant.h"
 
 #include "cash/caisse.h"
 #include "engine/credits.h"
@@ -44,7 +45,7 @@ QString ligneEcart(qint64 ecart, int decimales, const QString &devise)
     if (ecart == 0)
         return QStringLiteral("Aucun écart.");
     return QStringLiteral("Écart : ") + (ecart > 0 ? QStringLiteral("+") : QStringLiteral("\u2212")) + QLatin1Char(' ')
-        + credits::fmtd(credits::_n(std::llabs(ecart), decimales), decimales) + QLatin1Char(' ') + devise;
+        + Montant(std::llabs(ecart), devise, decimales).texte();
 }
 
 QList<LigneHistorique> historique(const Json &comptages, const QString &caisseId, int decimales)

@@ -536,7 +536,7 @@ std::optional<QString> ReunionModele::refusAide(Lignes mouvementsOrg, const QStr
     const qint64 dispo = solidariteDisponible(mouvementsOrg, devise);
     if (dispo >= credits::_u(montant, d))
         return std::nullopt;
-    return QStringLiteral("Disponible : ") + credits::fmtd(credits::_n(dispo, d), d) + QLatin1Char(' ') + devise
+    return QStringLiteral("Disponible : ") + Montant(dispo, devise, d).texte()
         + QStringLiteral(". L'aide ne peut pas être prise sur l'épargne ni sur les intérêts : le groupe doit décider.");
 }
 
@@ -555,7 +555,7 @@ std::optional<QString> ReunionModele::fondsInsuffisant(Lignes mouvementsOrg) con
             manque -= e.second.solidariteDisponible();
         if (manque > 0) {
             const int d = decDe(e.first);
-            return QStringLiteral("Il manque ") + credits::fmtd(credits::_n(manque, d), d) + QLatin1Char(' ') + e.first
+            return QStringLiteral("Il manque ") + Montant(manque, e.first, d).texte()
                 + QStringLiteral(". Les dépenses ne sont jamais prises sur les intérêts : le groupe doit décider.");
         }
     }

@@ -158,6 +158,38 @@ private slots:
         QCOMPARE(dateCalendrier(2025, 13, 1), QDate(2026, 1, 1));
     }
 
+    // An amount and a balance print from the units themselves: a total
+    // beyond what a double holds keeps its last digits, and the most
+    // negative balance reads as a credit.
+    void montantsExacts_data()
+    {
+        QTest::addColumn<qint64>("unites");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QString>("montant");
+        QTest::addColumn<QString>("solde");
+        QTest::newRow("débit") << qint64(150050) << 2 << "1 500,50"
+                               << "1 500,50 D";
+        QTest::newRow("crédit") << qint64(-150050) << 2 << "-1 500,50"
+                                << "1 500,50 C";
+        QTest::newRow("nul") << qint64(0) << 2 << "0,00"
+                             << "0";
+        QTest::newRow("sans décimales") << qint64(-7) << 0 << "-7"
+                                        << "7 C";
+        QTest::newRow("au-delà d'un double") << qint64(900719925474099317) << 2 << "9 007 199 254 740 993,17"
+                                             << "9 007 199 254 740 993,17 D";
+        QTest::newRow("plus grand crédit") << std::numeric_limits<qint64>::min() << 0 << "-9 223 372 036 854 775 808"
+                                           << "9 223 372 036 854 775 808 C";
+    }
+    void montantsExacts()
+    {
+        QFETCH(qint64, unites);
+        QFETCH(int, decimales);
+        QFETCH(QString, montant);
+        QFETCH(QString, solde);
+        QCOMPARE(mt(unites, decimales), montant);
+        QCOMPARE(sens(unites, decimales), solde);
+    }
+
     // The statements of the example year, without decimals.
     void etats()
     {

@@ -8,7 +8,7 @@
 #include "cash/reunion_periode.h"
 #include "cash/ui/depense_ui.h"
 #include "pages/sortie.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
 #include "pages/registre.h"
@@ -36,8 +36,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using pages_org::etiquette;
-
 namespace {
 
 PageOrg::Options optionsCaisse()
@@ -60,25 +58,9 @@ QColor couleurTon(caisse::Ton t)
 
 QLabel *intertitreCaisse(const QString &texte, QWidget *parent)
 {
-    auto *l = etiquette(texte, 1.15, QFont::DemiBold, theme::texte(), parent);
+    auto *l = ui::texte(ui::Role::Titre, texte, parent);
     l->setContentsMargins(0, 14, 0, 2);
     return l;
-}
-
-// One summary line: the label on the left, the value on the right.
-QWidget *ligneResume(const QString &libelle, const QString &valeur, const QColor &couleur, QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    auto *r = new QHBoxLayout(w);
-    r->setContentsMargins(0, 2, 0, 2);
-    r->addWidget(etiquette(libelle, 1.0, QFont::Normal, theme::texte(), w), 1);
-    auto *v = etiquette(valeur, 1.0, QFont::DemiBold, couleur, w);
-    v->setWordWrap(false);
-    v->setObjectName(QStringLiteral("valeur"));
-    v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    r->addWidget(v, 0, Qt::AlignRight);
-    w->setAccessibleName(libelle);
-    return w;
 }
 
 // A line of the funds or boxes: title, subtitles, and a value on the right.
@@ -89,12 +71,12 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
     r->setContentsMargins(12, 8, 12, 8);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(1);
-    auto *t = etiquette(titre, 1.0, QFont::DemiBold, theme::texte(), w);
+    auto *t = ui::texte(ui::Role::Valeur, titre, w);
     t->setObjectName(QStringLiteral("titre"));
     textes->addWidget(t);
     int i = 0;
     for (const auto &[texte, couleur] : sous) {
-        auto *s = etiquette(texte, 0.88, QFont::Normal, couleur, w);
+        auto *s = ui::texte(ui::Role::PetiteNote, texte, w, couleur);
         s->setObjectName(QStringLiteral("sous%1").arg(i++));
         textes->addWidget(s);
     }
@@ -102,13 +84,13 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
     auto *droite = new QVBoxLayout;
     droite->setSpacing(0);
     if (!petit.isEmpty()) {
-        auto *p = etiquette(petit, 0.8, QFont::Normal, theme::gris(), w);
+        auto *p = ui::texte(ui::Role::PetiteNote, petit, w);
         p->setAlignment(Qt::AlignRight);
         droite->addWidget(p);
     }
     // Several balances may wrap between them, never inside an amount.
     auto *v =
-        etiquette(Montant::insecable(valeur), 1.0, petit.isEmpty() ? QFont::DemiBold : QFont::Bold, theme::em(), w);
+        ui::texte(petit.isEmpty() ? ui::Role::Valeur : ui::Role::Fort, Montant::insecable(valeur), w, theme::em());
     v->setObjectName(QStringLiteral("valeur"));
     v->setAlignment(Qt::AlignRight);
     droite->addWidget(v);
@@ -171,18 +153,18 @@ QWidget *cartesDevises(const QList<caisse::CarteDevise> &cartes, QWidget *parent
         carte->setObjectName(QStringLiteral("carte_") + c.code);
         auto *l = new QVBoxLayout(carte);
         l->setContentsMargins(16, 12, 16, 12);
-        auto *code = etiquette(c.code, 1.5, QFont::Bold, theme::em(), carte);
+        auto *code = ui::texte(ui::Role::Chiffre, c.code, carte);
         code->setObjectName(QStringLiteral("code"));
         l->addWidget(code);
         for (const caisse::LigneResume &r : c.lignes)
-            l->addWidget(ligneResume(r.libelle, r.valeur, couleurTon(r.ton), carte));
+            l->addWidget(ui::ligneValeur(r.libelle, r.valeur, carte, couleurTon(r.ton)));
         if (!c.note.isEmpty()) {
-            auto *n = etiquette(c.note, 0.85, QFont::Normal, theme::gris(), carte);
+            auto *n = ui::texte(ui::Role::PetiteNote, c.note, carte);
             n->setObjectName(QStringLiteral("note"));
             l->addWidget(n);
         }
         if (!c.depasse.isEmpty()) {
-            auto *n = etiquette(c.depasse, 0.85, QFont::Normal, theme::bord(), carte);
+            auto *n = ui::texte(ui::Role::PetiteNote, c.depasse, carte, theme::bord());
             n->setObjectName(QStringLiteral("depasse"));
             l->addWidget(n);
         }
@@ -206,7 +188,7 @@ QComboBox *selecteurTransfert(
     ui::DialogueSaisie *dlg, const QString &libelle, const QString &nom, const Json &candidats, const QString &choisi)
 {
     QVBoxLayout *c = dlg->corps();
-    c->addWidget(etiquette(libelle, 0.85, QFont::Normal, theme::gris(), dlg));
+    c->addWidget(ui::texte(ui::Role::PetiteNote, libelle, dlg));
     auto *combo = new QComboBox(dlg);
     combo->setObjectName(nom);
     combo->setAccessibleName(libelle);
@@ -253,9 +235,9 @@ std::function<void()> coteExterneTransfert(ui::DialogueSaisie *dlg, caisse::Sais
         externe->setVisible(s.paiement.externe());
         if (!s.paiement.externe())
             return;
-        colExterne->addWidget(etiquette(
-            s.paiement.canal == u"banque" ? QStringLiteral("Côté banque") : QStringLiteral("Côté Mobile Money"), 0.85,
-            QFont::Normal, theme::gris(), externe));
+        colExterne->addWidget(ui::texte(ui::Role::PetiteNote,
+            s.paiement.canal == u"banque" ? QStringLiteral("Côté banque") : QStringLiteral("Côté Mobile Money"),
+            externe));
         auto *champs = new ChampsTransaction(s.paiement, {}, externe);
         colExterne->addWidget(champs);
         dlg->adjustSize();
@@ -382,11 +364,11 @@ ChampsDistance champsDistance(ui::DialogueSaisie *dlg)
     colDistance->addWidget(f.numero);
     f.titulaire = ui::ajouterChampEtiquete(colDistance, QStringLiteral("Titulaire du compte (facultatif)"), f.cadre);
     f.titulaire->setObjectName(QStringLiteral("titulaire"));
-    auto *note = etiquette(
+    auto *note = ui::texte(ui::Role::PetiteNote,
         QStringLiteral("Le numéro sert aux membres qui paient à distance (il apparaît dans les rappels). Nuvra "
                        "n'est pas encore relié aux opérateurs : chaque opération s'enregistre ici avec le numéro "
                        "de la transaction."),
-        0.85, QFont::Normal, theme::gris(), f.cadre);
+        f.cadre);
     note->setObjectName(QStringLiteral("noteDistance"));
     colDistance->addWidget(note);
     dlg->corps()->addWidget(f.cadre);
@@ -452,8 +434,7 @@ void CaissePage::sectionFonds(const QList<caisse::LigneFonds> &lignes)
 {
     corps()->addWidget(intertitreCaisse(QStringLiteral("Fonds"), contenu()));
     if (lignes.isEmpty())
-        corps()->addWidget(
-            etiquette(QStringLiteral("Aucun fonds défini."), 1.0, QFont::Normal, theme::gris(), contenu()));
+        corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun fonds défini."), contenu()));
     for (const caisse::LigneFonds &f : lignes) {
         auto *w = new QWidget(contenu());
         w->setObjectName(QStringLiteral("fonds_") + f.id);
@@ -468,8 +449,7 @@ void CaissePage::sectionCaisses(const QList<caisse::LigneCaisse> &lignes)
 {
     corps()->addWidget(intertitreCaisse(QStringLiteral("Caisses"), contenu()));
     if (lignes.isEmpty())
-        corps()->addWidget(
-            etiquette(QStringLiteral("Aucune caisse définie."), 1.0, QFont::Normal, theme::gris(), contenu()));
+        corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucune caisse définie."), contenu()));
     for (const caisse::LigneCaisse &c : lignes) {
         auto *carte = new ui::Carte(contenu());
         carte->setObjectName(QStringLiteral("caisse_") + c.id);
@@ -492,7 +472,7 @@ void CaissePage::sectionDepenses(const QList<caisse::LigneDepense> &lignes)
     corps()->addWidget(intertitreCaisse(QStringLiteral("Dépenses"), contenu()));
     m_table = nullptr;
     if (lignes.isEmpty()) {
-        auto *aucune = etiquette(QStringLiteral("Aucune dépense."), 1.0, QFont::Normal, theme::gris(), contenu());
+        auto *aucune = ui::texte(ui::Role::Note, QStringLiteral("Aucune dépense."), contenu());
         aucune->setObjectName(QStringLiteral("aucuneDepense"));
         corps()->addWidget(aucune);
         return;

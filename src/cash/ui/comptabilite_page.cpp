@@ -13,7 +13,7 @@
 #include "engine/credits.h"
 #include "cash/cloture_periode.h"
 #include "cash/reunion_periode.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/messages.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/champ_date.h"
@@ -200,14 +200,14 @@ ui::Carte *carte(const QString &titre, QWidget *parent, QVBoxLayout **colonne)
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(14, 12, 14, 12);
     v->setSpacing(4);
-    v->addWidget(pages_org::etiquette(titre, 1.0, QFont::Bold, theme::em(), c));
+    v->addWidget(ui::texte(ui::Role::Fort, titre, c, theme::em()));
     *colonne = v;
     return c;
 }
 
 QLabel *note(const QString &texte, QWidget *parent)
 {
-    auto *l = pages_org::etiquette(texte, 0.85, QFont::Normal, theme::gris(), parent);
+    auto *l = ui::texte(ui::Role::PetiteNote, texte, parent);
     l->setObjectName(QStringLiteral("note"));
     return l;
 }
@@ -226,7 +226,7 @@ QWidget *controle(const compta_vue::Controle &c, QWidget *parent)
     icone->setPixmap(ui::imageIcone(
         c.ok ? QStringLiteral("check_circle") : QStringLiteral("error"), c.ok ? theme::em() : theme::bord(), 20));
     h->addWidget(icone, 0, Qt::AlignTop);
-    auto *t = pages_org::etiquette(c.texte, 1.0, QFont::Normal, theme::texte(), carteControle);
+    auto *t = ui::texte(ui::Role::Corps, c.texte, carteControle);
     t->setObjectName(QStringLiteral("texteControle"));
     h->addWidget(t, 1);
     return carteControle;
@@ -234,7 +234,7 @@ QWidget *controle(const compta_vue::Controle &c, QWidget *parent)
 
 QLabel *centre(const QString &texte, QWidget *parent)
 {
-    auto *l = pages_org::etiquette(texte, 1.0, QFont::Normal, theme::gris(), parent);
+    auto *l = ui::texte(ui::Role::Note, texte, parent);
     l->setObjectName(QStringLiteral("vide"));
     l->setAlignment(Qt::AlignCenter);
     return l;
@@ -377,9 +377,8 @@ void ComptabilitePage::dessiner()
 
     corps()->addWidget(pucesDevisesPeriodes(c));
 
-    auto *ligne =
-        pages_org::etiquette(compta_vue::libPeriode(m_du, m_au) + QStringLiteral(" · montants en ") + m_devise,
-            kTaille12, QFont::Normal, theme::gris(), c);
+    auto *ligne = ui::texte(
+        ui::Role::PetiteNote, compta_vue::libPeriode(m_du, m_au) + QStringLiteral(" · montants en ") + m_devise, c);
     ligne->setObjectName(QStringLiteral("lignePeriode"));
     corps()->addWidget(ligne);
 
@@ -491,8 +490,7 @@ void ComptabilitePage::ongletBilan()
     ui::Carte *actif = carte(b.titreActif, colonnes, &col);
     actif->setObjectName(QStringLiteral("carteActif"));
     if (b.actif.isEmpty())
-        col->addWidget(
-            pages_org::etiquette(QStringLiteral("Rien pour le moment."), 1.0, QFont::Normal, theme::gris(), actif));
+        col->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Rien pour le moment."), actif));
     else
         col->addWidget(listeFixe(QStringLiteral("actif"), b.actif, kFlexDefaut, kTaille13, actif));
     col->addWidget(
@@ -529,8 +527,7 @@ void ComptabilitePage::ongletResultat()
     ui::Carte *produits = carte(QStringLiteral("Produits (ce que le groupe a gagné)"), colonnes, &col);
     produits->setObjectName(QStringLiteral("carteProduits"));
     if (r.produits.isEmpty())
-        col->addWidget(pages_org::etiquette(
-            QStringLiteral("Aucun produit sur la période."), 1.0, QFont::Normal, theme::gris(), produits));
+        col->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun produit sur la période."), produits));
     else
         col->addWidget(listeFixe(QStringLiteral("produits"), r.produits, kFlexDefaut, kTaille13, produits));
     col->addWidget(
@@ -540,8 +537,7 @@ void ComptabilitePage::ongletResultat()
     ui::Carte *charges = carte(QStringLiteral("Charges (ce que le groupe a dépensé)"), colonnes, &col);
     charges->setObjectName(QStringLiteral("carteCharges"));
     if (r.charges.isEmpty())
-        col->addWidget(pages_org::etiquette(
-            QStringLiteral("Aucune charge sur la période."), 1.0, QFont::Normal, theme::gris(), charges));
+        col->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucune charge sur la période."), charges));
     else
         col->addWidget(listeFixe(QStringLiteral("charges"), r.charges, kFlexDefaut, kTaille13, charges));
     col->addWidget(
@@ -581,8 +577,7 @@ void ComptabilitePage::ongletJournal()
         v->addWidget(centre(QStringLiteral("Aucune écriture sur la période."), c));
         return;
     }
-    auto *intro =
-        pages_org::etiquette(compta_vue::introJournal(positions->size()), kTaille12, QFont::Normal, theme::gris(), c);
+    auto *intro = ui::texte(ui::Role::PetiteNote, compta_vue::introJournal(positions->size()), c);
     intro->setObjectName(QStringLiteral("introJournal"));
     v->addWidget(intro);
     v->addWidget(listeFixe(QStringLiteral("enteteJournal"),
@@ -679,8 +674,7 @@ void ComptabilitePage::ongletBalance()
             compta_vue::Teinte::Normale, true}},
         kFlexLignes, kTaille12, carteBalance));
     if (b.vide)
-        col->addWidget(pages_org::etiquette(
-            QStringLiteral("Aucun mouvement sur la période."), 1.0, QFont::Normal, theme::gris(), carteBalance));
+        col->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement sur la période."), carteBalance));
     else
         col->addWidget(listeFixe(QStringLiteral("balance"), b.rangees, kFlexLignes, kTaille12, carteBalance));
     col->addWidget(
@@ -692,12 +686,12 @@ void ComptabilitePage::ongletEcritures()
 {
     QWidget *c = m_corpsOnglet;
     auto *v = static_cast<QVBoxLayout *>(c->layout());
-    v->addWidget(pages_org::etiquette(
+    v->addWidget(ui::texte(ui::Role::PetiteNote,
         QStringLiteral(
             "Écritures manuelles : soldes d'ouverture (ce que le groupe avait avant Nuvra), répartition du bénéfice, "
             "frais bancaires, corrections. Toujours équilibrées. Elles ne se modifient jamais : pour corriger, on "
             "contre-passe."),
-        kTaille12, QFont::Normal, theme::gris(), c));
+        c));
     const Json &ecr = donnees().ecritures();
     m_manuelles = ecriture_manuelle::ecrituresDevise(ecr, m_devise);
     m_inverses = ecriture_manuelle::contrePassees(ecr);
@@ -707,8 +701,7 @@ void ComptabilitePage::ongletEcritures()
             m_derivees.insert(m_ecrituresDevise[i].id, i);
     m_cartesConstruites = 0;
     if (m_manuelles.isEmpty()) {
-        auto *vide = pages_org::etiquette(
-            QStringLiteral("Aucune écriture manuelle en ") + m_devise + u'.', 1.0, QFont::Normal, theme::gris(), c);
+        auto *vide = ui::texte(ui::Role::Note, QStringLiteral("Aucune écriture manuelle en ") + m_devise + u'.', c);
         vide->setObjectName(QStringLiteral("vide"));
         v->addWidget(vide);
     }
@@ -746,11 +739,11 @@ QWidget *ComptabilitePage::carteEcriture(const Json &r)
         + json::valeurTexte(r, "libelle");
     if (const QString piece = json::valeurTexte(r, "piece"); !piece.isEmpty())
         titre += QStringLiteral(" · pièce ") + piece;
-    auto *t = pages_org::etiquette(titre, 0.96, QFont::DemiBold, theme::texte(), carteEcriture);
+    auto *t = ui::texte(ui::Role::Valeur, titre, carteEcriture);
     t->setObjectName(QStringLiteral("titre"));
     col->addWidget(t);
     const auto petit = [&](const QString &texte, const QColor &couleur, const char *nom) {
-        auto *l = pages_org::etiquette(texte, 0.85, QFont::Normal, couleur, carteEcriture);
+        auto *l = ui::texte(ui::Role::PetiteNote, texte, carteEcriture, couleur);
         l->setObjectName(QString::fromLatin1(nom));
         col->addWidget(l);
     };
@@ -851,14 +844,14 @@ void ComptabilitePage::ongletCloture()
     icone->setPixmap(ui::imageIcone(cloture ? QStringLiteral("lock") : QStringLiteral("lock_open"), theme::em(), 24));
     h->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout();
-    auto *titre = pages_org::etiquette(cloture_periode::enTete(cloture), 1.0, QFont::DemiBold, theme::texte(), entete);
+    auto *titre = ui::texte(ui::Role::Valeur, cloture_periode::enTete(cloture), entete);
     titre->setObjectName(QStringLiteral("titreCloture"));
     textes->addWidget(titre);
-    textes->addWidget(pages_org::etiquette(
+    textes->addWidget(ui::texte(ui::Role::PetiteNote,
         QStringLiteral(
             "Après la clôture, plus aucune opération, réunion, annulation ou écriture ne peut être datée dans la période. "
             "Les chiffres déjà remis (bailleurs, assemblée, comptable) ne bougent plus."),
-        kTaille12, QFont::Normal, theme::gris(), entete));
+        entete));
     h->addLayout(textes, 1);
     v->addWidget(entete);
 
@@ -888,7 +881,7 @@ void ComptabilitePage::ongletCloture()
     const QList<cloture_periode::LigneHistorique> historique =
         cloture_periode::historique(donnees().clotures(), donnees().noms());
     if (!historique.isEmpty()) {
-        v->addWidget(pages_org::etiquette(QStringLiteral("Historique"), 1.0, QFont::DemiBold, theme::texte(), c));
+        v->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Historique"), c));
         for (const cloture_periode::LigneHistorique &l : historique) {
             auto *ligne = new QWidget(c);
             ligne->setObjectName(QStringLiteral("historique"));
@@ -900,8 +893,8 @@ void ComptabilitePage::ongletCloture()
             r->addWidget(i, 0, Qt::AlignTop);
             auto *col = new QVBoxLayout();
             col->setSpacing(0);
-            col->addWidget(pages_org::etiquette(l.titre, 1.0, QFont::Normal, theme::texte(), ligne));
-            col->addWidget(pages_org::etiquette(l.sousTitre, kTaille12, QFont::Normal, theme::gris(), ligne));
+            col->addWidget(ui::texte(ui::Role::Corps, l.titre, ligne));
+            col->addWidget(ui::texte(ui::Role::PetiteNote, l.sousTitre, ligne));
             r->addLayout(col, 1);
             v->addWidget(ligne);
         }
@@ -951,9 +944,9 @@ QCoro::Task<> ComptabilitePage::cloturer()
         conseilCloture(), QStringLiteral("Clôturer"));
     d->setObjectName(QStringLiteral("dialogueCloture"));
     if (n > 0)
-        d->corps()->addWidget(pages_org::etiquette(
-            QStringLiteral("Attention : ") + QString::number(n) + QStringLiteral(" écriture(s) déséquilibrée(s)."), 1.0,
-            QFont::Normal, theme::bord(), d));
+        d->corps()->addWidget(ui::texte(ui::Role::Corps,
+            QStringLiteral("Attention : ") + QString::number(n) + QStringLiteral(" écriture(s) déséquilibrée(s)."), d,
+            theme::bord()));
     QLineEdit *note = d->ajouterChamp(QStringLiteral("Note (facultatif), ex. « Exercice 2026 »"));
     note->setObjectName(QStringLiteral("note"));
     const int r = co_await ui::attendre(d);

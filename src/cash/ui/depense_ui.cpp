@@ -7,7 +7,7 @@
 #include "core/operations.h"
 #include "engine/credits.h"
 #include "cash/reunion_periode.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
 #include "platform/ui/controles.h"
@@ -29,8 +29,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-using pages_org::etiquette;
-
 DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie, bool enReunion, QStringList devises,
     Json caisses, Json bailleurs, std::function<QString()> disponible)
     : QDialog(parent), m_s(saisie), m_texteDisponible(std::move(disponible))
@@ -43,7 +41,7 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
     QVBoxLayout *l = zoneDefilante(racine);
     QWidget *interieur = l->parentWidget();
 
-    l->addWidget(etiquette(titre, 1.25, QFont::Bold, theme::texte(), interieur));
+    l->addWidget(ui::texte(ui::Role::Entete, titre, interieur));
     ajouterMotifs(l, interieur);
     ajouterNoteEtMontant(devises, l, interieur);
     // Who pays: the group's cash or a donor's open fund.
@@ -56,7 +54,7 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
         l->addWidget(m_selecteur);
     }
 
-    m_disponible = etiquette(QString(), 0.85, QFont::Normal, theme::gris(), interieur);
+    m_disponible = ui::texte(ui::Role::PetiteNote, QString(), interieur);
     m_disponible->setObjectName(QStringLiteral("disponible"));
     l->addWidget(m_disponible);
     l->addStretch(1);
@@ -130,7 +128,7 @@ void DialogueDepense::ajouterNoteEtMontant(const QStringList &devises, QVBoxLayo
     });
     rangee->addWidget(m_devise, 0, Qt::AlignBottom);
     l->addLayout(rangee);
-    m_erreurMontant = etiquette(QString(), 0.85, QFont::Normal, theme::bord(), interieur);
+    m_erreurMontant = ui::texte(ui::Role::PetiteNote, QString(), interieur, theme::bord());
     m_erreurMontant->setObjectName(QStringLiteral("erreurMontant"));
     m_erreurMontant->hide();
     l->addWidget(m_erreurMontant);
@@ -139,7 +137,7 @@ void DialogueDepense::ajouterNoteEtMontant(const QStringList &devises, QVBoxLayo
 
 void DialogueDepense::ajouterFinancement(const Json &bailleurs, QVBoxLayout *l, QWidget *interieur)
 {
-    l->addWidget(etiquette(QStringLiteral("Financé par"), 0.85, QFont::DemiBold, theme::gris(), interieur));
+    l->addWidget(ui::texte(ui::Role::Legende, QStringLiteral("Financé par"), interieur));
     auto *choix = new QButtonGroup(this);
     auto *fluxFonds = new ui::Flux(nullptr, 6);
     auto ajouter = [&](const QString &texte, std::optional<QString> fonds, const QString &nom) {

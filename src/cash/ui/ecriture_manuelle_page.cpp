@@ -9,7 +9,7 @@
 #include "core/operations.h"
 #include "engine/credits.h"
 #include "cash/reunion_periode.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/messages.h"
 #include "pages/agir.h"
 #include "platform/ui/controles.h"
@@ -64,7 +64,7 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
         flux->addWidget(p);
     }
     corps()->addWidget(m_puces);
-    m_aide = pages_org::etiquette(QString(), 0.85, QFont::Normal, theme::gris(), c);
+    m_aide = ui::texte(ui::Role::PetiteNote, QString(), c);
     m_aide->setObjectName(QStringLiteral("aide"));
     corps()->addWidget(m_aide);
 
@@ -257,7 +257,7 @@ QWidget *EcritureManuellePage::dessinerLigne(int i, const QStringList &proposes,
     const ecriture_manuelle::_LigneSaisie &l = m_lignes[i];
     auto *rangee = new QHBoxLayout();
     QLineEdit *compte = champCompte(i, proposes, rangee);
-    auto *libelle = pages_org::etiquette(QString(), 0.8, QFont::Normal, theme::gris(), m_zoneLignes);
+    auto *libelle = ui::texte(ui::Role::PetiteNote, QString(), m_zoneLignes);
     libelle->setObjectName(QStringLiteral("libelleCompte_%1").arg(i));
     m_libellesComptes << libelle;
     auto *montant = new QLineEdit(l.montant, m_zoneLignes);

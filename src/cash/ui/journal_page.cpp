@@ -1,11 +1,11 @@
 #include "cash/ui/journal_page.h"
+#include "base/montant.h"
 
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "engine/credits.h"
 #include "cash/reunion_periode.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "pages/protection_ui.h"
 #include "platform/ui/controles.h"
@@ -24,8 +24,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -169,9 +167,9 @@ QVBoxLayout *JournalPage::colonneOperation(const Json &l, bool annulee, bool enA
     col->setSpacing(2);
     const QString devise = json::valeurTexte(l, "devise_code");
     const int dec = devisesChargees() ? devises().decimalesDe(devise) : 2;
-    auto *titre = etiquette(
-        journal::_libelle(l) + QStringLiteral(" · ") + credits::fmtd(json::nombre(l, "montant"), dec) + u' ' + devise,
-        1.0, QFont::Medium, annulee ? theme::bord() : theme::texte(), c);
+    auto *titre = ui::texte(ui::Role::Accent,
+        journal::_libelle(l) + QStringLiteral(" · ") + Montant::texteDe(json::nombre(l, "montant"), devise, dec), c,
+        annulee ? theme::bord() : theme::texte());
     titre->setObjectName(QStringLiteral("titre"));
     if (annulee) {
         QFont f = titre->font();

@@ -4,7 +4,7 @@
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "platform/images_texte.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/messages.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
@@ -34,8 +34,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <qcoro/qcorofuture.h>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -157,7 +155,7 @@ ChampsTransaction::ChampsTransaction(InfoPaiement &paiement, std::function<void(
         QStringLiteral("Vérifie la transaction sur le téléphone ou le relevé AVANT de valider. Une même référence "
                        "ne peut servir qu'une fois")
         + (banque ? QStringLiteral(" ; sans preuve, le serveur refuse l'opération bancaire.") : QStringLiteral("."));
-    auto *pied = etiquette(note, 0.8, QFont::Normal, theme::gris(), this);
+    auto *pied = ui::texte(ui::Role::PetiteNote, note, this);
     pied->setObjectName(QStringLiteral("notePaiement"));
     l->addWidget(pied);
     actualiser();
@@ -192,7 +190,7 @@ void ChampsTransaction::ajouterReferences(bool banque, QVBoxLayout *l)
 
 void ChampsTransaction::ajouterRangeePhoto(QVBoxLayout *l)
 {
-    m_legende = etiquette(QString(), 0.9, QFont::DemiBold, theme::texte(), this);
+    m_legende = ui::texte(ui::Role::Legende, QString(), this, theme::texte());
     m_legende->setObjectName(QStringLiteral("legendePreuve"));
     l->addWidget(m_legende);
 
@@ -344,16 +342,16 @@ void SelecteurPaiement::dessiner()
         distant = distant || t == u"mobile_money" || t == u"banque";
     }
     if (!distant) {
-        auto *note =
-            etiquette(QStringLiteral("Payé en espèces. Pour Mobile Money ou banque : ajoute le compte dans « Caisse et "
-                                     "fonds › Ajouter une caisse »."),
-                0.85, QFont::Normal, theme::gris(), this);
+        auto *note = ui::texte(ui::Role::PetiteNote,
+            QStringLiteral("Payé en espèces. Pour Mobile Money ou banque : ajoute le compte dans « Caisse et "
+                           "fonds › Ajouter une caisse »."),
+            this);
         note->setObjectName(QStringLiteral("noteEspeces"));
         m_colonne->addWidget(note);
         return;
     }
-    m_colonne->addWidget(etiquette(m_sortie ? QStringLiteral("Payé par") : QStringLiteral("Reçu par"), 0.85,
-        QFont::DemiBold, theme::gris(), this));
+    m_colonne->addWidget(
+        ui::texte(ui::Role::Legende, m_sortie ? QStringLiteral("Payé par") : QStringLiteral("Reçu par"), this));
     auto *flux = new ui::Flux(nullptr, 6);
     for (const Json &c : m_caisses) {
         const QString t = json::valeurTexte(c, "type");
@@ -398,14 +396,14 @@ QDialog *dialoguePreuve(QWidget *parent, const Json &p)
     d->setObjectName(QStringLiteral("dialoguePreuve"));
     d->setWindowTitle(QStringLiteral("Preuve · réf. ") + json::valeurTexte(p, "reference"));
     auto *l = new QVBoxLayout(d);
-    l->addWidget(etiquette(d->windowTitle(), 1.1, QFont::Bold, theme::texte(), d));
+    l->addWidget(ui::texte(ui::Role::Entete, d->windowTitle(), d));
     QString ligne = nomCanal(json::valeurTexte(p, "canal"));
     const QString operateur = json::valeurTexte(p, "operateur");
     if (!operateur.isEmpty())
         ligne += QStringLiteral(" · ") + operateur;
     ligne += json::estNul(p, "cree_le") ? QStringLiteral(" · pas encore envoyée")
                                         : QStringLiteral(" · ") + credits::dateFr(json::champ(p, "cree_le"));
-    auto *info = etiquette(ligne, 0.85, QFont::Normal, theme::gris(), d);
+    auto *info = ui::texte(ui::Role::PetiteNote, ligne, d);
     info->setObjectName(QStringLiteral("lignePreuve"));
     l->addWidget(info);
     const QString image = json::valeurTexte(p, "image");
@@ -416,7 +414,7 @@ QDialog *dialoguePreuve(QWidget *parent, const Json &p)
     }
     const QString message = json::valeurTexte(p, "message");
     if (!message.isEmpty()) {
-        auto *m = etiquette(message, 1.0, QFont::Normal, theme::texte(), d);
+        auto *m = ui::texte(ui::Role::Corps, message, d);
         m->setObjectName(QStringLiteral("messagePreuve"));
         m->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         l->addWidget(m);

@@ -4,7 +4,7 @@
 #include "cash/comptabilite.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/messages.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
@@ -22,8 +22,6 @@
 #include <functional>
 
 namespace {
-
-using pages_org::etiquette;
 
 PageOrg::Options optionsPlanComptable()
 {
@@ -123,12 +121,12 @@ void remplirLignePlan(TablePlan *t, int i, const comptabilite::LignePlan &l, con
     auto *v = new QVBoxLayout(cellule);
     v->setContentsMargins(6, 4, 6, 4);
     v->setSpacing(0);
-    auto *libelle = etiquette(l.libelle, 1.0, QFont::Normal, theme::texte(), cellule);
+    auto *libelle = ui::texte(ui::Role::Corps, l.libelle, cellule);
     libelle->setObjectName(QStringLiteral("libelle"));
     v->addWidget(libelle);
     if (l.modifie) {
-        auto *sous = etiquette(QStringLiteral("Modifié (par défaut : ") + l.numeroDefaut + u')', 0.8, QFont::Normal,
-            theme::gris(), cellule);
+        auto *sous =
+            ui::texte(ui::Role::PetiteNote, QStringLiteral("Modifié (par défaut : ") + l.numeroDefaut + u')', cellule);
         sous->setObjectName(QStringLiteral("modifie"));
         v->addWidget(sous);
     }
@@ -156,11 +154,11 @@ void PlanComptablePage::afficher(const DonneesOrg &donnees)
 void PlanComptablePage::dessiner()
 {
     viderCorps();
-    auto *aide =
-        etiquette(QStringLiteral("Nuvra classe chaque opération dans ces comptes. Plan inspiré du SYSCOHADA révisé "
-                                 "et des plans des institutions de microfinance : fais-le relire par un comptable "
-                                 "et adapte les numéros si besoin. Changer un numéro recalcule tous les états."),
-            0.9, QFont::Normal, theme::gris(), contenu());
+    auto *aide = ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Nuvra classe chaque opération dans ces comptes. Plan inspiré du SYSCOHADA révisé "
+                       "et des plans des institutions de microfinance : fais-le relire par un comptable "
+                       "et adapte les numéros si besoin. Changer un numéro recalcule tous les états."),
+        contenu());
     aide->setObjectName(QStringLiteral("aidePlan"));
     corps()->addWidget(aide);
 

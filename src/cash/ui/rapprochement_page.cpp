@@ -1,9 +1,9 @@
 #include "cash/ui/rapprochement_page.h"
+#include "base/montant.h"
 
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
 #include "platform/db.h"
@@ -27,18 +27,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using pages_org::etiquette;
-
 namespace {
 
 QString fr(const QDate &d)
 {
     return credits::dateFr(credits::jour(d));
-}
-
-QString deux(const Montant &m)
-{
-    return credits::fmtd(m.valeur(), 2);
 }
 
 } // namespace
@@ -203,17 +196,18 @@ QWidget *RapprochementPage::carteResume(const QString &devise, QWidget *gauche)
     auto *r = new QVBoxLayout(resume);
     r->setContentsMargins(16, 12, 16, 12);
     r->setSpacing(4);
-    auto *entrees = etiquette(QStringLiteral("Entrées de la période : ") + deux(m_chiffres.entrees) + u' ' + devise,
-        1.0, QFont::Normal, theme::texte(), resume);
+    auto *entrees = ui::texte(ui::Role::Corps,
+        QStringLiteral("Entrées de la période : ") + Montant::texteDe(m_chiffres.entrees.valeur(), devise, 2), resume);
     entrees->setObjectName(QStringLiteral("entrees"));
-    auto *sorties = etiquette(QStringLiteral("Sorties de la période : ") + deux(m_chiffres.sorties) + u' ' + devise,
-        1.0, QFont::Normal, theme::texte(), resume);
+    auto *sorties = ui::texte(ui::Role::Corps,
+        QStringLiteral("Sorties de la période : ") + Montant::texteDe(m_chiffres.sorties.valeur(), devise, 2), resume);
     sorties->setObjectName(QStringLiteral("sorties"));
-    auto *solde = etiquette(
-        QStringLiteral("Solde Nuvra au ") + fr(m_au) + QStringLiteral(" : ") + deux(m_chiffres.solde) + u' ' + devise,
-        1.0, QFont::Bold, theme::em(), resume);
+    auto *solde = ui::texte(ui::Role::Fort,
+        QStringLiteral("Solde Nuvra au ") + fr(m_au) + QStringLiteral(" : ")
+            + Montant::texteDe(m_chiffres.solde.valeur(), devise, 2),
+        resume, theme::em());
     solde->setObjectName(QStringLiteral("solde"));
-    m_ecart = etiquette(QString(), 1.0, QFont::Bold, theme::em(), resume);
+    m_ecart = ui::texte(ui::Role::Fort, QString(), resume, theme::em());
     m_ecart->setObjectName(QStringLiteral("ecart"));
     for (QLabel *l : {entrees, sorties, solde, m_ecart.data()})
         r->addWidget(l);
@@ -320,7 +314,7 @@ void RapprochementPage::dessinerEcart()
     if (!releve)
         return;
     const double ecart = *releve - m_chiffres.solde.valeur();
-    m_ecart->setText(QStringLiteral("Écart (relevé − Nuvra) : ") + credits::fmtd(ecart, 2) + u' ' + devise);
+    m_ecart->setText(QStringLiteral("Écart (relevé − Nuvra) : ") + Montant::texteDe(ecart, devise, 2));
     ui::teinter(m_ecart, rapprochement::ecartVisible(ecart) ? theme::bord() : theme::em());
 }
 
@@ -353,7 +347,7 @@ void RapprochementPage::dessinerHistorique()
         l->addWidget(icone, 0, Qt::AlignTop);
         auto *col = new QVBoxLayout();
         col->setSpacing(0);
-        auto *titre = etiquette(rapprochement::titreHistorique(h), 1.0, QFont::Medium, theme::texte(), rangee);
+        auto *titre = ui::texte(ui::Role::Accent, rapprochement::titreHistorique(h), rangee);
         titre->setObjectName(QStringLiteral("titre"));
         col->addWidget(titre);
         col->addWidget(ui::texte(ui::Role::PetiteNote, rapprochement::sousTitreHistorique(h), rangee));

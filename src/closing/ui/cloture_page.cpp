@@ -7,7 +7,7 @@
 #include "documents/recu.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -65,27 +63,6 @@ QVBoxLayout *colonneCloture(QWidget *c)
     return static_cast<QVBoxLayout *>(c->layout());
 }
 
-// The label on the left taking the free width, the value on the right.
-QWidget *ligneCloture(QWidget *parent, const QString &libelle, const QString &valeur,
-    const QColor &couleur = theme::texte(), bool fort = false)
-{
-    auto *w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("ligne"));
-    auto *l = new QHBoxLayout(w);
-    l->setContentsMargins(0, 2, 0, 2);
-    l->setSpacing(12);
-    auto *g = etiquette(libelle, 1.0, fort ? QFont::Bold : QFont::Normal, fort ? couleur : theme::texte(), w);
-    auto *d = etiquette(valeur, 1.0, fort ? QFont::Bold : QFont::Medium, couleur, w);
-    d->setObjectName(QStringLiteral("valeur"));
-    d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    d->setWordWrap(false);
-    d->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->addWidget(g, 1);
-    l->addWidget(d);
-    w->setAccessibleName(libelle + QStringLiteral(" : ") + valeur);
-    return w;
-}
-
 // The colour of a figure written in a table cell: the action and losses
 // colours are made for a light surface and fall too close to a dark one, so
 // a dark palette writes them lighter.
@@ -104,7 +81,7 @@ QFrame *traitCloture(QWidget *parent)
 
 QLabel *titreCarteCloture(const QString &texte, QWidget *parent)
 {
-    auto *t = etiquette(texte, 1.1, QFont::Bold, theme::em(), parent);
+    auto *t = ui::texte(ui::Role::Entete, texte, parent, theme::em());
     t->setProperty("role", "titre");
     return t;
 }
@@ -114,30 +91,31 @@ ui::Carte *carteResumeCaisse(const SectionCloture &s, QWidget *parent)
 {
     auto *resume = carteCloture(parent, QStringLiteral("resume_") + s.devise);
     QVBoxLayout *r = colonneCloture(resume);
-    r->addWidget(
-        ligneCloture(resume, QStringLiteral("Épargne totale des membres"), s.n(s.epargneTotale), theme::texte(), true));
+    r->addWidget(ui::ligneValeur(
+        QStringLiteral("Épargne totale des membres"), s.n(s.epargneTotale), resume, theme::texte(), true));
     if (s.parParts)
-        r->addWidget(ligneCloture(resume, QStringLiteral("Parts achetées"), QString::number(s.totalParts)));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Intérêts encaissés"), s.n(s.interetsEncaisses)));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Amendes et pénalités (après dépenses)"), s.n(s.amendesNettes)));
+        r->addWidget(ui::ligneValeur(QStringLiteral("Parts achetées"), QString::number(s.totalParts), resume));
+    r->addWidget(ui::ligneValeur(QStringLiteral("Intérêts encaissés"), s.n(s.interetsEncaisses), resume));
+    r->addWidget(
+        ui::ligneValeur(QStringLiteral("Amendes et pénalités (après dépenses)"), s.n(s.amendesNettes), resume));
     if (s.interetsDeduits + s.penalitesDeduites > 0)
-        r->addWidget(ligneCloture(resume, QStringLiteral("Impayés déduits de l'épargne"),
-            s.n(s.interetsDeduits + s.penalitesDeduites), theme::bord()));
+        r->addWidget(ui::ligneValeur(QStringLiteral("Impayés déduits de l'épargne"),
+            s.n(s.interetsDeduits + s.penalitesDeduites), resume, theme::bord()));
     r->addWidget(
-        ligneCloture(resume, QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), theme::em(), true));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Fonds de solidarité à partager"), s.n(s.solidariteAPartager)));
+        ui::ligneValeur(QStringLiteral("Bénéfices à partager"), s.n(s.beneficesAPartager), resume, theme::em(), true));
+    r->addWidget(ui::ligneValeur(QStringLiteral("Fonds de solidarité à partager"), s.n(s.solidariteAPartager), resume));
     if (s.parParts && s.totalParts > 0)
-        r->addWidget(ligneCloture(resume, QStringLiteral("Valeur d'une part en fin de cycle"),
-            s.n(cloture::valeurPart(s)), theme::texte(), true));
+        r->addWidget(ui::ligneValeur(QStringLiteral("Valeur d'une part en fin de cycle"), s.n(cloture::valeurPart(s)),
+            resume, theme::texte(), true));
     r->addWidget(traitCloture(resume));
-    r->addWidget(
-        ligneCloture(resume, QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes)));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Encours de crédit"), s.n(s.encoursCredit)));
-    r->addWidget(ligneCloture(resume, QStringLiteral("Portefeuille à risque"),
+    r->addWidget(ui::ligneValeur(
+        QStringLiteral("Crédits accordés pendant le cycle"), QString::number(s.creditsAccordes), resume));
+    r->addWidget(ui::ligneValeur(QStringLiteral("Encours de crédit"), s.n(s.encoursCredit), resume));
+    r->addWidget(ui::ligneValeur(QStringLiteral("Portefeuille à risque"),
         s.n(s.portefeuilleARisque) + QStringLiteral(" · ") + cloture::_pct(s.portefeuilleARisque, s.encoursCredit),
-        s.portefeuilleARisque >= 1 ? theme::bord() : theme::texte()));
-    r->addWidget(ligneCloture(
-        resume, QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), theme::texte(), true));
+        resume, s.portefeuilleARisque >= 1 ? theme::bord() : theme::texte()));
+    r->addWidget(ui::ligneValeur(
+        QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), resume, theme::texte(), true));
     return resume;
 }
 
@@ -149,7 +127,7 @@ ui::Carte *carteInterets(const SectionCloture &s, QWidget *parent)
     in->addWidget(titreCarteCloture(
         QStringLiteral("Intérêts acquis au cours du cycle (") + code + QStringLiteral(")"), interets));
     for (const LigneDoc &l : cloture::lignesInterets(s))
-        in->addWidget(ligneCloture(interets, l.libelle, l.valeur, l.gras ? theme::em() : theme::texte(), l.gras));
+        in->addWidget(ui::ligneValeur(l.libelle, l.valeur, interets, l.gras ? theme::em() : theme::texte(), l.gras));
     return interets;
 }
 
@@ -185,8 +163,8 @@ QWidget *detailTotaux(const SectionCloture &s, QWidget *parent)
         const QString signe = neutre ? QString() : sortie ? QStringLiteral("\u2212 ") : QStringLiteral("+ ");
         const bool memo =
             type == u"amende_due" || type == u"amende_annulee" || type == u"annulation" || type == u"validation";
-        dl->addWidget(ligneCloture(detail,
-            libelle + QStringLiteral(" (") + QString::number(nombre) + QStringLiteral(")"), signe + s.n(total),
+        dl->addWidget(ui::ligneValeur(libelle + QStringLiteral(" (") + QString::number(nombre) + QStringLiteral(")"),
+            signe + s.n(total), detail,
             sortie     ? theme::bord()
                 : memo ? theme::gris()
                        : theme::texte()));
@@ -196,13 +174,13 @@ QWidget *detailTotaux(const SectionCloture &s, QWidget *parent)
             entrees += total;
     }
     dl->addWidget(traitCloture(detail));
-    dl->addWidget(ligneCloture(detail, QStringLiteral("TOTAL DES ENTRÉES"), s.n(entrees), theme::texte(), true));
-    dl->addWidget(ligneCloture(
-        detail, QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("\u2212 ") + s.n(sorties), theme::bord(), true));
+    dl->addWidget(ui::ligneValeur(QStringLiteral("TOTAL DES ENTRÉES"), s.n(entrees), detail, theme::texte(), true));
+    dl->addWidget(ui::ligneValeur(
+        QStringLiteral("TOTAL DES SORTIES"), QStringLiteral("\u2212 ") + s.n(sorties), detail, theme::bord(), true));
     if (!s.depensesParMotif.isEmpty()) {
-        dl->addWidget(etiquette(QStringLiteral("Dépenses par motif"), 1.0, QFont::DemiBold, theme::texte(), detail));
+        dl->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Dépenses par motif"), detail));
         for (const auto &[motif, montant] : s.depensesParMotif)
-            dl->addWidget(ligneCloture(detail, motif, s.n(montant), theme::bord()));
+            dl->addWidget(ui::ligneValeur(motif, s.n(montant), detail, theme::bord()));
     }
     return detail;
 }
@@ -332,11 +310,11 @@ void CloturePage::construire()
     m_barreBas->show();
     m_rapport->setEnabled(!m_sections.isEmpty());
 
-    auto *note =
-        etiquette(QStringLiteral("Simulation : rien n'est enregistré. Les crédits et amendes impayés sont déduits de "
-                                 "l'épargne ; les intérêts, amendes et le fonds de solidarité sont partagés au prorata "
-                                 "des parts (ou de l'épargne)."),
-            0.9, QFont::Normal, theme::texte(), contenu());
+    auto *note = ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Simulation : rien n'est enregistré. Les crédits et amendes impayés sont déduits de "
+                       "l'épargne ; les intérêts, amendes et le fonds de solidarité sont partagés au prorata "
+                       "des parts (ou de l'épargne)."),
+        contenu(), theme::texte());
     note->setObjectName(QStringLiteral("noteSimulation"));
     QColor pale = theme::dore();
     pale.setAlpha(40);
@@ -354,15 +332,14 @@ void CloturePage::construire()
     auto *general = carteCloture(haut, QStringLiteral("carteRapportGeneral"));
     colonneCloture(general)->addWidget(titreCarteCloture(QStringLiteral("Rapport général"), general));
     for (const LigneDoc &l : cloture::rapportGeneral(d.vue()))
-        colonneCloture(general)->addWidget(ligneCloture(general, l.libelle, l.valeur));
+        colonneCloture(general)->addWidget(ui::ligneValeur(l.libelle, l.valeur, general));
     flux->addWidget(general);
     if (!m_sections.isEmpty())
         flux->addWidget(carteConsolidee(haut));
     corps()->addWidget(haut);
 
     if (m_sections.isEmpty()) {
-        auto *vide = etiquette(
-            QStringLiteral("Aucune donnée à clôturer pour le moment."), 1.0, QFont::Normal, theme::gris(), contenu());
+        auto *vide = ui::texte(ui::Role::Note, QStringLiteral("Aucune donnée à clôturer pour le moment."), contenu());
         vide->setObjectName(QStringLiteral("aucuneDonnee"));
         vide->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(24);
@@ -389,22 +366,21 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
     QVBoxLayout *l = colonneCloture(c);
     l->addWidget(titreCarteCloture(QStringLiteral("Total général en caisse"), c));
     for (const SectionCloture &s : m_sections)
-        l->addWidget(ligneCloture(c, QStringLiteral("En ") + s.devise, s.n(s.argentAttendu)));
+        l->addWidget(ui::ligneValeur(QStringLiteral("En ") + s.devise, s.n(s.argentAttendu), c));
     l->addWidget(traitCloture(c));
-    l->addWidget(ligneCloture(
-        c, QStringLiteral("TOTAL GÉNÉRAL"), cloture::_m(total.totalCaisse, reference, decimalesDe), theme::em(), true));
+    l->addWidget(ui::ligneValeur(
+        QStringLiteral("TOTAL GÉNÉRAL"), cloture::_m(total.totalCaisse, reference, decimalesDe), c, theme::em(), true));
     for (const QString &code : codes) {
         if (code == reference)
             continue;
         const std::optional<double> converti =
             total.totalCaisse && t ? t->convertir(*total.totalCaisse, reference, code) : std::nullopt;
-        l->addWidget(ligneCloture(c, QStringLiteral("Ce qui équivaut à"), cloture::_m(converti, code, decimalesDe)));
+        l->addWidget(ui::ligneValeur(QStringLiteral("Ce qui équivaut à"), cloture::_m(converti, code, decimalesDe), c));
     }
 
     auto *rangee = new QHBoxLayout;
     rangee->setSpacing(12);
-    auto *libelle =
-        etiquette(QStringLiteral("Partage consolidé, tout converti en :"), 1.0, QFont::DemiBold, theme::texte(), c);
+    auto *libelle = ui::texte(ui::Role::Valeur, QStringLiteral("Partage consolidé, tout converti en :"), c);
     auto *liste = new QComboBox(c);
     liste->setObjectName(QStringLiteral("deviseConsolidee"));
     liste->setAccessibleName(QStringLiteral("Partage consolidé, tout converti en"));
@@ -444,9 +420,8 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
     tableau->setMinimumWidth(0);
     tableau->setFixedHeight(tableau->hauteurPour(std::clamp(n, 1, 12), false));
     l->addWidget(tableau);
-    auto *note =
-        etiquette(QStringLiteral("Les taux viennent de « Devises et taux ». Le détail par monnaie suit ci-dessous."),
-            0.85, QFont::Normal, theme::gris(), c);
+    auto *note = ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Les taux viennent de « Devises et taux ». Le détail par monnaie suit ci-dessous."), c);
     l->addWidget(note);
     return c;
 }
@@ -454,7 +429,7 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
 void CloturePage::ajouterSection(const SectionCloture &s)
 {
     const QString &code = s.devise;
-    auto *titre = etiquette(QStringLiteral("Caisse en ") + code, 1.35, QFont::Bold, theme::em(), contenu());
+    auto *titre = ui::texte(ui::Role::Chiffre, QStringLiteral("Caisse en ") + code, contenu());
     titre->setObjectName(QStringLiteral("titreSection"));
     titre->setProperty("role", "titre");
     corps()->addSpacing(12);
@@ -481,16 +456,17 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     corps()->addWidget(ouvrir, 0, Qt::AlignLeft);
     corps()->addWidget(detail);
 
-    auto *mode = etiquette(s.parParts ? QStringLiteral("Partage au prorata des parts.")
-                                      : QStringLiteral("Partage au prorata de l'épargne."),
-        0.9, QFont::Normal, theme::gris(), contenu());
+    auto *mode = ui::texte(ui::Role::PetiteNote,
+        s.parParts ? QStringLiteral("Partage au prorata des parts.")
+                   : QStringLiteral("Partage au prorata de l'épargne."),
+        contenu());
     mode->setObjectName(QStringLiteral("modePartage_") + code);
     corps()->addWidget(mode);
 
     // Said before anything is paid: the payouts beyond the money expected
     // in the boxes, and whose debts the savings leave uncovered.
     if (const std::optional<cloture::EcartPartage> ecart = cloture::ecartPartage(s)) {
-        auto *alerte = etiquette(cloture::texteEcart(s, *ecart), 0.95, QFont::DemiBold, theme::bord(), contenu());
+        auto *alerte = ui::texte(ui::Role::Legende, cloture::texteEcart(s, *ecart), contenu(), theme::bord());
         alerte->setObjectName(QStringLiteral("ecartPartage_") + code);
         alerte->setTextFormat(Qt::PlainText);
         alerte->setWordWrap(true);

@@ -6,7 +6,7 @@
 #include "closing/ui/indice_confiance_page.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "documents/ui/partage.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
@@ -22,8 +22,6 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -61,8 +59,8 @@ QWidget *lignePerf(QWidget *parent, const performance::LignePerf &x)
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 2, 0, 2);
     l->setSpacing(12);
-    l->addWidget(etiquette<ui::TexteSouple>(x.libelle, 1.0, QFont::Normal, theme::texte(), w), 1);
-    auto *v = etiquette(x.valeur, 0.93, QFont::DemiBold, x.rouge ? theme::bord() : theme::texte(), w);
+    l->addWidget(ui::texte<ui::TexteSouple>(ui::Role::Corps, x.libelle, w), 1);
+    auto *v = ui::texte(ui::Role::Legende, x.valeur, w, x.rouge ? theme::bord() : theme::texte());
     v->setObjectName(QStringLiteral("valeur"));
     v->setWordWrap(false);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -93,10 +91,10 @@ QWidget *ligneControle(const Controle &c, QWidget *parent)
     l->addWidget(i, 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(1);
-    col->addWidget(etiquette(c.titre, 1.0, QFont::DemiBold, theme::texte(), w));
-    col->addWidget(etiquette(c.detail, 0.93, QFont::Normal, theme::gris(), w));
+    col->addWidget(ui::texte(ui::Role::Valeur, c.titre, w));
+    col->addWidget(ui::texte(ui::Role::PetiteNote, c.detail, w));
     if (c.niveau < 2) {
-        auto *conseil = etiquette(c.conseil, 0.93, QFont::Normal, couleur, w);
+        auto *conseil = ui::texte(ui::Role::PetiteNote, c.conseil, w, couleur);
         conseil->setObjectName(QStringLiteral("conseil"));
         col->addWidget(conseil);
     }
@@ -108,7 +106,7 @@ ui::Carte *carteSante(const QList<Controle> &controles, QWidget *parent)
 {
     auto *k = cartePerf(parent, QStringLiteral("sante"));
     auto *resume =
-        etiquette(performance::resumeSante(controles), 1.15, QFont::Bold, performance::couleurSante(controles), k);
+        ui::texte(ui::Role::Entete, performance::resumeSante(controles), k, performance::couleurSante(controles));
     resume->setObjectName(QStringLiteral("resumeSante"));
     k->layout()->addWidget(resume);
     for (const Controle &c : controles)
@@ -119,7 +117,7 @@ ui::Carte *carteSante(const QList<Controle> &controles, QWidget *parent)
 ui::Carte *carteMembres(const performance::ComptesMembres &membres, QWidget *parent)
 {
     auto *k = cartePerf(parent, QStringLiteral("membres"));
-    k->layout()->addWidget(etiquette(QStringLiteral("Membres"), 1.05, QFont::Bold, theme::em(), k));
+    k->layout()->addWidget(ui::texte(ui::Role::Fort, QStringLiteral("Membres"), k, theme::em()));
     k->layout()->addWidget(lignePerf(k, {QStringLiteral("Membres actifs"), QString::number(membres.actifs)}));
     if (membres.actifs > 0)
         k->layout()->addWidget(lignePerf(k, {QStringLiteral("Femmes"), performance::texteFemmes(membres)}));
@@ -153,8 +151,7 @@ void PerformancePage::afficher(const DonneesOrg &d)
     corps()->addWidget(carteMembres(m_membres, c0));
     if (m_indicateurs.isEmpty()) {
         auto *k = cartePerf(c0, QStringLiteral("aucune"));
-        k->layout()->addWidget(
-            etiquette(QStringLiteral("Aucune opération pour le moment."), 1.0, QFont::Normal, theme::gris(), k));
+        k->layout()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucune opération pour le moment."), k));
         corps()->addWidget(k);
     } else {
         corps()->addWidget(grilleIndicateurs());
@@ -168,11 +165,11 @@ void PerformancePage::afficher(const DonneesOrg &d)
     connect(rapport, &QPushButton::clicked, this, [this]() { partagerRapport(); });
     corps()->addWidget(rapport, 0, Qt::AlignLeft);
 
-    corps()->addWidget(
-        etiquette(QStringLiteral("Utilisation du fonds : part de l'argent du groupe prêtée aux membres (une "
-                                 "AVEC saine prête souvent plus de 60 %). Provisions : barème indicatif ; une "
-                                 "COOPEC agréée suit celui de la BCC."),
-            0.85, QFont::Normal, theme::gris(), c0));
+    corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Utilisation du fonds : part de l'argent du groupe prêtée aux membres (une "
+                       "AVEC saine prête souvent plus de 60 %). Provisions : barème indicatif ; une "
+                       "COOPEC agréée suit celui de la BCC."),
+        c0));
     corps()->addStretch(1);
     emit construite();
 }
@@ -210,7 +207,7 @@ QWidget *PerformancePage::grilleIndicateurs()
     for (const IndicDevise &i : m_indicateurs) {
         auto *k = cartePerf(grille, QStringLiteral("indicateurs_") + i.codeDevise);
         k->layout()->addWidget(
-            etiquette(QStringLiteral("Indicateurs en ") + i.codeDevise, 1.05, QFont::Bold, theme::em(), k));
+            ui::texte(ui::Role::Fort, QStringLiteral("Indicateurs en ") + i.codeDevise, k, theme::em()));
         for (const auto &x : performance::lignesIndicateurs(i, m_membres.actifs, decimales(i.codeDevise)))
             k->layout()->addWidget(lignePerf(k, x));
         g->addWidget(k, large ? n / 2 : n, large ? n % 2 : 0);

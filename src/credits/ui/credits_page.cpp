@@ -1,4 +1,5 @@
 #include "credits/ui/credits_page.h"
+#include "base/montant.h"
 
 #include "base/horloge.h"
 #include "base/theme.h"
@@ -227,8 +228,8 @@ void CreditsPage::remplirRangees(const Json &demandes, const std::function<QStri
             const sc::LigneListe l = sc::ligneDemande(dm, nom(dm), decDe(json::texte(dm, "devise_code")));
             rangees.ajouter(
                 {l.titre,
-                    credits::fmtd(json::nombre(dm, "capital"), decDe(json::texte(dm, "devise_code"))) + u' '
-                        + json::texte(dm, "devise_code"),
+                    Montant::texteDe(json::nombre(dm, "capital"), json::texte(dm, "devise_code"),
+                        decDe(json::texte(dm, "devise_code"))),
                     credits::dateFr(json::champ(dm, "echeance")),
                     l.refuse ? QStringLiteral("refusé") : QStringLiteral("attend l'accord d'une deuxième personne"),
                     QString()},
@@ -239,7 +240,7 @@ void CreditsPage::remplirRangees(const Json &demandes, const std::function<QStri
     for (const EtatCredit &e : m_etats) {
         const sc::LigneListe l = sc::ligneCredit(e, nom(e.credit));
         rangees.ajouter(
-            {l.titre, credits::fmtd(e.normal(e.capital), e.decimales) + u' ' + json::texte(e.credit, "devise_code"),
+            {l.titre, Montant::texteDe(e.normal(e.capital), json::texte(e.credit, "devise_code"), e.decimales),
                 sc::texteEcheance(e), l.montant, l.retard.value_or(QString())},
             l.id, {couleurNomCredit(l.badge), {}, {}, couleurCredit(l.teinteMontant), theme::bord()}, l.sousTitre,
             false, l.coche ? QStringLiteral("check_circle") : QStringLiteral("payments"), couleurCredit(l.badge));

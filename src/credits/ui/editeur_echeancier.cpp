@@ -1,4 +1,5 @@
 #include "credits/ui/editeur_echeancier.h"
+#include "platform/ui/texte.h"
 
 #include "base/theme.h"
 #include "platform/ui/controles.h"
@@ -34,27 +35,7 @@ QColor couleurTeinte(Teinte t)
     case Teinte::grise: return theme::gris();
     case Teinte::normale: break;
     }
-    return {};
-}
-
-QLabel *texteEditeur(
-    const QString &t, QWidget *parent, Teinte teinte = Teinte::normale, bool gras = false, double taille = 1.0)
-{
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    QString style;
-    if (teinte != Teinte::normale)
-        style += QStringLiteral("color: %1;").arg(couleurTeinte(teinte).name());
-    if (gras)
-        style += QStringLiteral("font-weight: 600;");
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    if (taille != 1.0) {
-        QFont f = l->font();
-        f.setPointSizeF(f.pointSizeF() * taille);
-        l->setFont(f);
-    }
-    return l;
+    return theme::texte();
 }
 
 // The key that repeats the long press on "Capital restant".
@@ -188,13 +169,13 @@ void EditeurEcheancier::ajouterCompteur(QWidget *parent, QVBoxLayout *l, const Q
     const editeur_ech::Compteur &c, const std::function<void(ReglageEch &, int)> &f)
 {
     auto *ligne = new QHBoxLayout;
-    ligne->addWidget(texteEditeur(c.libelle, parent), 1);
+    ligne->addWidget(ui::texte(ui::Role::Corps, c.libelle, parent), 1);
     auto *moins = new QToolButton(parent);
     moins->setObjectName(nom + QStringLiteral("_moins"));
     moins->setText(QStringLiteral("−"));
     moins->setToolTip(QStringLiteral("Moins"));
     moins->setEnabled(c.moins());
-    auto *valeur = texteEditeur(QString::number(c.valeur), parent, Teinte::normale, true);
+    auto *valeur = ui::texte(ui::Role::Valeur, QString::number(c.valeur), parent);
     valeur->setObjectName(nom);
     valeur->setMinimumWidth(36);
     valeur->setAlignment(Qt::AlignCenter);
@@ -223,7 +204,7 @@ void EditeurEcheancier::redessiner()
     auto *lh = new QVBoxLayout(m_haut);
     lh->setContentsMargins(0, 0, 0, 0);
     lh->setSpacing(8);
-    lh->addWidget(texteEditeur(QStringLiteral("Modalité de remboursement"), m_haut, Teinte::normale, true));
+    lh->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Modalité de remboursement"), m_haut));
     ajouterPuces(
         m_haut, lh, QStringLiteral("mode"), v.modes,
         [](ReglageEch &r, const QString &c) { editeur_ech::choisirMode(r, c); }, true);
@@ -255,16 +236,16 @@ void EditeurEcheancier::dessinerReglages(const editeur_ech::VueEditeur &v, QVBox
 {
     ajouterCompteur(
         m_haut, lh, QStringLiteral("nombre"), v.nombre, [](ReglageEch &r, int n) { editeur_ech::choisirNombre(r, n); });
-    lh->addWidget(texteEditeur(QStringLiteral("Fréquence"), m_haut, Teinte::grise));
+    lh->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Fréquence"), m_haut));
     ajouterPuces(m_haut, lh, QStringLiteral("frequence"), v.frequences,
         [](ReglageEch &r, const QString &c) { editeur_ech::choisirFrequence(r, c); });
     auto *premiere = new ui::BoutonTexte(v.premiere, m_haut, QStringLiteral("calendar_today"));
     premiere->setObjectName(QStringLiteral("premiere"));
     connect(premiere, &QPushButton::clicked, this, [this]() { choisirPremiere(); });
     lh->addWidget(premiere, 0, Qt::AlignLeft);
-    lh->addWidget(texteEditeur(QStringLiteral("Intérêts"), m_haut, Teinte::grise));
+    lh->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Intérêts"), m_haut));
     if (!v.interetsTexte.isEmpty())
-        lh->addWidget(texteEditeur(v.interetsTexte, m_haut, Teinte::action));
+        lh->addWidget(ui::texte(ui::Role::Corps, v.interetsTexte, m_haut, couleurTeinte(Teinte::action)));
     else
         ajouterPuces(m_haut, lh, QStringLiteral("methode"), v.methodes,
             [](ReglageEch &r, const QString &c) { editeur_ech::choisirMethode(r, c); });
@@ -284,7 +265,7 @@ void EditeurEcheancier::dessinerTeteTableau(const editeur_ech::VueEditeur &v)
         ajouterPuces(m_milieu, lm, QStringLiteral("fraisQuand"), v.fraisQuand,
             [](ReglageEch &r, const QString &c) { editeur_ech::choisirFraisQuand(r, c); });
     auto *tete = new QHBoxLayout;
-    tete->addWidget(texteEditeur(QStringLiteral("Tableau d'amortissement"), m_milieu, Teinte::normale, true), 1);
+    tete->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Tableau d'amortissement"), m_milieu), 1);
     if (!v.recalculer.isEmpty()) {
         auto *b = new ui::BoutonTexte(v.recalculer, m_milieu, QStringLiteral("restart_alt"));
         b->setObjectName(QStringLiteral("recalculer"));
@@ -294,7 +275,7 @@ void EditeurEcheancier::dessinerTeteTableau(const editeur_ech::VueEditeur &v)
     }
     lm->addLayout(tete);
     if (!v.aide.isEmpty())
-        lm->addWidget(texteEditeur(v.aide, m_milieu, Teinte::grise));
+        lm->addWidget(ui::texte(ui::Role::Note, v.aide, m_milieu));
 }
 
 // Under the table: the long-press hint, the summary card, the lines' error.
@@ -305,7 +286,7 @@ void EditeurEcheancier::dessinerSommaire(const editeur_ech::VueEditeur &v)
     lb->setContentsMargins(0, 0, 0, 0);
     lb->setSpacing(8);
     if (!v.aideAppuiLong.isEmpty()) {
-        auto *a = texteEditeur(v.aideAppuiLong, m_bas, Teinte::grise, false, 0.9);
+        auto *a = ui::texte(ui::Role::PetiteNote, v.aideAppuiLong, m_bas);
         a->setToolTip(QStringLiteral("Aussi : clic droit sur la ligne, ou Ctrl+R"));
         lb->addWidget(a);
     }
@@ -313,15 +294,15 @@ void EditeurEcheancier::dessinerSommaire(const editeur_ech::VueEditeur &v)
     carte->setObjectName(QStringLiteral("sommaire"));
     auto *lc = new QVBoxLayout(carte);
     for (const editeur_ech::LigneSommaire &s : v.sommaire) {
-        auto *t = texteEditeur(s.texte, carte, s.teinte, s.style == editeur_ech::LigneSommaire::total,
-            s.style == editeur_ech::LigneSommaire::total       ? 1.2
-                : s.style == editeur_ech::LigneSommaire::petit ? 0.9
-                                                               : 1.0);
+        auto *t = ui::texte(s.style == editeur_ech::LigneSommaire::total ? ui::Role::Titre
+                : s.style == editeur_ech::LigneSommaire::petit           ? ui::Role::PetiteNote
+                                                                         : ui::Role::Corps,
+            s.texte, carte, couleurTeinte(s.teinte));
         lc->addWidget(t);
     }
     lb->addWidget(carte);
     if (!v.erreur.isEmpty()) {
-        auto *e = texteEditeur(v.erreur, m_bas, Teinte::perte, true);
+        auto *e = ui::texte(ui::Role::Valeur, v.erreur, m_bas, couleurTeinte(Teinte::perte));
         e->setObjectName(QStringLiteral("erreurLignes"));
         lb->addWidget(e);
     }
@@ -417,10 +398,10 @@ QCoro::Task<> EditeurEcheancier::saisirTotal(int i)
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     champ->setText(editeur_ech::texteSaisie(l.capital + l.interet, m_hote.decimales));
     champ->selectAll();
-    d->corps()->addWidget(
-        texteEditeur(QStringLiteral("NUVRA sépare lui-même le capital et l'intérêt. La dernière échéance s'ajuste pour "
-                                    "solder le crédit."),
-            d, Teinte::grise, false, 0.9));
+    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("NUVRA sépare lui-même le capital et l'intérêt. La dernière échéance s'ajuste pour "
+                       "solder le crédit."),
+        d));
     auto attente = ui::attendre(d);
     const int r = co_await std::move(attente);
     const QString t = d ? champ->text() : QString();

@@ -143,14 +143,7 @@ void NouveauCredit::afficher(const DonneesOrg &d)
     actualiser();
 }
 
-namespace {
-
-QLabel *petit(const QString &t, QWidget *p)
-{
-    return ui::texte(ui::Role::PetiteNote, t, p);
-}
-
-} // namespace
+namespace {} // namespace
 
 QWidget *NouveauCredit::puces(const Libelles &choix, const QString &courant, QWidget *parent,
     std::function<void(QString)> choisir, const QString &prefixe)
@@ -222,7 +215,7 @@ void NouveauCredit::construire(const DonneesOrg &d)
 
 void NouveauCredit::choixEmprunteur(const DonneesOrg &d, QWidget *gauche, QVBoxLayout *g)
 {
-    g->addWidget(petit(echeancier_ui::motMembre(org(), {.majuscule = true}), gauche));
+    g->addWidget(ui::texte(ui::Role::PetiteNote, echeancier_ui::motMembre(org(), {.majuscule = true}), gauche));
     m_membres = new QComboBox(gauche);
     m_membres->setObjectName(QStringLiteral("membre"));
     m_membres->setEditable(true);
@@ -244,14 +237,14 @@ void NouveauCredit::choixEmprunteur(const DonneesOrg &d, QWidget *gauche, QVBoxL
         actualiser();
     });
     g->addWidget(m_membres);
-    m_epargne = petit(QString(), gauche);
+    m_epargne = ui::texte(ui::Role::PetiteNote, QString(), gauche);
     m_epargne->setObjectName(QStringLiteral("epargne"));
     g->addWidget(m_epargne);
 }
 
 void NouveauCredit::choixProduit(QWidget *gauche, QVBoxLayout *g)
 {
-    g->addWidget(petit(QStringLiteral("Produit de crédit"), gauche));
+    g->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Produit de crédit"), gauche));
     Libelles choix{{QString(), QStringLiteral("Aucun (conditions libres)")}};
     for (const Json &p : m_etat.produits)
         choix << qMakePair(json::valeurTexte(p, "id"), json::texte(p, "nom"));
@@ -316,7 +309,7 @@ void NouveauCredit::champsMontant(QObject *filtre, QWidget *gauche, QVBoxLayout 
 
 void NouveauCredit::choixFonds(QWidget *gauche, QVBoxLayout *g)
 {
-    g->addWidget(petit(QStringLiteral("Financé par"), gauche));
+    g->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Financé par"), gauche));
     Libelles choix{{QString(), QStringLiteral("Caisse du groupe")}};
     for (const Json &b : m_etat.bailleursOuverts)
         choix << qMakePair(json::valeurTexte(b, "fonds_id"), QStringLiteral("Fonds · ") + json::texte(b, "nom"));
@@ -324,7 +317,7 @@ void NouveauCredit::choixFonds(QWidget *gauche, QVBoxLayout *g)
         m_etat.fondsChoisi = f.isEmpty() ? std::nullopt : std::optional<QString>(f);
         actualiser();
     }));
-    m_ligneFonds = petit(QString(), gauche);
+    m_ligneFonds = ui::texte(ui::Role::PetiteNote, QString(), gauche);
     g->addWidget(m_ligneFonds);
 }
 
@@ -337,7 +330,7 @@ void NouveauCredit::champsTaux(QObject *filtre, QWidget *gauche, QVBoxLayout *g)
     m_libelleTaux = ui::etiqueter(m_taux, gauche);
     g->addWidget(m_libelleTaux);
     g->addWidget(m_taux);
-    m_aideTaux = petit(QString(), gauche);
+    m_aideTaux = ui::texte(ui::Role::PetiteNote, QString(), gauche);
     g->addWidget(m_aideTaux);
     connect(m_taux, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_etat.champTaux = t;
@@ -408,9 +401,9 @@ void NouveauCredit::carteEcheanceUnique(QWidget *gauche, QVBoxLayout *g)
         actualiser();
     });
     bu->addWidget(m_interetOctroi);
-    bu->addWidget(
-        petit(QStringLiteral("Le membre laisse l'intérêt maintenant ; il ne reste que le capital à rembourser."),
-            m_blocUnique));
+    bu->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Le membre laisse l'intérêt maintenant ; il ne reste que le capital à rembourser."),
+        m_blocUnique));
     g->addWidget(m_blocUnique);
 }
 
@@ -418,14 +411,14 @@ void NouveauCredit::sectionRetard(QObject *filtre, QWidget *cote, QVBoxLayout *l
 {
     auto *retard = ui::texte(ui::Role::Intertitre, QStringLiteral("En cas de retard de remboursement"), cote);
     lr->addWidget(retard);
-    lr->addWidget(
-        petit(QStringLiteral("Proposé selon les réglages de l'organisation ; modifiable pour ce crédit."), cote));
+    lr->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Proposé selon les réglages de l'organisation ; modifiable pour ce crédit."), cote));
     m_tauxRetard = ui::ajouterChampEtiquete(lr, QStringLiteral("Intérêt de retard (%) par période"), cote);
     m_tauxRetard->setObjectName(QStringLiteral("tauxRetard"));
     m_tauxRetard->setText(m_etat.champTauxRetard);
     m_tauxRetard->installEventFilter(filtre);
     connect(m_tauxRetard, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champTauxRetard = t; });
-    lr->addWidget(petit(QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), cote));
+    lr->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), cote));
     lr->addWidget(puces(
         nc::libellesPenalite(), m_etat.modePenalite, cote,
         [this](QString m) {
@@ -460,7 +453,7 @@ QWidget *NouveauCredit::blocPenalitePourcentage(QObject *filtre, QWidget *cote)
     m_penaliteTaux->installEventFilter(filtre);
     connect(m_penaliteTaux, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteTaux = t; });
     // One base among several: radio buttons in one group.
-    bp->addWidget(petit(QStringLiteral("Calculée sur :"), m_blocPourcentage));
+    bp->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Calculée sur :"), m_blocPourcentage));
     auto *bases = new QButtonGroup(m_blocPourcentage);
     bases->setExclusive(true);
     for (const auto &[code, libelle] : nc::libellesBasePenalite()) {
@@ -505,14 +498,14 @@ void NouveauCredit::sectionRemise(const DonneesOrg &d, QWidget *droite, QVBoxLay
         m_contrat->setChecked(m_etat.contratAccepte);
         connect(m_contrat, &QCheckBox::toggled, this, [this](bool on) { m_etat.contratAccepte = on; });
         dr->addWidget(m_contrat);
-        dr->addWidget(
-            petit(QStringLiteral("Contrat signé sur papier ou accepté par message. Le contrat PDF est proposé "
-                                 "après l'enregistrement."),
-                droite));
-        dr->addWidget(
-            petit(QStringLiteral("Prêt sur les fonds propres du créancier. Nuvra aide à gérer le prêt ; il ne "
-                                 "donne pas l'autorisation d'exercer une activité financière réglementée."),
-                droite));
+        dr->addWidget(ui::texte(ui::Role::PetiteNote,
+            QStringLiteral("Contrat signé sur papier ou accepté par message. Le contrat PDF est proposé "
+                           "après l'enregistrement."),
+            droite));
+        dr->addWidget(ui::texte(ui::Role::PetiteNote,
+            QStringLiteral("Prêt sur les fonds propres du créancier. Nuvra aide à gérer le prêt ; il ne "
+                           "donne pas l'autorisation d'exercer une activité financière réglementée."),
+            droite));
     }
 
     m_bouton = new ui::BoutonPlein(
@@ -625,8 +618,7 @@ void NouveauCredit::actualiser()
     if (m_dispoPrive) {
         const qint64 dispo = nc::disponibleU(m_etat, d.mouvements(), m_etat.dev);
         m_dispoPrive->setText(Montant::insecable(QStringLiteral("Capital disponible du créancier : ")
-            + credits::fmtd(credits::_n(std::max<qint64>(dispo, 0), nc::dec(m_etat)), nc::dec(m_etat)) + u' '
-            + m_etat.dev));
+            + Montant(std::max<qint64>(dispo, 0), m_etat.dev, nc::dec(m_etat)).texte()));
         ui::teinter(m_dispoPrive, dispo < nc::capitalU(m_etat) ? theme::bord() : theme::em());
     }
     m_bouton->setEnabled(!m_enregistrement);

@@ -1,4 +1,5 @@
 #include "credits/ui/produits_credit_page.h"
+#include "platform/ui/texte.h"
 
 #include "base/theme.h"
 #include "core/horsligne.h"
@@ -33,19 +34,6 @@ PageOrg::Options optionsProduits()
     return o;
 }
 
-QLabel *noteProduits(const QString &t, QWidget *parent, bool petite = false)
-{
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(theme::gris().name()));
-    if (petite) {
-        QFont f = l->font();
-        f.setPointSizeF(f.pointSizeF() * 0.9);
-        l->setFont(f);
-    }
-    return l;
-}
-
 } // namespace
 
 ProduitsCreditPage::ProduitsCreditPage(Json org, QWidget *parent)
@@ -73,7 +61,7 @@ void ProduitsCreditPage::afficher(const DonneesOrg &d)
 void ProduitsCreditPage::dessiner()
 {
     viderCorps();
-    corps()->addWidget(noteProduits(
+    corps()->addWidget(ui::texte(ui::Role::Note,
         QStringLiteral("Un produit fixe les conditions d'un type de crédit (ex. « Crédit scolaire : 5 % pour la "
                        "durée, 6 mois, dégressif, de 50 à 500 USD »). En accordant un crédit, on choisit le "
                        "produit : tout se remplit, et le montant est vérifié."),
@@ -100,7 +88,7 @@ void ProduitsCreditPage::dessiner()
         titre->setStyleSheet(desactive ? QStringLiteral("font-weight: 600; color: %1;").arg(theme::gris().name())
                                        : QStringLiteral("font-weight: 600;"));
         textes->addWidget(titre);
-        textes->addWidget(noteProduits(produits_credit::resumeProduit(p), carte));
+        textes->addWidget(ui::texte(ui::Role::Note, produits_credit::resumeProduit(p), carte));
         l->addLayout(textes, 1);
         auto *oeil = new QToolButton(carte);
         oeil->setObjectName(QStringLiteral("basculer"));
@@ -226,7 +214,7 @@ QLineEdit *ProduitForm::champ(const QString &libelle, QString *texte, const QStr
     l->addWidget(lib);
     l->addWidget(e);
     if (!aide.isEmpty())
-        l->addWidget(noteProduits(aide, boite, true));
+        l->addWidget(ui::texte(ui::Role::PetiteNote, aide, boite));
     corps()->addWidget(boite);
     return e;
 }
@@ -234,7 +222,7 @@ QLineEdit *ProduitForm::champ(const QString &libelle, QString *texte, const QStr
 void ProduitForm::puces(const QString &titre, const echeancier_credit::Libelles &table, QString *champ,
     const QString &affiche, const QString &nom, bool longs)
 {
-    corps()->addWidget(noteProduits(titre, contenu()));
+    corps()->addWidget(ui::texte(ui::Role::Note, titre, contenu()));
     // Long labels are radio buttons in columns, wrapping in a narrow window.
     auto *flux = longs ? ui::Flux::colonnes(300, 4) : new ui::Flux(nullptr, 6);
     auto *groupe = new QButtonGroup(contenu());
@@ -287,7 +275,8 @@ void ProduitForm::dessiner()
     b->setObjectName(QStringLiteral("enregistrerProduit"));
     connect(b, &QPushButton::clicked, this, [this]() { enregistrer(); });
     corps()->addWidget(b, 0, Qt::AlignLeft);
-    corps()->addWidget(noteProduits(QStringLiteral("Les crédits déjà accordés ne changent pas."), contenu(), true));
+    corps()->addWidget(
+        ui::texte(ui::Role::PetiteNote, QStringLiteral("Les crédits déjà accordés ne changent pas."), contenu()));
     corps()->addStretch(1);
     if (QWidget *w = nomFocus.isEmpty() ? nullptr : contenu()->findChild<QWidget *>(nomFocus))
         w->setFocus();

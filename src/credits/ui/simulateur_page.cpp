@@ -1,4 +1,5 @@
 #include "credits/ui/simulateur_page.h"
+#include "platform/ui/texte.h"
 #include "platform/ui/colonnes.h"
 
 #include "base/theme.h"
@@ -22,16 +23,6 @@ namespace {
 
 // From this width the inputs stand on the left and the result on the right.
 constexpr int largeurDeuxColonnesSim = 860;
-
-QLabel *texteSim(const QString &t, QWidget *parent, double taille = 1.0, QFont::Weight g = QFont::Normal,
-    const QColor &c = theme::texte())
-{
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    l->setFont(ui::police(taille, g));
-    ui::teinter(l, c);
-    return l;
-}
 
 } // namespace
 
@@ -106,7 +97,7 @@ void SimulateurPage::champsSaisie(QWidget *formulaire, QVBoxLayout *f)
     m_libelleTaux = ui::etiqueter(m_taux, formulaire);
     f->addWidget(m_libelleTaux);
     f->addWidget(m_taux);
-    m_aideTaux = texteSim(QString(), formulaire, 0.86, QFont::Normal, theme::gris());
+    m_aideTaux = ui::texte(ui::Role::PetiteNote, QString(), formulaire);
     f->addWidget(m_aideTaux);
     m_duree = ui::ajouterChampEtiquete(f, QStringLiteral("Durée (mois)"), formulaire);
     m_duree->setObjectName(QStringLiteral("duree"));
@@ -122,7 +113,7 @@ QWidget *SimulateurPage::blocEcheances(QWidget *formulaire)
     auto *e = new QVBoxLayout(m_blocEcheances);
     e->setContentsMargins(0, 8, 0, 0);
     e->setSpacing(6);
-    e->addWidget(texteSim(QStringLiteral("Remboursement"), m_blocEcheances, 0.93, QFont::DemiBold));
+    e->addWidget(ui::texte(ui::Role::Legende, QStringLiteral("Remboursement"), m_blocEcheances, theme::texte()));
     groupePuces({{QStringLiteral("mensuelle"), QStringLiteral("Chaque mois")},
                     {QStringLiteral("trimestrielle"), QStringLiteral("Chaque trimestre")},
                     {QStringLiteral("semestrielle"), QStringLiteral("Chaque semestre")},
@@ -142,7 +133,7 @@ QWidget *SimulateurPage::blocCalcul()
     auto *c = new QVBoxLayout(m_blocCalcul);
     c->setContentsMargins(0, 6, 0, 0);
     c->setSpacing(6);
-    c->addWidget(texteSim(QStringLiteral("Calcul"), m_blocCalcul, 0.93, QFont::DemiBold));
+    c->addWidget(ui::texte(ui::Role::Legende, QStringLiteral("Calcul"), m_blocCalcul, theme::texte()));
     QButtonGroup *calcul = groupePuces({{QStringLiteral("constant"), QStringLiteral("Capital égal")},
                                            {QStringLiteral("annuite"), QStringLiteral("Échéances égales")}},
         m_saisie.mode, m_blocCalcul, c, [this](QString m) {
@@ -218,7 +209,7 @@ void SimulateurPage::actualiser()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
     if (!r.valide) {
-        auto *l = texteSim(simulateur::messageInvalide(), panneau, 1.0, QFont::Normal, theme::gris());
+        auto *l = ui::texte(ui::Role::Note, simulateur::messageInvalide(), panneau);
         l->setObjectName(QStringLiteral("invalide"));
         v->addWidget(l);
     } else {
@@ -241,8 +232,8 @@ QWidget *SimulateurPage::carteResultat(const simulateur::Resultat &r, QWidget *p
     cv->setSpacing(6);
     for (const simulateur::LigneResultat &ligne : r.lignes) {
         auto *rang = new QHBoxLayout;
-        auto *lib = texteSim(ligne.libelle, carte, 1.0, QFont::Normal, theme::gris());
-        auto *val = texteSim(ligne.valeur, carte, ligne.fort ? 1.1 : 1.0, ligne.fort ? QFont::Bold : QFont::Medium,
+        auto *lib = ui::texte(ui::Role::Note, ligne.libelle, carte);
+        auto *val = ui::texte(ligne.fort ? ui::Role::Entete : ui::Role::Accent, ligne.valeur, carte,
             ligne.fort ? theme::em() : theme::texte());
         val->setObjectName(QStringLiteral("valeur"));
         val->setProperty("libelle", ligne.libelle);
@@ -253,7 +244,7 @@ QWidget *SimulateurPage::carteResultat(const simulateur::Resultat &r, QWidget *p
         cv->addLayout(rang);
     }
     if (!r.note.isEmpty()) {
-        auto *note = texteSim(r.note, carte, 0.86, QFont::Normal, theme::gris());
+        auto *note = ui::texte(ui::Role::PetiteNote, r.note, carte);
         note->setObjectName(QStringLiteral("noteRetard"));
         cv->addSpacing(4);
         cv->addWidget(note);
@@ -279,16 +270,16 @@ void SimulateurPage::tableEcheances(const simulateur::Resultat &r, QWidget *cart
     g->setColumnStretch(1, 1);
     for (int i = 0; i < r.rangees.size(); ++i) {
         const simulateur::RangeeEcheance &x = r.rangees[i];
-        g->addWidget(texteSim(QString::number(x.numero), table, 0.86, QFont::Normal, theme::gris()), i, 0);
-        g->addWidget(texteSim(x.date, table, 0.93), i, 1);
-        auto *m = texteSim(x.montant, table, 0.86, QFont::DemiBold);
+        g->addWidget(ui::texte(ui::Role::PetiteNote, QString::number(x.numero), table), i, 0);
+        g->addWidget(ui::texte(ui::Role::PetiteNote, x.date, table, theme::texte()), i, 1);
+        auto *m = ui::texte(ui::Role::Legende, x.montant, table, theme::texte());
         m->setObjectName(QStringLiteral("aPayer"));
         m->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         g->addWidget(m, i, 2);
     }
     cv->addWidget(table);
     if (!r.suite.isEmpty()) {
-        auto *suite = texteSim(r.suite, carte, 0.86, QFont::Normal, theme::gris());
+        auto *suite = ui::texte(ui::Role::PetiteNote, r.suite, carte);
         suite->setObjectName(QStringLiteral("suite"));
         cv->addWidget(suite);
     }

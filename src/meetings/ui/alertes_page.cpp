@@ -2,7 +2,7 @@
 
 #include "base/theme.h"
 #include "meetings/ui/reunion_choix.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -18,8 +18,6 @@
 
 #include <algorithm>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -47,8 +45,7 @@ QWidget *ligneAlerte(const Alerte &a, QWidget *parent)
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 2, 0, 2);
     l->setSpacing(8);
-    auto *texte =
-        etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::info ? theme::gris() : theme::texte(), w);
+    auto *texte = ui::texte(ui::Role::Corps, a.message, w, a.niveau == Niveau::info ? theme::gris() : theme::texte());
     // The glyph centred on the text's first line, whatever the text's size.
     auto *icone = new QLabel(w);
     icone->setObjectName(QStringLiteral("iconeAlerte"));
@@ -102,8 +99,8 @@ void AlertesPage::dessiner()
     corps()->addLayout(puces);
 
     if (m_vue.vide()) {
-        auto *vide = etiquette(
-            QStringLiteral("Aucune irrégularité. Tout est en ordre."), 1.1, QFont::Bold, theme::em(), contenu());
+        auto *vide = ui::texte(
+            ui::Role::Entete, QStringLiteral("Aucune irrégularité. Tout est en ordre."), contenu(), theme::em());
         vide->setObjectName(QStringLiteral("vide"));
         vide->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(24);
@@ -116,7 +113,7 @@ void AlertesPage::dessiner()
         ui::definirPropriete(carte, "alerte", true); // the alert background
         auto *l = new QVBoxLayout(carte);
         l->setContentsMargins(16, 12, 16, 12);
-        l->addWidget(etiquette(QStringLiteral("Organisation"), 1.0, QFont::Bold, theme::texte(), carte));
+        l->addWidget(ui::texte(ui::Role::Fort, QStringLiteral("Organisation"), carte));
         for (const Alerte &a : m_vue.organisation)
             l->addWidget(ligneAlerte(a, carte));
         corps()->addWidget(carte);
@@ -155,7 +152,7 @@ void AlertesPage::construireCarte(int i)
     auto *tete = new QHBoxLayout();
     tete->setSpacing(10);
     tete->addWidget(reunion_ui::badgeRond(json::valeurTexte(m.ligne, "numero"), theme::beige(), theme::texte(), carte));
-    tete->addWidget(etiquette(json::valeurTexte(m.ligne, "nom_complet"), 1.0, QFont::Bold, theme::texte(), carte), 1);
+    tete->addWidget(ui::texte(ui::Role::Fort, json::valeurTexte(m.ligne, "nom_complet"), carte), 1);
     auto *chevron = new QLabel(carte);
     chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
     tete->addWidget(chevron);

@@ -1,7 +1,7 @@
 #include "meetings/ui/cas_sociaux_page.h"
 
 #include "base/theme.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
@@ -11,8 +11,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -27,8 +25,8 @@ PageOrg::Options optionsCas()
     return o;
 }
 
-QWidget *ligneValeur(QWidget *parent, const QString &gauche, const QString &droite, const QColor &couleur,
-    QFont::Weight poids, const QString &icone = {}, const QColor &couleurIcone = {}, const QString &sousTitre = {})
+QWidget *ligneCas(QWidget *parent, const QString &gauche, const QString &droite, const QColor &couleur, ui::Role role,
+    const QString &icone = {}, const QColor &couleurIcone = {}, const QString &sousTitre = {})
 {
     auto *w = new QWidget(parent);
     w->setObjectName(QStringLiteral("ligne"));
@@ -42,11 +40,11 @@ QWidget *ligneValeur(QWidget *parent, const QString &gauche, const QString &droi
     }
     auto *col = new QVBoxLayout;
     col->setSpacing(1);
-    col->addWidget(etiquette<ui::TexteSouple>(gauche, 1.0, QFont::Normal, theme::texte(), w));
+    col->addWidget(ui::texte<ui::TexteSouple>(ui::Role::Corps, gauche, w));
     if (!sousTitre.isEmpty())
-        col->addWidget(etiquette<ui::TexteSouple>(sousTitre, 0.85, QFont::Normal, theme::gris(), w));
+        col->addWidget(ui::texte<ui::TexteSouple>(ui::Role::PetiteNote, sousTitre, w));
     l->addLayout(col, 1);
-    auto *v = etiquette(droite, 1.0, poids, couleur, w);
+    auto *v = ui::texte(role, droite, w, couleur);
     v->setObjectName(QStringLiteral("valeur"));
     v->setWordWrap(false);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -74,56 +72,55 @@ void CasSociauxPage::afficher(const DonneesOrg &d)
     auto *fl = new QVBoxLayout(fonds);
     fl->setContentsMargins(18, 14, 18, 14);
     fl->setSpacing(6);
-    fl->addWidget(etiquette(QStringLiteral("Caisse de solidarité"), 1.05, QFont::Bold, theme::em(), fonds));
-    fl->addWidget(
-        etiquette(QStringLiteral("Séparée de la caisse principale : les aides ne touchent jamais à l'épargne ni "
-                                 "aux intérêts."),
-            0.85, QFont::Normal, theme::gris(), fonds));
+    fl->addWidget(ui::texte(ui::Role::Fort, QStringLiteral("Caisse de solidarité"), fonds, theme::em()));
+    fl->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Séparée de la caisse principale : les aides ne touchent jamais à l'épargne ni "
+                       "aux intérêts."),
+        fonds));
     if (m_vue.fonds.isEmpty()) {
-        auto *v =
-            etiquette(QStringLiteral("Aucun mouvement pour le moment."), 1.0, QFont::Normal, theme::gris(), fonds);
+        auto *v = ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement pour le moment."), fonds);
         v->setObjectName(QStringLiteral("aucunMouvement"));
         fl->addWidget(v);
     }
     for (const auto &f : m_vue.fonds)
-        fl->addWidget(ligneValeur(fonds, f.libelle, f.valeur, theme::em(), QFont::Bold));
+        fl->addWidget(ligneCas(fonds, f.libelle, f.valeur, theme::em(), ui::Role::Fort));
     if (!m_vue.totalAides.isEmpty()) {
-        auto *t = etiquette(m_vue.totalAides, 1.0, QFont::Normal, theme::bord(), fonds);
+        auto *t = ui::texte(ui::Role::Corps, m_vue.totalAides, fonds, theme::bord());
         t->setObjectName(QStringLiteral("totalAides"));
         fl->addWidget(t);
     }
     corps()->addWidget(fonds);
 
     auto *entete = new QHBoxLayout;
-    entete->addWidget(etiquette(QStringLiteral("Cas pris en charge"), 1.1, QFont::Bold, theme::texte(), c0), 1);
+    entete->addWidget(ui::texte(ui::Role::Entete, QStringLiteral("Cas pris en charge"), c0), 1);
     auto *modifier = new ui::BoutonTexte(QStringLiteral("Modifier"), c0, QStringLiteral("edit"));
     modifier->setObjectName(QStringLiteral("modifier"));
     connect(modifier, &QPushButton::clicked, this, [this]() { this->modifier(); });
     entete->addWidget(modifier);
     corps()->addLayout(entete);
     if (!m_vue.actif) {
-        auto *n = etiquette(QStringLiteral("Les cas sociaux ne sont pas encore activés (Réglages protégés)."), 1.0,
-            QFont::Normal, theme::bord(), c0);
+        auto *n = ui::texte(ui::Role::Corps,
+            QStringLiteral("Les cas sociaux ne sont pas encore activés (Réglages protégés)."), c0, theme::bord());
         n->setObjectName(QStringLiteral("inactif"));
         corps()->addWidget(n);
     } else if (m_vue.cas.isEmpty()) {
-        corps()->addWidget(etiquette(QStringLiteral("Aucun cas défini."), 1.0, QFont::Normal, theme::gris(), c0));
+        corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun cas défini."), c0));
     }
     for (const auto &[nom, montant] : m_vue.cas) {
         QWidget *w =
-            ligneValeur(c0, nom, montant, theme::texte(), QFont::Medium, QStringLiteral("check_circle"), theme::em());
+            ligneCas(c0, nom, montant, theme::texte(), ui::Role::Accent, QStringLiteral("check_circle"), theme::em());
         w->setObjectName(QStringLiteral("cas"));
         corps()->addWidget(w);
     }
 
     corps()->addSpacing(8);
-    corps()->addWidget(etiquette(QStringLiteral("Aides données"), 1.1, QFont::Bold, theme::texte(), c0));
-    corps()->addWidget(
-        etiquette(QStringLiteral("Une aide se donne pendant la réunion (rubrique « Cas sociaux » de l'écran de "
-                                 "réunion)."),
-            0.85, QFont::Normal, theme::gris(), c0));
+    corps()->addWidget(ui::texte(ui::Role::Entete, QStringLiteral("Aides données"), c0));
+    corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Une aide se donne pendant la réunion (rubrique « Cas sociaux » de l'écran de "
+                       "réunion)."),
+        c0));
     if (m_vue.aides.isEmpty()) {
-        auto *v = etiquette(QStringLiteral("Aucune aide pour le moment."), 1.0, QFont::Normal, theme::gris(), c0);
+        auto *v = ui::texte(ui::Role::Note, QStringLiteral("Aucune aide pour le moment."), c0);
         v->setObjectName(QStringLiteral("aucuneAide"));
         corps()->addWidget(v);
     }
@@ -135,7 +132,7 @@ void CasSociauxPage::afficher(const DonneesOrg &d)
     corps()->addStretch(1);
     construireParLots(int(m_vue.aides.size()), kLotAides, [this, aides](int i) {
         const cas_sociaux::Aide &a = m_vue.aides[i];
-        QWidget *w = ligneValeur(contenu(), a.cas, a.montant, theme::bord(), QFont::DemiBold,
+        QWidget *w = ligneCas(contenu(), a.cas, a.montant, theme::bord(), ui::Role::Valeur,
             QStringLiteral("volunteer_activism"), theme::bord(), a.sousTitre);
         w->setObjectName(QStringLiteral("aide"));
         aides->addWidget(w);

@@ -7,7 +7,7 @@
 #include "core/operations.h"
 #include "engine/credits.h"
 #include "meetings/comptage.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/messages.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
@@ -22,8 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -110,8 +108,8 @@ void ComptagePage::dessiner()
 
 void ComptagePage::dessinerSansCaisse()
 {
-    auto *vide = etiquette(QStringLiteral("Aucune caisse. Ajoute-en une dans « Caisse, fonds et dépenses »."), 1.0,
-        QFont::Normal, theme::gris(), contenu());
+    auto *vide = ui::texte(
+        ui::Role::Note, QStringLiteral("Aucune caisse. Ajoute-en une dans « Caisse, fonds et dépenses »."), contenu());
     vide->setObjectName(QStringLiteral("aucuneCaisse"));
     vide->setAlignment(Qt::AlignCenter);
     corps()->addStretch(1);
@@ -122,7 +120,7 @@ void ComptagePage::dessinerSansCaisse()
 
 void ComptagePage::choixDeCaisse(const Json &actives, const QString &id)
 {
-    corps()->addWidget(etiquette(QStringLiteral("Caisse"), 0.9, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Caisse"), contenu()));
     m_choix = new QComboBox(contenu());
     m_choix->setObjectName(QStringLiteral("choixCaisse"));
     m_choix->setAccessibleName(QStringLiteral("Caisse"));
@@ -143,7 +141,7 @@ void ComptagePage::carteAttendu()
     auto *carte = new ui::Carte(contenu());
     carte->setObjectName(QStringLiteral("carteAttendu"));
     auto *rang = new QHBoxLayout(carte);
-    rang->addWidget(etiquette(QStringLiteral("Argent attendu"), 1.0, QFont::Normal, theme::texte(), carte), 1);
+    rang->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Argent attendu"), carte), 1);
     auto *attendu = new QLabel(Montant(m_attendu, m_devise, m_decimales).texte(), carte);
     attendu->setObjectName(QStringLiteral("attendu"));
     attendu->setFont(ui::police(18.0 / 14.0, QFont::Bold));
@@ -165,7 +163,7 @@ void ComptagePage::formulaireComptage()
     });
     connect(m_compte, &QLineEdit::returnPressed, this, [this]() { lancerEnregistrement(); });
 
-    m_ecart = etiquette(QString(), 16.0 / 14.0, QFont::DemiBold, theme::em(), contenu());
+    m_ecart = ui::texte(ui::Role::Titre, QString(), contenu(), theme::em());
     m_ecart->setObjectName(QStringLiteral("ecart"));
     corps()->addWidget(m_ecart);
 
@@ -195,14 +193,14 @@ QWidget *ligneComptagePrecedent(const comptage::LigneHistorique &l, int rang, QW
     r->setContentsMargins(0, 4, 0, 4);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(0);
-    auto *t = etiquette(l.titre, 1.0, QFont::Normal, theme::texte(), ligne);
+    auto *t = ui::texte(ui::Role::Corps, l.titre, ligne);
     t->setObjectName(QStringLiteral("titre"));
     textes->addWidget(t);
-    auto *s = etiquette(l.sousTitre, 0.85, QFont::Normal, theme::gris(), ligne);
+    auto *s = ui::texte(ui::Role::PetiteNote, l.sousTitre, ligne);
     s->setObjectName(QStringLiteral("sousTitre"));
     textes->addWidget(s);
     r->addLayout(textes, 1);
-    auto *droite = etiquette(l.droite, 1.0, QFont::Bold, l.ok ? theme::em() : theme::bord(), ligne);
+    auto *droite = ui::texte(ui::Role::Fort, l.droite, ligne, l.ok ? theme::em() : theme::bord());
     droite->setWordWrap(false);
     droite->setObjectName(QStringLiteral("droite"));
     r->addWidget(droite, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -213,13 +211,12 @@ QWidget *ligneComptagePrecedent(const comptage::LigneHistorique &l, int rang, QW
 
 void ComptagePage::comptagesPrecedents(const QString &id)
 {
-    auto *titre =
-        etiquette(QStringLiteral("Comptages précédents"), 16.0 / 14.0, QFont::DemiBold, theme::texte(), contenu());
+    auto *titre = ui::texte(ui::Role::Titre, QStringLiteral("Comptages précédents"), contenu());
     titre->setContentsMargins(0, 16, 0, 0);
     corps()->addWidget(titre);
     const QList<comptage::LigneHistorique> h = comptage::historique(donnees().comptages(), id, m_decimales);
     if (h.isEmpty()) {
-        auto *aucun = etiquette(QStringLiteral("Aucun comptage."), 1.0, QFont::Normal, theme::gris(), contenu());
+        auto *aucun = ui::texte(ui::Role::Note, QStringLiteral("Aucun comptage."), contenu());
         aucun->setObjectName(QStringLiteral("aucunComptage"));
         corps()->addWidget(aucun);
     }

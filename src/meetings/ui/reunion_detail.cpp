@@ -9,7 +9,7 @@
 #include "engine/regles.h"
 #include "meetings/reunions.h"
 #include "meetings/ui/reunion_choix.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -22,8 +22,6 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 // What the cards of one meeting read, gathered once.
 struct ReunionDetail::Vue
@@ -55,12 +53,12 @@ QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int
     auto *w = new QWidget(parent);
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(0, 2, 0, 2);
-    auto *g = etiquette(libelle, 1.0, fort ? QFont::Bold : QFont::Normal, theme::texte(), w);
+    auto *g = ui::texte(fort ? ui::Role::Fort : ui::Role::Corps, libelle, w);
     QString montant = Montant::texteDe(std::abs(valeur), devise, dec);
     if (perte && credits::sansResidu(valeur) > 0)
         montant = QStringLiteral("− ") + montant;
-    auto *d =
-        etiquette(montant, 1.0, fort ? QFont::Bold : QFont::Medium, perte || rouge ? theme::bord() : theme::texte(), w);
+    auto *d = ui::texte(
+        fort ? ui::Role::Fort : ui::Role::Accent, montant, w, perte || rouge ? theme::bord() : theme::texte());
     d->setObjectName(QStringLiteral("montant"));
     d->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     d->setWordWrap(false);
@@ -96,10 +94,10 @@ QWidget *bandeauValidee(QWidget *parent)
     auto *coche = new QLabel(bandeau);
     coche->setPixmap(ui::imageIcone(QStringLiteral("check_circle"), theme::em(), 24));
     l->addWidget(coche, 0, Qt::AlignTop);
-    l->addWidget(
-        etiquette(QStringLiteral("Réunion enregistrée et verrouillée. Envoie maintenant à chaque membre son reçu "
-                                 "avec le bouton à droite de son nom. Les reçus sont gardés dans l'archive."),
-            1.0, QFont::Medium, theme::em(), bandeau),
+    l->addWidget(ui::texte(ui::Role::Accent,
+                     QStringLiteral("Réunion enregistrée et verrouillée. Envoie maintenant à chaque membre son reçu "
+                                    "avec le bouton à droite de son nom. Les reçus sont gardés dans l'archive."),
+                     bandeau, theme::em()),
         1);
     return bandeau;
 }
@@ -108,8 +106,8 @@ QWidget *bandeauValidee(QWidget *parent)
 ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const QString &reference, QWidget *parent)
 {
     auto *resume = carte(parent, QStringLiteral("carteResume"));
-    colonne(resume)->addWidget(etiquette(reunions::dateEtHeure(v.reunion), 1.1, QFont::Bold, theme::texte(), resume));
-    auto *comptes = etiquette(reunions::comptesPresences(v.presences), 0.95, QFont::Normal, theme::gris(), resume);
+    colonne(resume)->addWidget(ui::texte(ui::Role::Entete, reunions::dateEtHeure(v.reunion), resume));
+    auto *comptes = ui::texte(ui::Role::PetiteNote, reunions::comptesPresences(v.presences), resume);
     comptes->setObjectName(QStringLiteral("comptesPresences"));
     colonne(resume)->addWidget(comptes);
     if (reunions::partsUtilisees(v.bundle)) {
@@ -117,12 +115,12 @@ ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const Q
         const ConfigParts cp = ConfigParts::de(d.cfg());
         for (const Json &m : v.membres)
             total += regles::partsALaReunion(d.mouvements(), v.reunionId, json::valeurTexte(m, "id"), cp);
-        colonne(resume)->addWidget(etiquette(QString::number(total) + QStringLiteral(" part(s) achetée(s)"), 1.0,
-            QFont::DemiBold, theme::texte(), resume));
+        colonne(resume)->addWidget(
+            ui::texte(ui::Role::Valeur, QString::number(total) + QStringLiteral(" part(s) achetée(s)"), resume));
     }
     colonne(resume)->addWidget(reunion_ui::separateur(resume));
     for (const reunions::SectionResume &s : reunions::resume(v.bundle, reference, v.reunionId)) {
-        auto *t = etiquette(s.titre, 1.0, QFont::Bold, theme::em(), resume);
+        auto *t = ui::texte(ui::Role::Fort, s.titre, resume, theme::em());
         t->setObjectName(QStringLiteral("section_") + s.devise);
         colonne(resume)->addWidget(t);
         for (const reunions::LigneResume &l : s.lignes)
@@ -132,9 +130,9 @@ ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const Q
     if (d.aModule(QStringLiteral("sanctions"))) {
         const Json dues = reunions::duType(v.duJour, QStringLiteral("amende_due"));
         if (!dues.empty())
-            colonne(resume)->addWidget(etiquette(
+            colonne(resume)->addWidget(ui::texte(ui::Role::Corps,
                 QStringLiteral("Amendes notées (à payer) : ") + credits::montantsTexte(reunions::_somme(dues), v.dec),
-                1.0, QFont::Normal, theme::bord(), resume));
+                resume, theme::bord()));
     }
     colonne(resume)->addStretch(1);
     return resume;
@@ -144,33 +142,31 @@ ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const Q
 ui::Carte *carteCaisse(const ReunionDetail::Vue &v, QWidget *parent)
 {
     auto *caisse = carte(parent, QStringLiteral("carteCaisse"));
-    colonne(caisse)->addWidget(
-        etiquette(QStringLiteral("Contrôle de caisse"), 1.1, QFont::Bold, theme::texte(), caisse));
+    colonne(caisse)->addWidget(ui::texte(ui::Role::Entete, QStringLiteral("Contrôle de caisse"), caisse));
     const QList<reunions::LigneCaisse> boites = reunions::controleCaisse(v.reunion);
     if (boites.isEmpty())
         colonne(caisse)->addWidget(
-            etiquette(QStringLiteral("Non effectué pour cette réunion."), 1.0, QFont::Normal, theme::bord(), caisse));
+            ui::texte(ui::Role::Corps, QStringLiteral("Non effectué pour cette réunion."), caisse, theme::bord()));
     for (const reunions::LigneCaisse &c : boites) {
         const int n = v.dec(c.devise);
-        colonne(caisse)->addWidget(etiquette(c.libelle, 1.0, QFont::DemiBold, theme::em(), caisse));
+        colonne(caisse)->addWidget(ui::texte(ui::Role::Valeur, c.libelle, caisse, theme::em()));
         colonne(caisse)->addWidget(
             ligne(QStringLiteral("Montant attendu"), c.attendu, c.devise, n, false, false, false, caisse));
         if (!c.compte) {
             colonne(caisse)->addWidget(
-                etiquette(QStringLiteral("Montant compté : non saisi"), 1.0, QFont::Normal, theme::bord(), caisse));
+                ui::texte(ui::Role::Corps, QStringLiteral("Montant compté : non saisi"), caisse, theme::bord()));
             continue;
         }
         colonne(caisse)->addWidget(
             ligne(QStringLiteral("Montant compté"), *c.compte, c.devise, n, false, false, false, caisse));
         QLabel *ecart = nullptr;
         if (c.genre == reunions::LigneCaisse::Juste)
-            ecart = etiquette(QStringLiteral("✓ Aucun écart"), 1.0, QFont::DemiBold, theme::em(), caisse);
+            ecart = ui::texte(ui::Role::Valeur, QStringLiteral("✓ Aucun écart"), caisse, theme::em());
         else
-            ecart = etiquette(
+            ecart = ui::texte(ui::Role::Fort,
                 (c.genre == reunions::LigneCaisse::Excedent ? QStringLiteral("Excédent") : QStringLiteral("Manque"))
                     + QStringLiteral(" : ") + Montant::texteDe(std::abs(c.ecart), c.devise, n) + c.justification,
-                1.0, QFont::Bold,
-                c.genre == reunions::LigneCaisse::Excedent ? theme::couleurAttention() : theme::bord(), caisse);
+                caisse, c.genre == reunions::LigneCaisse::Excedent ? theme::couleurAttention() : theme::bord());
         ecart->setObjectName(QStringLiteral("ecart_") + c.cle);
         colonne(caisse)->addWidget(ecart);
     }
@@ -188,11 +184,12 @@ ui::Carte *carteProchaine(const ReunionDetail::Vue &v, QWidget *parent)
         return nullptr;
     auto *c = carte(parent, QStringLiteral("carteProchaine"));
     c->definirSurlignee(true);
-    colonne(c)->addWidget(etiquette(QStringLiteral("Prochaine réunion")
+    colonne(c)->addWidget(ui::texte(ui::Role::Fort,
+        QStringLiteral("Prochaine réunion")
             + (prochaine.isEmpty() ? QString() : QStringLiteral(" : ") + credits::dateFr(prochaine)),
-        1.0, QFont::Bold, theme::texte(), c));
+        c));
     if (!taches.isEmpty())
-        colonne(c)->addWidget(etiquette(taches, 1.0, QFont::Normal, theme::texte(), c));
+        colonne(c)->addWidget(ui::texte(ui::Role::Corps, taches, c));
     return c;
 }
 
@@ -202,7 +199,7 @@ ui::Carte *carteDepenses(const ReunionDetail::Vue &v, QWidget *parent)
     if (depenses.empty())
         return nullptr;
     auto *c = carte(parent, QStringLiteral("carteDepenses"));
-    colonne(c)->addWidget(etiquette(QStringLiteral("Dépenses de la réunion"), 1.1, QFont::Bold, theme::texte(), c));
+    colonne(c)->addWidget(ui::texte(ui::Role::Entete, QStringLiteral("Dépenses de la réunion"), c));
     for (const Json &e : depenses) {
         const QString devise = json::texte(e, "devise_code");
         colonne(c)->addWidget(
@@ -233,7 +230,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
     if (reunion.is_null()) {
         barre()->definirTitre(QString());
         barreBas->hide();
-        auto *l = etiquette(QStringLiteral("Réunion introuvable."), 1.0, QFont::Normal, theme::gris(), contenu());
+        auto *l = ui::texte(ui::Role::Note, QStringLiteral("Réunion introuvable."), contenu());
         l->setObjectName(QStringLiteral("etatPage"));
         l->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(32);
@@ -269,8 +266,8 @@ void ReunionDetail::listeMembres(const ReunionDetail::Vue &v)
     for (const Json &m : v.membres)
         envoyes += reunions::recuEnvoye(v.bundle, v.reunion, m);
     const bool tousEnvoyes = envoyes == int(v.membres.size());
-    auto *titre = etiquette(reunions::titreMembres(envoyes, int(v.membres.size())), 1.0, QFont::DemiBold,
-        tousEnvoyes ? theme::gris() : theme::bord(), contenu());
+    auto *titre = ui::texte(ui::Role::Valeur, reunions::titreMembres(envoyes, int(v.membres.size())), contenu(),
+        tousEnvoyes ? theme::gris() : theme::bord());
     titre->setObjectName(QStringLiteral("titreMembres"));
     corps()->addSpacing(8);
     corps()->addWidget(titre);
@@ -293,9 +290,9 @@ void ReunionDetail::listeMembres(const ReunionDetail::Vue &v)
         l->addWidget(reunion_ui::badgeRond(json::valeurTexte(m, "numero"), theme::couleurDoux(), theme::em(), rangee));
         auto *textes = new QVBoxLayout();
         textes->setSpacing(2);
-        textes->addWidget(etiquette(json::valeurTexte(m, "nom_complet"), 1.0, QFont::DemiBold, theme::texte(), rangee));
-        auto *detail = etiquette(reunions::detailMembre(v.bundle, m_reunionId, id, v.presences.value(id), v.dec), 0.92,
-            QFont::Normal, theme::gris(), rangee);
+        textes->addWidget(ui::texte(ui::Role::Valeur, json::valeurTexte(m, "nom_complet"), rangee));
+        auto *detail = ui::texte(ui::Role::PetiteNote,
+            reunions::detailMembre(v.bundle, m_reunionId, id, v.presences.value(id), v.dec), rangee);
         detail->setObjectName(QStringLiteral("detail"));
         textes->addWidget(detail);
         l->addLayout(textes, 1);

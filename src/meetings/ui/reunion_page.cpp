@@ -1,4 +1,5 @@
 #include "meetings/ui/reunion_page.h"
+#include "platform/ui/texte.h"
 
 #include "base/horloge.h"
 #include "base/montant.h"
@@ -592,14 +593,6 @@ QWidget *ligneDepense(const QString &icone, const QString &libelle, const QStrin
     return carte;
 }
 
-QLabel *titreDepenses(const QString &texte, QWidget *parent)
-{
-    auto *t = new QLabel(texte, parent);
-    t->setWordWrap(true);
-    t->setFont(ui::police(1.05, QFont::Bold));
-    return t;
-}
-
 } // namespace
 
 void ReunionPage::dessinerDepenses()
@@ -614,7 +607,7 @@ void ReunionPage::dessinerDepenses()
     QWidget *p = m_depenses;
 
     auto *tete = new QHBoxLayout();
-    tete->addWidget(titreDepenses(QStringLiteral("Dépenses de la réunion"), p), 1);
+    tete->addWidget(ui::texte(ui::Role::Fort, QStringLiteral("Dépenses de la réunion"), p), 1);
     m_ajouterDepense = new ui::BoutonTexte(QStringLiteral("Ajouter"), p, QStringLiteral("add"));
     m_ajouterDepense->setObjectName(QStringLiteral("ajouterDepense"));
     m_ajouterDepense->setToolTip(QStringLiteral("Ajouter une dépense (Ctrl+D)"));
@@ -628,15 +621,15 @@ void ReunionPage::dessinerDepenses()
         const QString devise = json::texte(r, "devise_code");
         const int d = m.decDe(devise);
         l->addWidget(ligneDepense(QStringLiteral("remove_circle"), caisse::libelleDepense(r),
-            credits::fmtd(json::nombre(r, "montant"), d) + QLatin1Char(' ') + devise,
-            QStringLiteral("depense_%1").arg(i), p, [this, i]() { retirerDepense(i); }));
+            Montant::texteDe(json::nombre(r, "montant"), devise, d), QStringLiteral("depense_%1").arg(i), p,
+            [this, i]() { retirerDepense(i); }));
     }
 
     if (!m.aModule(QStringLiteral("solidarite")))
         return;
     const ConfigCasSociaux cas = m.casSociaux();
     auto *teteAide = new QHBoxLayout();
-    teteAide->addWidget(titreDepenses(QStringLiteral("Cas sociaux (caisse de solidarité)"), p), 1);
+    teteAide->addWidget(ui::texte(ui::Role::Fort, QStringLiteral("Cas sociaux (caisse de solidarité)"), p), 1);
     if (cas.actif) {
         m_ajouterAide = new ui::BoutonTexte(QStringLiteral("Aide"), p, QStringLiteral("add"));
         m_ajouterAide->setObjectName(QStringLiteral("ajouterAide"));
@@ -659,7 +652,7 @@ void ReunionPage::dessinerDepenses()
         const QString devise = json::texte(r, "devise_code");
         const int d = m.decDe(devise);
         l->addWidget(ligneDepense(QStringLiteral("groups"), caisse::libelleDepense(r),
-            QStringLiteral("− ") + credits::fmtd(json::nombre(r, "montant"), d) + QLatin1Char(' ') + devise
+            QStringLiteral("− ") + Montant::texteDe(json::nombre(r, "montant"), devise, d)
                 + QStringLiteral(" · caisse de solidarité"),
             QStringLiteral("aide_%1").arg(i), p, [this, i]() { retirerAide(i); }));
     }

@@ -10,7 +10,7 @@
 #include "meetings/ui/reunion_choix.h"
 #include "meetings/ui/reunion_detail.h"
 #include "meetings/ui/reunion_page.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -23,8 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -52,7 +50,7 @@ ui::Carte *rangee(const QString &nom, QWidget *badgeW, const QString &titre, QWi
     auto *ligneTitre = new QHBoxLayout();
     ligneTitre->setSpacing(6);
     // On one line where there is room, wrapped in a narrow window.
-    auto *t = etiquette<ui::TexteSouple>(titre, 1.0, QFont::DemiBold, theme::texte(), r);
+    auto *t = ui::texte<ui::TexteSouple>(ui::Role::Valeur, titre, r);
     t->setObjectName(QStringLiteral("titre"));
     ligneTitre->addWidget(t);
     if (apresTitre) {
@@ -62,13 +60,13 @@ ui::Carte *rangee(const QString &nom, QWidget *badgeW, const QString &titre, QWi
     ligneTitre->addStretch(1);
     textes->addLayout(ligneTitre);
     if (!sousTitre.isEmpty()) {
-        auto *s = etiquette(sousTitre, 0.92, QFont::Normal, theme::gris(), r);
+        auto *s = ui::texte(ui::Role::PetiteNote, sousTitre, r);
         s->setObjectName(QStringLiteral("sousTitre"));
         textes->addWidget(s);
     }
     l->addLayout(textes, 1);
     if (!fin.isEmpty()) {
-        auto *f = etiquette(fin, 1.0, QFont::DemiBold, theme::em(), r);
+        auto *f = ui::texte(ui::Role::Valeur, fin, r, theme::em());
         f->setObjectName(QStringLiteral("fin"));
         f->setWordWrap(false);
         l->addWidget(f);
@@ -78,7 +76,7 @@ ui::Carte *rangee(const QString &nom, QWidget *badgeW, const QString &titre, QWi
 
 QLabel *titreSection(const QString &texte, QWidget *parent)
 {
-    auto *l = etiquette(texte, 1.05, QFont::Bold, theme::texte(), parent);
+    auto *l = ui::texte(ui::Role::Fort, texte, parent);
     l->setContentsMargins(0, 10, 0, 2);
     return l;
 }
@@ -187,8 +185,8 @@ void ReunionsPage::carteProchaine(const VueDonnees &bundle)
     carte->setStyleSheet(QStringLiteral("ui--Carte { background: %1; }").arg(theme::couleurFondAttention().name()));
     auto *l = new QVBoxLayout(carte);
     l->setContentsMargins(16, 12, 16, 12);
-    l->addWidget(etiquette(c->titre, 1.0, QFont::Bold, theme::texte(), carte));
-    l->addWidget(etiquette(c->taches, 1.0, QFont::Normal, theme::texte(), carte));
+    l->addWidget(ui::texte(ui::Role::Fort, c->titre, carte));
+    l->addWidget(ui::texte(ui::Role::Corps, c->taches, carte));
     corps()->addWidget(carte);
 }
 
@@ -224,8 +222,7 @@ QVBoxLayout *ReunionsPage::colonneMembres(const DonneesOrg &d, const VueDonnees 
     gauche->setSpacing(6);
     gauche->addWidget(titreSection(QStringLiteral("Membres (touche pour ouvrir la fiche)"), contenu()));
     if (actifs.empty())
-        gauche->addWidget(
-            etiquette(QStringLiteral("Ajoute d'abord des membres."), 1.0, QFont::Normal, theme::gris(), contenu()));
+        gauche->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Ajoute d'abord des membres."), contenu()));
     const Json parts = regles::partsParMembre(d.mouvements(), ConfigParts::de(d.cfg()));
     for (const Json &m : actifs) {
         const QString id = json::valeurTexte(m, "id");
@@ -248,8 +245,7 @@ QVBoxLayout *ReunionsPage::colonneHistorique(const VueDonnees &bundle, const reu
     droite->addWidget(titreSection(QStringLiteral("Historique des réunions"), contenu()));
     const QList<reunions::LigneHistorique> historique = reunions::historique(bundle, dec);
     if (historique.isEmpty())
-        droite->addWidget(
-            etiquette(QStringLiteral("Aucune réunion enregistrée."), 1.0, QFont::Normal, theme::gris(), contenu()));
+        droite->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucune réunion enregistrée."), contenu()));
     for (const reunions::LigneHistorique &h : historique) {
         auto *icone = new QLabel;
         icone->setAlignment(Qt::AlignCenter);

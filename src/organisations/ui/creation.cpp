@@ -1,6 +1,5 @@
 #include "organisations/ui/creation.h"
 #include "platform/ui/texte.h"
-#include "pages/etiquette.h"
 #include "organisations/ui/images.h"
 
 #include "base/theme.h"
@@ -34,12 +33,6 @@
 
 namespace {
 
-using pages_org::etiquette;
-QLabel *texteCreation(const QString &t, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
-{
-    return etiquette(t, taille, poids, couleur, parent);
-}
-
 // A rounded box of a note (attention or alert).
 QFrame *boite(const QString &t, const QColor &fond, const QColor &bordure, const QColor &encre, QWidget *parent)
 {
@@ -49,7 +42,7 @@ QFrame *boite(const QString &t, const QColor &fond, const QColor &bordure, const
                          .arg(fond.name(), bordure.name()));
     auto *l = new QVBoxLayout(f);
     l->setContentsMargins(12, 10, 12, 10);
-    QLabel *e = texteCreation(t, 0.9, QFont::Normal, encre, f);
+    QLabel *e = ui::texte(ui::Role::PetiteNote, t, f, encre);
     e->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     l->addWidget(e);
     return f;
@@ -62,9 +55,9 @@ ui::Interrupteur *ligneInterrupteur(QVBoxLayout *l, QWidget *p, const QString &t
     auto *rangee = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
-    textes->addWidget(texteCreation(titre, 1.0, QFont::Medium, theme::texte(), p));
+    textes->addWidget(ui::texte(ui::Role::Accent, titre, p));
     if (!sousTitre.isEmpty()) {
-        QLabel *s = texteCreation(sousTitre, 0.85, QFont::Normal, couleurSousTitre, p);
+        QLabel *s = ui::texte(ui::Role::PetiteNote, sousTitre, p, couleurSousTitre);
         s->setObjectName(QStringLiteral("sousTitre_") + nom);
         textes->addWidget(s);
     }
@@ -149,7 +142,7 @@ QWidget *CreationOrg::pageErreur()
     auto *erreur = new QWidget(m_pile);
     auto *l = new QVBoxLayout(erreur);
     l->addStretch(1);
-    m_texteErreur = texteCreation(QString(), 1.0, QFont::Normal, theme::texte(), erreur);
+    m_texteErreur = ui::texte(ui::Role::Corps, QString(), erreur);
     m_texteErreur->setObjectName(QStringLiteral("erreurChargement"));
     m_texteErreur->setAlignment(Qt::AlignCenter);
     m_texteErreur->setMaximumWidth(ui::largeurFormulaire);
@@ -344,10 +337,10 @@ QWidget *CreationOrg::titreEtape(const QString &titre, const QString &sousTitre,
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 8);
     l->setSpacing(4);
-    QLabel *t = texteCreation(titre, 1.5, QFont::DemiBold, theme::em(), w);
+    QLabel *t = ui::texte(ui::Role::Chiffre, titre, w);
     t->setObjectName(QStringLiteral("enteteEtape"));
     l->addWidget(t);
-    l->addWidget(texteCreation(sousTitre, 0.9, QFont::Normal, theme::gris(), w));
+    l->addWidget(ui::texte(ui::Role::PetiteNote, sousTitre, w));
     return w;
 }
 
@@ -423,7 +416,7 @@ void CreationOrg::etapeIdentite(QVBoxLayout *l, QWidget *p)
 void CreationOrg::cartesTypes(QVBoxLayout *l, QWidget *p)
 {
     l->addSpacing(6);
-    l->addWidget(texteCreation(QStringLiteral("Type d'organisation *"), 1.0, QFont::Normal, theme::gris(), p));
+    l->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Type d'organisation *"), p));
     const QString choisi = json::valeurTexte(m_e.typeChoisi, "id");
     // Two cards a row on a wide window: the types are read at a glance (one
     // a row in a narrow one).
@@ -444,8 +437,8 @@ void CreationOrg::cartesTypes(QVBoxLayout *l, QWidget *p)
         lc->setContentsMargins(14, 10, 14, 10);
         auto *textes = new QVBoxLayout;
         textes->setSpacing(2);
-        textes->addWidget(texteCreation(json::texte(t, "nom"), 1.0, QFont::DemiBold, theme::texte(), carte));
-        textes->addWidget(texteCreation(json::texte(t, "description"), 0.85, QFont::Normal, theme::texte(), carte));
+        textes->addWidget(ui::texte(ui::Role::Valeur, json::texte(t, "nom"), carte));
+        textes->addWidget(ui::texte(ui::Role::PetiteNote, json::texte(t, "description"), carte, theme::texte()));
         lc->addLayout(textes, 1);
         if (estChoisi) {
             auto *coche = new QLabel(carte);
@@ -464,7 +457,7 @@ void CreationOrg::pucesVariantes(QVBoxLayout *l, QWidget *p)
     const Json variantes = json::liste(m_e.typeChoisi, "variantes");
     if (m_e.typeChoisi.is_object() && !variantes.empty()) {
         auto *rangee = new ui::Flux(nullptr, 6);
-        rangee->addWidget(texteCreation(QStringLiteral("Variante :"), 1.0, QFont::Normal, theme::texte(), p));
+        rangee->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Variante :"), p));
         auto *groupe = new QButtonGroup(p);
         QStringList noms = {QString()};
         for (const Json &v : variantes)
@@ -487,7 +480,7 @@ void CreationOrg::pucesVariantes(QVBoxLayout *l, QWidget *p)
 void CreationOrg::menuPays(QVBoxLayout *l, QWidget *p)
 {
     l->addSpacing(6);
-    l->addWidget(texteCreation(QStringLiteral("Pays (tape pour chercher)"), 1.0, QFont::Normal, theme::texte(), p));
+    l->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Pays (tape pour chercher)"), p));
     m_menuPays = menuFiltrant(p, QStringLiteral("pays"), QStringLiteral("Pays"));
     for (const auto &[code, nomPays] : creation::paysTries())
         m_menuPays->addItem(nomPays, code);
@@ -503,9 +496,8 @@ void CreationOrg::menuPays(QVBoxLayout *l, QWidget *p)
 void CreationOrg::ligneDateCreation(QVBoxLayout *l, QWidget *p)
 {
     auto *date = new QHBoxLayout;
-    QLabel *ligneDate = texteCreation(
-        QStringLiteral("Date de création : ") + jourFrCreation(m_e.dateDeCreation, QStringLiteral("non précisée")), 1.0,
-        QFont::Normal, theme::texte(), p);
+    QLabel *ligneDate = ui::texte(ui::Role::Corps,
+        QStringLiteral("Date de création : ") + jourFrCreation(m_e.dateDeCreation, QStringLiteral("non précisée")), p);
     ligneDate->setObjectName(QStringLiteral("dateCreation"));
     date->addWidget(ligneDate, 1);
     auto *bouton = new ui::BoutonTexte(QStringLiteral("Choisir"), p);
@@ -585,7 +577,7 @@ void CreationOrg::etapeClassification(QVBoxLayout *l, QWidget *p)
 
 void CreationOrg::champTextes(QVBoxLayout *l, QWidget *p)
 {
-    l->addWidget(texteCreation(QStringLiteral("Textes et règles applicables"), 1.0, QFont::Normal, theme::texte(), p));
+    l->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Textes et règles applicables"), p));
     auto *textes = new QPlainTextEdit(m_e.champTextes, p);
     textes->setObjectName(QStringLiteral("textes"));
     textes->setAccessibleName(QStringLiteral("Textes et règles applicables"));
@@ -620,9 +612,10 @@ void CreationOrg::reglementeeEtVerifiePar(QVBoxLayout *l, QWidget *p)
 void CreationOrg::ligneDateVerification(QVBoxLayout *l, QWidget *p)
 {
     auto *date = new QHBoxLayout;
-    QLabel *ligneDate = texteCreation(QStringLiteral("Date de vérification : ")
+    QLabel *ligneDate = ui::texte(ui::Role::Corps,
+        QStringLiteral("Date de vérification : ")
             + jourFrCreation(m_e.dateDeVerification, QStringLiteral("non vérifiée")),
-        1.0, QFont::Normal, theme::texte(), p);
+        p);
     ligneDate->setObjectName(QStringLiteral("dateVerification"));
     date->addWidget(ligneDate, 1);
     auto *bouton = new ui::BoutonTexte(QStringLiteral("Choisir"), p);
@@ -636,8 +629,7 @@ void CreationOrg::ligneDateVerification(QVBoxLayout *l, QWidget *p)
 
 void CreationOrg::pucesStatutReglementaire(QVBoxLayout *l, QWidget *p)
 {
-    l->addWidget(
-        texteCreation(QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), p));
+    l->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Statut réglementaire de l'activité"), p));
     auto *puces = new ui::Flux(nullptr, 6);
     auto *groupe = new QButtonGroup(p);
     const QList<QPair<QString, QString>> statuts = {{QStringLiteral("a_verifier"), QStringLiteral("À vérifier")},
@@ -729,7 +721,7 @@ QComboBox *CreationOrg::choixDevise(const QString &libelle, const std::optional<
 void CreationOrg::etapeDevises(QVBoxLayout *l, QWidget *p)
 {
     const auto ajouter = [&](const QString &libelle, const QString &nom, QComboBox *c) {
-        l->addWidget(texteCreation(libelle, 1.0, QFont::Normal, theme::texte(), p));
+        l->addWidget(ui::texte(ui::Role::Corps, libelle, p));
         c->setObjectName(nom);
         l->addWidget(c);
         l->addSpacing(6);
@@ -823,8 +815,7 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
     }
 
     l->addSpacing(6);
-    l->addWidget(texteCreation(
-        QStringLiteral("Informations obligatoires pour chaque membre"), 1.0, QFont::DemiBold, theme::texte(), p));
+    l->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Informations obligatoires pour chaque membre"), p));
     l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Le nom est toujours obligatoire."), p));
     // Four a row, fewer in a narrow window.
     auto *grille = ui::Flux::colonnes(150, 6);
@@ -850,16 +841,16 @@ void CreationOrg::etapeFonds(QVBoxLayout *l, QWidget *p)
 {
     const QStringList fonds = creation::fondsPrevus(m_e);
     if (fonds.isEmpty())
-        l->addWidget(texteCreation(
+        l->addWidget(ui::texte(ui::Role::Note,
             QStringLiteral(
                 "Aucun fonds pour le moment : active un module d'épargne, de crédit, de solidarité ou de sanctions."),
-            1.0, QFont::Normal, theme::gris(), p));
+            p));
     for (const QString &f : fonds) {
         auto *rangee = new QHBoxLayout;
         auto *icone = new QLabel(p);
         icone->setPixmap(ui::imageIcone(QStringLiteral("savings"), theme::em(), 20));
         rangee->addWidget(icone);
-        QLabel *nom = texteCreation(f, 1.0, QFont::Normal, theme::texte(), p);
+        QLabel *nom = ui::texte(ui::Role::Corps, f, p);
         nom->setObjectName(QStringLiteral("fonds"));
         rangee->addWidget(nom, 1);
         l->addLayout(rangee);
@@ -884,8 +875,8 @@ void CreationOrg::etapeBailleurs(QVBoxLayout *l, QWidget *p)
         lc->addWidget(icone);
         auto *textes = new QVBoxLayout;
         textes->setSpacing(2);
-        textes->addWidget(texteCreation(json::texte(b, "nom"), 1.0, QFont::DemiBold, theme::texte(), carte));
-        textes->addWidget(texteCreation(creation::sousTitreBailleur(b), 0.85, QFont::Normal, theme::texte(), carte));
+        textes->addWidget(ui::texte(ui::Role::Valeur, json::texte(b, "nom"), carte));
+        textes->addWidget(ui::texte(ui::Role::PetiteNote, creation::sousTitreBailleur(b), carte, theme::texte()));
         lc->addLayout(textes, 1);
         auto *supprimer = new QPushButton(carte);
         supprimer->setObjectName(QStringLiteral("supprimerBailleur"));
@@ -957,10 +948,10 @@ void CreationOrg::etapeVerification(QVBoxLayout *l, QWidget *p)
     grille->setVerticalSpacing(8);
     int ligne = 0;
     for (const auto &[libelle, valeur] : creation::resume(m_e)) {
-        QLabel *g = texteCreation(libelle, 1.0, QFont::Normal, theme::gris(), p);
+        QLabel *g = ui::texte(ui::Role::Note, libelle, p);
         g->setWordWrap(false);
         grille->addWidget(g, ligne, 0, Qt::AlignTop);
-        QLabel *v = texteCreation(valeur, 1.0, QFont::Medium, theme::texte(), p);
+        QLabel *v = ui::texte(ui::Role::Accent, valeur, p);
         v->setObjectName(QStringLiteral("resume_") + libelle);
         v->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grille->addWidget(v, ligne, 1);
@@ -974,7 +965,7 @@ void CreationOrg::etapeVerification(QVBoxLayout *l, QWidget *p)
         auto *icone = new QLabel(p);
         icone->setPixmap(ui::imageIcone(QStringLiteral("info_outline"), theme::bord(), 20));
         rangee->addWidget(icone, 0, Qt::AlignTop);
-        QLabel *t = texteCreation(a, 1.0, QFont::Normal, theme::bord(), p);
+        QLabel *t = ui::texte(ui::Role::Corps, a, p, theme::bord());
         t->setObjectName(QStringLiteral("avertissement"));
         rangee->addWidget(t, 1);
         l->addLayout(rangee);

@@ -18,7 +18,6 @@
 #include "platform/images_texte.h"
 #include "organisations/ui/images.h"
 #include "organisations/membreform.h"
-#include "pages/etiquette.h"
 #include "organisations/ui/membre_form.h"
 #include "pages/registre.h"
 #include "organisations/ui/tableau.h"
@@ -44,8 +43,6 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -185,12 +182,11 @@ QWidget *ligneFicheMembre(const QString &libelle, const std::optional<QString> &
     auto *w = new QWidget(parent);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 2, 0, 2);
-    auto *l = etiquette(libelle, 1.0, QFont::Normal, theme::gris(), w);
+    auto *l = ui::texte(ui::Role::Note, libelle, w);
     l->setFixedWidth(130);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     const bool vide = !valeur || valeur->trimmed().isEmpty();
-    auto *v =
-        etiquette(fiche_membre::texteDetail(valeur), 1.0, QFont::Normal, vide ? theme::gris() : theme::texte(), w);
+    auto *v = ui::texte(ui::Role::Corps, fiche_membre::texteDetail(valeur), w, vide ? theme::gris() : theme::texte());
     v->setObjectName(QStringLiteral("detail_") + libelle);
     v->setTextInteractionFlags(Qt::TextSelectableByMouse);
     h->addWidget(l);
@@ -227,15 +223,15 @@ void carteEpargne(const fiche_membre::Vue &vue, const fiche_membre::Decimales &d
     auto *h = new QHBoxLayout(c);
     h->setContentsMargins(16, 12, 16, 12);
     auto *v = new QVBoxLayout;
-    v->addWidget(etiquette(QStringLiteral("Épargne"), 1.0, QFont::DemiBold, theme::texte(), c));
+    v->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Épargne"), c));
     const QString parts = fiche_membre::ligneParts(vue, dec);
     if (!parts.isEmpty()) {
-        auto *p = etiquette(parts, 0.9, QFont::Normal, theme::gris(), c);
+        auto *p = ui::texte(ui::Role::PetiteNote, parts, c);
         p->setObjectName(QStringLiteral("ligneParts"));
         v->addWidget(p);
     }
     h->addLayout(v, 1);
-    auto *montant = etiquette(fiche_membre::texteEpargne(vue, dec), 1.6, QFont::Bold, theme::em(), c);
+    auto *montant = ui::texte(ui::Role::Chiffre, fiche_membre::texteEpargne(vue, dec), c);
     montant->setObjectName(QStringLiteral("montantEpargne"));
     montant->setWordWrap(false);
     h->addWidget(montant, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -257,8 +253,7 @@ void carteIrregularites(const QList<Alerte> &liste, QVBoxLayout *col)
         auto *i = new QLabel(w);
         i->setPixmap(ui::imageIcone(alertes::nomIcone(a.icone), alertes::couleurNiveau(a.niveau), 18));
         h->addWidget(i, 0, Qt::AlignTop);
-        auto *t =
-            etiquette(a.message, 1.0, QFont::Normal, a.niveau == Niveau::grave ? theme::bord() : theme::texte(), w);
+        auto *t = ui::texte(ui::Role::Corps, a.message, w, a.niveau == Niveau::grave ? theme::bord() : theme::texte());
         t->setObjectName(QStringLiteral("alerteMembre"));
         h->addWidget(t, 1);
         col->addWidget(w);
@@ -317,14 +312,13 @@ ui::Carte *carteCredit(const fiche_membre::LigneCredit &lc, QWidget *parent)
     badge->setPixmap(pm);
     h->addWidget(badge);
     auto *v = new QVBoxLayout;
-    v->addWidget(etiquette(lc.titre, 1.0, QFont::DemiBold, theme::texte(), c));
-    v->addWidget(etiquette(lc.sousTitre, 0.9, QFont::Normal, lc.enRetard ? theme::bord() : theme::gris(), c));
+    v->addWidget(ui::texte(ui::Role::Valeur, lc.titre, c));
+    v->addWidget(ui::texte(ui::Role::PetiteNote, lc.sousTitre, c, lc.enRetard ? theme::bord() : theme::gris()));
     h->addLayout(v, 1);
-    auto *reste = etiquette(lc.reste, 1.0, QFont::DemiBold,
+    auto *reste = ui::texte(ui::Role::Valeur, lc.reste, c,
         !lc.resteDu       ? theme::em()
             : lc.enRetard ? theme::bord()
-                          : theme::texte(),
-        c);
+                          : theme::texte());
     reste->setObjectName(QStringLiteral("resteCredit"));
     reste->setWordWrap(false);
     h->addWidget(reste);
@@ -339,7 +333,7 @@ void carteHistorique(const QList<fiche_membre::LigneHistorique> &hist, QVBoxLayo
     QWidget *parent = col->parentWidget();
     col->addWidget(titreFicheMembre(QStringLiteral("Historique récent"), parent));
     if (hist.isEmpty()) {
-        auto *l = etiquette(QStringLiteral("Aucun mouvement."), 1.0, QFont::Normal, theme::gris(), parent);
+        auto *l = ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement."), parent);
         l->setObjectName(QStringLiteral("aucunMouvement"));
         col->addWidget(l);
         return;
@@ -474,10 +468,9 @@ void FicheMembre::carteIdentite(QVBoxLayout *col)
     m_avatar = a;
     h->addWidget(a);
     auto *v = new QVBoxLayout;
-    auto *n =
-        etiquette(json::valeurTexte(m_vue.membre, "nom_complet"), 18.0 / 14.0, QFont::DemiBold, theme::texte(), w);
+    auto *n = ui::texte(ui::Role::Titre, json::valeurTexte(m_vue.membre, "nom_complet"), w);
     n->setObjectName(QStringLiteral("nomMembre"));
-    auto *sous = etiquette(fiche_membre::sousTitreIdentite(m_vue.membre), 1.0, QFont::Normal, theme::gris(), w);
+    auto *sous = ui::texte(ui::Role::Note, fiche_membre::sousTitreIdentite(m_vue.membre), w);
     sous->setObjectName(QStringLiteral("numeroMembre"));
     v->addStretch(1);
     v->addWidget(n);
@@ -515,7 +508,7 @@ void FicheMembre::carteAmendes(const fiche_membre::Decimales &dec, QVBoxLayout *
     c->setObjectName(QStringLiteral("carteAmendes"));
     auto *v = new QVBoxLayout(c);
     v->setContentsMargins(16, 12, 16, 12);
-    auto *t = etiquette(fiche_membre::texteAmendes(m_vue, dec), 1.0, QFont::Bold, theme::bord(), c);
+    auto *t = ui::texte(ui::Role::Fort, fiche_membre::texteAmendes(m_vue, dec), c, theme::bord());
     t->setObjectName(QStringLiteral("texteAmendes"));
     v->addWidget(t);
     auto *h = new ui::Flux(nullptr, 6);
@@ -577,7 +570,7 @@ void FicheMembre::carteCredits(QVBoxLayout *col)
     QWidget *parent = col->parentWidget();
     col->addWidget(titreFicheMembre(QStringLiteral("Crédits"), parent));
     if (m_vue.credits.isEmpty()) {
-        auto *l = etiquette(QStringLiteral("Aucun crédit pour ce membre."), 1.0, QFont::Normal, theme::gris(), parent);
+        auto *l = ui::texte(ui::Role::Note, QStringLiteral("Aucun crédit pour ce membre."), parent);
         l->setObjectName(QStringLiteral("aucunCredit"));
         col->addWidget(l);
     }

@@ -10,7 +10,7 @@
 #include "donors/bailleurs.h"
 #include "organisations/ui/ajout_membres_ui.h"
 #include "organisations/ui/espace_bailleur.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "organisations/ui/hub_donnees.h"
 #include "organisations/ui/organisations.h"
 #include "pages/registre.h"
@@ -49,8 +49,6 @@ QLabel *glypheOrgpage(const QString &nom, const QColor &c, int px, QWidget *pare
     return l;
 }
 
-using pages_org::etiquette;
-
 QString feuilleFond(const QColor &fond)
 {
     return QStringLiteral("background-color: %1; border-radius: 16px;").arg(fond.name());
@@ -75,7 +73,7 @@ public:
         l->setSpacing(6);
         l->addStretch(1);
         l->addWidget(glypheOrgpage(e.icone, e.rouge ? theme::bord() : theme::em(), 30, this));
-        auto *nom = etiquette(e.libelle, 1.0, QFont::Medium, theme::texte(), this);
+        auto *nom = ui::texte(ui::Role::Accent, e.libelle, this);
         nom->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         nom->setMaximumHeight(nom->fontMetrics().lineSpacing() * 2 + 2);
         l->addWidget(nom);
@@ -236,9 +234,9 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
         l->addWidget(glypheOrgpage(irr.grave ? QStringLiteral("error") : QStringLiteral("warning"),
             irr.grave ? theme::bord() : theme::couleurAttention(), 26, c));
         auto *textes = new QVBoxLayout();
-        auto *titre = etiquette(irr.titre, 1.05, QFont::DemiBold, theme::texte(), c);
+        auto *titre = ui::texte(ui::Role::Intertitre, irr.titre, c);
         titre->setObjectName(QStringLiteral("titreIrregularites"));
-        auto *sous = etiquette(irr.sousTitre, 0.92, QFont::Normal, theme::gris(), c);
+        auto *sous = ui::texte(ui::Role::PetiteNote, irr.sousTitre, c);
         sous->setObjectName(QStringLiteral("sousTitreIrregularites"));
         textes->addWidget(titre);
         textes->addWidget(sous);
@@ -274,13 +272,13 @@ void OrgPage::construireAccueil(const DonneesOrg *d, const QString &, bool echec
             corps()->addWidget(carte);
     }
 
-    auto *rubriques = etiquette(QStringLiteral("Rubriques"), 1.15, QFont::DemiBold, theme::texte(), contenu());
+    auto *rubriques = ui::texte(ui::Role::Titre, QStringLiteral("Rubriques"), contenu());
     corps()->addWidget(rubriques);
     corps()->addWidget(new ui::Apparition(grille(moyeu::tuiles(m_contexte)), 1, contenu()));
-    auto *note = etiquette(
+    auto *note = ui::texte(ui::Role::PetiteNote,
         QStringLiteral("Les rubriques avec un cadenas demandent le code de protection (Paramètres › Sécurité). "
                        "Tableau de bord, bailleurs, devises, journal et modules sont dans « Plus »."),
-        0.8, QFont::Normal, theme::gris(), contenu());
+        contenu());
     note->setObjectName(QStringLiteral("noteCadenas"));
     corps()->addWidget(note);
 }
@@ -300,17 +298,17 @@ QWidget *OrgPage::entete(const DonneesOrg *d)
     QLabel *nom = ligneNomOrg(org(), Qt::AlignLeft | Qt::AlignVCenter, 2, ui::police(1.3, QFont::Bold), c);
     ui::teinter(nom, theme::blanc());
     lignes->addWidget(nom);
-    auto *type = etiquette(moyeu::ligneType(org()), 0.92, QFont::Normal, theme::blanc(), c);
+    auto *type = ui::texte(ui::Role::PetiteNote, moyeu::ligneType(org()), c, theme::blanc());
     type->setObjectName(QStringLiteral("ligneType"));
     lignes->addWidget(type);
     const QString membres =
         moyeu::ligneMembres(org(), d ? moyeu::membresActifs(d->membres()) : 0, d ? d->cfg() : Json::object());
     if (!membres.isEmpty()) {
-        auto *m = etiquette(membres, 0.92, QFont::Normal, theme::blanc(), c);
+        auto *m = ui::texte(ui::Role::PetiteNote, membres, c, theme::blanc());
         m->setObjectName(QStringLiteral("ligneMembres"));
         lignes->addWidget(m);
     }
-    auto *role = etiquette(moyeu::titreRole(org()), 0.92, QFont::DemiBold, theme::dore(), c);
+    auto *role = ui::texte(ui::Role::Legende, moyeu::titreRole(org()), c, theme::dore());
     role->setObjectName(QStringLiteral("ligneRole"));
     lignes->addWidget(role);
     l->addLayout(lignes, 1);
@@ -350,9 +348,9 @@ QWidget *OrgPage::ligne(const moyeu::Entree &e)
     l->addWidget(rond);
     auto *textes = new QVBoxLayout();
     textes->setSpacing(2);
-    textes->addWidget(etiquette(e.libelle, 1.0, QFont::Medium, theme::texte(), c));
+    textes->addWidget(ui::texte(ui::Role::Accent, e.libelle, c));
     if (!e.sousTitre.isEmpty())
-        textes->addWidget(etiquette(e.sousTitre, 0.92, QFont::Normal, theme::gris(), c));
+        textes->addWidget(ui::texte(ui::Role::PetiteNote, e.sousTitre, c));
     l->addLayout(textes, 1);
     l->addWidget(glypheOrgpage(QStringLiteral("chevron_right"), theme::gris(), 22, c));
     connect(c, &ui::Carte::touchee, this, [this, e]() { activer(e); });
@@ -368,9 +366,9 @@ void OrgPage::construirePlus()
     l->setSpacing(12);
     l->addWidget(glypheOrgpage(QStringLiteral("badge"), theme::em(), 24, role));
     auto *textes = new QVBoxLayout();
-    auto *titre = etiquette(moyeu::titreRole(org()), 1.0, QFont::DemiBold, theme::texte(), role);
+    auto *titre = ui::texte(ui::Role::Valeur, moyeu::titreRole(org()), role);
     titre->setObjectName(QStringLiteral("titreRole"));
-    auto *sous = etiquette(moyeu::sousTitreRole(equipe::monRole(org())), 0.92, QFont::Normal, theme::gris(), role);
+    auto *sous = ui::texte(ui::Role::PetiteNote, moyeu::sousTitreRole(equipe::monRole(org())), role);
     sous->setObjectName(QStringLiteral("sousTitreRole"));
     textes->addWidget(titre);
     textes->addWidget(sous);

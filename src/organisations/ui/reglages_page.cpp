@@ -1,4 +1,5 @@
 #include "organisations/ui/reglages_page.h"
+#include "platform/ui/texte.h"
 
 #include "base/horloge.h"
 #include "base/theme.h"
@@ -38,15 +39,6 @@ PageOrg::Options options()
     return o;
 }
 
-QLabel *etiquette(const QString &t, QWidget *parent, const QString &style = {})
-{
-    auto *l = new QLabel(t, parent);
-    l->setWordWrap(true);
-    if (!style.isEmpty())
-        l->setStyleSheet(style);
-    return l;
-}
-
 // The configuration to save: the copy shown with the latest shared one laid
 // over it, changed by changer, then queued; gives what was queued.
 QCoro::Task<Json> sauverConfiguration(QString org, Json copie, std::function<Json(Json)> changer)
@@ -57,11 +49,6 @@ QCoro::Task<Json> sauverConfiguration(QString org, Json copie, std::function<Jso
     auto t = Local::empiler(operations::orgConfig(org, cfg));
     co_await std::move(t);
     co_return cfg;
-}
-
-QString muet()
-{
-    return QStringLiteral("color: %1; font-size: 12px;").arg(theme::pal.gris.name());
 }
 
 // A text field bound to one text of the form.
@@ -80,11 +67,11 @@ QWidget *avecAide(QWidget *parent, QLineEdit *c, const QString &aide)
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(2);
-    l->addWidget(etiquette(c->placeholderText(), w, muet()));
+    l->addWidget(ui::texte(ui::Role::PetiteNote, c->placeholderText(), w));
     c->setParent(w);
     l->addWidget(c);
     if (!aide.isEmpty())
-        l->addWidget(etiquette(aide, w, muet()));
+        l->addWidget(ui::texte(ui::Role::PetiteNote, aide, w));
     return w;
 }
 
@@ -161,12 +148,12 @@ void ReglagesPage::verrou()
     icone->setPixmap(ui::icone(ui::Icone::Cadenas, theme::pal.em, 64).pixmap(64, 64));
     icone->setAlignment(Qt::AlignCenter);
     l->addWidget(icone);
-    auto *t =
-        etiquette(avecCode ? QStringLiteral("Entre ton code de protection pour ouvrir les réglages.")
-                           : QStringLiteral("Crée ton code de protection. Il sera demandé pour modifier les règles "
-                                            "de cette organisation (parts, solidarité, sanctions, pénalités, "
-                                            "alertes, cycle)."),
-            carte);
+    auto *t = ui::texte(ui::Role::Corps,
+        avecCode ? QStringLiteral("Entre ton code de protection pour ouvrir les réglages.")
+                 : QStringLiteral("Crée ton code de protection. Il sera demandé pour modifier les règles "
+                                  "de cette organisation (parts, solidarité, sanctions, pénalités, "
+                                  "alertes, cycle)."),
+        carte);
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
     auto secret = [carte](const QString &libelle, QString *valeur) {
@@ -284,9 +271,9 @@ Section section(QWidget *parent, const QString &titre, const QString &texte)
     auto *c = new ui::Carte(parent);
     auto *l = new QVBoxLayout(c);
     l->setSpacing(8);
-    l->addWidget(etiquette(titre, c, QStringLiteral("font-weight: 700; font-size: 16px;")));
+    l->addWidget(ui::texte(ui::Role::Entete, titre, c));
     if (!texte.isEmpty())
-        l->addWidget(etiquette(texte, c, muet()));
+        l->addWidget(ui::texte(ui::Role::PetiteNote, texte, c));
     return {c, l};
 }
 
@@ -302,7 +289,7 @@ void finDeListe(Section &s, QObject *cible, const QString &texteAjout, const QSt
     s.l->addWidget(ajout, 0, Qt::AlignLeft);
     if (suggestions.isEmpty())
         return;
-    s.l->addWidget(etiquette(QStringLiteral("Suggestions (touche pour ajouter) :"), s.carte, muet()));
+    s.l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Suggestions (touche pour ajouter) :"), s.carte));
     auto *puces = ui::Flux::colonnes(largeurColonne, 8);
     for (int k = 0; k < suggestions.size(); ++k) {
         auto *c = new ui::Puce(suggestions[k], ui::Puce::Choix, s.carte);
@@ -326,9 +313,9 @@ ui::Interrupteur *interrupteur(
 {
     auto *ligne = new QHBoxLayout();
     auto *textes = new QVBoxLayout();
-    textes->addWidget(etiquette(titre, parent, QStringLiteral("font-weight: 600;")));
+    textes->addWidget(ui::texte(ui::Role::Valeur, titre, parent));
     if (!sousTitre.isEmpty())
-        textes->addWidget(etiquette(sousTitre, parent, muet()));
+        textes->addWidget(ui::texte(ui::Role::PetiteNote, sousTitre, parent));
     ligne->addLayout(textes, 1);
     auto *i = new ui::Interrupteur(parent);
     i->setCheckable(true);
@@ -346,8 +333,8 @@ ui::Carte *lien(QWidget *parent, const QString &titre, const QString &sousTitre)
     c->definirCliquable(true);
     c->setObjectName(titre);
     auto *l = new QVBoxLayout(c);
-    l->addWidget(etiquette(titre + QStringLiteral("  ›"), c, QStringLiteral("font-weight: 600;")));
-    l->addWidget(etiquette(sousTitre, c, muet()));
+    l->addWidget(ui::texte(ui::Role::Valeur, titre + QStringLiteral("  ›"), c));
+    l->addWidget(ui::texte(ui::Role::PetiteNote, sousTitre, c));
     return c;
 }
 
@@ -364,8 +351,8 @@ ui::Carte *ligneEntree(QWidget *parent, const QString &nomObjet, QLabel *icone, 
     icone->setObjectName(QStringLiteral("icone"));
     l->addWidget(icone);
     auto *t = new QVBoxLayout();
-    t->addWidget(etiquette(nom, ligne, QStringLiteral("font-weight: 600;")));
-    auto *d = etiquette(detail, ligne, muet());
+    t->addWidget(ui::texte(ui::Role::Valeur, nom, ligne));
+    auto *d = ui::texte(ui::Role::PetiteNote, detail, ligne);
     d->setObjectName(QStringLiteral("detail"));
     t->addWidget(d);
     l->addLayout(t, 1);
@@ -461,7 +448,7 @@ void ReglagesPage::sectionSanctions()
         QStringLiteral("Définies par l'organisation : retards, absences injustifiées, atteinte grave aux "
                        "règles, etc. Les sanctions « automatiques » sont proposées pendant la réunion."));
     if (m_form.sanctions.isEmpty())
-        s.l->addWidget(etiquette(QStringLiteral("Aucune sanction définie."), s.carte, muet()));
+        s.l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Aucune sanction définie."), s.carte));
     for (const Sanction &f : m_form.sanctions) {
         const bool grave = f.gravite == QStringLiteral("grave");
         auto *ic = iconeLigne(grave ? QStringLiteral("warning") : QStringLiteral("gavel"),
@@ -515,7 +502,7 @@ void ReglagesPage::sectionPenalite()
     if (m_form.penMode == QStringLiteral("pourcentage")) {
         s.l->addWidget(
             avecAide(s.carte, champ(s.carte, QStringLiteral("Pourcentage de la pénalité (%)"), &m_form.penTaux), {}));
-        s.l->addWidget(etiquette(QStringLiteral("Calculée sur :"), s.carte, muet()));
+        s.l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Calculée sur :"), s.carte));
         for (const auto &[cle, libelle] : ConfigRetard::bases()) {
             auto *r = new ui::RadioLong(libelle, s.carte);
             r->setChecked(m_form.penBase == cle);
@@ -587,7 +574,7 @@ void ReglagesPage::sectionRegles(bool epargne, bool credit)
             champ(s.carte, QStringLiteral("Crédit maximum = combien de fois l'épargne du membre"),
                 &m_form.creditMultiple),
             QStringLiteral("Exemple : 3 = jamais plus de 3 fois son épargne")));
-        s.l->addWidget(etiquette(QStringLiteral("Paiement de l'intérêt d'un crédit :"), s.carte, muet()));
+        s.l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Paiement de l'intérêt d'un crédit :"), s.carte));
         const QList<QPair<QString, QString>> modes = {
             {QStringLiteral("fin"), QStringLiteral("Avec le capital, au remboursement")},
             {QStringLiteral("octroi"), QStringLiteral("Payé dès la remise du crédit (il ne reste que le capital)")}};
@@ -624,7 +611,7 @@ void ReglagesPage::sectionCas()
     });
     if (m_form.casActif) {
         if (m_form.cas.isEmpty())
-            s.l->addWidget(etiquette(QStringLiteral("Aucun cas défini."), s.carte, muet()));
+            s.l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Aucun cas défini."), s.carte));
         for (const CasSocial &c : m_form.cas) {
             auto *ic = iconeLigne(QStringLiteral("groups"), theme::pal.em, s.carte);
             const QString code = c.code;
@@ -812,7 +799,7 @@ QCoro::Task<> ReglagesPage::editerSanction(
     dev->setAccessibleName(QStringLiteral("Devise"));
     r->addWidget(dev);
     d->corps()->addLayout(r);
-    d->corps()->addWidget(etiquette(QStringLiteral("Application"), d, muet()));
+    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Application"), d));
     auto *declencheurs = new QButtonGroup(d);
     for (const auto &[cle, libelle] : reglages_org::declencheurs()) {
         auto *b = new QRadioButton(libelle, d);
@@ -821,7 +808,7 @@ QCoro::Task<> ReglagesPage::editerSanction(
         declencheurs->addButton(b);
         d->corps()->addWidget(b);
     }
-    d->corps()->addWidget(etiquette(QStringLiteral("Gravité"), d, muet()));
+    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Gravité"), d));
     auto *gr = new QHBoxLayout();
     auto *gravites = new QButtonGroup(d);
     for (const auto &[cle, libelle] : reglages_org::gravites()) {

@@ -3,7 +3,7 @@
 #include "base/theme.h"
 #include "closing/rapports.h"
 #include "engine/credits.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "organisations/ui/hub_donnees.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -75,8 +75,6 @@ private:
     QList<double> m_valeurs;
 };
 
-using pages_org::etiquette;
-
 // The savings ring, with the total in its middle.
 QWidget *blocEpargne(const situation::Chiffres &c, QWidget *parent)
 {
@@ -95,16 +93,15 @@ QWidget *blocEpargne(const situation::Chiffres &c, QWidget *parent)
         l->setObjectName(QString::fromUtf8(nom));
         centre->addWidget(l);
     };
-    ajouter(etiquette(QStringLiteral("Épargne totale"), 0.8, QFont::Normal, theme::gris(), bloc), "titreEpargne");
-    ajouter(etiquette(orgpage::fmt(c.epargneTotale), 1.6, QFont::DemiBold, theme::em(), bloc), "epargneTotale");
-    ajouter(
-        etiquette(ref + QStringLiteral(" · ") + QString::number(c.epargnesActifs.size()) + QStringLiteral(" membres"),
-            0.8, QFont::Normal, theme::em(), bloc),
+    ajouter(ui::texte(ui::Role::PetiteNote, QStringLiteral("Épargne totale"), bloc), "titreEpargne");
+    ajouter(ui::texte(ui::Role::Chiffre, orgpage::fmt(c.epargneTotale), bloc), "epargneTotale");
+    ajouter(ui::texte(ui::Role::PetiteNote,
+                ref + QStringLiteral(" · ") + QString::number(c.epargnesActifs.size()) + QStringLiteral(" membres"),
+                bloc, theme::em()),
         "membresEpargne");
     if (c.parts)
         ajouter(
-            etiquette(QString::number(*c.parts) + QStringLiteral(" parts"), 0.8, QFont::Normal, theme::gris(), bloc),
-            "partsTotal");
+            ui::texte(ui::Role::PetiteNote, QString::number(*c.parts) + QStringLiteral(" parts"), bloc), "partsTotal");
     pile->addLayout(centre, 0, 0, Qt::AlignCenter);
     bloc->setFixedWidth(230);
     return bloc;
@@ -123,12 +120,10 @@ ui::Carte *carteBailleurs(const situation::Chiffres &c, QWidget *parent)
         carte->setObjectName(QStringLiteral("carteBailleurs"));
         auto *l = new QVBoxLayout(carte);
         l->setContentsMargins(16, 14, 16, 14);
-        l->addWidget(
-            etiquette(QStringLiteral("Argent des bailleurs de fonds"), 1.1, QFont::DemiBold, theme::texte(), carte));
+        l->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Argent des bailleurs de fonds"), carte));
         for (const auto &[code, b] : c.bailleurs)
             if (b.recu > 0)
-                l->addWidget(etiquette(
-                    situation::ligneBailleurs(code, b, c.decimales(code)), 1.0, QFont::Normal, theme::texte(), carte));
+                l->addWidget(ui::texte(ui::Role::Corps, situation::ligneBailleurs(code, b, c.decimales(code)), carte));
         return carte;
     }
 }
@@ -153,19 +148,19 @@ ui::Carte *carteCredits(const situation::Chiffres &c, QWidget *parent)
                                  .arg((retard ? theme::bord() : theme::dore()).name()));
         l->addWidget(badge);
         auto *textes = new QVBoxLayout();
-        auto *titre = etiquette(QString::number(c.enCours) + QStringLiteral(" crédit(s) en cours"), 1.0, QFont::Medium,
-            theme::texte(), carte);
+        auto *titre =
+            ui::texte(ui::Role::Accent, QString::number(c.enCours) + QStringLiteral(" crédit(s) en cours"), carte);
         titre->setObjectName(QStringLiteral("creditsEnCours"));
-        auto *sous = etiquette(
-            retard ? QString::number(c.enRetard) + QStringLiteral(" en retard") : QStringLiteral("Aucun retard"), 0.9,
-            QFont::Normal, retard ? theme::bord() : theme::gris(), carte);
+        auto *sous = ui::texte(ui::Role::PetiteNote,
+            retard ? QString::number(c.enRetard) + QStringLiteral(" en retard") : QStringLiteral("Aucun retard"), carte,
+            retard ? theme::bord() : theme::gris());
         sous->setObjectName(QStringLiteral("creditsRetard"));
         textes->addWidget(titre);
         textes->addWidget(sous);
         l->addLayout(textes, 1);
         const situation::Chiffres *pc = &c;
-        auto *dus = etiquette(credits::montantsTexte(c.dus, [pc](const QString &code) { return pc->decimales(code); }),
-            1.0, QFont::DemiBold, theme::texte(), carte);
+        auto *dus = ui::texte(ui::Role::Valeur,
+            credits::montantsTexte(c.dus, [pc](const QString &code) { return pc->decimales(code); }), carte);
         dus->setObjectName(QStringLiteral("creditsDus"));
         dus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         l->addWidget(dus);
@@ -201,12 +196,12 @@ ui::Carte *SituationPage::carteCaisse()
     auto *lc = new QVBoxLayout(caisse);
     lc->setContentsMargins(16, 14, 16, 14);
     lc->setSpacing(6);
-    lc->addWidget(etiquette(QStringLiteral("Argent total en caisse"), 1.1, QFont::DemiBold, theme::texte(), caisse));
+    lc->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Argent total en caisse"), caisse));
     auto ligne = [&](const QString &gauche, const QString &droite, bool petit, const QColor &couleur,
                      const QString &nom) {
         auto *r = new QHBoxLayout();
-        auto *g = etiquette(gauche, petit ? 0.85 : 1.0, QFont::Normal, petit ? theme::gris() : theme::texte(), caisse);
-        auto *dr = etiquette(droite, petit ? 0.85 : 1.0, petit ? QFont::Normal : QFont::DemiBold, couleur, caisse);
+        auto *g = ui::texte(petit ? ui::Role::PetiteNote : ui::Role::Corps, gauche, caisse);
+        auto *dr = ui::texte(petit ? ui::Role::PetiteNote : ui::Role::Valeur, droite, caisse, couleur);
         dr->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         dr->setObjectName(nom);
         r->addWidget(g, 1);
@@ -226,21 +221,22 @@ ui::Carte *SituationPage::carteCaisse()
     trait->setFrameShape(QFrame::HLine);
     lc->addWidget(trait);
     if (!c.total) {
-        auto *m = etiquette(QStringLiteral("Taux de change manquant : définis-le dans « Devises et taux »."), 1.0,
-            QFont::Normal, theme::bord(), caisse);
+        auto *m = ui::texte(ui::Role::Corps,
+            QStringLiteral("Taux de change manquant : définis-le dans « Devises et taux »."), caisse, theme::bord());
         m->setObjectName(QStringLiteral("tauxManquant"));
         lc->addWidget(m);
     } else {
-        auto *t = etiquette(QStringLiteral("Total général : ") + Montant::texteDe(*c.total, ref, c.decimales(ref)), 1.2,
-            QFont::Bold, theme::texte(), caisse);
+        auto *t = ui::texte(ui::Role::Entete,
+            QStringLiteral("Total général : ") + Montant::texteDe(*c.total, ref, c.decimales(ref)), caisse);
         t->setObjectName(QStringLiteral("totalGeneral"));
         lc->addWidget(t);
         if (c.codes.size() >= 2) {
             auto *r = new QHBoxLayout();
             const std::optional<double> v = situation::converti(c, m_choisie);
-            auto *conv = etiquette(QStringLiteral("Ce qui équivaut à : ")
+            auto *conv = ui::texte(ui::Role::Corps,
+                QStringLiteral("Ce qui équivaut à : ")
                     + (v ? Montant::nombreDe(*v, c.decimales(m_choisie)) : QStringLiteral("—")) + QLatin1Char(' '),
-                1.0, QFont::Normal, theme::texte(), caisse);
+                caisse);
             conv->setObjectName(QStringLiteral("converti"));
             conv->setWordWrap(false);
             auto *choix = new QComboBox(caisse);
@@ -276,8 +272,8 @@ void SituationPage::dessiner()
     for (ui::Carte *carte : {carteBailleurs(m_chiffres, contenu()), carteCredits(m_chiffres, contenu())})
         if (carte)
             corps()->addWidget(carte);
-    corps()->addWidget(
-        etiquette(QStringLiteral("Argent en caisse = toutes les entrées moins toutes les sorties enregistrées "
-                                 "(crédits accordés compris), argent des bailleurs compris."),
-            0.8, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Argent en caisse = toutes les entrées moins toutes les sorties enregistrées "
+                       "(crédits accordés compris), argent des bailleurs compris."),
+        contenu()));
 }

@@ -206,6 +206,28 @@ QString nomIcone(Icone i)
     case Icone::Copier: return QStringLiteral("content_copy");
     case Icone::Remise: return QStringLiteral("handshake");
     case Icone::Recherche: return QStringLiteral("search");
+    case Icone::Personne: return QStringLiteral("person");
+    case Icone::Langue: return QStringLiteral("language");
+    case Icone::CadenasOuvert: return QStringLiteral("lock_open");
+    case Icone::Cloche: return QStringLiteral("notifications");
+    case Icone::Synchro: return QStringLiteral("sync");
+    case Icone::Palette: return QStringLiteral("palette");
+    case Icone::Admin: return QStringLiteral("admin_panel_settings");
+    case Icone::Avis: return QStringLiteral("rate_review");
+    case Icone::Info: return QStringLiteral("info");
+    case Icone::Assistance: return QStringLiteral("support_agent");
+    case Icone::Sortie: return QStringLiteral("logout");
+    case Icone::RetirerPersonne: return QStringLiteral("person_remove");
+    case Icone::Liste: return QStringLiteral("list");
+    case Icone::Nuage: return QStringLiteral("cloud");
+    case Icone::NuageEnvoi: return QStringLiteral("cloud_upload");
+    case Icone::Erreur: return QStringLiteral("error_outline");
+    case Icone::Horloge: return QStringLiteral("schedule");
+    case Icone::CocheCercle: return QStringLiteral("check_circle");
+    case Icone::Radio: return QStringLiteral("radio_button_unchecked");
+    case Icone::Telecharger: return QStringLiteral("download");
+    case Icone::Rejouer: return QStringLiteral("replay");
+    case Icone::Cle: return QStringLiteral("vpn_key");
     }
     return {};
 }
@@ -213,6 +235,11 @@ QString nomIcone(Icone i)
 QIcon icone(Icone i, const QColor &c, int taille)
 {
     return icone(nomIcone(i), c, taille);
+}
+
+QPixmap imageIcone(Icone i, const QColor &c, int taille)
+{
+    return imageIcone(nomIcone(i), c, taille);
 }
 
 void definirPropriete(QWidget *w, const char *nom, const QVariant &valeur)

@@ -43,6 +43,29 @@ enum class Icone {
     Copier,
     Remise,
     Recherche,
+    // The settings' entries and states.
+    Personne,
+    Langue,
+    CadenasOuvert,
+    Cloche,
+    Synchro,
+    Palette,
+    Admin,
+    Avis,
+    Info,
+    Assistance,
+    Sortie,
+    RetirerPersonne,
+    Liste,
+    Nuage,
+    NuageEnvoi,
+    Erreur,
+    Horloge,
+    CocheCercle,
+    Radio,
+    Telecharger,
+    Rejouer,
+    Cle, // the last one
 };
 // The icon of the Material Design icon font named nom ("key", "badge",
 // "visibility"…), in colour c, taille logical pixels square; a null icon for
@@ -55,6 +78,7 @@ bool iconeConnue(const QString &nom);
 // The toolkit's own icons, by their use.
 QIcon icone(Icone i, const QColor &c, int taille = 24);
 QString nomIcone(Icone i);
+QPixmap imageIcone(Icone i, const QColor &c, int taille = 24);
 // A transparent picture of largeur × hauteur logical pixels at the screen's
 // pixel ratio, to paint icons and avatars on.
 QPixmap toile(int largeur, int hauteur);

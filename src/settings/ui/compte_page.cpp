@@ -64,8 +64,7 @@ void MonComptePage::construire()
     m_actions << boutonMdp;
 
     reglages::separateur(c, p);
-    auto *avatar =
-        reglages::avatarIcone(reglages::Icone::RetirerPersonne, theme::bord(), theme::couleurFondAlerte(), p);
+    auto *avatar = reglages::avatarIcone(ui::Icone::RetirerPersonne, theme::bord(), theme::couleurFondAlerte(), p);
     QPointer<MonComptePage> moi(this);
     reglages::Rangee *suppr = reglages::rangee(c, p, avatar, QStringLiteral("Supprimer mon compte"),
         QStringLiteral("Efface ton nom, ton e-mail et tes accès. Les opérations des groupes restent, sans ton nom."),

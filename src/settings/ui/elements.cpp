@@ -29,47 +29,12 @@ constexpr int kLargeurLisible = 760;
 
 } // namespace
 
-QString nomIcone(Icone i)
-{
-    switch (i) {
-    case Icone::Personne: return QStringLiteral("person");
-    case Icone::Langue: return QStringLiteral("language");
-    case Icone::CadenasFerme: return QStringLiteral("lock");
-    case Icone::CadenasOuvert: return QStringLiteral("lock_open");
-    case Icone::Cloche: return QStringLiteral("notifications");
-    case Icone::Synchro: return QStringLiteral("sync");
-    case Icone::Palette: return QStringLiteral("palette");
-    case Icone::Admin: return QStringLiteral("admin_panel_settings");
-    case Icone::Avis: return QStringLiteral("rate_review");
-    case Icone::Info: return QStringLiteral("info");
-    case Icone::Assistance: return QStringLiteral("support_agent");
-    case Icone::Sortie: return QStringLiteral("logout");
-    case Icone::RetirerPersonne: return QStringLiteral("person_remove");
-    case Icone::Liste: return QStringLiteral("list");
-    case Icone::Nuage: return QStringLiteral("cloud");
-    case Icone::NuageEnvoi: return QStringLiteral("cloud_upload");
-    case Icone::Erreur: return QStringLiteral("error_outline");
-    case Icone::Horloge: return QStringLiteral("schedule");
-    case Icone::Coche: return QStringLiteral("check_circle");
-    case Icone::Radio: return QStringLiteral("radio_button_unchecked");
-    case Icone::Telecharger: return QStringLiteral("download");
-    case Icone::Rejouer: return QStringLiteral("replay");
-    case Icone::Cle: return QStringLiteral("vpn_key");
-    }
-    return {};
-}
-
-QPixmap icone(Icone i, const QColor &c, int taille)
-{
-    return ui::imageIcone(nomIcone(i), c, taille);
-}
-
-QLabel *avatarIcone(Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre)
+QLabel *avatarIcone(ui::Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre)
 {
     auto *l = new QLabel(parent);
     l->setFixedSize(diametre, diametre);
     l->setAlignment(Qt::AlignCenter);
-    l->setPixmap(icone(i, couleur, diametre * 11 / 20));
+    l->setPixmap(ui::imageIcone(i, couleur, diametre * 11 / 20));
     l->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(ui::css(fond)).arg(diametre / 2));
     return l;
 }

@@ -4,6 +4,7 @@
 // click and the keyboard, headings, notes, switch rows and the small
 // icons of the entries.
 
+#include "platform/ui/controles.h"
 #include "platform/ui/page_defilante.h"
 
 #include <QAbstractButton>
@@ -24,38 +25,8 @@ class TableRangees;
 
 namespace reglages {
 
-enum class Icone {
-    Personne,
-    Langue,
-    CadenasFerme,
-    CadenasOuvert,
-    Cloche,
-    Synchro,
-    Palette,
-    Admin,
-    Avis,
-    Info,
-    Assistance,
-    Sortie,
-    RetirerPersonne,
-    Liste,
-    Nuage,
-    NuageEnvoi,
-    Erreur,
-    Horloge,
-    Coche,
-    Radio,
-    Telecharger,
-    Rejouer,
-    Cle,
-};
-
-// The icon font's name of each entry's icon.
-QString nomIcone(Icone i);
-// That icon in colour c, taille logical pixels square.
-QPixmap icone(Icone i, const QColor &c, int taille = 22);
 // The icon on a circular avatar of colour fond.
-QLabel *avatarIcone(Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre = 40);
+QLabel *avatarIcone(ui::Icone i, const QColor &couleur, const QColor &fond, QWidget *parent, int diametre = 40);
 
 // A scrolling page of readable width whose content is built again whole:
 // the subclass fills colonne() (its widgets parented to contenu()) in

@@ -22,8 +22,8 @@ void LanguePage::construire()
 {
     auto ligne = [&](bool actuelle, const QString &titre, const QString &sousTitre) {
         auto *i = new QLabel(contenu());
-        i->setPixmap(reglages::icone(
-            actuelle ? reglages::Icone::Coche : reglages::Icone::Radio, actuelle ? theme::em() : theme::gris(), 24));
+        i->setPixmap(ui::imageIcone(
+            actuelle ? ui::Icone::CocheCercle : ui::Icone::Radio, actuelle ? theme::em() : theme::gris(), 24));
         reglages::rangee(colonne(), contenu(), i, titre, sousTitre, {})->setObjectName(QStringLiteral("langue"));
     };
     ligne(true, QStringLiteral("Français"), QStringLiteral("Langue actuelle"));
@@ -62,7 +62,7 @@ void AProposPage::construire()
     version->setObjectName(QStringLiteral("version"));
     ui::teinter(version, theme::gris());
     auto *telecharger = new ui::BoutonTexte(systeme::texteTelechargement(systeme::type()), p);
-    telecharger->setIcon(reglages::icone(reglages::Icone::Telecharger, theme::em(), 18));
+    telecharger->setIcon(ui::imageIcone(ui::Icone::Telecharger, theme::em(), 18));
     // The launch's outcome is not shown: nothing to tell the user when it fails.
     connect(telecharger, &QPushButton::clicked, this, [] { liens::ouvrir(parametres::pageTelechargement()); });
     c->addWidget(telecharger, 0, Qt::AlignHCenter);

@@ -146,7 +146,7 @@ void ParametresPage::construire()
     liste->addSpacing(8);
 
     QPointer<ParametresPage> moi(this);
-    auto entree = [&](reglages::Icone icone, const QString &titre, const QString &sousTitre,
+    auto entree = [&](ui::Icone icone, const QString &titre, const QString &sousTitre,
                       std::function<ui::Page *()> page) {
         auto *avatar = reglages::avatarIcone(icone, theme::em(), theme::couleurDoux(), parent);
         reglages::Rangee *r = reglages::rangee(
@@ -159,32 +159,30 @@ void ParametresPage::construire()
         r->setObjectName(QStringLiteral("entree"));
         return r;
     };
-    entree(reglages::Icone::Personne, QStringLiteral("Mon compte"), QStringLiteral("Nom, e-mail, mot de passe"),
+    entree(ui::Icone::Personne, QStringLiteral("Mon compte"), QStringLiteral("Nom, e-mail, mot de passe"),
         [] { return new MonComptePage; });
-    entree(
-        reglages::Icone::Langue, QStringLiteral("Langue"), QStringLiteral("Français"), [] { return new LanguePage; });
-    entree(reglages::Icone::CadenasFerme, QStringLiteral("Sécurité"),
+    entree(ui::Icone::Langue, QStringLiteral("Langue"), QStringLiteral("Français"), [] { return new LanguePage; });
+    entree(ui::Icone::Cadenas, QStringLiteral("Sécurité"),
         Verrou::codeDefini() ? QStringLiteral("Code PIN activé") : QStringLiteral("Code PIN désactivé"),
         [] { return new SecuritePage; });
-    entree(reglages::Icone::Cloche, QStringLiteral("Notifications"), QStringLiteral("Choisir les alertes affichées"),
+    entree(ui::Icone::Cloche, QStringLiteral("Notifications"), QStringLiteral("Choisir les alertes affichées"),
         [] { return new NotificationsPage; });
-    entree(reglages::Icone::Synchro, QStringLiteral("Synchronisation"),
+    entree(ui::Icone::Synchro, QStringLiteral("Synchronisation"),
         QStringLiteral("Envoi au serveur, copie du téléphone"), [] { return new SynchroPage; });
-    entree(reglages::Icone::Palette, QStringLiteral("Affichage"), resumeAffichage(), [] {
+    entree(ui::Icone::Palette, QStringLiteral("Affichage"), resumeAffichage(), [] {
         return registre::creer(QStringLiteral("AffichagePage"), Json(), QStringLiteral("Affichage"));
     })->setProperty("resume", true);
     if (m_admin == true)
-        entree(reglages::Icone::Admin, QStringLiteral("Espace Velmor"),
+        entree(ui::Icone::Admin, QStringLiteral("Espace Velmor"),
             QStringLiteral("Statistiques, avis des testeurs, messages du site"), [] { return new EspaceVelmorPage; });
-    entree(reglages::Icone::Avis, QStringLiteral("Donner mon avis"),
+    entree(ui::Icone::Avis, QStringLiteral("Donner mon avis"),
         QStringLiteral("Version de test : dis-nous ce qui marche et ce qui coince"), [] { return new AvisPage; });
-    entree(
-        reglages::Icone::Info, QStringLiteral("À propos"), parametres::versionCourte(), [] { return new AProposPage; });
-    entree(reglages::Icone::Assistance, QStringLiteral("Nous contacter"), QStringLiteral("Aide et service client"),
+    entree(ui::Icone::Info, QStringLiteral("À propos"), parametres::versionCourte(), [] { return new AProposPage; });
+    entree(ui::Icone::Assistance, QStringLiteral("Nous contacter"), QStringLiteral("Aide et service client"),
         [] { return registre::creer(QStringLiteral("ContactPage"), Json(), QStringLiteral("Nous contacter")); });
 
     reglages::separateur(liste, parent);
-    auto *sortie = reglages::avatarIcone(reglages::Icone::Sortie, theme::bord(), theme::couleurFondAlerte(), parent);
+    auto *sortie = reglages::avatarIcone(ui::Icone::Sortie, theme::bord(), theme::couleurFondAlerte(), parent);
     reglages::Rangee *deco =
         reglages::rangee(liste, parent, sortie, QStringLiteral("Se déconnecter"), QString(), [moi] {
             if (moi)

@@ -50,8 +50,8 @@ void SecuritePage::cartePin(QVBoxLayout *c, QWidget *p)
     auto *haut = new QHBoxLayout;
     haut->setSpacing(10);
     auto *cadenas = new QLabel(carte);
-    cadenas->setPixmap(reglages::icone(
-        pin ? reglages::Icone::CadenasFerme : reglages::Icone::CadenasOuvert, pin ? theme::em() : theme::bord(), 26));
+    cadenas->setPixmap(
+        ui::imageIcone(pin ? ui::Icone::Cadenas : ui::Icone::CadenasOuvert, pin ? theme::em() : theme::bord(), 26));
     haut->addWidget(cadenas);
     auto *etat = new QLabel(pin ? QStringLiteral("Code PIN activé") : QStringLiteral("Code PIN désactivé"), carte);
     etat->setObjectName(QStringLiteral("etatPin"));
@@ -70,12 +70,12 @@ void SecuritePage::cartePin(QVBoxLayout *c, QWidget *p)
     boutons->setSpacing(12);
     if (!pin) {
         auto *activerBouton = new ui::BoutonPlein(QStringLiteral("Activer le code PIN"), carte);
-        activerBouton->setIcon(reglages::icone(reglages::Icone::CadenasFerme, theme::texte(), 18));
+        activerBouton->setIcon(ui::imageIcone(ui::Icone::Cadenas, theme::texte(), 18));
         connect(activerBouton, &QPushButton::clicked, this, [this] { activer(); });
         boutons->addWidget(activerBouton);
     } else {
         auto *changerBouton = new QPushButton(QStringLiteral("Changer le code"), carte);
-        changerBouton->setIcon(reglages::icone(reglages::Icone::Cle, theme::em(), 18));
+        changerBouton->setIcon(ui::imageIcone(ui::Icone::Cle, theme::em(), 18));
         changerBouton->setProperty("classe", QStringLiteral("contour"));
         connect(changerBouton, &QPushButton::clicked, this, [this] { changer(); });
         boutons->addWidget(changerBouton);
@@ -112,8 +112,8 @@ void SecuritePage::dejaEnPlace(QVBoxLayout *c, QWidget *p)
     {
         auto *etat = new QLabel(p);
         const bool chiffree = securite::connexionChiffree(adresse);
-        etat->setPixmap(reglages::icone(
-            chiffree ? reglages::Icone::Coche : reglages::Icone::Erreur, chiffree ? theme::em() : theme::bord(), 20));
+        etat->setPixmap(ui::imageIcone(
+            chiffree ? ui::Icone::CocheCercle : ui::Icone::Erreur, chiffree ? theme::em() : theme::bord(), 20));
         reglages::rangee(c, p, etat, securite::ligneConnexion(adresse), QString(), {})
             ->setObjectName(QStringLiteral("connexion"));
     }
@@ -122,7 +122,7 @@ void SecuritePage::dejaEnPlace(QVBoxLayout *c, QWidget *p)
             QStringLiteral("Opérations jamais effacées : historique et audit"),
             QStringLiteral("Réglages protégés par un code"), QStringLiteral("Application signée par Velmor")}) {
         auto *coche = new QLabel(p);
-        coche->setPixmap(reglages::icone(reglages::Icone::Coche, theme::em(), 20));
+        coche->setPixmap(ui::imageIcone(ui::Icone::CocheCercle, theme::em(), 20));
         reglages::rangee(c, p, coche, t, QString(), {});
     }
 }

@@ -29,20 +29,20 @@ void SynchroPage::construire()
     const int attente = Local::enAttente().valeur();
     const int refus = Local::echecs().valeur();
     auto *statut = new QLabel(p);
-    statut->setPixmap(reglages::icone(
-        attente ? reglages::Icone::NuageEnvoi : reglages::Icone::Nuage, attente ? theme::dore() : theme::em(), 28));
+    statut->setPixmap(
+        ui::imageIcone(attente ? ui::Icone::NuageEnvoi : ui::Icone::Nuage, attente ? theme::dore() : theme::em(), 28));
     reglages::rangee(c, p, statut, synchronisation::titreStatut(attente),
         synchronisation::sousTitreStatut(Local::derniereMiseAJour()), {})
         ->setObjectName(QStringLiteral("statut"));
     if (refus >= 1) {
         auto *erreur = new QLabel(p);
-        erreur->setPixmap(reglages::icone(reglages::Icone::Erreur, theme::bord(), 28));
+        erreur->setPixmap(ui::imageIcone(ui::Icone::Erreur, theme::bord(), 28));
         reglages::rangee(c, p, erreur, synchronisation::titreRefus(refus),
             QStringLiteral("Après correction du problème, tu peux les renvoyer."), {})
             ->setObjectName(QStringLiteral("refusees"));
     }
     auto *liste = new QLabel(p);
-    liste->setPixmap(reglages::icone(reglages::Icone::Liste, theme::em(), 26));
+    liste->setPixmap(ui::imageIcone(ui::Icone::Liste, theme::em(), 26));
     QPointer<SynchroPage> moi(this);
     reglages::rangee(
         c, p, liste, QStringLiteral("Détail des opérations du téléphone"),
@@ -55,7 +55,7 @@ void SynchroPage::construire()
     c->addSpacing(8);
 
     auto *synchroniser = new ui::BoutonPlein(QStringLiteral("Synchroniser maintenant"), p);
-    synchroniser->setIcon(reglages::icone(reglages::Icone::Synchro, QColor(0x14, 0x21, 0x3D), 18));
+    synchroniser->setIcon(ui::imageIcone(ui::Icone::Synchro, QColor(0x14, 0x21, 0x3D), 18));
     synchroniser->setEnabled(!m_occupe);
     connect(synchroniser, &QPushButton::clicked, this,
         [this] { faire(&Local::synchroniser, QStringLiteral("Synchronisation terminée.")); });
@@ -63,7 +63,7 @@ void SynchroPage::construire()
     if (refus >= 1) {
         auto *renvoyer = new QPushButton(QStringLiteral("Renvoyer les opérations refusées"), p);
         renvoyer->setProperty("classe", QStringLiteral("contour"));
-        renvoyer->setIcon(reglages::icone(reglages::Icone::Rejouer, theme::em(), 18));
+        renvoyer->setIcon(ui::imageIcone(ui::Icone::Rejouer, theme::em(), 18));
         renvoyer->setEnabled(!m_occupe);
         connect(renvoyer, &QPushButton::clicked, this,
             [this] { faire(&Local::renvoyerEchecs, QStringLiteral("Opérations renvoyées.")); });
@@ -71,7 +71,7 @@ void SynchroPage::construire()
     }
     auto *recharger = new QPushButton(QStringLiteral("Tout recharger depuis le serveur"), p);
     recharger->setProperty("classe", QStringLiteral("contour"));
-    recharger->setIcon(reglages::icone(reglages::Icone::Telecharger, theme::em(), 18));
+    recharger->setIcon(ui::imageIcone(ui::Icone::Telecharger, theme::em(), 18));
     recharger->setEnabled(!m_occupe);
     connect(recharger, &QPushButton::clicked, this, [this] { toutRecharger(); });
     c->addWidget(recharger, 0, Qt::AlignLeft);
@@ -152,10 +152,10 @@ QCoro::Task<> OperationsLocalesPage::actualiser()
 }
 
 void OperationsLocalesPage::ligne(
-    const Json &op, reglages::Icone icone, const QColor &couleur, const QString &texte, const QString &detail)
+    const Json &op, ui::Icone icone, const QColor &couleur, const QString &texte, const QString &detail)
 {
     auto *i = new QLabel(contenu());
-    i->setPixmap(reglages::icone(icone, couleur, 22));
+    i->setPixmap(ui::imageIcone(icone, couleur, 22));
     const QString sous = detail.isEmpty() ? texte : texte + QLatin1Char('\n') + detail;
     reglages::rangee(colonne(), contenu(), i, Local::libelleOp(op), sous, {})
         ->setObjectName(QStringLiteral("operation"));
@@ -185,7 +185,7 @@ void OperationsLocalesPage::construire()
     if (l.file.empty())
         aucune();
     for (const Json &op : l.file)
-        ligne(op, reglages::Icone::Horloge, theme::dore(),
+        ligne(op, ui::Icone::Horloge, theme::dore(),
             QStringLiteral("Enregistrée sur le téléphone le ") + synchronisation::heure(json::champ(op, "cree_local"))
                 + QStringLiteral(" · partira dès que le réseau revient"));
     reglages::separateur(c, p);
@@ -197,7 +197,7 @@ void OperationsLocalesPage::construire()
         QString detail = synchronisation::raison(op);
         if (const QString stocke = synchronisation::texteStocke(op); !stocke.isEmpty())
             detail += QLatin1Char('\n') + stocke;
-        ligne(op, reglages::Icone::Erreur, theme::bord(),
+        ligne(op, ui::Icone::Erreur, theme::bord(),
             QStringLiteral("Refusée le ") + synchronisation::heure(json::champ(op, "refuse_le")), detail);
         if (Local::estAbimeeRetirable(op)) {
             auto *retirer = new QPushButton(QStringLiteral("Retirer cette opération"), p);
@@ -213,7 +213,7 @@ void OperationsLocalesPage::construire()
     if (l.envoyes.empty())
         aucune();
     for (const Json &op : synchronisation::envoyesAffiches(l.envoyes))
-        ligne(op, reglages::Icone::Nuage, theme::em(),
+        ligne(op, ui::Icone::Nuage, theme::em(),
             QStringLiteral("Confirmée par le serveur le ") + synchronisation::heure(json::champ(op, "envoye_le")));
 }
 

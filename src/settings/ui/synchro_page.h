@@ -53,6 +53,6 @@ protected:
 
 private:
     void ligne(
-        const Json &op, reglages::Icone icone, const QColor &couleur, const QString &texte, const QString &detail = {});
+        const Json &op, ui::Icone icone, const QColor &couleur, const QString &texte, const QString &detail = {});
     std::optional<Listes> m_listes;
 };

@@ -1,4 +1,5 @@
 #include "team/ui/activite_membre_page.h"
+#include "platform/ui/texte.h"
 
 #include "base/theme.h"
 #include "platform/ui/controles.h"
@@ -13,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-using equipe_ui::etiquette;
 
 PageOrg::Options optionsActivite()
 {
@@ -63,8 +62,8 @@ void ActiviteMembrePage::afficher(const DonneesOrg &d)
     auto *carte = new ui::Carte(contenu());
     carte->setObjectName(QStringLiteral("compte"));
     auto *l = new QVBoxLayout(carte);
-    auto *total =
-        etiquette(QString::number(a.total) + QStringLiteral(" opération(s) enregistrée(s)"), carte, theme::em(), true);
+    auto *total = ui::texte(ui::Role::Valeur, QString::number(a.total) + QStringLiteral(" opération(s) enregistrée(s)"),
+        carte, theme::em());
     total->setObjectName(QStringLiteral("total"));
     QFont f = total->font();
     f.setBold(true);
@@ -72,15 +71,15 @@ void ActiviteMembrePage::afficher(const DonneesOrg &d)
     l->addWidget(total);
     const QString appareil = json::texte(m_ligne, "appareil");
     if (!appareil.isEmpty())
-        l->addWidget(etiquette(QStringLiteral("Téléphone : ") + appareil, carte, theme::gris()));
+        l->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Téléphone : ") + appareil, carte));
     for (const auto &[type, n] : a.parType)
         l->addWidget(
-            etiquette(QString::number(n) + QStringLiteral(" × ") + equipe::typeLisible(type), carte, theme::texte()));
+            ui::texte(ui::Role::Corps, QString::number(n) + QStringLiteral(" × ") + equipe::typeLisible(type), carte));
     corps()->addWidget(carte);
 
     if (json::texte(m_ligne, "user_id").isEmpty()) {
         auto *jamais =
-            etiquette(QStringLiteral("Cette personne n'a pas encore utilisé son code."), contenu(), theme::gris());
+            ui::texte(ui::Role::Note, QStringLiteral("Cette personne n'a pas encore utilisé son code."), contenu());
         jamais->setObjectName(QStringLiteral("jamais"));
         corps()->addWidget(jamais);
     }

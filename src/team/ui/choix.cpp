@@ -1,4 +1,5 @@
 #include "team/ui/choix.h"
+#include "platform/ui/texte.h"
 
 #include "base/theme.h"
 #include "platform/ui/controles.h"
@@ -34,9 +35,10 @@ void ajouterChoix(QDialog *d, QVBoxLayout *l, const QList<Choix> &choix)
         }
         auto *textes = new QVBoxLayout;
         textes->setSpacing(2);
-        textes->addWidget(etiquette(c.titre, carte, c.couleurTitre.isValid() ? c.couleurTitre : theme::texte(), true));
+        textes->addWidget(
+            ui::texte(ui::Role::Valeur, c.titre, carte, c.couleurTitre.isValid() ? c.couleurTitre : theme::texte()));
         if (!c.sousTitre.isEmpty())
-            textes->addWidget(etiquette(c.sousTitre, carte, theme::gris()));
+            textes->addWidget(ui::texte(ui::Role::Note, c.sousTitre, carte));
         rang->addLayout(textes, 1);
         l->addWidget(carte);
         const QString cle = c.cle;

@@ -1,7 +1,6 @@
 #pragma once
-// Small pieces shared by the team pages: a wrapped label in a colour, the
-// thin progress bar shown while an action runs, and a round avatar with an
-// icon.
+// Small pieces shared by the team pages: the thin progress bar shown while
+// an action runs, and a round avatar with an icon.
 
 #include "platform/ui/controles.h"
 
@@ -11,19 +10,6 @@
 #include <QProgressBar>
 
 namespace equipe_ui {
-
-inline QLabel *etiquette(const QString &texte, QWidget *parent, const QColor &couleur = {}, bool gras = false)
-{
-    auto *l = new QLabel(texte, parent);
-    l->setWordWrap(true);
-    QString style;
-    if (couleur.isValid())
-        style += QStringLiteral("color: %1;").arg(couleur.name());
-    if (gras)
-        style += QStringLiteral("font-weight: 600;");
-    l->setStyleSheet(style);
-    return l;
-}
 
 inline QProgressBar *barreOccupee(QWidget *parent)
 {

@@ -1,4 +1,5 @@
 #include "team/ui/envoi.h"
+#include "platform/ui/texte.h"
 
 #include "base/theme.h"
 #include "pages/messages.h"
@@ -22,8 +23,6 @@
 namespace equipe {
 
 namespace {
-
-using equipe_ui::etiquette;
 
 QPushButton *bouton(const QString &texte, const QString &icone, const char *nom, bool plein, QWidget *parent)
 {
@@ -144,24 +143,24 @@ QCoro::Task<> montrerInvitation(QWidget *contexte, Json org, QString nom, QStrin
         return l;
     };
     if (inv.url) {
-        c->addWidget(etiquette(QStringLiteral("Lien"), d, theme::gris()));
-        QLabel *u = selectionnable(etiquette(*inv.url, d, theme::em(), true));
+        c->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Lien"), d));
+        QLabel *u = selectionnable(ui::texte(ui::Role::Valeur, *inv.url, d, theme::em()));
         u->setObjectName(QStringLiteral("lien"));
         c->addWidget(u);
     }
-    c->addWidget(etiquette(QStringLiteral("Code"), d, theme::gris()));
-    QLabel *k = selectionnable(etiquette(code, d, theme::em()));
+    c->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Code"), d));
+    QLabel *k = selectionnable(ui::texte(ui::Role::Corps, code, d, theme::em()));
     k->setObjectName(QStringLiteral("code"));
     k->setFont(ui::police(1.6, QFont::Bold));
     c->addWidget(k);
-    QLabel *ligne = etiquette(ligneInvitation(inv), d, theme::gris());
+    QLabel *ligne = ui::texte(ui::Role::Note, ligneInvitation(inv), d);
     ligne->setObjectName(QStringLiteral("ligne"));
     c->addWidget(ligne);
     if (inv.url)
-        c->addWidget(etiquette(
+        c->addWidget(ui::texte(ui::Role::Corps,
             QStringLiteral("Plus sûr : envoie le lien par WhatsApp et le code par SMS ou de vive voix. Le code "
                            "ne marche qu'avec ce lien."),
-            d, theme::texte()));
+            d));
     QList<QPushButton *> boutons;
     QWidget *dialogue = d;
     if (inv.url) {

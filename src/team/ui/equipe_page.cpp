@@ -38,8 +38,6 @@
 
 namespace {
 
-using equipe_ui::etiquette;
-
 PageOrg::Options optionsEquipe()
 {
     PageOrg::Options o;
@@ -78,10 +76,10 @@ ui::Carte *carteEquipePage(QWidget *avatar, const QString &titre, const QString 
     rang->addWidget(avatar, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(2);
-    auto *t = etiquette(titre, c, theme::texte(), true);
+    auto *t = ui::texte(ui::Role::Valeur, titre, c);
     t->setObjectName(QStringLiteral("titre"));
     textes->addWidget(t);
-    auto *s = etiquette(sous, c, theme::gris());
+    auto *s = ui::texte(ui::Role::Note, sous, c);
     s->setObjectName(QStringLiteral("sousTitre"));
     textes->addWidget(s);
     rang->addLayout(textes, 1);
@@ -101,8 +99,8 @@ QWidget *ligneDense(const QString &icone, const QString &titre, const QString &s
     }
     auto *textes = new QVBoxLayout;
     textes->setSpacing(0);
-    textes->addWidget(etiquette(titre, w, theme::texte(), true));
-    textes->addWidget(etiquette(sous, w, theme::gris()));
+    textes->addWidget(ui::texte(ui::Role::Valeur, titre, w));
+    textes->addWidget(ui::texte(ui::Role::Note, sous, w));
     rang->addLayout(textes, 1);
     return w;
 }
@@ -280,12 +278,12 @@ void EquipePage::carteProprietaire(const Json &noms)
 
 void EquipePage::aucunePersonne()
 {
-    auto *vide = etiquette(
+    auto *vide = ui::texte(ui::Role::Note,
         QStringLiteral("Aucune autre personne pour le moment. Invite le président, le secrétaire, le trésorier "
                        "ou une personne avec un rôle sur mesure : chacun utilise Nuvra sur son propre "
                        "appareil — application ou simple navigateur — avec ses propres droits, sans adresse "
                        "e-mail."),
-        contenu(), theme::gris());
+        contenu());
     vide->setObjectName(QStringLiteral("aucunePersonne"));
     vide->setContentsMargins(16, 16, 16, 16);
     corps()->addWidget(vide);
@@ -336,7 +334,7 @@ void EquipePage::cartePortail()
 // What each role may do: the standard roles, then the custom ones.
 void EquipePage::explicationsRoles(const Json &roles)
 {
-    auto *titre = etiquette(QStringLiteral("Ce que chaque rôle peut faire"), contenu(), theme::texte(), true);
+    auto *titre = ui::texte(ui::Role::Valeur, QStringLiteral("Ce que chaque rôle peut faire"), contenu());
     titre->setContentsMargins(0, 12, 0, 0);
     corps()->addWidget(titre);
     auto *explications = new QWidget(contenu());
@@ -372,11 +370,11 @@ void EquipePage::boutonCreerRole()
 
 void EquipePage::noteDroits()
 {
-    auto *note = etiquette(
+    auto *note = ui::texte(ui::Role::Note,
         QStringLiteral("Les droits sont vérifiés par le serveur : même avec une application modifiée, personne ne "
                        "peut faire plus que son rôle. Une invitation n'ouvre l'accès que sur un seul appareil ; "
                        "un accès à durée limitée se ferme tout seul."),
-        contenu(), theme::gris());
+        contenu());
     note->setContentsMargins(0, 12, 0, 0);
     corps()->addWidget(note);
 }
@@ -656,8 +654,8 @@ QCoro::Task<> EquipePage::options(Json ligne)
     const QString nom = equipe::nomDe(ligne, noms);
     QPointer<ui::FeuilleBas> f = new ui::FeuilleBas(this);
     f->setObjectName(QStringLiteral("optionsMembre"));
-    f->contenu()->addWidget(etiquette(nom, f, theme::texte(), true));
-    f->contenu()->addWidget(etiquette(equipe::roleDe(ligne, donnees().roles()), f, theme::gris()));
+    f->contenu()->addWidget(ui::texte(ui::Role::Valeur, nom, f));
+    f->contenu()->addWidget(ui::texte(ui::Role::Note, equipe::roleDe(ligne, donnees().roles()), f));
     QList<equipe_ui::Choix> entrees;
     for (const equipe::OptionMembre &o : equipe::optionsMembre(ligne)) {
         const QColor couleur = couleurOption(o.couleur);

@@ -1,4 +1,5 @@
 #include "team/ui/roles_page.h"
+#include "platform/ui/texte.h"
 
 #include "base/erreurs.h"
 #include "base/theme.h"
@@ -27,11 +28,9 @@
 
 namespace {
 
-using equipe_ui::etiquette;
-
 QLabel *titreRolesPage(const QString &t, QWidget *parent)
 {
-    auto *l = etiquette(t, parent, theme::em(), true);
+    auto *l = ui::texte(ui::Role::Valeur, t, parent, theme::em());
     l->setContentsMargins(0, 12, 0, 0);
     return l;
 }
@@ -65,11 +64,11 @@ void RolesPage::afficher(const DonneesOrg &d)
     if (m_occupe) {
         corps()->addWidget(equipe_ui::barreOccupee(contenu()));
     }
-    corps()->addWidget(
-        etiquette(QStringLiteral("Crée le rôle exact dont ton organisation a besoin : ce que la personne peut "
-                                 "faire, jusqu'à quel montant, et à quelles heures. Le serveur refuse tout le "
-                                 "reste, même hors ligne au moment de l'envoi."),
-            contenu(), theme::gris()));
+    corps()->addWidget(ui::texte(ui::Role::Note,
+        QStringLiteral("Crée le rôle exact dont ton organisation a besoin : ce que la personne peut "
+                       "faire, jusqu'à quel montant, et à quelles heures. Le serveur refuse tout le "
+                       "reste, même hors ligne au moment de l'envoi."),
+        contenu()));
     int index = 0;
     for (const Json &role : d.roles()) {
         const QString id = json::texte(role, "id");
@@ -87,14 +86,14 @@ void RolesPage::afficher(const DonneesOrg &d)
         avatar->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;").arg(theme::couleurDoux().name()));
         rang->addWidget(avatar, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout;
-        textes->addWidget(etiquette(json::texte(role, "nom"), c, {}, true));
+        textes->addWidget(ui::texte(ui::Role::Valeur, json::texte(role, "nom"), c));
         QStringList lignes;
         const QString description = json::texte(role, "description");
         if (!description.isEmpty())
             lignes << description;
         lignes << roles::resumeRole(role);
         lignes << QString::number(roles::porteurs(d.equipe(), id)) + QStringLiteral(" personne(s)");
-        auto *sous = etiquette(lignes.join(QLatin1Char('\n')), c, theme::gris());
+        auto *sous = ui::texte(ui::Role::Note, lignes.join(QLatin1Char('\n')), c);
         sous->setObjectName(QStringLiteral("resume"));
         textes->addWidget(sous);
         rang->addLayout(textes, 1);
@@ -110,9 +109,9 @@ void RolesPage::afficher(const DonneesOrg &d)
         corps()->addWidget(new ui::Apparition(c, index++, contenu()));
     }
     if (index == 0) {
-        auto *vide = etiquette(
+        auto *vide = ui::texte(ui::Role::Note,
             QStringLiteral("Aucun rôle sur mesure pour le moment. Touche « Nouveau rôle » et pars d'un modèle."),
-            contenu(), theme::gris());
+            contenu());
         vide->setObjectName(QStringLiteral("aucunRole"));
         corps()->addWidget(vide);
     }
@@ -266,12 +265,12 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     corps()->addWidget(m_description);
 
     corps()->addWidget(titreRolesPage(QStringLiteral("Ce que la personne peut voir et faire"), contenu()));
-    corps()->addWidget(
-        etiquette(QStringLiteral("Pour chaque rubrique : aucun accès, voir seulement, ou saisir. La personne ne "
-                                 "voit RIEN d'autre : les autres rubriques sont cachées et le serveur ne lui "
-                                 "envoie pas leurs données."),
-            contenu(), theme::gris()));
-    m_avisLabel = etiquette(QString(), contenu(), theme::bord());
+    corps()->addWidget(ui::texte(ui::Role::Note,
+        QStringLiteral("Pour chaque rubrique : aucun accès, voir seulement, ou saisir. La personne ne "
+                       "voit RIEN d'autre : les autres rubriques sont cachées et le serveur ne lui "
+                       "envoie pas leurs données."),
+        contenu()));
+    m_avisLabel = ui::texte(ui::Role::Corps, QString(), contenu(), theme::bord());
     m_avisLabel->setObjectName(QStringLiteral("avis"));
     m_avisLabel->hide();
     corps()->addWidget(m_avisLabel);
@@ -279,21 +278,21 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     corps()->addWidget(m_droits);
 
     corps()->addWidget(titreRolesPage(QStringLiteral("Plafonds d'argent"), contenu()));
-    corps()->addWidget(
-        etiquette(QStringLiteral("Montant maximum par opération et total maximum par jour, pour chaque devise. "
-                                 "Laisse vide pour « sans plafond ». Au-delà, le serveur refuse l'opération et "
-                                 "la personne doit s'adresser à toi."),
-            contenu(), theme::gris()));
+    corps()->addWidget(ui::texte(ui::Role::Note,
+        QStringLiteral("Montant maximum par opération et total maximum par jour, pour chaque devise. "
+                       "Laisse vide pour « sans plafond ». Au-delà, le serveur refuse l'opération et "
+                       "la personne doit s'adresser à toi."),
+        contenu()));
     m_plafonds = new QWidget(contenu());
     corps()->addWidget(m_plafonds);
 
     corps()->addWidget(titreRolesPage(QStringLiteral("Heures et jours de service"), contenu()));
     m_horaire = new QWidget(contenu());
     corps()->addWidget(m_horaire);
-    corps()->addWidget(
-        etiquette(QStringLiteral("Une opération faite hors ligne pendant les heures de service est acceptée quand "
-                                 "elle arrive plus tard (jusqu'à 3 jours)."),
-            contenu(), theme::gris()));
+    corps()->addWidget(ui::texte(ui::Role::Note,
+        QStringLiteral("Une opération faite hors ligne pendant les heures de service est acceptée quand "
+                       "elle arrive plus tard (jusqu'à 3 jours)."),
+        contenu()));
     corps()->addSpacing(64);
     corps()->addStretch(1);
 
@@ -437,9 +436,9 @@ void RoleEditeurPage::dessinerDroits()
         auto *pastille = new QLabel(c);
         pastille->setPixmap(ui::imageIcone(QStringLiteral("circle"), niveau == 0 ? theme::gris() : theme::em(), 12));
         tete->addWidget(pastille);
-        tete->addWidget(etiquette(r.titre, c, {}, true), 1);
+        tete->addWidget(ui::texte(ui::Role::Valeur, r.titre, c), 1);
         l->addLayout(tete);
-        l->addWidget(etiquette(r.description, c, theme::gris()));
+        l->addWidget(ui::texte(ui::Role::Note, r.description, c));
         auto *segments = new QHBoxLayout;
         segments->setSpacing(0);
         auto *groupe = new QButtonGroup(c);
@@ -489,7 +488,7 @@ void RoleEditeurPage::dessinerPlafonds()
         for (const roles::Plafond &x : m_etat.plafonds)
             if (x.code == code)
                 p = &x;
-        auto *c = etiquette(code, m_plafonds, {}, true);
+        auto *c = ui::texte(ui::Role::Valeur, code, m_plafonds);
         auto *op = new QLineEdit(p ? p->operation : QString(), m_plafonds);
         op->setObjectName(QStringLiteral("operation_") + code);
         op->setPlaceholderText(QStringLiteral("Par opération"));
@@ -516,11 +515,11 @@ void RoleEditeurPage::dessinerHoraire()
 
     auto *rang = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
-    textes->addWidget(etiquette(QStringLiteral("Limiter les heures"), m_horaire));
-    textes->addWidget(
-        etiquette(m_etat.heures ? QStringLiteral("Les opérations d'argent sont refusées en dehors de ces heures")
-                                : QStringLiteral("Toute la journée"),
-            m_horaire, theme::gris()));
+    textes->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Limiter les heures"), m_horaire));
+    textes->addWidget(ui::texte(ui::Role::Note,
+        m_etat.heures ? QStringLiteral("Les opérations d'argent sont refusées en dehors de ces heures")
+                      : QStringLiteral("Toute la journée"),
+        m_horaire));
     rang->addLayout(textes, 1);
     auto *inter = new ui::Interrupteur(m_horaire);
     inter->setObjectName(QStringLiteral("heures"));
@@ -572,7 +571,7 @@ void RoleEditeurPage::dessinerHoraire()
     fuseau->setCurrentIndex(std::max(0, fuseau->findData(m_etat.fuseau)));
     connect(
         fuseau, &QComboBox::activated, this, [this, fuseau](int) { m_etat.fuseau = fuseau->currentData().toString(); });
-    l->addWidget(etiquette(QStringLiteral("Fuseau horaire des heures de service"), m_horaire, theme::gris()));
+    l->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Fuseau horaire des heures de service"), m_horaire));
     l->addWidget(fuseau);
 }
 

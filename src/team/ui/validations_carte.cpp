@@ -1,4 +1,5 @@
 #include "team/ui/validations_carte.h"
+#include "platform/ui/texte.h"
 
 #include "base/theme.h"
 #include "team/ui/elements_equipe.h"
@@ -52,12 +53,11 @@ void ValidationsCarte::dessiner()
     icone->setPixmap(ui::icone(ui::Icone::Coche, theme::couleurAttention(), 28).pixmap(28, 28));
     rang->addWidget(icone);
     auto *textes = new QVBoxLayout;
-    auto *titre =
-        equipe_ui::etiquette(QString::number(m_compte) + QStringLiteral(" opération(s) à valider"), c, {}, true);
+    auto *titre = ui::texte(ui::Role::Valeur, QString::number(m_compte) + QStringLiteral(" opération(s) à valider"), c);
     titre->setObjectName(QStringLiteral("titreValidations"));
     textes->addWidget(titre);
-    textes->addWidget(equipe_ui::etiquette(
-        QStringLiteral("Crédits ou sorties d'argent au-dessus du seuil : ton accord est attendu."), c, theme::gris()));
+    textes->addWidget(ui::texte(
+        ui::Role::Note, QStringLiteral("Crédits ou sorties d'argent au-dessus du seuil : ton accord est attendu."), c));
     rang->addLayout(textes, 1);
     rang->addWidget(new QLabel(QStringLiteral("›"), c));
     connect(c, &ui::Carte::touchee, this, [this]() { ouvrir(); });

@@ -1,4 +1,5 @@
 #include "team/ui/validations_page.h"
+#include "platform/ui/texte.h"
 
 #include "base/theme.h"
 #include "core/droits.h"
@@ -28,8 +29,6 @@ PageOrg::Options optionsValidationsPage()
     o.largeurMax = 960;
     return o;
 }
-
-using equipe_ui::etiquette;
 
 QColor couleurDe(validations::Teinte t)
 {
@@ -94,25 +93,25 @@ void ValidationsPage::dessiner()
         c->setStyleSheet(
             QStringLiteral("QFrame[classe=\"carte\"] { background: %1; }").arg(theme::couleurFondAlerte().name()));
         auto *l = new QVBoxLayout(c);
-        auto *t = etiquette(m_erreurDemandes, c);
+        auto *t = ui::texte(ui::Role::Corps, m_erreurDemandes, c);
         t->setObjectName(QStringLiteral("erreurDemandes"));
         l->addWidget(t);
         corps()->addWidget(c);
     }
     const bool valideur = equipe::peut(org(), QStringLiteral("valider"));
-    corps()->addWidget(
-        etiquette(valideur ? QStringLiteral("Tu peux approuver les demandes des autres, jamais les tiennes.")
-                           : QStringLiteral("Une personne qui a le droit de valider (propriétaire, président, "
-                                            "trésorier) doit approuver tes demandes."),
-            contenu(), theme::gris()));
+    corps()->addWidget(ui::texte(ui::Role::Note,
+        valideur ? QStringLiteral("Tu peux approuver les demandes des autres, jamais les tiennes.")
+                 : QStringLiteral("Une personne qui a le droit de valider (propriétaire, président, "
+                                  "trésorier) doit approuver tes demandes."),
+        contenu()));
 
     const auto [attente, traitees] = validations::partager(m_demandes);
     if (attente.empty())
-        corps()->addWidget(etiquette(QStringLiteral("Rien en attente."), contenu(), theme::gris()));
+        corps()->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Rien en attente."), contenu()));
     for (const Json &d : attente)
         corps()->addWidget(carte(d));
     if (!traitees.empty()) {
-        auto *titre = etiquette(QStringLiteral("Déjà traitées"), contenu(), theme::em(), true);
+        auto *titre = ui::texte(ui::Role::Valeur, QStringLiteral("Déjà traitées"), contenu(), theme::em());
         corps()->addSpacing(8);
         corps()->addWidget(titre);
         for (const Json &d : traitees)
@@ -131,29 +130,30 @@ QWidget *ValidationsPage::carte(const Json &demande)
     c->setObjectName(QStringLiteral("demande"));
     auto *l = new QVBoxLayout(c);
     auto *haut = new QHBoxLayout;
-    haut->addWidget(etiquette(validations::titreDemande(demande), c, {}, true), 1);
-    auto *s = etiquette(statut.texte, c, couleur, true);
+    haut->addWidget(ui::texte(ui::Role::Valeur, validations::titreDemande(demande), c), 1);
+    auto *s = ui::texte(ui::Role::Valeur, statut.texte, c, couleur);
     s->setObjectName(QStringLiteral("statut"));
     haut->addWidget(s, 0, Qt::AlignRight | Qt::AlignTop);
     l->addLayout(haut);
 
     const QString libelle = json::texte(demande, "libelle");
     if (!libelle.isEmpty())
-        l->addWidget(etiquette(libelle, c));
+        l->addWidget(ui::texte(ui::Role::Corps, libelle, c));
     const QString membreId = json::texte(demande, "membre_id");
     if (!membreId.isEmpty())
         if (const Json *m = donnees().membre(membreId))
-            l->addWidget(etiquette(QStringLiteral("Membre : ") + json::valeurTexte(*m, "numero") + QStringLiteral(". ")
+            l->addWidget(ui::texte(ui::Role::Corps,
+                QStringLiteral("Membre : ") + json::valeurTexte(*m, "numero") + QStringLiteral(". ")
                     + json::texte(*m, "nom_complet"),
                 c));
     for (const Json &mv : json::liste(demande, "contenu"))
-        l->addWidget(etiquette(validations::ligneContenu(mv), c, theme::gris()));
-    auto *date = etiquette(validations::ligneDemandee(demande, moi), c, theme::gris());
+        l->addWidget(ui::texte(ui::Role::Note, validations::ligneContenu(mv), c));
+    auto *date = ui::texte(ui::Role::Note, validations::ligneDemandee(demande, moi), c);
     date->setObjectName(QStringLiteral("demandee"));
     l->addWidget(date);
     const QString motif = json::texte(demande, "motif");
     if (!motif.isEmpty())
-        l->addWidget(etiquette(QStringLiteral("Motif : ") + motif, c, couleur));
+        l->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Motif : ") + motif, c, couleur));
 
     const auto boutons = validations::boutonsDe(demande, moi, equipe::peut(org(), QStringLiteral("valider")));
     if (boutons != validations::Boutons::Aucun) {

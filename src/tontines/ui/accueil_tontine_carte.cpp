@@ -3,7 +3,7 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/registre.h"
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"
@@ -26,8 +26,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -69,12 +67,11 @@ void enteteCycleTermine(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayou
     icone->setPixmap(ui::icone(QStringLiteral("task_alt"), theme::em(), 24).pixmap(24, 24));
     h->addWidget(icone, 0, Qt::AlignTop);
     auto *t = new QVBoxLayout();
-    auto *titre = etiquette(v.titreTermine, 1.0, QFont::DemiBold, theme::texte(), carte);
+    auto *titre = ui::texte(ui::Role::Valeur, v.titreTermine, carte);
     titre->setObjectName(QStringLiteral("titreCycle"));
     titre->setWordWrap(true);
     t->addWidget(titre);
-    t->addWidget(
-        etiquette(QStringLiteral("Ouvre le cycle pour le rapport final."), 0.9, QFont::Normal, theme::gris(), carte));
+    t->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Ouvre le cycle pour le rapport final."), carte));
     h->addLayout(t, 1);
     l->addLayout(h);
 }
@@ -82,13 +79,8 @@ void enteteCycleTermine(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayou
 // A running cycle's name, with its badge when suspended.
 void enteteCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
 {
-    auto *entete = new QHBoxLayout();
-    auto *icone = new QLabel(carte);
-    icone->setPixmap(ui::icone(QStringLiteral("autorenew"), theme::em(), 22).pixmap(22, 22));
-    entete->addWidget(icone);
-    auto *nom = etiquette(v.nom, 1.05, QFont::Bold, theme::em(), carte);
-    nom->setObjectName(QStringLiteral("titreCycle"));
-    entete->addWidget(nom, 1);
+    QWidget *tete = ui::carteSection(v.nom, QStringLiteral("autorenew"), carte, QStringLiteral("titreCycle"));
+    auto *entete = static_cast<QHBoxLayout *>(tete->layout());
     if (v.suspendue) {
         auto *puce = new QLabel(QStringLiteral("Suspendue"), carte);
         puce->setObjectName(QStringLiteral("suspendue"));
@@ -96,17 +88,17 @@ void enteteCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
                                 .arg(fondCss(theme::couleurFondAttention())));
         entete->addWidget(puce);
     }
-    l->addLayout(entete);
+    l->addWidget(tete);
 }
 
 // The tour, its beneficiary, its progress, the money and who to watch.
 void lignesCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
 {
-    auto *tour = etiquette(v.ligneTour, 0.98, QFont::DemiBold, v.tourRouge ? theme::bord() : theme::texte(), carte);
+    auto *tour = ui::texte(ui::Role::Valeur, v.ligneTour, carte, v.tourRouge ? theme::bord() : theme::texte());
     tour->setObjectName(QStringLiteral("ligneTour"));
     tour->setWordWrap(true);
     l->addWidget(tour);
-    auto *benef = etiquette(v.ligneBeneficiaire, 0.95, QFont::Normal, theme::texte(), carte);
+    auto *benef = ui::texte(ui::Role::PetiteNote, v.ligneBeneficiaire, carte, theme::texte());
     benef->setObjectName(QStringLiteral("ligneBeneficiaire"));
     benef->setWordWrap(true);
     l->addWidget(benef);
@@ -120,18 +112,18 @@ void lignesCycle(const tontine::CarteCycle &v, QWidget *carte, QVBoxLayout *l)
         "QProgressBar { border: none; border-radius: 4px; %1 } QProgressBar::chunk { border-radius: 4px; %2 }")
                              .arg(fondCss(theme::beige()), fondCss(theme::em())));
     l->addWidget(barre);
-    auto *argent = etiquette(v.ligneArgent, 0.9, QFont::Normal, theme::texte(), carte);
+    auto *argent = ui::texte(ui::Role::PetiteNote, v.ligneArgent, carte, theme::texte());
     argent->setObjectName(QStringLiteral("ligneArgent"));
     argent->setWordWrap(true);
     l->addWidget(argent);
     if (!v.ligneRisques.isEmpty()) {
-        auto *r = etiquette(v.ligneRisques, 0.9, QFont::Normal, theme::bord(), carte);
+        auto *r = ui::texte(ui::Role::PetiteNote, v.ligneRisques, carte, theme::bord());
         r->setObjectName(QStringLiteral("ligneRisques"));
         r->setWordWrap(true);
         l->addWidget(r);
     }
     if (!v.ligneAbsents.isEmpty()) {
-        auto *a = etiquette(v.ligneAbsents, 0.85, QFont::Normal, theme::gris(), carte);
+        auto *a = ui::texte(ui::Role::PetiteNote, v.ligneAbsents, carte);
         a->setObjectName(QStringLiteral("ligneAbsents"));
         a->setWordWrap(true);
         l->addWidget(a);
@@ -186,10 +178,9 @@ void AccueilTontine::construire(const tontine::Chargement *c, const QString &err
         icone->setPixmap(ui::icone(QStringLiteral("cloud_off"), theme::gris(), 24).pixmap(24, 24));
         l->addWidget(icone, 0, Qt::AlignTop);
         auto *textes = new QVBoxLayout();
-        textes->addWidget(
-            etiquette(QStringLiteral("Tontine indisponible"), 1.0, QFont::DemiBold, theme::texte(), carte));
-        auto *sous = etiquette(erreur.isEmpty() ? QStringLiteral("Ouvre Nuvra une fois avec Internet.") : erreur, 0.9,
-            QFont::Normal, theme::gris(), carte);
+        textes->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Tontine indisponible"), carte));
+        auto *sous = ui::texte(ui::Role::PetiteNote,
+            erreur.isEmpty() ? QStringLiteral("Ouvre Nuvra une fois avec Internet.") : erreur, carte);
         sous->setWordWrap(true);
         textes->addWidget(sous);
         l->addLayout(textes, 1);
@@ -198,8 +189,8 @@ void AccueilTontine::construire(const tontine::Chargement *c, const QString &err
     }
     m_cycles = c->tontines;
     if (c->horsLigne) {
-        auto *h = etiquette(QStringLiteral("Hors connexion : dernière copie connue des cycles."), 0.85, QFont::Normal,
-            theme::gris(), this);
+        auto *h =
+            ui::texte(ui::Role::PetiteNote, QStringLiteral("Hors connexion : dernière copie connue des cycles."), this);
         h->setObjectName(QStringLiteral("horsLigneTontine"));
         m_l->addWidget(h);
     }
@@ -261,14 +252,7 @@ QWidget *AccueilTontine::premierCycle(const Json &cycles)
     carte->definirSurlignee(true);
     auto *l = new QVBoxLayout(carte);
     l->setSpacing(10);
-    auto *entete = new QHBoxLayout();
-    auto *icone = new QLabel(carte);
-    icone->setPixmap(ui::icone(QStringLiteral("autorenew"), theme::em(), 22).pixmap(22, 22));
-    entete->addWidget(icone);
-    auto *titre = etiquette(e.titre, 1.05, QFont::Bold, theme::em(), carte);
-    titre->setObjectName(QStringLiteral("titreEtapes"));
-    entete->addWidget(titre, 1);
-    l->addLayout(entete);
+    l->addWidget(ui::carteSection(e.titre, QStringLiteral("autorenew"), carte, QStringLiteral("titreEtapes")));
 
     const auto etape = [carte, l](int numero, const QString &t, const QString &sous, bool fait, QWidget *action) {
         auto *h = new QHBoxLayout();
@@ -278,11 +262,11 @@ QWidget *AccueilTontine::premierCycle(const Json &cycles)
             0, Qt::AlignTop);
         auto *textes = new QVBoxLayout();
         textes->setSpacing(2);
-        auto *lt = etiquette(t, 0.98, QFont::DemiBold, theme::texte(), carte);
+        auto *lt = ui::texte(ui::Role::Valeur, t, carte);
         lt->setObjectName(QStringLiteral("etape_") + QString::number(numero));
         lt->setProperty("fait", fait);
         textes->addWidget(lt);
-        auto *ls = etiquette(sous, 0.88, QFont::Normal, theme::gris(), carte);
+        auto *ls = ui::texte(ui::Role::PetiteNote, sous, carte);
         ls->setWordWrap(true);
         textes->addWidget(ls);
         h->addLayout(textes, 1);
@@ -315,7 +299,7 @@ QWidget *AccueilTontine::premierCycle(const Json &cycles)
         connect(b, &QPushButton::clicked, this, [this] { nouveauCycle(); });
         l->addWidget(b, 0, Qt::AlignLeft);
     } else {
-        auto *note = etiquette(e.note, 0.9, QFont::Normal, theme::gris(), carte);
+        auto *note = ui::texte(ui::Role::PetiteNote, e.note, carte);
         note->setObjectName(QStringLiteral("noteCreation"));
         l->addWidget(note);
     }
@@ -355,8 +339,8 @@ QCoro::Task<> AccueilTontine::calendrier(EtatTontine etat)
     QPointer<AccueilTontine> garde(this);
     auto *f = new ui::FeuilleBas(window());
     f->setObjectName(QStringLiteral("feuilleCalendrier"));
-    f->contenu()->addWidget(etiquette(tontine::titreCalendrier(etat), 1.2, QFont::Bold, theme::texte(), f));
-    f->contenu()->addWidget(etiquette(tontine::sousTitreCalendrier(etat), 0.9, QFont::Normal, theme::gris(), f));
+    f->contenu()->addWidget(ui::texte(ui::Role::Entete, tontine::titreCalendrier(etat), f));
+    f->contenu()->addWidget(ui::texte(ui::Role::PetiteNote, tontine::sousTitreCalendrier(etat), f));
     const QList<tontine::LigneCalendrier> lignes = tontine::calendrier(etat, m_noms);
     auto *table = new QTableWidget(int(lignes.size()), 3, f);
     table->setObjectName(QStringLiteral("tableCalendrier"));

@@ -4,7 +4,7 @@
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
-#include "pages/etiquette.h"
+#include "platform/ui/texte.h"
 #include "pages/messages.h"
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"
@@ -23,8 +23,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -102,10 +100,10 @@ void NouvelleTontinePage::afficher(const DonneesOrg &d)
     m_creer->installEventFilter(this);
     connect(m_creer, &QPushButton::clicked, this, [this] { creer(); });
     corps()->addWidget(m_creer);
-    corps()->addWidget(
-        etiquette(QStringLiteral("Une tontine se crée avec une connexion Internet. Les cotisations peuvent "
-                                 "ensuite être notées hors connexion."),
-            0.85, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Une tontine se crée avec une connexion Internet. Les cotisations peuvent "
+                       "ensuite être notées hors connexion."),
+        contenu()));
     corps()->addStretch(1);
     actualiser();
 }
@@ -124,7 +122,7 @@ QWidget *NouvelleTontinePage::colonneReglages()
     const auto puces = [this, w, l](
                            const QString &titre, const tontine::Table &choix, QString &valeur, const QString &prefixe) {
         if (!titre.isEmpty())
-            l->addWidget(etiquette(titre, 0.85, QFont::DemiBold, theme::gris(), w));
+            l->addWidget(ui::texte(ui::Role::Legende, titre, w));
         auto *groupe = new QButtonGroup(w);
         auto *flux = new ui::Flux(nullptr, 6);
         for (const auto &[code, libelle] : choix) {
@@ -155,7 +153,7 @@ QWidget *NouvelleTontinePage::colonneReglages()
     puces(QStringLiteral("Fréquence"), tontine::libellesFrequence(), m_f.frequence, QStringLiteral("frequence_"));
     puces(QStringLiteral("Qui reçoit la cagnotte à chaque tour ?"), tontine::libellesModeOrdre(), m_f.modeOrdre,
         QStringLiteral("mode_"));
-    m_aide = etiquette(QString(), 0.85, QFont::Normal, theme::gris(), w);
+    m_aide = ui::texte(ui::Role::PetiteNote, QString(), w);
     m_aide->setObjectName(QStringLiteral("aideMode"));
     m_aide->setWordWrap(true);
     l->addWidget(m_aide);
@@ -191,13 +189,13 @@ QWidget *NouvelleTontinePage::colonneParticipants()
     auto *l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
-    m_resume = etiquette(QString(), 1.0, QFont::Bold, theme::texte(), w);
+    m_resume = ui::texte(ui::Role::Fort, QString(), w);
     m_resume->setObjectName(QStringLiteral("resumeParticipants"));
     l->addWidget(m_resume);
-    auto *note =
-        etiquette(QStringLiteral("Une « main » = une cotisation par tour et une cagnotte reçue. Un membre peut "
-                                 "prendre jusqu'à 5 mains."),
-            0.85, QFont::Normal, theme::gris(), w);
+    auto *note = ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Une « main » = une cotisation par tour et une cagnotte reçue. Un membre peut "
+                       "prendre jusqu'à 5 mains."),
+        w);
     note->setWordWrap(true);
     l->addWidget(note);
 

@@ -1,4 +1,5 @@
 #include "tontines/ui/tontines_page.h"
+#include "base/montant.h"
 
 #include "base/theme.h"
 #include "engine/credits.h"
@@ -23,7 +24,7 @@ QString ligneCycle(const EtatTontine &etat)
     const QString mode = json::valeurTexte(etat.tontine, "mode_ordre");
     const QString f = libelle(libellesFrequence(), frequence);
     const QString m = libelle(libellesModeOrdre(), mode);
-    QString t = credits::fmtd(etat.montant(), 2) + QLatin1Char(' ') + etat.devise() + QStringLiteral(" · ")
+    QString t = Montant::texteDe(etat.montant(), etat.devise(), 2) + QStringLiteral(" · ")
         + (f.isEmpty() ? frequence : f) + QStringLiteral(" · ") + (m.isEmpty() ? mode : m)
         + QStringLiteral("\nTours versés : ") + QString::number(etat.toursVerses()) + QStringLiteral(" sur ")
         + QString::number(etat.participants().size());

@@ -115,14 +115,14 @@ class TestParametresPages : public QObject
 {
     Q_OBJECT
 private slots:
-    // The entries' icons are glyphs of the icon font: a name it does not
+    // The catalogue's icons are glyphs of the icon font: a name it does not
     // have would draw nothing at all.
     void iconesDesEntrees()
     {
-        for (int i = 0; i <= int(reglages::Icone::Cle); ++i) {
-            const QString nom = reglages::nomIcone(reglages::Icone(i));
+        for (int i = 0; i <= int(ui::Icone::Cle); ++i) {
+            const QString nom = ui::nomIcone(ui::Icone(i));
             QVERIFY2(ui::iconeConnue(nom), qPrintable(QString::number(i) + u' ' + nom));
-            QVERIFY(!reglages::icone(reglages::Icone(i), Qt::black).isNull());
+            QVERIFY(!ui::imageIcone(ui::Icone(i), Qt::black).isNull());
         }
     }
     void init()

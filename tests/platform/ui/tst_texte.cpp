@@ -1,0 +1,142 @@
+// The text kit: the roles keep their order of size and weight on every
+// palette and text size, a text from outside is never read as markup, and a
+// label : value row keeps its value whole and readable.
+#include "base/theme.h"
+#include "platform/ui/style.h"
+#include "platform/ui/texte.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+// The colour a label was given (the kit tints through the style sheet).
+bool teinteDuKit(const QLabel *l, const QColor &c)
+{
+    return l->styleSheet().contains(ui::css(c));
+}
+
+} // namespace
+
+class TestTexte : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { ui::appliquerStyle(theme::pal, 1.0); }
+    void cleanup() { ui::appliquerStyle(theme::pal, 1.0); }
+
+    // A heading is never smaller than body text nor a note larger, whatever
+    // the reader's text size; a note is muted, a key figure in the accent.
+    void hierarchie_data()
+    {
+        QTest::addColumn<int>("r"); // ui::Role
+        QTest::addColumn<int>("ordreTaille"); // -1 smaller than body, 0 the same, 1 larger
+        QTest::addColumn<bool>("gras"); // at least demi-bold
+        QTest::addColumn<int>("encre"); // ui::Encre
+        QTest::newRow("titre") << int(ui::Role::Titre) << 1 << true << int(ui::Encre::Texte);
+        QTest::newRow("intertitre") << int(ui::Role::Intertitre) << 1 << true << int(ui::Encre::Texte);
+        QTest::newRow("entete") << int(ui::Role::Entete) << 1 << true << int(ui::Encre::Texte);
+        QTest::newRow("chiffre") << int(ui::Role::Chiffre) << 1 << true << int(ui::Encre::Em);
+        QTest::newRow("corps") << int(ui::Role::Corps) << 0 << false << int(ui::Encre::Texte);
+        QTest::newRow("valeur") << int(ui::Role::Valeur) << 0 << true << int(ui::Encre::Texte);
+        QTest::newRow("fort") << int(ui::Role::Fort) << 0 << true << int(ui::Encre::Texte);
+        QTest::newRow("accent") << int(ui::Role::Accent) << 0 << false << int(ui::Encre::Texte);
+        QTest::newRow("note") << int(ui::Role::Note) << 0 << false << int(ui::Encre::Gris);
+        QTest::newRow("petite note") << int(ui::Role::PetiteNote) << -1 << false << int(ui::Encre::Gris);
+        QTest::newRow("legende") << int(ui::Role::Legende) << -1 << true << int(ui::Encre::Gris);
+    }
+    void hierarchie()
+    {
+        QFETCH(int, r);
+        const auto role = ui::Role(r);
+        QFETCH(int, ordreTaille);
+        QFETCH(bool, gras);
+        QFETCH(int, encre);
+        const QColor attendue = encre == int(ui::Encre::Gris) ? theme::gris()
+            : encre == int(ui::Encre::Em)                     ? theme::em()
+                                                              : theme::texte();
+        for (double facteur : {0.85, 1.0, 1.3}) {
+            ui::appliquerStyle(theme::pal, facteur);
+            QWidget hote;
+            QLabel *corps = ui::texte(ui::Role::Corps, QStringLiteral("x"), &hote);
+            QLabel *l = ui::texte(role, QStringLiteral("x"), &hote);
+            const double t = l->font().pointSizeF(), c = corps->font().pointSizeF();
+            QCOMPARE(t > c + 0.01 ? 1 : t < c - 0.01 ? -1 : 0, ordreTaille);
+            QCOMPARE(l->font().weight() >= QFont::DemiBold, gras);
+            // The body size follows the reader's choice of text size.
+            QCOMPARE(c, ui::police(1.0).pointSizeF());
+            QVERIFY2(teinteDuKit(l, attendue), qPrintable(l->styleSheet()));
+        }
+        // Asked for another colour, the role takes it.
+        QWidget hote;
+        QVERIFY(teinteDuKit(ui::texte(role, QStringLiteral("x"), &hote, theme::bord()), theme::bord()));
+    }
+
+    // A member's name or a note typed elsewhere shows as typed, markup and all.
+    void texteBrut()
+    {
+        QWidget hote;
+        const QString nom = QStringLiteral("<b>Awa</b> & <a href=\"x\">lien</a>");
+        auto *l = ui::texte(ui::Role::Corps, nom, &hote);
+        QCOMPARE(l->textFormat(), Qt::PlainText);
+        QCOMPARE(l->text(), nom);
+        auto *s = ui::texte<ui::TexteSouple>(ui::Role::Note, nom, &hote);
+        QCOMPARE(s->textFormat(), Qt::PlainText);
+        QVERIFY(s->wordWrap());
+    }
+
+    // The value of a row stays on one line at the right and reads with its
+    // label; a total sets both in bold in its colour.
+    void ligneValeur_data()
+    {
+        QTest::addColumn<bool>("fort");
+        QTest::newRow("ligne") << false;
+        QTest::newRow("total") << true;
+    }
+    void ligneValeur()
+    {
+        QFETCH(bool, fort);
+        QWidget hote;
+        QWidget *ligne =
+            ui::ligneValeur(QStringLiteral("Épargne"), QStringLiteral("12 500 CDF"), &hote, theme::em(), fort);
+        QCOMPARE(ligne->objectName(), QStringLiteral("ligne"));
+        QCOMPARE(ligne->accessibleName(), QStringLiteral("Épargne : 12 500 CDF"));
+        auto *v = ligne->findChild<QLabel *>(QStringLiteral("valeur"));
+        QVERIFY(v);
+        QCOMPARE(v->text(), QStringLiteral("12 500 CDF"));
+        QVERIFY(!v->wordWrap());
+        QVERIFY(v->alignment() & Qt::AlignRight);
+        QVERIFY(teinteDuKit(v, theme::em()));
+        QCOMPARE(v->font().weight(), fort ? QFont::Bold : QFont::DemiBold);
+        QLabel *libelle = nullptr;
+        for (auto *l : ligne->findChildren<QLabel *>())
+            if (l != v)
+                libelle = l;
+        QVERIFY(libelle);
+        QCOMPARE(libelle->text(), QStringLiteral("Épargne"));
+        QCOMPARE(teinteDuKit(libelle, theme::em()), fort);
+    }
+
+    // A card section's head: its icon, then its title.
+    void carteSection()
+    {
+        QWidget hote;
+        QWidget *tete = ui::carteSection(QStringLiteral("Caisses"), ui::Icone::Liste, &hote);
+        auto *titre = tete->findChild<QLabel *>(QStringLiteral("titreSection"));
+        QVERIFY(titre);
+        QCOMPARE(titre->text(), QStringLiteral("Caisses"));
+        QVERIFY(teinteDuKit(titre, theme::em()));
+        QCOMPARE(
+            ui::carteSection(QStringLiteral("Cycle"), QStringLiteral("autorenew"), &hote, QStringLiteral("titreCycle"))
+                ->findChild<QLabel *>(QStringLiteral("titreCycle"))
+                ->text(),
+            QStringLiteral("Cycle"));
+        const auto labels = tete->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 2);
+        QVERIFY(!labels.first()->pixmap().isNull());
+    }
+};
+
+QTEST_MAIN(TestTexte)
+#include "tst_texte.moc"
