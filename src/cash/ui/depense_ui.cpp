@@ -378,9 +378,8 @@ QCoro::Task<std::optional<Json>> saisirDepense(
     });
     auto attente = ui::attendre(dialogue);
     const int issue = co_await std::move(attente);
-    if (!garde) {
+    if (!garde)
         co_return std::nullopt;
-    }
     dialogue->hide();
     dialogue->deleteLater();
     if (issue != QDialog::Accepted)

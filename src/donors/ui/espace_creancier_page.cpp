@@ -548,6 +548,27 @@ DocNuvra EspaceCreancierPage::document() const
         creancier::ficheDe(donnees().cfg()), credits::aujourdhui());
 }
 
+// The amount's checks in the order the treasurer meets them; false once one
+// has said why.
+bool EspaceCreancierPage::capitalAccepte(
+    bool apport, double montant, double disponible, const QString &devise, int decimales, const InfoPaiement &paiement)
+{
+    if (!(montant > 0)) {
+        appli::msg(this, QStringLiteral("Indique le montant."));
+        return false;
+    }
+    if (!apport)
+        if (const auto refus = creancier::refusRetrait(montant, disponible, devise, decimales)) {
+            appli::msg(this, *refus);
+            return false;
+        }
+    if (const auto erreur = paiement.erreur()) {
+        appli::msg(this, *erreur);
+        return false;
+    }
+    return equipe::verifierLimites(this, org(), devise, montant);
+}
+
 QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
 {
     QPointer<EspaceCreancierPage> garde(this);
@@ -585,20 +606,7 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
 
     const std::optional<Montant> lu = Montant::lire(texteMontant, devise, dec(devise));
     const double montant = lu ? lu->valeur() : 0;
-    if (!(montant > 0)) {
-        appli::msg(this, QStringLiteral("Indique le montant."));
-        co_return;
-    }
-    if (!apport)
-        if (const auto refus = creancier::refusRetrait(montant, disponible(devise), devise, dec(devise))) {
-            appli::msg(this, *refus);
-            co_return;
-        }
-    if (const auto erreur = paiement.erreur()) {
-        appli::msg(this, *erreur);
-        co_return;
-    }
-    if (!equipe::verifierLimites(this, org(), devise, montant))
+    if (!capitalAccepte(apport, montant, disponible(devise), devise, dec(devise), paiement))
         co_return;
     const Json ligneMvt = creancier::ligneCapital(horsligne::nouvelId(), orgId(), paiement.caisseId, apport, devise,
         montant, Local::utilisateurActuel(), paiement.details(), note, credits::jour(credits::aujourdhui()));

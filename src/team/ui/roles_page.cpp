@@ -236,22 +236,8 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     if (m_role.is_object())
         m_etat = roles::etatDe(m_role);
 
-    if (!m_role.is_object()) {
-        corps()->addWidget(titreRolesPage(QStringLiteral("Partir d'un modèle"), contenu()));
-        auto *puces = new QWidget(contenu());
-        // Three to a row, fewer in a narrow window.
-        auto *grille = ui::Flux::colonnes(170, 6);
-        grille->bornerColonnes(1, 3);
-        puces->setLayout(grille);
-        grille->setContentsMargins(0, 0, 0, 0);
-        for (int i = 0; i < roles::modeles().size(); ++i) {
-            auto *p = new ui::Puce(roles::modeles()[i].nom, ui::Puce::Choix, puces);
-            p->setCheckable(false);
-            connect(p, &QPushButton::clicked, this, [this, i]() { appliquerModele(i); });
-            grille->addWidget(p);
-        }
-        corps()->addWidget(puces);
-    }
+    if (!m_role.is_object())
+        ajouterModeles();
 
     corps()->addWidget(titreRolesPage(QStringLiteral("Nom du rôle"), contenu()));
     m_nom = new QLineEdit(m_etat.nom, contenu());
@@ -309,6 +295,25 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     dessinerPlafonds();
     dessinerHoraire();
     chargerDevises();
+}
+
+// A new role starts from one of the models, chosen by a chip.
+void RoleEditeurPage::ajouterModeles()
+{
+    corps()->addWidget(titreRolesPage(QStringLiteral("Partir d'un modèle"), contenu()));
+    auto *puces = new QWidget(contenu());
+    // Three to a row, fewer in a narrow window.
+    auto *grille = ui::Flux::colonnes(170, 6);
+    grille->bornerColonnes(1, 3);
+    puces->setLayout(grille);
+    grille->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < roles::modeles().size(); ++i) {
+        auto *p = new ui::Puce(roles::modeles()[i].nom, ui::Puce::Choix, puces);
+        p->setCheckable(false);
+        connect(p, &QPushButton::clicked, this, [this, i]() { appliquerModele(i); });
+        grille->addWidget(p);
+    }
+    corps()->addWidget(puces);
 }
 
 QLineEdit *RoleEditeurPage::champPlafond(const QString &code, bool parJour) const

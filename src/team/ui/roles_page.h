@@ -79,6 +79,7 @@ signals:
 private:
     QCoro::Task<> chargerDevises();
     void lireChamps();
+    void ajouterModeles();
     void dessinerDroits();
     void dessinerPlafonds();
     void dessinerHoraire();
