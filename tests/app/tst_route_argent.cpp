@@ -107,6 +107,38 @@ QString valeurApres(const QString &groupe, const QString &libelle)
     return i >= 0 && i + 1 < textes.size() ? textes[i + 1] : QStringLiteral("(absent de « %1 »)").arg(groupe);
 }
 
+// The program signed in as the demo's owner over a store of its own, the
+// wizard of a new organisation open at its first step with the name typed
+// and the type chosen.
+struct Seance
+{
+    QTemporaryDir dossier;
+    std::unique_ptr<ServeurTest> serveur;
+    std::unique_ptr<ProgrammePilote> programme;
+};
+
+void nouvelleOrganisation(Seance &seance, const QString &nom, const QString &type)
+{
+    const QString prefs = seance.dossier.filePath(QStringLiteral("preferences.sqlite"));
+    const QString maison = seance.dossier.filePath(QStringLiteral("maison"));
+    QVERIFY(QDir().mkpath(maison));
+    preparerStock(prefs);
+    seance.serveur = serveurDemo();
+    seance.programme = std::make_unique<ProgrammePilote>(*seance.serveur, prefs, maison);
+    ProgrammePilote &p = *seance.programme;
+    QVERIFY(p.demarre());
+    PILOTER(p, QStringLiteral("taille 1280x800"));
+    PILOTER(p, QStringLiteral("attendre Se connecter"));
+    PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
+    PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
+    PILOTER(p, QStringLiteral("cliquer Se connecter"));
+    PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
+    PILOTER(p, QStringLiteral("cliquer Nouvelle organisation"));
+    PILOTER(p, QStringLiteral("attendre Étape 1 sur 8"));
+    PILOTER(p, QStringLiteral("saisir Nom de l'organisation *|") + nom);
+    PILOTER(p, QStringLiteral("toucher ") + type);
+}
+
 } // namespace route_argent
 
 // The figure must be among the texts read next to the label.
@@ -145,27 +177,11 @@ private slots:
 
     void route()
     {
-        QTemporaryDir dossier;
-        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
-        const QString maison = dossier.filePath(QStringLiteral("maison"));
-        QVERIFY(QDir().mkpath(maison));
-        route_argent::preparerStock(prefs);
-        std::unique_ptr<ServeurTest> serveur = route_argent::serveurDemo();
-
-        ProgrammePilote p(*serveur, prefs, maison);
-        QVERIFY(p.demarre());
-        PILOTER(p, QStringLiteral("taille 1280x800"));
-        PILOTER(p, QStringLiteral("attendre Se connecter"));
-        PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
-        PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
-        PILOTER(p, QStringLiteral("cliquer Se connecter"));
-        PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
-
-        // A new group.
-        PILOTER(p, QStringLiteral("cliquer Nouvelle organisation"));
-        PILOTER(p, QStringLiteral("attendre Étape 1 sur 8"));
-        PILOTER(p, QStringLiteral("saisir Nom de l'organisation *|AVEC Umoja Route"));
-        PILOTER(p, QStringLiteral("toucher AVEC"));
+        route_argent::Seance seance;
+        route_argent::nouvelleOrganisation(seance, QStringLiteral("AVEC Umoja Route"), QStringLiteral("AVEC"));
+        if (QTest::currentTestFailed())
+            return;
+        ProgrammePilote &p = *seance.programme;
         PILOTER(p, route_argent::capture(QStringLiteral("01_creation")));
         for (int etape = 2; etape <= 8; ++etape) {
             PILOTER(p, QStringLiteral("cliquer Suivant"));
@@ -300,8 +316,10 @@ private slots:
         PILOTER(p, QStringLiteral("cliquer Partager en PDF"));
         PILOTER(p, QStringLiteral("attendre Enregistrer"));
         PILOTER(p, QStringLiteral("cliquer Save"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            QDir(maison).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 1, NUVRA_ATTENTE_MS);
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(seance.dossier.filePath(QStringLiteral("maison")))
+                                      .entryList({QStringLiteral("*.pdf")}, QDir::Files)
+                                      .size(),
+            1, NUVRA_ATTENTE_MS);
         PILOTER(p, QStringLiteral("cliquer Terminer"));
         PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
         PILOTER(p, QStringLiteral("cliquer Enregistrer un remboursement"));
@@ -634,7 +652,7 @@ private slots:
 
         // Airtime for the group's phone paid from that account, out of the
         // fines, with the picture of the operator's message as its proof.
-        const QString preuve = dossier.filePath(QStringLiteral("sms_mpesa.png"));
+        const QString preuve = seance.dossier.filePath(QStringLiteral("sms_mpesa.png"));
         {
             QImage image(120, 80, QImage::Format_RGB32);
             image.fill(QColor(0x2e, 0x7d, 0x32));
@@ -671,26 +689,12 @@ private slots:
     // in.
     void tontine()
     {
-        QTemporaryDir dossier;
-        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
-        const QString maison = dossier.filePath(QStringLiteral("maison"));
-        QVERIFY(QDir().mkpath(maison));
-        route_argent::preparerStock(prefs);
-        std::unique_ptr<ServeurTest> serveur = route_argent::serveurDemo();
-
-        ProgrammePilote p(*serveur, prefs, maison);
-        QVERIFY(p.demarre());
-        PILOTER(p, QStringLiteral("taille 1280x800"));
-        PILOTER(p, QStringLiteral("attendre Se connecter"));
-        PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
-        PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
-        PILOTER(p, QStringLiteral("cliquer Se connecter"));
-        PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
-
-        PILOTER(p, QStringLiteral("cliquer Nouvelle organisation"));
-        PILOTER(p, QStringLiteral("attendre Étape 1 sur 8"));
-        PILOTER(p, QStringLiteral("saisir Nom de l'organisation *|Likelemba Route"));
-        PILOTER(p, QStringLiteral("toucher Tontine rotative"));
+        route_argent::Seance seance;
+        route_argent::nouvelleOrganisation(
+            seance, QStringLiteral("Likelemba Route"), QStringLiteral("Tontine rotative"));
+        if (QTest::currentTestFailed())
+            return;
+        ProgrammePilote &p = *seance.programme;
         for (int etape = 2; etape <= 8; ++etape) {
             PILOTER(p, QStringLiteral("cliquer Suivant"));
             PILOTER(p, QStringLiteral("attendre Étape %1 sur 8").arg(etape));
