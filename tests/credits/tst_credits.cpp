@@ -3,6 +3,8 @@
 #include "engine/credits_etat.h"
 #include "support/numerote.h"
 
+#include "support/resume_etat.h"
+
 #include <QtTest>
 
 namespace {
@@ -40,22 +42,6 @@ Json echelonne(const char *id, const char *devise, double capital, int decimales
             echeancier_credit::echeancierJson(
                 decimales, QStringLiteral("mensuelle"), l, QStringLiteral("degressif"), QStringLiteral("classique"))},
         {"garantie", {{"taux_retard", 2}, {"penalite_mode", "pourcentage"}, {"penalite_taux", 1.5}}}};
-}
-
-// What a state shows, in one value two states can be compared on.
-Json resume(const EtatCredit &e)
-{
-    const auto soldes = [](const Soldes &s) {
-        return Json::array({s.capital, s.interet, s.interetRetard, s.penalite, s.frais});
-    };
-    Json r = {{"reste", soldes(e.reste)}, {"periodes", e.periodesRetard}, {"capital", e.capital},
-        {"interet", e.interet}, {"jours", e.joursRetard()}, {"solde", e.solde()}, {"decimales", e.decimales}};
-    if (e.exigible)
-        r["exigible"] = soldes(*e.exigible);
-    if (e.echeancier)
-        for (const EtatLigne &l : e.echeancier->lignes)
-            r["lignes"].push_back(Json::array({l.capitalPaye, l.interetPaye, l.fraisPaye, l.interetAnnule}));
-    return r;
 }
 
 } // namespace
@@ -192,8 +178,8 @@ private slots:
                     QCOMPARE(lus->deviseDe(i), devise);
                     const int dec = decimalesDe ? decimalesDe(devise) : 2;
                     const Json attendu =
-                        resume(credits::etatCredit(d.credit(qsizetype(i)), mouvements, dec, reference));
-                    QCOMPARE(resume(lus->etat(d.credit(qsizetype(i)), i, reference)), attendu);
+                        resumeEtat(credits::etatCredit(d.credit(qsizetype(i)), mouvements, dec, reference));
+                    QCOMPARE(resumeEtat(lus->etat(d.credit(qsizetype(i)), i, reference)), attendu);
                 }
         }
     }

@@ -2,6 +2,8 @@
 #include "engine/credits_etat.h"
 #include "engine/pret_lu.h"
 
+#include "support/resume_etat.h"
+
 #include <QtTest>
 
 namespace {
@@ -28,22 +30,6 @@ Json troisLignes(const char *methode, QList<qint64> interets)
             echeancier_credit::echeancierJson(
                 0, QStringLiteral("mensuelle"), l, QString::fromLatin1(methode), QStringLiteral("degressif"))},
         {"garantie", {{"taux_retard", 3}}}};
-}
-// What a state shows, in one value that two states can be compared on.
-Json resume(const EtatCredit &e)
-{
-    const auto soldes = [](const Soldes &s) {
-        return Json::array({s.capital, s.interet, s.interetRetard, s.penalite, s.frais});
-    };
-    Json r = {{"reste", soldes(e.reste)}, {"periodes", e.periodesRetard}, {"capital", e.capital},
-        {"interet", e.interet}, {"jours", e.joursRetard()}, {"solde", e.solde()}, {"decimales", e.decimales}};
-    if (e.exigible)
-        r["exigible"] = soldes(*e.exigible);
-    if (e.echeancier)
-        for (const EtatLigne &l : e.echeancier->lignes)
-            r["lignes"].push_back(Json::array({u8(l.ligne.date.toString(Qt::ISODate)), l.ligne.capital, l.ligne.interet,
-                l.ligne.frais, l.capitalPaye, l.interetPaye, l.fraisPaye, l.interetAnnule}));
-    return r;
 }
 } // namespace
 
@@ -398,9 +384,9 @@ private slots:
         std::vector<credits::MouvementLu> siens;
         credits::lireMouvements(*ligne, lu, mouvements, siens);
         for (const QDateTime &reference : {jourA(2024, 1, 20), jourA(2024, 3, 15), jourA(2024, 9, 1)}) {
-            const Json attendu = resume(credits::etatCredit(ligne, mouvements, decimales, reference));
-            QCOMPARE(resume(credits::etatCredit(ligne, lu, mouvements, reference)), attendu);
-            QCOMPARE(resume(credits::etatCredit(ligne, lu, siens, reference)), attendu);
+            const Json attendu = resumeEtat(credits::etatCredit(ligne, mouvements, decimales, reference));
+            QCOMPARE(resumeEtat(credits::etatCredit(ligne, lu, mouvements, reference)), attendu);
+            QCOMPARE(resumeEtat(credits::etatCredit(ligne, lu, siens, reference)), attendu);
         }
     }
 };
