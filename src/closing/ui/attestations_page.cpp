@@ -6,13 +6,13 @@
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "team/ui/envoi.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "documents/ui/partage.h"
 #include "platform/db.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/texte.h"
 
 #include <QContextMenuEvent>
 
@@ -30,8 +30,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -66,8 +64,8 @@ QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
         contexte, QStringLiteral("Attestation émise"), QString(), QStringLiteral("Fermer"), QString());
     d->setObjectName(QStringLiteral("DialogueAttestation"));
     d->setMinimumWidth(std::clamp(contexte ? contexte->width() - 24 : 520, 280, 520));
-    d->corps()->addWidget(etiquette(QStringLiteral("Code de vérification"), 1.0, QFont::Medium, theme::texte(), d));
-    auto *k = etiquette(code, 1.8, QFont::Bold, theme::em(), d);
+    d->corps()->addWidget(ui::texte(ui::Role::Accent, QStringLiteral("Code de vérification"), d));
+    auto *k = ui::texte(ui::Role::Chiffre, code, d);
     k->setObjectName(QStringLiteral("code"));
     QFont f = k->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
@@ -76,16 +74,16 @@ QCoro::Task<> montrerAttestation(QWidget *contexte, Json a)
     k->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     k->setAlignment(Qt::AlignCenter);
     d->corps()->addWidget(k);
-    auto *v = etiquette(QStringLiteral("Valable jusqu'au ") + credits::dateFr(json::champ(a, "expire_le")), 0.85,
-        QFont::Normal, theme::gris(), d);
+    auto *v = ui::texte(
+        ui::Role::PetiteNote, QStringLiteral("Valable jusqu'au ") + credits::dateFr(json::champ(a, "expire_le")), d);
     v->setAlignment(Qt::AlignCenter);
     d->corps()->addWidget(v);
-    auto *n = etiquette(
-        QStringLiteral("Le PDF contient le QR code. On peut aussi taper le code sur la page de vérification."), 0.9,
-        QFont::Normal, theme::texte(), d);
+    auto *n = ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Le PDF contient le QR code. On peut aussi taper le code sur la page de vérification."), d,
+        theme::texte());
     n->setAlignment(Qt::AlignCenter);
     d->corps()->addWidget(n);
-    auto *info = etiquette(QString(), 0.9, QFont::Medium, theme::em(), d);
+    auto *info = ui::texte(ui::Role::Accent, QString(), d, theme::em());
     info->setObjectName(QStringLiteral("info"));
     info->setAlignment(Qt::AlignCenter);
     d->corps()->addWidget(info);
@@ -171,9 +169,10 @@ QString AttestationsPage::statut(const Json &ligne)
 void AttestationsPage::afficherEchecVue(const QString &erreur)
 {
     m_table = nullptr;
-    auto *t = etiquette(QStringLiteral("Liste indisponible : ") + erreur
+    auto *t = ui::texte(ui::Role::Corps,
+        QStringLiteral("Liste indisponible : ") + erreur
             + QStringLiteral("\nIl faut une connexion Internet (et le script SQL v0.19)."),
-        1.0, QFont::Normal, theme::texte(), contenu());
+        contenu());
     t->setObjectName(QStringLiteral("texteEchec"));
     t->setAlignment(Qt::AlignCenter);
     corps()->addSpacing(40);
@@ -185,8 +184,7 @@ void AttestationsPage::afficherVue(const DonneesOrg &, const Json &lignes)
 {
     m_table = nullptr;
     if (lignes.empty()) {
-        auto *t = etiquette(
-            QStringLiteral("Aucune attestation pour le moment."), 1.0, QFont::Normal, theme::gris(), contenu());
+        auto *t = ui::texte(ui::Role::Note, QStringLiteral("Aucune attestation pour le moment."), contenu());
         t->setObjectName(QStringLiteral("vide"));
         t->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(40);

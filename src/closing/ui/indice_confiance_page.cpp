@@ -5,13 +5,13 @@
 #include "closing/ui/attestations_page.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
+#include "platform/ui/texte.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,8 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -138,22 +136,23 @@ ui::Carte *carteScore(const Json &x, QWidget *parent)
     rangee->addWidget(new JaugeScore(score, k), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
-    auto *niveau = etiquette(json::valeurTexte(x, "niveau"), 1.3, QFont::Bold, c, k);
+    auto *niveau = ui::texte(ui::Role::Entete, json::valeurTexte(x, "niveau"), k, c);
     niveau->setObjectName(QStringLiteral("niveau"));
     col->addWidget(niveau);
-    col->addWidget(etiquette(QStringLiteral("sur 100"), 0.9, QFont::Normal, theme::gris(), k));
+    col->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("sur 100"), k));
     const bool membre = json::texte(x, "sujet") == QLatin1String("membre");
-    auto *nom = etiquette(json::valeurTexte(json::champ(x, membre ? "membre" : "organisation"), "nom"), 1.1,
-        QFont::DemiBold, theme::texte(), k);
+    auto *nom =
+        ui::texte(ui::Role::Titre, json::valeurTexte(json::champ(x, membre ? "membre" : "organisation"), "nom"), k);
     nom->setObjectName(QStringLiteral("nom"));
     col->addWidget(nom);
     if (json::trouver(x, "depuis")) {
         QString mois = json::valeurTexte(x, "anciennete_mois");
         if (mois.isEmpty())
             mois = QStringLiteral("0");
-        auto *d = etiquette(QStringLiteral("Depuis le ") + credits::dateFr(json::champ(x, "depuis"))
-                + QStringLiteral(" · ") + mois + QStringLiteral(" mois"),
-            0.85, QFont::Normal, theme::gris(), k);
+        auto *d = ui::texte(ui::Role::PetiteNote,
+            QStringLiteral("Depuis le ") + credits::dateFr(json::champ(x, "depuis")) + QStringLiteral(" · ") + mois
+                + QStringLiteral(" mois"),
+            k);
         d->setObjectName(QStringLiteral("depuis"));
         col->addWidget(d);
     }
@@ -167,15 +166,15 @@ ui::Carte *carteComposante(const Json &comp, QWidget *parent)
 {
     auto *k = carteIndice(parent, QStringLiteral("composante"));
     auto *haut = new QHBoxLayout;
-    haut->addWidget(etiquette(json::valeurTexte(comp, "titre"), 1.0, QFont::DemiBold, theme::texte(), k), 1);
-    auto *pts = etiquette(json::valeurTexte(comp, "points") + QStringLiteral(" / ") + json::valeurTexte(comp, "max"),
-        1.0, QFont::DemiBold, theme::em(), k);
+    haut->addWidget(ui::texte(ui::Role::Valeur, json::valeurTexte(comp, "titre"), k), 1);
+    auto *pts = ui::texte(ui::Role::Valeur,
+        json::valeurTexte(comp, "points") + QStringLiteral(" / ") + json::valeurTexte(comp, "max"), k, theme::em());
     pts->setWordWrap(false);
     haut->addWidget(pts);
     static_cast<QVBoxLayout *>(k->layout())->addLayout(haut);
     k->layout()->addWidget(
         new BarreComposante(confiance::remplissageComposante(comp), confiance::couleurComposante(comp), k));
-    k->layout()->addWidget(etiquette(json::valeurTexte(comp, "explication"), 0.85, QFont::Normal, theme::gris(), k));
+    k->layout()->addWidget(ui::texte(ui::Role::PetiteNote, json::valeurTexte(comp, "explication"), k));
     return k;
 }
 
@@ -204,9 +203,9 @@ QWidget *grilleComposantes(const Json &composantes, QWidget *parent)
 ui::Carte *carteEnResume(const Json &x, QWidget *parent)
 {
     auto *k = carteIndice(parent, QStringLiteral("resume"));
-    k->layout()->addWidget(etiquette(QStringLiteral("En résumé"), 1.0, QFont::Bold, theme::em(), k));
+    k->layout()->addWidget(ui::texte(ui::Role::Fort, QStringLiteral("En résumé"), k, theme::em()));
     for (const QString &l : confiance::resume(x)) {
-        auto *e = etiquette(l, 1.0, QFont::Normal, theme::texte(), k);
+        auto *e = ui::texte(ui::Role::Corps, l, k);
         e->setObjectName(QStringLiteral("ligneResume"));
         k->layout()->addWidget(e);
     }
@@ -218,9 +217,9 @@ QHBoxLayout *rangeeMontants(QWidget *d)
 {
     auto *rangee = new QHBoxLayout;
     auto *col = new QVBoxLayout;
-    col->addWidget(etiquette(QStringLiteral("Montrer les montants"), 1.0, QFont::Medium, theme::texte(), d));
-    col->addWidget(etiquette(QStringLiteral("Épargne et crédits en argent. Sinon : seulement les notes."), 0.85,
-        QFont::Normal, theme::gris(), d));
+    col->addWidget(ui::texte(ui::Role::Accent, QStringLiteral("Montrer les montants"), d));
+    col->addWidget(ui::texte(
+        ui::Role::PetiteNote, QStringLiteral("Épargne et crédits en argent. Sinon : seulement les notes."), d));
     rangee->addLayout(col, 1);
     auto *sw = new ui::Interrupteur(d);
     sw->setObjectName(QStringLiteral("montants"));
@@ -304,9 +303,8 @@ QString IndiceConfiancePage::cle() const
 void IndiceConfiancePage::afficherNoteHorsLigne()
 {
     auto *h = carteIndice(contenu(), QStringLiteral("horsLigne"), theme::couleurFondAttention());
-    h->layout()->addWidget(
-        etiquette(QStringLiteral("Hors connexion : dernier indice connu. Tire vers le bas pour actualiser."), 1.0,
-            QFont::Medium, theme::texte(), h));
+    h->layout()->addWidget(ui::texte(ui::Role::Accent,
+        QStringLiteral("Hors connexion : dernier indice connu. Tire vers le bas pour actualiser."), h));
     corps()->addWidget(h);
 }
 
@@ -321,9 +319,8 @@ void IndiceConfiancePage::afficherEchecVue(const QString &erreur)
     icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::gris(), 48));
     icone->setAlignment(Qt::AlignCenter);
     l->addWidget(icone);
-    auto *t =
-        etiquette(QStringLiteral("L'indice est calculé par le serveur : il faut une connexion Internet.\n") + erreur,
-            1.0, QFont::Normal, theme::texte(), w);
+    auto *t = ui::texte(ui::Role::Corps,
+        QStringLiteral("L'indice est calculé par le serveur : il faut une connexion Internet.\n") + erreur, w);
     t->setObjectName(QStringLiteral("texteEchec"));
     t->setAlignment(Qt::AlignCenter);
     l->addWidget(t);
@@ -356,9 +353,10 @@ void IndiceConfiancePage::afficherVue(const DonneesOrg &, const Json &x)
         corps()->addWidget(m_emettre, 0, Qt::AlignLeft);
         majBoutonEmettre();
     }
-    auto *note = etiquette(QStringLiteral("L'attestation se vérifie sur ") + confiance::adresseVerificationCourte()
+    auto *note = ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("L'attestation se vérifie sur ") + confiance::adresseVerificationCourte()
             + QStringLiteral(", sans compte. Utile pour une IMF, une COOPEC, une banque ou un bailleur."),
-        0.85, QFont::Normal, theme::gris(), c0);
+        c0);
     note->setObjectName(QStringLiteral("noteVerification"));
     corps()->addWidget(note);
     corps()->addStretch(1);
@@ -375,8 +373,7 @@ void IndiceConfiancePage::ajouterExplication(bool membre)
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setArrowType(Qt::RightArrow);
     b->setAutoRaise(true);
-    auto *corpsExplication =
-        etiquette(membre ? kExplicationMembre : kExplicationGroupe, 0.85, QFont::Normal, theme::gris(), c0);
+    auto *corpsExplication = ui::texte(ui::Role::PetiteNote, membre ? kExplicationMembre : kExplicationGroupe, c0);
     corpsExplication->setObjectName(QStringLiteral("explication"));
     corpsExplication->setVisible(false);
     connect(b, &QToolButton::toggled, corpsExplication, [b, corpsExplication](bool ouvert) {
@@ -416,7 +413,7 @@ IndiceConfiancePage::ChoixEmission IndiceConfiancePage::dialogueEmission(bool me
         connect(accord, &QCheckBox::toggled, d->boutonAction(), &QPushButton::setEnabled);
     }
     d->corps()->addLayout(rangeeMontants(d));
-    d->corps()->addWidget(etiquette(QStringLiteral("Valable pendant"), 1.0, QFont::Medium, theme::texte(), d));
+    d->corps()->addWidget(ui::texte(ui::Role::Accent, QStringLiteral("Valable pendant"), d));
     auto *puces = new QWidget(d);
     QButtonGroup *groupe = pucesDurees(jours, puces, d);
     d->corps()->addWidget(puces);

@@ -8,12 +8,12 @@
 #include "donors/portail_bailleur.h"
 #include "engine/credits.h"
 #include "team/ui/envoi.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "platform/db.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/texte.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,7 +31,6 @@
 #include <QVBoxLayout>
 
 using namespace portail_bailleur;
-using pages_org::etiquette;
 
 namespace {
 
@@ -123,15 +122,15 @@ void AccesBailleurCarte::construire()
     l->setSpacing(8);
     ajouterEntete(l);
     if (m_portailAbsent) {
-        auto *n = etiquette(kPortailAbsent, 0.9, QFont::Normal, theme::bord(), this);
+        auto *n = ui::texte(ui::Role::PetiteNote, kPortailAbsent, this, theme::bord());
         n->setObjectName(QStringLiteral("portailAbsent"));
         l->addWidget(n);
     }
     if (json::valeurTexte(m_b, "acces").isEmpty() || json::valeurTexte(m_b, "acces") == u"aucun") {
-        auto *n = etiquette(
+        auto *n = ui::texte(ui::Role::PetiteNote,
             QStringLiteral("Sa convention ne lui donne aucun accès. Modifie le bailleur et choisis « Tableau de bord » "
                            "ou « Lecture complète »."),
-            0.9, QFont::Normal, theme::gris(), this);
+            this);
         n->setObjectName(QStringLiteral("sansAcces"));
         l->addWidget(n);
     } else {
@@ -181,7 +180,7 @@ void AccesBailleurCarte::ajouterEntete(QVBoxLayout *l)
     auto *ic = new QLabel(this);
     ic->setPixmap(ui::imageIcone(QStringLiteral("key"), theme::em(), 20));
     haut->addWidget(ic);
-    auto *t = etiquette(QStringLiteral("Accès du bailleur à Nuvra"), 1.05, QFont::Bold, theme::texte(), this);
+    auto *t = ui::texte(ui::Role::Fort, QStringLiteral("Accès du bailleur à Nuvra"), this);
     t->setObjectName(QStringLiteral("titreAcces"));
     haut->addWidget(t, 1);
     auto *roue = ui::barreOccupee(this, QStringLiteral("occupe"));
@@ -210,31 +209,31 @@ void AccesBailleurCarte::ajouterAcces(QVBoxLayout *l)
 void AccesBailleurCarte::ajouterEtat(QVBoxLayout *l)
 {
     const QString e = etat();
-    auto *etiquetteEtat = etiquette(QStringLiteral("État : ") + libelleOuCode(etats(), e), 0.95, QFont::DemiBold,
-        e == u"actif" ? theme::em() : theme::bord(), this);
+    auto *etiquetteEtat = ui::texte(ui::Role::Valeur, QStringLiteral("État : ") + libelleOuCode(etats(), e), this,
+        e == u"actif" ? theme::em() : theme::bord());
     etiquetteEtat->setObjectName(QStringLiteral("etatAcces"));
     l->addWidget(etiquetteEtat);
     const Json acces = m_acces.value_or(Json::object());
     if (e == u"invite" && !json::estNul(acces, "code_expire_le"))
-        l->addWidget(etiquette(QStringLiteral("Code valable jusqu'au ") + jourServeur(acces, "code_expire_le"), 0.88,
-            QFont::Normal, theme::gris(), this));
+        l->addWidget(ui::texte(ui::Role::PetiteNote,
+            QStringLiteral("Code valable jusqu'au ") + jourServeur(acces, "code_expire_le"), this));
     if (!json::estNul(acces, "expire_le"))
-        l->addWidget(etiquette(QStringLiteral("Accès jusqu'au ") + jourServeur(acces, "expire_le"), 0.88, QFont::Normal,
-            theme::gris(), this));
+        l->addWidget(
+            ui::texte(ui::Role::PetiteNote, QStringLiteral("Accès jusqu'au ") + jourServeur(acces, "expire_le"), this));
     if (!json::estNul(acces, "derniere_consultation"))
-        l->addWidget(etiquette(QStringLiteral("Dernière consultation : ") + jourServeur(acces, "derniere_consultation")
+        l->addWidget(ui::texte(ui::Role::PetiteNote,
+            QStringLiteral("Dernière consultation : ") + jourServeur(acces, "derniere_consultation")
                 + QStringLiteral(" · ") + QString::number(json::entier(acces, "consultations"))
                 + QStringLiteral(" consultation(s)"),
-            0.88, QFont::Normal, theme::gris(), this));
+            this));
 }
 
 // The rubrics the donor may see, one chip each.
 void AccesBailleurCarte::ajouterRubriques(QVBoxLayout *l)
 {
-    l->addWidget(
-        etiquette(QStringLiteral("Ce que le bailleur peut voir"), 0.95, QFont::DemiBold, theme::texte(), this));
-    l->addWidget(etiquette(QStringLiteral("Jamais les données personnelles des membres (sauf « Lecture complète »)."),
-        0.85, QFont::Normal, theme::gris(), this));
+    l->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Ce que le bailleur peut voir"), this));
+    l->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Jamais les données personnelles des membres (sauf « Lecture complète »)."), this));
     auto *zone = new QWidget(this);
     auto *flux = new ui::Flux(zone, 6);
     for (const auto &[cle, libelle] : rubriques()) {
@@ -268,7 +267,7 @@ void AccesBailleurCarte::ajouterJours(QVBoxLayout *l)
     m_rangeeJours = rangee;
     auto *lj = new QHBoxLayout(rangee);
     lj->setContentsMargins(0, 0, 0, 0);
-    lj->addWidget(etiquette(QStringLiteral("Code valable (jours)"), 0.92, QFont::Normal, theme::texte(), rangee), 1);
+    lj->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Code valable (jours)"), rangee, theme::texte()), 1);
     auto *moins = new QToolButton(rangee);
     moins->setObjectName(QStringLiteral("moinsJours"));
     moins->setText(QStringLiteral("−"));
@@ -276,7 +275,7 @@ void AccesBailleurCarte::ajouterJours(QVBoxLayout *l)
     moins->setToolTip(QStringLiteral("Un jour de moins (flèche gauche)"));
     moins->installEventFilter(this);
     connect(moins, &QToolButton::clicked, this, [this]() { changerJours(-1); });
-    auto *valeur = etiquette(QString(), 1.0, QFont::Bold, theme::texte(), rangee);
+    auto *valeur = ui::texte(ui::Role::Fort, QString(), rangee);
     valeur->setObjectName(QStringLiteral("jours"));
     valeur->setAlignment(Qt::AlignCenter);
     valeur->setMinimumWidth(28);
@@ -356,16 +355,14 @@ void AccesBailleurCarte::ajouterPartages(QVBoxLayout *l)
 {
     l->addWidget(trait(this));
     auto *tete = new QHBoxLayout;
-    tete->addWidget(
-        etiquette(QStringLiteral("Rapports et documents partagés"), 0.95, QFont::DemiBold, theme::texte(), this), 1);
+    tete->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Rapports et documents partagés"), this), 1);
     auto *partagerBouton = new ui::BoutonTexte(QStringLiteral("Partager"), this, QStringLiteral("add"));
     partagerBouton->setObjectName(QStringLiteral("partager"));
     connect(partagerBouton, &QPushButton::clicked, this, [this]() { partager(); });
     tete->addWidget(partagerBouton);
     l->addLayout(tete);
     if (m_partages.empty()) {
-        auto *n =
-            etiquette(QStringLiteral("Rien de partagé pour le moment."), 0.88, QFont::Normal, theme::gris(), this);
+        auto *n = ui::texte(ui::Role::PetiteNote, QStringLiteral("Rien de partagé pour le moment."), this);
         n->setObjectName(QStringLiteral("sansPartage"));
         l->addWidget(n);
     }
@@ -388,8 +385,8 @@ QWidget *AccesBailleurCarte::rangeePartage(const Json &p, int i)
     lp->addWidget(ic, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
     textes->setSpacing(0);
-    textes->addWidget(etiquette(json::valeurTexte(p, "titre"), 0.92, QFont::Medium, theme::texte(), w));
-    auto *sous = etiquette(sousTitrePartage(p), 0.82, QFont::Normal, theme::gris(), w);
+    textes->addWidget(ui::texte(ui::Role::Accent, json::valeurTexte(p, "titre"), w));
+    auto *sous = ui::texte(ui::Role::PetiteNote, sousTitrePartage(p), w);
     sous->setObjectName(QStringLiteral("sousTitre"));
     textes->addWidget(sous);
     lp->addLayout(textes, 1);
@@ -433,10 +430,11 @@ void AccesBailleurCarte::ajouterJournal(QVBoxLayout *l)
         auto *ic = new QLabel(liste);
         ic->setPixmap(ui::imageIcone(QStringLiteral("history"), theme::gris(), 16));
         rangee->addWidget(ic);
-        rangee->addWidget(etiquette(libelleOuCode(portail_bailleur::actions(), json::valeurTexte(j, "action")), 0.88,
-                              QFont::Normal, theme::texte(), liste),
+        rangee->addWidget(
+            ui::texte(ui::Role::PetiteNote, libelleOuCode(portail_bailleur::actions(), json::valeurTexte(j, "action")),
+                liste, theme::texte()),
             1);
-        rangee->addWidget(etiquette(_dateHeure(json::valeurTexte(j, "le")), 0.82, QFont::Normal, theme::gris(), liste));
+        rangee->addWidget(ui::texte(ui::Role::PetiteNote, _dateHeure(json::valeurTexte(j, "le")), liste));
         lj->addLayout(rangee);
     }
     liste->setVisible(false);
@@ -747,9 +745,8 @@ QCoro::Task<> AccesBailleurCarte::partager()
     auto *tous = new QCheckBox(QStringLiteral("Visible par tous les bailleurs autorisés"), d);
     tous->setObjectName(QStringLiteral("tous"));
     d->corps()->addWidget(tous);
-    d->corps()->addWidget(
-        etiquette(QStringLiteral("Le bailleur le voit seulement si la rubrique correspondante lui est ouverte."), 0.85,
-            QFont::Normal, theme::gris(), d));
+    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Le bailleur le voit seulement si la rubrique correspondante lui est ouverte."), d));
     titre->setFocus();
     const int r = co_await ui::attendre(d);
     if (!garde)

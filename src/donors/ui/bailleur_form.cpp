@@ -10,10 +10,10 @@
 #include "platform/db.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
-#include "pages/etiquette.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
+#include "platform/ui/texte.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -29,18 +29,13 @@
 
 namespace {
 
-QLabel *texte(const QString &t, double taille, QFont::Weight poids, const QColor &couleur, QWidget *parent)
-{
-    return pages_org::etiquette(t, taille, poids, couleur, parent);
-}
-
 QLabel *titre(const QString &t, QWidget *parent)
 {
-    return texte(t, 1.1, QFont::Bold, theme::em(), parent);
+    return ui::texte(ui::Role::Entete, t, parent, theme::em());
 }
 QLabel *noteBailleurForm(const QString &t, QWidget *parent)
 {
-    return texte(t, 0.85, QFont::Normal, theme::gris(), parent);
+    return ui::texte(ui::Role::PetiteNote, t, parent);
 }
 
 QString jourFr(const QDate &d)
@@ -125,7 +120,7 @@ void BailleurFormPage::ajouterFinancement()
     m_colonneDevise = new QWidget(c);
     auto *droite = new QVBoxLayout(m_colonneDevise);
     droite->setContentsMargins(0, 0, 0, 0);
-    droite->addWidget(texte(QStringLiteral("Devise"), 1.0, QFont::Normal, theme::texte(), m_colonneDevise));
+    droite->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Devise"), m_colonneDevise));
     m_choixDevise = new QComboBox(m_colonneDevise);
     m_choixDevise->setObjectName(QStringLiteral("devise"));
     m_choixDevise->setAccessibleName(QStringLiteral("Devise"));
@@ -144,8 +139,8 @@ QWidget *BailleurFormPage::blocRecu(bool dansOrg)
     l->setContentsMargins(0, 0, 0, 0);
     auto *rangee = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
-    textes->addWidget(texte(QStringLiteral("L'argent est déjà reçu : le mettre dans la caisse"), 1.0, QFont::Medium,
-        theme::texte(), m_blocRecu));
+    textes->addWidget(
+        ui::texte(ui::Role::Accent, QStringLiteral("L'argent est déjà reçu : le mettre dans la caisse"), m_blocRecu));
     m_sousTitreRecu = noteBailleurForm(QString(), m_blocRecu);
     textes->addWidget(m_sousTitreRecu);
     rangee->addLayout(textes, 1);
@@ -224,7 +219,7 @@ QWidget *BailleurFormPage::blocPret()
         rangee->addLayout(col);
     }
     l->addLayout(rangee);
-    l->addWidget(texte(QStringLiteral("Remboursement"), 1.0, QFont::Normal, theme::texte(), m_blocPret));
+    l->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Remboursement"), m_blocPret));
     QComboBox *periodicite =
         listeCodes(m_blocPret, QStringLiteral("periodicite"), bailleurs::periodicitesRemboursement(), m_s.periodicite);
     connect(periodicite, &QComboBox::currentIndexChanged, this, [this, periodicite](int) {
@@ -235,7 +230,7 @@ QWidget *BailleurFormPage::blocPret()
     m_blocMode = new QWidget(m_blocPret);
     auto *lm = new QVBoxLayout(m_blocMode);
     lm->setContentsMargins(0, 0, 0, 0);
-    lm->addWidget(texte(QStringLiteral("Calcul des échéances"), 1.0, QFont::Normal, theme::texte(), m_blocMode));
+    lm->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Calcul des échéances"), m_blocMode));
     QComboBox *mode = listeCodes(m_blocMode, QStringLiteral("mode"), bailleurs::modesCalcul(), m_s.mode);
     connect(
         mode, &QComboBox::currentIndexChanged, this, [this, mode](int) { m_s.mode = mode->currentData().toString(); });
@@ -256,8 +251,8 @@ void BailleurFormPage::ajouterClauses()
     QWidget *c = contenu();
     ligne(QStringLiteral("Contrepartie demandée (formation, apport…)"), QStringLiteral("contrepartie"),
         &bailleur_form::Saisie::contrepartie);
-    corps()->addWidget(texte(
-        QStringLiteral("Autres clauses (indicateurs à suivre, conditions…)"), 1.0, QFont::Normal, theme::texte(), c));
+    corps()->addWidget(
+        ui::texte(ui::Role::Corps, QStringLiteral("Autres clauses (indicateurs à suivre, conditions…)"), c));
     auto *clauses = new QPlainTextEdit(m_s.clauses, c);
     clauses->setObjectName(QStringLiteral("clauses"));
     clauses->setAccessibleName(QStringLiteral("Autres clauses"));
@@ -300,7 +295,7 @@ void BailleurFormPage::ajouterEtat(bool clos)
     corps()->addWidget(titre(QStringLiteral("État"), c));
     auto *rangee = new QHBoxLayout;
     auto *textes = new QVBoxLayout;
-    textes->addWidget(texte(QStringLiteral("Convention close"), 1.0, QFont::Medium, theme::texte(), c));
+    textes->addWidget(ui::texte(ui::Role::Accent, QStringLiteral("Convention close"), c));
     textes->addWidget(noteBailleurForm(QStringLiteral("Le bailleur reste dans l'historique"), c));
     rangee->addLayout(textes, 1);
     auto *close = new ui::Interrupteur(c);
@@ -400,7 +395,7 @@ QLineEdit *BailleurFormPage::ligne(const QString &libelle, const QString &nom, Q
 QComboBox *BailleurFormPage::choix(const QString &libelle, const QString &nom,
     const QList<QPair<QString, QString>> &table, QString bailleur_form::Saisie::*valeur)
 {
-    corps()->addWidget(texte(libelle, 1.0, QFont::Normal, theme::texte(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::Corps, libelle, contenu()));
     auto *b = new QComboBox(contenu());
     b->setObjectName(nom);
     b->setAccessibleName(libelle);

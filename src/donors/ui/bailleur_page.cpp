@@ -12,7 +12,6 @@
 #include "engine/credits.h"
 #include "donors/ui/bailleur_form.h"
 #include "pages/sortie.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
 #include "pages/registre.h"
@@ -22,6 +21,7 @@
 #include "platform/ui/flux.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
+#include "platform/ui/texte.h"
 #include "team/equipe.h"
 #include "team/validations.h"
 
@@ -40,8 +40,6 @@
 #include <memory>
 
 namespace {
-
-using pages_org::etiquette;
 
 PageOrg::Options optionsFiche()
 {
@@ -136,7 +134,7 @@ QWidget *BailleurPage::section(const QString &titre, const QString &icone, QVBox
     auto *ic = new QLabel(c);
     ic->setPixmap(ui::imageIcone(icone, theme::em(), 20));
     haut->addWidget(ic);
-    auto *t = etiquette(titre, 1.05, QFont::Bold, theme::em(), c);
+    auto *t = ui::texte(ui::Role::Fort, titre, c, theme::em());
     t->setObjectName(QStringLiteral("titreSection"));
     haut->addWidget(t, 1);
     l->addLayout(haut);
@@ -248,12 +246,11 @@ QWidget *BailleurPage::carteRappelNonRecu(const bailleurs::RappelNonRecu &r, QWi
     ic->setPixmap(ui::imageIcone(QStringLiteral("account_balance_wallet"), theme::couleurAttention(), 24));
     lr->addWidget(ic, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
-    auto *t = etiquette(r.titre, 1.0, QFont::DemiBold, theme::texte(), carte);
+    auto *t = ui::texte(ui::Role::Valeur, r.titre, carte);
     t->setObjectName(QStringLiteral("titreRappel"));
     textes->addWidget(t);
-    textes->addWidget(
-        etiquette(QStringLiteral("Touche ici quand il est reçu : il entre dans la caisse et la situation financière."),
-            0.88, QFont::Normal, theme::gris(), carte));
+    textes->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Touche ici quand il est reçu : il entre dans la caisse et la situation financière."), carte));
     lr->addLayout(textes, 1);
     auto *chevron = new QLabel(carte);
     chevron->setPixmap(ui::imageIcone(QStringLiteral("chevron_right"), theme::gris(), 22));
@@ -271,20 +268,19 @@ QWidget *BailleurPage::sectionArgent(const bailleurs::FluxFonds &flux, const Lig
     argent->setObjectName(QStringLiteral("sectionArgent"));
     const QString fonds = json::valeurTexte(b, "fonds_id");
     if (flux.isEmpty()) {
-        auto *n = etiquette(bailleurs::noteSansFlux(b), 0.9, QFont::Normal, theme::gris(), argent);
+        auto *n = ui::texte(ui::Role::PetiteNote, bailleurs::noteSansFlux(b), argent);
         n->setObjectName(QStringLiteral("noteFonds"));
         l->addWidget(n);
     }
     for (const auto &[code, f] : flux) {
         if (flux.size() > 1)
-            l->addWidget(etiquette(
-                code.isEmpty() ? QStringLiteral("Sans devise") : code, 0.9, QFont::DemiBold, theme::gris(), argent));
+            l->addWidget(ui::texte(ui::Role::Legende, code.isEmpty() ? QStringLiteral("Sans devise") : code, argent));
         for (const bailleurs::LigneFiche &x : bailleurs::lignesArgent(code, f))
             l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
         if (!fonds.isEmpty() && devisesChargees()) {
             if (caisse::soldeFondsPrecis(mv, fonds, code, devises().decimalesDe(code)) < 0) {
-                auto *a = etiquette(QStringLiteral("Attention : plus d'argent utilisé que reçu sur ce fonds."), 0.9,
-                    QFont::DemiBold, theme::bord(), argent);
+                auto *a = ui::texte(ui::Role::Legende,
+                    QStringLiteral("Attention : plus d'argent utilisé que reçu sur ce fonds."), argent, theme::bord());
                 a->setObjectName(QStringLiteral("attentionFonds"));
                 l->addWidget(a);
             }
@@ -331,10 +327,10 @@ QWidget *BailleurPage::sectionEcheancier(const QList<bailleurs::Echeance> &echea
     l->addWidget(trait(s));
     for (const bailleurs::LigneFiche &x : bailleurs::totauxEcheances(echeances, devise))
         l->addWidget(ligne(x.libelle, x.valeur, x.fort, x.rouge));
-    l->addWidget(etiquette(
+    l->addWidget(ui::texte(ui::Role::PetiteNote,
         QStringLiteral("Capital et intérêts selon la convention ; les remboursements enregistrés sont répartis "
                        "dans l'ordre des échéances."),
-        0.85, QFont::Normal, theme::gris(), s));
+        s));
     l->addStretch(1);
     return s;
 }
@@ -359,7 +355,7 @@ QWidget *BailleurPage::sectionRapports(const bailleurs::EtatRapport &etat, const
     }
     const Json affiches = bailleurs::rapportsAffiches(envoyes);
     if (!affiches.empty()) {
-        l->addWidget(etiquette(QStringLiteral("Historique des envois"), 0.85, QFont::Normal, theme::gris(), s));
+        l->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Historique des envois"), s));
         int i = 0;
         for (const Json &r : affiches)
             l->addWidget(carteEnvoi(r, i++, s));
@@ -382,10 +378,10 @@ QWidget *BailleurPage::carteEnvoi(const Json &r, int i, QWidget *parent)
     const QString canal = json::valeurTexte(r, "canal");
     auto *textes = new QVBoxLayout;
     textes->setSpacing(0);
-    textes->addWidget(etiquette(m ? m->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(), 0.92,
-        QFont::Medium, theme::texte(), carte));
-    textes->addWidget(etiquette(QStringLiteral("Par ") + (canal.isEmpty() ? QStringLiteral("partage") : canal), 0.82,
-        QFont::Normal, theme::gris(), carte));
+    textes->addWidget(
+        ui::texte(ui::Role::Accent, m ? m->toLocalTime().toString(QStringLiteral("dd/MM/yyyy")) : QString(), carte));
+    textes->addWidget(ui::texte(
+        ui::Role::PetiteNote, QStringLiteral("Par ") + (canal.isEmpty() ? QStringLiteral("partage") : canal), carte));
     lr->addLayout(textes, 1);
     connect(carte, &ui::Carte::touchee, this, [this, r]() { voirRapport(r); });
     return carte;
@@ -487,7 +483,7 @@ QCoro::Task<> BailleurPage::voirRapport(Json rapport)
     d->setMinimumWidth(480);
     auto *zone = new QScrollArea(d);
     zone->setWidgetResizable(true);
-    auto *t = etiquette(json::valeurTexte(rapport, "contenu"), 0.85, QFont::Normal, theme::texte(), zone);
+    auto *t = ui::texte(ui::Role::PetiteNote, json::valeurTexte(rapport, "contenu"), zone, theme::texte());
     t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     t->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     zone->setWidget(t);
@@ -536,11 +532,11 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
     if (!caisses.empty())
         d->corps()->addWidget(new SelecteurPaiement(
             caisses, *paiement, rembourser, []() {}, d));
-    d->corps()->addWidget(etiquette(rembourser
-            ? QStringLiteral("L'argent sort de la caisse et diminue le fonds de ce bailleur.")
-            : QStringLiteral("L'argent entre dans la caisse et dans le fonds de ce bailleur ; il "
-                             "pourra servir à des dépenses ou des crédits « financés par » ce bailleur."),
-        0.85, QFont::Normal, theme::gris(), d));
+    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        rembourser ? QStringLiteral("L'argent sort de la caisse et diminue le fonds de ce bailleur.")
+                   : QStringLiteral("L'argent entre dans la caisse et dans le fonds de ce bailleur ; il "
+                                    "pourra servir à des dépenses ou des crédits « financés par » ce bailleur."),
+        d));
     const caisse::DecimalesDe decDe = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr);
     // An amount no figure can hold keeps the dialog open with what was typed.
     d->definirVerification([montant, choixDevise, decDe]() {

@@ -7,7 +7,6 @@
 #include "engine/credits.h"
 #include "donors/ui/bailleur_form.h"
 #include "team/ui/envoi.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "pages/registre.h"
 #include "platform/db.h"
@@ -17,6 +16,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "platform/ui/texte_lignes.h"
+#include "platform/ui/texte.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -33,8 +33,6 @@
 #include <qcoro/qcorosignal.h>
 
 namespace {
-
-using pages_org::etiquette;
 
 QLabel *glypheBailleurs(const QString &nom, const QColor &c, int px, QWidget *parent)
 {
@@ -348,20 +346,20 @@ void BailleursPage::afficher(const DonneesOrg &)
     const bool proprietaire = proprio();
     const Json l = liste();
     QWidget *c = contenu();
-    auto *intro = etiquette(
+    auto *intro = ui::texte(ui::Role::Note,
         QStringLiteral("Les partenaires qui ont financé le groupe : particulier, entreprise, ONG, banque, État… "
                        "Pour chacun : la convention, les fonds reçus, les rapports promis et l'accès que la "
                        "convention lui donne."),
-        0.95, QFont::Normal, theme::gris(), c);
+        c);
     intro->setObjectName(QStringLiteral("intro"));
     corps()->addWidget(intro);
     if (proprietaire)
         ajouterAttentes(l);
     if (l.empty()) {
-        auto *vide =
-            etiquette(proprietaire ? QStringLiteral("Aucun bailleur pour le moment. Touche « Ajouter un bailleur ».")
-                                   : QStringLiteral("Aucun bailleur enregistré."),
-                1.0, QFont::Normal, theme::texte(), c);
+        auto *vide = ui::texte(ui::Role::Corps,
+            proprietaire ? QStringLiteral("Aucun bailleur pour le moment. Touche « Ajouter un bailleur ».")
+                         : QStringLiteral("Aucun bailleur enregistré."),
+            c);
         vide->setObjectName(QStringLiteral("vide"));
         vide->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(16);
@@ -373,10 +371,10 @@ void BailleursPage::afficher(const DonneesOrg &)
             suivreDefilement();
     }
     if (proprietaire) {
-        auto *note = etiquette(
+        auto *note = ui::texte(ui::Role::PetiteNote,
             QStringLiteral("L'accès d'un bailleur se ferme tout seul à la fin de sa convention. Tu peux aussi le "
                            "suspendre ou le retirer dans Équipe."),
-            0.85, QFont::Normal, theme::gris(), c);
+            c);
         note->setObjectName(QStringLiteral("notePied"));
         corps()->addWidget(note);
         corps()->addSpacing(72); // room under the floating button

@@ -12,7 +12,6 @@
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "platform/ui/barres_h.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
 #include "documents/ui/partage.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/texte.h"
 #include "team/equipe.h"
 #include "team/validations.h"
 
@@ -35,8 +35,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -59,8 +57,8 @@ QWidget *chiffre(const QString &libelle, const QString &valeur, bool signale, co
     auto *v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(2);
-    v->addWidget(etiquette(libelle, 0.79, QFont::Normal, theme::gris(), w));
-    auto *l = etiquette(valeur, 1.15, QFont::Bold, signale ? theme::bord() : theme::em(), w);
+    v->addWidget(ui::texte(ui::Role::PetiteNote, libelle, w));
+    auto *l = ui::texte(ui::Role::Entete, valeur, w, signale ? theme::bord() : theme::em());
     l->setObjectName(nom);
     l->setProperty("signale", signale);
     v->addWidget(l);
@@ -73,8 +71,8 @@ QWidget *ligneCreancier(const QString &libelle, const QString &valeur, bool roug
     auto *w = new QWidget(parent);
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 2, 0, 2);
-    h->addWidget(etiquette(libelle, 0.93, QFont::Normal, theme::texte(), w), 1);
-    auto *v = etiquette(valeur, 0.93, QFont::DemiBold, rouge ? theme::bord() : theme::texte(), w);
+    h->addWidget(ui::texte(ui::Role::Corps, libelle, w), 1);
+    auto *v = ui::texte(ui::Role::Valeur, valeur, w, rouge ? theme::bord() : theme::texte());
     v->setObjectName(nom);
     v->setProperty("rouge", rouge);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -159,7 +157,7 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(20, 16, 20, 0);
     l->setSpacing(10);
-    l->addWidget(etiquette(titre, 1.25, QFont::Bold, theme::texte(), this));
+    l->addWidget(ui::texte(ui::Role::Entete, titre, this));
 
     auto *rangee = new QHBoxLayout();
     auto *colonne = new QVBoxLayout();
@@ -178,7 +176,7 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
     });
     rangee->addWidget(m_devise, 0, Qt::AlignBottom);
     l->addLayout(rangee);
-    m_erreurMontant = etiquette(QString(), 0.85, QFont::Normal, theme::bord(), this);
+    m_erreurMontant = ui::texte(ui::Role::PetiteNote, QString(), this, theme::bord());
     m_erreurMontant->setObjectName(QStringLiteral("erreurMontant"));
     m_erreurMontant->hide();
     l->addWidget(m_erreurMontant);
@@ -191,15 +189,15 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
         l->addWidget(new SelecteurPaiement(
             caisses, paiement, !apport, []() {}, this));
 
-    m_disponible = etiquette(m_texteDisponible(devise), 0.86, QFont::Normal, theme::gris(), this);
+    m_disponible = ui::texte(ui::Role::PetiteNote, m_texteDisponible(devise), this);
     m_disponible->setObjectName(QStringLiteral("disponible"));
     l->addWidget(m_disponible);
-    l->addWidget(etiquette(apport
-            ? QStringLiteral("Les fonds PROPRES du créancier (son argent, celui de son entreprise ou de son "
-                             "organisation). Jamais des dépôts reçus du public.")
-            : QStringLiteral("Le créancier reprend une partie de son argent disponible (jamais plus que le "
-                             "disponible)."),
-        0.86, QFont::Normal, theme::gris(), this));
+    l->addWidget(ui::texte(ui::Role::PetiteNote,
+        apport ? QStringLiteral("Les fonds PROPRES du créancier (son argent, celui de son entreprise ou de son "
+                                "organisation). Jamais des dépôts reçus du public.")
+               : QStringLiteral("Le créancier reprend une partie de son argent disponible (jamais plus que le "
+                                "disponible)."),
+        this));
     l->addStretch(1);
     l->addLayout(rangeeBoutons(this, QStringLiteral("Enregistrer")));
     setMinimumWidth(340);
@@ -235,7 +233,7 @@ DialogueFiche::DialogueFiche(QWidget *parent, creancier::SaisieFiche &saisie) : 
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(20, 16, 20, 0);
     l->setSpacing(10);
-    l->addWidget(etiquette(QStringLiteral("Fiche du créancier"), 1.25, QFont::Bold, theme::texte(), this));
+    l->addWidget(ui::texte(ui::Role::Entete, QStringLiteral("Fiche du créancier"), this));
 
     m_nom = ui::ajouterChampEtiquete(l, QStringLiteral("Nom ou raison sociale"), this);
     m_nom->setObjectName(QStringLiteral("nom"));
@@ -321,11 +319,11 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
         corps()->addLayout(boutonsCapital());
 
     if (m_indicateurs.isEmpty()) {
-        auto *vide = etiquette(
+        auto *vide = ui::texte(ui::Role::Note,
             QStringLiteral("Commence par « Apport du créancier » : le capital disponible pour prêter se calcule à "
                            "partir de tes apports. Ensuite, ajoute tes ")
                 + echeancier_ui::motMembre(org(), {.pluriel = true}) + QStringLiteral(" et accorde des prêts."),
-            0.93, QFont::Normal, theme::gris(), contenu());
+            contenu());
         vide->setObjectName(QStringLiteral("texteDepart"));
         corps()->addWidget(vide);
     } else {
@@ -333,8 +331,7 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
     }
 
     if (!m_creances.isEmpty()) {
-        corps()->addWidget(
-            etiquette(QStringLiteral("Créances à suivre"), 1.05, QFont::Bold, theme::texte(), contenu()));
+        corps()->addWidget(ui::texte(ui::Role::Fort, QStringLiteral("Créances à suivre"), contenu()));
         corps()->addWidget(tableCreances(m_creances));
     }
 
@@ -346,11 +343,11 @@ void EspaceCreancierPage::afficher(const DonneesOrg &d)
     connect(partager, &QPushButton::clicked, this, [this]() { recu::partagerDoc(this, document()); });
     corps()->addWidget(partager, 0, Qt::AlignLeft);
 
-    auto *pied = etiquette(
+    auto *pied = ui::texte(ui::Role::PetiteNote,
         QStringLiteral("Prêts sur les fonds propres du créancier. La collecte de dépôts du public n'est pas permise "
                        "dans ce type : elle exige un agrément vérifié (Modules et conformité). Nuvra ne délivre "
                        "aucune autorisation d'exercer une activité financière réglementée."),
-        0.79, QFont::Normal, theme::gris(), contenu());
+        contenu());
     pied->setObjectName(QStringLiteral("pied"));
     corps()->addWidget(pied);
 }
@@ -369,10 +366,10 @@ QWidget *EspaceCreancierPage::carteCreancier(const Json &fiche)
     avatar->setStyleSheet(QStringLiteral("background:%1;border-radius:22px;").arg(theme::couleurDoux().name()));
     h->addWidget(avatar);
     auto *textes = new QVBoxLayout();
-    auto *titre = etiquette(creancier::titreFiche(fiche, org()), 1.05, QFont::Bold, theme::texte(), carte);
+    auto *titre = ui::texte(ui::Role::Fort, creancier::titreFiche(fiche, org()), carte);
     titre->setObjectName(QStringLiteral("nomCreancier"));
     textes->addWidget(titre);
-    auto *sous = etiquette(creancier::sousTitreFiche(fiche), 0.86, QFont::Normal, theme::gris(), carte);
+    auto *sous = ui::texte(ui::Role::PetiteNote, creancier::sousTitreFiche(fiche), carte);
     sous->setObjectName(QStringLiteral("statutCreancier"));
     textes->addWidget(sous);
     h->addLayout(textes, 1);
@@ -433,7 +430,7 @@ QWidget *EspaceCreancierPage::carteDevise(const creancier::IndicCreancier &i)
     auto *v = new QVBoxLayout(carte);
     v->setContentsMargins(16, 14, 16, 14);
     v->setSpacing(8);
-    v->addWidget(etiquette(QStringLiteral("En ") + code, 1.15, QFont::Bold, theme::texte(), carte));
+    v->addWidget(ui::texte(ui::Role::Entete, QStringLiteral("En ") + code, carte));
 
     auto *r1 = new QHBoxLayout();
     r1->addWidget(chiffre(QStringLiteral("Disponible"), a(i.disponible), credits::sansResidu(i.disponible) < 0,

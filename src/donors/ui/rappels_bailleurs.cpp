@@ -2,8 +2,8 @@
 
 #include "base/theme.h"
 #include "core/donnees_org.h"
-#include "pages/etiquette.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/texte.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,10 +83,9 @@ void RappelsBailleurs::construire()
         ui::imageIcone(QStringLiteral("handshake"), urgent ? theme::bord() : theme::couleurAttention(), 26));
     l->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
-    auto *titre =
-        pages_org::etiquette(bailleurs::titreRappels(lignes.size()), 1.05, QFont::DemiBold, theme::texte(), c);
+    auto *titre = ui::texte(ui::Role::Intertitre, bailleurs::titreRappels(lignes.size()), c);
     titre->setObjectName(QStringLiteral("titreRappels"));
-    auto *sous = pages_org::etiquette(bailleurs::sousTitreRappels(lignes), 0.92, QFont::Normal, theme::gris(), c);
+    auto *sous = ui::texte(ui::Role::PetiteNote, bailleurs::sousTitreRappels(lignes), c);
     sous->setObjectName(QStringLiteral("sousTitreRappels"));
     textes->addWidget(titre);
     textes->addWidget(sous);

@@ -9,9 +9,9 @@
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "team/ui/envoi.h"
-#include "pages/etiquette.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/texte.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,8 +21,6 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -87,20 +85,20 @@ void RappelsPage::afficher(const DonneesOrg &d)
         icone->setPixmap(ui::imageIcone(QStringLiteral("check_circle"), theme::em(), 48));
         icone->setAlignment(Qt::AlignCenter);
         corps()->addWidget(icone);
-        auto *t = etiquette(
+        auto *t = ui::texte(ui::Role::Corps,
             QStringLiteral(
                 "Aucun rappel à envoyer : pas de retard, pas d'échéance cette semaine, pas d'amende à payer."),
-            1.0, QFont::Normal, theme::texte(), contenu());
+            contenu());
         t->setObjectName(QStringLiteral("aucunRappel"));
         t->setAlignment(Qt::AlignCenter);
         corps()->addWidget(t);
         return;
     }
 
-    corps()->addWidget(
-        etiquette(QStringLiteral("Chaque message part vers le numéro du membre, par WhatsApp ou SMS. Rien n'est envoyé "
-                                 "sans toi."),
-            0.86, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Chaque message part vers le numéro du membre, par WhatsApp ou SMS. Rien n'est envoyé "
+                       "sans toi."),
+        contenu()));
     for (const auto &[type, titre] : rappels::sortes()) {
         QList<int> indices;
         for (int i = 0; i < m_rappels.size(); ++i)
@@ -108,8 +106,9 @@ void RappelsPage::afficher(const DonneesOrg &d)
                 indices << i;
         if (indices.isEmpty())
             continue;
-        auto *entete = etiquette(titre + QStringLiteral(" (") + QString::number(indices.size()) + QLatin1Char(')'), 1.0,
-            QFont::Bold, type == QLatin1String("retard") ? theme::bord() : theme::em(), contenu());
+        auto *entete =
+            ui::texte(ui::Role::Fort, titre + QStringLiteral(" (") + QString::number(indices.size()) + QLatin1Char(')'),
+                contenu(), type == QLatin1String("retard") ? theme::bord() : theme::em());
         entete->setObjectName(QStringLiteral("section_") + type);
         corps()->addWidget(entete);
         corps()->addWidget(table(indices, type));

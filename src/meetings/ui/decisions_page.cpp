@@ -4,7 +4,6 @@
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "meetings/decisions.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "documents/ui/partage.h"
 #include "platform/db.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
+#include "platform/ui/texte.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -30,8 +30,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -101,16 +99,15 @@ DecisionsPage::DecisionsPage(Json org, QWidget *parent)
 
 void DecisionsPage::afficherNoteHorsLigne()
 {
-    auto *h = etiquette(QStringLiteral("Hors connexion : dernière copie connue."), 1.0, QFont::Medium,
-        theme::couleurAttention(), contenu());
+    auto *h = ui::texte(ui::Role::Accent, QStringLiteral("Hors connexion : dernière copie connue."), contenu(),
+        theme::couleurAttention());
     h->setObjectName(QStringLiteral("horsLigne"));
     corps()->addWidget(h);
 }
 
 void DecisionsPage::afficherEchecVue(const QString &erreur)
 {
-    auto *t =
-        etiquette(QStringLiteral("Registre indisponible : ") + erreur, 1.0, QFont::Normal, theme::texte(), contenu());
+    auto *t = ui::texte(ui::Role::Corps, QStringLiteral("Registre indisponible : ") + erreur, contenu());
     t->setObjectName(QStringLiteral("texteEchec"));
     t->setAlignment(Qt::AlignCenter);
     corps()->addSpacing(40);
@@ -134,10 +131,10 @@ ui::Carte *DecisionsPage::carteDecision(const Json &d, bool peut, QWidget *grill
     l->addWidget(badge, 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(3);
-    auto *q = etiquette(json::valeurTexte(d, "question"), 1.0, QFont::DemiBold, theme::texte(), k);
+    auto *q = ui::texte(ui::Role::Valeur, json::valeurTexte(d, "question"), k);
     q->setObjectName(QStringLiteral("question"));
     col->addWidget(q);
-    auto *s = etiquette(decisions::sousTitreCarte(d), 0.9, QFont::Normal, theme::gris(), k);
+    auto *s = ui::texte(ui::Role::PetiteNote, decisions::sousTitreCarte(d), k);
     s->setObjectName(QStringLiteral("sousTitre"));
     col->addWidget(s);
     l->addLayout(col, 1);
@@ -169,7 +166,7 @@ void DecisionsPage::afficherVue(const DonneesOrg &, const Json &lignes)
 {
     QWidget *c0 = contenu();
     if (lignes.empty()) {
-        auto *v = etiquette(QStringLiteral("Aucune décision enregistrée."), 1.0, QFont::Normal, theme::gris(), c0);
+        auto *v = ui::texte(ui::Role::Note, QStringLiteral("Aucune décision enregistrée."), c0);
         v->setObjectName(QStringLiteral("vide"));
         v->setAlignment(Qt::AlignCenter);
         corps()->addSpacing(30);
@@ -244,7 +241,7 @@ struct FormulaireDecision
 void champQuestionDecision(FormulaireDecision &f)
 {
     ui::DialogueSaisie *d = f.dialogue;
-    d->corps()->addWidget(etiquette(QStringLiteral("Question votée"), 0.9, QFont::Medium, theme::texte(), d));
+    d->corps()->addWidget(ui::texte(ui::Role::Accent, QStringLiteral("Question votée"), d));
     f.question = new ChampQuestion(d, d);
     f.question->setObjectName(QStringLiteral("question"));
     f.question->setAccessibleName(QStringLiteral("Question votée"));
@@ -262,7 +259,7 @@ void rangeeVoixDecision(FormulaireDecision &f)
     const QString noms[3] = {QStringLiteral("Pour"), QStringLiteral("Contre"), QStringLiteral("Abstention")};
     for (int i = 0; i < 3; ++i) {
         auto *col = new QVBoxLayout;
-        col->addWidget(etiquette(noms[i], 0.9, QFont::Medium, theme::texte(), d));
+        col->addWidget(ui::texte(ui::Role::Accent, noms[i], d));
         f.voix[i] = ui::champSaisie(noms[i], d);
         f.voix[i]->setObjectName(noms[i].toLower());
         f.voix[i]->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -293,7 +290,7 @@ void rangeeReporteeDecision(FormulaireDecision &f)
 {
     ui::DialogueSaisie *d = f.dialogue;
     auto *rangee = new QHBoxLayout;
-    rangee->addWidget(etiquette(QStringLiteral("Décision reportée"), 1.0, QFont::Normal, theme::texte(), d), 1);
+    rangee->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Décision reportée"), d), 1);
     f.reportee = new ui::Interrupteur(d);
     f.reportee->setObjectName(QStringLiteral("reportee"));
     f.reportee->setAccessibleName(QStringLiteral("Décision reportée"));
@@ -306,7 +303,7 @@ void noteEtResultatDecision(FormulaireDecision &f)
     ui::DialogueSaisie *d = f.dialogue;
     f.note = d->ajouterChamp(QStringLiteral("Note (facultatif)"));
     f.note->setObjectName(QStringLiteral("note"));
-    f.resultat = etiquette(QString(), 1.0, QFont::Bold, theme::em(), d);
+    f.resultat = ui::texte(ui::Role::Fort, QString(), d, theme::em());
     f.resultat->setObjectName(QStringLiteral("resultat"));
     d->corps()->addWidget(f.resultat);
 }

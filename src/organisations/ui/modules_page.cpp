@@ -1,7 +1,5 @@
 #include "organisations/ui/modules_page.h"
 
-#include "pages/etiquette.h"
-
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/theme.h"
@@ -16,6 +14,7 @@
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
+#include "platform/ui/texte.h"
 #include "team/equipe.h"
 
 #include <QButtonGroup>
@@ -29,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-using pages_org::etiquette;
 
 // What a refused write says: the backend's own message for its REST layer,
 // the usual sentence otherwise.
@@ -99,27 +96,25 @@ void ModulesPage::dessiner()
 {
     viderCorps();
     m_sousTitres.clear();
-    corps()->addWidget(etiquette(QStringLiteral("Modules"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
-    corps()->addWidget(etiquette(QStringLiteral("Active seulement ce dont l'organisation a besoin."), 0.92,
-        QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Modules"), contenu()));
+    corps()->addWidget(ui::texte(
+        ui::Role::PetiteNote, QStringLiteral("Active seulement ce dont l'organisation a besoin."), contenu()));
     dessinerModules(type());
-    corps()->addWidget(
-        etiquette(QStringLiteral("Un module coupé disparaît de l'accueil du groupe ; ses opérations passées "
-                                 "restent dans l'historique."),
-            0.8, QFont::Normal, theme::gris(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::PetiteNote,
+        QStringLiteral("Un module coupé disparaît de l'accueil du groupe ; ses opérations passées "
+                       "restent dans l'historique."),
+        contenu()));
     auto *trait = new QFrame(contenu());
     trait->setFrameShape(QFrame::HLine);
     corps()->addWidget(trait);
 
-    corps()->addWidget(
-        etiquette(QStringLiteral("Fiche de conformité"), 1.15, QFont::DemiBold, theme::texte(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::Titre, QStringLiteral("Fiche de conformité"), contenu()));
     {
         auto *r = new QHBoxLayout();
         auto *textes = new QVBoxLayout();
-        textes->addWidget(
-            etiquette(QStringLiteral("Organisation réglementée"), 1.0, QFont::Medium, theme::texte(), contenu()));
-        textes->addWidget(etiquette(QStringLiteral("Agrément ou autorisation exigé pour l'épargne ou le crédit."), 0.9,
-            QFont::Normal, theme::gris(), contenu()));
+        textes->addWidget(ui::texte(ui::Role::Accent, QStringLiteral("Organisation réglementée"), contenu()));
+        textes->addWidget(ui::texte(ui::Role::PetiteNote,
+            QStringLiteral("Agrément ou autorisation exigé pour l'épargne ou le crédit."), contenu()));
         r->addLayout(textes, 1);
         auto *inter = new ui::Interrupteur(contenu());
         inter->setObjectName(QStringLiteral("reglemente"));
@@ -139,7 +134,7 @@ void ModulesPage::dessiner()
     champFiche(QStringLiteral("Vérifié par (personne compétente)"), &m_fiche.verifiePar, "verifie_par", 1);
     {
         auto *r = new QHBoxLayout();
-        m_date = etiquette(QString(), 1.0, QFont::Normal, theme::texte(), contenu());
+        m_date = ui::texte(ui::Role::Corps, QString(), contenu());
         m_date->setObjectName(QStringLiteral("dateVerification"));
         r->addWidget(m_date, 1);
         auto *b = new ui::BoutonTexte(QStringLiteral("Choisir la date"), contenu(), QStringLiteral("calendar_month"));
@@ -150,9 +145,9 @@ void ModulesPage::dessiner()
     }
     if (m_fiche.nouvellesColonnes)
         dessinerStatutActivite();
-    m_noteVerification = etiquette(
+    m_noteVerification = ui::texte(ui::Role::PetiteNote,
         QStringLiteral("Tant que la fiche n'est pas vérifiée, les modules réglementés ne peuvent pas être activés."),
-        0.92, QFont::Normal, theme::bord(), contenu());
+        contenu(), theme::bord());
     m_noteVerification->setObjectName(QStringLiteral("noteVerification"));
     corps()->addWidget(m_noteVerification);
     auto *enregistrer = new ui::BoutonPlein(QStringLiteral("Enregistrer la fiche"), contenu());
@@ -174,9 +169,9 @@ void ModulesPage::dessinerModules(const QString &typeOrg)
         auto *l = new QHBoxLayout(carte);
         l->setContentsMargins(16, 10, 12, 10);
         auto *textes = new QVBoxLayout();
-        textes->addWidget(etiquette(json::texte(m, "nom"), 1.0, QFont::Medium, theme::texte(), carte));
-        auto *sous = etiquette(modules_org::sousTitre(m, typeOrg, m_actifs, m_fiche.reglemente, m_fiche.verifiee()),
-            0.9, QFont::Normal, theme::gris(), carte);
+        textes->addWidget(ui::texte(ui::Role::Accent, json::texte(m, "nom"), carte));
+        auto *sous = ui::texte(ui::Role::PetiteNote,
+            modules_org::sousTitre(m, typeOrg, m_actifs, m_fiche.reglemente, m_fiche.verifiee()), carte);
         sous->setObjectName(QStringLiteral("sousTitre_") + code);
         m_sousTitres.insert(code, sous);
         textes->addWidget(sous);
@@ -199,7 +194,7 @@ void ModulesPage::dessinerModules(const QString &typeOrg)
 // A field of the compliance sheet, one line or several.
 void ModulesPage::champFiche(const QString &libelle, QString *valeur, const char *nom, int lignes)
 {
-    auto *t = etiquette(libelle, 0.9, QFont::Normal, theme::gris(), contenu());
+    auto *t = ui::texte(ui::Role::PetiteNote, libelle, contenu());
     corps()->addWidget(t);
     if (lignes > 1) {
         auto *e = new QPlainTextEdit(*valeur, contenu());
@@ -229,8 +224,7 @@ void ModulesPage::champFiche(const QString &libelle, QString *valeur, const char
 // The regulatory status of the activity and the functions it switches off.
 void ModulesPage::dessinerStatutActivite()
 {
-    corps()->addWidget(etiquette(
-        QStringLiteral("Statut réglementaire de l'activité"), 1.0, QFont::DemiBold, theme::texte(), contenu()));
+    corps()->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Statut réglementaire de l'activité"), contenu()));
     auto *rangee = new ui::Flux(nullptr, 6);
     auto *groupe = new QButtonGroup(contenu());
     groupe->setExclusive(true);
@@ -250,8 +244,8 @@ void ModulesPage::dessinerStatutActivite()
     }
     corps()->addLayout(rangee);
     champFiche(QStringLiteral("Pays et juridiction (province, ville…)"), &m_fiche.juridiction, "juridiction", 1);
-    corps()->addWidget(etiquette(QStringLiteral("Fonctions désactivées (interdites ou non autorisées ici)"), 1.0,
-        QFont::DemiBold, theme::texte(), contenu()));
+    corps()->addWidget(ui::texte(
+        ui::Role::Valeur, QStringLiteral("Fonctions désactivées (interdites ou non autorisées ici)"), contenu()));
     auto *puces = new ui::Flux(nullptr, 6);
     for (const Json &m : m_modules) {
         if (!modules_org::puceFonction(m))
@@ -272,11 +266,12 @@ void ModulesPage::dessinerStatutActivite()
     champFiche(QStringLiteral("Note réglementaire (source, référence du texte)"), &m_fiche.noteReglementaire,
         "note_reglementaire", 2);
     const bool refusee = m_fiche.statutActivite == u"refusee";
-    auto *n = etiquette(refusee
+    auto *n = ui::texte(ui::Role::PetiteNote,
+        refusee
             ? QStringLiteral("Activité non autorisée : le serveur refuse les nouveaux crédits de cette organisation.")
             : QStringLiteral("Nuvra ne délivre aucun agrément : ces informations sont déclarées et vérifiées "
                              "par une personne compétente."),
-        0.8, QFont::Normal, refusee ? theme::bord() : theme::gris(), contenu());
+        contenu(), refusee ? theme::bord() : theme::gris());
     n->setObjectName(QStringLiteral("noteStatut"));
     corps()->addWidget(n);
 }

@@ -4,12 +4,12 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
-#include "pages/etiquette.h"
 #include "pages/messages.h"
 #include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/texte.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -21,8 +21,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using pages_org::etiquette;
 
 namespace {
 
@@ -132,7 +130,7 @@ void ObjectifsMembre::construire()
         l->setContentsMargins(14, 10, 10, 12);
         l->setSpacing(6);
         auto *haut = new QHBoxLayout;
-        auto *titre = etiquette(json::valeurTexte(o, "titre"), 1.0, QFont::DemiBold, theme::texte(), k);
+        auto *titre = ui::texte(ui::Role::Valeur, json::valeurTexte(o, "titre"), k);
         titre->setObjectName(QStringLiteral("titre"));
         haut->addWidget(titre, 1);
         const QString statutObjectif = json::texte(o, "statut");
@@ -159,7 +157,7 @@ void ObjectifsMembre::construire()
         }
         l->addLayout(haut);
         l->addWidget(new BarreObjectif(objectifs::avancementObjectif(o, m_epargne), k));
-        auto *ligne = etiquette(objectifs::ligneCarte(o, m_epargne), 0.85, QFont::Normal, theme::gris(), k);
+        auto *ligne = ui::texte(ui::Role::PetiteNote, objectifs::ligneCarte(o, m_epargne), k);
         ligne->setObjectName(QStringLiteral("ligne"));
         l->addWidget(ligne);
         m_colonne->addWidget(k);
