@@ -12,6 +12,7 @@
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
 #include "platform/ui/texte.h"
 
 #include <QContextMenuEvent>

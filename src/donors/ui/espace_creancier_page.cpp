@@ -20,6 +20,7 @@
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
 #include "platform/ui/texte.h"
 #include "team/equipe.h"
 #include "team/validations.h"

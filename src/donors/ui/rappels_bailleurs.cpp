@@ -3,6 +3,7 @@
 #include "base/theme.h"
 #include "core/donnees_org.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/style.h"
 #include "platform/ui/texte.h"
 
 #include <QHBoxLayout>

@@ -11,6 +11,7 @@
 #include "team/ui/envoi.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/style.h"
 #include "platform/ui/texte.h"
 
 #include <QHBoxLayout>

@@ -9,6 +9,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/style.h"
 #include "platform/ui/texte.h"
 
 #include <QButtonGroup>
