@@ -328,9 +328,14 @@ private:
         return false;
     }
 
-    bool texteMontre(const QString &texte) const
+    // annonces: also a text a widget paints itself and gives a screen reader
+    // (a painted card's title); "attendre" takes it, "absent" does not, since
+    // such a name can outlive what the widget draws.
+    bool texteMontre(const QString &texte, bool annonces = false) const
     {
         for (QWidget *w : montres()) {
+            if (annonces && w->accessibleName().split(QLatin1Char('\n')).contains(texte))
+                return true;
             if (auto *l = qobject_cast<QLabel *>(w); l && l->text().contains(texte))
                 return true;
             if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->text().contains(texte))
@@ -358,7 +363,7 @@ private:
         const QString commande = espace < 0 ? ligne : ligne.left(espace);
         const QString argument = espace < 0 ? QString() : ligne.mid(espace + 1);
         if (commande == QLatin1String("attendre")) {
-            attendre([this, argument] { return texteMontre(argument); }, "echec absent");
+            attendre([this, argument] { return texteMontre(argument, true); }, "echec absent");
         } else if (commande == QLatin1String("absent")) {
             repondre(texteMontre(argument) ? "echec present" : "ok");
         } else if (commande == QLatin1String("saisir")) {
