@@ -432,11 +432,16 @@ private:
                     // drawn again meanwhile (its data came back from the
                     // server) has put a new one in its place, which a person
                     // would press.
+                    // When none is found then (the page closing over it is
+                    // still drawn), the one seen here takes the click if it
+                    // still exists, rather than the click being lost.
                     QMetaObject::invokeMethod(
                         this,
-                        [this, texte, rang] {
+                        [this, texte, rang, vu = QPointer<QAbstractButton>(bouton(texte, rang))] {
                             if (QAbstractButton *b = bouton(texte, rang))
                                 b->click();
+                            else if (vu)
+                                vu->click();
                         },
                         Qt::QueuedConnection);
                     return true;

@@ -717,6 +717,7 @@ private slots:
             PILOTER(p, QStringLiteral("attendre Membres (%1)").arg(i + 1));
         }
         PILOTER(p, QStringLiteral("cliquer Accueil"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
 
         // The first cycle, every member taking one hand in the order of the
         // list.
