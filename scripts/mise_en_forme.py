@@ -47,13 +47,32 @@ def mis_en_forme(formateur, style, fichier):
                           check=True, capture_output=True, text=True).stdout
 
 
+def a_revoir(formateur, style, lot):
+    # One process checks a whole batch (one per file took a minute on two
+    # cores); it names the files whose layout differs.
+    sortie = subprocess.run([formateur, "--style=file:" + style, "--dry-run", "-Werror"] + lot,
+                            capture_output=True, text=True)
+    noms = set()
+    for ligne in sortie.stderr.splitlines():
+        for fichier in lot:
+            if ligne.startswith(fichier + ":"):
+                noms.add(fichier)
+    if sortie.returncode != 0 and not noms:
+        raise RuntimeError(sortie.stderr.strip() or "clang-format a échoué")
+    return noms
+
+
 def verifier(racine, style, appliquer=False):
     formateur = outil()
     ecarts = []
     fichiers = list(sources(racine))
+    lots = [fichiers[i:i + 100] for i in range(0, len(fichiers), 100)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        formes = list(pool.map(lambda f: mis_en_forme(formateur, style, f), fichiers))
-    for fichier, apres in zip(fichiers, formes):
+        differents = set().union(*pool.map(lambda lot: a_revoir(formateur, style, lot), lots))
+    for fichier in fichiers:
+        if fichier not in differents:
+            continue
+        apres = mis_en_forme(formateur, style, fichier)
         with open(fichier, encoding="utf-8") as f:
             avant = f.read()
         if avant == apres:

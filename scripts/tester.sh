@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build
-# (all tests, widgets offscreen), the engine and its non-widget tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets
-# for a bounded time. Every stage runs; the script fails if any of them did.
+# Installs what is missing, builds, and runs every test once: the program
+# and its widget tests (offscreen) in the optimised build, the engine and its
+# tests without widgets under AddressSanitizer and UndefinedBehaviorSanitizer
+# (with assertions on), and the fuzz targets for a bounded time. Each test is
+# compiled in one build only: compiling them twice made a clean run on two
+# cores last close to an hour. Every stage runs; the script fails if any of
+# them did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 export QT_QPA_PLATFORM=offscreen
@@ -72,8 +75,11 @@ verification "mise en forme" scripts/mise_en_forme.py
 
 etape "construction"
 # Line tables are enough for the backtraces of a failed test; full debug
-# information made each unit a third slower to compile.
+# information made each unit a third slower to compile. The benchmarks are
+# left to a default configuration (NUVRA_BENCH is on there): they measure,
+# they test nothing, and building them here cost a tenth of the run.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DNUVRA_UI_TESTS_ONLY=ON -DNUVRA_BENCH=OFF \
   && cmake --build build -j"$JOBS" || exit 1
 etape "tests"
 lancer_ctest --test-dir build

@@ -99,17 +99,27 @@ public:
     }
     QByteArray erreurs() { return m_p.readAllStandardError(); }
 
+    // The command sent and its answer checked as a failure of the test at
+    // the given place (see PILOTER below).
+    Q_NEVER_INLINE bool piloter(const QString &commande, const char *fichier, int ligne)
+    {
+        const QString reponse = envoyer(commande);
+        const bool ok = reponse == QLatin1String("ok");
+        if (!ok)
+            envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/echec_pilote.png"));
+        return QTest::qVerify(ok, "PILOTER", qPrintable(commande + QStringLiteral(" → ") + reponse), fichier, ligne);
+    }
+
 private:
     QProcess m_p;
 };
 
 // One step of a path: the command must go through; says which one did not,
-// and leaves a picture of the window then in the screenshots' folder.
+// and leaves a picture of the window then in the screenshots' folder. The
+// checking is one call: a path of a few hundred steps written inline took
+// the optimiser minutes to compile.
 #define PILOTER(programme, commande)                                                                                   \
     do {                                                                                                               \
-        const QString commande_ = (commande);                                                                          \
-        const QString reponse_ = (programme).envoyer(commande_);                                                       \
-        if (reponse_ != QLatin1String("ok"))                                                                           \
-            (programme).envoyer(QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/echec_pilote.png")); \
-        QVERIFY2(reponse_ == QLatin1String("ok"), qPrintable(commande_ + QStringLiteral(" → ") + reponse_));           \
+        if (!(programme).piloter((commande), __FILE__, __LINE__))                                                      \
+            return;                                                                                                    \
     } while (false)
