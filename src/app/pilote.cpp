@@ -432,16 +432,10 @@ private:
                     // drawn again meanwhile (its data came back from the
                     // server) has put a new one in its place, which a person
                     // would press.
-                    // When none is found then (the page closing over it is
-                    // still drawn), the one seen here takes the click if it
-                    // still exists, rather than the click being lost.
                     QMetaObject::invokeMethod(
                         this,
                         [this, texte, rang, vu = QPointer<QAbstractButton>(bouton(texte, rang))] {
-                            if (QAbstractButton *b = bouton(texte, rang))
-                                b->click();
-                            else if (vu)
-                                vu->click();
+                            livrerClic(texte, rang, vu, QDeadlineTimer(kAttenteMs));
                         },
                         Qt::QueuedConnection);
                     return true;
@@ -545,6 +539,26 @@ private:
     }
 
     static constexpr int kAttenteMs = 60000;
+
+    // A click already answered goes to the button of its text when it lands.
+    // When none is shown then, the page is being drawn again (a reload
+    // replaces its tab bar, whose new buttons are shown by a queued call) or
+    // the page closing over it is still drawn: the click waits for the button
+    // rather than being lost, and at the end of a wait the one seen when the
+    // command was read takes it if it still exists.
+    void livrerClic(const QString &texte, int rang, QPointer<QAbstractButton> vu, QDeadlineTimer fin)
+    {
+        if (QAbstractButton *b = bouton(texte, rang)) {
+            b->click();
+        } else if (vu && vu->isVisible() && vu->isEnabled()) {
+            vu->click();
+        } else if (fin.hasExpired()) {
+            if (vu)
+                vu->click();
+        } else {
+            QTimer::singleShot(10, this, [this, texte, rang, vu, fin] { livrerClic(texte, rang, vu, fin); });
+        }
+    }
 
     QPointer<QWidget> m_fenetre;
     QSocketNotifier *m_lecteur;
