@@ -261,6 +261,16 @@ QString enteteEcriture(const Ecriture &e)
     return dateJour(e.date) + QStringLiteral(" · ") + e.journal + QStringLiteral(" · ") + e.libelle;
 }
 
+Rangee rangeeJournal(const Ecriture &e, qsizetype k, const PlanComptable &plan, const caisse::DecimalesDe &decimales)
+{
+    if (k == 0)
+        return Rangee{{enteteEcriture(e)}, Teinte::Normale, true, true};
+    const LigneEcriture &l = e.lignes[k - 1];
+    const int d = decimales(e.devise);
+    const auto cellule = [&e, d](qint64 u) { return u >= 1 ? Montant(u, e.devise, d).nombre() : QString(); };
+    return Rangee{{l.compte, plan.libelle(l.compte), cellule(l.debit), cellule(l.credit)}};
+}
+
 VueLivre grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan,
     const QString &compteLivre, const QDate &du, const QDate &au)
 {

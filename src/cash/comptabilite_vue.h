@@ -132,6 +132,10 @@ QList<qsizetype> positionsJournal(const QList<Ecriture> &ecritures, const QDate 
 QString introJournal(qsizetype n);
 // "31/12/2024 · AN · Soldes d'ouverture".
 QString enteteEcriture(const Ecriture &e);
+// Row k of an entry in the journal: its heading (k = 0), then its lines.
+// Each amount takes the decimals of the entry's own currency: a journal read
+// across currencies never prints francs with a euro's cents.
+Rangee rangeeJournal(const Ecriture &e, qsizetype k, const PlanComptable &plan, const caisse::DecimalesDe &decimales);
 
 // --- Grand livre --------------------------------------------------------------
 

@@ -247,6 +247,44 @@ private slots:
         QCOMPARE(v.totaux.cellules, (QStringList{QString(), "Totaux", nV(11000), nV(11000)}));
     }
 
+    // A journal holding two currencies: each row prints at the decimals of
+    // its own entry's currency, whatever the organisation's currency.
+    void journalDevises_data()
+    {
+        QTest::addColumn<QString>("devise");
+        QTest::addColumn<qint64>("unites");
+        QTest::addColumn<int>("ligne");
+        QTest::addColumn<QString>("rangee");
+        QTest::newRow("sans décimales, débit") << "XOF" << qint64(150000) << 1 << "571|Caisse (espèces)|150 000|";
+        QTest::newRow("sans décimales, crédit") << "XOF" << qint64(7) << 2 << "771|Intérêts sur crédits||7";
+        QTest::newRow("deux décimales, débit") << "USD" << qint64(150000) << 1 << "571|Caisse (espèces)|1 500,00|";
+        QTest::newRow("deux décimales, centimes") << "USD" << qint64(5) << 2 << "771|Intérêts sur crédits||0,05";
+        QTest::newRow("trois décimales") << "TND" << qint64(1250) << 1 << "571|Caisse (espèces)|1,250|";
+        QTest::newRow("devise inconnue") << "ZZZ" << qint64(1250) << 1 << "571|Caisse (espèces)|12,50|";
+        QTest::newRow("au-delà d'un double")
+            << "USD" << qint64(900719925474099317) << 1 << "571|Caisse (espèces)|9 007 199 254 740 993,17|";
+    }
+    void journalDevises()
+    {
+        QFETCH(QString, devise);
+        QFETCH(qint64, unites);
+        QFETCH(int, ligne);
+        QFETCH(QString, rangee);
+        const caisse::DecimalesDe decimales = [](const QString &code) {
+            return code == u"XOF" ? 0 : code == u"TND" ? 3 : 2;
+        };
+        const QList<Ecriture> j{ecrV("2025-04-01", "OP", "Intérêts", {dV("571", 300), cV("771", 300)}, "XOF"),
+            ecrV("2025-04-02", "OP", "Intérêts", {dV("571", unites), cV("771", unites)}, qPrintable(devise))};
+        const Ecriture &e = j.last();
+        QCOMPARE(rangeeJournal(e, ligne, planV(), decimales).cellules.join(u'|'), rangee);
+        // The other currency's entry keeps its own decimals beside it.
+        QCOMPARE(rangeeJournal(j.first(), 1, planV(), decimales).cellules.join(u'|'),
+            QStringLiteral("571|Caisse (espèces)|300|"));
+        const Rangee tete = rangeeJournal(e, 0, planV(), decimales);
+        QCOMPARE(tete.cellules, QStringList{QStringLiteral("02/04/2025 · OP · Intérêts")});
+        QVERIFY(tete.titre);
+    }
+
     void regles()
     {
         const QDate du(2025, 1, 1), au(2025, 12, 31);

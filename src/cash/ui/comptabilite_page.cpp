@@ -594,17 +594,10 @@ void ComptabilitePage::ongletJournal()
         n += 1 + int(toutes[p].lignes.size());
     }
     const PlanComptable plan = m_plan;
-    const int decimales = m_decimales;
+    const caisse::DecimalesDe decimales = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr);
     FabriqueRangee f = [toutes, positions, debuts, plan, decimales](int i) {
         const auto it = std::upper_bound(debuts->begin(), debuts->end(), i) - 1;
-        const Ecriture &e = toutes[(*positions)[it - debuts->begin()]];
-        const int k = i - *it;
-        if (k == 0)
-            return compta_vue::Rangee{{compta_vue::enteteEcriture(e)}, compta_vue::Teinte::Normale, true, true};
-        const LigneEcriture &l = e.lignes[k - 1];
-        return compta_vue::Rangee{
-            {l.compte, plan.libelle(l.compte), l.debit >= 1 ? compta_vue::mt(l.debit, decimales) : QString(),
-                l.credit >= 1 ? compta_vue::mt(l.credit, decimales) : QString()}};
+        return compta_vue::rangeeJournal(toutes[(*positions)[it - debuts->begin()]], i - *it, plan, decimales);
     };
     // As tall as its rows: the page's own bar scrolls it (a list scrolling
     // inside the scrolling page showed a bar inside a bar).

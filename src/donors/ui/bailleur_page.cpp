@@ -130,14 +130,7 @@ QWidget *BailleurPage::section(const QString &titre, const QString &icone, QVBox
     auto *l = new QVBoxLayout(c);
     l->setContentsMargins(16, 12, 16, 14);
     l->setSpacing(6);
-    auto *haut = new QHBoxLayout;
-    auto *ic = new QLabel(c);
-    ic->setPixmap(ui::imageIcone(icone, theme::em(), 20));
-    haut->addWidget(ic);
-    auto *t = ui::texte(ui::Role::Fort, titre, c, theme::em());
-    t->setObjectName(QStringLiteral("titreSection"));
-    haut->addWidget(t, 1);
-    l->addLayout(haut);
+    l->addWidget(ui::carteSection(titre, icone, c));
     *lignes = l;
     return c;
 }

@@ -1,5 +1,6 @@
 #include "tontines/ui/tontine_page.h"
 
+#include "base/montant.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
@@ -41,7 +42,7 @@ QString deuxDecimales(double x)
 
 QString montantDevise(double x, const QString &devise)
 {
-    return devise.isEmpty() ? deuxDecimales(x) : deuxDecimales(x) + QLatin1Char(' ') + devise;
+    return devise.isEmpty() ? deuxDecimales(x) : Montant::texteDe(credits::sansResidu(x), devise, 2);
 }
 
 QString dateJour(const QDate &d)
