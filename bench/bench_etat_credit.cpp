@@ -166,6 +166,12 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
     }));
     std::printf("  (check %lld, the same as over the rows: %s)\n", static_cast<long long>(controleBundle),
         controleBundle == controleBloc ? "yes" : "NO");
+    // The creditor's figures themselves, which the bundle reads from other
+    // sources than the rows.
+    std::printf("  the creditor's figures the same as over the rows: %s\n",
+        creancier::tableauCreancier(d, deux, reference) == creancier::tableauCreancier(prets, mv, deux, reference)
+            ? "yes"
+            : "NO");
 }
 
 void mesurer(int prets, int lignesParPret, int paiements)
