@@ -138,9 +138,14 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
     chrono.restart();
     controle = qint64(credits::pretsLusDe(d, deux)->size());
     const double lecture = double(chrono.nsecsElapsed()) / 1e9;
+    // The movements' typed columns, which the bundle makes once for the
+    // engines that sum every movement (the creditor's table among them).
+    chrono.restart();
+    controle = qint64(d.colonnes().size());
+    const double colonnes = double(chrono.nsecsElapsed()) / 1e9;
     std::printf("through each caller's entry over the bundle (grouping the movements by loan once: %.3f s, reading "
-                "the loans and their movements once: %.3f s):\n",
-        groupage, lecture);
+                "the loans and their movements once: %.3f s, the movements' columns once: %.3f s):\n",
+        groupage, lecture, colonnes);
     qint64 controleBundle = 0;
     afficher("meeting alerts (alertes::calculerAlertes)", meilleur([&] {
         controleBundle += alertes::calculerAlertes(d, nullptr, alertes::Interrupteurs{}, reference).size();
@@ -161,6 +166,12 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
     }));
     std::printf("  (check %lld, the same as over the rows: %s)\n", static_cast<long long>(controleBundle),
         controleBundle == controleBloc ? "yes" : "NO");
+    // The creditor's figures themselves, which the bundle reads from other
+    // sources than the rows.
+    std::printf("  the creditor's figures the same as over the rows: %s\n",
+        creancier::tableauCreancier(d, deux, reference) == creancier::tableauCreancier(prets, mv, deux, reference)
+            ? "yes"
+            : "NO");
 }
 
 void mesurer(int prets, int lignesParPret, int paiements)

@@ -294,7 +294,7 @@ std::shared_ptr<const PretsLus> pretsLusDe(const DonneesOrg &d, const std::funct
         size_t i = 0;
         for (const Json &p : prets) {
             r.prets.push_back(lirePret(p, decimales[r.devise[i++]]));
-            lireMouvements(p, r.prets.back(), mouvementsDe(parCredit, p), r.mouvements);
+            r.prets.back().autresNoms = lireMouvements(p, r.prets.back(), mouvementsDe(parCredit, p), r.mouvements) > 0;
             r.debuts.push_back(uint32_t(r.mouvements.size()));
         }
         return r;

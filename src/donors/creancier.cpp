@@ -1,10 +1,12 @@
 #include "donors/creancier.h"
 
+#include "core/colonnes_mouvements.h"
 #include "core/donnees_org.h"
 #include "credits/credits.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
 #include "engine/echeancier_credit.h"
+#include "engine/pret_lu.h"
 
 #include <QHash>
 #include <QSet>
@@ -12,8 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
+#include <span>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 
 using namespace std::literals;
@@ -98,8 +101,16 @@ Portefeuille portefeuille(const Json &prets, Lignes mouvements, const DecimalesD
     return r;
 }
 
-std::shared_ptr<const credits::ParCredit> parcourir(const DonneesOrg &d, const DecimalesDe &decimales,
-    const QDateTime &maintenant, const std::function<void(Creance &&, const credits::ParCredit &)> &visiter)
+namespace {
+
+// A loan's own movements as the bundle read them, when they are the ones
+// its group by id text holds that count; none when they are to be read from
+// the rows (read at other decimals, or named by another value too).
+using SesLus = std::optional<std::span<const credits::MouvementLu>>;
+
+template<typename V>
+std::shared_ptr<const credits::ParCredit> parcourirLus(
+    const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant, V &&visiter)
 {
     const Json &prets = d.credits();
     if (!prets.is_array() || prets.empty())
@@ -117,14 +128,25 @@ std::shared_ptr<const credits::ParCredit> parcourir(const DonneesOrg &d, const D
             suite.garder(pret);
         }
         std::shared_ptr<const Json> rangee = d.credit(qsizetype(n));
-        EtatCredit etat = lus->prets[n].decimales == dec
+        const bool lu = lus->prets[n].decimales == dec;
+        EtatCredit etat = lu
             ? lus->etat(std::move(rangee), n, maintenant)
             : credits::etatCredit(std::move(rangee), credits::mouvementsDe(*parCredit, pret), dec, maintenant);
         const qint64 jours = etat.joursRetard();
         RangeeCredit credit = etat.credit;
-        visiter(Creance{std::move(credit), std::move(etat), jours}, *parCredit);
+        visiter(Creance{std::move(credit), std::move(etat), jours}, *parCredit,
+            lu && !lus->prets[n].autresNoms ? SesLus(lus->mouvementsDe(n)) : SesLus());
     }
     return parCredit;
+}
+
+} // namespace
+
+std::shared_ptr<const credits::ParCredit> parcourir(const DonneesOrg &d, const DecimalesDe &decimales,
+    const QDateTime &maintenant, const std::function<void(Creance &&, const credits::ParCredit &)> &visiter)
+{
+    return parcourirLus(d, decimales, maintenant,
+        [&visiter](Creance &&c, const credits::ParCredit &parCredit, SesLus) { visiter(std::move(c), parCredit); });
 }
 
 Portefeuille portefeuille(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant)
@@ -138,16 +160,24 @@ Portefeuille portefeuille(const DonneesOrg &d, const DecimalesDe &decimales, con
 
 namespace {
 
-// The creditor's indicators, made in three steps: the movements walked once,
-// then each disbursed loan added as its state comes, then the currencies kept.
+// The creditor's indicators, made in three steps: the movements walked once
+// over their typed columns, then each disbursed loan added as its state
+// comes, then the currencies kept.
 class CumulCreancier
 {
 public:
     CumulCreancier(Lignes mouvements, const QDateTime &maintenant);
-    void ajouter(const Creance &c, const credits::ParCredit &parCredit);
+    // colonnes: those of mouvements, in their order (a bundle's).
+    CumulCreancier(const colonnage::Colonnes &colonnes, Lignes mouvements, const QDateTime &maintenant);
+    // sesLus: the loan's own movements read beforehand, else read from its
+    // group in parCredit.
+    void ajouter(const Creance &c, const credits::ParCredit &parCredit, SesLus sesLus = {});
     Indicateurs fin();
 
 private:
+    // One movement of the currency of e, its row ligne.
+    void compter(IndicCreancier &e, colonnage::Type t, double montant, Valeur ligne);
+
     static std::string_view texteId(Valeur v, std::string &texte)
     {
         if (v.is_string())
@@ -176,16 +206,9 @@ private:
 
 CumulCreancier::CumulCreancier(Lignes mouvements, const QDateTime &maintenant) : aujourdhui(maintenant.date())
 {
-    // A handful of types over many rows: each type's direction is looked up once.
-    std::unordered_map<std::string_view, bool> sortie;
-    const auto estSortie = [&](std::string_view t) {
-        auto it = sortie.find(t);
-        if (it == sortie.end())
-            it = sortie.emplace(t, credits::estSortie(qs(t))).first;
-        return it->second;
-    };
-    std::string_view codePrecedent;
+    std::string_view codePrecedent, typePrecedent;
     IndicCreancier *courant = nullptr;
+    colonnage::Type type = colonnage::Type::Autre;
     for (const Valeur m : mouvements) {
         const std::string_view code = json::vue(m, "devise_code");
         // Rows of one currency come in runs: the record of the last one is kept.
@@ -193,38 +216,62 @@ CumulCreancier::CumulCreancier(Lignes mouvements, const QDateTime &maintenant) :
             codePrecedent = code;
             courant = &entree(r, index, qs(code));
         }
-        IndicCreancier &e = *courant;
         const std::string_view t = json::vue(m, "type");
-        const double montant = json::nombre(m, "montant");
-        if (t != "amende_due"sv && t != "amende_annulee"sv && t != "annulation"sv && t != "validation"sv)
-            e.disponible += estSortie(t) ? -montant : montant;
-        if (t == "apport_capital"sv) {
-            e.apports += montant;
-        } else if (t == "retrait_capital"sv) {
-            e.retraits += montant;
-        } else if (t == "decaissement_credit"sv) {
-            e.prete += montant;
-            std::string texte;
-            const std::string_view credit = texteId(json::champ(m, "credit_id"), texte);
-            if (!credit.empty())
-                decaisses.insert(
-                    credit.data() == texte.data() ? std::string_view(idsTextes.emplace_back(texte)) : credit);
-        } else if (t == "remboursement_capital"sv) {
-            e.capitalRembourse += montant;
-        } else if (t == "remboursement_interet"sv || t == "interet_retard"sv) {
-            e.interets += montant;
-        } else if (t == "penalite"sv) {
-            if (!json::valeurTexte(m, "credit_id").isEmpty())
-                e.penalites += montant;
-        } else if (t == "frais_credit"sv) {
-            e.frais += montant;
-        } else if (t == "depense"sv) {
-            e.depenses += montant;
+        if (t != typePrecedent) {
+            typePrecedent = t;
+            type = colonnage::typeDe(t);
         }
+        compter(*courant, type, json::nombre(m, "montant"), m);
     }
 }
 
-void CumulCreancier::ajouter(const Creance &c, const credits::ParCredit &parCredit)
+CumulCreancier::CumulCreancier(const colonnage::Colonnes &colonnes, Lignes mouvements, const QDateTime &maintenant)
+    : aujourdhui(maintenant.date())
+{
+    // Each currency's entry is found once, by its index in the columns.
+    std::vector<qsizetype> entrees(colonnes.devises().size(), -1);
+    for (size_t i = 0; i < colonnes.size(); ++i) {
+        qsizetype &ie = entrees[colonnes.devise(i)];
+        if (ie < 0) {
+            const QString code = qs(colonnes.devises()[colonnes.devise(i)]);
+            entree(r, index, code);
+            ie = index.value(code);
+        }
+        compter(r[ie], colonnes.type(i), colonnes.montant(i), mouvements[i]);
+    }
+}
+
+void CumulCreancier::compter(IndicCreancier &e, colonnage::Type t, double montant, Valeur ligne)
+{
+    using colonnage::Type;
+    if (!colonnage::estNeutre(t))
+        e.disponible += colonnage::estSortie(t) ? -montant : montant;
+    switch (t) {
+    case Type::ApportCapital: e.apports += montant; break;
+    case Type::RetraitCapital: e.retraits += montant; break;
+    case Type::DecaissementCredit: {
+        e.prete += montant;
+        std::string texte;
+        const std::string_view credit = texteId(json::champ(ligne, "credit_id"), texte);
+        if (!credit.empty())
+            decaisses.insert(credit.data() == texte.data() ? std::string_view(idsTextes.emplace_back(texte)) : credit);
+        break;
+    }
+    case Type::RemboursementCapital: e.capitalRembourse += montant; break;
+    case Type::RemboursementInteret:
+    case Type::InteretRetard: e.interets += montant; break;
+    case Type::Penalite:
+        // A penalty of no loan is not the creditor's income.
+        if (!json::valeurTexte(ligne, "credit_id").isEmpty())
+            e.penalites += montant;
+        break;
+    case Type::FraisCredit: e.frais += montant; break;
+    case Type::Depense: e.depenses += montant; break;
+    default: break;
+    }
+}
+
+void CumulCreancier::ajouter(const Creance &c, const credits::ParCredit &parCredit, SesLus sesLus)
 {
     if (decaisses.empty())
         return;
@@ -257,11 +304,19 @@ void CumulCreancier::ajouter(const Creance &c, const credits::ParCredit &parCred
             if (l.date < aujourdhui)
                 du += l.capital + l.interet + l.frais;
     }
+    // Paid: its repayments of capital and interest and its fees.
     qint64 paye = 0;
-    for (const Valeur m : credits::mouvementsDe(parCredit, pret)) {
-        const std::string_view t = json::vue(m, "type");
-        if (t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "frais_credit"sv)
-            paye += credits::_u(json::nombre(m, "montant"), d);
+    if (sesLus) {
+        using T = credits::MouvementLu::Type;
+        for (const credits::MouvementLu &m : *sesLus)
+            if (m.type == T::capital || m.type == T::interet || m.type == T::frais)
+                paye += m.unites;
+    } else {
+        for (const Valeur m : credits::mouvementsDe(parCredit, pret)) {
+            const std::string_view t = json::vue(m, "type");
+            if (t == "remboursement_capital"sv || t == "remboursement_interet"sv || t == "frais_credit"sv)
+                paye += credits::_u(json::nombre(m, "montant"), d);
+        }
     }
     e.du += double(du) / echelle;
     e.payeSurDu += double(std::min(paye, du)) / echelle;
@@ -360,9 +415,9 @@ Indicateurs tableauCreancier(
 
 Indicateurs tableauCreancier(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant)
 {
-    CumulCreancier t(d.mouvements(), maintenant);
-    parcourir(
-        d, decimales, maintenant, [&t](Creance &&c, const credits::ParCredit &parCredit) { t.ajouter(c, parCredit); });
+    CumulCreancier t(d.colonnes(), d.mouvements(), maintenant);
+    parcourirLus(d, decimales, maintenant,
+        [&t](Creance &&c, const credits::ParCredit &parCredit, SesLus sesLus) { t.ajouter(c, parCredit, sesLus); });
     return t.fin();
 }
 

@@ -116,7 +116,9 @@ Indicateurs tableauCreancier(
 QList<Creance> creancesASuivre(
     const Json &prets, Lignes mouvements, const DecimalesDe &decimales, const QDateTime &maintenant);
 // The same over an organisation's bundle (parcourir over it): the claims
-// share the bundle's rows.
+// share the bundle's rows. The table reads the movements through the
+// bundle's typed columns and each loan's own movements as the bundle read
+// them once, the rows only where those differ from what it counts.
 Indicateurs tableauCreancier(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant);
 QList<Creance> creancesASuivre(const DonneesOrg &d, const DecimalesDe &decimales, const QDateTime &maintenant);
 // The indicators of a currency, or none.

@@ -87,8 +87,11 @@ std::optional<QDate> jourDu(const ChampsMvt &m, const credits::PretLu &lu, const
 // Calls f(movement) for each of the loan's own movements of a type that
 // counts, in order, each read at the loan's decimals: the one reading of the
 // rows, whether the state is computed at once or from movements kept.
+// autres, when given, counts the movements that name a loan but not this
+// one by value (7 for the loan "7").
 template<typename F>
-void pourSesMouvements(const credits::PretLu &lu, const Json &credit, const Lignes &mouvements, F f)
+void pourSesMouvements(
+    const credits::PretLu &lu, const Json &credit, const Lignes &mouvements, F f, size_t *autres = nullptr)
 {
     if (!lu.id)
         return;
@@ -97,8 +100,11 @@ void pourSesMouvements(const credits::PretLu &lu, const Json &credit, const Lign
         return;
     for (const Valeur m : mouvements) {
         const ChampsMvt c = champsDe(m);
-        if (!c.creditId || !(c.creditId == id))
+        if (!c.creditId || !(c.creditId == id)) {
+            if (autres && c.creditId && !c.creditId.is_null())
+                ++*autres;
             continue;
+        }
         const std::optional<TypeMvt> type = typeDe(c.type.vue());
         if (!type)
             continue;
@@ -349,9 +355,12 @@ EtatCredit etatDe(
 
 } // namespace
 
-void lireMouvements(const Json &credit, const PretLu &lu, Lignes mouvements, std::vector<MouvementLu> &dans)
+size_t lireMouvements(const Json &credit, const PretLu &lu, Lignes mouvements, std::vector<MouvementLu> &dans)
 {
-    pourSesMouvements(lu, credit, mouvements, [&](const MouvementLu &m) { dans.push_back(m); });
+    size_t autres = 0;
+    pourSesMouvements(
+        lu, credit, mouvements, [&](const MouvementLu &m) { dans.push_back(m); }, &autres);
+    return autres;
 }
 
 EtatCredit etatCredit(

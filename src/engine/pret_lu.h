@@ -39,6 +39,10 @@ struct PretLu
     bool degressif = false;
     int joursRetardEch = 30;
     std::vector<LigneEch> lignes;
+    // Among its movements grouped by the text of its id, some name it by
+    // another value (7 for "7"): its state passes them, what reads the group
+    // by text counts them (lireMouvements).
+    bool autresNoms = false;
 };
 // The row must outlive what is read (its id is not copied).
 PretLu lirePret(const Json &credit, int decimales);
@@ -56,7 +60,10 @@ struct MouvementLu
 };
 // The movements among these that are the loan's own (credit_id equal to its
 // id) and count, in their order, appended to dans. lu was read from credit.
-void lireMouvements(const Json &credit, const PretLu &lu, Lignes mouvements, std::vector<MouvementLu> &dans);
+// Returns how many of the others name a loan all the same: given the loan's
+// movements grouped by the text of its id, those that name it by another
+// value (7 for the loan "7"), which its state passes.
+size_t lireMouvements(const Json &credit, const PretLu &lu, Lignes mouvements, std::vector<MouvementLu> &dans);
 
 // The same state as etatCredit from the row, its row read beforehand.
 EtatCredit etatCredit(

@@ -3,6 +3,7 @@
 // capital movement and the dashboard document.
 
 #include "base/horloge.h"
+#include "base/lignes_compactes.h"
 #include "core/donnees_org.h"
 #include "donors/creancier.h"
 #include "engine/credits.h"
@@ -182,6 +183,79 @@ private slots:
                                .join(QLatin1Char('/'));
         QCOMPARE(vu, attendu);
         QVERIFY(tauxRemboursement(i).value_or(0) <= 100);
+    }
+
+    // The same figures from the rows and through a bundle, which reads the
+    // movements as typed columns and each loan's own movements once: loans
+    // named by numbers or texts, currencies interleaved, amounts that cannot
+    // be read, and the movements as a block of rows.
+    void memesChiffres_data()
+    {
+        QTest::addColumn<Json>("prets");
+        QTest::addColumn<Json>("mouvements");
+        QTest::addColumn<double>("payeSurDu"); // of the first currency (an amount as a text reads 0)
+
+        // A movement naming its loan by the text of its id counts as paid,
+        // as one naming it by the same value.
+        Json sept = sansEcheancier("x", "m1", 100, 0, "2026-04-01");
+        sept["id"] = 7;
+        Json ids = Json::array({mv("decaissement_credit", 100), mv("decaissement_credit", 50, "8"),
+            mv("remboursement_capital", 30, "7"), mv("remboursement_capital", 20), mv("remboursement_interet", 5),
+            mv("frais_credit", 2, "8"), mv("penalite", 4)});
+        ids[0]["credit_id"] = 7;
+        ids[3]["credit_id"] = 7;
+        ids[4]["credit_id"] = 8;
+        ids[6]["credit_id"] = 7;
+        QTest::newRow("ids nombres et textes")
+            << Json::array({sept, sansEcheancier("8", "m2", 50, 0, "2026-04-01")}) << ids << 57.0;
+
+        QTest::newRow("devises mêlées")
+            << Json::array({l1(), sansEcheancier("C", "m2", 70000, 0, "2026-04-01", "en_cours", "XAF"),
+                   sansEcheancier("T", "m3", 1.5, 0, "2026-05-01", "en_cours", "TND"),
+                   sansEcheancier("S", "m1", 40, 0, "2026-03-01", "solde")})
+            << Json::array({mv("apport_capital", 5000), mv("apport_capital", 90000, nullptr, "XAF"),
+                   mv("decaissement_credit", 1000, "L1"), mv("decaissement_credit", 70000, "C", "XAF"),
+                   mv("decaissement_credit", 1.5, "T", "TND"), mv("decaissement_credit", 40, "S"),
+                   mv("remboursement_capital", 350, "L1"), mv("remboursement_capital", 20000, "C", "XAF"),
+                   mv("remboursement_interet", 50, "L1"), mv("remboursement_capital", 0.75, "T", "TND"),
+                   mv("interet_retard", 3, "L1"), mv("remboursement_capital", 40, "S"),
+                   mv("penalite", 1000, "C", "XAF"), mv("retrait_capital", 100), mv("depense", 12, nullptr, "TND"),
+                   mv("amende_due", 9, nullptr, "XAF"), mv("transfert_entree", 100, nullptr, "CDF")})
+            << 440.0;
+
+        Json abime = l1();
+        abime["capital"] = "mille";
+        abime["echeancier"]["lignes"][1]["capital"] = "350";
+        Json sansMontant = mv("remboursement_capital", 0, "L1");
+        sansMontant.erase("montant");
+        Json texte = mv("remboursement_interet", 0, "L1");
+        texte["montant"] = "50";
+        Json typeNombre = mv("depense", 3);
+        typeNombre["type"] = 4;
+        Json deviseNombre = mv("apport_capital", 8);
+        deviseNombre["devise_code"] = 5;
+        QTest::newRow("montants abîmés") << Json::array({abime, Json{{"capital", 5}}})
+                                         << Json::array({mv("decaissement_credit", 1000, "L1"),
+                                                mv("remboursement_capital", 350, "L1"), sansMontant, texte, typeNombre,
+                                                deviseNombre, Json("pas une ligne"), Json{{"montant", "x"}}})
+                                         << 350.0;
+    }
+    void memesChiffres()
+    {
+        QFETCH(Json, prets);
+        QFETCH(Json, mouvements);
+        QFETCH(double, payeSurDu);
+        const auto selonDevise = [](const QString &c) { return c == u"XAF" ? 0 : c == u"TND" ? 3 : 2; };
+        const Indicateurs t = tableauCreancier(prets, mouvements, selonDevise, kMaintenant);
+        QVERIFY(!t.isEmpty());
+        QCOMPARE(t[0].payeSurDu, payeSurDu);
+        const Json bloc = compact::enBloc(mouvements);
+        QCOMPARE(tableauCreancier(prets, Lignes(bloc), selonDevise, kMaintenant), t);
+        const DonneesOrg d(Json{{"cr", prets}, {"mv", mouvements}}, Json::object());
+        QCOMPARE(tableauCreancier(d, selonDevise, kMaintenant), t);
+        // Again from what the bundle kept.
+        QCOMPARE(tableauCreancier(d, selonDevise, kMaintenant), t);
+        QCOMPARE(tableauCreancier(portefeuille(d, selonDevise, kMaintenant), mouvements, kMaintenant), t);
     }
 
     void debiteursEtDevises()
