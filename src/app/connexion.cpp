@@ -52,6 +52,10 @@ QString messageAuth(const std::exception_ptr &e)
 Connexion::Connexion(QWidget *parent) : ui::Page(parent)
 {
     setObjectName(QStringLiteral("connexion"));
+    // The icon font is added before any text is measured: adding a font
+    // empties the toolkit's font cache, and the page's text font would be
+    // loaded twice.
+    const QIcon cle = ui::icone(QStringLiteral("key"), theme::em(), 18);
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
@@ -88,7 +92,7 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
     m_mode = new ui::BoutonTexte(QString(), colonneForm);
     formulaire->addWidget(m_mode);
     m_code = new QPushButton(QStringLiteral("J'ai un code d'invitation"), colonneForm);
-    m_code->setIcon(ui::icone(QStringLiteral("key"), theme::em(), 18));
+    m_code->setIcon(cle);
     m_code->setProperty("classe", QStringLiteral("contour"));
     formulaire->addWidget(m_code);
     m_oubli = new ui::BoutonTexte(QStringLiteral("Mot de passe oublié ?"), colonneForm);

@@ -18,6 +18,8 @@
 #include <QToolTip>
 #include <QWidget>
 
+#include <optional>
+
 namespace ui {
 
 namespace {
@@ -306,9 +308,9 @@ void appliquerPalette(const Palette &p, double facteur)
 {
     theme::systemeSombre(); // notes the system scheme before it is covered
     policeDeBase();
-    if (auto *f = QStyleFactory::create(QStringLiteral("Fusion"));
-        f && qApp->style()->name() != QLatin1String("fusion"))
-        QApplication::setStyle(f);
+    if (qApp->style()->name() != QLatin1String("fusion"))
+        if (auto *f = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(f);
     QPalette q;
     q.setColor(QPalette::Window, p.couleurFond);
     q.setColor(QPalette::WindowText, p.texte);
@@ -331,7 +333,14 @@ void appliquerPalette(const Palette &p, double facteur)
     QFont f = policeDeBase();
     f.setPointSizeF(policeDeBase().pointSizeF() * facteur);
     s_police = facteur;
-    QApplication::setFont(f);
+    // At start the font is set with the window's colours, then again with
+    // the style sheet: the toolkit would send every widget the change again
+    // (it does not for an unchanged palette).
+    static std::optional<QFont> policeMise;
+    if (!policeMise || *policeMise != f || QApplication::font() != f) {
+        QApplication::setFont(f);
+        policeMise = f;
+    }
 }
 
 void appliquerStyle(const Palette &p, double facteur)

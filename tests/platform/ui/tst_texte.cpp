@@ -1,6 +1,7 @@
 // The text kit: the roles keep their order of size and weight on every
 // palette and text size, a text from outside is never read as markup, and a
-// label : value row keeps its value whole and readable.
+// label : value row keeps its value whole and readable. The reader's text
+// size is put back whoever changed the font.
 #include "base/theme.h"
 #include "platform/ui/style.h"
 #include "platform/ui/texte.h"
@@ -71,6 +72,27 @@ private slots:
         // Asked for another colour, the role takes it.
         QWidget hote;
         QVERIFY(teinteDuKit(ui::texte(role, QStringLiteral("x"), &hote, theme::bord()), theme::bord()));
+    }
+
+    // The text size is set once however often it is applied, yet it comes
+    // back after another size, or after a font someone else set meanwhile.
+    void taillePoliceAppliquee()
+    {
+        ui::appliquerPalette(theme::pal, 1.0);
+        ui::appliquerPalette(theme::pal, 1.0);
+        const double normale = QApplication::font().pointSizeF();
+        QCOMPARE(normale, ui::police(1.0).pointSizeF());
+        ui::appliquerPalette(theme::pal, 1.3);
+        QVERIFY(QApplication::font().pointSizeF() > normale + 0.01);
+        QFont autre = QApplication::font();
+        autre.setPointSizeF(normale * 2);
+        autre.setItalic(true);
+        QApplication::setFont(autre);
+        ui::appliquerPalette(theme::pal, 1.3);
+        QCOMPARE(QApplication::font().pointSizeF(), ui::police(1.0).pointSizeF());
+        QVERIFY(!QApplication::font().italic());
+        ui::appliquerPalette(theme::pal, 1.0);
+        QCOMPARE(QApplication::font().pointSizeF(), normale);
     }
 
     // A member's name or a note typed elsewhere shows as typed, markup and all.
