@@ -79,6 +79,21 @@ QString lu(ProgrammePilote &p, const QString &commande)
     return r;
 }
 
+// What a reading gives once it shows that amount: a page drawn again from
+// fresh data (a reload after a write, the server's answer) may still show
+// the figure from before for a moment. The last reading when it never does,
+// within a bound no loaded machine reaches.
+QString lireMontant(const std::function<QString()> &lecture, qint64 unites)
+{
+    QDeadlineTimer fin(60000);
+    QString lu = lecture();
+    while (!montre(lu, unites) && !fin.hasExpired()) {
+        QTest::qWait(20);
+        lu = lecture();
+    }
+    return lu;
+}
+
 // The texts of the group holding that label.
 QString lire(ProgrammePilote &p, const QString &libelle)
 {
@@ -144,7 +159,8 @@ void nouvelleOrganisation(Seance &seance, const QString &nom, const QString &typ
 // The figure must be among the texts read next to the label.
 #define LIRE_MONTANT(programme, libelle, attendu)                                                                      \
     do {                                                                                                               \
-        const QString lu_ = route_argent::lire(programme, libelle);                                                    \
+        const QString lu_ =                                                                                            \
+            route_argent::lireMontant([&] { return route_argent::lire(programme, libelle); }, attendu);                \
         QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
             qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_)));   \
     } while (false)
@@ -152,7 +168,8 @@ void nouvelleOrganisation(Seance &seance, const QString &nom, const QString &typ
 // Likewise in a row a card paints itself.
 #define ANNONCE_MONTANT(programme, libelle, attendu)                                                                   \
     do {                                                                                                               \
-        const QString lu_ = route_argent::annonce(programme, libelle);                                                 \
+        const QString lu_ =                                                                                            \
+            route_argent::lireMontant([&] { return route_argent::annonce(programme, libelle); }, attendu);             \
         QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
             qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_)));   \
     } while (false)
@@ -160,7 +177,8 @@ void nouvelleOrganisation(Seance &seance, const QString &nom, const QString &typ
 // Likewise in the row of a list or table (a statement's row).
 #define LIRE_RANGEE(programme, texte, attendu)                                                                         \
     do {                                                                                                               \
-        const QString lu_ = route_argent::lireRangee(programme, texte);                                                \
+        const QString lu_ =                                                                                            \
+            route_argent::lireMontant([&] { return route_argent::lireRangee(programme, texte); }, attendu);            \
         QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
             qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(texte, route_argent::cdf(attendu), lu_)));     \
     } while (false)
