@@ -156,32 +156,20 @@ void nouvelleOrganisation(Seance &seance, const QString &nom, const QString &typ
 
 } // namespace route_argent
 
-// The figure must be among the texts read next to the label.
-#define LIRE_MONTANT(programme, libelle, attendu)                                                                      \
+// The figure must be among the texts a reading of route_argent gives for
+// that label, once the page shows it.
+#define MONTANT_LU(lecture, programme, libelle, attendu)                                                               \
     do {                                                                                                               \
         const QString lu_ =                                                                                            \
-            route_argent::lireMontant([&] { return route_argent::lire(programme, libelle); }, attendu);                \
+            route_argent::lireMontant([&] { return route_argent::lecture(programme, libelle); }, attendu);             \
         QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
             qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_)));   \
     } while (false)
-
-// Likewise in a row a card paints itself.
-#define ANNONCE_MONTANT(programme, libelle, attendu)                                                                   \
-    do {                                                                                                               \
-        const QString lu_ =                                                                                            \
-            route_argent::lireMontant([&] { return route_argent::annonce(programme, libelle); }, attendu);             \
-        QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
-            qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_)));   \
-    } while (false)
-
-// Likewise in the row of a list or table (a statement's row).
-#define LIRE_RANGEE(programme, texte, attendu)                                                                         \
-    do {                                                                                                               \
-        const QString lu_ =                                                                                            \
-            route_argent::lireMontant([&] { return route_argent::lireRangee(programme, texte); }, attendu);            \
-        QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
-            qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(texte, route_argent::cdf(attendu), lu_)));     \
-    } while (false)
+// Next to the label; in a row a card paints itself; in the row of a list or
+// table (a statement's row).
+#define LIRE_MONTANT(programme, libelle, attendu) MONTANT_LU(lire, programme, libelle, attendu)
+#define ANNONCE_MONTANT(programme, libelle, attendu) MONTANT_LU(annonce, programme, libelle, attendu)
+#define LIRE_RANGEE(programme, texte, attendu) MONTANT_LU(lireRangee, programme, texte, attendu)
 
 class TestRouteArgent : public QObject
 {
