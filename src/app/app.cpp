@@ -249,10 +249,12 @@ void NuvraApp::suivreSession()
             m_navigateur->deleteLater();
         m_navigateur = new ui::Navigateur(m_conteneur);
         m_conteneur->layout()->addWidget(m_navigateur);
+        // Made inside the navigator: a page made alone and then moved into
+        // it would have all its widgets styled twice.
         if (session)
-            m_navigateur->definirRacine(new Accueil);
+            m_navigateur->definirRacine(new Accueil(m_navigateur));
         else
-            m_navigateur->definirRacine(new Connexion);
+            m_navigateur->definirRacine(new Connexion(m_navigateur));
         m_navigateur->show();
     }
     m_garde->actualiser();
@@ -260,7 +262,7 @@ void NuvraApp::suivreSession()
 
 namespace appli {
 
-QCoro::Task<NuvraApp *> main()
+QCoro::Task<NuvraApp *> main(std::function<void()> pageVue)
 {
     // 1. The window, plain in the colours of the display preferences (read
     // from the store already open), painted before anything else is set up:
@@ -313,8 +315,27 @@ QCoro::Task<NuvraApp *> main()
     Local::demarrer();
     if (!fenetre)
         co_return nullptr;
-    // 7. The first page, in the window already shown.
+    // 7. The first page, in the window already shown; then what waited
+    // until it is seen.
     app->construire();
+    if (pageVue) {
+        // A moment after the page is painted, so that it is not delayed by
+        // what waits (its last events are still being handled then).
+        auto *vue = new QTimer(app);
+        vue->setSingleShot(true);
+        vue->setInterval(300);
+        QObject::connect(vue, &QTimer::timeout, vue, [vue, pageVue = std::move(pageVue)] {
+            vue->deleteLater();
+            pageVue();
+        });
+        app->installEventFilter(new PremiereImage(vue, app));
+        // A window that is never painted (started minimised) goes on all the
+        // same.
+        QTimer::singleShot(std::chrono::seconds(2), vue, [vue] {
+            if (!vue->isActive())
+                vue->start();
+        });
+    }
     if (mesure == QLatin1String("1"))
         pilote::quitterApresAffichage(app);
     if (qEnvironmentVariable("NUVRA_PILOTE") == QLatin1String("1"))
@@ -366,8 +387,10 @@ int lancerNuvra(int argc, char **argv)
             w->activateWindow();
         }
     });
-    // Started from the event loop: the toolkit is bound first.
-    auto demarrage = appli::main();
+    // Started from the event loop: the toolkit is bound first. Later
+    // launches are heard once the first page is painted: the local
+    // socket is the network module's, not loaded before.
+    auto demarrage = appli::main([&instance] { instance.ecouter(); });
     const int code = application.exec();
     // Everything that needs the toolkit goes before it: the windows, the
     // backend client and its network manager, the preferences store.

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -81,6 +82,7 @@ namespace appli {
 // Start-up: the display preferences and the window, painted plain; then
 // the backend client (session restored), the PIN lock, the protected
 // sections, the offline store in the background, and the window's first
-// page. Returns the shown object.
-QCoro::Task<NuvraApp *> main();
+// page. Returns the shown object. pageVue is called once that page has
+// been painted (what can wait until the person sees the program).
+QCoro::Task<NuvraApp *> main(std::function<void()> pageVue = {});
 } // namespace appli

@@ -9,6 +9,10 @@
 namespace empreintes {
 // "nuvra": the word of the organisation's protection code and of the PIN lock.
 QByteArray motApplication();
+// PBKDF2-HMAC-SHA256 (RFC 8018) of motDePasse with sel, octets long. The
+// same bytes as any other implementation: fingerprints stored by earlier
+// versions are compared with it.
+QByteArray pbkdf2Sha256(const QByteArray &motDePasse, const QByteArray &sel, quint64 iterations, int octets);
 } // namespace empreintes
 
 namespace reglages {

@@ -4,7 +4,6 @@
 #include "platform/preferences.h"
 
 #include <QCryptographicHash>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -43,9 +42,7 @@ constexpr int octetsCle = 32;
 QString pbkdf2(const QString &code, const QString &sel, quint64 iterations)
 {
     const QByteArray donnees = motApplication + '|' + code.toUtf8();
-    return QString::fromLatin1(
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, donnees, sel.toUtf8(), iterations, octetsCle)
-            .toHex());
+    return QString::fromLatin1(empreintes::pbkdf2Sha256(donnees, sel.toUtf8(), iterations, octetsCle).toHex());
 }
 
 QString formeActuelle(const QString &code, const QString &sel)

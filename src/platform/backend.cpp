@@ -7,15 +7,14 @@
 #include "base/horloge.h"
 #include "platform/preferences.h"
 
+#include "platform/bibliotheque_differee.h"
+#include "platform/reseau_module.h"
+
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QPointer>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QUrl>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
 
@@ -156,31 +155,6 @@ std::unique_ptr<Backend> &principalPtr()
     return p;
 }
 
-ErreurReseau::Genre genreDe(QNetworkReply::NetworkError e)
-{
-    switch (e) {
-    case QNetworkReply::ConnectionRefusedError: return ErreurReseau::Genre::Refus;
-    case QNetworkReply::HostNotFoundError: return ErreurReseau::Genre::Nom;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProtocolFailure: return ErreurReseau::Genre::Coupure;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: return ErreurReseau::Genre::Delai;
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError: return ErreurReseau::Genre::AucuneConnexion;
-    default: return ErreurReseau::Genre::Autre;
-    }
-}
-
-// An error whose answer came (4xx, 5xx) rather than a failed transport.
-bool estReponseHttp(QNetworkReply::NetworkError e, int statut)
-{
-    if (statut <= 0)
-        return false;
-    if (e == QNetworkReply::NoError)
-        return true;
-    return int(e) >= 200 && e != QNetworkReply::ProtocolFailure;
-}
-
 // The message of the authentication service's error bodies, whatever their
 // generation: {msg}, {message}, {error_description}, {error}.
 ErreurAuth erreurAuth(int statut, const QByteArray &corps)
@@ -230,18 +204,34 @@ Backend::~Backend()
 {
     // Cut the requests still waiting while the client is whole, so their
     // callers resume with a network failure instead of a dangling client.
-    if (!m_reseau)
-        return;
-    const auto enCours = m_reseau->findChildren<QNetworkReply *>();
-    for (QNetworkReply *r : enCours)
-        r->abort();
+    if (m_reseau)
+        reseau_module::fonctions().couper(m_reseau);
 }
 
-QNetworkAccessManager &Backend::reseau() const
+QCoro::Task<reseau_module::Reponse> Backend::transmettre(reseau_module::Demande d) const
 {
+    struct Attente
+    {
+        asynchrone::Signal reveil;
+        std::optional<reseau_module::Reponse> reponse;
+    };
+    const reseau_module::Fonctions *f = nullptr;
+    try {
+        f = &reseau_module::fonctions();
+    } catch (const Erreur &e) {
+        // The module missing beside the program: no request can leave.
+        throw ErreurReseau(e.texte(), ErreurReseau::Genre::Autre);
+    }
     if (!m_reseau)
-        m_reseau = new QNetworkAccessManager(const_cast<Backend *>(this));
-    return *m_reseau;
+        m_reseau = f->creerClient(const_cast<Backend *>(this));
+    auto attente = std::make_shared<Attente>();
+    f->envoyer(m_reseau, d, [attente](const reseau_module::Reponse &r) {
+        attente->reponse = r;
+        attente->reveil.declencher();
+    });
+    if (!attente->reponse)
+        co_await qCoro(&attente->reveil, &asynchrone::Signal::fini);
+    co_return std::move(*attente->reponse);
 }
 
 Backend &Backend::principal()
@@ -277,43 +267,29 @@ QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemi
 {
     if (m_reglages.adresse.isEmpty())
         throw ErreurReseau(QStringLiteral("Adresse du serveur non réglée"), ErreurReseau::Genre::AucuneConnexion);
-    QNetworkRequest req(QUrl(m_reglages.adresse + chemin, QUrl::StrictMode));
-    req.setRawHeader("apikey", m_reglages.cle.toUtf8());
-    req.setRawHeader("Authorization", "Bearer " + jetonPorteur());
+    reseau_module::Demande d;
+    d.methode = methode;
+    d.url = QUrl(m_reglages.adresse + chemin, QUrl::StrictMode);
+    d.entetes = {{QByteArrayLiteral("apikey"), m_reglages.cle.toUtf8()},
+        {QByteArrayLiteral("Authorization"), "Bearer " + jetonPorteur()}};
     if (!corps.isEmpty() || methode != "GET")
-        req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    for (const auto &[nom, valeur] : entetes)
-        req.setRawHeader(nom, valeur);
-    // A last guard so nothing waits forever; callers set their own, shorter time-outs.
-    req.setTransferTimeout(delaiTransfertMs > 0 ? delaiTransfertMs : 120000);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(
-        reseau().sendCustomRequest(req, methode, corps), [](QNetworkReply *r) { r->deleteLater(); });
+        d.entetes.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
+    d.entetes += entetes;
+    d.corps = std::move(corps);
+    d.delaiTransfertMs = delaiTransfertMs;
     // The client may be destroyed while the request waits (the application
     // closing with a download under way): its requests are then cut, and
-    // nothing of the client or of a reply that is gone may be touched.
-    const QPointer<QNetworkReply> reponseVivante(reponse.get());
+    // nothing of the client may be touched.
     const QPointer<Backend> clientVivant(this);
-    // Woken by the end of the reply or by its destruction (the wait of a
-    // reply that is destroyed unfinished would otherwise never end).
-    auto reveil = std::make_shared<asynchrone::Signal>();
-    QObject::connect(reponse.get(), &QNetworkReply::finished, reveil.get(), &asynchrone::Signal::declencher);
-    QObject::connect(reponse.get(), &QObject::destroyed, reveil.get(), &asynchrone::Signal::declencher);
-    if (!reponse->isFinished())
-        co_await qCoro(reveil.get(), &asynchrone::Signal::fini);
-    if (!reponseVivante || !clientVivant) {
-        if (!reponseVivante)
-            (void)reponse.release();
+    reseau_module::Reponse reponse = co_await transmettre(std::move(d));
+    if (!clientVivant)
         throw ErreurReseau(QStringLiteral("Connexion fermée"), ErreurReseau::Genre::Coupure);
-    }
-    const int statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto erreur = reponse->error();
-    if (!estReponseHttp(erreur, statut))
-        throw ErreurReseau(reponse->errorString(), genreDe(erreur));
+    if (!reponse.recue)
+        throw ErreurReseau(reponse.texteErreur, reponse.genre);
     Reponse r;
-    r.statut = statut;
-    r.corps = reponse->readAll();
-    for (const auto &p : reponse->rawHeaderPairs())
-        r.entetes.append(p);
+    r.statut = reponse.statut;
+    r.corps = std::move(reponse.corps);
+    r.entetes = std::move(reponse.entetes);
     co_return r;
 }
 
@@ -528,3 +504,15 @@ QCoro::Task<> Backend::initialiser()
     }
     emit etatAuth(Evenement::SessionInitiale);
 }
+
+// --- The network module ----------------------------------------------------------
+
+namespace reseau_module {
+
+ModuleProgramme<Fonctions> &module()
+{
+    static ModuleProgramme<Fonctions> m("nuvra_reseau", QStringLiteral("de connexion au réseau"));
+    return m;
+}
+
+} // namespace reseau_module

@@ -2,7 +2,8 @@
 // The client of the hosted backend: authentication (e-mail and password,
 // anonymous users, one-time recovery codes, token refresh), REST access to the
 // tables of one database schema, and remote procedures with named parameters.
-// Everything runs on the UI thread over one long-lived QNetworkAccessManager.
+// Everything runs on the UI thread over one long-lived connection of the
+// network module (platform/reseau_module.h).
 //
 // Failures: an answer of the REST layer or of a procedure throws ErreurBackend
 // (code = SQL state, "PGRST…" code, or the HTTP status as three digits when
@@ -24,7 +25,10 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
+namespace reseau_module {
+struct Demande;
+struct Reponse;
+} // namespace reseau_module
 class Backend;
 
 // Where the backend is and the key that identifies the application to it.
@@ -213,9 +217,11 @@ public:
     static bool estInstalle();
 
     const ReglagesBackend &reglages() const { return m_reglages; }
-    // Made at the first request: a start that sends none (no session, the
-    // sign-in page) sets up no network manager.
-    QNetworkAccessManager &reseau() const;
+    // Sends d as it is (no key, no token) through the client's connection
+    // and gives the answer; throws ErreurReseau when the network module
+    // is missing. The connection is made at the first request: a start
+    // that sends none (no session, the sign-in page) loads no network.
+    QCoro::Task<reseau_module::Reponse> transmettre(reseau_module::Demande d) const;
 
     // Restores the stored session and refreshes it when its token has
     // expired; emits SessionInitiale. A refresh refused by the service signs
@@ -274,7 +280,7 @@ private:
 
     ReglagesBackend m_reglages;
     std::unique_ptr<StockageSession> m_stockage;
-    mutable QNetworkAccessManager *m_reseau = nullptr;
+    mutable QObject *m_reseau = nullptr; // the network module's client
     std::optional<Session> m_session;
     std::shared_ptr<Rafraichissement> m_rafraichissement; // a refresh in progress, shared by its waiters
 };

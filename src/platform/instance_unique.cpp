@@ -1,12 +1,12 @@
 #include "platform/instance_unique.h"
 
+#include "base/erreurs.h"
 #include "platform/fichiers_prives.h"
+#include "platform/reseau_module.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QSysInfo>
 
 #ifdef Q_OS_WIN
@@ -54,8 +54,9 @@ InstanceUnique::InstanceUnique(const QString &cheminStock, QObject *parent)
 
 InstanceUnique::~InstanceUnique()
 {
-    if (m_serveur)
-        m_serveur->close();
+    // The server goes first: a later launch is not told the store is held
+    // by a process that no longer listens.
+    delete m_serveur;
 }
 
 QString InstanceUnique::nomCanal(const QString &cheminStock)
@@ -82,38 +83,26 @@ InstanceUnique::Issue InstanceUnique::prendre()
         return Issue::Tenue;
     }
     fichiers_prives::restreindre(m_verrou.fileName());
-    m_serveur = new QLocalServer(this);
-    m_serveur->setSocketOptions(QLocalServer::UserAccessOption);
-    // This process holds the lock: a socket left under that name belongs to
-    // a process that died.
-    QLocalServer::removeServer(m_nom);
-    connect(m_serveur, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *s = m_serveur->nextPendingConnection()) {
-            connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (s->canReadLine() && s->readLine() == message())
-                    emit appelee();
-                s->disconnectFromServer();
-            });
-            connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        }
-    });
-    // Without the socket the store is still held; later launches then say
-    // that Nuvra is open instead of bringing the window forward.
-    m_serveur->listen(m_nom);
     return Issue::Prise;
+}
+
+bool InstanceUnique::ecouter()
+{
+    if (m_serveur)
+        return true;
+    try {
+        m_serveur = reseau_module::fonctions().ecouter(m_nom, message(), this, [this] { emit appelee(); });
+    } catch (const Erreur &) {
+        // Without the module the store is still held.
+    }
+    return m_serveur != nullptr;
 }
 
 bool InstanceUnique::avertirLaPremiere(int delaiMs)
 {
-    QLocalSocket s;
-    s.connectToServer(m_nom);
-    if (!s.waitForConnected(delaiMs))
+    try {
+        return reseau_module::fonctions().avertir(m_nom, message(), delaiMs);
+    } catch (const Erreur &) {
         return false;
-    s.write(message());
-    if (!s.waitForBytesWritten(delaiMs))
-        return false;
-    // The running instance closes the connection once it has read the line.
-    if (s.state() != QLocalSocket::UnconnectedState)
-        s.waitForDisconnected(delaiMs);
-    return true;
+    }
 }

@@ -3,16 +3,16 @@
 // append to their own cached copy of the operation queue, and one of them
 // would overwrite the other's operations. The first process takes a lock
 // file beside the store (a lock left by a process that died is taken over)
-// and listens on a local socket; a later launch on the same store finds the
-// lock taken, asks the running instance to bring its window forward, and
-// ends without opening the store. A lock that cannot be written (no room
+// and then listens on a local socket (once its first page is shown: the
+// socket is the network module's); a later launch on the same store finds
+// the lock taken, asks the running instance to bring its window forward, and
+// ends without opening the store (or says that Nuvra is open when nobody
+// answers yet). A lock that cannot be written (no room
 // left on the disk) is told apart from one that another process holds.
 
 #include <QLockFile>
 #include <QObject>
 #include <QString>
-
-class QLocalServer;
 
 class InstanceUnique : public QObject
 {
@@ -23,11 +23,15 @@ public:
     ~InstanceUnique() override;
 
     enum class Issue {
-        Prise, // this process now holds the store (and listens for later launches)
+        Prise, // this process now holds the store
         Tenue, // another running process holds it
         NonEcrite, // the lock file could not be written (a full disk): nobody holds it
     };
     Issue prendre();
+    // After prendre() gave Prise: listens for later launches. False when the
+    // socket could not be opened (later launches then say that Nuvra is
+    // open instead of bringing the window forward).
+    bool ecouter();
     // After prendre() gave Tenue: asks the running instance to come forward.
     // True when it received the message within delaiMs.
     bool avertirLaPremiere(int delaiMs = 3000);
@@ -45,7 +49,7 @@ signals:
 private:
     QString m_nom;
     QLockFile m_verrou;
-    QLocalServer *m_serveur = nullptr;
+    QObject *m_serveur = nullptr; // the network module's local server
 };
 
 // The sentence for a later launch when the running instance could not be

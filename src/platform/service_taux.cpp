@@ -2,24 +2,18 @@
 
 #include "base/erreurs.h"
 #include "platform/db.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <memory>
-#include <qcoro/qcoronetworkreply.h>
+#include "platform/reseau_module.h"
 
 QCoro::Task<QByteArray> service_taux::lire(QUrl url, int delaiMs)
 {
-    QNetworkRequest req(url);
-    req.setTransferTimeout(delaiMs);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reponse(
-        appli::db().reseau().get(req), [](QNetworkReply *r) { r->deleteLater(); });
-    co_await qCoro(reponse.get()).waitForFinished();
-    const int statut = reponse->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (statut <= 0)
-        throw ErreurReseau(reponse->errorString());
-    if (statut != 200)
+    reseau_module::Demande d;
+    d.methode = QByteArrayLiteral("GET");
+    d.url = std::move(url);
+    d.delaiTransfertMs = delaiMs;
+    const reseau_module::Reponse reponse = co_await appli::db().transmettre(std::move(d));
+    if (reponse.statut <= 0)
+        throw ErreurReseau(reponse.texteErreur);
+    if (reponse.statut != 200)
         throw Refus(QStringLiteral("Taux indisponibles pour le moment."));
-    co_return reponse->readAll();
+    co_return reponse.corps;
 }

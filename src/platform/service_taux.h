@@ -1,6 +1,6 @@
 #pragma once
-// The exchange-rate service: one GET through the application's network
-// manager.
+// The exchange-rate service: one GET through the backend client's
+// connection.
 
 #include <QByteArray>
 #include <QUrl>

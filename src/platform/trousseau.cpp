@@ -185,11 +185,8 @@ void StockageSessionTrousseau::effacer()
 
 const trousseau_module::Fonctions &trousseau_module::fonctions()
 {
-    // Beside the program, where it is installed with it.
-    static BibliothequeDifferee module({QCoreApplication::applicationDirPath() + QStringLiteral("/nuvra_trousseau")},
-        -1, QStringLiteral("du trousseau d'identifiants"));
-    static const Fonctions *f = NUVRA_FONCTION(module, nuvra_trousseau)();
-    return *f;
+    static ModuleProgramme<Fonctions> module("nuvra_trousseau", QStringLiteral("du trousseau d'identifiants"));
+    return module.fonctions();
 }
 
 #else

@@ -1,7 +1,10 @@
 #include "core/verrou.h"
 #include "support/environnement.h"
 
+#include "base/empreinte.h"
+
 #include <QCryptographicHash>
+#include <QPasswordDigestor>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -57,6 +60,44 @@ private slots:
         QVERIFY(!Verrou::verifier(QStringLiteral("2581")));
         QVERIFY(Verrou::verifier(QStringLiteral("2580")));
         QVERIFY(!Verrou::verrouille.valeur());
+    }
+
+    // The derivation gives the standard's bytes (RFC 7914's vectors) and
+    // those of the network library's own, which computed the fingerprints
+    // stored by earlier versions: a PIN set then still opens.
+    void pbkdf2_data()
+    {
+        QTest::addColumn<QByteArray>("mot");
+        QTest::addColumn<QByteArray>("sel");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<int>("octets");
+        QTest::addColumn<QByteArray>("attendu"); // hexadecimal; empty: the library's
+        QTest::newRow("rfc, un tour, deux blocs")
+            << QByteArray("passwd") << QByteArray("salt") << 1 << 64
+            << QByteArray("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+                          "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+        QTest::newRow("rfc, 80 000 tours")
+            << QByteArray("Password") << QByteArray("NaCl") << 80000 << 64
+            << QByteArray("4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+                          "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
+        QTest::newRow("code du verrou") << QByteArray("nuvra|2580") << QByteArray("0123456789abcdef") << 70000 << 32
+                                        << QByteArray();
+        QTest::newRow("bloc entamé") << QByteArray("nuvra|été") << QByteArray("a1b2") << 3 << 40 << QByteArray();
+        QTest::newRow("mot plus long qu'un bloc") << QByteArray(100, 'x') << QByteArray() << 2 << 32 << QByteArray();
+    }
+    void pbkdf2()
+    {
+        QFETCH(QByteArray, mot);
+        QFETCH(QByteArray, sel);
+        QFETCH(int, iterations);
+        QFETCH(int, octets);
+        QFETCH(QByteArray, attendu);
+        const QByteArray cle = empreintes::pbkdf2Sha256(mot, sel, quint64(iterations), octets);
+        QCOMPARE(cle.size(), octets);
+        QCOMPARE(cle.toHex(),
+            attendu.isEmpty()
+                ? QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, mot, sel, iterations, octets).toHex()
+                : attendu);
     }
 
     // A fingerprint of the old form (one SHA-256) is accepted, then rewritten

@@ -44,17 +44,29 @@ private slots:
         InstanceUnique premiere(chemin);
         QCOMPARE(premiere.prendre(), InstanceUnique::Issue::Prise);
         QSignalSpy appels(&premiere, &InstanceUnique::appelee);
+        // A process that never listens: a later launch is refused on its
+        // own once its wait is over.
+        std::unique_ptr<QProcess> seule(lancer(QStringLiteral("--seconde"), chemin));
+        QCOMPARE(ligne(*seule), QStringLiteral("refusée seule"));
+        seule->waitForFinished(60000);
+        // One started before this process listens (its first page not yet
+        // shown) waits for the socket, and reaches it.
+        std::unique_ptr<QProcess> tot(lancer(QStringLiteral("--seconde"), chemin));
+        QVERIFY(premiere.ecouter());
+        QCOMPARE(ligne(*tot), QStringLiteral("refusée avertie"));
+        QTRY_COMPARE(appels.size(), 1);
+        tot->waitForFinished(60000);
         // Another process on the same store: refused, and it reaches this one.
         std::unique_ptr<QProcess> seconde(lancer(QStringLiteral("--seconde"), chemin));
         QCOMPARE(ligne(*seconde), QStringLiteral("refusée avertie"));
-        QTRY_COMPARE(appels.size(), 1);
+        QTRY_COMPARE(appels.size(), 2);
         seconde->waitForFinished(60000);
         // A process on another store is not concerned.
         std::unique_ptr<QProcess> ailleurs(
             lancer(QStringLiteral("--seconde"), d.filePath(QStringLiteral("autre.sqlite"))));
         QCOMPARE(ligne(*ailleurs), QStringLiteral("prise"));
         ailleurs->waitForFinished(60000);
-        QCOMPARE(appels.size(), 1);
+        QCOMPARE(appels.size(), 2);
         QVERIFY(
             InstanceUnique::nomCanal(chemin) != InstanceUnique::nomCanal(d.filePath(QStringLiteral("autre.sqlite"))));
         QCOMPARE(InstanceUnique::nomCanal(chemin),

@@ -19,28 +19,10 @@
 
 namespace impression {
 
-namespace {
-const Fonctions *&liees()
+ModuleProgramme<Fonctions> &module()
 {
-    static const Fonctions *f = nullptr;
-    return f;
-}
-} // namespace
-
-void lier(const Fonctions *f)
-{
-    liees() = f;
-}
-
-const Fonctions &fonctions()
-{
-    if (const Fonctions *f = liees())
-        return *f;
-    // Beside the program, where it is installed with it.
-    static BibliothequeDifferee module({QCoreApplication::applicationDirPath() + QStringLiteral("/nuvra_impression")},
-        -1, QStringLiteral("d'impression"));
-    static const Fonctions *f = NUVRA_FONCTION(module, nuvra_impression)();
-    return *f;
+    static ModuleProgramme<Fonctions> m("nuvra_impression", QStringLiteral("d'impression"));
+    return m;
 }
 
 } // namespace impression

@@ -8,6 +8,8 @@
 // The printer is handed around as an opaque pointer: only the module knows
 // the print library's types.
 
+#include "platform/bibliotheque_differee.h"
+
 #include <QSizeF>
 #include <QString>
 
@@ -37,11 +39,19 @@ struct Fonctions
     QString (*imprimer)(void *imprimante, QSizeF page, int pages, const Peintre &peindre);
 };
 
+// The module beside the program, or its source linked into the program.
+ModuleProgramme<Fonctions> &module();
 // Declares the functions of a module linked into the program itself.
-void lier(const Fonctions *f);
+inline void lier(const Fonctions *f)
+{
+    module().lier(f);
+}
 // The module's functions, loading it beside the program the first time;
 // throws Erreur with a French sentence when it is missing.
-const Fonctions &fonctions();
+inline const Fonctions &fonctions()
+{
+    return module().fonctions();
+}
 
 } // namespace impression
 
