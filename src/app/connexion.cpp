@@ -13,6 +13,7 @@
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,16 +53,11 @@ QString messageAuth(const std::exception_ptr &e)
 Connexion::Connexion(QWidget *parent) : ui::Page(parent)
 {
     setObjectName(QStringLiteral("connexion"));
-    // The icon font is added before any text is measured: adding a font
-    // empties the toolkit's font cache, and the page's text font would be
-    // loaded twice.
-    const QIcon cle = ui::icone(QStringLiteral("key"), theme::em(), 18);
     auto *colonne = new QVBoxLayout(this);
     colonne->setContentsMargins(0, 0, 0, 0);
     colonne->setSpacing(0);
     m_bande = new QWidget(this);
     m_bande->setFixedHeight(4);
-    m_bande->setAttribute(Qt::WA_StyledBackground);
     colonne->addWidget(m_bande);
 
     auto *defilement = new QScrollArea(this);
@@ -82,7 +78,8 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
     m_sousTitre->setWordWrap(true);
     formulaire->addWidget(m_sousTitre);
     formulaire->addSpacing(16);
-    m_nom = ui::ajouterChampEtiquete(formulaire, QStringLiteral("Nom complet"), colonneForm);
+    m_formulaire = formulaire;
+    m_placeNom = formulaire->count();
     m_email = ui::ajouterChampEtiquete(formulaire, QStringLiteral("E-mail"), colonneForm);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_motDePasse = ui::ajouterChampEtiquete(formulaire, QStringLiteral("Mot de passe"), colonneForm, true);
@@ -92,7 +89,7 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
     m_mode = new ui::BoutonTexte(QString(), colonneForm);
     formulaire->addWidget(m_mode);
     m_code = new QPushButton(QStringLiteral("J'ai un code d'invitation"), colonneForm);
-    m_code->setIcon(cle);
+    m_code->setIcon(ui::icone(QStringLiteral("key"), theme::em(), 18));
     m_code->setProperty("classe", QStringLiteral("contour"));
     formulaire->addWidget(m_code);
     m_oubli = new ui::BoutonTexte(QStringLiteral("Mot de passe oublié ?"), colonneForm);
@@ -103,7 +100,7 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
 
     connect(m_principal, &QPushButton::clicked, this, [this] { valider(); });
     // Enter in any field submits the form, as its one action.
-    for (QLineEdit *champ : {m_nom, m_email, m_motDePasse})
+    for (QLineEdit *champ : {m_email, m_motDePasse})
         connect(champ, &QLineEdit::returnPressed, this, [this] {
             if (!m_occupe)
                 valider();
@@ -123,19 +120,54 @@ void Connexion::reconstruire()
     styler();
 }
 
+// Colours and sizes through palettes and fonts where the application's style
+// sheet has no rule for the widget: a widget's own style sheet is parsed and
+// matched apart, at every start.
 void Connexion::styler()
 {
-    m_bande->setStyleSheet(QStringLiteral("background: %1;").arg(ui::css(theme::bord())));
-    m_titre->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2pt; font-weight: 600;")
-                               .arg(ui::css(theme::em()))
-                               .arg(qRound(ui::police().pointSizeF() * 2.4)));
-    ui::teinter(m_sousTitre, theme::gris());
+    const auto colorer = [](QWidget *w, QPalette::ColorRole role, const QColor &c) {
+        QPalette p = w->palette();
+        p.setColor(role, c);
+        w->setPalette(p);
+    };
+    m_bande->setAutoFillBackground(true);
+    colorer(m_bande, QPalette::Window, theme::bord());
+    QFont titre = QApplication::font();
+    titre.setPointSize(qRound(ui::police().pointSizeF() * 2.4));
+    titre.setWeight(QFont::DemiBold);
+    m_titre->setFont(titre);
+    colorer(m_titre, QPalette::WindowText, theme::em());
+    colorer(m_sousTitre, QPalette::WindowText, theme::gris());
+    // The text button's colour is a rule of the style sheet: only a sheet of
+    // its own overrides it.
     m_oubli->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(theme::bord())));
+}
+
+// The name field of an account's creation, made the first time it is shown:
+// most starts show the sign-in page, drawn sooner without it.
+void Connexion::creerChampNom()
+{
+    QWidget *colonneForm = m_formulaire->parentWidget();
+    m_nom = ui::ajouterChampEtiquete(m_formulaire, QStringLiteral("Nom complet"), colonneForm, false, m_placeNom);
+    connect(m_nom, &QLineEdit::returnPressed, this, [this] {
+        if (!m_occupe)
+            valider();
+    });
+    // Before the e-mail in the keyboard's order, as on the page: after the
+    // widget that takes the focus before it.
+    QWidget *avant = m_email->previousInFocusChain();
+    while (avant != m_email && avant->focusPolicy() == Qt::NoFocus)
+        avant = avant->previousInFocusChain();
+    if (avant != m_email)
+        QWidget::setTabOrder(avant, m_nom);
 }
 
 void Connexion::actualiser()
 {
-    m_nom->setVisible(m_inscription);
+    if (m_inscription && !m_nom)
+        creerChampNom();
+    if (m_nom)
+        m_nom->setVisible(m_inscription);
     m_principal->setText(m_inscription ? QStringLiteral("Créer mon compte") : QStringLiteral("Se connecter"));
     m_mode->setText(m_inscription ? QStringLiteral("J'ai déjà un compte") : QStringLiteral("Créer un compte"));
     m_oubli->setVisible(!m_inscription);

@@ -11,6 +11,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+class QVBoxLayout;
+
 class Connexion : public ui::Page
 {
     Q_OBJECT
@@ -22,6 +24,7 @@ public:
     bool occupe() const { return m_occupe; }
     void reconstruire() override;
 
+    // Made when the page first shows the account creation: null before.
     QLineEdit *champNom() const { return m_nom; }
     QLineEdit *champEmail() const { return m_email; }
     QLineEdit *champMotDePasse() const { return m_motDePasse; }
@@ -35,13 +38,16 @@ private:
     void definirOccupe(bool oui);
     void actualiser();
     void styler();
+    void creerChampNom();
 
     bool m_inscription = false;
     bool m_occupe = false;
     QWidget *m_bande;
     QLabel *m_titre;
     QLabel *m_sousTitre;
-    QLineEdit *m_nom;
+    QVBoxLayout *m_formulaire;
+    int m_placeNom = 0; // where the name field goes in the form
+    QLineEdit *m_nom = nullptr;
     QLineEdit *m_email;
     QLineEdit *m_motDePasse;
     QPushButton *m_principal;

@@ -34,14 +34,26 @@ private slots:
     void pageEtCapture()
     {
         QCOMPARE(m_page->boutonPrincipal()->text(), QStringLiteral("Se connecter"));
-        QVERIFY(m_page->champNom()->isHidden());
+        QVERIFY(!m_page->champNom() || m_page->champNom()->isHidden());
         QVERIFY(m_page->grab().save(dossierCaptures() + QStringLiteral("/connexion.png")));
         m_page->champEmail()->setText(QStringLiteral("awa@exemple.cd"));
         QTest::mouseClick(m_page->boutonMode(), Qt::LeftButton);
         QCOMPARE(m_page->boutonPrincipal()->text(), QStringLiteral("Créer mon compte"));
-        QVERIFY(!m_page->champNom()->isHidden());
+        QLineEdit *nom = m_page->champNom();
+        QVERIFY(nom && !nom->isHidden());
         QCOMPARE(m_page->champEmail()->text(), QStringLiteral("awa@exemple.cd")); // fields keep their contents
+        // The name comes first, on the page and for the keyboard.
+        QTRY_VERIFY(nom->mapTo(m_page.get(), QPoint()).y() < m_page->champEmail()->mapTo(m_page.get(), QPoint()).y());
+        QWidget *suivant = nom->nextInFocusChain();
+        while (suivant != nom && !(suivant->focusPolicy() & Qt::TabFocus))
+            suivant = suivant->nextInFocusChain();
+        QCOMPARE(suivant, m_page->champEmail());
+        QVERIFY(m_page->grab().save(dossierCaptures() + QStringLiteral("/connexion_inscription.png")));
         // A refused sign-in shows the French sentence and frees the page.
+        QTest::mouseClick(m_page->boutonMode(), Qt::LeftButton);
+        QVERIFY(nom->isHidden());
+        QTest::mouseClick(m_page->boutonMode(), Qt::LeftButton);
+        QCOMPARE(m_page->champNom(), nom);
         QTest::mouseClick(m_page->boutonMode(), Qt::LeftButton);
         m_page->champMotDePasse()->setText(QStringLiteral("mauvais"));
         attendre(m_page->valider());

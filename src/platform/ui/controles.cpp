@@ -11,7 +11,7 @@
 #include <QEasingCurve>
 #include <QEvent>
 #include <QFile>
-#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHash>
 #include <QKeyEvent>
 #include <QGraphicsOpacityEffect>
@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QResource>
 #include <QShortcut>
 #include <QStyle>
@@ -91,22 +92,23 @@ QByteArray octetsRessource(const QString &chemin)
     return r.uncompressedData();
 }
 
-// The icon font, loaded once from the resources, and its names. Both are
-// read where the resources lie: the first page drawn with an icon pays
-// neither a copy of the font nor a table of the two thousand names.
+// The icon font and its names, read where the resources lie: the first page
+// drawn with an icon pays neither a copy of the font nor a table of the two
+// thousand names. The icons are drawn glyph by glyph from the font's bytes:
+// the font is never added to the system's list of fonts (which reads every
+// one of its glyphs, a few milliseconds at start), nor matched or shaped as
+// text.
 struct PoliceIcones
 {
-    QString famille;
+    QByteArray police;
     QByteArray codes; // the "name code" lines, sorted by name
     std::vector<std::pair<QLatin1StringView, char32_t>> points;
+    mutable QHash<int, QRawFont> tailles; // by pixel size
 
     PoliceIcones()
     {
         initialiserRessources();
-        const int id = QFontDatabase::addApplicationFontFromData(
-            octetsRessource(QStringLiteral(":/icones/MaterialIcons-Regular.ttf")));
-        if (id >= 0 && !QFontDatabase::applicationFontFamilies(id).isEmpty())
-            famille = QFontDatabase::applicationFontFamilies(id).constFirst();
+        police = octetsRessource(QStringLiteral(":/icones/MaterialIcons-Regular.ttf"));
         codes = octetsRessource(QStringLiteral(":/icones/codepoints"));
         points.reserve(size_t(codes.count('\n')) + 1);
         for (qsizetype debut = 0; debut < codes.size();) {
@@ -142,6 +144,15 @@ struct PoliceIcones
             return std::nullopt;
         return it->second;
     }
+    // The font at that pixel size, hinted as the system's fonts are by
+    // default (lightly, vertically).
+    const QRawFont &aTaille(int pixels) const
+    {
+        auto it = tailles.constFind(pixels);
+        if (it == tailles.constEnd())
+            it = tailles.insert(pixels, QRawFont(police, pixels, QFont::PreferVerticalHinting));
+        return *it;
+    }
     static void initialiserRessources();
     static const PoliceIcones &instance()
     {
@@ -166,7 +177,12 @@ QPixmap imageIcone(const QString &nom, const QColor &c, int taille)
 {
     const PoliceIcones &p = PoliceIcones::instance();
     const std::optional<char32_t> point = p.point(nom);
-    if (!point || p.famille.isEmpty())
+    if (!point || taille <= 0)
+        return {};
+    const QRawFont &f = p.aTaille(taille);
+    const QList<quint32> glyphes =
+        f.isValid() ? f.glyphIndexesForString(QString::fromUcs4(&*point, 1)) : QList<quint32>();
+    if (glyphes.size() != 1 || glyphes.constFirst() == 0)
         return {};
     // Drawn at twice the size so that it stays sharp on high-density screens.
     QPixmap pm(taille * 2, taille * 2);
@@ -174,12 +190,15 @@ QPixmap imageIcone(const QString &nom, const QColor &c, int taille)
     pm.fill(Qt::transparent);
     QPainter g(&pm);
     g.setRenderHint(QPainter::TextAntialiasing);
-    QFont f(p.famille);
-    f.setPixelSize(taille);
-    f.setStyleStrategy(QFont::NoFontMerging);
-    g.setFont(f);
     g.setPen(c);
-    g.drawText(QRectF(0, 0, taille, taille), Qt::AlignCenter, QString::fromUcs4(&*point, 1));
+    // In the middle of its square, as a line of text is centred in a box:
+    // its advance across, its ascent and descent down.
+    QGlyphRun glyphe;
+    glyphe.setRawFont(f);
+    glyphe.setGlyphIndexes(glyphes);
+    glyphe.setPositions({QPointF()});
+    const qreal avance = f.advancesForGlyphIndexes(glyphes).constFirst().x();
+    g.drawGlyphRun(QPointF((taille - avance) / 2, (taille - f.ascent() - f.descent()) / 2 + f.ascent()), glyphe);
     return pm;
 }
 

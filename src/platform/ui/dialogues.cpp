@@ -159,14 +159,14 @@ QLabel *etiqueter(QLineEdit *champ, QWidget *parent)
     return new Etiquette(champ, parent);
 }
 
-QLineEdit *ajouterChampEtiquete(QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache)
+QLineEdit *ajouterChampEtiquete(QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache, int position)
 {
     QLineEdit *c = champSaisie(libelle, parent, cache);
     auto *groupe = new QVBoxLayout;
     groupe->setSpacing(4);
     groupe->addWidget(etiqueter(c, parent));
     groupe->addWidget(c);
-    colonne->addLayout(groupe);
+    colonne->insertLayout(position, groupe);
     return c;
 }
 

@@ -70,8 +70,10 @@ QLineEdit *champSaisie(const QString &libelle, QWidget *parent, bool cache = fal
 // The visible label of champ (its accessible name), above it: it follows the
 // field's visibility and gives it the focus on its mnemonic.
 QLabel *etiqueter(QLineEdit *champ, QWidget *parent);
-// A labelled field added to colonne: the label, then champSaisie(libelle).
-QLineEdit *ajouterChampEtiquete(QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache = false);
+// A labelled field added to colonne (at position, or at its end): the
+// label, then champSaisie(libelle).
+QLineEdit *ajouterChampEtiquete(
+    QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache = false, int position = -1);
 // Upper-cases what is typed into champ (codes printed in capitals).
 void majusculesEnSaisie(QLineEdit *champ);
 // Each word starts with a capital as a name is typed (after a space or a

@@ -128,7 +128,9 @@ Page *Navigateur::courante() const
 
 void Navigateur::definirRacine(Page *page)
 {
-    page->setParent(this);
+    // Moving a page styles all its widgets again: one made here stays.
+    if (page->parentWidget() != this)
+        page->setParent(this);
     page->setGeometry(rect());
     m_pile.prepend(page);
     if (m_pile.size() == 1) {

@@ -62,7 +62,8 @@ class Navigateur : public QWidget
 public:
     explicit Navigateur(QWidget *parent = nullptr);
     ~Navigateur() override;
-    // The bottom page, never closed by the stack.
+    // The bottom page, never closed by the stack; best made with the
+    // navigator as its parent.
     void definirRacine(Page *page);
     // Pushes page (the navigator takes it) without waiting for it.
     void empiler(Page *page);
