@@ -3,7 +3,11 @@
 // started it sees first), and until it has painted the first page (the
 // sign-in page of a device without a session), against a bare Qt window
 // started and painted the same way, in turns within one run; the ratio of
-// each pair, then their median. Goal for the first frame: ≤ 1.5 ×.
+// each pair, then their median. Goal, in processor time, for the first frame
+// and for the sign-in page: ≤ 1.5 ×.
+//
+// Every measured start runs on one processor (Linux), the same for both
+// programs of a pair.
 //
 // Both are whole processes, so what the system loader does before main()
 // (mapping and relocating every shared library) is in the measure. The
@@ -35,6 +39,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -43,6 +50,19 @@ struct Lancement
     QString programme;
     QProcessEnvironment env;
 };
+
+// The processor every measured start runs on: the one this run began on. A
+// start moved to another processor halfway (or sharing one with a busy
+// neighbour while its pair did not) made the pairs' ratios swing by a third.
+int processeurMesure()
+{
+#ifdef Q_OS_LINUX
+    static const int p = sched_getcpu();
+    return p;
+#else
+    return -1;
+#endif
+}
 
 // Processor time of the ended children so far, in milliseconds (0 where the
 // system does not tell it).
@@ -71,6 +91,15 @@ Mesure chronometrer(const Lancement &l)
     const double avant = tempsEnfants();
     QProcess p;
     p.setProcessEnvironment(l.env);
+#ifdef Q_OS_LINUX
+    if (const int cpu = processeurMesure(); cpu >= 0)
+        p.setChildProcessModifier([cpu] {
+            cpu_set_t un;
+            CPU_ZERO(&un);
+            CPU_SET(cpu, &un);
+            sched_setaffinity(0, sizeof un, &un);
+        });
+#endif
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer t;
@@ -148,19 +177,19 @@ bool mesurer(const char *plateforme, const QProcessEnvironment &base, const QStr
                 serie->rapportsProcesseur.push_back(m.processeur / a.processeur);
         }
     }
-    std::printf(
-        "démarrage à froid, %s, %d paires (processus entiers, jusqu'à la fenêtre peinte)\n", plateforme, paires);
+    std::printf("démarrage à froid, %s, %d paires (processus entiers, jusqu'à la fenêtre peinte, processeur %d)\n",
+        plateforme, paires, processeurMesure());
     imprimer("fenêtre Qt nue, écoulé (ms)", sNue.ecoule);
     imprimer("Nuvra, première image, écoulé (ms)", sImage.ecoule);
     imprimer("Nuvra, page de connexion, écoulé (ms)", sPage.ecoule);
-    imprimer("rapport écoulé, première image", sImage.rapports, " ; objectif ≤ 1,5");
+    imprimer("rapport écoulé, première image", sImage.rapports);
     imprimer("rapport écoulé, page de connexion", sPage.rapports);
     if (!sImage.rapportsProcesseur.empty()) {
         imprimer("fenêtre Qt nue, processeur (ms)", sNue.processeur);
         imprimer("Nuvra, première image, processeur (ms)", sImage.processeur);
         imprimer("Nuvra, page de connexion, processeur (ms)", sPage.processeur);
         imprimer("rapport processeur, première image", sImage.rapportsProcesseur, " ; objectif ≤ 1,5");
-        imprimer("rapport processeur, page de connexion", sPage.rapportsProcesseur);
+        imprimer("rapport processeur, page de connexion", sPage.rapportsProcesseur, " ; objectif ≤ 1,5");
     }
     return true;
 }
