@@ -5,8 +5,9 @@
 // the dashboard, through the portal, suspended, past their end date), one
 // who tried an expired code, a stranger (the owner of another
 // organisation), an anonymous account and a caller with the public key
-// alone. The same table is written out in docs/serveur.md for the hosted
-// backend.
+// alone; and those whose access has ended: a treasurer past his end, and
+// full-read donors whose convention now gives no access or is closed. The same table is written out in docs/serveur.md
+// for the hosted backend.
 #include "base/horloge.h"
 #include "core/main_acces.h"
 #include "support/serveur_test.h"
@@ -24,13 +25,18 @@ namespace regles_serveur {
 // the dashboard (one rubric), B donor invited through the portal (another
 // rubric), Z donor whose access is suspended, F donor past his end date,
 // C the holder of an expired donor code, X stranger, N an anonymous
-// account, A the public key alone.
-const QString kComptes = QStringLiteral("PTSLUVDBZFCXN");
+// account, A the public key alone; E a treasurer whose access ended
+// (expire_le passed, his row still "actif"), G a full-read donor whose
+// convention now says "Aucun accès", H a full-read donor whose convention
+// is closed.
+const QString kComptes = QStringLiteral("PTSLUVDBZFCXNEGH");
 const QString kAppelants = kComptes + QLatin1Char('A');
 const QString kEquipe = QStringLiteral("PTSLUV");
 const QString kConnectes = kComptes;
 // The donors whose access is open: they see their organisation's row.
 const QString kBailleursOuverts = QStringLiteral("DB");
+// Those whose access has ended read the organisation's name, nothing more.
+const QString kTermines = QStringLiteral("EGH");
 
 const char *const kOrg = "org-a";
 
@@ -61,7 +67,7 @@ const std::vector<CasTable> &casTables()
 {
     static const std::vector<CasTable> t = {
         {"organisations", {{"id", kOrg}}, "nom", "Renommée",
-            {{"id", "org-n"}, {"nom", "N"}, {"proprietaire_id", "$moi"}}, "PTSLUVDB", "", "P", ""},
+            {{"id", "org-n"}, {"nom", "N"}, {"proprietaire_id", "$moi"}}, "PTSLUVDBEGH", "", "P", ""},
         // A stranger's team row of his own: the way in to any organisation.
         {"equipe_org", {{"id", "e-invite"}}, "role", "lecteur",
             {{"id", "e-n"}, {"organisation_id", kOrg}, {"user_id", "$moi"}, {"role", "tresorier"}, {"statut", "actif"}},
@@ -72,13 +78,15 @@ const std::vector<CasTable> &casTables()
             {{"organisation_id", kOrg}, {"module_code", "credit"}}, "PTSLUV", "P", "P", "P"},
         {"membres", {{"id", "m1"}}, "nom_complet", "Autre", {{"id", "m-n"}, {"organisation_id", kOrg}, {"numero", 2}},
             "PTSLUV", "PS", "PS", "PS"},
-        {"reunions", {{"id", "r1"}}, "statut", "validee", {{"id", "r-n"}, {"organisation_id", kOrg}, {"numero", 2}},
-            "PTSLUV", "PTS", "PTS", "PTS"},
+        {"reunions", {{"id", "r1"}}, "statut", "validee",
+            {{"id", "r-n"}, {"organisation_id", kOrg}, {"numero", 2}, {"date_reunion", "2024-06-01"}}, "PTSLUV", "PTS",
+            "PTS", "PTS"},
         {"presences", {{"reunion_id", "r1"}, {"membre_id", "m1"}}, "statut", "absent",
             {{"reunion_id", "r1"}, {"membre_id", "m-n"}, {"statut", "present"}}, "PTSLUV", "PTS", "PTS", "PTS"},
         // The row carries the caller's own user id: it must not open the door.
         {"mouvements", {{"id", "mv1"}}, "montant", 1,
-            {{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"montant", 10}, {"user_id", "$moi"}},
+            {{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"montant", 10}, {"user_id", "$moi"},
+                {"date_mouvement", "2024-06-01"}},
             "PTSLUV", "PTS", "PTS", "PTS"},
         {"credits", {{"id", "c1"}}, "statut", "solde", {{"id", "c-n"}, {"organisation_id", kOrg}, {"capital", 10}},
             "PTSLUV", "PTS", "PTS", "PTS"},
@@ -88,12 +96,16 @@ const std::vector<CasTable> &casTables()
             "PTSV", "PTSV", "PTSV"},
         {"fonds", {{"id", "f1"}}, "nom", "x", {{"id", "f-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT", "PT", "PT"},
         {"caisses", {{"id", "k1"}}, "nom", "x", {{"id", "k-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT", "PT", "PT"},
-        {"comptages_caisse", {{"id", "cc1"}}, "ecart", 1, {{"id", "cc-n"}, {"organisation_id", kOrg}}, "PTSLUV", "PT",
-            "PT", "PT"},
-        {"ecritures_manuelles", {{"id", "em1"}}, "libelle", "x", {{"id", "em-n"}, {"organisation_id", kOrg}}, "PTSLUV",
-            "PT", "PT", "PT"},
-        {"clotures_periode", {{"id", "cp1"}}, "libelle", "x", {{"id", "cp-n"}, {"organisation_id", kOrg}}, "PTSLUV",
-            "PT", "PT", "PT"},
+        {"comptages_caisse", {{"id", "cc1"}}, "ecart", 1,
+            {{"id", "cc-n"}, {"organisation_id", kOrg}, {"date_comptage", "2024-06-01"}}, "PTSLUV", "PT", "PT", "PT"},
+        {"ecritures_manuelles", {{"id", "em1"}}, "libelle", "x",
+            {{"id", "em-n"}, {"organisation_id", kOrg}, {"date_ecriture", "2024-06-01"}}, "PTSLUV", "PT", "PT", "PT"},
+        // The history of closings: the procedures alone write it, or a
+        // treasurer would sign a reopening in the owner's name.
+        {"clotures_periode", {{"id", "cp1"}}, "libelle", "x",
+            {{"id", "cp-n"}, {"organisation_id", kOrg}, {"jusqu_au", "1900-01-01"}, {"action", "reouverture"},
+                {"le", "2999-01-01T00:00:00Z"}, {"par", "$P"}},
+            "PTSLUV", "", "", ""},
         {"organisation_devises", {{"organisation_id", kOrg}, {"devise_code", "USD"}}, "role", "reference",
             {{"organisation_id", kOrg}, {"devise_code", "EUR"}, {"role", "autre"}}, "PTSLUV", "PT", "PT", "PT"},
         {"taux_change", {{"id", "tc1"}}, "taux", 1,
@@ -114,18 +126,18 @@ const std::vector<CasTable> &casTables()
             ""},
         {"liens_adhesion", {{"organisation_id", kOrg}}, "actif", false, {{"organisation_id", kOrg}, {"code", "n"}}, "",
             "", "", ""},
-        {"types_organisation", {{"id", "t-avec"}}, "nom", "x", {{"id", "t-n"}, {"code", "n"}}, "PTSLUVDBZFCXN", "", "",
-            ""},
-        {"devises", {{"code", "CDF"}}, "nom", "x", {{"code", "EUR"}, {"nom", "Euro"}}, "PTSLUVDBZFCXN", "", "", ""},
+        {"types_organisation", {{"id", "t-avec"}}, "nom", "x", {{"id", "t-n"}, {"code", "n"}}, "PTSLUVDBZFCXNEGH", "",
+            "", ""},
+        {"devises", {{"code", "CDF"}}, "nom", "x", {{"code", "EUR"}, {"nom", "Euro"}}, "PTSLUVDBZFCXNEGH", "", "", ""},
         {"pays_devises", {{"pays_code", "CD"}, {"devise_code", "CDF"}}, "principale", false,
-            {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVDBZFCXN", "", "", ""},
-        {"modules", {{"code", "epargne"}}, "nom", "x", {{"code", "n"}, {"nom", "N"}}, "PTSLUVDBZFCXN", "", "", ""},
+            {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVDBZFCXNEGH", "", "", ""},
+        {"modules", {{"code", "epargne"}}, "nom", "x", {{"code", "n"}, {"nom", "N"}}, "PTSLUVDBZFCXNEGH", "", "", ""},
         // The published version: read by every account, written by the maker's staff (P here).
-        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVDBZFCXN", "P", "P",
-            "P"},
+        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVDBZFCXNEGH", "P",
+            "P", "P"},
         // The owner's profile: read by those who work with her; one writes one's own.
         {"profils", {{"id", "$P"}}, "nom_complet", "x", {{"id", "$moi"}, {"nom_complet", "Moi"}}, "PTSLUV",
-            "PTSLUVDBZFCXN", "P", "P"},
+            "PTSLUVDBZFCXNEGH", "P", "P"},
         {"admins_velmor", {{"user_id", "$P"}}, "note", "x", {{"user_id", "$moi"}}, "", "", "", ""},
         // The group's attestations and cycles: the team reads them, the
         // procedures write them.
@@ -266,6 +278,9 @@ private:
             Json::array({equipe("e-p", 'P', "proprietaire", "actif"), equipe("e-t", 'T', "tresorier", "actif"),
                 equipe("e-s", 'S', "secretaire", "actif"), equipe("e-l", 'L', "lecteur", "actif"),
                 equipe("e-u", 'U', "tresorier", "suspendu"), v,
+                org("e-e",
+                    {{"user_id", u8(id('E'))}, {"role", "tresorier"}, {"statut", "actif"},
+                        {"expire_le", "2020-06-30T23:59:59Z"}}),
                 org("e-invite", {{"role", "agent"}, {"statut", "invite"}, {"user_id", nullptr}}),
                 Json{{"id", "e-x"}, {"organisation_id", "org-b"}, {"user_id", u8(id('X'))}, {"role", "proprietaire"},
                     {"statut", "actif"}}}));
@@ -274,12 +289,22 @@ private:
         s.semer("reunions", org("r1", {{"numero", 1}, {"date_reunion", "2024-05-04"}}));
         s.semer("presences", Json{{"reunion_id", "r1"}, {"membre_id", "m1"}, {"statut", "present"}});
         s.semer("mouvements",
-            org("mv1", {{"membre_id", "m1"}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 5000}}));
+            org("mv1",
+                {{"membre_id", "m1"}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 5000},
+                    {"date_mouvement", "2024-05-04"}}));
         s.semer("credits", org("c1", {{"membre_id", "m1"}, {"capital", 20000}, {"statut", "en_cours"}}));
         for (const auto &[table, ligne] : {std::pair{"preuves_paiement", "pp1"}, std::pair{"recus_archive", "ra1"},
                  std::pair{"fonds", "f1"}, std::pair{"caisses", "k1"}, std::pair{"comptages_caisse", "cc1"},
                  std::pair{"ecritures_manuelles", "em1"}, std::pair{"clotures_periode", "cp1"}})
             s.semer(QString::fromLatin1(table), org(ligne, Json::object()));
+        // Dated rows hold a calendar day.
+        for (const auto &[table, colonne] :
+            {std::pair{"comptages_caisse", "date_comptage"}, std::pair{"ecritures_manuelles", "date_ecriture"}}) {
+            Json l = s.lignes(table)[0];
+            l[colonne] = "2024-05-04";
+            s.vider(table);
+            s.semer(table, l);
+        }
         s.semer("devises", Json{{"code", "CDF"}, {"nom", "Franc congolais"}, {"decimales", 2}});
         s.semer("pays_devises", Json{{"pays_code", "CD"}, {"devise_code", "CDF"}, {"principale", true}});
         s.semer("organisation_devises", Json{{"organisation_id", kOrg}, {"devise_code", "USD"}, {"role", "autre"}});
@@ -343,7 +368,9 @@ private:
         s.semer("equipe_org",
             Json::array({acces("e-d", 'D', "actif", {{"role_perso_id", "r-bailleur"}}), acces("e-b", 'B', "actif"),
                 acces("e-z", 'Z', "suspendu"), acces("e-f", 'F', "actif", {{"expire_le", "2020-06-30T23:59:59Z"}}),
-                acces("e-c", QChar(), "invite", {{"code_expire_le", "2020-01-01T00:00:00Z"}})}));
+                acces("e-c", QChar(), "invite", {{"code_expire_le", "2020-01-01T00:00:00Z"}}),
+                org("e-g", {{"user_id", u8(id('G'))}, {"role", "partenaire"}, {"statut", "actif"}}),
+                org("e-h", {{"user_id", u8(id('H'))}, {"role", "partenaire"}, {"statut", "actif"}})}));
         // b1 (already seeded) is D's.
         Json bailleurs = s.lignes("bailleurs");
         s.vider("bailleurs");
@@ -366,7 +393,10 @@ private:
                         {"vues", Json::array({"finances"})}, {"date_fin", "2020-06-30"}}),
                 org("b5",
                     {{"nom", "Mission C"}, {"acces", "tableau"}, {"equipe_id", "e-c"},
-                        {"vues", Json::array({"finances"})}})}));
+                        {"vues", Json::array({"finances"})}}),
+                // Invited for the full read, then the convention changed.
+                org("b6", {{"nom", "Fonds G"}, {"acces", "aucun"}, {"equipe_id", "e-g"}, {"statut", "actif"}}),
+                org("b7", {{"nom", "Banque H"}, {"acces", "lecture"}, {"equipe_id", "e-h"}, {"statut", "clos"}})}));
         s.semer("invitations",
             Json{{"code", "EXPIRE2345"}, {"organisation_id", kOrg}, {"role", "perso"}, {"equipe_id", "e-c"},
                 {"utilisee", false}});
@@ -428,7 +458,7 @@ private slots:
             QCOMPARE(r.statut, 200);
             QCOMPARE(json::decoder(r.corps.toStdString()).size(), size_t(permis ? 1 : 0));
         } else if (action == QLatin1String("inserer")) {
-            const Json ligne = avecAppelant(c.nouvelle, moi);
+            const Json ligne = b.comptesDans(avecAppelant(c.nouvelle, moi));
             // A row of the same key (one per organisation, one's own profile) makes room.
             Json cleNouvelle = Json::object();
             for (const char *k : {"id", "code", "user_id"})
@@ -505,6 +535,8 @@ private slots:
             {"inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}},
                 QStringLiteral("P")},
             {"acces_bailleur", {{"p_bailleur", "b3"}, {"p_action", "reactiver"}}, QStringLiteral("P")},
+            // Whatever the convention says now, the owner ends an access.
+            {"acces_bailleur", {{"p_bailleur", "b7"}, {"p_action", "revoquer"}}, QStringLiteral("P")},
         };
         for (const auto &p : procedures)
             for (const QChar appelant : kAppelants)
@@ -653,6 +685,9 @@ private slots:
         QTest::newRow("code expiré") << QChar('C') << "" << false << "";
         QTest::newRow("étranger") << QChar('X') << "AVEC Autre" << true << "";
         QTest::newRow("anonyme") << QChar('N') << "" << false << "";
+        QTest::newRow("trésorier après sa fin") << QChar('E') << "" << false << "";
+        QTest::newRow("bailleur sans accès") << QChar('G') << "" << false << "";
+        QTest::newRow("bailleur à convention close") << QChar('H') << "" << false << "";
     }
     void consolide()
     {
@@ -692,7 +727,7 @@ private slots:
         QVERIFY(t.contains("membres"));
         for (const char *cle : {"devises", "credits", "portefeuille", "remboursement", "bailleurs", "documents"})
             QVERIFY2(!t.contains(cle), cle);
-        for (const QChar c : QStringLiteral("ZF")) {
+        for (const QChar c : QStringLiteral("ZFGH")) {
             const auto r = b.appeler(c, "POST", QStringLiteral("/rest/v1/rpc/tableau_bailleur"), Json{{"p_org", kOrg}});
             QVERIFY2(
                 r.corps.contains("Ton accès au tableau de bord de cette organisation est fermé."), r.corps.constData());
@@ -808,6 +843,12 @@ private slots:
                                               << "2024-03-20" << true;
         QTest::newRow("accord après") << "accord"
                                       << "2024-04-20" << false;
+        QTest::newRow("réunion close") << "reunion"
+                                       << "2024-03-31" << true;
+        QTest::newRow("réunion après") << "reunion"
+                                       << "2024-04-01" << false;
+        QTest::newRow("comptage clos") << "comptage"
+                                       << "2024-02-29" << true;
     }
     void periodesCloses()
     {
@@ -835,6 +876,13 @@ private slots:
             if (genre == QLatin1String("ecriture"))
                 return b.appeler('T', "POST", QStringLiteral("/rest/v1/ecritures_manuelles"),
                     Json{{"id", "em-n"}, {"organisation_id", kOrg}, {"libelle", "x"}, {"date_ecriture", u8(jour)}});
+            if (genre == QLatin1String("reunion"))
+                return b.appeler('T', "POST", QStringLiteral("/rest/v1/reunions"),
+                    Json{{"id", "r-n"}, {"organisation_id", kOrg}, {"numero", 2}, {"date_reunion", u8(jour)}});
+            if (genre == QLatin1String("comptage"))
+                return b.appeler('T', "POST", QStringLiteral("/rest/v1/comptages_caisse"),
+                    Json{{"id", "cc-n"}, {"organisation_id", kOrg}, {"caisse_id", "k1"}, {"ecart", 0},
+                        {"date_comptage", u8(jour)}});
             if (genre == QLatin1String("annulation")) {
                 Json a = mv;
                 a["type"] = "annulation";
@@ -869,6 +917,10 @@ private slots:
         const auto ecrit = [&]() {
             if (genre == QLatin1String("ecriture"))
                 return !b.serveur.lignesOu(QStringLiteral("ecritures_manuelles"), QStringLiteral("id"), "em-n").empty();
+            if (genre == QLatin1String("reunion"))
+                return !b.serveur.lignesOu(QStringLiteral("reunions"), QStringLiteral("id"), "r-n").empty();
+            if (genre == QLatin1String("comptage"))
+                return !b.serveur.lignesOu(QStringLiteral("comptages_caisse"), QStringLiteral("id"), "cc-n").empty();
             if (genre == QLatin1String("modification") || genre == QLatin1String("upsert"))
                 return json::nombre(
                            b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-c")[0], "montant")
@@ -894,6 +946,144 @@ private slots:
         const auto apres = envoyer();
         QVERIFY2(apres.statut < 300, apres.corps.constData());
         QVERIFY(ecrit());
+    }
+
+    // A dated row holds a calendar day: any other text, null or no date is
+    // refused on insert, upsert and update, with the closed period's
+    // sentence while a period is closed (the application would read such a
+    // day inside it), else with a sentence of its own; nothing is written.
+    void datesIllisibles_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("colonne");
+        QTest::addColumn<QString>("methode");
+        QTest::addColumn<QString>("valeur"); // JSON; "absente": the key left out
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<bool>("refuse");
+        const struct
+        {
+            const char *table, *colonne;
+        } tables[] = {{"mouvements", "date_mouvement"}, {"ecritures_manuelles", "date_ecriture"},
+            {"reunions", "date_reunion"}, {"comptages_caisse", "date_comptage"}};
+        const char *illisibles[] = {
+            R"("2020-6-1")", R"(" 2020-06-01")", R"("01/06/2020")", R"("2020-13-01")", R"("n/a")", "null", "absente"};
+        for (const auto &t : tables)
+            for (const char *methode : {"insertion", "upsert", "modification"}) {
+                for (const char *v : illisibles) {
+                    // An upsert or an update without the key keeps the stored day.
+                    if (QByteArray(v) == "absente" && QByteArray(methode) != "insertion")
+                        continue;
+                    QTest::addRow("%s %s %s", t.table, methode, v)
+                        << t.table << t.colonne << methode << v << true << true;
+                }
+                QTest::addRow("%s %s lisible", t.table, methode)
+                    << t.table << t.colonne << methode << R"("2024-06-01")" << true << false;
+            }
+        QTest::newRow("sans période close") << "mouvements"
+                                            << "date_mouvement"
+                                            << "insertion"
+                                            << R"("2020-6-1")" << false << true;
+        QTest::newRow("sans période close, mise à jour") << "mouvements"
+                                                         << "date_mouvement"
+                                                         << "modification"
+                                                         << R"("n/a")" << false << true;
+    }
+    void datesIllisibles()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, colonne);
+        QFETCH(QString, methode);
+        QFETCH(QString, valeur);
+        QFETCH(bool, close);
+        QFETCH(bool, refuse);
+        Banc b;
+        ServeurTest &s = b.serveur;
+        if (close)
+            s.semer(QStringLiteral("clotures_periode"),
+                Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
+                    {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+        // The row already there, on an open day.
+        const Json ancienne{{"id", "x-1"}, {"organisation_id", kOrg}, {"numero", 7}, {"type", "epargne"},
+            {"montant", 1}, {"libelle", "avant"}, {u8(colonne), "2024-05-02"}};
+        s.semer(table, ancienne);
+        Json ligne{{"id", methode == QLatin1String("insertion") ? "x-n" : "x-1"}, {"organisation_id", kOrg},
+            {"numero", 8}, {"type", "epargne"}, {"montant", 1}, {"libelle", "après"}};
+        if (valeur != QLatin1String("absente"))
+            ligne[u8(colonne)] = json::decoder(valeur.toStdString());
+        const QString chemin = QStringLiteral("/rest/v1/") + table;
+        ServeurTest::Reponse r;
+        if (methode == QLatin1String("modification")) {
+            r = b.appeler('T', "PATCH", chemin + QStringLiteral("?id=eq.x-1"),
+                Json{{"libelle", "après"}, {u8(colonne), ligne[u8(colonne)]}});
+        } else if (methode == QLatin1String("upsert")) {
+            QMap<QString, QString> entetes;
+            entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
+            entetes.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + s.jetonPour(b.id('T')));
+            entetes.insert(QStringLiteral("content-profile"), QStringLiteral("nuvra"));
+            entetes.insert(
+                QStringLiteral("prefer"), QStringLiteral("return=representation,resolution=merge-duplicates"));
+            QString qui;
+            r = s.traiter("POST", chemin.toUtf8(), entetes, QByteArray::fromStdString(json::encoder(ligne)), &qui);
+        } else {
+            r = b.appeler('T', "POST", chemin, ligne);
+        }
+        const Json apres = s.lignes(table);
+        bool ecrit = false;
+        for (const Json &l : apres)
+            ecrit = ecrit || json::texte(l, "libelle") == QStringLiteral("après");
+        QCOMPARE(ecrit, !refuse);
+        if (!refuse) {
+            QVERIFY2(r.statut < 300, r.corps.constData());
+            return;
+        }
+        QVERIFY2(r.corps.contains("P0001"), r.corps.constData());
+        QVERIFY2(r.corps.contains(close ? "La période jusqu'au 31/03/2024 est clôturée : choisis une date après"
+                                        : "Date illisible : une date s'écrit AAAA-MM-JJ"),
+            r.corps.constData());
+    }
+
+    // The closing history is written by its two procedures only: a closing
+    // ends on a calendar day that has come, a reopening keeps closed a day
+    // before the closing or nothing, and only the owner reopens.
+    void cloturesParLesProcedures_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QChar>("appelant");
+        QTest::addColumn<QString>("jour"); // JSON
+        QTest::addColumn<bool>("permis");
+        QTest::newRow("clôture du mois") << "cloturer_periode" << QChar('T') << R"("2024-04-30")" << true;
+        QTest::newRow("clôture à venir") << "cloturer_periode" << QChar('P') << R"("2999-12-31")" << false;
+        QTest::newRow("clôture illisible") << "cloturer_periode" << QChar('P') << R"("2024-4-30")" << false;
+        QTest::newRow("clôture sans date") << "cloturer_periode" << QChar('P') << "null" << false;
+        QTest::newRow("réouverture complète") << "rouvrir_periode" << QChar('P') << "null" << true;
+        QTest::newRow("réouverture partielle") << "rouvrir_periode" << QChar('P') << R"("2024-02-29")" << true;
+        QTest::newRow("réouverture qui clôture plus") << "rouvrir_periode" << QChar('P') << R"("2999-01-01")" << false;
+        QTest::newRow("réouverture illisible") << "rouvrir_periode" << QChar('P') << R"("n/a")" << false;
+        QTest::newRow("réouverture du trésorier") << "rouvrir_periode" << QChar('T') << "null" << false;
+    }
+    void cloturesParLesProcedures()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QChar, appelant);
+        QFETCH(QString, jour);
+        QFETCH(bool, permis);
+        Horloge::fixer(QDateTime(QDate(2024, 6, 10), QTime(9, 0), QTimeZone::utc()));
+        Banc b;
+        b.serveur.vider(QStringLiteral("clotures_periode"));
+        b.serveur.semer(QStringLiteral("clotures_periode"),
+            Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
+                {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+        const auto r = b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/") + procedure,
+            Json{{"p_org", kOrg}, {"p_jusqu_au", json::decoder(jour.toStdString())}, {"p_motif", "Erreur de date"}});
+        Horloge::reel();
+        QVERIFY2((r.statut == 200) == permis, r.corps.constData());
+        const Json h = b.serveur.lignes(QStringLiteral("clotures_periode"));
+        QCOMPARE(h.size(), size_t(permis ? 2 : 1));
+        if (!permis)
+            return;
+        // Stamped by the server: its moment, its caller.
+        QCOMPARE(json::texte(h[1], "par"), b.id(appelant));
+        QVERIFY(json::texte(h[1], "le").startsWith(QStringLiteral("2024-06-10T")));
     }
 
     // Every procedure that creates something answers a repeated request
@@ -994,31 +1184,56 @@ private slots:
         }
     }
 
-    // A notice's note is 1 to 5 and its message 4000 characters at most;
-    // the staff's average counts only valid notes.
+    // A notice's note is 1 to 5, its message 4000 characters at most, its
+    // version and platform a few dozen, its section one of the page's; the
+    // staff's average counts only valid notes.
     void avisBornes_data()
     {
         QTest::addColumn<QString>("note");
         QTest::addColumn<int>("longueur");
         QTest::addColumn<QString>("refus");
-        QTest::newRow("note 5") << "5" << 20 << "";
-        QTest::newRow("sans note") << "null" << 20 << "";
-        QTest::newRow("note 1e9") << "1e9" << 20 << "La note va de 1 à 5.";
-        QTest::newRow("note 0") << "0" << 20 << "La note va de 1 à 5.";
-        QTest::newRow("note 3,5") << "3.5" << 20 << "La note va de 1 à 5.";
-        QTest::newRow("note en texte") << "\"5\"" << 20 << "La note va de 1 à 5.";
-        QTest::newRow("message de 4000") << "4" << 4000 << "";
-        QTest::newRow("message de 4001") << "4" << 4001 << "Ton avis est trop long : 4000 caractères au plus.";
-        QTest::newRow("message de 1 Mio") << "4" << (1 << 20) << "Ton avis est trop long : 4000 caractères au plus.";
+        QTest::addColumn<QString>("colonne"); // the text of that length
+        QTest::newRow("note 5") << "5" << 20 << ""
+                                << "";
+        QTest::newRow("sans note") << "null" << 20 << ""
+                                   << "";
+        QTest::newRow("note 1e9") << "1e9" << 20 << "La note va de 1 à 5."
+                                  << "";
+        QTest::newRow("note 0") << "0" << 20 << "La note va de 1 à 5."
+                                << "";
+        QTest::newRow("note 3,5") << "3.5" << 20 << "La note va de 1 à 5."
+                                  << "";
+        QTest::newRow("note en texte") << "\"5\"" << 20 << "La note va de 1 à 5."
+                                       << "";
+        QTest::newRow("message de 4000") << "4" << 4000 << ""
+                                         << "";
+        QTest::newRow("message de 4001") << "4" << 4001 << "Ton avis est trop long : 4000 caractères au plus."
+                                         << "";
+        QTest::newRow("message de 1 Mio") << "4" << (1 << 20) << "Ton avis est trop long : 4000 caractères au plus."
+                                          << "";
+        QTest::newRow("version de 1 Mio")
+            << "4" << (1 << 20) << "La version de l'avis est un texte de 32 caractères au plus."
+            << "version";
+        QTest::newRow("plateforme de 1 Mio")
+            << "4" << (1 << 20) << "La plateforme de l'avis est un texte de 32 caractères au plus."
+            << "plateforme";
+        QTest::newRow("rubrique de 1 Mio")
+            << "4" << (1 << 20) << "Rubrique inconnue : choisis une des rubriques proposées."
+            << "rubrique";
+        QTest::newRow("rubrique inconnue") << "4" << 5 << "Rubrique inconnue : choisis une des rubriques proposées."
+                                           << "rubrique";
     }
     void avisBornes()
     {
         QFETCH(QString, note);
         QFETCH(int, longueur);
         QFETCH(QString, refus);
+        QFETCH(QString, colonne);
         Banc b;
-        const Json ligne{{"note", json::decoder(note.toStdString())}, {"rubrique", "Autre"},
-            {"message", u8(QString(longueur, QLatin1Char('a')))}, {"contact_ok", false}};
+        // As the feedback page sends it.
+        Json ligne{{"note", json::decoder(note.toStdString())}, {"rubrique", "Autre"}, {"message", "Bien"},
+            {"version", "0.26.0"}, {"plateforme", "linux"}, {"contact_ok", false}};
+        ligne[u8(colonne.isEmpty() ? QStringLiteral("message") : colonne)] = u8(QString(longueur, QLatin1Char('a')));
         const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/avis_testeurs"), ligne);
         QCOMPARE(b.serveur.lignes(QStringLiteral("avis_testeurs")).size(), size_t(refus.isEmpty() ? 1 : 0));
         if (!refus.isEmpty())

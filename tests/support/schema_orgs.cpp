@@ -151,7 +151,14 @@ void schemaOrgs(ServeurTest &s)
         org(t, {QStringLiteral("reglages")});
     }
     org(tableNumerotee("membres"), {QStringLiteral("membres")});
-    org(tableNumerotee("reunions"), {QStringLiteral("reunion")});
+    // A dated row is a calendar day, and nothing is dated into a closed
+    // period, whoever sends it.
+    const auto datee = [&s](Table t, QStringList ecriture, const QString &colonne) {
+        t.securite = avecPeriode(s, regleOrg(s, RegleOrg{std::move(ecriture), {}, {}, {}}), colonne);
+        t.controle = controleJour(s, colonne);
+        ajouter(s, std::move(t));
+    };
+    datee(tableNumerotee("reunions"), {QStringLiteral("reunion")}, QStringLiteral("date_reunion"));
     {
         Table t;
         t.nom = QStringLiteral("presences");
@@ -159,28 +166,20 @@ void schemaOrgs(ServeurTest &s)
         t.securite = regleOrg(s, RegleOrg{{QStringLiteral("reunion")}, {}, {}, &organisationDeLaReunion});
         ajouter(s, t);
     }
-    {
-        // Nothing is written into a closed period, whoever sends it.
-        Table t = tableOrg("mouvements");
-        t.securite =
-            avecPeriode(s, regleOrg(s, RegleOrg{droitsGuichet() + QStringList{QStringLiteral("annuler")}, {}, {}, {}}),
-                QStringLiteral("date_mouvement"));
-        ajouter(s, std::move(t));
-    }
+    datee(tableOrg("mouvements"), droitsGuichet() + QStringList{QStringLiteral("annuler")},
+        QStringLiteral("date_mouvement"));
     org(tableOrg("preuves_paiement"), droitsGuichet());
     // A receipt is archived with the operation it is for, and marked handed
     // out by whoever hands it out.
     org(tableOrg("recus_archive"), droitsGuichet() + QStringList{QStringLiteral("annuler"), QStringLiteral("valider")});
     org(tableOrg("credits"), {QStringLiteral("credit"), QStringLiteral("remboursement")});
-    for (const char *nom : {"fonds", "caisses", "comptages_caisse"})
+    for (const char *nom : {"fonds", "caisses"})
         org(tableOrg(nom), {QStringLiteral("caisse")});
-    {
-        Table t = tableOrg("ecritures_manuelles");
-        t.securite = avecPeriode(
-            s, regleOrg(s, RegleOrg{{QStringLiteral("caisse")}, {}, {}, {}}), QStringLiteral("date_ecriture"));
-        ajouter(s, std::move(t));
-    }
-    org(tableOrg("clotures_periode"), {QStringLiteral("reglages"), QStringLiteral("caisse")});
+    datee(tableOrg("comptages_caisse"), {QStringLiteral("caisse")}, QStringLiteral("date_comptage"));
+    datee(tableOrg("ecritures_manuelles"), {QStringLiteral("caisse")}, QStringLiteral("date_ecriture"));
+    // The history of closings: the team reads it; only cloturer_periode
+    // and rouvrir_periode write it, stamped by the server.
+    org(tableOrg("clotures_periode"), {});
 
     s.procedure(QStringLiteral("accepter_invitations"), [](const Appel &a) {
         exigerConnexion(a);

@@ -381,7 +381,8 @@ Json documentsDe(const ServeurTest &s, const QString &org, const QString &baille
 }
 
 // The donor whose invited access the caller holds in org, if any; refuses
-// an access suspended, revoked or over (the caller then has no place).
+// an access suspended, revoked or over (the caller then has no place), and
+// one whose convention now gives no access or is closed.
 std::optional<Json> bailleurInvite(const ServeurTest &s, const QString &org, const QString &utilisateur)
 {
     for (const Json &e : lignesOrg(s, QStringLiteral("equipe_org"), org)) {
@@ -390,7 +391,8 @@ std::optional<Json> bailleurInvite(const ServeurTest &s, const QString &org, con
         for (const Json &b : lignesOrg(s, QStringLiteral("bailleurs"), org)) {
             if (json::estNul(b, "equipe_id") || t(b, "equipe_id") != t(e, "id"))
                 continue;
-            if (!placeDans(s, texteJ(org), utilisateur).bailleur)
+            const Place p = placeDans(s, texteJ(org), utilisateur);
+            if (!p.bailleur || p.terminee)
                 throw refus(QStringLiteral("Ton accès au tableau de bord de cette organisation est fermé."));
             return b;
         }

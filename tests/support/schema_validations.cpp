@@ -5,6 +5,8 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 
+#include "base/horloge.h"
+
 using namespace serveur_test;
 
 namespace {
@@ -55,11 +57,21 @@ Json decider(const Appel &a)
     if (json::texte(d, "demande_par") == a.utilisateur)
         refuser(QStringLiteral("Tu ne peux pas valider ta propre demande."));
     const bool approuver = json::booleen(a.parametres, "p_approuver");
-    // An approval records its movements: none into a closed period.
+    // An approval records its movements: each on a calendar day (the day
+    // of the approval when the request gave none), none into a closed
+    // period.
+    Json aEcrire = Json::array();
     if (approuver)
-        for (const Json &mv : json::liste(d, "contenu"))
+        for (Json mv : json::liste(d, "contenu")) {
+            if (!mv.is_object())
+                continue;
+            if (json::estNul(mv, "date_mouvement"))
+                mv["date_mouvement"] = u8(Horloge::maintenant().date().toString(Qt::ISODate));
+            exigerJourLisible(a.serveur, d.value("organisation_id", Json()), mv["date_mouvement"]);
             exigerPeriodeOuverte(
                 a.serveur, d.value("organisation_id", Json()), json::valeurTexte(mv, "date_mouvement"));
+            aEcrire.push_back(std::move(mv));
+        }
     Json changements = Json::object();
     changements["statut"] = approuver ? "approuvee" : "refusee";
     const QString motif = json::texte(a.parametres, "p_motif").trimmed();
@@ -76,7 +88,7 @@ Json decider(const Appel &a)
         a.serveur.semer(QStringLiteral("credits"), credits);
     }
     if (approuver)
-        for (Json mv : json::liste(d, "contenu")) {
+        for (Json mv : aEcrire) {
             mv["organisation_id"] = d.value("organisation_id", Json());
             if (json::estNul(mv, "id"))
                 mv["id"] = u8(ServeurTest::uuid());

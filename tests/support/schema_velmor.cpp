@@ -7,6 +7,8 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 
+#include "settings/avis.h"
+
 #include <cmath>
 
 using namespace serveur_test;
@@ -44,6 +46,27 @@ void verifierAvis(const Json &ligne)
         refuser(QStringLiteral("Le message de l'avis doit être un texte."));
     if (message.is_string() && qs(message.get_ref<const std::string &>()).size() > kAvisLongueurMax)
         refuser(QStringLiteral("Ton avis est trop long : %1 caractères au plus.").arg(kAvisLongueurMax));
+    // The other texts are short, the section one of the page's.
+    const Json &rubrique = json::champ(ligne, "rubrique");
+    if (!rubrique.is_string() || !avis::rubriques().contains(qs(rubrique.get_ref<const std::string &>())))
+        refuser(QStringLiteral("Rubrique inconnue : choisis une des rubriques proposées."));
+    const struct
+    {
+        const char *colonne;
+        const char *nom;
+        int max;
+    } bornes[] = {{"version", "La version", 32}, {"plateforme", "La plateforme", 32}, {"id", "L'identifiant", 64},
+        {"user_id", "L'identifiant", 64}, {"statut", "Le statut", 32}, {"cree_le", "La date", 40},
+        {"reponse", "La réponse", kAvisLongueurMax}};
+    for (const auto &b : bornes) {
+        const Json &v = json::champ(ligne, b.colonne);
+        if (v.is_null())
+            continue;
+        if (!v.is_string() || qs(v.get_ref<const std::string &>()).size() > b.max)
+            refuser(QStringLiteral("%1 de l'avis est un texte de %2 caractères au plus.")
+                        .arg(QString::fromUtf8(b.nom))
+                        .arg(b.max));
+    }
 }
 
 Json statsVelmor(const Appel &a)
@@ -96,6 +119,8 @@ void schemaVelmor(ServeurTest &s)
         t.defauts[QStringLiteral("reponse")] = []() { return Json(nullptr); };
         t.defauts[QStringLiteral("cree_le")] = []() { return Json(u8(ServeurTest::maintenantIso())); };
         t.colonnesAppelant = {QStringLiteral("user_id")};
+        // Within bounds, whoever writes it (the staff's reply too).
+        t.controle = &verifierAvis;
         t.securite = [serveur](const Json &ligne, const QString &utilisateur, Acces acces) {
             if (utilisateur.isEmpty())
                 return false;
@@ -103,11 +128,8 @@ void schemaVelmor(ServeurTest &s)
             switch (acces) {
             case Acces::Inserer:
                 // A notice is one's own, new and unanswered, within bounds.
-                if (!sienne || json::texte(ligne, "statut") != QLatin1String("nouveau")
-                    || !json::champ(ligne, "reponse").is_null())
-                    return false;
-                verifierAvis(ligne);
-                return true;
+                return sienne && json::texte(ligne, "statut") == QLatin1String("nouveau")
+                    && json::champ(ligne, "reponse").is_null();
             case Acces::Lire: return sienne || estPersonnelVelmor(*serveur, utilisateur);
             case Acces::MettreAJour:
             case Acces::Supprimer: return estPersonnelVelmor(*serveur, utilisateur);

@@ -237,6 +237,8 @@ void ServeurTest::table(Table definition)
     // other columns: who may see and write its rows stays the same.
     if (!definition.securite)
         definition.securite = std::move(t.def.securite);
+    if (!definition.controle)
+        definition.controle = std::move(t.def.controle);
     t.def = std::move(definition);
     t.oublierLectures();
     ++generationLignes();

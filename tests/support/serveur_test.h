@@ -80,6 +80,11 @@ struct Table
     // When set, completes a row a client inserts (not a seeded one) from
     // the rows already there: a number the server gives, say.
     std::function<void(Json &ligne, const std::vector<Json> &lignes)> avantInsertion;
+    // When set, judges a row a client writes (an insert, the new row of an
+    // update or an upsert; never a seeded one) once row security let it
+    // through, as the backend's column types and triggers do: throws
+    // ErreurSql to refuse it. A table defined again without one keeps it.
+    std::function<void(const Json &ligne)> controle;
 };
 
 // An error answered the backend's way: {code, message, details, hint}.

@@ -49,6 +49,8 @@ struct PlaceBrute
     bool lectureComplete = false;
     // A donor's access suspended, revoked or not yet accepted: no place.
     bool bailleurFerme = false;
+    // A donor whose convention gives no access ("aucun") or is closed.
+    bool sansAcces = false;
 };
 
 // The moment an access ends (expire_le): none when absent or unreadable.
@@ -123,6 +125,11 @@ PlaceBrute calculer(const ServeurTest &s, const Json &org, const QString &utilis
             }
             p.lectureComplete = json::texte(e, "role") == QLatin1String("partenaire")
                 || (donneur && json::texte(*donneur, "acces") == QLatin1String("lecture"));
+            if (donneur) {
+                const QString niveau = json::texte(*donneur, "acces");
+                p.sansAcces = niveau.isEmpty() || niveau == QLatin1String("aucun")
+                    || json::texte(*donneur, "statut") == QLatin1String("clos");
+            }
             if (donneur)
                 p.finMs = std::min(p.finMs, finConvention(*donneur));
         }
@@ -178,12 +185,12 @@ Json orgPourDroits(const Place &p)
 
 bool Place::peut(const QString &droit) const
 {
-    return dansLEquipe() && equipe::peut(orgPourDroits(*this), droit);
+    return dansLEquipe() && !terminee && equipe::peut(orgPourDroits(*this), droit);
 }
 
 bool Place::peutUnDe(const QStringList &droits) const
 {
-    if (!dansLEquipe())
+    if (!dansLEquipe() || terminee)
         return false;
     const Json org = orgPourDroits(*this);
     for (const QString &d : droits)
@@ -194,7 +201,7 @@ bool Place::peutUnDe(const QStringList &droits) const
 
 bool Place::voit(const QString &section) const
 {
-    return dansLEquipe() && equipe::voit(orgPourDroits(*this), section);
+    return dansLEquipe() && !terminee && equipe::voit(orgPourDroits(*this), section);
 }
 
 Place placeDans(const ServeurTest &s, const Json &org, const QString &utilisateur)
@@ -209,10 +216,16 @@ Place placeDans(const ServeurTest &s, const Json &org, const QString &utilisateu
         // A donor's access that is closed closes every path at once.
         if (b.bailleurFerme || !ouvert)
             return {};
+        if (b.sansAcces)
+            return Place{kRoleLecteur, {}, true, false, true};
         return Place{b.role, b.permissions, true, b.lectureComplete};
     }
     if (ouvert)
         return Place{b.role, b.permissions};
+    // An active row whose access has ended: over, whatever its statut.
+    if (!b.role.isEmpty())
+        return Place{kRoleLecteur, {}, false, false, true};
+    // An invited or suspended person still reads.
     return Place{kRoleLecteur};
 }
 
@@ -284,7 +297,7 @@ Place exigerEquipeOuBailleur(const Appel &a, const Json &org)
 {
     exigerConnexion(a);
     Place p = placeDans(a.serveur, org, a.utilisateur);
-    if (!p.dansLEquipe())
+    if (!p.dansLEquipe() || p.terminee)
         throw refus(QStringLiteral("permission denied for organisation"));
     return p;
 }
@@ -370,6 +383,16 @@ std::optional<QDate> dateCloture(const ServeurTest &s, const Json &org)
     return d;
 }
 
+namespace {
+[[noreturn]] void refusPeriode(const QDate &fin)
+{
+    throw ErreurSql{QStringLiteral("P0001"),
+        QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(fin))
+            + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir."),
+        {}, {}, 400};
+}
+} // namespace
+
 void exigerPeriodeOuverte(const ServeurTest &s, const Json &org, const QString &jour)
 {
     const std::optional<QDate> fin = dateCloture(s, org);
@@ -380,10 +403,31 @@ void exigerPeriodeOuverte(const ServeurTest &s, const Json &org, const QString &
         d = Horloge::maintenant().date();
     if (d > *fin)
         return;
+    refusPeriode(*fin);
+}
+
+std::optional<QDate> jourLisible(const Json &valeur)
+{
+    if (!valeur.is_string())
+        return std::nullopt;
+    const std::string &t = valeur.get_ref<const std::string &>();
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[i] < '0' || t[i] > '9')
+            return std::nullopt;
+    const QDate d = QDate::fromString(qs(t), Qt::ISODate);
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+void exigerJourLisible(const ServeurTest &s, const Json &org, const Json &valeur)
+{
+    if (jourLisible(valeur))
+        return;
+    if (const std::optional<QDate> fin = dateCloture(s, org))
+        refusPeriode(*fin);
     throw ErreurSql{QStringLiteral("P0001"),
-        QStringLiteral("La période jusqu'au ") + credits::dateFr(credits::jour(*fin))
-            + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir."),
-        {}, {}, 400};
+        QStringLiteral("Date illisible : une date s'écrit AAAA-MM-JJ, un jour du calendrier."), {}, {}, 400};
 }
 
 Regle avecPeriode(const ServeurTest &s, Regle regle, QString colonneDate)
@@ -393,9 +437,24 @@ Regle avecPeriode(const ServeurTest &s, Regle regle, QString colonneDate)
                const Json &ligne, const QString &utilisateur, Acces acces) {
         if (!regle(ligne, utilisateur, acces))
             return false;
-        if (acces != Acces::Lire)
-            exigerPeriodeOuverte(*serveur, cellule(ligne, "organisation_id"), json::valeurTexte(ligne, colonne));
+        if (acces == Acces::Lire)
+            return true;
+        const Json &org = cellule(ligne, "organisation_id");
+        const std::optional<QDate> fin = dateCloture(*serveur, org);
+        if (!fin)
+            return true;
+        const std::optional<QDate> jour = jourLisible(cellule(ligne, colonne));
+        if (!jour || *jour <= *fin)
+            refusPeriode(*fin);
         return true;
+    };
+}
+
+std::function<void(const Json &)> controleJour(const ServeurTest &s, QString colonneDate)
+{
+    const ServeurTest *serveur = &s;
+    return [serveur, colonne = colonneDate.toStdString()](const Json &ligne) {
+        exigerJourLisible(*serveur, cellule(ligne, "organisation_id"), cellule(ligne, colonne));
     };
 }
 

@@ -30,12 +30,16 @@ struct Place
     // The donor's convention grants the full read ("partenaire"): the books
     // as a reader sees them, never a write.
     bool lectureComplete = false;
+    // The access has ended (its expire_le passed; a donor whose convention
+    // gives no access or is closed): the organisation's row and one's own
+    // team row, nothing else, no procedure, whatever the row's statut says.
+    bool terminee = false;
 
     bool dansLEquipe() const { return !role.isEmpty(); }
     // Reads the organisation's rows (members, movements, loans…): the team,
     // and a donor only when his convention grants the full read. A
     // dashboard donor gets his figures through the procedures alone.
-    bool litLesLignes() const { return dansLEquipe() && (!bailleur || lectureComplete); }
+    bool litLesLignes() const { return dansLEquipe() && !terminee && (!bailleur || lectureComplete); }
     bool peut(const QString &droit) const;
     bool peutUnDe(const QStringList &droits) const;
     bool voit(const QString &section) const;
@@ -87,6 +91,14 @@ std::optional<QDate> dateCloture(const ServeurTest &s, const Json &org);
 // empty or unreadable counts as today.
 void exigerPeriodeOuverte(const ServeurTest &s, const Json &org, const QString &jour);
 
+// The calendar day a date column holds: exactly YYYY-MM-DD, a day that
+// exists. None for anything else (another form, spaces, null, absent).
+std::optional<QDate> jourLisible(const Json &valeur);
+// Refuses (P0001) a written date that is no calendar day: the closed
+// period's sentence when the organisation has one (such a date may lie in
+// it, as the application reads it), else a sentence of its own.
+void exigerJourLisible(const ServeurTest &s, const Json &org, const Json &valeur);
+
 // An invitation code: ten capitals and digits, without the ones read one
 // for the other (0/O, 1/I). The only maker of codes of the server.
 QString nouveauCodeInvitation();
@@ -110,8 +122,12 @@ struct RegleOrg
 Regle regleOrg(const ServeurTest &s, RegleOrg regle);
 // The rule, and for a write (insert, update, delete) of a row whose
 // colonneDate falls in the organisation's closed period, the refusal of
-// exigerPeriodeOuverte.
+// exigerPeriodeOuverte. A stored row whose day cannot be read counts as
+// in the period: nobody can tell it is not.
 Regle avecPeriode(const ServeurTest &s, Regle regle, QString colonneDate);
+// The check of a written row's colonneDate (Table::controle): a calendar
+// day, else the refusal of exigerJourLisible.
+std::function<void(const Json &)> controleJour(const ServeurTest &s, QString colonneDate);
 // Reference lists: read by any signed-in account, written by none.
 Regle regleReference();
 // Rows only procedures see and write.

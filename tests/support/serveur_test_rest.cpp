@@ -658,6 +658,13 @@ public:
         return !t.def.securite || t.def.securite(ligne, uid, acces);
     }
 
+    // The row a client writes, past row security: the table's own checks.
+    void controler(const TableServeur &t, const Json &ligne) const
+    {
+        if (t.def.controle)
+            t.def.controle(ligne);
+    }
+
     [[noreturn]] void refusSecurite(const TableServeur &t) const
     {
         echec(QStringLiteral("42501"),
@@ -1133,12 +1140,14 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                         nouvelle[it.key()] = it.value();
                     if (!m.permis(t, nouvelle, Acces::MettreAJour))
                         m.refusSecurite(t);
+                    m.controler(t, nouvelle);
                     copie[i] = nouvelle;
                     ecrites.push_back(i);
                     continue;
                 }
                 if (!m.permis(t, ligne, Acces::Inserer))
                     m.refusSecurite(t);
+                m.controler(t, ligne);
                 if (t.def.avantInsertion)
                     t.def.avantInsertion(ligne, copie);
                 copie.push_back(ligne);
@@ -1166,6 +1175,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     nouvelle[it.key()] = it.value();
                 if (!m.permis(t, nouvelle, Acces::MettreAJour))
                     m.refusSecurite(t);
+                m.controler(t, nouvelle);
                 anciennes.push_back(copie[i]);
                 copie[i] = nouvelle;
                 ecrites.push_back(i);

@@ -6,6 +6,8 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 
+#include "base/horloge.h"
+
 using namespace serveur_test;
 
 namespace {
@@ -24,21 +26,46 @@ void ecrireCloture(const Appel &a, Json jusquAu, const char *action)
             {"motif", motif}, {"par", u8(a.utilisateur)}});
 }
 
+void refuserJour(const QString &message)
+{
+    throw ErreurSql{QStringLiteral("P0001"), message, {}, {}, 400};
+}
+
+// A closing ends on a calendar day that has come: a day to come would shut
+// the books before anything is written in them.
 Json cloturerPeriode(const Appel &a)
 {
-    const Place p = exigerEquipe(a, a.parametres.value("p_org", Json()));
+    const Json org = a.parametres.value("p_org", Json());
+    const Place p = exigerEquipe(a, org);
     if (!p.peut(QStringLiteral("reglages")) && p.role != u"tresorier")
         refuserCloture(QStringLiteral("Droit insuffisant pour clôturer."));
-    ecrireCloture(a, a.parametres.value("p_jusqu_au", Json()), "cloture");
+    const Json jour = a.parametres.value("p_jusqu_au", Json());
+    const std::optional<QDate> fin = jourLisible(jour);
+    if (!fin)
+        refuserJour(QStringLiteral("Date de clôture illisible : une date s'écrit AAAA-MM-JJ."));
+    if (*fin > Horloge::maintenant().date())
+        refuserJour(
+            QStringLiteral("On ne clôture pas une période qui n'est pas finie : choisis aujourd'hui au plus tard."));
+    ecrireCloture(a, jour, "cloture");
     return Json();
 }
 
+// A reopening keeps closed a day before the closing date, or nothing.
 Json rouvrirPeriode(const Appel &a)
 {
-    const Place p = exigerEquipe(a, a.parametres.value("p_org", Json()));
+    const Json org = a.parametres.value("p_org", Json());
+    const Place p = exigerEquipe(a, org);
     if (p.role != u"proprietaire")
         refuserCloture(QStringLiteral("Seul le propriétaire rouvre une période."));
     const Json jour = a.parametres.value("p_jusqu_au", Json());
+    if (!jour.is_null()) {
+        const std::optional<QDate> garde = jourLisible(jour);
+        if (!garde)
+            refuserJour(QStringLiteral("Date illisible : une date s'écrit AAAA-MM-JJ."));
+        const std::optional<QDate> fin = dateCloture(a.serveur, org);
+        if (!fin || *garde >= *fin)
+            refuserJour(QStringLiteral("Une réouverture garde clôturé un jour avant la clôture, ou rien."));
+    }
     ecrireCloture(a, jour.is_null() ? Json("1900-01-01") : jour, "reouverture");
     return Json();
 }
