@@ -72,7 +72,7 @@ Json depense(const char *id, int montant)
     return Json{{"type", "mouvements"}, {"org", "o1"},
         {"mouvements",
             Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"},
-                {"montant", montant}}})}};
+                {"montant", montant}, {"date_mouvement", "2024-05-10"}}})}};
 }
 
 QStringList types(const QString &liste)

@@ -185,12 +185,14 @@ private slots:
         const Json membre = operations::membre(kOrg, Json{{"nom_complet", "Awa"}});
         const QString membreId = json::texte(membre["membre"], "id");
         const Json depenses = operations::mouvements(kOrg,
-            Json::array({Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 500}},
-                Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 700}}}));
+            Json::array({Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 500},
+                             {"date_mouvement", "2024-05-10"}},
+                Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 700},
+                    {"date_mouvement", "2024-05-10"}}}));
         const Json credit = operations::credit(kOrg,
             Json{{"organisation_id", "o1"}, {"membre_id", u8(membreId)}, {"montant", 50000}, {"statut", "actif"}},
             Json{{"organisation_id", "o1"}, {"membre_id", u8(membreId)}, {"type", "decaissement_credit"},
-                {"devise_code", "CDF"}, {"montant", 50000}});
+                {"devise_code", "CDF"}, {"montant", 50000}, {"date_mouvement", "2024-05-10"}});
         QStringList enAttente;
         for (const Json &m : depenses["mouvements"])
             enAttente << json::texte(m, "id");

@@ -42,7 +42,7 @@ std::string id()
 Json mouvementDe(const std::string &membre, const char *type, int montant)
 {
     return Json{{"id", id()}, {"organisation_id", "o1"}, {"membre_id", membre}, {"type", type}, {"devise_code", "CDF"},
-        {"montant", montant}, {"details", {{"appareil", "Téléphone ABCDEF"}}}};
+        {"montant", montant}, {"date_mouvement", "2024-05-10"}, {"details", {{"appareil", "Téléphone ABCDEF"}}}};
 }
 
 Json construireFile(const QString &uid, Attendu &a)

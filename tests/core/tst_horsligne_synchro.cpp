@@ -29,7 +29,9 @@ Json membreHorsligneSynchro(const char *id)
 Json mouvementsHorsligneSynchro(const char *id)
 {
     return Json{{"type", "mouvements"}, {"org", "o1"},
-        {"mouvements", Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"montant", 500}}})}};
+        {"mouvements",
+            Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"montant", 500},
+                {"date_mouvement", "2024-05-10"}}})}};
 }
 
 Json reunion(const char *id)
@@ -39,7 +41,7 @@ Json reunion(const char *id)
         {"presences", Json::array({{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", "present"}}})},
         {"mouvements",
             Json::array({{{"id", std::string(id) + "-mv"}, {"organisation_id", "o1"}, {"reunion_id", id},
-                {"type", "epargne"}, {"montant", 5000}}})}};
+                {"type", "epargne"}, {"montant", 5000}, {"date_mouvement", "2024-05-10"}}})}};
 }
 
 // A fault on the writes (POST) of one table.
@@ -450,7 +452,7 @@ private slots:
         const QByteArray mvt = QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str());
         const QByteArray credit =
             R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},)"
-            R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})";
+            R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000,"date_mouvement":"2024-05-10"}})";
         QTest::newRow("membre") << QByteArray(membreHorsligneSynchro("a").dump().c_str()) << "membres"
                                 << "POST" << QStringList{"membres=2"};
         QTest::newRow("membre_maj") << QByteArray(
@@ -475,11 +477,11 @@ private slots:
         QTest::newRow("credit : mouvement") << credit << "mouvements"
                                             << "POST" << QStringList{"credits=2", "mouvements=1"};
         QTest::newRow("remboursement : mouvements") << QByteArray(
-            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}]})")
                                                     << "mouvements"
                                                     << "POST" << QStringList{"mouvements=1", "credits=1"};
         QTest::newRow("remboursement : soldé") << QByteArray(
-            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}]})")
                                                << "credits"
                                                << "PATCH" << QStringList{"mouvements=1", "credits=1"};
         QTest::newRow("mouvements") << mvt << "mouvements"
@@ -491,7 +493,7 @@ private slots:
                                  << "organisations"
                                  << "PATCH" << QStringList{"organisations=1"};
         QTest::newRow("comptage") << QByteArray(
-            R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5}})")
+            R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5,"date_comptage":"2024-05-10"}})")
                                   << "comptages_caisse"
                                   << "POST" << QStringList{"comptages_caisse=1"};
         QTest::newRow("caisse") << QByteArray(
@@ -515,7 +517,7 @@ private slots:
                                     << "validations"
                                     << "POST" << QStringList{"validations=1"};
         QTest::newRow("ecriture") << QByteArray(
-            R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer"}})")
+            R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer","date_ecriture":"2024-05-10"}})")
                                   << "ecritures_manuelles"
                                   << "POST" << QStringList{"ecritures_manuelles=1"};
     }
@@ -586,14 +588,14 @@ private slots:
                    << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
                    << R"(POST /rest/v1/reunions [return=minimal] {"id":"r1","organisation_id":"o1","date_reunion":"2024-05-10","numero":1})"
                    << R"(POST /rest/v1/presences?columns=reunion_id,membre_id,statut [return=minimal,resolution=ignore-duplicates,missing=default] [{"reunion_id":"r1","membre_id":"m1","statut":"present"}])"
-                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,reunion_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"r1-mv","organisation_id":"o1","reunion_id":"r1","type":"epargne","montant":5000}])");
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,reunion_id,type,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"r1-mv","organisation_id":"o1","reunion_id":"r1","type":"epargne","montant":5000,"date_mouvement":"2024-05-10"}])");
         QTest::newRow("reunion sans mouvements")
             << QByteArray(
-                   R"({"type":"reunion","org":"o1","reunion":{"id":"r2","organisation_id":"o1"},"presences":[]})")
+                   R"({"type":"reunion","org":"o1","reunion":{"id":"r2","organisation_id":"o1","date_reunion":"2024-05-10"},"presences":[]})")
             << (QStringList()
                    << R"(GET /rest/v1/reunions?select=id&id=eq.r2)"
                    << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
-                   << R"(POST /rest/v1/reunions [return=minimal] {"id":"r2","organisation_id":"o1","numero":1})"
+                   << R"(POST /rest/v1/reunions [return=minimal] {"id":"r2","organisation_id":"o1","date_reunion":"2024-05-10","numero":1})"
                    << R"(POST /rest/v1/presences [return=minimal,resolution=ignore-duplicates,missing=default] [])");
         QTest::newRow("taux")
             << QByteArray(
@@ -606,10 +608,10 @@ private slots:
                    << R"(POST /rest/v1/organisation_devises [return=minimal,resolution=ignore-duplicates] {"organisation_id":"o1","devise_code":"USD","role":"supplementaire"})");
         QTest::newRow("credit")
             << QByteArray(
-                   R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000}})")
+                   R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000,"date_mouvement":"2024-05-10"}})")
             << (QStringList()
                    << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c1","organisation_id":"o1","montant":1000})"
-                   << R"(POST /rest/v1/mouvements [return=minimal,resolution=ignore-duplicates] {"id":"cm1","organisation_id":"o1","type":"credit","montant":1000})");
+                   << R"(POST /rest/v1/mouvements [return=minimal,resolution=ignore-duplicates] {"id":"cm1","organisation_id":"o1","type":"credit","montant":1000,"date_mouvement":"2024-05-10"})");
         QTest::newRow("credit sans mouvement")
             << QByteArray(
                    R"({"type":"credit","org":"o1","credit":{"id":"c2","organisation_id":"o1","montant":1000},"mouvement":null})")
@@ -617,22 +619,22 @@ private slots:
                    << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c2","organisation_id":"o1","montant":1000})");
         QTest::newRow("remboursement soldé")
             << QByteArray(
-                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}]})")
+                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}]})")
             << (QStringList()
-                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100}])"
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}])"
                    << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
         QTest::newRow("remboursement partiel")
             << QByteArray(
-                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":false,"mouvements":[{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100}]})")
+                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":false,"mouvements":[{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}]})")
             << (QStringList()
-                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100}])");
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}])");
         QTest::newRow("remboursement vide")
             << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[]})")
             << (QStringList() << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
         QTest::newRow("mouvements")
             << QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str())
             << (QStringList()
-                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"v1","organisation_id":"o1","type":"depense","montant":500}])");
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"v1","organisation_id":"o1","type":"depense","montant":500,"date_mouvement":"2024-05-10"}])");
         QTest::newRow("mouvements vide") << QByteArray(R"({"type":"mouvements","org":"o1","mouvements":[]})")
                                          << QStringList();
         QTest::newRow("org_config")
@@ -643,9 +645,10 @@ private slots:
                                  << (QStringList()
                                         << R"(PATCH /rest/v1/organisations?id=eq.o1 [return=minimal] {"nom":"P"})");
         QTest::newRow("comptage")
-            << QByteArray(R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5}})")
+            << QByteArray(
+                   R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5,"date_comptage":"2024-05-10"}})")
             << (QStringList()
-                   << R"(POST /rest/v1/comptages_caisse [return=minimal,resolution=ignore-duplicates] {"id":"k1","organisation_id":"o1","montant":5})");
+                   << R"(POST /rest/v1/comptages_caisse [return=minimal,resolution=ignore-duplicates] {"id":"k1","organisation_id":"o1","montant":5,"date_comptage":"2024-05-10"})");
         QTest::newRow("caisse")
             << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})")
             << (QStringList()
@@ -677,9 +680,9 @@ private slots:
                    << R"(POST /rest/v1/validations [return=minimal,resolution=ignore-duplicates] {"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10})");
         QTest::newRow("ecriture")
             << QByteArray(
-                   R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer"}})")
+                   R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer","date_ecriture":"2024-05-10"}})")
             << (QStringList()
-                   << R"(POST /rest/v1/ecritures_manuelles [return=minimal,resolution=ignore-duplicates] {"id":"e1","organisation_id":"o1","libelle":"Loyer"})");
+                   << R"(POST /rest/v1/ecritures_manuelles [return=minimal,resolution=ignore-duplicates] {"id":"e1","organisation_id":"o1","libelle":"Loyer","date_ecriture":"2024-05-10"})");
         QTest::newRow("type inconnu") << QByteArray(R"({"type":"pret_groupe","org":"o1","pret":{"id":"x1"}})")
                                       << (QStringList() << R"(refus type_inconnu)");
     }

@@ -125,11 +125,11 @@ PlaceBrute calculer(const ServeurTest &s, const Json &org, const QString &utilis
             }
             p.lectureComplete = json::texte(e, "role") == QLatin1String("partenaire")
                 || (donneur && json::texte(*donneur, "acces") == QLatin1String("lecture"));
-            if (donneur) {
-                const QString niveau = json::texte(*donneur, "acces");
-                p.sansAcces = niveau.isEmpty() || niveau == QLatin1String("aucun")
+            // A row from before the access levels names none: its team row
+            // alone says what he sees.
+            if (donneur)
+                p.sansAcces = json::texte(*donneur, "acces") == QLatin1String("aucun")
                     || json::texte(*donneur, "statut") == QLatin1String("clos");
-            }
             if (donneur)
                 p.finMs = std::min(p.finMs, finConvention(*donneur));
         }
