@@ -142,10 +142,42 @@ QDate dateInitialeFin(const std::optional<QDate> &fin, const QDate &auj)
     return *fin < auj ? auj : *fin;
 }
 
+namespace {
+bool sansAcces(const Json &b)
+{
+    return bailleurs::niveau(b) == u"aucun" || json::texte(b, "statut") == u"clos";
+}
+} // namespace
+
+GenreCarte genreCarte(const Json &b, bool proprietaire)
+{
+    if (!proprietaire)
+        return GenreCarte::Aucune;
+    if (!sansAcces(b))
+        return GenreCarte::Complete;
+    if (!json::estNul(b, "equipe_id"))
+        return GenreCarte::FinSeulement;
+    return json::texte(b, "statut") == u"clos" ? GenreCarte::Aucune : GenreCarte::SansAcces;
+}
+
+QString noteSansAcces(const Json &b)
+{
+    if (json::texte(b, "statut") == u"clos")
+        return QStringLiteral("Sa convention est close : il ne voit plus que le nom de l'organisation. Tu peux "
+                              "encore suspendre ou révoquer l'accès qu'il avait reçu.");
+    return QStringLiteral("Sa convention ne lui donne aucun accès. Modifie le bailleur et choisis « Tableau de bord » "
+                          "ou « Lecture complète ».");
+}
+
 Boutons boutons(const Json &b, const QString &etat, bool portailAbsent)
 {
     const bool invite = !json::estNul(b, "equipe_id");
     Boutons r;
+    if (invite && sansAcces(b)) {
+        r.suspendre = etat == u"actif";
+        r.revoquer = etat != u"revoque" && !portailAbsent;
+        return r;
+    }
     r.inviter = invite ? QStringLiteral("Nouveau lien et code") : QStringLiteral("Créer le lien et le code");
     r.enregistrer = invite && !portailAbsent;
     r.suspendre = etat == u"actif";

@@ -49,7 +49,19 @@ std::optional<int> joursAcces(const std::optional<QDate> &fin, const QDate &aujo
 // year ahead without one.
 QDate dateInitialeFin(const std::optional<QDate> &fin, const QDate &aujourdhui);
 
-// The access buttons shown (each disabled while busy).
+// What the owner's access card holds for a donor: no card (another role,
+// or a closed convention never opened to him), the whole access, the note
+// that his convention gives none, or that note and the means to end an
+// access he still holds (invited once, his convention now giving no access
+// or closed).
+enum class GenreCarte { Aucune, Complete, SansAcces, FinSeulement };
+GenreCarte genreCarte(const Json &bailleur, bool proprietaire);
+// The note of a card without access.
+QString noteSansAcces(const Json &bailleur);
+
+// The access buttons shown (each disabled while busy). An access that is
+// only to be ended gets no invitation (inviter empty) and no rubrics, only
+// Suspend while active and Revoke until revoked.
 struct Boutons
 {
     QString inviter; // "Créer le lien et le code" or "Nouveau lien et code"

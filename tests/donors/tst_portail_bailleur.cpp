@@ -42,11 +42,27 @@ private slots:
         QTest::addColumn<QString>("etat");
         QTest::addColumn<bool>("absent");
         QTest::addColumn<QString>("attendu"); // inviter|enregistrer suspendre reactiver revoquer
-        QTest::newRow("jamais invité") << false << "aucune" << false << "Créer le lien et le code|0000";
-        QTest::newRow("actif") << true << "actif" << false << "Nouveau lien et code|1101";
-        QTest::newRow("suspendu") << true << "suspendu" << false << "Nouveau lien et code|1011";
-        QTest::newRow("révoqué") << true << "revoque" << false << "Nouveau lien et code|1000";
-        QTest::newRow("serveur sans portail") << true << "invite" << true << "Nouveau lien et code|0000";
+        QTest::addColumn<QString>("convention"); // its acces, or "clos"
+        QTest::newRow("jamais invité") << false << "aucune" << false << "Créer le lien et le code|0000"
+                                       << "tableau";
+        QTest::newRow("actif") << true << "actif" << false << "Nouveau lien et code|1101"
+                               << "tableau";
+        QTest::newRow("suspendu") << true << "suspendu" << false << "Nouveau lien et code|1011"
+                                  << "lecture";
+        QTest::newRow("révoqué") << true << "revoque" << false << "Nouveau lien et code|1000"
+                                 << "tableau";
+        QTest::newRow("serveur sans portail") << true << "invite" << true << "Nouveau lien et code|0000"
+                                              << "tableau";
+        // An access still held is ended whatever the convention says now:
+        // no invitation, no rubrics, no reactivation.
+        QTest::newRow("actif sans accès") << true << "actif" << false << "|0101"
+                                          << "aucun";
+        QTest::newRow("actif, convention close") << true << "actif" << false << "|0101"
+                                                 << "clos";
+        QTest::newRow("suspendu, convention close") << true << "suspendu" << false << "|0001"
+                                                    << "clos";
+        QTest::newRow("révoqué sans accès") << true << "revoque" << false << "|0000"
+                                            << "aucun";
     }
     void boutons()
     {
@@ -54,10 +70,57 @@ private slots:
         QFETCH(QString, etat);
         QFETCH(bool, absent);
         QFETCH(QString, attendu);
-        const Boutons b = portail_bailleur::boutons(invite ? Json{{"equipe_id", "e1"}} : Json::object(), etat, absent);
+        QFETCH(QString, convention);
+        Json bailleur = convention == u"clos" ? Json{{"acces", "lecture"}, {"statut", "clos"}}
+                                              : Json{{"acces", u8(convention)}, {"statut", "actif"}};
+        if (invite)
+            bailleur["equipe_id"] = "e1";
+        const Boutons b = portail_bailleur::boutons(bailleur, etat, absent);
         const QString obtenu = b.inviter + u'|' + QString::number(b.enregistrer) + QString::number(b.suspendre)
             + QString::number(b.reactiver) + QString::number(b.revoquer);
         QCOMPARE(obtenu, attendu);
+    }
+
+    // The owner's card: the whole access while the convention gives one;
+    // once it gives none or is closed, the means to end an access the donor
+    // still holds; nothing for another role.
+    void carte_data()
+    {
+        QTest::addColumn<bool>("proprietaire");
+        QTest::addColumn<QString>("acces");
+        QTest::addColumn<QString>("statut");
+        QTest::addColumn<bool>("invite");
+        QTest::addColumn<int>("attendu");
+        const int aucune = int(GenreCarte::Aucune), complete = int(GenreCarte::Complete),
+                  sans = int(GenreCarte::SansAcces), fin = int(GenreCarte::FinSeulement);
+        QTest::newRow("tableau") << true << "tableau"
+                                 << "actif" << true << complete;
+        QTest::newRow("lecture, pas encore invité") << true << "lecture"
+                                                    << "actif" << false << complete;
+        QTest::newRow("trésorier") << false << "tableau"
+                                   << "actif" << true << aucune;
+        QTest::newRow("aucun accès, jamais invité") << true << "aucun"
+                                                    << "actif" << false << sans;
+        QTest::newRow("sans niveau, jamais invité") << true << ""
+                                                    << "actif" << false << sans;
+        QTest::newRow("aucun accès, invité avant") << true << "aucun"
+                                                   << "actif" << true << fin;
+        QTest::newRow("close, invité avant") << true << "lecture"
+                                             << "clos" << true << fin;
+        QTest::newRow("close, jamais invité") << true << "tableau"
+                                              << "clos" << false << aucune;
+    }
+    void carte()
+    {
+        QFETCH(bool, proprietaire);
+        QFETCH(QString, acces);
+        QFETCH(QString, statut);
+        QFETCH(bool, invite);
+        QFETCH(int, attendu);
+        Json b{{"statut", u8(statut)}, {"acces", acces.isEmpty() ? Json() : Json(u8(acces))}};
+        if (invite)
+            b["equipe_id"] = "e1";
+        QCOMPARE(int(portail_bailleur::genreCarte(b, proprietaire)), attendu);
     }
 
     void jours_data()

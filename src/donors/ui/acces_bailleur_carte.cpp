@@ -127,15 +127,18 @@ void AccesBailleurCarte::construire()
         n->setObjectName(QStringLiteral("portailAbsent"));
         l->addWidget(n);
     }
-    if (json::valeurTexte(m_b, "acces").isEmpty() || json::valeurTexte(m_b, "acces") == u"aucun") {
-        auto *n = ui::texte(ui::Role::PetiteNote,
-            QStringLiteral("Sa convention ne lui donne aucun accès. Modifie le bailleur et choisis « Tableau de bord » "
-                           "ou « Lecture complète »."),
-            this);
+    const GenreCarte genre = genreCarte(m_b, true);
+    if (genre == GenreCarte::Complete) {
+        ajouterAcces(l);
+    } else {
+        // An access he still holds is ended here whatever his convention says.
+        if (genre == GenreCarte::FinSeulement)
+            ajouterEtat(l);
+        auto *n = ui::texte(ui::Role::PetiteNote, noteSansAcces(m_b), this);
         n->setObjectName(QStringLiteral("sansAcces"));
         l->addWidget(n);
-    } else {
-        ajouterAcces(l);
+        if (genre == GenreCarte::FinSeulement)
+            ajouterBoutonsAcces(l);
     }
     if (!m_portailAbsent && m_charge)
         ajouterPartages(l);
@@ -317,12 +320,14 @@ void AccesBailleurCarte::ajouterBoutonsAcces(QVBoxLayout *l)
 {
     const Boutons b = boutons(m_b, etat(), m_portailAbsent);
     auto *actions = new ui::Flux(nullptr, 8);
-    auto *inviter = new ui::BoutonPlein(b.inviter, this);
-    inviter->setObjectName(QStringLiteral("inviterBailleur"));
-    inviter->setIcon(ui::icone(QStringLiteral("send"), ui::encreSurOr(), 18));
-    connect(inviter, &QPushButton::clicked, this, [this]() { this->inviter(); });
-    actions->addWidget(inviter);
-    m_boutonsAcces << inviter;
+    if (!b.inviter.isEmpty()) {
+        auto *inviter = new ui::BoutonPlein(b.inviter, this);
+        inviter->setObjectName(QStringLiteral("inviterBailleur"));
+        inviter->setIcon(ui::icone(QStringLiteral("send"), ui::encreSurOr(), 18));
+        connect(inviter, &QPushButton::clicked, this, [this]() { this->inviter(); });
+        actions->addWidget(inviter);
+        m_boutonsAcces << inviter;
+    }
     const auto contour = [&](const QString &texte, const QString &icone, const QString &nom, std::function<void()> f) {
         auto *bouton = new ui::BoutonTexte(texte, this, icone);
         bouton->setObjectName(nom);

@@ -7,6 +7,7 @@
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "donors/bailleurs.h"
+#include "donors/portail_bailleur.h"
 #include "donors/ui/acces_bailleur_carte.h"
 #include "donors/ui/bailleurs_page.h"
 #include "engine/credits.h"
@@ -408,7 +409,8 @@ QCoro::Task<std::optional<QString>> BailleurPage::inviterSimplement(QPointer<Bai
 
 QWidget *BailleurPage::carteAcces()
 {
-    if (equipe::monRole(org()) != u"proprietaire" || json::texte(m_b, "statut") == u"clos")
+    if (portail_bailleur::genreCarte(m_b, equipe::monRole(org()) == u"proprietaire")
+        == portail_bailleur::GenreCarte::Aucune)
         return nullptr;
     QPointer<BailleurPage> garde(this);
     auto inviterSimple = [garde]() { return inviterSimplement(garde); };

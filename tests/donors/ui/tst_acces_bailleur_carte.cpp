@@ -193,6 +193,46 @@ private slots:
         QVERIFY(c->findChild<QLabel *>(QStringLiteral("sansPartage")));
     }
 
+    // A donor invited once whose convention now gives no access, or is
+    // closed: the owner still suspends and revokes what he holds, and is
+    // offered neither an invitation nor the rubrics.
+    void accesAFermer_data()
+    {
+        QTest::addColumn<QString>("acces");
+        QTest::addColumn<QString>("statut");
+        QTest::newRow("aucun accès") << "aucun"
+                                     << "actif";
+        QTest::newRow("convention close") << "lecture"
+                                          << "clos";
+    }
+    void accesAFermer()
+    {
+        QFETCH(QString, acces);
+        QFETCH(QString, statut);
+        Json b = invite();
+        b["acces"] = u8(acces);
+        b["statut"] = u8(statut);
+        m_serveur->vider(QStringLiteral("bailleurs"));
+        m_serveur->semer(QStringLiteral("bailleurs"), b);
+        pages::Fenetre f(nullptr, {1280, 800});
+        AccesBailleurCarte *c = ouvrir(f, b);
+        QVERIFY(c);
+        QCOMPARE(c->etat(), QStringLiteral("actif"));
+        QVERIFY(c->findChild<QLabel *>(QStringLiteral("sansAcces")));
+        for (const char *absent : {"inviterBailleur", "enregistrerRubriques", "reactiver"})
+            QVERIFY2(!c->findChild<QPushButton *>(QString::fromLatin1(absent)), absent);
+        QVERIFY(c->findChild<QPushButton *>(QStringLiteral("revoquer")));
+        QVERIFY(
+            pages::capturer(&f.nav, QStringLiteral("bailleur_acces_a_fermer_") + statut + QStringLiteral("_1280x800")));
+        c->findChild<QPushButton *>(QStringLiteral("suspendre"))->click();
+        QTRY_COMPARE(
+            json::texte(m_serveur->lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), "e1")[0], "statut"),
+            QStringLiteral("suspendu"));
+        QTRY_COMPARE(c->etat(), QStringLiteral("suspendu"));
+        QTRY_VERIFY(c->findChild<QPushButton *>(QStringLiteral("revoquer")));
+        QVERIFY(!c->findChild<QPushButton *>(QStringLiteral("reactiver")));
+    }
+
     // The server keeps each organisation's donor access to its own owner.
     void reglesDuServeur()
     {
