@@ -34,6 +34,7 @@ struct Memoire
     QHash<QString, QDateTime> fraisLe;
     QDateTime derniereMiseAJour;
     QDateTime horsLigneDepuis;
+    bool horsLigneParDelai = false;
 };
 
 Memoire &mem()
@@ -595,9 +596,14 @@ QDateTime Local::horsLigneDepuis()
 {
     return mem().horsLigneDepuis;
 }
-void Local::marquerHorsLigne()
+bool Local::horsLigneParDelai()
+{
+    return mem().horsLigneDepuis.isValid() && mem().horsLigneParDelai;
+}
+void Local::marquerHorsLigne(bool parDelai)
 {
     mem().horsLigneDepuis = Horloge::maintenant();
+    mem().horsLigneParDelai = parDelai;
 }
 void Local::effacerHorsLigne()
 {
@@ -612,8 +618,8 @@ void Local::noterIssue(const std::exception_ptr &erreur)
     }
     try {
         std::rethrow_exception(erreur);
-    } catch (const ErreurReseau &) {
-        marquerHorsLigne();
+    } catch (const ErreurReseau &r) {
+        marquerHorsLigne(r.genre() == ErreurReseau::Genre::Delai);
     } catch (const ErreurBackend &) {
         effacerHorsLigne();
     } catch (const ErreurAuth &) {
@@ -788,8 +794,7 @@ namespace {
 const QString kSansConnexion =
     QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
 const QString kDelaiDepasse =
-    QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans "
-                   "un moment.");
+    QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double.");
 const QString kRoleRefuse =
     QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 const QString kGenerale = QStringLiteral("Une erreur est survenue. Réessaie.");
@@ -919,6 +924,26 @@ QString lisible(const std::exception &erreur)
     if (dynamic_cast<const ErreurDisquePlein *>(&erreur))
         return texteDisquePlein();
     return kGenerale;
+}
+
+bool reponseTardive(const std::exception_ptr &erreur)
+{
+    if (!erreur)
+        return false;
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const ErreurReseau &r) {
+        return r.genre() == ErreurReseau::Genre::Delai && !r.message().contains(QLatin1String("hors ligne"));
+    } catch (...) {
+        return false;
+    }
+}
+
+QString echecAppel(const QString &gabarit, const std::exception_ptr &erreur)
+{
+    if (reponseTardive(erreur) || gabarit.isEmpty())
+        return lisible(erreur);
+    return gabarit.arg(lisible(erreur));
 }
 
 QString texteDisquePlein()

@@ -29,24 +29,32 @@ QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int seconde
     std::function<QCoro::Task<Json>()> t = [procedure, envoyes = std::move(envoyes)]() {
         return appel(procedure, envoyes);
     };
+    // The person tries again what came back too late: a late answer says
+    // nothing against the network, so that retry is made.
+    const Periode periode = Periode::ApresDelai;
     bool sansCle = false;
     try {
-        auto envoi = net<Json>(std::move(t), secondes);
+        auto envoi = net<Json>(std::move(t), secondes, periode);
         Json r = co_await std::move(envoi);
         requetes::aboutie(procedure, parametres);
         co_return r;
     } catch (const ErreurBackend &e) {
         // A backend whose scripts predate the request key knows the
         // procedure only without it: the call is made as before there.
-        if (!avecCle || !horsligne::procedureAbsente(e.texte(), procedure))
+        if (!avecCle || !horsligne::procedureAbsente(e.texte(), procedure)) {
+            // Refused: the request is over; the same gesture later, once
+            // what stood in its way is mended, is a new one.
+            if (!horsligne::estPassagere(e))
+                requetes::aboutie(procedure, parametres);
             throw;
+        }
         sansCle = true;
     }
     if (sansCle) {
-        std::function<QCoro::Task<Json>()> ancien = [procedure, parametres]() { return appel(procedure, parametres); };
-        auto envoi = net<Json>(std::move(ancien), secondes);
-        Json r = co_await std::move(envoi);
         requetes::aboutie(procedure, parametres);
+        std::function<QCoro::Task<Json>()> ancien = [procedure, parametres]() { return appel(procedure, parametres); };
+        auto envoi = net<Json>(std::move(ancien), secondes, periode);
+        Json r = co_await std::move(envoi);
         co_return r;
     }
     co_return Json();
