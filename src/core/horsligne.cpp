@@ -387,7 +387,8 @@ JsonPtr Local::lire(const QString &cle)
     if (!texte)
         return nul();
     const quint64 calculee = horsligne::etat::somme(cle, *texte);
-    if (somme && *somme != calculee)
+    // Without a checksum in a store that has them all: taken away, as edited.
+    if ((somme && *somme != calculee) || (!somme && horsligne::etat::sommesExigees()))
         throw texteAbime(cle);
     if (estInstantane(cle)) {
         qint64 lignes = 0, octets = 0;
