@@ -53,7 +53,7 @@ public:
         asynchrone::fond<T>(std::move(tache));
     }
 
-    // Apres: how the call stands to the offline period.
+    // How a call stands to the offline period.
     enum class Periode {
         Refusee, // refused at once during the period
         ApresDelai, // made when the period came only from a late answer
@@ -118,7 +118,9 @@ public:
     static QString utilisateurActuel();
 
     // --- Calls the server decides (invitations, validations, join requests…) --
-    // The procedure called under Local::net with its time-out.
+    // The procedure called under Local::net with its time-out; made even
+    // during an offline period that came from a late answer only (the
+    // person's retry of what came back too late).
     static QCoro::Task<Json> appeler(QString procedure, Json parametres, int secondes = 10);
     // The procedure's answer, kept under "vue_" + cle; when no answer comes
     // (no connection, time-out) the last kept answer, marked with
