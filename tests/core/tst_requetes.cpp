@@ -128,6 +128,15 @@ private slots:
         serveur.relacher();
         QCOMPARE(serveur.lignes(table).size(), avant + 1);
 
+        // A page's view read meanwhile keeps the offline period: refused at
+        // once, nothing sent.
+        if (!redemarrage) {
+            const std::exception_ptr vue =
+                attente::echec(Local::vueServeur(QStringLiteral("indice"), QStringLiteral("indice_confiance"), p));
+            QCOMPARE(horsligne::lisible(vue),
+                QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+            QVERIFY(serveur.journal(QStringLiteral("/rpc/indice_confiance")).isEmpty());
+        }
         // The same gesture at once (a late answer is no offline period):
         // the first answer.
         if (redemarrage)
