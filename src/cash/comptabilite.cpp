@@ -484,13 +484,12 @@ qint64 _u(Valeur valeur, int decimales)
     return credits::_u(credits::lireDecimal(t).value_or(0), decimales);
 }
 
-QDate _date(Valeur valeur)
+std::optional<QDate> dateLue(Valeur valeur)
 {
-    static const QDate defaut(2000, 1, 1);
     const std::string_view t = valeur.vue();
     // YYYY-MM-DD, then nothing or the time of day of a moment.
     if (t.size() < 10 || t[4] != '-' || t[7] != '-')
-        return defaut;
+        return std::nullopt;
     auto chiffres = [&t](size_t debut, size_t n, int &v) {
         v = 0;
         for (size_t i = debut; i < debut + n; ++i) {
@@ -502,11 +501,22 @@ QDate _date(Valeur valeur)
     };
     int a = 0, m = 0, j = 0;
     if (!chiffres(0, 4, a) || !chiffres(5, 2, m) || !chiffres(8, 2, j))
-        return defaut;
+        return std::nullopt;
     if (t.size() > 10 && t[10] != 'T' && t[10] != 't' && t[10] != ' ')
-        return defaut;
+        return std::nullopt;
     const QDate d(a, m, j);
-    return d.isValid() ? d : defaut;
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+QDate _date(Valeur valeur)
+{
+    return dateLue(valeur).value_or(QDate(2000, 1, 1));
+}
+
+qsizetype datesIllisibles(const QList<Ecriture> &ecritures, const QString &devise)
+{
+    return std::count_if(ecritures.cbegin(), ecritures.cend(),
+        [&devise](const Ecriture &e) { return e.devise == devise && !e.date.isValid(); });
 }
 
 Json _m(Valeur valeur)
@@ -522,6 +532,12 @@ QString libelleTypeCompta(const QString &type)
 }
 
 namespace {
+
+// An entry's day; invalid when the row's date cannot be read.
+QDate dateOuRien(Valeur v)
+{
+    return dateLue(v).value_or(QDate());
+}
 
 QString libelleAvec(Valeur m, const ContexteCompta &c, const TypeCompta *t)
 {
@@ -684,14 +700,14 @@ QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &cont
         QList<LigneEcriture> lignes = lignesAvec(m, contexte, a, t);
         if (lignes.isEmpty())
             continue;
-        Ecriture e{texteQ(json::trouver(m, "id")), _date(json::trouver(m, "date_mouvement")), devise.texte,
+        Ecriture e{texteQ(json::trouver(m, "id")), dateOuRien(json::trouver(m, "date_mouvement")), devise.texte,
             libelleAvec(m, contexte, t), codeJournal(1), std::move(lignes)};
         const auto an = annulees.isEmpty() ? annulees.cend() : annulees.constFind(e.id);
         if (an == annulees.cend()) {
             journal.append(std::move(e));
             continue;
         }
-        Ecriture inverse{texteQ(json::trouver(*an, "id")), _date(json::trouver(*an, "date_mouvement")), e.devise,
+        Ecriture inverse{texteQ(json::trouver(*an, "id")), dateOuRien(json::trouver(*an, "date_mouvement")), e.devise,
             prefixeAnnulation + e.libelle, codeJournal(2), {}};
         inverse.lignes.reserve(e.lignes.size());
         for (const LigneEcriture &l : e.lignes)
@@ -705,7 +721,7 @@ QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &cont
             const auto &devise = decimales.de(json::trouver(row, "devise_code"));
             Ecriture e;
             e.id = texteQ(json::trouver(row, "id"));
-            e.date = _date(json::trouver(row, "date_ecriture"));
+            e.date = dateOuRien(json::trouver(row, "date_ecriture"));
             e.devise = devise.texte;
             const Valeur libelle = json::trouver(row, "libelle");
             e.libelle = libelle.is_null() ? QStringLiteral("Écriture") : json::enTexte(libelle);
@@ -790,7 +806,7 @@ QList<SoldeCompte> cumuler(const QList<Ecriture> &ecritures, const QString &devi
 {
     Cumul c;
     for (const Ecriture &e : ecritures)
-        if (e.devise == devise && garder(e.date))
+        if (e.devise == devise && e.date.isValid() && garder(e.date))
             for (const LigneEcriture &l : e.lignes)
                 c.ajouter(l);
     return c.tries();
@@ -808,7 +824,7 @@ qint64 soldeAvant(const QList<Ecriture> &ecritures, const QString &devise, const
 {
     SommeVerifiee s;
     for (const Ecriture &e : ecritures) {
-        if (e.devise != devise || !(e.date < date))
+        if (e.devise != devise || !e.date.isValid() || !(e.date < date))
             continue;
         for (const LigneEcriture &l : e.lignes)
             if (l.compte == compte)
@@ -823,7 +839,7 @@ QList<LigneGrandLivre> grandLivre(
     QList<LigneGrandLivre> r;
     SommeVerifiee courant;
     for (const Ecriture &e : ecritures) {
-        if (e.devise != devise || e.date > au)
+        if (e.devise != devise || !e.date.isValid() || e.date > au)
             continue;
         for (const LigneEcriture &l : e.lignes) {
             if (l.compte != compte)
@@ -842,8 +858,17 @@ EtatsFinanciers etatsFinanciers(
     // One pass: the period and what comes before it; the balance sheet at
     // the end date is their sum.
     Cumul dansPeriode, anterieur;
+    qsizetype illisibles = 0;
     for (const Ecriture &e : ecritures) {
-        if (e.devise != devise || (e.date > au && e.date >= du))
+        if (e.devise != devise)
+            continue;
+        // In no period, never on a day of its own choosing: counted, so
+        // that the figures say they miss it.
+        if (!e.date.isValid()) {
+            ++illisibles;
+            continue;
+        }
+        if (e.date > au && e.date >= du)
             continue;
         Cumul &c = e.date < du ? anterieur : dansPeriode;
         for (const LigneEcriture &l : e.lignes)
@@ -863,6 +888,7 @@ EtatsFinanciers etatsFinanciers(
         cloture = balance(ecritures, devise, au); // a period that ends before it starts
     }
     EtatsFinanciers ef;
+    ef.datesIllisibles = illisibles;
     ef.depasse = dansPeriode.depasse() || anterieur.depasse() || clotureDepasse;
     for (const SoldeCompte &s : periode) {
         const QChar c = s.compte.isEmpty() ? QChar() : s.compte.front();

@@ -151,6 +151,8 @@ struct LigneEcriture
 struct Ecriture
 {
     QString id;
+    // Invalid when the row's date cannot be read: the entry is then in no
+    // period (the statements count it, see datesIllisibles).
     QDate date;
     QString devise;
     QString libelle;
@@ -187,6 +189,9 @@ struct EtatsFinanciers
     // A sum of the entries beyond 64-bit units: the figures held at the
     // limit are not the books' and the statements cannot balance.
     bool depasse = false;
+    // Entries of the currency whose date cannot be read: in no period, so
+    // the figures miss them.
+    qsizetype datesIllisibles = 0;
 
     // Held at the 64-bit limit when the sum leaves it (depasse() then).
     qint64 totalCharges() const;
@@ -215,6 +220,9 @@ qint64 _u(Valeur valeur, int decimales);
 // The calendar date of an ISO date or moment text; 1 January 2000 when
 // missing or unreadable.
 QDate _date(Valeur valeur);
+// The same, nothing when missing or unreadable: the journal places no entry
+// on a day the row does not give.
+std::optional<QDate> dateLue(Valeur valeur);
 // A copy of a map, or an empty map.
 Json _m(Valeur valeur);
 // The label of an entry derived from a movement: the accounting label of
@@ -230,8 +238,11 @@ QList<LigneEcriture> lignesOperation(Valeur mouvement, const ContexteCompta &con
 // (automatic or validated, never refused; the later one wins).
 QHash<QString, Valeur> annulationsEffectives(const Lignes &mouvements);
 
-// The whole journal, sorted by date, then OD < OP < AN < others, then the
-// order of building. mouvements: every movement (the bundle's mvTous);
+// The entries of the currency whose date cannot be read.
+qsizetype datesIllisibles(const QList<Ecriture> &ecritures, const QString &devise);
+
+// The whole journal, sorted by date (those whose date cannot be read
+// first), then OD < OP < AN < others, then the order of building. mouvements: every movement (the bundle's mvTous);
 // ecritures: the bundle's manual entries.
 QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &contexte, const Json &ecritures);
 

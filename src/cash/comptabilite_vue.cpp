@@ -176,12 +176,21 @@ QList<Rangee> lignesEcriture(const Ecriture &e, const PlanComptable &plan, int d
     return r;
 }
 
+QString texteDatesIllisibles(qsizetype n)
+{
+    return QString::number(n)
+        + QStringLiteral(" écriture(s) à la date illisible, comptée(s) dans aucune période : ces chiffres ne sont pas "
+                         "ceux des comptes. Signale-le au support.");
+}
+
 VueBilan bilan(
     const EtatsFinanciers &etats, const PlanComptable &plan, qsizetype desequilibrees, const QDate &au, int decimales)
 {
     VueBilan v;
-    v.controle.ok = etats.equilibre() && desequilibrees == 0;
-    if (etats.totauxDepasses())
+    v.controle.ok = etats.equilibre() && desequilibrees == 0 && etats.datesIllisibles == 0;
+    if (etats.datesIllisibles > 0)
+        v.controle.texte = texteDatesIllisibles(etats.datesIllisibles);
+    else if (etats.totauxDepasses())
         v.controle.texte = Montant::texteTotalTropGrand(QString(), decimales)
             + QStringLiteral(
                 " Les écritures de cette devise ne peuvent pas être additionnées : signale-le au support.");
@@ -321,9 +330,11 @@ VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, cons
         v.rangees << Rangee{{s.compte, plan.libelle(s.compte), mt(s.debit, decimales), mt(s.credit, decimales)}};
     }
     v.vide = soldes.isEmpty();
-    v.controle.ok = debit == credit;
-    v.controle.texte = v.controle.ok ? QStringLiteral("Balance équilibrée : total débit = total crédit.")
-                                     : QStringLiteral("Balance déséquilibrée : signale-le au support.");
+    const qsizetype illisibles = comptabilite::datesIllisibles(ecritures, devise);
+    v.controle.ok = debit == credit && illisibles == 0;
+    v.controle.texte = illisibles > 0 ? texteDatesIllisibles(illisibles)
+        : v.controle.ok               ? QStringLiteral("Balance équilibrée : total débit = total crédit.")
+                                      : QStringLiteral("Balance déséquilibrée : signale-le au support.");
     v.totaux = Rangee{
         {QString(), QStringLiteral("Totaux"), mt(debit, decimales), mt(credit, decimales)}, Teinte::Normale, true};
     return v;
@@ -386,6 +397,8 @@ DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecr
     BlocDoc note{
         .notes = {QStringLiteral("Comptabilité en partie double tenue par Nuvra à partir des opérations enregistrées. "
                                  "Plan de comptes inspiré du SYSCOHADA révisé, à faire valider par un comptable.")}};
+    if (etats.datesIllisibles > 0)
+        note.notes.prepend(QStringLiteral("¤") + texteDatesIllisibles(etats.datesIllisibles));
 
     return DocNuvra{.titre = QStringLiteral("États financiers (") + devise + u')',
         .sousTitre = libPeriode(du, au),

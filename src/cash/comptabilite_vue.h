@@ -97,6 +97,10 @@ QList<Rangee> lignesEcriture(const Ecriture &e, const PlanComptable &plan, int d
 
 // --- Bilan --------------------------------------------------------------------
 
+// What the checks say of entries whose date cannot be read (n of them):
+// they are in no period, so the figures are not the books'.
+QString texteDatesIllisibles(qsizetype n);
+
 struct VueBilan
 {
     Controle controle;

@@ -34,6 +34,7 @@ struct Memoire
     QHash<QString, QDateTime> fraisLe;
     QDateTime derniereMiseAJour;
     QDateTime horsLigneDepuis;
+    bool horsLigneParDelai = false;
 };
 
 Memoire &mem()
@@ -386,7 +387,8 @@ JsonPtr Local::lire(const QString &cle)
     if (!texte)
         return nul();
     const quint64 calculee = horsligne::etat::somme(cle, *texte);
-    if (somme && *somme != calculee)
+    // Without a checksum in a store that has them all: taken away, as edited.
+    if ((somme && *somme != calculee) || (!somme && horsligne::etat::sommesExigees()))
         throw texteAbime(cle);
     if (estInstantane(cle)) {
         qint64 lignes = 0, octets = 0;
@@ -595,9 +597,14 @@ QDateTime Local::horsLigneDepuis()
 {
     return mem().horsLigneDepuis;
 }
-void Local::marquerHorsLigne()
+bool Local::horsLigneParDelai()
+{
+    return mem().horsLigneDepuis.isValid() && mem().horsLigneParDelai;
+}
+void Local::marquerHorsLigne(bool parDelai)
 {
     mem().horsLigneDepuis = Horloge::maintenant();
+    mem().horsLigneParDelai = parDelai;
 }
 void Local::effacerHorsLigne()
 {
@@ -612,8 +619,8 @@ void Local::noterIssue(const std::exception_ptr &erreur)
     }
     try {
         std::rethrow_exception(erreur);
-    } catch (const ErreurReseau &) {
-        marquerHorsLigne();
+    } catch (const ErreurReseau &r) {
+        marquerHorsLigne(r.genre() == ErreurReseau::Genre::Delai);
     } catch (const ErreurBackend &) {
         effacerHorsLigne();
     } catch (const ErreurAuth &) {
@@ -788,8 +795,7 @@ namespace {
 const QString kSansConnexion =
     QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
 const QString kDelaiDepasse =
-    QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans "
-                   "un moment.");
+    QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double.");
 const QString kRoleRefuse =
     QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 const QString kGenerale = QStringLiteral("Une erreur est survenue. Réessaie.");
@@ -919,6 +925,26 @@ QString lisible(const std::exception &erreur)
     if (dynamic_cast<const ErreurDisquePlein *>(&erreur))
         return texteDisquePlein();
     return kGenerale;
+}
+
+bool reponseTardive(const std::exception_ptr &erreur)
+{
+    if (!erreur)
+        return false;
+    try {
+        std::rethrow_exception(erreur);
+    } catch (const ErreurReseau &r) {
+        return r.genre() == ErreurReseau::Genre::Delai && !r.message().contains(QLatin1String("hors ligne"));
+    } catch (...) {
+        return false;
+    }
+}
+
+QString echecAppel(const QString &gabarit, const std::exception_ptr &erreur)
+{
+    if (reponseTardive(erreur) || gabarit.isEmpty())
+        return lisible(erreur);
+    return gabarit.arg(lisible(erreur));
 }
 
 QString texteDisquePlein()

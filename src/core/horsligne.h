@@ -53,11 +53,21 @@ public:
         asynchrone::fond<T>(std::move(tache));
     }
 
-    template<typename T> static QCoro::Task<T> net(std::function<QCoro::Task<T>()> tache, int secondes = 10);
+    // How a call stands to the offline period.
+    enum class Periode {
+        Refusee, // refused at once during the period
+        ApresDelai, // made when the period came only from a late answer
+    };
+    template<typename T>
+    static QCoro::Task<T> net(
+        std::function<QCoro::Task<T>()> tache, int secondes = 10, Periode periode = Periode::Refusee);
 
     // The moment of the last call that got no answer (null when cleared).
     static QDateTime horsLigneDepuis();
-    static void marquerHorsLigne();
+    // Whether that call's failure was a wait that ran out (the server may
+    // have taken it and answered late; the network was not seen down).
+    static bool horsLigneParDelai();
+    static void marquerHorsLigne(bool parDelai = false);
     static void effacerHorsLigne();
     // Records how a backend call ended: an answer of the backend (a
     // success, or a REST or authentication error) clears the offline mark,
@@ -108,7 +118,9 @@ public:
     static QString utilisateurActuel();
 
     // --- Calls the server decides (invitations, validations, join requests…) --
-    // The procedure called under Local::net with its time-out.
+    // The procedure called under Local::net with its time-out; made even
+    // during an offline period that came from a late answer only (the
+    // person's retry of what came back too late).
     static QCoro::Task<Json> appeler(QString procedure, Json parametres, int secondes = 10);
     // The procedure's answer, kept under "vue_" + cle; when no answer comes
     // (no connection, time-out) the last kept answer, marked with
@@ -227,6 +239,14 @@ bool aModule(const Json &bundle, const QString &code);
 // The sentence for the user about any error.
 QString lisible(const std::exception_ptr &erreur);
 QString lisible(const std::exception &erreur);
+// Whether the error is an answer that came too late (the server may have
+// done the work; not a refusal during an offline period).
+bool reponseTardive(const std::exception_ptr &erreur);
+// The sentence for a failed call the server decides, within the caller's
+// frame (gabarit's %1 takes lisible(erreur); empty: lisible alone). A late
+// answer is said alone, whatever the frame: the frame's "not done" may be
+// untrue, and trying again creates nothing twice.
+QString echecAppel(const QString &gabarit, const std::exception_ptr &erreur);
 // The sentence for a disk without room: a write refused, or a store or its
 // lock that cannot be written.
 QString texteDisquePlein();
@@ -260,10 +280,11 @@ QString nouvelId();
 std::optional<QString> ligneSansId(const Json &operation);
 } // namespace horsligne
 
-template<typename T> QCoro::Task<T> Local::net(std::function<QCoro::Task<T>()> tache, int secondes)
+template<typename T> QCoro::Task<T> Local::net(std::function<QCoro::Task<T>()> tache, int secondes, Periode periode)
 {
     const QDateTime depuis = horsLigneDepuis();
-    if (depuis.isValid() && depuis.secsTo(Horloge::maintenant()) < 15)
+    if (depuis.isValid() && depuis.secsTo(Horloge::maintenant()) < 15
+        && !(periode == Periode::ApresDelai && horsLigneParDelai()))
         throw ErreurDelai(QStringLiteral("hors ligne"));
     try {
         if constexpr (std::is_void_v<T>) {

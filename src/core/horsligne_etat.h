@@ -65,6 +65,14 @@ bool estDe(const Json &op, const QString &uid);
 // to forge one (there is no secret to key it with).
 quint64 somme(const QString &cle, std::string_view octets);
 
+// Whether a text or queued row without a checksum is to be refused: true
+// once the store was marked as having them all. The first reading of a
+// store not yet marked (made by an earlier version, or by a version that
+// gave checksums only to what it read) gives every text and queued row
+// that has none its checksum and marks the store, in one transaction, and
+// answers false: what it read was stored by an earlier version.
+bool sommesExigees();
+
 // The stored value of key; a stored text that cannot be read counts as
 // nothing (a download then replaces it).
 std::shared_ptr<const Json> lireOuRien(const QString &cle);

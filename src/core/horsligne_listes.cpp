@@ -100,8 +100,9 @@ const QString kIllisible = QStringLiteral(
     "ci-dessous, puis saisis-la de nouveau si elle manque.");
 
 // A row of a list read from the store: its operation, or why it cannot be
-// trusted. A row stored without a checksum (by an earlier version) is read
-// as it is, and gets its checksum (somme) when it reads.
+// trusted. A row stored without a checksum by an earlier version is read
+// as it is, and gets its checksum (somme) when it reads; once the store has
+// them all, a row without one cannot be trusted.
 struct RangeeLue
 {
     std::shared_ptr<const Json> op;
@@ -109,11 +110,13 @@ struct RangeeLue
     quint64 somme = 0;
 };
 
-RangeeLue lireRangee(const QString &nom, const Preferences::LigneLue &l)
+RangeeLue lireRangee(const QString &nom, const Preferences::LigneLue &l, bool sommeExigee)
 {
     RangeeLue r;
     r.somme = horsligne::etat::somme(nom, l.valeur);
-    if (l.somme && *l.somme != r.somme) {
+    // In a store whose rows all got their checksum, one without it had it
+    // taken away: as edited.
+    if ((l.somme && *l.somme != r.somme) || (!l.somme && sommeExigee)) {
         r.raison = kModifiee;
         return r;
     }
@@ -180,13 +183,14 @@ void charger()
         Json remplacante;
     };
     std::vector<Abimee> abimees;
+    const bool sommesExigees = horsligne::etat::sommesExigees();
     for (const QString &nom : noms()) {
         EtatListe e;
         try {
             if (p.nombreLignes(nom)) {
                 e.existe = true;
                 p.parcourirLignes(nom, [&](const Preferences::LigneLue &l) {
-                    RangeeLue r = lireRangee(nom, l);
+                    RangeeLue r = lireRangee(nom, l, sommesExigees);
                     if (!r.op) {
                         qWarning("Opération abîmée retirée de la liste %s (rang %lld)", qPrintable(nom), l.rang);
                         abimees.push_back({nom, l.rang, abimee(l.valeur, r.raison)});
@@ -292,6 +296,34 @@ quint64 horsligne::etat::somme(const QString &cle, std::string_view octets)
 {
     const QByteArray nom = cle.toUtf8();
     return compact::somme(octets.data(), octets.size(), compact::marqueDe({nom.constData(), size_t(nom.size())}));
+}
+
+bool horsligne::etat::sommesExigees()
+{
+    auto &p = Preferences::instance();
+    if (p.sommesPartout())
+        return true;
+    Preferences::ChangementLignes c;
+    try {
+        for (const QString &cle : p.textesSansSomme()) {
+            std::optional<quint64> s;
+            if (const auto t = p.texteUtf8(cle, s); t && !s)
+                c.sommesTextes.append({cle, somme(cle, *t)});
+        }
+        for (const QString &nom : listes::noms())
+            if (p.nombreLignes(nom))
+                p.parcourirLignes(nom, [&](const Preferences::LigneLue &l) {
+                    if (!l.somme)
+                        c.sommesLignes.append({nom, l.rang, somme(nom, l.valeur)});
+                });
+        c.sommesPartout = true;
+        p.ecrireLignes(c);
+    } catch (const Erreur &x) {
+        // Tried again at the next reading; meanwhile rows without a
+        // checksum are read as an earlier version's.
+        qWarning("Sommes de contrôle non données au stockage : %s", qPrintable(x.texte()));
+    }
+    return false;
 }
 
 namespace horsligne::listes {

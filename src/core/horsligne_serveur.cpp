@@ -17,9 +17,9 @@ QCoro::Task<Json> appel(QString procedure, Json parametres)
     co_return r;
 }
 
-} // namespace
-
-QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
+// A call the server decides. periode: whether it is made during an offline
+// period that came from a late answer only.
+QCoro::Task<Json> appelServeur(QString procedure, Json parametres, int secondes, Local::Periode periode)
 {
     // A call that creates something carries its request key: sent again
     // after a lost answer, it gets the first answer instead of a second
@@ -31,25 +31,41 @@ QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int seconde
     };
     bool sansCle = false;
     try {
-        auto envoi = net<Json>(std::move(t), secondes);
+        auto envoi = Local::net<Json>(std::move(t), secondes, periode);
         Json r = co_await std::move(envoi);
         requetes::aboutie(procedure, parametres);
         co_return r;
     } catch (const ErreurBackend &e) {
         // A backend whose scripts predate the request key knows the
         // procedure only without it: the call is made as before there.
-        if (!avecCle || !horsligne::procedureAbsente(e.texte(), procedure))
+        if (!avecCle || !horsligne::procedureAbsente(e.texte(), procedure)) {
+            // Refused: the request is over; the same gesture later, once
+            // what stood in its way is mended, is a new one.
+            if (!horsligne::estPassagere(e))
+                requetes::aboutie(procedure, parametres);
             throw;
+        }
         sansCle = true;
     }
     if (sansCle) {
-        std::function<QCoro::Task<Json>()> ancien = [procedure, parametres]() { return appel(procedure, parametres); };
-        auto envoi = net<Json>(std::move(ancien), secondes);
-        Json r = co_await std::move(envoi);
         requetes::aboutie(procedure, parametres);
+        std::function<QCoro::Task<Json>()> ancien = [procedure, parametres]() { return appel(procedure, parametres); };
+        auto envoi = Local::net<Json>(std::move(ancien), secondes, periode);
+        Json r = co_await std::move(envoi);
         co_return r;
     }
     co_return Json();
+}
+
+} // namespace
+
+QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
+{
+    // The person tries again what came back too late: a late answer says
+    // nothing against the network, so that retry is made.
+    auto t = appelServeur(std::move(procedure), std::move(parametres), secondes, Periode::ApresDelai);
+    Json r = co_await std::move(t);
+    co_return r;
 }
 
 QCoro::Task<Json> Local::vueServeur(QString cle, QString procedure, Json parametres, int secondes)
@@ -66,8 +82,10 @@ QCoro::Task<Json> Local::vueServeur(Vue vue)
 {
     std::exception_ptr echec;
     try {
-        auto envoi =
-            vue.requete ? net<Json>(vue.requete, vue.secondes) : appeler(vue.procedure, vue.parametres, vue.secondes);
+        // A view read keeps the offline period: the kept copy is shown at
+        // once instead of waiting for another time-out.
+        auto envoi = vue.requete ? net<Json>(vue.requete, vue.secondes)
+                                 : appelServeur(vue.procedure, vue.parametres, vue.secondes, Periode::Refusee);
         Json r = co_await std::move(envoi);
         if (vue.forme)
             r = vue.forme(r);

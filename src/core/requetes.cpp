@@ -1,29 +1,53 @@
 #include "core/requetes.h"
 
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "core/horsligne.h"
 
-#include <QHash>
+#include <QDateTime>
 #include <QMutex>
 
 namespace requetes {
 
 namespace {
 
-QString empreinte(const QString &procedure, const Json &parametres)
+const QString kCleStock = QStringLiteral("requetes");
+
+// The request as the store knows it: the account that makes it, the
+// procedure and its parameters (another account's identical gesture is
+// another request).
+std::string empreinte(const QString &procedure, const Json &parametres)
 {
-    return procedure + QChar(0x1f) + QString::fromStdString(json::encoder(parametres));
+    return (Local::utilisateurActuel() + QChar(0x1f) + procedure + QChar(0x1f)).toStdString()
+        + json::encoder(parametres);
 }
 
-struct Cles
+QMutex &verrou()
 {
-    QMutex verrou;
-    QHash<QString, QString> enCours;
-};
+    static QMutex v;
+    return v;
+}
 
-Cles &cles()
+// The keys under way as stored: a map from the request to {cle, le}. A
+// stored value that cannot be read counts as none (its requests get new
+// keys, as they did before keys were kept).
+Json enCours()
 {
-    static Cles c;
-    return c;
+    try {
+        const JsonPtr v = Local::lire(kCleStock);
+        if (v && v->is_object())
+            return *v;
+    } catch (const ErreurDecodage &) {}
+    return Json::object();
+}
+
+void garder(const Json &cles)
+{
+    try {
+        Local::ecrire(kCleStock, cles);
+    } catch (const ErreurStockage &) {
+        // Memory keeps it: the key then lasts until the program ends.
+    }
 }
 
 } // namespace
@@ -61,11 +85,32 @@ QString cle(const QString &procedure, const Json &parametres)
 {
     if (!creatrice(procedure))
         return {};
-    Cles &c = cles();
-    QMutexLocker garde(&c.verrou);
-    QString &k = c.enCours[empreinte(procedure, parametres)];
-    if (k.isEmpty())
+    QMutexLocker garde(&verrou());
+    Json cles = enCours();
+    // Keys of requests never tried again go after a while.
+    const QDateTime maintenant = Horloge::maintenant();
+    bool change = false;
+    for (auto it = cles.begin(); it != cles.end();) {
+        const QDateTime le = it->is_object() ? QDateTime::fromString(json::texte(*it, "le"), Qt::ISODate) : QDateTime();
+        if (!le.isValid() || le.daysTo(maintenant) > kJoursGardee) {
+            it = cles.erase(it);
+            change = true;
+        } else {
+            ++it;
+        }
+    }
+    const std::string e = empreinte(procedure, parametres);
+    QString k;
+    if (const auto it = cles.find(e); it != cles.end())
+        k = json::texte(*it, "cle");
+    if (k.isEmpty()) {
         k = horsligne::nouvelId();
+        cles[e] = Json{{"cle", u8(k)}, {"le", u8(maintenant.toUTC().toString(Qt::ISODateWithMs))}};
+        change = true;
+    }
+    // Stored before it is sent: a retry after a restart finds it.
+    if (change)
+        garder(cles);
     return k;
 }
 
@@ -73,9 +118,10 @@ void aboutie(const QString &procedure, const Json &parametres)
 {
     if (!creatrice(procedure))
         return;
-    Cles &c = cles();
-    QMutexLocker garde(&c.verrou);
-    c.enCours.remove(empreinte(procedure, parametres));
+    QMutexLocker garde(&verrou());
+    Json cles = enCours();
+    if (cles.erase(empreinte(procedure, parametres)) > 0)
+        garder(cles);
 }
 
 Json avecCle(const QString &procedure, Json parametres)

@@ -226,7 +226,7 @@ QCoro::Task<std::optional<Json>> PageOrg::appeler(
         reponse = co_await std::move(t);
     } catch (...) {
         if (garde)
-            appli::msg(this, cadre(echec, horsligne::lisible(std::current_exception())));
+            appli::msg(this, horsligne::echecAppel(echec, std::current_exception()));
         co_return std::nullopt;
     }
     if (garde && !succes.isEmpty())

@@ -20,6 +20,8 @@
 namespace {
 std::unique_ptr<Preferences> g_instance;
 int g_numero = 0;
+// The mark of a store whose values and rows all carry their checksum.
+const QString kSommesPartout = QStringLiteral("stockage_sommes_partout");
 
 // The room left on the disk of the store's folder, in bytes; -1 when unknown.
 qint64 placeLibre(const QString &chemin)
@@ -124,10 +126,13 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
     // The checksum a writer may give a value or a row; a store made by an
     // earlier version gets the column, empty, its rows left as they are (a
     // change of the schema only, in one transaction).
-    for (const char *table : {"preferences", "lignes"})
-        if (!q.exec(QStringLiteral("SELECT somme FROM %1 LIMIT 0").arg(QLatin1String(table)))
-            && !q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN somme INTEGER").arg(QLatin1String(table))))
+    for (const char *table : {"preferences", "lignes"}) {
+        if (q.exec(QStringLiteral("SELECT somme FROM %1 LIMIT 0").arg(QLatin1String(table))))
+            continue;
+        if (!q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN somme INTEGER").arg(QLatin1String(table)))
+            || !q.exec(QStringLiteral("DELETE FROM preferences WHERE cle = '%1'").arg(kSommesPartout)))
             refus(chemin, q.lastError(), true, QStringLiteral("Stockage illisible : "));
+    }
     // SQLite gives its journal files the store's mode; those of a store
     // made by an earlier version are made owner-only too.
     fichiers_prives::restreindre(chemin);
@@ -540,7 +545,25 @@ void Preferences::ecrireLignes(const ChangementLignes &c)
             r.sommeLigne.executer({qint64(s.somme), s.liste, s.rang});
         for (const auto &[cle, somme] : c.sommesTextes)
             r.sommeTexte.executer({qint64(somme), cle});
+        if (c.sommesPartout)
+            r.valeur.executer({kSommesPartout, QStringLiteral("b"), QStringLiteral("1")});
     });
+}
+
+bool Preferences::sommesPartout() const
+{
+    return booleen(kSommesPartout).value_or(false);
+}
+
+QStringList Preferences::textesSansSomme() const
+{
+    QStringList r;
+    QSqlQuery q(QSqlDatabase::database(m_connexion, false));
+    if (!q.exec(QStringLiteral("SELECT cle FROM preferences WHERE type = 's' AND somme IS NULL")))
+        throw ErreurStockage(QStringLiteral("Stockage illisible : ") + q.lastError().text());
+    while (q.next())
+        r << q.value(0).toString();
+    return r;
 }
 
 std::optional<QString> Preferences::texte(const QString &cle) const

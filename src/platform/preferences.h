@@ -160,6 +160,9 @@ public:
         QList<TexteUtf8> textesUtf8;
         QList<SommeLigne> sommesLignes;
         QList<QPair<QString, quint64>> sommesTextes;
+        // Marks the store as one whose writer has given every value and row
+        // its checksum (see sommesPartout).
+        bool sommesPartout = false;
         // False: committed without waiting for the disk. The change survives
         // the process being killed, but a crash of the machine may undo it
         // (and the changes made since). Only for a change that, undone,
@@ -177,6 +180,14 @@ public:
     // shared-memory index, which a full disk refuses as an input/output
     // error, and a user's disk quota the same while the disk shows room.
     static bool manqueDePlace(int code, bool ouverture, qint64 placeLibre);
+
+    // Whether the store was marked (ChangementLignes::sommesPartout) since
+    // it got its checksum column: from then on, a value or row without a
+    // checksum was not left by an earlier version. A store made by an
+    // earlier version loses the mark when it gets the column.
+    bool sommesPartout() const;
+    // The keys of text values stored without a checksum.
+    QStringList textesSansSomme() const;
 
     bool contient(const QString &cle) const;
     QStringList cles() const;

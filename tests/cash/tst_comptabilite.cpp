@@ -3,6 +3,7 @@
 // same set as the bundle's), the order of the journal, and the trial
 // balance, ledger and statements of one currency.
 #include "cash/comptabilite.h"
+#include "cash/comptabilite_vue.h"
 #include "core/donnees_org.h"
 #include "core/horsligne_interne.h"
 #include "support/environnement.h"
@@ -444,7 +445,7 @@ private slots:
         for (const Ecriture &e : j)
             ordre << e.id + u':' + e.journal;
         QCOMPARE(ordre.join(u' '), QStringLiteral("O2:OD M9:OP M0:OP O1:OD M1:OP A1:AN"));
-        QCOMPARE(j[1].date, QDate(2000, 1, 1));
+        QVERIFY(!j[1].date.isValid());
         QCOMPARE(j[1].libelle, QStringLiteral("Amende"));
         QCOMPARE(j[2].libelle, QStringLiteral("Dépense · Transport"));
         QCOMPARE(j[3].libelle, QStringLiteral("Écriture · pièce F-12"));
@@ -452,6 +453,79 @@ private slots:
         QCOMPARE(j[4].libelle, QStringLiteral("Épargne · Amina Bisimwa · Part"));
         QCOMPARE(j[4].date, QDate(2025, 5, 2));
         QCOMPARE(comptabilite::libelleTypeCompta(QStringLiteral("nouveau")), QStringLiteral("nouveau"));
+    }
+
+    // A stored row whose date cannot be read (a movement's, a manual
+    // entry's) is placed in no period, not on a day of the journal's
+    // choosing (once 1 January 2000, inside a closed period): every figure
+    // stays that of the other entries, and the checks of the balance sheet,
+    // the trial balance and the export say that one entry is missing.
+    void dateIllisible_data()
+    {
+        QTest::addColumn<bool>("manuelle");
+        QTest::addColumn<Json>("date"); // a discarded value: no date at all
+        const QList<QPair<const char *, Json>> dates = {{"2020-6-1", Json("2020-6-1")},
+            {"espace devant", Json(" 2020-06-01")}, {"01/06/2020", Json("01/06/2020")}, {"mois 13", Json("2020-13-01")},
+            {"n/a", Json("n/a")}, {"nulle", Json(nullptr)}, {"absente", Json(Json::value_t::discarded)}};
+        for (const bool manuelle : {false, true})
+            for (const auto &[nom, date] : dates)
+                QTest::addRow("%s %s", manuelle ? "écriture manuelle" : "mouvement", nom) << manuelle << date;
+    }
+    void dateIllisible()
+    {
+        QFETCH(bool, manuelle);
+        QFETCH(Json, date);
+        const QString fc = QStringLiteral("FC");
+        Json mv = Json::array({mvt("e1", "epargne", 1000, "2020-03-01", Json{{"membre_id", "m1"}})});
+        Json ecr = Json::array();
+        Json ligne;
+        if (manuelle)
+            ligne = Json{{"id", "od1"}, {"devise_code", "FC"},
+                {"lignes",
+                    Json::array(
+                        {Json{{"compte", "627"}, {"debit", 5000}}, Json{{"compte", "571"}, {"credit", 5000}}})}};
+        else
+            ligne = mvt("x1", "depense", 5000, "2020-03-02");
+        const char *colonne = manuelle ? "date_ecriture" : "date_mouvement";
+        ligne.erase(colonne);
+        if (!date.is_discarded())
+            ligne[colonne] = date;
+        (manuelle ? ecr : mv).push_back(ligne);
+        const QList<Ecriture> sain = comptabilite::ecrituresDu(Json::array({mv[0]}), contexteCompta(), Json::array());
+        const QList<Ecriture> j = comptabilite::ecrituresDu(mv, contexteCompta(), ecr);
+        QCOMPARE(j.size(), 2);
+        QCOMPARE(comptabilite::datesIllisibles(j, fc), 1);
+
+        const QDate debut2000(2000, 1, 1), fin2000(2000, 12, 31), debut2020(2020, 1, 1), fin2020(2020, 12, 31);
+        // Not in the year 2000, nor in any other.
+        QVERIFY(comptabilite::balance(j, fc, fin2000).isEmpty());
+        const EtatsFinanciers en2000 = comptabilite::etatsFinanciers(j, fc, fin2000, debut2000);
+        QVERIFY(en2000.actif.isEmpty() && en2000.charges.isEmpty() && en2000.resultat == 0);
+        const EtatsFinanciers ef = comptabilite::etatsFinanciers(j, fc, fin2020, debut2020);
+        const EtatsFinanciers attendus = comptabilite::etatsFinanciers(sain, fc, fin2020, debut2020);
+        QCOMPARE(enTexteSoldes(ef.actif, false), enTexteSoldes(attendus.actif, false));
+        QCOMPARE(enTexteSoldes(ef.passif, true), enTexteSoldes(attendus.passif, true));
+        QCOMPARE(ef.resultat, attendus.resultat);
+        QCOMPARE(comptabilite::balance(j, fc, fin2020), comptabilite::balance(sain, fc, fin2020));
+        QCOMPARE(comptabilite::soldeAvant(j, fc, QStringLiteral("571"), fin2020),
+            comptabilite::soldeAvant(sain, fc, QStringLiteral("571"), fin2020));
+        QCOMPARE(comptabilite::grandLivre(j, fc, QStringLiteral("571"), fin2020, debut2000).size(), 1);
+
+        // The figures say so.
+        QCOMPARE(ef.datesIllisibles, 1);
+        QCOMPARE(attendus.datesIllisibles, 0);
+        const QString phrase = compta_vue::texteDatesIllisibles(1);
+        const compta_vue::VueBilan bilan = compta_vue::bilan(ef, PlanComptable::parDefaut(), 0, fin2020, 0);
+        QVERIFY(!bilan.controle.ok);
+        QCOMPARE(bilan.controle.texte, phrase);
+        QVERIFY(compta_vue::bilan(attendus, PlanComptable::parDefaut(), 0, fin2020, 0).controle.ok);
+        const compta_vue::VueBalance balance =
+            compta_vue::balance(j, fc, PlanComptable::parDefaut(), debut2020, fin2020, 0);
+        QVERIFY(!balance.controle.ok);
+        QCOMPARE(balance.controle.texte, phrase);
+        const DocNuvra doc = compta_vue::documentExport(
+            ef, j, PlanComptable::parDefaut(), fc, 0, debut2020, fin2020, QStringLiteral("O"));
+        QVERIFY(doc.blocs.last().notes.contains(QStringLiteral("¤") + phrase));
     }
 
     void date_data()
@@ -471,6 +545,9 @@ private slots:
         QFETCH(Json, valeur);
         QFETCH(QDate, attendue);
         QCOMPARE(comptabilite::_date(valeur), attendue);
+        // The journal's reading: nothing where the text gives no day.
+        const std::optional<QDate> lue = comptabilite::dateLue(valeur);
+        QCOMPARE(lue.value_or(QDate()), attendue == QDate(2000, 1, 1) ? QDate() : attendue);
     }
 
     void etatsExemple()

@@ -58,6 +58,9 @@ QString messageDe(const std::function<QCoro::Task<Json>()> &tache, int secondes 
     }
 }
 
+const QString kSansConnexionHl =
+    QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
+
 QStringList g_journal;
 
 QCoro::Task<> etape(QString nom, int ms, bool echoue)
@@ -157,8 +160,7 @@ private slots:
         // is told as a late answer, the calls refused meanwhile as no
         // connection.
         QCOMPARE(messageDe(neJamaisRepondre, 1),
-            QStringLiteral(
-                "Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment."));
+            QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double."));
         QCOMPARE(g_appels, 1);
         QVERIFY(Local::horsLigneDepuis().isValid());
         Horloge::avancer(10);
@@ -190,6 +192,36 @@ private slots:
         Horloge::avancer(1);
         messageDe(repondre);
         QCOMPARE(g_appels, horsLigne ? 1 : 2);
+    }
+
+    // The person's retry of a call the server decides: made within the
+    // offline period when that period came only from a late answer (the
+    // network was not seen down); refused at once after a network failure,
+    // and every other call still waits the period out.
+    void retentativeApresDelai_data()
+    {
+        QTest::addColumn<int>("genre");
+        QTest::addColumn<bool>("faite");
+        QTest::newRow("réponse tardive") << int(ErreurReseau::Genre::Delai) << true;
+        QTest::newRow("connexion refusée") << int(ErreurReseau::Genre::Refus) << false;
+        QTest::newRow("nom introuvable") << int(ErreurReseau::Genre::Nom) << false;
+    }
+    void retentativeApresDelai()
+    {
+        QFETCH(int, genre);
+        QFETCH(bool, faite);
+        Local::noterIssue(std::make_exception_ptr(ErreurReseau(QStringLiteral("x"), ErreurReseau::Genre(genre))));
+        QVERIFY(Local::horsLigneDepuis().isValid());
+        Horloge::avancer(1);
+        QCOMPARE(messageDe(repondre), kSansConnexionHl);
+        QCOMPARE(g_appels, 0);
+        try {
+            attendre(Local::net<Json>(repondre, 10, Local::Periode::ApresDelai));
+        } catch (const std::exception &e) {
+            QCOMPARE(horsligne::lisible(e), kSansConnexionHl);
+        }
+        QCOMPARE(g_appels, faite ? 1 : 0);
+        QCOMPARE(Local::horsLigneDepuis().isValid(), !faite);
     }
 
     void reponseDuServeurEffaceLaMarque()

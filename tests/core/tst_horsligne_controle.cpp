@@ -141,27 +141,36 @@ private slots:
         QTest::addColumn<QString>("liste");
         QTest::addColumn<int>("rang");
         QTest::addColumn<QStringList>("retouche"); // SET clauses, in one UPDATE
+        QTest::addColumn<bool>("ancien"); // the store as an earlier version left it (no checksums)
         QTest::addColumn<QString>("raison"); // empty: the row is sound
         const QString modifiee = QStringLiteral("Opération modifiée hors de Nuvra ou abîmée sur le disque");
         const QString illisible = QStringLiteral("Opération illisible dans la copie locale");
         const QString montant = QStringLiteral("valeur = CAST(replace(CAST(valeur AS TEXT), '5000', '9000') AS BLOB)");
         const QString tronquee = QStringLiteral("valeur = substr(valeur, 1, 40)");
         const QString sansSomme = QStringLiteral("somme = NULL");
-        QTest::newRow("montant en file changé") << "file" << 1 << QStringList{montant} << modifiee;
-        QTest::newRow("file illisible au milieu") << "file" << 1 << QStringList{tronquee} << modifiee;
-        QTest::newRow("ancienne illisible en tête") << "file" << 0 << QStringList{tronquee, sansSomme} << illisible;
-        QTest::newRow("ancienne illisible en queue") << "file" << 2 << QStringList{tronquee, sansSomme} << illisible;
+        QTest::newRow("montant en file changé") << "file" << 1 << QStringList{montant} << false << modifiee;
+        QTest::newRow("file illisible au milieu") << "file" << 1 << QStringList{tronquee} << false << modifiee;
+        QTest::newRow("ancienne illisible en tête") << "file" << 0 << QStringList{tronquee} << true << illisible;
+        QTest::newRow("ancienne illisible en queue") << "file" << 2 << QStringList{tronquee} << true << illisible;
         QTest::newRow("ancienne qui n'est pas une opération")
-            << "file" << 1 << QStringList{QStringLiteral("valeur = '[1, 2]'"), sansSomme} << illisible;
-        QTest::newRow("ancienne lisible") << "file" << 1 << QStringList{sansSomme} << QString();
-        QTest::newRow("refusée modifiée") << "echecs" << 0 << QStringList{montant} << modifiee;
-        QTest::newRow("envoyée illisible") << "envoyes" << 0 << QStringList{tronquee, sansSomme} << QString();
+            << "file" << 1 << QStringList{QStringLiteral("valeur = '[1, 2]'")} << true << illisible;
+        QTest::newRow("ancienne lisible") << "file" << 1 << QStringList{} << true << QString();
+        QTest::newRow("refusée modifiée") << "echecs" << 0 << QStringList{montant} << false << modifiee;
+        QTest::newRow("envoyée illisible") << "envoyes" << 0 << QStringList{tronquee} << true << QString();
+        // A store that has its checksums: a row whose checksum was taken
+        // away is no earlier version's row.
+        QTest::newRow("montant en file changé, somme effacée")
+            << "file" << 1 << QStringList{montant, sansSomme} << false << modifiee;
+        QTest::newRow("somme effacée en file") << "file" << 1 << QStringList{sansSomme} << false << modifiee;
+        QTest::newRow("refusée modifiée, somme effacée")
+            << "echecs" << 0 << QStringList{montant, sansSomme} << false << modifiee;
     }
     void ligneAbimee()
     {
         QFETCH(QString, liste);
         QFETCH(int, rang);
         QFETCH(QStringList, retouche);
+        QFETCH(bool, ancien);
         QFETCH(QString, raison);
         const std::vector<Json> ops = {membre("a"), depense("b", 5000), membre("c")};
         Json file = Json::array();
@@ -184,7 +193,10 @@ private slots:
 
         const QString chemin = m_env->cheminPreferences();
         const QString ou = ligneOu(liste, rang);
-        sql(chemin, {QStringLiteral("UPDATE lignes SET %1 WHERE %2").arg(retouche.join(QStringLiteral(", ")), ou)});
+        if (ancien)
+            m_env->versionPrecedente();
+        if (!retouche.isEmpty())
+            sql(chemin, {QStringLiteral("UPDATE lignes SET %1 WHERE %2").arg(retouche.join(QStringLiteral(", ")), ou)});
         const QString stocke =
             sql(chemin, {QStringLiteral("SELECT CAST(valeur AS TEXT) FROM lignes WHERE ") + ou}).value(0);
         const QString opid = liste == QLatin1String("file") ? QStringLiteral("op%1").arg(rang)
@@ -300,20 +312,24 @@ private slots:
     // A copy's text edited on the disk (a loan's capital 20017 made 29017)
     // is not read: the copy is downloaded again and the capital is the
     // server's. One stored by an earlier version is read as it is and gets
-    // its checksum; an edit after that is seen.
+    // its checksum; an edit after that is seen. In a store that has its
+    // checksums, an edit whose checksum was taken away is seen too.
     void copieAbimee_data()
     {
         QTest::addColumn<QString>("cle");
-        QTest::addColumn<bool>("sansSomme");
-        QTest::newRow("instantané modifié") << kCle << false;
-        QTest::newRow("instantané d'une version précédente") << kCle << true;
-        QTest::newRow("liste des organisations modifiée") << QStringLiteral("orgs") << false;
-        QTest::newRow("liste des organisations d'une version précédente") << QStringLiteral("orgs") << true;
+        QTest::addColumn<QString>("avant"); // what happened to the checksum before the edit
+        QTest::newRow("instantané modifié") << kCle << QString();
+        QTest::newRow("instantané d'une version précédente") << kCle << "version précédente";
+        QTest::newRow("instantané modifié, somme effacée") << kCle << "somme effacée";
+        QTest::newRow("liste des organisations modifiée") << QStringLiteral("orgs") << QString();
+        QTest::newRow("liste des organisations d'une version précédente")
+            << QStringLiteral("orgs") << "version précédente";
+        QTest::newRow("liste des organisations modifiée, somme effacée") << QStringLiteral("orgs") << "somme effacée";
     }
     void copieAbimee()
     {
         QFETCH(QString, cle);
-        QFETCH(bool, sansSomme);
+        QFETCH(QString, avant);
         m_serveur->semer(QStringLiteral("membres"),
             Json{{"id", "m1"}, {"organisation_id", "o1"}, {"nom_complet", "Awa"}, {"numero", 1}});
         m_serveur->semer(QStringLiteral("credits"),
@@ -333,8 +349,10 @@ private slots:
         const QString somme =
             QStringLiteral("SELECT count(*) FROM preferences WHERE cle = '%1' AND somme IS NOT NULL").arg(cle);
         QCOMPARE(sql(chemin, {somme}).value(0), QStringLiteral("1"));
-        if (sansSomme) {
+        if (avant == QLatin1String("somme effacée"))
             sql(chemin, {QStringLiteral("UPDATE preferences SET somme = NULL WHERE cle = '%1'").arg(cle)});
+        if (avant == QLatin1String("version précédente")) {
+            m_env->versionPrecedente();
             m_env->redemarrer();
             QVERIFY(Local::lire(cle)->dump().find(u8(marque)) != std::string::npos);
             QCOMPARE(sql(chemin, {somme}).value(0), QStringLiteral("1"));

@@ -382,6 +382,7 @@ private slots:
     {
         demarrerServeur();
         const Json ancien = instantane(mouvements(3));
+        m_env->versionPrecedente();
         Preferences::instance().ecrireTexte(kCle, QString::fromStdString(json::encoder(ancien)));
         QCOMPARE(json::encoder(enClair(*Local::lire(kCle))), json::encoder(ancien));
         QCOMPARE(lignesStockees(), qsizetype(0));
@@ -566,6 +567,7 @@ private slots:
         Json ancien = enClair(*Local::lire(kCle));
         Local::oublierCle(kCle);
         Preferences::instance().retirer(kCle);
+        m_env->versionPrecedente();
         Preferences::instance().ecrireTexte(kCle, QString::fromStdString(json::encoder(ancien)));
         QCOMPARE(lignesStockees(), qsizetype(0));
         m_env->redemarrer();

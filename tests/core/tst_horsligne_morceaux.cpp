@@ -93,8 +93,9 @@ void preparer(ServeurTest &serveur, int n)
 // The store as the previous version wrote the snapshot: its text with the
 // number of movements in the place of "mv", one row per movement (rank =
 // index, no key, the movement's compact text), in one transaction.
-void ecrireAncienneForme(const Json &instantane)
+void ecrireAncienneForme(EnvironnementTest &env, const Json &instantane)
 {
+    env.versionPrecedente();
     Json texte = instantane;
     const Json &mv = instantane.at("mv");
     texte["mv"] = qint64(mv.size());
@@ -178,7 +179,7 @@ private slots:
         preparer(serveur, n);
         const Json instantane = enClair(*Local::lire(kCle));
         QCOMPARE(ids(lignesDe(instantane, "mv")), idsServeur(n));
-        ecrireAncienneForme(instantane);
+        ecrireAncienneForme(env, instantane);
 
         // Queued while the server cannot be reached.
         serveur.suspendre();

@@ -10,8 +10,7 @@
 namespace {
 const QString kSansConnexion =
     QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
-const QString kDelai =
-    QStringLiteral("Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.");
+const QString kDelai = QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double.");
 const QString kRole = QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 
 std::exception_ptr erreurMessages(int genre, const QString &message, const QString &code = {})
@@ -101,6 +100,33 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, attendu);
         QCOMPARE(horsligne::lisible(erreurMessages(genre, message, code)), attendu);
+    }
+
+    // A call the server decides, failed, in its page's frame: a late answer
+    // is said alone (the frame's "not issued" may be untrue), with one full
+    // stop; every other failure keeps the frame.
+    void echecAppel_data()
+    {
+        QTest::addColumn<int>("genre");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("attendu");
+        const QString cadre = QStringLiteral("Attestation non émise : %1. Il faut une connexion Internet.");
+        QTest::newRow("délai de Local::net") << 3 << "délai dépassé" << kDelai;
+        QTest::newRow("délai de la requête") << 6 << "Operation timed out" << kDelai;
+        QTest::newRow("hors ligne") << 3 << "hors ligne" << cadre.arg(kSansConnexion);
+        QTest::newRow("refus du serveur")
+            << 0 << "Action réservée au propriétaire." << cadre.arg(QStringLiteral("Action réservée au propriétaire."));
+    }
+    void echecAppel()
+    {
+        QFETCH(int, genre);
+        QFETCH(QString, message);
+        QFETCH(QString, attendu);
+        const QString cadre = QStringLiteral("Attestation non émise : %1. Il faut une connexion Internet.");
+        const QString phrase = horsligne::echecAppel(cadre, erreurMessages(genre, message, QStringLiteral("P0001")));
+        QCOMPARE(phrase, attendu);
+        QCOMPARE(horsligne::echecAppel(QString(), erreurMessages(genre, message, QStringLiteral("P0001"))),
+            horsligne::lisible(erreurMessages(genre, message, QStringLiteral("P0001"))));
     }
 
     // "The server lacks this procedure", told apart from every other answer

@@ -1,8 +1,9 @@
 // The request key of the calls that create something: the same for a
 // request sent again until it succeeds, a new one afterwards, none for a
 // call that creates nothing; and, against the local server, a creating call
-// whose answer came too late sent again creates nothing twice and is told as
-// a late answer, not as no connection.
+// whose answer came too late sent again, at once or after a restart,
+// creates nothing twice and is told as a late answer, not as no
+// connection.
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/horsligne.h"
@@ -37,6 +38,7 @@ private slots:
     {
         QFETCH(QString, procedure);
         QFETCH(bool, creatrice);
+        EnvironnementTest env;
         const Json p{{"p_org", "o1"}, {"p_nom", "Cycle"}};
         const Json autre{{"p_org", "o1"}, {"p_nom", "Autre"}};
         const QString k = requetes::cle(procedure, p);
@@ -48,14 +50,21 @@ private slots:
         // Sent again before it succeeded: the same request.
         QCOMPARE(requetes::cle(procedure, p), k);
         QCOMPARE(json::texte(envoyes, requetes::kParametre), k);
+        // Kept in the store: the same after a restart.
+        env.redemarrer();
+        QCOMPARE(requetes::cle(procedure, p), k);
         // Other parameters: another request.
         const QString k2 = requetes::cle(procedure, autre);
         QVERIFY(k2 != k);
         // Once it succeeded, the same gesture again is a new request.
         requetes::aboutie(procedure, p);
+        env.redemarrer();
         const QString k3 = requetes::cle(procedure, p);
         QVERIFY(k3 != k);
         QCOMPARE(requetes::cle(procedure, autre), k2);
+        // A key never tried again goes after a while.
+        Horloge::avancer(qint64(requetes::kJoursGardee + 1) * 86400);
+        QVERIFY(requetes::cle(procedure, autre) != k2);
         requetes::aboutie(procedure, p);
         requetes::aboutie(procedure, autre);
     }
@@ -64,17 +73,25 @@ private slots:
     {
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("redemarrage");
         QTest::newRow("creer_tontine") << "creer_tontine"
-                                       << "tontines";
+                                       << "tontines" << false;
         QTest::newRow("designer_beneficiaire") << "designer_beneficiaire"
-                                               << "tontine_tours";
+                                               << "tontine_tours" << false;
         QTest::newRow("emettre_attestation") << "emettre_attestation"
-                                             << "attestations";
+                                             << "attestations" << false;
+        // The program closed and started again between the lost answer
+        // and the retry: the key kept in the store is sent again.
+        QTest::newRow("creer_tontine après redémarrage") << "creer_tontine"
+                                                         << "tontines" << true;
+        QTest::newRow("emettre_attestation après redémarrage") << "emettre_attestation"
+                                                               << "attestations" << true;
     }
     void reponseTardive()
     {
         QFETCH(QString, procedure);
         QFETCH(QString, table);
+        QFETCH(bool, redemarrage);
         EnvironnementTest env;
         ServeurTest serveur;
         const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
@@ -106,14 +123,24 @@ private slots:
         const std::exception_ptr e = attente::echec(Local::appeler(procedure, p, 1));
         QVERIFY(e);
         QCOMPARE(horsligne::lisible(e),
-            QStringLiteral(
-                "Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment."));
+            QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double."));
         QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
         serveur.relacher();
         QCOMPARE(serveur.lignes(table).size(), avant + 1);
 
-        // The same gesture once the device may call again: the first answer.
-        Horloge::avancer(20);
+        // A page's view read meanwhile keeps the offline period: refused at
+        // once, nothing sent.
+        if (!redemarrage) {
+            const std::exception_ptr vue =
+                attente::echec(Local::vueServeur(QStringLiteral("indice"), QStringLiteral("indice_confiance"), p));
+            QCOMPARE(horsligne::lisible(vue),
+                QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu."));
+            QVERIFY(serveur.journal(QStringLiteral("/rpc/indice_confiance")).isEmpty());
+        }
+        // The same gesture at once (a late answer is no offline period):
+        // the first answer.
+        if (redemarrage)
+            env.redemarrer();
         const Json r = attendre(Local::appeler(procedure, p, 10));
         QCOMPARE(serveur.lignes(table).size(), avant + 1);
         const auto appels = serveur.journal(QStringLiteral("/rpc/") + procedure);

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 
 EnvironnementTest::EnvironnementTest() : m_dossier(std::make_unique<QTemporaryDir>())
 {
@@ -25,6 +27,25 @@ EnvironnementTest::~EnvironnementTest()
     Preferences::fermer();
     Local::reinitialiserMemoire();
     Horloge::reel();
+}
+
+void EnvironnementTest::versionPrecedente()
+{
+    Preferences::fermer();
+    const QString nom = QStringLiteral("version_precedente");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nom);
+        db.setDatabaseName(cheminPreferences());
+        if (!db.open())
+            qFatal("stockage non ouvert");
+        QSqlQuery q(db);
+        for (const char *table : {"preferences", "lignes"})
+            if (!q.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN somme").arg(QLatin1String(table))))
+                qFatal("colonne somme de %s gardée", table);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nom);
+    Preferences::ouvrir(cheminPreferences());
 }
 
 void EnvironnementTest::redemarrer()

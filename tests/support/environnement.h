@@ -20,6 +20,10 @@ public:
     QString cheminPreferences() const { return m_dossier->filePath(QStringLiteral("preferences.sqlite")); }
     // Forget everything in memory and reopen the store (as after a restart).
     void redemarrer();
+    // The store as an earlier version left it, without its checksums (the
+    // column dropped; reopened, it gets it back empty): what is written
+    // there without a checksum is read as that version's.
+    void versionPrecedente();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dossier;

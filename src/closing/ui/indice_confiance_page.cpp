@@ -464,8 +464,8 @@ QCoro::Task<> IndiceConfiancePage::emettre()
         co_return;
     if (echec)
         appli::msg(this,
-            QStringLiteral("Attestation non émise : ") + horsligne::lisible(echec)
-                + QStringLiteral(". Il faut une connexion Internet."));
+            horsligne::echecAppel(
+                QStringLiteral("Attestation non émise : %1. Il faut une connexion Internet."), echec));
     m_emission = false;
     majBoutonEmettre();
 }

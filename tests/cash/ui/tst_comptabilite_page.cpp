@@ -383,6 +383,23 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), champ(QStringLiteral("compte_0")));
     }
 
+    // A movement stored with a date that is no calendar day: the balance
+    // sheet's check says its figures miss it, rather than placing it on
+    // some day of a period.
+    void dateIllisible()
+    {
+        Json snap = snapshotCompta();
+        snap["mv"].push_back(mvCompta("x1", "depense", 9000, "CDF", QStringLiteral("2020-6-1")));
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        cliquerPuce(p, QStringLiteral("periode_annee_prec"));
+        QCOMPARE(texteCompta(p, "texteControle"), compta_vue::texteDatesIllisibles(1));
+        QCOMPARE(rangees(p, "actif"), QStringList{"571|Caisse (espèces)|" + nombreCompta(52000)});
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_date_illisible")));
+    }
+
     // The entry page of each template, the entries tab and the closing tab
     // with their dialogs, wide and narrow, light and dark: nothing scrolls
     // sideways.

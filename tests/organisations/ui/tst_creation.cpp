@@ -207,8 +207,8 @@ private slots:
         QVERIFY(w->boutonSuivant()->isEnabled() && w->boutonRetour()->isEnabled());
         // The server holds the answer: it did not answer in time, the
         // connection is not to blame.
-        QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral(
-            "Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.")));
+        QTRY_VERIFY(pages::messages(&nav).contains(
+            QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double.")));
         QCOMPARE(nav.courante(), w);
         QCOMPARE(w->etat().champNom, QStringLiteral("Umoja"));
         QCOMPARE(w->etat().etapeCourante, 7);
@@ -225,8 +225,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("réponse après le délai")
             << int(Panne::Genre::Retenue)
-            << QStringLiteral(
-                   "Le serveur n'a pas répondu à temps. Rien n'a été créé en double : réessaie dans un moment.");
+            << QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double.");
         QTest::newRow("réponse coupée")
             << int(Panne::Genre::AppliqueeCoupee)
             << QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
