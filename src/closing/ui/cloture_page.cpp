@@ -282,6 +282,7 @@ void CloturePage::afficher(const DonneesOrg &d)
 {
     const QString reference = json::texte(org(), "devise_reference");
     m_sections = cloture::sections(d, table(), reference, Horloge::maintenant());
+    m_dettes = creancier::dettesPreteurs(d.vue().mv, caisse::decimalesDe(table()));
     construire();
 }
 
@@ -463,9 +464,10 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     mode->setObjectName(QStringLiteral("modePartage_") + code);
     corps()->addWidget(mode);
 
-    // Said before anything is paid: the payouts beyond the money expected
-    // in the boxes, and whose debts the savings leave uncovered.
-    if (const std::optional<cloture::EcartPartage> ecart = cloture::ecartPartage(s)) {
+    // Said before anything is paid: the payouts beyond the group's own
+    // money (a lender's money in the boxes is not its to share), and whose
+    // debts the savings leave uncovered.
+    if (const std::optional<cloture::EcartPartage> ecart = cloture::ecartPartage(s, m_dettes)) {
         auto *alerte = ui::texte(ui::Role::Legende, cloture::texteEcart(s, *ecart), contenu(), theme::bord());
         alerte->setObjectName(QStringLiteral("ecartPartage_") + code);
         alerte->setTextFormat(Qt::PlainText);
