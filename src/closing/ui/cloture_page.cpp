@@ -468,10 +468,14 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     // money (a lender's money in the boxes is not its to share), and whose
     // debts the savings leave uncovered.
     if (const std::optional<cloture::EcartPartage> ecart = cloture::ecartPartage(s, m_dettes)) {
-        auto *alerte = ui::texte(ui::Role::Legende, cloture::texteEcart(s, *ecart), contenu(), theme::bord());
+        auto *alerte = ui::texte(ui::Role::Accent, cloture::texteEcart(s, *ecart), contenu(), theme::bord());
         alerte->setObjectName(QStringLiteral("ecartPartage_") + code);
         alerte->setTextFormat(Qt::PlainText);
         alerte->setWordWrap(true);
+        // Set apart on the alerts' ground: it must be read before anyone is paid.
+        alerte->setStyleSheet(
+            QStringLiteral("QLabel#%1 { color: %2; background: %3; border-radius: 10px; padding: 10px 14px; }")
+                .arg(alerte->objectName(), theme::bord().name(), theme::couleurFondAlerte().name()));
         corps()->addWidget(alerte);
     }
     corps()->addWidget(tableauMembres(s, contenu()));

@@ -305,6 +305,44 @@ private slots:
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("cloture_page")));
     }
 
+    // A bank's loan in the box: the money expected covers the payouts, but
+    // part of it must go back to the bank, so the warning holds the payouts
+    // against the group's own money and names the bank and the member whose
+    // loan her savings do not cover. At a laptop's and a desktop's size.
+    void partageAvecLArgentDUnBailleur()
+    {
+        Json copie = copieCloture(false);
+        Json &mv = copie["mv"];
+        Json pret = mvt("b1", nullptr, "pret_recu", 50000);
+        pret["details"] = {{"bailleur_id", "bq"}, {"bailleur", "Banque Tujenge"}};
+        mv.push_back(pret);
+        Json sortie = mvt("c1", "m3", "decaissement_credit", 30000);
+        sortie["credit_id"] = "cr3";
+        mv.push_back(sortie);
+        copie["cr"] = Json::array({Json{{"id", "cr3"}, {"organisation_id", "o1"}, {"membre_id", "m3"},
+            {"capital", 30000}, {"taux", 0}, {"devise_code", "CDF"}, {"date_octroi", "2025-03-01"},
+            {"echeance", "2025-09-01"}, {"statut", "en_cours"}}});
+        auto *page = new CloturePage(pages::semerOrg(orgCloture(), copie));
+        pages::Fenetre f(page, {1280, 800});
+        QTRY_VERIFY(page->findChild<QTableView *>(QStringLiteral("membres_CDF")));
+        auto *alerte = page->findChild<QLabel *>(QStringLiteral("ecartPartage_CDF"));
+        QVERIFY(alerte);
+        QCOMPARE(alerte->text(),
+            QStringLiteral("Le partage verse 31 500,00 CDF, soit 25 500,00 CDF de plus que l'argent propre du groupe "
+                           "(6 000,00 CDF : l'argent attendu dans les caisses, 56 000,00 CDF, moins 50 000,00 CDF "
+                           "encore dus aux bailleurs : Banque Tujenge 50 000,00 CDF). Les membres seraient payés "
+                           "avec de l'argent que le groupe doit rembourser. Dettes non couvertes par l'épargne : "
+                           "Membre numéro 3 (25 000,00 CDF)."));
+        for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(page->width(), taille.width());
+            page->defilement()->ensureWidgetVisible(alerte, 0, 40);
+            QTRY_VERIFY(alerte->visibleRegion().boundingRect().height() == alerte->height());
+            QVERIFY(pages::capturer(
+                &f.nav, QStringLiteral("cloture_page_argent_propre_%1x%2").arg(taille.width()).arg(taille.height())));
+        }
+    }
+
     // A failed load: the readable sentence and no button bar.
     void chargementEchoue()
     {
