@@ -102,7 +102,7 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     m_totaux->setWordWrap(true);
     m_totaux->setMargin(12);
     corps()->addWidget(m_totaux);
-    m_noteTresorerie = ui::texte(ui::Role::PetiteNote, QString(), c, theme::couleurAttention());
+    m_noteTresorerie = ui::texte(ui::Role::Note, QString(), c, theme::couleurAttention());
     m_noteTresorerie->setObjectName(QStringLiteral("noteTresorerie"));
     m_noteTresorerie->setWordWrap(true);
     m_noteTresorerie->hide();
