@@ -63,9 +63,9 @@ QVBoxLayout *colonneCloture(QWidget *c)
     return static_cast<QVBoxLayout *>(c->layout());
 }
 
-// The colour of a figure written in a table cell: the action and losses
-// colours are made for a light surface and fall too close to a dark one, so
-// a dark palette writes them lighter.
+// The colour of a figure written in a table cell (or on the alerts' ground):
+// the action and losses colours are made for a light surface and fall too
+// close to a dark one, so a dark palette writes them lighter.
 QColor encreCellule(const QColor &c)
 {
     return theme::pal.estSombre() ? c.lighter(150) : c;
@@ -475,7 +475,7 @@ void CloturePage::ajouterSection(const SectionCloture &s)
         // Set apart on the alerts' ground: it must be read before anyone is paid.
         alerte->setStyleSheet(
             QStringLiteral("QLabel#%1 { color: %2; background: %3; border-radius: 10px; padding: 10px 14px; }")
-                .arg(alerte->objectName(), theme::bord().name(), theme::couleurFondAlerte().name()));
+                .arg(alerte->objectName(), encreCellule(theme::bord()).name(), theme::couleurFondAlerte().name()));
         corps()->addWidget(alerte);
     }
     corps()->addWidget(tableauMembres(s, contenu()));

@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -327,20 +328,39 @@ private slots:
         QTRY_VERIFY(page->findChild<QTableView *>(QStringLiteral("membres_CDF")));
         auto *alerte = page->findChild<QLabel *>(QStringLiteral("ecartPartage_CDF"));
         QVERIFY(alerte);
-        QCOMPARE(alerte->text(),
+        const QString texte = alerte->text();
+        QCOMPARE(texte,
             QStringLiteral("Le partage verse 31 500,00 CDF, soit 25 500,00 CDF de plus que l'argent propre du groupe "
                            "(6 000,00 CDF : l'argent attendu dans les caisses, 56 000,00 CDF, moins 50 000,00 CDF "
                            "encore dus aux bailleurs : Banque Tujenge 50 000,00 CDF). Les membres seraient payés "
                            "avec de l'argent que le groupe doit rembourser. Dettes non couvertes par l'épargne : "
                            "Membre numéro 3 (25 000,00 CDF)."));
-        for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
+        // Light and dark (a new palette builds the page again: the warning
+        // is looked up each time), its words readable on its ground.
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
             f.nav.resize(taille);
             QTRY_COMPARE(page->width(), taille.width());
-            page->defilement()->ensureWidgetVisible(alerte, 0, 40);
-            QTRY_VERIFY(alerte->visibleRegion().boundingRect().height() == alerte->height());
-            QVERIFY(pages::capturer(
-                &f.nav, QStringLiteral("cloture_page_argent_propre_%1x%2").arg(taille.width()).arg(taille.height())));
-        }
+            // Brought into view on the page as built last (a new palette
+            // builds it again): still there and in view once the events
+            // queued meanwhile have run, as when it is pictured.
+            QWidget *vue = page->defilement()->viewport();
+            QPointer<QLabel> a;
+            QTRY_VERIFY([&] {
+                a = page->findChild<QLabel *>(QStringLiteral("ecartPartage_CDF"));
+                if (!a)
+                    return false;
+                page->defilement()->ensureWidgetVisible(a, 0, 40);
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                const int y = a ? a->mapTo(vue, QPoint(0, 0)).y() : -1;
+                return a && y >= 0 && y + a->height() <= vue->height();
+            }());
+            QCOMPARE(a->text(), texte);
+            const QColor encre = a->palette().color(QPalette::WindowText);
+            QVERIFY2(contraste(encre, theme::couleurFondAlerte()) >= 4.5,
+                qPrintable(encre.name() + u' ' + theme::couleurFondAlerte().name()));
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_argent_propre") + suffixe));
+        });
     }
 
     // A failed load: the readable sentence and no button bar.
