@@ -817,7 +817,7 @@ private slots:
         QVERIFY2(m.hasMatch(), qPrintable(question));
         QCOMPARE(chiffres(m.captured(1)), chiffres(retardDu));
         QCOMPARE(chiffres(m.captured(2)), chiffres(penalitesDues));
-        PILOTER(p, QStringLiteral("cliquer Annuler"));
+        PILOTER(p, QStringLiteral("cliquer Revenir à l'échéancier"));
         PILOTER(p, QStringLiteral("absent Frais de retard retirés"));
         PILOTER(p, QStringLiteral("attendre Enregistrer le nouvel échéancier"));
         PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));

@@ -142,9 +142,14 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
                 m_dec, json::champ(std::get<Json>(preparation), "p_echeancier"), Horloge::maintenant())) {
             m_enCours = true;
             actualiserBouton();
-            const bool oui = co_await ui::confirmer(this, QStringLiteral("Frais de retard retirés"),
+            auto *question = new ui::DialogueSaisie(this, QStringLiteral("Frais de retard retirés"),
                 modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec),
-                QStringLiteral("Enregistrer sans ces frais"));
+                QStringLiteral("Enregistrer sans ces frais"), QStringLiteral("Revenir à l'échéancier"));
+            question->setObjectName(QStringLiteral("dialogueFraisRetires"));
+            QPointer<QDialog> gardeQuestion(question);
+            const bool oui = co_await ui::attendre(question) == QDialog::Accepted;
+            if (gardeQuestion)
+                gardeQuestion->deleteLater();
             if (!garde)
                 co_return;
             m_enCours = false;
