@@ -499,12 +499,15 @@ private:
     {
         const qsizetype colonnes = poids.size();
         // mots: the widest word of a column (never broken); montants: its
-        // widest amount at 8 points (printed on one line).
+        // widest amount at 8 points (printed on one line). A word longer
+        // than a third of the page (an address, a reference) is broken
+        // rather than given the table.
         QList<double> mots(colonnes, 0.0), montants(colonnes, 0.0);
+        const double motMax = m_largeur / 3;
         const auto motsDe = [&](qsizetype c, const QString &t, bool gras) {
             for (const QString &paragraphe : t.split(QLatin1Char('\n')))
                 for (const QString &mot : motsInsecables(paragraphe))
-                    mots[c] = std::max(mots[c], largeur(police(gras, 8), mot) + 7);
+                    mots[c] = std::max(mots[c], std::min(largeur(police(gras, 8), mot) + 7, motMax));
         };
         for (qsizetype c = 0; c < colonnes && c < b.entetes.size(); ++c)
             motsDe(c, recu::pdfTxt(b.entetes[c]), true);
