@@ -4,7 +4,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -148,6 +150,19 @@ private:
                 t && !t->isReadOnly() && nomme(t, t->placeholderText(), champ) && --rang == 0) {
                 t->selectAll();
                 t->insertPlainText(valeur);
+                return true;
+            }
+            // A day, typed as day/month/year: a date field named so, or a
+            // calendar by its name.
+            auto *d = qobject_cast<QDateEdit *>(w);
+            auto *c = qobject_cast<QCalendarWidget *>(w);
+            if (((d && d->isEnabled() && nomme(d, QString(), champ))
+                    || (c && (c->objectName() == champ || c->accessibleName() == champ)))
+                && --rang == 0) {
+                const QDate jour = QDate::fromString(valeur, QStringLiteral("dd/MM/yyyy"));
+                if (!jour.isValid())
+                    return false;
+                d ? d->setDate(jour) : c->setSelectedDate(jour);
                 return true;
             }
         }

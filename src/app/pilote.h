@@ -12,7 +12,9 @@
 //   saisir <champ>|<valeur>   types valeur in the shown field labelled champ
 //                             (its placeholder, its accessible name or the
 //                             label that names it); champ#n: the n-th
-//                             such field from the top of the window
+//                             such field from the top of the window; a
+//                             date field or a calendar (by its name) takes
+//                             a day written dd/MM/yyyy
 //   choisir <champ>|<texte>   chooses the entry containing texte in the
 //                             shown drop-down labelled champ (60 s)
 //   lire <texte>              answers "ok " and the shown texts of the

@@ -158,6 +158,24 @@ QString texteTotaux(const QList<_LigneSaisie> &lignes, int decimales)
     return t + QStringLiteral(" · écart ") + compta_vue::mt(d > c ? d - c : c - d, decimales);
 }
 
+QString noteTresorerie(const QList<_LigneSaisie> &lignes, const PlanComptable &plan)
+{
+    const QString comptes[] = {
+        plan.compte(PlanComptable::Caisse), plan.compte(PlanComptable::Banque), plan.compte(PlanComptable::Mobile)};
+    for (const _LigneSaisie &l : lignes) {
+        const QString n = l.compte.trimmed();
+        for (const QString &c : comptes)
+            if (!n.isEmpty() && !c.isEmpty() && n.startsWith(c))
+                return QStringLiteral(
+                    "Les pages de caisse suivent les mouvements, pas les écritures manuelles : cette écriture "
+                    "change la caisse ou la banque de la comptabilité, mais ni le solde des caisses, ni le "
+                    "contrôle de caisse, ni l'argent attendu de la clôture. Les deux montreront cet écart ; pour "
+                    "une sortie ou une entrée d'argent réelle, enregistre plutôt une dépense ou un mouvement de "
+                    "caisse.");
+    }
+    return {};
+}
+
 std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSaisie> &lignes, int decimales)
 {
     if (libelle.trimmed().size() < 2)

@@ -68,6 +68,11 @@ std::optional<_LigneSaisie> ligneEquilibre(
 // cannot count when there is one.
 QString texteTotaux(const QList<_LigneSaisie> &lignes, int decimales);
 constexpr int kLignesMax = 50;
+// The note of an entry that touches a cash, bank or Mobile Money account of
+// the chart (or one of its sub-accounts): the cash pages follow the
+// movements, not the manual entries, so the books and those pages will
+// differ by it. Empty for any other entry.
+QString noteTresorerie(const QList<_LigneSaisie> &lignes, const PlanComptable &plan);
 
 // Why the entry cannot be saved (label, lines with an amount, each line's
 // amount and the totals, accounts, balance), in this order; none when it can.

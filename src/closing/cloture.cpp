@@ -669,7 +669,7 @@ QStringList totalMembres(const SectionCloture &s)
     return c;
 }
 
-std::optional<EcartPartage> ecartPartage(const SectionCloture &s)
+std::optional<EcartPartage> ecartPartage(const SectionCloture &s, const QList<creancier::DettePreteur> &dettes)
 {
     EcartPartage e;
     for (const LigneCloture &l : s.lignes) {
@@ -677,17 +677,34 @@ std::optional<EcartPartage> ecartPartage(const SectionCloture &s)
         if (l.resteDu > 0)
             e.dettesNonCouvertes.append({l.membre, l.resteDu});
     }
-    if (e.verse <= s.argentAttendu)
+    for (const creancier::DettePreteur &d : dettes)
+        if (d.devise == s.devise && d.montant > 0) {
+            e.duPreteurs += d.montant;
+            e.preteurs.append({d.nom, d.montant});
+        }
+    const qint64 propre = e.argentPropre(s);
+    if (e.verse <= propre)
         return std::nullopt;
-    e.exces = e.verse - s.argentAttendu;
+    e.exces = e.verse - propre;
     return e;
 }
 
 QString texteEcart(const SectionCloture &s, const EcartPartage &e)
 {
-    QString t = QStringLiteral("Le partage verse ") + s.n(e.verse) + QStringLiteral(", soit ") + s.n(e.exces)
-        + QStringLiteral(" de plus que l'argent attendu dans les caisses (") + s.n(s.argentAttendu)
-        + QStringLiteral(").");
+    QString t = QStringLiteral("Le partage verse ") + s.n(e.verse) + QStringLiteral(", soit ") + s.n(e.exces);
+    if (e.duPreteurs == 0)
+        t += QStringLiteral(" de plus que l'argent attendu dans les caisses (") + s.n(s.argentAttendu)
+            + QStringLiteral(").");
+    else {
+        QStringList qui;
+        for (const auto &[nom, montant] : e.preteurs)
+            qui << nom + QStringLiteral(" ") + s.n(montant);
+        t += QStringLiteral(" de plus que l'argent propre du groupe (") + s.n(e.argentPropre(s))
+            + QStringLiteral(" : l'argent attendu dans les caisses, ") + s.n(s.argentAttendu)
+            + QStringLiteral(", moins ") + s.n(e.duPreteurs) + QStringLiteral(" encore dus aux bailleurs : ")
+            + qui.join(QStringLiteral(", "))
+            + QStringLiteral("). Les membres seraient payés avec de l'argent que le groupe doit rembourser.");
+    }
     if (e.dettesNonCouvertes.isEmpty())
         return t;
     QStringList qui;
@@ -705,6 +722,7 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
     const caisse::DecimalesDe decimalesDe = caisse::decimalesDe(devises);
     const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
     const QString nom = json::valeurTexte(org, "nom");
+    const QList<creancier::DettePreteur> dettes = creancier::dettesPreteurs(donnees.mv, decimalesDe);
 
     QList<BlocDoc> blocs;
     blocs << BlocDoc{.titre = QStringLiteral("Rapport général du cycle"), .lignes = rapportGeneral(donnees)};
@@ -782,8 +800,13 @@ DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<Se
             s.n(s.portefeuilleARisque) + QStringLiteral(" · ") + _pct(s.portefeuilleARisque, s.encoursCredit), false,
             s.portefeuilleARisque > 0};
         resume.lignes << LigneDoc{QStringLiteral("Argent attendu dans les caisses"), s.n(s.argentAttendu), true};
-        const std::optional<EcartPartage> ecart = ecartPartage(s);
-        if (ecart)
+        const std::optional<EcartPartage> ecart = ecartPartage(s, dettes);
+        if (ecart && ecart->duPreteurs > 0)
+            resume.lignes << LigneDoc{QStringLiteral("Encore dû aux bailleurs"), moins(ecart->duPreteurs)}
+                          << LigneDoc{QStringLiteral("Argent propre du groupe"), s.n(ecart->argentPropre(s)), true}
+                          << LigneDoc{QStringLiteral("Partage au-delà de l'argent propre du groupe"), s.n(ecart->exces),
+                                 true, true};
+        else if (ecart)
             resume.lignes << LigneDoc{
                 QStringLiteral("Partage au-delà de l'argent attendu"), s.n(ecart->exces), true, true};
         blocs << resume;

@@ -13,6 +13,7 @@
 #include "base/json.h"
 #include "base/lignes.h"
 #include "documents/recu.h"
+#include "donors/creancier.h"
 #include "engine/regles.h"
 
 #include <QList>
@@ -149,9 +150,6 @@ QStringList devisesConsolidees(
 // chosen currency other than the reference.
 bool avecPartageConsolide(
     const QList<SectionCloture> &sections, const QString &deviseChoisie, const QString &deviseReference);
-// The closing report: general report, cash controls, cycle totals, total
-// cash, consolidated share-out, then each currency's summary, interest,
-// shares and share-out. deviseChoisie none means the reference currency.
 // The members of a section as the closing page lists them, one row per
 // line: the lines of a member's card as columns ("Parts" and "Part du total
 // des parts" only when the section follows shares). Cells carry the
@@ -170,20 +168,33 @@ TotauxCloture totauxMembres(const SectionCloture &section);
 // shares), "TOTAL" in the name's column, every cell bold.
 QStringList totalMembres(const SectionCloture &section);
 
-// What the share-out pays beyond the money expected in the boxes: the
-// excess (payouts less "Argent attendu dans les caisses") and the members
+// What the share-out pays beyond the group's own money: the money expected
+// in the boxes less what the group still owes the lenders of its money (a
+// donor's loan sits in the boxes but is not the group's to share). The
+// excess, the payouts' total, what is owed and to whom, and the members
 // whose debts the savings do not cover, with what they still owe.
 struct EcartPartage
 {
     qint64 exces = 0;
     qint64 verse = 0; // the payouts' total
     QList<QPair<Json, qint64>> dettesNonCouvertes; // member row, rest owed
+    qint64 duPreteurs = 0; // still owed to lenders in the section's currency
+    QList<QPair<QString, qint64>> preteurs; // lender, owed
+    // The money expected less what is owed to lenders.
+    qint64 argentPropre(const SectionCloture &section) const { return section.argentAttendu - duPreteurs; }
 };
-// None when the payouts stay within the money expected.
-std::optional<EcartPartage> ecartPartage(const SectionCloture &section);
-// The warning said before anything is paid: by how much, and whose debts.
+// None when the payouts stay within the group's own money. dettes: every
+// lender's debt, of any currency (only the section's counts).
+std::optional<EcartPartage> ecartPartage(
+    const SectionCloture &section, const QList<creancier::DettePreteur> &dettes = {});
+// The warning said before anything is paid: by how much, the money that is
+// not the group's, and whose debts.
 QString texteEcart(const SectionCloture &section, const EcartPartage &ecart);
 
+// The closing report: general report, cash controls, cycle totals, total
+// cash, consolidated share-out, then each currency's summary, interest,
+// shares and share-out, with the warning of a share-out beyond the group's
+// own money. deviseChoisie none means the reference currency.
 DocNuvra ficheCloture(const Json &org, const VueDonnees &donnees, const QList<SectionCloture> &sections,
     const InfoDevises *devises, const std::optional<QString> &deviseChoisie);
 

@@ -1,5 +1,7 @@
 #include "credits/modifier_echeancier.h"
 
+#include "engine/credits_etat.h"
+
 #include "engine/credits.h"
 
 #include <cmath>
@@ -115,6 +117,35 @@ std::variant<QString, Json> preparer(
     p["p_motif"] = u8(raison);
     p["p_nature"] = u8(nature);
     return p;
+}
+
+std::optional<FraisRetires> fraisRetires(
+    const Json &credit, Lignes mouvements, int decimales, const Json &echeancier, const QDateTime &maintenant)
+{
+    const EtatCredit avant = credits::etatCredit(Json(credit), mouvements, decimales, maintenant);
+    Json nouveau = credit;
+    nouveau["echeancier"] = echeancier;
+    const EtatCredit apres = credits::etatCredit(std::move(nouveau), mouvements, decimales, maintenant);
+    const FraisRetires f{std::max<qint64>(0, avant.reste.interetRetard - apres.reste.interetRetard),
+        std::max<qint64>(0, avant.reste.penalite - apres.reste.penalite)};
+    if (f.interetRetard == 0 && f.penalite == 0)
+        return std::nullopt;
+    return f;
+}
+
+QString questionFraisRetires(const FraisRetires &f, const QString &devise, int decimales)
+{
+    const auto montant = [&](qint64 u) { return echeancier_credit::_f(u, decimales) + u' ' + devise; };
+    QStringList quoi;
+    if (f.interetRetard > 0)
+        quoi << montant(f.interetRetard) + QStringLiteral(" d'intérêts de retard");
+    if (f.penalite > 0)
+        quoi << montant(f.penalite) + QStringLiteral(" de pénalités");
+    return QStringLiteral("Le nouvel échéancier retire les frais de retard déjà dus : ")
+        + quoi.join(QStringLiteral(" et "))
+        + QStringLiteral(
+            " ne seront plus à payer. Les paiements déjà faits restent. Confirme seulement si le groupe a décidé "
+            "de les effacer ; sinon, reviens à l'échéancier.");
 }
 
 QString motifRenouvellement(int periodes)

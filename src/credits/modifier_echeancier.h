@@ -4,7 +4,10 @@
 // saves the version on the server.
 
 #include "credits/echeancier_ui.h"
+#include "base/lignes.h"
 #include "engine/echeancier_credit.h"
+
+#include <QDateTime>
 
 #include <QString>
 
@@ -44,6 +47,22 @@ Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, con
 // (the lines' check first, then the reason).
 std::variant<QString, Json> preparer(
     const Json &credit, int decimales, const ReglageEch &r, const QString &motif, const QString &nature);
+
+// The late charges a new schedule would drop: the late interest and the
+// penalty the loan owes now, less what it would owe under the new lines at
+// the same moment with the same payments (new lines whose days are not yet
+// past owe none). None when nothing is dropped.
+struct FraisRetires
+{
+    qint64 interetRetard = 0;
+    qint64 penalite = 0;
+    bool operator==(const FraisRetires &) const = default;
+};
+std::optional<FraisRetires> fraisRetires(
+    const Json &credit, Lignes mouvements, int decimales, const Json &echeancier, const QDateTime &maintenant);
+// The question asked before the schedule is sent: which late charges the new
+// lines remove.
+QString questionFraisRetires(const FraisRetires &f, const QString &devise, int decimales);
 
 QString motifRenouvellement(int periodes);
 // "Échéancier enregistré (version N). …" with the number as the server gave it.

@@ -12,6 +12,9 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <algorithm>
+#include <numeric>
+
 // The resource of the shipped fonts lives in a static library: it must be
 // registered once by name, outside any namespace.
 static void initialiserPolices()
@@ -479,31 +482,75 @@ private:
         return u;
     }
 
-    // The columns' widths: in proportion to their weights, unless a column
-    // would then break a word of its header ("Solidarit/é") or print an
-    // amount smaller than the others; such a column gets the width it needs,
-    // taken from the columns with room to spare. When even that does not
-    // fit, every column gets a share of the width in proportion to its need.
-    QList<double> largeursColonnes(const BlocDoc &b, const QList<double> &poids) const
+    // The columns' widths and the one size of the table's amounts. In
+    // proportion to their weights, unless a column would then break a word
+    // (of its header or of any of its cells: "Solidarit/é", "Ama/ni") or
+    // print its amounts smaller: such a column gets the width it needs,
+    // taken from the columns with room to spare. When the amounts do not
+    // fit at full size beside every word, they are all printed at the one
+    // size that lets them fit (down to 5 points); only a table too wide
+    // even then shares the width in proportion to its needs.
+    struct Colonnes
+    {
+        QList<double> largeurs;
+        double tailleMontants = 8;
+    };
+    Colonnes largeursColonnes(const BlocDoc &b, const QList<double> &poids) const
     {
         const qsizetype colonnes = poids.size();
-        QList<double> mots(colonnes, 0.0), besoin(colonnes, 0.0);
+        // mots: the widest word of a column (never broken); montants: its
+        // widest amount at 8 points (printed on one line). A word longer
+        // than a third of the page (an address, a reference) is broken
+        // rather than given the table.
+        QList<double> mots(colonnes, 0.0), montants(colonnes, 0.0);
+        const double motMax = m_largeur / 3;
+        const auto motsDe = [&](qsizetype c, const QString &t, bool gras) {
+            for (const QString &paragraphe : t.split(QLatin1Char('\n')))
+                for (const QString &mot : motsInsecables(paragraphe))
+                    mots[c] = std::max(mots[c], std::min(largeur(police(gras, 8), mot) + 7, motMax));
+        };
         for (qsizetype c = 0; c < colonnes && c < b.entetes.size(); ++c)
-            for (const QString &mot : recu::pdfTxt(b.entetes[c]).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                mots[c] = std::max(mots[c], largeur(police(true, 8), mot) + 7);
-        besoin = mots;
+            motsDe(c, recu::pdfTxt(b.entetes[c]), true);
         for (const QStringList &r : b.rangees)
             for (qsizetype c = 0; c < colonnes && c < r.size(); ++c) {
                 const QString t = recu::pdfTxt(recu::sansMarque(r[c]));
+                const bool gras = recu::_estGras(r[c]);
                 if (estMontantSeul(t))
-                    besoin[c] = std::max(besoin[c], largeur(police(recu::_estGras(r[c]), 8), t) + 7);
+                    montants[c] = std::max(montants[c], largeur(police(gras, 8), t));
+                else
+                    motsDe(c, t, gras);
             }
+        // What each column needs with its amounts at echelle × 8 points.
+        const auto besoins = [&](double echelle) {
+            QList<double> l(colonnes, 0.0);
+            for (qsizetype c = 0; c < colonnes; ++c)
+                l[c] = std::max(mots[c], montants[c] > 0 ? montants[c] * echelle + 7 : 0.0);
+            return l;
+        };
+        const auto somme = [](const QList<double> &l) { return std::accumulate(l.begin(), l.end(), 0.0); };
+        double echelle = 1;
+        if (somme(besoins(1)) > m_largeur) {
+            double bas = 5.0 / 8, haut = 1;
+            if (somme(besoins(bas)) > m_largeur) {
+                const QList<double> besoin = besoins(bas);
+                const double total = somme(besoin);
+                Colonnes r{{}, 5};
+                for (double x : besoin)
+                    r.largeurs << m_largeur * x / total;
+                return r;
+            }
+            for (int i = 0; i < 30; ++i) {
+                const double milieu = (bas + haut) / 2;
+                (somme(besoins(milieu)) <= m_largeur ? bas : haut) = milieu;
+            }
+            echelle = bas;
+        }
+        // A tenth of a point below the scale found: every amount fits.
+        Colonnes r{{}, std::max(5.0, std::floor(8 * echelle * 10) / 10)};
+        const QList<double> besoin = besoins(r.tailleMontants / 8);
         double total = 0;
         for (double p : poids)
             total += p;
-        QList<double> largeurs;
-        for (double p : poids)
-            largeurs << m_largeur * p / total;
         QList<bool> fixee(colonnes, false);
         for (bool change = true; change;) {
             change = false;
@@ -520,35 +567,16 @@ private:
                 }
             }
         }
-        double reste = m_largeur, poidsLibres = 0, sommeBesoins = 0;
-        for (qsizetype c = 0; c < colonnes; ++c) {
-            sommeBesoins += besoin[c];
-            fixee[c] ? reste -= besoin[c] : poidsLibres += poids[c];
-        }
-        if (reste < 0) {
-            // Too many amounts for the page: every heading keeps its words,
-            // and what is left goes to the amounts in proportion to their
-            // need (they are printed smaller, alike).
-            double sommeMots = 0, surplus = 0;
-            for (qsizetype c = 0; c < colonnes; ++c) {
-                sommeMots += mots[c];
-                surplus += besoin[c] - mots[c];
-            }
-            if (sommeMots >= m_largeur || surplus <= 0) {
-                for (qsizetype c = 0; c < colonnes; ++c)
-                    largeurs[c] = m_largeur * besoin[c] / sommeBesoins;
-                return largeurs;
-            }
-            for (qsizetype c = 0; c < colonnes; ++c)
-                largeurs[c] = mots[c] + (m_largeur - sommeMots) * (besoin[c] - mots[c]) / surplus;
-            return largeurs;
-        }
+        double reste = m_largeur, poidsLibres = 0;
         for (qsizetype c = 0; c < colonnes; ++c)
-            largeurs[c] = fixee[c] ? besoin[c] : reste * poids[c] / poidsLibres;
+            fixee[c] ? reste -= besoin[c] : poidsLibres += poids[c];
+        reste = std::max(reste, 0.0);
+        for (qsizetype c = 0; c < colonnes; ++c)
+            r.largeurs << (fixee[c] ? besoin[c] : reste * poids[c] / poidsLibres);
         if (poidsLibres == 0) // every column at its need: the room left is shared by weight
             for (qsizetype c = 0; c < colonnes; ++c)
-                largeurs[c] += reste * poids[c] / total;
-        return largeurs;
+                r.largeurs[c] += reste * poids[c] / total;
+        return r;
     }
 
     void tableau(int indice, const BlocDoc &b)
@@ -564,22 +592,14 @@ private:
             if (colonnes > 1)
                 poids[1] = 1.6;
         }
-        const QList<double> largeurs = largeursColonnes(b, poids);
+        const Colonnes mise = largeursColonnes(b, poids);
+        const QList<double> &largeurs = mise.largeurs;
 
         std::optional<Unite> entete;
         if (!b.entetes.isEmpty())
             entete = rangeeTableau(indice, -1, b.entetes, largeurs, true, kMarine);
-        // The size of a column's amounts: that of its widest one.
-        QList<double> taillesMontants(largeurs.size(), 8.0);
-        for (const QStringList &r : b.rangees)
-            for (qsizetype c = 0; c < largeurs.size() && c < r.size(); ++c) {
-                const QString t = recu::pdfTxt(recu::sansMarque(r[c]));
-                if (!estMontantSeul(t))
-                    continue;
-                const double w = largeur(police(recu::_estGras(r[c]), 8), t), max = std::max(largeurs[c] - 6, 1.0);
-                if (w > max)
-                    taillesMontants[c] = std::min(taillesMontants[c], std::max(5.0, std::floor(8 * max / w * 10) / 10));
-            }
+        // Every amount of the table at one size, its zeros too.
+        const QList<double> taillesMontants(largeurs.size(), mise.tailleMontants);
         // The header goes with the first row, and comes again at the top of
         // every page the table continues on.
         for (int i = 0; i < b.rangees.size(); ++i) {

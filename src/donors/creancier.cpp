@@ -708,4 +708,40 @@ DocNuvra document(const Json &org, const Indicateurs &indicateurs, const QList<C
     };
 }
 
+QList<DettePreteur> dettesPreteurs(Lignes mouvements, const DecimalesDe &decimales)
+{
+    struct Compte
+    {
+        QString cle, devise, nom;
+        qint64 recu = 0, rembourse = 0;
+    };
+    QList<Compte> comptes;
+    for (const Valeur m : mouvements) {
+        const std::string_view t = json::vue(m, "type");
+        const bool pret = t == "pret_recu"sv;
+        if (!pret && t != "remboursement_bailleur"sv)
+            continue;
+        const Valeur details = json::champ(m, "details");
+        QString cle = json::valeurTexte(details, "bailleur_id");
+        if (cle.isEmpty())
+            cle = json::valeurTexte(m, "fonds_id");
+        const QString devise = json::texte(m, "devise_code");
+        auto it = std::find_if(
+            comptes.begin(), comptes.end(), [&](const Compte &c) { return c.cle == cle && c.devise == devise; });
+        if (it == comptes.end()) {
+            comptes.append({cle, devise, json::texte(details, "bailleur").trimmed()});
+            it = comptes.end() - 1;
+        }
+        if (it->nom.isEmpty())
+            it->nom = json::texte(details, "bailleur").trimmed();
+        const qint64 u = credits::_u(json::nombre(m, "montant"), decimales(devise));
+        (pret ? it->recu : it->rembourse) += u;
+    }
+    QList<DettePreteur> dettes;
+    for (const Compte &c : comptes)
+        if (c.recu > c.rembourse)
+            dettes.append({c.devise, c.nom.isEmpty() ? QStringLiteral("Bailleur") : c.nom, c.recu - c.rembourse});
+    return dettes;
+}
+
 } // namespace creancier

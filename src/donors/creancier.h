@@ -184,6 +184,23 @@ Json ligneCapital(const QString &id, const QString &orgId, std::optional<QString
     const QString &devise, double montant, const QString &utilisateur, Json detailsPaiement, const QString &note,
     const QString &jour);
 
+// --- What the group owes the lenders of its money ---------------------------
+// A donor's loan still in the group's hands, in one currency (minor units):
+// what its movements brought in as a loan less what was repaid to it, never
+// below 0 (a grant returned to its donor is no repayment of a debt).
+struct DettePreteur
+{
+    QString devise;
+    QString nom; // the donor's name as its movements carry it, else "Bailleur"
+    qint64 montant = 0;
+    bool operator==(const DettePreteur &) const = default;
+};
+// Every donor loan still owed, per donor (its id, else its fund) and
+// currency, in the order first met; none at 0. A private creditor's capital
+// is no part of it: its contributions and withdrawals never enter the money
+// a closing expects in the boxes, so none of it can be shared out.
+QList<DettePreteur> dettesPreteurs(Lignes mouvements, const DecimalesDe &decimales);
+
 // --- Dashboard document -------------------------------------------------------
 DocNuvra document(const Json &org, const Indicateurs &indicateurs, const QList<Creance> &creances,
     const QHash<QString, QString> &noms, const DecimalesDe &decimales, const Json &fiche, const QDate &aujourdhui);

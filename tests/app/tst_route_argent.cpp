@@ -686,6 +686,150 @@ private slots:
         LIRE_MONTANT(p, QStringLiteral("Caisse principale"), caisseAvantMobile - versement);
         LIRE_MONTANT(p, QStringLiteral("Argent du groupe (toutes caisses)"), caisseAvantMobile - communication);
         LIRE_MONTANT(p, QStringLiteral("Amendes et sanctions"), amende - depense - communication);
+
+        // A bank lends the group 50 000, received into the box at once; the
+        // group lends it on: three loans, together more than the group's own
+        // money (its savings, its profit and the foundation's gift), Neema's
+        // granted four months ago, due a month later, late, with a penalty
+        // for each late period. The box holds more than the share-out pays,
+        // but part of it is the bank's: the share-out would pay members with
+        // the bank's money, and the closing says so.
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+        const QString banque = QStringLiteral("Banque Tujenge");
+        const qint64 pretBanque = 50000;
+        PILOTER(p, QStringLiteral("cliquer Plus"));
+        PILOTER(p, QStringLiteral("toucher Bailleurs de fonds"));
+        PILOTER(p, QStringLiteral("cliquer Ajouter un bailleur"));
+        PILOTER(p, QStringLiteral("attendre Nouveau bailleur"));
+        PILOTER(p, QStringLiteral("saisir Nom du bailleur *|") + banque);
+        PILOTER(p, QStringLiteral("choisir Nature|Prêt (à rembourser)"));
+        PILOTER(p, QStringLiteral("saisir Montant de la convention|%1").arg(pretBanque));
+        PILOTER(p, QStringLiteral("cliquer Aucun accès"));
+        PILOTER(p, route_argent::capture(QStringLiteral("39_bailleur_pret")));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer"));
+        PILOTER(p, QStringLiteral("attendre ") + banque);
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("cliquer Accueil"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        const QList<qint64> prets = {17000, 17000, 17500};
+        const QDate octroiRetard = QDate::currentDate().addMonths(-4);
+        PILOTER(p, QStringLiteral("toucher Membres"));
+        for (int i = 0; i < membres.size(); ++i) {
+            PILOTER(p, QStringLiteral("ligne ") + membres[i]);
+            PILOTER(p, QStringLiteral("cliquer Nouveau crédit pour ce membre"));
+            PILOTER(p, QStringLiteral("attendre Accorder le crédit"));
+            PILOTER(p, QStringLiteral("saisir Montant du crédit|%1").arg(prets[i]));
+            PILOTER(p, QStringLiteral("saisir Taux d'intérêt (%)|%1").arg(taux));
+            if (i == 2) {
+                PILOTER(
+                    p, QStringLiteral("saisir Date d'octroi|") + octroiRetard.toString(QStringLiteral("dd/MM/yyyy")));
+                PILOTER(p,
+                    QStringLiteral("saisir Échéance|")
+                        + octroiRetard.addMonths(1).toString(QStringLiteral("dd/MM/yyyy")));
+                PILOTER(p, QStringLiteral("cliquer Montant fixe"));
+                PILOTER(p, QStringLiteral("saisir Montant de la pénalité (CDF)|250"));
+                PILOTER(p, route_argent::capture(QStringLiteral("40_credit_en_retard")));
+            } else {
+                PILOTER(p, QStringLiteral("cliquer Aucune"));
+            }
+            PILOTER(p, QStringLiteral("cliquer Accorder le crédit"));
+            PILOTER(p, QStringLiteral("attendre Crédit enregistré."));
+            PILOTER(p, QStringLiteral("cliquer Terminer"));
+            PILOTER(p, QStringLiteral("attendre Nouveau crédit pour ce membre"));
+            PILOTER(p, QStringLiteral("cliquer Retour"));
+        }
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // The closing: every member's savings go to her loan, so the
+        // share-out pays the profit alone; the money expected holds the
+        // bank's 50 000, which is not the group's.
+        const qint64 attenduFinal =
+            caisseAvantMobile - communication + pretBanque - std::accumulate(prets.begin(), prets.end(), qint64(0));
+        const qint64 profit = interet + amende - depense - communication;
+        const qint64 propre = attenduFinal - pretBanque;
+        QVERIFY(profit <= attenduFinal && profit > propre);
+        PILOTER(p, QStringLiteral("toucher Clôture du cycle"));
+        // The group's code, unless its last opening is recent enough to be
+        // remembered.
+        const auto ouverte = [&p] {
+            return p.envoyer(QStringLiteral("absent Partage au prorata de l'épargne.")) != QLatin1String("ok");
+        };
+        const auto codeDemande = [&p] {
+            return p.envoyer(QStringLiteral("absent Accès protégé")) != QLatin1String("ok");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ouverte() || codeDemande(), NUVRA_ATTENTE_MS);
+        if (!ouverte()) {
+            PILOTER(p, QStringLiteral("saisir Code de protection|2468"));
+            PILOTER(p, QStringLiteral("cliquer Ouvrir"));
+        }
+        PILOTER(p, QStringLiteral("attendre Partage au prorata de l'épargne."));
+        LIRE_MONTANT(p, QStringLiteral("Argent attendu dans les caisses"), attenduFinal);
+        LIRE_MONTANT(p, QStringLiteral("Bénéfices à partager"), profit);
+        PILOTER(p, QStringLiteral("attendre de plus que l'argent propre du groupe"));
+        PILOTER(p, route_argent::capture(QStringLiteral("41_cloture_argent_propre")));
+        const QString avertissement = route_argent::lire(p, QStringLiteral("Le partage verse"));
+        for (const QString &attendu :
+            {QStringLiteral("Le partage verse ") + route_argent::centimes(profit * 100) + QStringLiteral(" CDF, soit ")
+                    + route_argent::centimes((profit - propre) * 100) + QStringLiteral(" CDF de plus"),
+                banque + u' ' + route_argent::centimes(pretBanque * 100) + QStringLiteral(" CDF"),
+                QStringLiteral("Dettes non couvertes par l'épargne : ") + membres[0]})
+            QVERIFY2(avertissement.contains(attendu), qPrintable(attendu + QStringLiteral(" dans « ") + avertissement));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("attendre Rubriques"));
+
+        // Neema's loan given new days, all still to come: the late interest
+        // and the penalties it owes would go. The question names them; going
+        // back sends nothing; confirmed, they are gone.
+        PILOTER(p, QStringLiteral("toucher Crédits"));
+        PILOTER(p, QStringLiteral("ligne ") + membres[2]);
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        const QString retardDu = route_argent::valeurApres(
+            route_argent::lire(p, QStringLiteral("Intérêt de retard")), QStringLiteral("Intérêt de retard"));
+        const QString penalitesDues =
+            route_argent::valeurApres(route_argent::lire(p, QStringLiteral("Pénalités")), QStringLiteral("Pénalités"));
+        QVERIFY2(retardDu.endsWith(QStringLiteral(" CDF")) && !retardDu.startsWith(QStringLiteral("0"))
+                && penalitesDues.endsWith(QStringLiteral(" CDF")) && !penalitesDues.startsWith(QStringLiteral("0")),
+            qPrintable(retardDu + QStringLiteral(" · ") + penalitesDues));
+        PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
+        PILOTER(p, QStringLiteral("cliquer Modifier l'échéancier (justifié)"));
+        PILOTER(p, QStringLiteral("attendre Raison de la modification *"));
+        PILOTER(p, QStringLiteral("cliquer Restructuration (difficulté du débiteur)"));
+        PILOTER(p,
+            QStringLiteral("cliquer Première échéance : ")
+                + octroiRetard.addMonths(1).toString(QStringLiteral("dd/MM/yyyy")));
+        PILOTER(p, QStringLiteral("attendre Choisir"));
+        PILOTER(p,
+            QStringLiteral("saisir calendrier|")
+                + QDate::currentDate().addMonths(1).toString(QStringLiteral("dd/MM/yyyy")));
+        PILOTER(p, QStringLiteral("cliquer Choisir"));
+        PILOTER(p, QStringLiteral("saisir Raison de la modification *|Récolte perdue, accord du comité"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
+        PILOTER(p, QStringLiteral("attendre Frais de retard retirés"));
+        PILOTER(p, route_argent::capture(QStringLiteral("42_restructuration_question")));
+        const QString question = route_argent::lire(p, QStringLiteral("Le nouvel échéancier retire"));
+        const auto chiffres = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("[^0-9]"))); };
+        const QRegularExpression montants(
+            QStringLiteral("dus : ([0-9 ,]+) CDF d'intérêts de retard et ([0-9 ,]+) CDF de pénalités"));
+        const QRegularExpressionMatch m = montants.match(question);
+        QVERIFY2(m.hasMatch(), qPrintable(question));
+        QCOMPARE(chiffres(m.captured(1)), chiffres(retardDu));
+        QCOMPARE(chiffres(m.captured(2)), chiffres(penalitesDues));
+        PILOTER(p, QStringLiteral("cliquer Revenir à l'échéancier"));
+        PILOTER(p, QStringLiteral("absent Frais de retard retirés"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer le nouvel échéancier"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
+        PILOTER(p, QStringLiteral("attendre Frais de retard retirés"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer sans ces frais"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            chiffres(route_argent::valeurApres(route_argent::lire(p, QStringLiteral("Intérêt de retard")),
+                         QStringLiteral("Intérêt de retard")))
+                    .toLongLong()
+                == 0,
+            qPrintable(route_argent::lire(p, QStringLiteral("Intérêt de retard"))), NUVRA_ATTENTE_MS);
         QCOMPARE(p.finir(), 0);
     }
 

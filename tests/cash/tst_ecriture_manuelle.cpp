@@ -102,6 +102,39 @@ private slots:
         QCOMPARE(erreurSaisie(libelle, lignes, 0).value_or(QString()), erreur);
     }
 
+    // An entry on a cash, bank or Mobile Money account (the chart's own
+    // numbers and their sub-accounts) is told that the cash pages will not
+    // follow it; any other entry says nothing.
+    void noteTresorerie_data()
+    {
+        QTest::addColumn<Json>("plan");
+        QTest::addColumn<QList<_LigneSaisie>>("lignes");
+        QTest::addColumn<bool>("note");
+        const Json defaut = Json::object();
+        QTest::newRow("caisse") << defaut << QList<_LigneSaisie>{lsM("658", "200", true), lsM(" 571 ", "200", false)}
+                                << true;
+        QTest::newRow("banque") << defaut << QList<_LigneSaisie>{lsM("521", "", true)} << true;
+        QTest::newRow("sous-compte mobile") << defaut << QList<_LigneSaisie>{lsM("5521", "10", true)} << true;
+        QTest::newRow("sans trésorerie") << defaut
+                                         << QList<_LigneSaisie>{lsM("658", "200", true), lsM("121", "200", false)}
+                                         << false;
+        QTest::newRow("caisse renumérotée")
+            << Json{{"caisse", {{"numero", "5701"}}}} << QList<_LigneSaisie>{lsM("571", "200", true)} << false;
+        QTest::newRow("nouveau numéro de caisse")
+            << Json{{"caisse", {{"numero", "5701"}}}} << QList<_LigneSaisie>{lsM("5701", "200", true)} << true;
+    }
+    void noteTresorerie()
+    {
+        QFETCH(Json, plan);
+        QFETCH(QList<_LigneSaisie>, lignes);
+        QFETCH(bool, note);
+        const QString t = ecriture_manuelle::noteTresorerie(lignes, PlanComptable::de(plan));
+        QCOMPARE(!t.isEmpty(), note);
+        if (note)
+            QVERIFY(t.startsWith(QStringLiteral("Les pages de caisse suivent les mouvements, pas les écritures "
+                                                "manuelles")));
+    }
+
     // Every line counts or is refused by its number, at the limits of each
     // number of decimals: a line is never left out of the totals, and no
     // total wraps into a balanced entry.

@@ -405,6 +405,75 @@ private slots:
         QCOMPARE(recu::sansMarque(partage->notes.last()), texte);
     }
 
+    // A donor's loan sits in the boxes but is not the group's to share: the
+    // payouts are held against the money expected less what is still owed
+    // to the donors of that currency (a grant is owed to no one).
+    void partageArgentPropre_data()
+    {
+        QTest::addColumn<Json>("mv");
+        QTest::addColumn<QString>("texte"); // empty: no warning
+        const auto mouvement = [](const char *type, const char *devise, double montant) {
+            return Json{{"type", type}, {"devise_code", devise}, {"montant", montant}, {"fonds_id", "f1"},
+                {"details", {{"bailleur_id", "b1"}, {"bailleur", "Fondation Espoir"}}}};
+        };
+        const QString avertissement = QStringLiteral(
+            "Le partage verse 30 000,00 CDF, soit 12 000,00 CDF de plus que l'argent propre du groupe (18 000,00 CDF "
+            ": l'argent attendu dans les caisses, 63 583,33 CDF, moins 45 583,33 CDF encore dus aux bailleurs : "
+            "Fondation Espoir 45 583,33 CDF). Les membres seraient payés avec de l'argent que le groupe doit "
+            "rembourser. Dettes non couvertes par l'épargne : Membre b (16 872,19 CDF).");
+        QTest::newRow("prêt du bailleur en caisse")
+            << Json{mouvement("pret_recu", "CDF", 50000), mouvement("remboursement_bailleur", "CDF", 4416.67)}
+            << avertissement;
+        QTest::newRow("prêt remboursé") << Json{mouvement("pret_recu", "CDF", 50000),
+            mouvement("remboursement_bailleur", "CDF", 50000)}
+                                        << QString();
+        QTest::newRow("juste l'argent propre") << Json{mouvement("pret_recu", "CDF", 33583.33)} << QString();
+        QTest::newRow("un centime de trop")
+            << Json{mouvement("pret_recu", "CDF", 33583.34)}
+            << QStringLiteral(
+                   "Le partage verse 30 000,00 CDF, soit 0,01 CDF de plus que l'argent propre du groupe (29 999,99 "
+                   "CDF : l'argent attendu dans les caisses, 63 583,33 CDF, moins 33 583,34 CDF encore dus aux "
+                   "bailleurs : Fondation Espoir 33 583,34 CDF). Les membres seraient payés avec de l'argent que le "
+                   "groupe doit rembourser. Dettes non couvertes par l'épargne : Membre b (16 872,19 CDF).");
+        QTest::newRow("prêt dans une autre monnaie") << Json{mouvement("pret_recu", "USD", 50000)} << QString();
+        QTest::newRow("un don n'est pas une dette") << Json{mouvement("subvention_recue", "CDF", 50000)} << QString();
+    }
+    void partageArgentPropre()
+    {
+        QFETCH(Json, mv);
+        QFETCH(QString, texte);
+        // The tester's group: 63 583,33 expected, 30 000 paid out, a member's
+        // loan 16 872,19 beyond her savings.
+        SectionCloture s = sectionDe("CDF", 6358333, {{"a", 1000000}, {"b", 2000000}});
+        s.lignes[1].resteDu = 1687219;
+        const Json donnees = {{"mv", mv}};
+        const std::optional<cloture::EcartPartage> e =
+            cloture::ecartPartage(s, creancier::dettesPreteurs(VueDonnees(donnees).mv, decimalesTest));
+        QCOMPARE(e.has_value(), !texte.isEmpty());
+        if (e)
+            QCOMPARE(cloture::texteEcart(s, *e), texte);
+
+        // The report says it too, from the same movements; the figures of
+        // the summary stay what they are.
+        const DocNuvra d = cloture::ficheCloture(orgCdf, donnees, {s}, nullptr, std::nullopt);
+        const BlocDoc *resume = blocTitre(d, QStringLiteral("Résumé de la clôture en CDF"));
+        QVERIFY(resume);
+        QCOMPARE(valeurDe(resume->lignes, QStringLiteral("Argent attendu dans les caisses")), s.n(6358333));
+        const BlocDoc *partage = blocTitre(d, QStringLiteral("Partage par membre en CDF"));
+        QVERIFY(partage);
+        if (!e) {
+            QCOMPARE(valeurDe(resume->lignes, QStringLiteral("Argent propre du groupe")), QStringLiteral("<absent>"));
+            QVERIFY(!recu::_estRouge(partage->notes.last()));
+            return;
+        }
+        QCOMPARE(valeurDe(resume->lignes, QStringLiteral("Encore dû aux bailleurs")), moins + s.n(e->duPreteurs));
+        QCOMPARE(valeurDe(resume->lignes, QStringLiteral("Argent propre du groupe")), s.n(6358333 - e->duPreteurs));
+        QCOMPARE(resume->lignes.last().libelle, QStringLiteral("Partage au-delà de l'argent propre du groupe"));
+        QCOMPARE(resume->lignes.last().valeur, s.n(e->exces));
+        QVERIFY(resume->lignes.last().enRouge);
+        QCOMPARE(recu::sansMarque(partage->notes.last()), texte);
+    }
+
     void document()
     {
         Json org = orgCdf;

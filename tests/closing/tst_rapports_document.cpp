@@ -1,7 +1,9 @@
 // A report made of every report block for a small group, rendered to PDF:
 // the texts are read back with poppler and page 1 is saved for a person to
 // look at.
+#include "closing/cloture.h"
 #include "closing/rapports.h"
+#include "core/horsligne.h"
 #include "documents/recu_pdf.h"
 #include "rapports_scenario.h"
 #include "support/attente.h"
@@ -77,6 +79,60 @@ private slots:
                 QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"), chemin,
                 dossierCaptures() + QStringLiteral("/rapports_blocs")});
         QVERIFY(QFile::exists(dossierCaptures() + QStringLiteral("/rapports_blocs.png")));
+    }
+
+    // The closing report of a group whose box holds a bank's loan and whose
+    // share-out goes beyond its own money, shares on: the members' table of
+    // ten columns (its words kept whole: tst_recu_pdf) and the warning,
+    // printed; its pages are saved for a person to look at.
+    void clotureAvecLArgentDUnBailleur()
+    {
+        const auto mvt = [](const char *membre, const char *type, double montant) {
+            Json m{{"id", u8(horsligne::nouvelId())}, {"type", type}, {"montant", montant}, {"devise_code", "CDF"},
+                {"date_mouvement", "2025-03-01"}};
+            if (membre)
+                m["membre_id"] = membre;
+            return m;
+        };
+        Json mv = Json::array({mvt("m1", "epargne", 12500), mvt("m2", "epargne", 10000), mvt("m3", "epargne", 7500),
+            mvt(nullptr, "remboursement_interet", 1250), mvt(nullptr, "sanction", 500)});
+        Json pret = mvt(nullptr, "pret_recu", 50000);
+        pret["details"] = {{"bailleur_id", "bq"}, {"bailleur", "Banque Tujenge"}};
+        mv.push_back(pret);
+        Json sortie = mvt("m3", "decaissement_credit", 25000);
+        sortie["credit_id"] = "cr3";
+        mv.push_back(sortie);
+        const Json bundle{{"m",
+                              Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani Bisimwa"}},
+                                  Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Baraka Mugisho Kabila"}},
+                                  Json{{"id", "m3"}, {"numero", 3}, {"nom_complet", "Neema Furaha"}}})},
+            {"mv", mv},
+            {"cr",
+                Json::array(
+                    {Json{{"id", "cr3"}, {"membre_id", "m3"}, {"capital", 25000}, {"taux", 0}, {"devise_code", "CDF"},
+                        {"date_octroi", "2025-03-01"}, {"echeance", "2026-09-01"}, {"statut", "en_cours"}}})},
+            {"cfg", {{"parts", {{"actif", true}, {"valeur", 500}}}}}};
+        const Json org{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}};
+        const QList<SectionCloture> sections =
+            cloture::sections(VueDonnees(bundle), nullptr, QStringLiteral("CDF"), QDateTime::currentDateTime());
+        const QByteArray octets =
+            attendre(recu::construirePdf(cloture::ficheCloture(org, bundle, sections, nullptr, std::nullopt)));
+        QVERIFY(octets.startsWith("%PDF"));
+        if (outil("pdftotext").isEmpty() || outil("pdftoppm").isEmpty())
+            QSKIP("poppler-utils absent");
+        const QString chemin = dossierCaptures() + QStringLiteral("/cloture_rapport.pdf");
+        QFile f(chemin);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(octets);
+        f.close();
+        const QString texte =
+            lancer(outil("pdftotext"), {QStringLiteral("-layout"), chemin, QStringLiteral("-")}).simplified();
+        for (const QString &attendu : {QStringLiteral("Partage au-delà de l'argent propre du groupe"),
+                 QStringLiteral("Encore dû aux bailleurs"), QStringLiteral("Banque Tujenge 50 000,00 CDF")})
+            QVERIFY2(texte.contains(attendu), qPrintable(attendu));
+        lancer(outil("pdftoppm"),
+            {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("110"), chemin,
+                dossierCaptures() + QStringLiteral("/cloture_rapport")});
     }
 };
 

@@ -2,6 +2,7 @@
 // the settings the change page starts from, the checks of a save, the map
 // sent to the server, and the lines of a renewal.
 #include "credits/modifier_echeancier.h"
+#include "engine/credits_etat.h"
 
 #include <QtTest>
 
@@ -175,6 +176,64 @@ private slots:
             QStringLiteral(
                 "Le capital (60 000 CDF) reste dû ; chaque période ajoutée porte le même intérêt (1 000 CDF). Ce "
                 "n'est jamais automatique : le débiteur doit être d'accord."));
+    }
+
+    // A new schedule whose days are not yet past owes no late charge: what
+    // the loan owed late is named before sending, and nothing when the new
+    // lines keep it.
+    void fraisRetires_data()
+    {
+        QTest::addColumn<Json>("garantie");
+        QTest::addColumn<QDate>("premiere"); // first day of the new lines
+        QTest::addColumn<QDate>("jour"); // the moment of the change
+        QTest::addColumn<qint64>("interetRetard");
+        QTest::addColumn<qint64>("penalite");
+        const Json retard{{"taux_retard", 2}, {"penalite", 500}};
+        QTest::newRow("lignes repoussées")
+            << retard << QDate(2025, 7, 15) << QDate(2025, 6, 1) << qint64(-1) << qint64(-1);
+        QTest::newRow("mêmes jours") << retard << QDate(2025, 2, 15) << QDate(2025, 6, 1) << qint64(0) << qint64(0);
+        QTest::newRow("sans pénalité") << Json{{"taux_retard", 2}} << QDate(2025, 7, 15) << QDate(2025, 6, 1)
+                                       << qint64(-1) << qint64(0);
+        QTest::newRow("rien d'échu") << retard << QDate(2025, 7, 15) << QDate(2025, 2, 1) << qint64(0) << qint64(0);
+    }
+    void fraisRetires()
+    {
+        QFETCH(Json, garantie);
+        QFETCH(QDate, premiere);
+        QFETCH(QDate, jour);
+        QFETCH(qint64, interetRetard);
+        QFETCH(qint64, penalite);
+        Json c = pretEch(QStringLiteral("constant"), {10000, 10000, 10000, 10000, 10000, 10000});
+        c["garantie"] = garantie;
+        const QDateTime moment(jour, QTime(10, 0));
+        const EtatCredit avant = credits::etatCredit(Json(c), Lignes(Json::array()), 0, moment);
+        // -1: all the loan owed of it before the change.
+        if (interetRetard < 0) {
+            interetRetard = avant.reste.interetRetard;
+            QVERIFY(interetRetard > 0);
+        }
+        if (penalite < 0) {
+            penalite = avant.reste.penalite;
+            QVERIFY(penalite > 0);
+        }
+        ReglageEch r = modifier_ech::reglageDepart(c, 0);
+        for (int i = 0; i < r.lignes.size(); ++i)
+            r.lignes[i].date = premiere.addMonths(i);
+        const std::optional<modifier_ech::FraisRetires> f = modifier_ech::fraisRetires(c, Lignes(Json::array()), 0,
+            modifier_ech::carteEcheancier(c, 0, r, QStringLiteral("restructuration")), moment);
+        QCOMPARE(f.value_or(modifier_ech::FraisRetires{}), (modifier_ech::FraisRetires{interetRetard, penalite}));
+    }
+
+    void questionFraisRetires()
+    {
+        QCOMPARE(modifier_ech::questionFraisRetires({95249, 25053}, QStringLiteral("CDF"), 2),
+            QStringLiteral("Le nouvel échéancier retire les frais de retard déjà dus : 952,49 CDF d'intérêts de retard "
+                           "et 250,53 CDF de pénalités ne seront plus à payer. Les paiements déjà faits restent. "
+                           "Confirme seulement si le groupe a décidé de les effacer ; sinon, reviens à l'échéancier."));
+        QCOMPARE(modifier_ech::questionFraisRetires({0, 500}, QStringLiteral("CDF"), 0),
+            QStringLiteral("Le nouvel échéancier retire les frais de retard déjà dus : 500 CDF de pénalités ne seront "
+                           "plus à payer. Les paiements déjà faits restent. Confirme seulement si le groupe a décidé "
+                           "de les effacer ; sinon, reviens à l'échéancier."));
     }
 
     void succes()

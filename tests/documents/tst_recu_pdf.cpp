@@ -238,6 +238,49 @@ private slots:
                 qPrintable(QStringLiteral("rangée %1, colonne %2").arg(it.key().first).arg(it.key().second)));
     }
 
+    // The members' share-out of a closing with shares, eleven columns too
+    // wide for the page at full size: a name wraps between its words only
+    // ("Amani" and "Bisimwa", never "Ama" and "ni"), "TOTAL" stays whole,
+    // and every amount of the table, the zeros beside them too, is printed
+    // at one size, on one line.
+    void motsEntiersEtMontantsUneTaille()
+    {
+        const QStringList entetes{"N°", "Nom", "Parts", "Valeur des parts", "Épargne", "Intérêts reçus", "Solidarité",
+            "Déduit", "À percevoir", "Reste dû"};
+        const QStringList noms{"Amani Bisimwa", "Baraka Mugisho Kabila", "Neema Furaha"};
+        QList<QStringList> rangees;
+        for (int i = 0; i < noms.size(); ++i)
+            rangees << QStringList{QString::number(i + 1), noms[i], "12", "12 125 000,00 CDF", "10 000 000,00 CDF",
+                "+ 2 125 000,00 CDF", "+ 2 500,00 CDF", i == 0 ? "¤− 50 000,00 CDF" : "0", "§12 150 000,00 CDF",
+                i == 0 ? "¤16 872,19 CDF" : "0"};
+        rangees << recu::ligneTotal({QString(), "TOTAL", "36", "36 375 000,00 CDF", "30 000 000,00 CDF",
+            "+ 6 375 000,00 CDF", "+ 7 500,00 CDF", "− 50 000,00 CDF", "36 450 000,00 CDF", "16 872,19 CDF"});
+        DocNuvra d{.titre = QStringLiteral("Rapport de clôture du cycle"),
+            .orgNom = QStringLiteral("Org"),
+            .fichier = QStringLiteral("R"),
+            .blocs = {BlocDoc{.entetes = entetes, .rangees = rangees}}};
+        const recu::MiseEnPage m = recu::mettreEnPage(d, std::nullopt);
+        QSet<double> tailles;
+        QMap<QPair<int, int>, int> lignesMontants;
+        for (const recu::ElementPage &e : m.pages[0].elements) {
+            if (e.role != Role::Cellule)
+                continue;
+            const QString cellule = recu::pdfTxt(recu::sansMarque(rangees[e.rangee][e.colonne]));
+            const QStringList mots = cellule.split(u' ', Qt::SkipEmptyParts);
+            for (const QString &mot : e.texte.split(u' ', Qt::SkipEmptyParts))
+                QVERIFY2(mots.contains(mot), qPrintable(e.texte + QStringLiteral(" dans « ") + cellule + u'»'));
+            if (e.colonne >= 2) {
+                tailles << e.taille;
+                ++lignesMontants[{e.rangee, e.colonne}];
+            }
+        }
+        QCOMPARE(tailles.size(), 1);
+        QVERIFY(*tailles.begin() >= 5.0);
+        for (auto it = lignesMontants.cbegin(); it != lignesMontants.cend(); ++it)
+            QVERIFY2(it.value() == 1,
+                qPrintable(QStringLiteral("rangée %1, colonne %2").arg(it.key().first).arg(it.key().second)));
+    }
+
     void montantsSurUneLigne()
     {
         QStringList entetes;

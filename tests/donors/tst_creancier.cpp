@@ -317,6 +317,34 @@ private slots:
         QCOMPARE(refusRetrait(montant, 1860, "USD", 2).value_or(QString()), refus);
     }
 
+    // The donor loans still owed, per donor and currency: a loan less its
+    // repayments, never below 0; a grant is owed to no one; a donor without
+    // its id in the details is known by its fund; a creditor's capital is
+    // no debt of the money expected.
+    void dettesDesBailleurs()
+    {
+        const auto du = [](const char *type, double montant, const char *devise, Json details, const char *fonds) {
+            Json m = mv(type, montant, nullptr, devise);
+            m["details"] = std::move(details);
+            m["fonds_id"] = fonds;
+            return m;
+        };
+        const Json espoir{{"bailleur_id", "b1"}, {"bailleur", "Fondation Espoir"}};
+        const Json kivu{{"bailleur_id", "b2"}, {"bailleur", "Banque Kivu"}};
+        const Json mouvements{du("pret_recu", 50000, "CDF", espoir, "f1"),
+            du("remboursement_bailleur", 4416.67, "CDF", espoir, "f1"), du("pret_recu", 100.5, "USD", espoir, "f1"),
+            du("subvention_recue", 9000, "CDF", kivu, "f2"), du("remboursement_bailleur", 500, "CDF", kivu, "f2"),
+            du("pret_recu", 1000, "CDF", Json::object(), "f3"),
+            du("remboursement_bailleur", 400, "CDF", Json::object(), "f3"), du("pret_recu", 300, "CDF", kivu, "f2"),
+            du("remboursement_bailleur", 300, "CDF", kivu, "f2"), mv("apport_capital", 7000, nullptr, "CDF"),
+            mv("epargne", 800, nullptr, "CDF")};
+        const auto decimales = [](const QString &c) { return c == u"USD" ? 3 : 2; };
+        QCOMPARE(dettesPreteurs(VueDonnees(Json{{"mv", mouvements}}).mv, decimales),
+            (QList<DettePreteur>{{QStringLiteral("CDF"), QStringLiteral("Fondation Espoir"), 4558333},
+                {QStringLiteral("USD"), QStringLiteral("Fondation Espoir"), 100500},
+                {QStringLiteral("CDF"), QStringLiteral("Bailleur"), 60000}}));
+    }
+
     void fiche()
     {
         const Json org{{"nom", "Prêts Kivu"}, {"variante", "Entreprise"}, {"devise_reference", "CDF"}};

@@ -102,6 +102,11 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     m_totaux->setWordWrap(true);
     m_totaux->setMargin(12);
     corps()->addWidget(m_totaux);
+    m_noteTresorerie = ui::texte(ui::Role::Note, QString(), c, theme::couleurAttention());
+    m_noteTresorerie->setObjectName(QStringLiteral("noteTresorerie"));
+    m_noteTresorerie->setWordWrap(true);
+    m_noteTresorerie->hide();
+    corps()->addWidget(m_noteTresorerie);
 
     m_enregistrer = new ui::BoutonPlein(QStringLiteral("Enregistrer l'écriture"), c);
     m_enregistrer->setObjectName(QStringLiteral("enregistrer"));
@@ -323,6 +328,9 @@ void EcritureManuellePage::actualiserTotaux()
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }").arg(encre.name(), fond.name()));
     m_ajouter->setEnabled(m_lignes.size() < ecriture_manuelle::kLignesMax);
     m_equilibrer->setVisible(!t.erreur && t.debit != t.credit);
+    const QString note = ecriture_manuelle::noteTresorerie(m_lignes, m_plan);
+    m_noteTresorerie->setText(note);
+    m_noteTresorerie->setVisible(!note.isEmpty());
 }
 
 QCoro::Task<> EcritureManuellePage::enregistrer()

@@ -72,6 +72,7 @@ private:
     QPushButton *m_ajouter = nullptr;
     QPushButton *m_equilibrer = nullptr;
     QLabel *m_totaux = nullptr;
+    QLabel *m_noteTresorerie = nullptr; // an entry on a cash or bank account
     QPushButton *m_enregistrer = nullptr;
     QList<QLabel *> m_libellesComptes;
     QWidget *m_puces = nullptr;

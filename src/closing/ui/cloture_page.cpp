@@ -63,9 +63,9 @@ QVBoxLayout *colonneCloture(QWidget *c)
     return static_cast<QVBoxLayout *>(c->layout());
 }
 
-// The colour of a figure written in a table cell: the action and losses
-// colours are made for a light surface and fall too close to a dark one, so
-// a dark palette writes them lighter.
+// The colour of a figure written in a table cell (or on the alerts' ground):
+// the action and losses colours are made for a light surface and fall too
+// close to a dark one, so a dark palette writes them lighter.
 QColor encreCellule(const QColor &c)
 {
     return theme::pal.estSombre() ? c.lighter(150) : c;
@@ -282,6 +282,7 @@ void CloturePage::afficher(const DonneesOrg &d)
 {
     const QString reference = json::texte(org(), "devise_reference");
     m_sections = cloture::sections(d, table(), reference, Horloge::maintenant());
+    m_dettes = creancier::dettesPreteurs(d.vue().mv, caisse::decimalesDe(table()));
     construire();
 }
 
@@ -463,13 +464,18 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     mode->setObjectName(QStringLiteral("modePartage_") + code);
     corps()->addWidget(mode);
 
-    // Said before anything is paid: the payouts beyond the money expected
-    // in the boxes, and whose debts the savings leave uncovered.
-    if (const std::optional<cloture::EcartPartage> ecart = cloture::ecartPartage(s)) {
-        auto *alerte = ui::texte(ui::Role::Legende, cloture::texteEcart(s, *ecart), contenu(), theme::bord());
+    // Said before anything is paid: the payouts beyond the group's own
+    // money (a lender's money in the boxes is not its to share), and whose
+    // debts the savings leave uncovered.
+    if (const std::optional<cloture::EcartPartage> ecart = cloture::ecartPartage(s, m_dettes)) {
+        auto *alerte = ui::texte(ui::Role::Accent, cloture::texteEcart(s, *ecart), contenu(), theme::bord());
         alerte->setObjectName(QStringLiteral("ecartPartage_") + code);
         alerte->setTextFormat(Qt::PlainText);
         alerte->setWordWrap(true);
+        // Set apart on the alerts' ground: it must be read before anyone is paid.
+        alerte->setStyleSheet(
+            QStringLiteral("QLabel#%1 { color: %2; background: %3; border-radius: 10px; padding: 10px 14px; }")
+                .arg(alerte->objectName(), encreCellule(theme::bord()).name(), theme::couleurFondAlerte().name()));
         corps()->addWidget(alerte);
     }
     corps()->addWidget(tableauMembres(s, contenu()));

@@ -44,6 +44,7 @@ private:
     void ajouterSection(const SectionCloture &s);
 
     QList<SectionCloture> m_sections;
+    QList<creancier::DettePreteur> m_dettes; // what the group owes its lenders
     std::optional<QString> m_deviseChoisie;
     QFrame *m_barreBas = nullptr;
     QPushButton *m_rapport = nullptr;

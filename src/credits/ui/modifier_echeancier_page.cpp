@@ -1,10 +1,12 @@
 #include "credits/ui/modifier_echeancier_page.h"
 
+#include "base/horloge.h"
 #include "base/theme.h"
 #include "pages/messages.h"
 #include "credits/modifier_echeancier.h"
 #include "credits/ui/editeur_echeancier.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/navigation.h"
 
@@ -133,6 +135,28 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
         co_return;
     }
     QPointer<ModifierEcheancierPage> garde(this);
+    // New lines whose days are not yet past owe no late charge: the
+    // treasurer hears which ones go before the schedule is sent.
+    if (estCharge())
+        if (const std::optional<modifier_ech::FraisRetires> f = modifier_ech::fraisRetires(m_credit, donnees().vue().mv,
+                m_dec, json::champ(std::get<Json>(preparation), "p_echeancier"), Horloge::maintenant())) {
+            m_enCours = true;
+            actualiserBouton();
+            auto *question = new ui::DialogueSaisie(this, QStringLiteral("Frais de retard retirés"),
+                modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec),
+                QStringLiteral("Enregistrer sans ces frais"), QStringLiteral("Revenir à l'échéancier"));
+            question->setObjectName(QStringLiteral("dialogueFraisRetires"));
+            QPointer<QDialog> gardeQuestion(question);
+            const bool oui = co_await ui::attendre(question) == QDialog::Accepted;
+            if (gardeQuestion)
+                gardeQuestion->deleteLater();
+            if (!garde)
+                co_return;
+            m_enCours = false;
+            actualiserBouton();
+            if (!oui)
+                co_return;
+        }
     m_enCours = true;
     actualiserBouton();
     // appeler says a failure (the server without the procedure gets its

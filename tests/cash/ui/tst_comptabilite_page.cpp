@@ -321,6 +321,32 @@ private slots:
                    ->findChild<QLabel *>(QStringLiteral("contrePassee")));
     }
 
+    // An entry on the cash account says, under its totals, that the cash
+    // pages follow movements and will differ from the books by it; an entry
+    // on other accounts says nothing.
+    void ecritureSurLaCaisse()
+    {
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta());
+        pages::Fenetre f;
+        auto *e = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        auto *note = e->findChild<QLabel *>(QStringLiteral("noteTresorerie"));
+        QVERIFY(note && !note->isVisible());
+        e->findChild<QLineEdit *>(QStringLiteral("compte_0"))->setText(QStringLiteral("658"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("200"));
+        e->findChild<QLineEdit *>(QStringLiteral("compte_1"))->setText(QStringLiteral("121"));
+        QVERIFY(!note->isVisible());
+        e->findChild<QLineEdit *>(QStringLiteral("compte_1"))->setText(QStringLiteral("571"));
+        QTRY_VERIFY(note->isVisible());
+        QVERIFY(note->text().startsWith(
+            QStringLiteral("Les pages de caisse suivent les mouvements, pas les écritures manuelles")));
+        for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(e->width(), taille.width());
+            QVERIFY(pages::capturer(
+                &f.nav, QStringLiteral("ecriture_manuelle_caisse_%1x%2").arg(taille.width()).arg(taille.height())));
+        }
+    }
+
     // The entry page: an opening balanced on 121, saved twice at once as
     // one operation, and the refusals before it.
     void saisie()

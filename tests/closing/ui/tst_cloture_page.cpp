@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -303,6 +304,63 @@ private slots:
         page->defilement()->ensureWidgetVisible(page->findChild<QWidget *>(QStringLiteral("carteConsolidee")), 0, 0);
         QVERIFY(pages::sansDefilementLateral(&f.nav));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("cloture_page")));
+    }
+
+    // A bank's loan in the box: the money expected covers the payouts, but
+    // part of it must go back to the bank, so the warning holds the payouts
+    // against the group's own money and names the bank and the member whose
+    // loan her savings do not cover. At a laptop's and a desktop's size.
+    void partageAvecLArgentDUnBailleur()
+    {
+        Json copie = copieCloture(false);
+        Json &mv = copie["mv"];
+        Json pret = mvt("b1", nullptr, "pret_recu", 50000);
+        pret["details"] = {{"bailleur_id", "bq"}, {"bailleur", "Banque Tujenge"}};
+        mv.push_back(pret);
+        Json sortie = mvt("c1", "m3", "decaissement_credit", 30000);
+        sortie["credit_id"] = "cr3";
+        mv.push_back(sortie);
+        copie["cr"] = Json::array({Json{{"id", "cr3"}, {"organisation_id", "o1"}, {"membre_id", "m3"},
+            {"capital", 30000}, {"taux", 0}, {"devise_code", "CDF"}, {"date_octroi", "2025-03-01"},
+            {"echeance", "2025-09-01"}, {"statut", "en_cours"}}});
+        auto *page = new CloturePage(pages::semerOrg(orgCloture(), copie));
+        pages::Fenetre f(page, {1280, 800});
+        QTRY_VERIFY(page->findChild<QTableView *>(QStringLiteral("membres_CDF")));
+        auto *alerte = page->findChild<QLabel *>(QStringLiteral("ecartPartage_CDF"));
+        QVERIFY(alerte);
+        const QString texte = alerte->text();
+        QCOMPARE(texte,
+            QStringLiteral("Le partage verse 31 500,00 CDF, soit 25 500,00 CDF de plus que l'argent propre du groupe "
+                           "(6 000,00 CDF : l'argent attendu dans les caisses, 56 000,00 CDF, moins 50 000,00 CDF "
+                           "encore dus aux bailleurs : Banque Tujenge 50 000,00 CDF). Les membres seraient payés "
+                           "avec de l'argent que le groupe doit rembourser. Dettes non couvertes par l'épargne : "
+                           "Membre numéro 3 (25 000,00 CDF)."));
+        // Light and dark (a new palette builds the page again: the warning
+        // is looked up each time), its words readable on its ground.
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(page->width(), taille.width());
+            // Brought into view on the page as built last (a new palette
+            // builds it again): still there and in view once the events
+            // queued meanwhile have run, as when it is pictured.
+            QWidget *vue = page->defilement()->viewport();
+            QPointer<QLabel> a;
+            QTRY_VERIFY([&] {
+                a = page->findChild<QLabel *>(QStringLiteral("ecartPartage_CDF"));
+                if (!a)
+                    return false;
+                page->defilement()->ensureWidgetVisible(a, 0, 40);
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                const int y = a ? a->mapTo(vue, QPoint(0, 0)).y() : -1;
+                return a && y >= 0 && y + a->height() <= vue->height();
+            }());
+            QCOMPARE(a->text(), texte);
+            const QColor encre = a->palette().color(QPalette::WindowText);
+            QVERIFY2(contraste(encre, theme::couleurFondAlerte()) >= 4.5,
+                qPrintable(encre.name() + u' ' + theme::couleurFondAlerte().name()));
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_argent_propre") + suffixe));
+        });
     }
 
     // A failed load: the readable sentence and no button bar.

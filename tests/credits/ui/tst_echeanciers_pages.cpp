@@ -2,6 +2,7 @@
 // products pages, driven offscreen against the local test server: a new
 // version saved and kept in the history, the server without the procedure,
 // the editor's keys, and products added, disabled and sent by a sync run.
+#include "base/horloge.h"
 #include "core/horsligne.h"
 #include "credits/modifier_echeancier.h"
 #include "credits/ui/editeur_echeancier.h"
@@ -86,6 +87,7 @@ private slots:
     }
     void cleanup()
     {
+        Horloge::reel();
         m_serveur.reset();
         m_env.reset();
     }
@@ -140,6 +142,49 @@ private slots:
         QCOMPARE(json::texte(apres["echeancier"], "mode"), QStringLiteral("personnalise"));
         QVERIFY(pages::messages(&nav).contains(
             QStringLiteral("Échéancier enregistré (version 2). L'ancien reste dans l'historique.")));
+    }
+
+    // New days all to come for a loan late since February: the late
+    // interest and penalties it owes would go. The question names them
+    // before anything is sent; going back sends nothing and keeps the page
+    // as it was, confirming sends the version.
+    void fraisDeRetardDemandes()
+    {
+        Horloge::fixer(QDateTime(QDate(2026, 6, 30), QTime(10, 0)));
+        Json credit = creditEch();
+        credit["garantie"] = {{"penalite", 500}};
+        const Json org = pages::semerOrg(orgEch(), snapshotEch(credit));
+        connecter();
+        m_serveur->semer("credits", credit);
+        QList<LigneEch> lignes = echeancier_credit::lignesOuUnique(credit, 0);
+        for (int i = 0; i < lignes.size(); ++i)
+            lignes[i].date = QDate(2026, 7, 10).addMonths(i);
+        ModifierEcheancierPage p(
+            org, credit, 0, lignes, QStringLiteral("restructuration"), QStringLiteral("Récolte retardée"));
+        pages::montrerAvecMessages(&p);
+        QTRY_VERIFY(p.editeur());
+        m_serveur->viderJournal();
+        QString question;
+        dialogues_test::quand(QStringLiteral("dialogueFraisRetires"), [&question](QDialog *d) {
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                if (l->text().startsWith(QStringLiteral("Le nouvel échéancier retire")))
+                    question = l->text();
+            QVERIFY(pages::capturer(d, QStringLiteral("modifier_echeancier_frais_retires")));
+            d->reject();
+        });
+        attendre(p.enregistrer());
+        QVERIFY2(question.contains(QStringLiteral(" CDF d'intérêts de retard et "))
+                && question.contains(QStringLiteral(" CDF de pénalités ne seront plus à payer.")),
+            qPrintable(question));
+        QVERIFY(m_serveur->journal(QStringLiteral("/rpc/modifier_echeancier")).isEmpty());
+        QVERIFY(!p.enCours());
+        QCOMPARE(p.reglage().lignes, lignes);
+        QCOMPARE(p.motif(), QStringLiteral("Récolte retardée"));
+
+        dialogues_test::quand(QStringLiteral("dialogueFraisRetires"), [](QDialog *d) { d->accept(); });
+        attendre(p.enregistrer());
+        QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/modifier_echeancier")).size(), 1);
+        QCOMPARE(m_serveur->lignesOu("credit_echeanciers", "credit_id", "c-ech").size(), size_t(2));
     }
 
     void serveurSansProcedure()
