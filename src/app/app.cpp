@@ -18,6 +18,7 @@
 #include "platform/instance_unique.h"
 #include "platform/preferences.h"
 #include "platform/trousseau.h"
+#include "platform/traduction_qt.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
@@ -350,6 +351,9 @@ int lancerNuvra(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvra"));
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
+    // Before any widget: installed later, every widget made would be told
+    // of the language change.
+    traduction::installerFrancaisQt();
     // One instance per store: a later launch brings the running window
     // forward and ends without opening the store. The store is opened here,
     // once its lock is held: one that a full disk keeps closed ends the

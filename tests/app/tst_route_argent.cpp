@@ -321,7 +321,7 @@ private slots:
         PILOTER(p, route_argent::capture(QStringLiteral("14_contrat")));
         PILOTER(p, QStringLiteral("cliquer Partager en PDF"));
         PILOTER(p, QStringLiteral("attendre Enregistrer"));
-        PILOTER(p, QStringLiteral("cliquer Save"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer"));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(seance.dossier.filePath(QStringLiteral("maison")))
                                       .entryList({QStringLiteral("*.pdf")}, QDir::Files)
                                       .size(),
@@ -675,8 +675,9 @@ private slots:
         PILOTER(p, QStringLiteral("saisir N° (ID) de la transaction Mobile Money *|MP261216CD"));
         PILOTER(p, QStringLiteral("cliquer Photo ou capture du SMS"));
         PILOTER(p, QStringLiteral("attendre Choisir une image"));
-        PILOTER(p, QStringLiteral("saisir File name:|") + preuve);
-        PILOTER(p, QStringLiteral("cliquer Open"));
+        // The toolkit's own dialog, in French.
+        PILOTER(p, QStringLiteral("saisir Nom de fichier :|") + preuve);
+        PILOTER(p, QStringLiteral("cliquer Ouvrir"));
         PILOTER(p, QStringLiteral("attendre Changer la photo"));
         PILOTER(p, route_argent::capture(QStringLiteral("37_depense_preuve")));
         PILOTER(p, QStringLiteral("cliquer Valider"));
