@@ -355,6 +355,20 @@ private slots:
         LIRE_MONTANT(p, QStringLiteral("Disponible (amendes + solidarité)"), amende);
         PILOTER(p, QStringLiteral("cliquer Fonctionnement"));
         PILOTER(p, QStringLiteral("saisir Précision (bénéficiaire, objet…)|Cahier et stylos"));
+        // A thousand more than the fines hold: refused in the form, which
+        // stays open with what was typed and says what is missing.
+        {
+            const qint64 tropCher = amende + 1000;
+            PILOTER(p, QStringLiteral("saisir Montant|%1").arg(tropCher));
+            PILOTER(p, QStringLiteral("cliquer Valider"));
+            PILOTER(p, QStringLiteral("attendre Fonds insuffisant : Il manque"));
+            const QString formulaire = route_argent::lire(p, QStringLiteral("Précision (bénéficiaire, objet…)"));
+            QVERIFY2(formulaire.contains(QStringLiteral("Cahier et stylos"))
+                    && formulaire.contains(QStringLiteral(" | %1 | ").arg(tropCher))
+                    && route_argent::montre(formulaire, 1000),
+                qPrintable(formulaire));
+            PILOTER(p, route_argent::capture(QStringLiteral("16_depense_refusee")));
+        }
         PILOTER(p, QStringLiteral("saisir Montant|%1").arg(depense));
         PILOTER(p, route_argent::capture(QStringLiteral("16_depense")));
         PILOTER(p, QStringLiteral("cliquer Valider"));
