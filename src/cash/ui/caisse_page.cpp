@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QAbstractTableModel>
+#include <QGuiApplication>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -104,6 +105,8 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
 class ModeleDepensesCaisse : public QAbstractTableModel
 {
 public:
+    // The payment group of the row's proof, empty without one.
+    static constexpr int RoleGroupePaiement = Qt::UserRole + 1;
     ModeleDepensesCaisse(QList<caisse::LigneDepense> lignes, QColor pertes, QObject *parent)
         : QAbstractTableModel(parent), m_lignes(std::move(lignes)), m_pertes(std::move(pertes))
     {}
@@ -114,8 +117,15 @@ public:
         if (!i.isValid() || i.row() >= m_lignes.size())
             return {};
         const caisse::LigneDepense &l = m_lignes[i.row()];
+        if (role == Qt::ToolTipRole && !l.groupePaiement.isEmpty())
+            return (i.column() == 0          ? l.titre
+                           : i.column() == 1 ? l.sousTitre
+                                             : l.montant)
+                + QStringLiteral("\nVoir la preuve (clic ou Entrée)");
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return i.column() == 0 ? l.titre : i.column() == 1 ? l.sousTitre : l.montant;
+        if (role == RoleGroupePaiement)
+            return l.groupePaiement;
         if (i.column() == 2 && role == Qt::ForegroundRole)
             return m_pertes;
         if (i.column() == 2 && role == Qt::TextAlignmentRole)
@@ -497,6 +507,18 @@ void CaissePage::sectionDepenses(const QList<caisse::LigneDepense> &lignes)
     const int hauteurLigne = m_table->verticalHeader()->defaultSectionSize();
     const int nombre = std::min<int>(int(lignes.size()), 15);
     m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + hauteurLigne * nombre + 4);
+    // A row with a proof opens it, by a click or Enter.
+    const auto voir = [this](const QModelIndex &i) {
+        const QString groupe = i.data(ModeleDepensesCaisse::RoleGroupePaiement).toString();
+        if (!groupe.isEmpty())
+            paiements::voirPreuve(this, orgId(), Json{{"groupe_paiement", u8(groupe)}});
+    };
+    connect(m_table, &QAbstractItemView::clicked, this, voir);
+    // Enter; a double click has already opened it with its first click.
+    connect(m_table, &QAbstractItemView::activated, this, [voir](const QModelIndex &i) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            voir(i);
+    });
     corps()->addWidget(m_table);
 }
 

@@ -17,6 +17,7 @@
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
 #include "platform/db.h"
+#include "core/operations.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/messages.h"
@@ -234,6 +235,41 @@ private slots:
         const int vus = dialogues_test::vus();
         QTest::keyClick(p, Qt::Key_D, Qt::ControlModifier);
         QTRY_COMPARE(dialogues_test::vus(), vus + 1);
+    }
+
+    // An expense row with a proof opens it, by a click or Enter; one
+    // without says it has none.
+    void depenseOuvreSaPreuve()
+    {
+        Json copie = copieCaisse();
+        copie["mv"][2]["details"]["groupe_paiement"] = "gp-v3";
+        attendre(Local::empiler(operations::preuve(QString::fromLatin1(kOrg),
+            Json{{"id", "gp-v3"}, {"groupe_paiement", "gp-v3"}, {"organisation_id", kOrg}, {"canal", "mobile_money"},
+                {"operateur", "M-Pesa"}, {"reference", "MP77"}, {"message", "Vous avez envoyé 2000 CDF. Réf. MP77"}})));
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copie));
+        QVERIFY(p);
+        auto *table = p->findChild<QTableView *>(QStringLiteral("depenses"));
+        QVERIFY(table);
+        QVERIFY(table->model()
+                    ->index(0, 0)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("Voir la preuve (clic ou Entrée)")));
+        for (const bool clavier : {false, true}) {
+            const QModelIndex i = table->model()->index(0, clavier ? 2 : 0);
+            if (clavier) {
+                table->setFocus();
+                table->setCurrentIndex(i);
+                QTest::keyClick(table, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(i).center());
+            }
+            QDialog *vue = nullptr;
+            QTRY_VERIFY((vue = p->findChild<QDialog *>(QStringLiteral("dialoguePreuve"))) && vue->isVisible());
+            QCOMPARE(vue->windowTitle(), QStringLiteral("Preuve · réf. MP77"));
+            vue->accept();
+            QTRY_VERIFY(!p->findChild<QDialog *>(QStringLiteral("dialoguePreuve")));
+        }
     }
 
     void actionsParRole_data()
