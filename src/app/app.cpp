@@ -351,9 +351,6 @@ int lancerNuvra(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvra"));
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
-    // Before any widget: installed later, every widget made would be told
-    // of the language change.
-    traduction::installerFrancaisQt();
     // One instance per store: a later launch brings the running window
     // forward and ends without opening the store. The store is opened here,
     // once its lock is held: one that a full disk keeps closed ends the
@@ -373,6 +370,8 @@ int lancerNuvra(int argc, char **argv)
     if (!suite.texte.isEmpty()) {
         fprintf(stderr, "%s\n", qPrintable(suite.texte));
         if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            // Its button in French too.
+            traduction::installerFrancaisQt();
             if (suite.code != 0)
                 QMessageBox::warning(nullptr, QStringLiteral("Nuvra"), suite.texte);
             else
@@ -394,7 +393,13 @@ int lancerNuvra(int argc, char **argv)
     // Started from the event loop: the toolkit is bound first. Later
     // launches are heard once the first page is painted: the local
     // socket is the network module's, not loaded before.
-    auto demarrage = appli::main([&instance] { instance.ecouter(); });
+    // The toolkit's French (its file dialogs, the fields' menus) once the
+    // first page is painted: none of its texts is shown before, and the
+    // start does not wait for its catalog.
+    auto demarrage = appli::main([&instance] {
+        instance.ecouter();
+        traduction::installerFrancaisQt();
+    });
     const int code = application.exec();
     // Everything that needs the toolkit goes before it: the windows, the
     // backend client and its network manager, the preferences store.
