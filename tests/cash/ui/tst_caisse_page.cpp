@@ -573,6 +573,35 @@ private slots:
         QCOMPARE(texteDe(again->findChild<QWidget *>(QStringLiteral("comptage_1")), "droite"), QStringLiteral("OK"));
     }
 
+    // A box counted only during a meeting: the count page lists that count
+    // (never "Aucun comptage."), its cash counted and expected, the meeting
+    // said, at desktop sizes.
+    void comptageDeReunionListe()
+    {
+        Json copie = copieCaisse();
+        copie["cpt"] = Json::array();
+        copie["reun"] = Json::array({Json{{"id", "r1"}, {"organisation_id", kOrg}, {"date_reunion", "2024-05-04"},
+            {"bilan",
+                {{"caisse",
+                    {{"CDF", {{"attendu", 8500}, {"compte", 8400}, {"ecart", -100}}},
+                        {"solidarite|CDF", {{"attendu", 500}, {"compte", 500}, {"ecart", 0}}}}}}}}});
+        m_nav->empiler(ComptagePage::depuisRegistre(pages::semerOrg(orgCaisse(), copie)));
+        ComptagePage *c = nullptr;
+        QTRY_VERIFY((c = qobject_cast<ComptagePage *>(m_nav->courante())) && c->findChild<QWidget *>("comptage_0"));
+        auto *ligne = c->findChild<QWidget *>(QStringLiteral("comptage_0"));
+        QCOMPARE(texteDe(ligne, "titre"), QStringLiteral("Compté 8 900,00 · attendu 9 000,00"));
+        QCOMPARE(texteDe(ligne, "sousTitre"), QStringLiteral("04/05/2024 · en réunion"));
+        QCOMPARE(texteDe(ligne, "droite"), QStringLiteral("-100,00"));
+        for (QLabel *l : c->findChildren<QLabel *>())
+            QVERIFY(l->text() != QStringLiteral("Aucun comptage."));
+        for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
+            m_nav->resize(taille);
+            QTest::qWait(30);
+            QVERIFY(pages::capturer(
+                m_nav.get(), QStringLiteral("comptage_reunion_%1x%2").arg(taille.width()).arg(taille.height())));
+        }
+    }
+
     void comptageSansDroit()
     {
         m_nav->definirRacine(new ui::Page);
