@@ -656,37 +656,59 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
 
     QPointer<CaissePage> garde(this);
     const ChampsTransfert f = dialogueTransfert(this, s, candidats, devisesChoix, dec);
-    auto attente = ui::attendre(f.dlg);
-    const int issue = co_await std::move(attente);
-    if (!garde)
-        co_return;
-    s.texteMontant = f.montant->text();
-    s.motif = f.motif->text();
-    s.devise = f.devise->currentText();
-    f.dlg->hide();
+    QPointer<ui::DialogueSaisie> dialogue(f.dlg);
+    // Every check runs before the dialog closes: a refusal is shown in it,
+    // with what was typed.
+    std::optional<caisse::DecisionTransfert> decidee;
+    int decimales = 0;
+    f.dlg->definirVerification([&]() -> std::optional<QString> {
+        decidee.reset();
+        s.texteMontant = f.montant->text();
+        s.motif = f.motif->text();
+        s.devise = f.devise->currentText();
+        if (std::optional<QString> refus = Montant::refusTaille(s.texteMontant, s.devise, dec(s.devise)))
+            return refus;
+        const caisse::CadreTransfert cadre = cadreTransfert(orgId(), d, candidats, s.devise, entreCaisses, dec);
+        caisse::DecisionTransfert decision = caisse::deciderTransfert(s, cadre);
+        std::optional<QString> refus = decision.refus;
+        if (!refus)
+            refus = equipe::refusLimites(org(), s.devise, decision.montant);
+        // Dated today: refused on a closed period before anything (its
+        // proof included) is queued.
+        if (!refus)
+            refus = compta_ui::refusPeriode(d.cles(), cadre.aujourdhui);
+        if (refus) {
+            appli::msg(this, *refus);
+            return refus;
+        }
+        decimales = cadre.decimales;
+        decidee = std::move(decision);
+        return std::nullopt;
+    });
+    Json sortie;
+    for (;;) {
+        auto attente = ui::attendre(f.dlg);
+        const int issue = co_await std::move(attente);
+        if (!garde || !dialogue)
+            co_return;
+        if (issue != QDialog::Accepted || !decidee) {
+            f.dlg->deleteLater();
+            co_return;
+        }
+        sortie = decidee->sortie;
+        auto confirmation = confirmerSortieTransfert(d, s, *decidee, decimales, sortie);
+        const std::optional<QString> retour = co_await std::move(confirmation);
+        if (!garde || !dialogue)
+            co_return;
+        // Declined: the dialog again, as it was left, with the figures.
+        if (retour) {
+            f.dlg->montrerErreur(*retour);
+            continue;
+        }
+        break;
+    }
     f.dlg->deleteLater();
-    if (issue != QDialog::Accepted)
-        co_return;
-
-    const caisse::CadreTransfert cadre = cadreTransfert(orgId(), d, candidats, s.devise, entreCaisses, dec);
-    const caisse::DecisionTransfert decision = caisse::deciderTransfert(s, cadre);
-    if (decision.refus) {
-        appli::msg(this, *decision.refus);
-        co_return;
-    }
-    if (!isVisible() || !equipe::verifierLimites(this, org(), s.devise, decision.montant))
-        co_return;
-    // Dated today: refused on a closed period before anything (its proof
-    // included) is queued.
-    if (const std::optional<QString> refus = compta_ui::refusPeriode(d.cles(), cadre.aujourdhui)) {
-        appli::msg(this, *refus);
-        co_return;
-    }
-    Json sortie = decision.sortie;
-    auto confirmation = confirmerSortieTransfert(d, s, decision, cadre.decimales, sortie);
-    const bool suite = co_await std::move(confirmation);
-    if (!garde || !suite)
-        co_return;
+    const caisse::DecisionTransfert &decision = *decidee;
     // The proof ahead of the two rows, all in one write.
     const Json ops =
         s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
@@ -694,8 +716,8 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
     co_await std::move(action);
 }
 
-QCoro::Task<bool> CaissePage::confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
-    const caisse::DecisionTransfert &decision, int decimales, Json &sortie)
+QCoro::Task<std::optional<QString>> CaissePage::confirmerSortieTransfert(const DonneesOrg &d,
+    const caisse::SaisieTransfert &s, const caisse::DecisionTransfert &decision, int decimales, Json &sortie)
 {
     QPointer<CaissePage> garde(this);
     // Beyond what the source box or fund holds, only once the person
@@ -715,13 +737,13 @@ QCoro::Task<bool> CaissePage::confirmerSortieTransfert(const DonneesOrg &d, cons
         auto reponse = pages::confirmerSortie(this, q.first.phrase);
         const bool oui = co_await std::move(reponse);
         if (!garde || !oui)
-            co_return false;
+            co_return moyens::rappelDepasse(q.second);
         Json &details = sortie["details"];
         if (!details.is_object())
             details = Json::object();
         details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), q.second));
     }
-    co_return true;
+    co_return std::nullopt;
 }
 
 // --- New cash box ----------------------------------------------------------------

@@ -380,9 +380,9 @@ private slots:
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("sousLeChamp");
-        QTest::newRow("période close") << true << true << "100"
-                                       << ""
-                                       << "";
+        const QString close = QStringLiteral("La période jusqu'au 10/05/2024 est clôturée : choisis une date après, ou "
+                                             "demande au propriétaire de la rouvrir.");
+        QTest::newRow("période close") << true << true << "100" << close << close;
         QTest::newRow("trop précis entre caisses") << false << true << "100,005"
                                                    << ""
                                                    << "Montant trop précis : en CDF, 2 décimales au plus.";
@@ -454,16 +454,30 @@ private slots:
                 question += l->text() + QLatin1Char('|');
             continuer ? d->accept() : d->reject();
         });
-        attendre(p->transfert(false));
+        auto operation = p->transfert(false);
+        QTRY_VERIFY(!question.isEmpty());
         QVERIFY2(
             question.contains(QStringLiteral("Le fonds « Amendes » n'a que 500,00 CDF pour une sortie de 500,01 CDF : "
                                              "continuer quand même ?")),
             qPrintable(question));
         QVERIFY(!pages::messages(m_nav.get()).contains(QStringLiteral("Solde insuffisant dans ce fonds.")));
         if (!continuer) {
+            // Declined: the dialog comes back as it was left, with the
+            // figures; cancelled then, nothing is queued.
+            ui::DialogueSaisie *d = nullptr;
+            QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueTransfert"))) && d->isVisible()
+                && d->erreur() && d->erreur()->isVisible());
+            QCOMPARE(d->erreur()->text(),
+                QStringLiteral("Le fonds « Amendes » n'a que 500,00 CDF pour une sortie de 500,01 CDF : sortie non "
+                               "confirmée. Corrige le montant, ou valide à nouveau."));
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), QStringLiteral("500,01"));
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("motif"))->text(), QStringLiteral("Rattrapage"));
+            d->reject();
+            attendre(std::move(operation));
             QVERIFY(Local::file().empty());
             return;
         }
+        attendre(std::move(operation));
         QCOMPARE(typesEnFile(), QStringList{"mouvements"});
         const Json rangs = Local::file()[0]["mouvements"];
         QCOMPARE(rangs.size(), size_t(2));
