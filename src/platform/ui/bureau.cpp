@@ -113,9 +113,12 @@ QFileDialog *dialogueFichier(
     QWidget *parent, const QString &titre, const QString &filtre, const QString &dossier, bool enregistrer)
 {
     auto *d = new QFileDialog(parent, titre, QString(), filtre);
-    // The desktop's own dialog would speak the desktop's language, and none
-    // can be driven without a window system.
+#ifndef Q_OS_WIN
+    // A desktop's own dialog (GTK, KDE) would speak the desktop's language,
+    // and none can be driven without a window system. Windows' own speaks
+    // the system's, and is the one its users know.
     d->setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
     d->setAcceptMode(enregistrer ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d->setFileMode(enregistrer ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     d->setDirectory(dossier);

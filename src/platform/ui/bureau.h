@@ -66,8 +66,9 @@ QString dossierExistant(const QStringList &candidats, const QString &maison);
 
 // Every file dialog of the program: titled titre, on files matching filtre,
 // opening in dossier (an existing folder) with an empty name, saving when
-// enregistrer, else opening one existing file. The toolkit's own dialog,
-// which speaks the program's French, also where no desktop is running.
+// enregistrer, else opening one existing file. Outside Windows, the
+// toolkit's own dialog, which speaks the program's French, also where no
+// desktop is running.
 QFileDialog *dialogueFichier(
     QWidget *parent, const QString &titre, const QString &filtre, const QString &dossier, bool enregistrer);
 // The folder an opening dialog starts in: pictures, documents or home,
