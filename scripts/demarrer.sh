@@ -13,7 +13,8 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
-echo "Construction de Nuvra (la première fois, plusieurs minutes)…"
+echo "Construction de Nuvra (la première fois, environ 15 minutes sur deux cœurs libres,"
+echo "davantage sur une machine occupée ; l'avancement s'affiche en « étape [n/N] »)…"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # One line that counts the steps; the compiler's own output only when it fails.
 JOURNAL_CONSTRUCTION="$(mktemp)"
@@ -38,12 +39,31 @@ elif [ -f "$REGLAGES" ] && grep -q '"adresse"[[:space:]]*:[[:space:]]*"[^"]' "$R
   configure="oui"
 fi
 
+# What the script made is removed when it ends, whichever way it ends.
+SERVEUR=""
+JOURNAL=""
+RUNTIME_PRIVE=""
+nettoyer() {
+  [ -n "$SERVEUR" ] && kill "$SERVEUR" 2>/dev/null || true
+  [ -n "$JOURNAL" ] && rm -f "$JOURNAL"
+  [ -n "$RUNTIME_PRIVE" ] && rm -rf "$RUNTIME_PRIVE"
+  return 0
+}
+trap nettoyer EXIT
+# Started as root, under xvfb-run or from a plain terminal, no session gave
+# a runtime folder: the toolkit would warn and use one of its own. A private
+# one (mode 0700, as the toolkit requires) for this run only.
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+  RUNTIME_PRIVE="$(mktemp -d "${TMPDIR:-/tmp}/nuvra-runtime.XXXXXX")"
+  chmod 0700 "$RUNTIME_PRIVE"
+  export XDG_RUNTIME_DIR="$RUNTIME_PRIVE"
+fi
+
 if [ -z "$configure" ]; then
   PORT="${NUVRA_DEMO_PORT:-54321}"
   JOURNAL="$(mktemp)"
   NUVRA_SERVEUR_DEMO=1 ./build/tests/nuvra_serveur_test "$PORT" >"$JOURNAL" 2>&1 &
   SERVEUR=$!
-  trap 'kill "$SERVEUR" 2>/dev/null || true; rm -f "$JOURNAL"' EXIT
   for _ in $(seq 1 100); do
     grep -q "NUVRA_BACKEND_CLE=" "$JOURNAL" && break
     kill -0 "$SERVEUR" 2>/dev/null || { cat "$JOURNAL"; echo "Le serveur de démonstration n'a pas démarré."; exit 1; }

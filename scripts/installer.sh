@@ -7,6 +7,7 @@ PAQUETS=(
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
   fonts-dejavu-core xvfb xauth poppler-utils clang libclang-rt-14-dev
   libsimdjson-dev lld libsqlite3-dev clang-format
+  qt6-translations-l10n
 )
 manquants=()
 for p in "${PAQUETS[@]}"; do

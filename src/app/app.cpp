@@ -18,6 +18,7 @@
 #include "platform/instance_unique.h"
 #include "platform/preferences.h"
 #include "platform/trousseau.h"
+#include "platform/traduction_qt.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
@@ -369,6 +370,8 @@ int lancerNuvra(int argc, char **argv)
     if (!suite.texte.isEmpty()) {
         fprintf(stderr, "%s\n", qPrintable(suite.texte));
         if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            // Its button in French too.
+            traduction::installerFrancaisQt();
             if (suite.code != 0)
                 QMessageBox::warning(nullptr, QStringLiteral("Nuvra"), suite.texte);
             else
@@ -390,7 +393,13 @@ int lancerNuvra(int argc, char **argv)
     // Started from the event loop: the toolkit is bound first. Later
     // launches are heard once the first page is painted: the local
     // socket is the network module's, not loaded before.
-    auto demarrage = appli::main([&instance] { instance.ecouter(); });
+    // The toolkit's French (its file dialogs, the fields' menus) once the
+    // first page is painted: none of its texts is shown before, and the
+    // start does not wait for its catalog.
+    auto demarrage = appli::main([&instance] {
+        instance.ecouter();
+        traduction::installerFrancaisQt();
+    });
     const int code = application.exec();
     // Everything that needs the toolkit goes before it: the windows, the
     // backend client and its network manager, the preferences store.

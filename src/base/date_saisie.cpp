@@ -11,9 +11,14 @@ bool separateur(QChar c)
     return c == u'/' || c == u'.' || c == u'-' || c == u' ' || c == QChar(0x00A0);
 }
 
-std::optional<QDate> jourValide(int j, int m, int a)
+struct Parties
 {
-    const QDate d(a, m, j);
+    int j = 0, m = 0, a = 0;
+};
+
+std::optional<QDate> jourValide(const Parties &p)
+{
+    const QDate d(p.a, p.m, p.j);
     if (!d.isValid())
         return std::nullopt;
     return d;
@@ -32,9 +37,8 @@ int annee(const QString &texte, bool *ok)
     return 0;
 }
 
-} // namespace
-
-std::optional<QDate> lire(const QString &texte, QDate reference)
+// The day, month and year as typed, whether or not they make a day.
+std::optional<Parties> decouper(const QString &texte, QDate reference)
 {
     const QString t = texte.trimmed();
     if (t.isEmpty() || !enCours(t))
@@ -60,10 +64,10 @@ std::optional<QDate> lire(const QString &texte, QDate reference)
             const int a = annee(n.mid(4), &ok);
             if (!ok)
                 return std::nullopt;
-            return jourValide(n.left(2).toInt(), n.mid(2, 2).toInt(), a);
+            return Parties{n.left(2).toInt(), n.mid(2, 2).toInt(), a};
         }
         if (n.size() == 4 && reference.isValid())
-            return jourValide(n.left(2).toInt(), n.mid(2, 2).toInt(), reference.year());
+            return Parties{n.left(2).toInt(), n.mid(2, 2).toInt(), reference.year()};
         return std::nullopt;
     }
     if (parts.size() != 2 && parts.size() != 3)
@@ -86,7 +90,39 @@ std::optional<QDate> lire(const QString &texte, QDate reference)
             return std::nullopt;
         a = reference.year();
     }
-    return jourValide(j, m, a);
+    return Parties{j, m, a};
+}
+
+} // namespace
+
+std::optional<QDate> lire(const QString &texte, QDate reference)
+{
+    const std::optional<Parties> p = decouper(texte, reference);
+    return p ? jourValide(*p) : std::nullopt;
+}
+
+std::optional<QString> raison(const QString &texte, QDate reference)
+{
+    if (texte.trimmed().isEmpty() || lire(texte, reference))
+        return std::nullopt;
+    const std::optional<Parties> p = decouper(texte, reference);
+    if (!p)
+        return QStringLiteral("Date illisible : écris le jour, le mois et l'année (par exemple 05/09/2026).");
+    if (p->m < 1 || p->m > 12)
+        return QStringLiteral("Le mois %1 n'existe pas : écris un mois de 1 à 12.").arg(p->m);
+    const QString jour = QStringLiteral("%1/%2/%3")
+                             .arg(p->j, 2, 10, QLatin1Char('0'))
+                             .arg(p->m, 2, 10, QLatin1Char('0'))
+                             .arg(p->a, 4, 10, QLatin1Char('0'));
+    const int jours = QDate(p->a, p->m, 1).daysInMonth();
+    if (p->j < 1)
+        return QStringLiteral("Le %1 n'existe pas : un mois commence le 1.").arg(jour);
+    static const char *const mois[] = {"janvier", "février", "mars", "avril", "mai", "juin", "juillet", "août",
+        "septembre", "octobre", "novembre", "décembre"};
+    return QStringLiteral("Le %1 n'existe pas : %2 %3 n'a que %4 jours.")
+        .arg(jour, QString::fromUtf8(mois[p->m - 1]))
+        .arg(p->a)
+        .arg(jours);
 }
 
 bool enCours(const QString &texte)

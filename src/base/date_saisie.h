@@ -16,6 +16,11 @@ namespace date_saisie {
 // reference is taken, none when reference is not given.
 std::optional<QDate> lire(const QString &texte, QDate reference = {});
 
+// Why texte is not a day, in a sentence beside the field ("Le 31/02/2026
+// n'existe pas : février 2026 n'a que 28 jours."); none when it is one, or
+// when nothing is typed.
+std::optional<QString> raison(const QString &texte, QDate reference = {});
+
 // Whether texte can still become a date as more is typed: digits and
 // separators only, no more than a date holds.
 bool enCours(const QString &texte);

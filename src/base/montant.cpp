@@ -76,10 +76,12 @@ QString raisonDe(Montant::Refus r, const QString &devise, int decimales)
     return {};
 }
 
+// Unbreakable: an eighteen-digit figure cut at the end of a line reads as
+// two amounts.
 QString texteLimite(qint64 unites, const QString &devise, int decimales)
 {
     const Montant m(unites, devise, decimales);
-    return devise.isEmpty() ? m.nombre() : m.texte();
+    return Montant::insecable(devise.isEmpty() ? m.nombre() : m.texte());
 }
 
 } // namespace

@@ -106,7 +106,7 @@ Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Js
                 continue;
             // Per currency counted: the sum of the parts' gaps.
             QStringList ordre;
-            QHash<QString, double> ecarts;
+            QHash<QString, double> ecarts, comptes, attendus;
             for (auto it = controle.begin(); it != controle.end(); ++it) {
                 if (!json::trouver(it.value(), "compte"))
                     continue;
@@ -116,6 +116,8 @@ Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Js
                 if (!ordre.contains(devise))
                     ordre << devise;
                 ecarts[devise] += json::nombre(it.value(), "ecart");
+                comptes[devise] += json::nombre(it.value(), "compte");
+                attendus[devise] += json::nombre(it.value(), "attendu");
             }
             for (const QString &devise : ordre) {
                 const std::optional<QString> boite = caisseParDefautDevise(caisses, devise);
@@ -123,6 +125,7 @@ Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Js
                     continue;
                 lignes.push_back(Json{{"caisse_id", u8(*boite)}, {"devise_code", u8(devise)},
                     {"date_comptage", json::champ(r, "date_reunion")}, {"ecart", ecarts.value(devise)},
+                    {"solde_compte", comptes.value(devise)}, {"solde_theorique", attendus.value(devise)},
                     {"reunion_id", json::champ(r, "id")}});
             }
         }
@@ -245,7 +248,8 @@ VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, cons
             if (!json::estNul(m, "reunion_id"))
                 sous += QStringLiteral(" · pendant une réunion");
             v.depenses << LigneDepense{libelleDepense(m), sous,
-                QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), dec(code)) + QLatin1Char(' ') + code};
+                QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), dec(code)) + QLatin1Char(' ') + code,
+                json::texte(json::trouver(m, "details"), "groupe_paiement")};
         }
     return v;
 }

@@ -62,6 +62,9 @@ struct LigneCaisse
 struct LigneDepense
 {
     QString titre, sousTitre, montant;
+    // The payment group of its proof (details.groupe_paiement), empty
+    // without one: the row opens the proof.
+    QString groupePaiement;
 };
 
 struct VueCaisse
@@ -87,8 +90,8 @@ QString texteSoldeDepasse(const QString &code, int decimales);
 QString noteSansCaisse(const QString &code, const Json &caisses);
 // The box counts with those made during a meeting: a meeting's counted
 // cash of one currency (its main and solidarity parts together) stands as a
-// count of that currency's default box on the meeting's day, its gap the
-// sum of the parts' gaps. Ordered by day; on one day a count of the box
+// count of that currency's default box on the meeting's day, its gap, its
+// counted and its expected cash the sums of the parts'. Ordered by day; on one day a count of the box
 // itself comes after the meeting's, so it is the box's last.
 Json comptagesAvecReunions(const Json &comptages, const Json &reunions, const Json &caisses);
 // The whole page from the bundle's lists.

@@ -144,6 +144,16 @@ Vue vue(const Saisie &s, const QString &texteMontant, Lignes mouvementsDuCredit,
         return v;
     }
     const qint64 montant = lu.unites;
+    // "Valider" stays grey on a typed amount that pays nothing: it says why.
+    if (montant <= 0 && !texteMontant.trimmed().isEmpty()) {
+        // A minus typed as the typographic sign is still a minus.
+        QString tape = texteMontant;
+        tape.replace(QChar(0x2212), u'-');
+        const Montant::Saisie saisie = Montant::saisir(tape, json::texte(e.credit, "devise_code"), e.decimales);
+        v.depassement = saisie.refus != Montant::Refus::Aucun ? saisie.raison
+                                                              : QStringLiteral("Indique un montant supérieur à zéro.");
+        return v;
+    }
     const Imputation imp = repartir(s, montant);
     if (imp.surplus > 0) {
         v.depassement = QStringLiteral("Ce montant dépasse ce qui est dû de ") + f(e, imp.surplus) + u'.';

@@ -19,6 +19,14 @@ Decision decider(const Sortie &s)
     return {};
 }
 
+QString rappelDepasse(const Sortie &s)
+{
+    if (decider(s).issue != Issue::Demander)
+        return {};
+    return s.nom + QStringLiteral(" n'a que ") + s.solde->texte() + QStringLiteral(" pour une sortie de ")
+        + s.montant.texte() + QStringLiteral(" : sortie non confirmée. Corrige le montant, ou valide à nouveau.");
+}
+
 QString noteConfirmee(const QString &note, const Sortie &s)
 {
     if (!s.solde)

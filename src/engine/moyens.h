@@ -35,6 +35,11 @@ struct Decision
 
 Decision decider(const Sortie &sortie);
 
+// What a form reopened after the question was declined says: the balance
+// and the outflow, as a fact rather than a question. Empty when nothing
+// would have been asked.
+QString rappelDepasse(const Sortie &sortie);
+
 // The note recorded with an outflow the person confirmed after the
 // question: note, then what the box held and what left.
 QString noteConfirmee(const QString &note, const Sortie &sortie);

@@ -60,6 +60,8 @@ QList<LigneHistorique> historique(const Json &comptages, const QString &caisseId
         l.titre = QStringLiteral("Compté ") + credits::fmtd(json::nombre(*it, "solde_compte"), decimales)
             + QStringLiteral(" · attendu ") + credits::fmtd(json::nombre(*it, "solde_theorique"), decimales);
         l.sousTitre = credits::dateFr(json::champ(*it, "date_comptage"));
+        if (!json::estNul(*it, "reunion_id"))
+            l.sousTitre += QStringLiteral(" · en réunion");
         const QString commentaire = json::valeurTexte(*it, "commentaire");
         if (!commentaire.isEmpty())
             l.sousTitre += QStringLiteral(" · ") + commentaire;

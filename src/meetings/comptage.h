@@ -31,7 +31,8 @@ struct LigneHistorique
     QString titre, sousTitre, droite;
     bool ok = false; // no gap
 };
-// The 10 newest counts of the box, newest first.
+// The 10 newest counts of the box, newest first; comptages may hold the
+// counts made during meetings (caisse::comptagesAvecReunions), said so.
 QList<LigneHistorique> historique(const Json &comptages, const QString &caisseId, int decimales);
 
 struct Enregistrement

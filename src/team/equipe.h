@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace equipe {
 
@@ -21,5 +22,8 @@ namespace equipe {
 // ceiling in that currency; false after a message when they refuse.
 // Built-in roles always pass.
 bool verifierLimites(QObject *contexte, const Json &org, const QString &devise, double montant);
+// The same check as a sentence, shown by a form that stays open; none
+// when the limits allow it.
+std::optional<QString> refusLimites(const Json &org, const QString &devise, double montant);
 
 } // namespace equipe

@@ -139,7 +139,7 @@ int nombrePdf(const QString &dossier)
         const int avant_ = nombrePdf(dossier);                                                                         \
         PILOTER(programme, QStringLiteral("cliquer Partager en PDF"));                                                 \
         PILOTER(programme, QStringLiteral("attendre Enregistrer"));                                                    \
-        PILOTER(programme, QStringLiteral("cliquer Save"));                                                            \
+        PILOTER(programme, QStringLiteral("cliquer Enregistrer"));                                                     \
         QTRY_COMPARE_WITH_TIMEOUT(nombrePdf(dossier), avant_ + 1, NUVRA_ATTENTE_MS);                                   \
         PILOTER(programme, QStringLiteral("cliquer Terminer"));                                                        \
     } while (false)

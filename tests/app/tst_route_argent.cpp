@@ -321,7 +321,7 @@ private slots:
         PILOTER(p, route_argent::capture(QStringLiteral("14_contrat")));
         PILOTER(p, QStringLiteral("cliquer Partager en PDF"));
         PILOTER(p, QStringLiteral("attendre Enregistrer"));
-        PILOTER(p, QStringLiteral("cliquer Save"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer"));
         QTRY_COMPARE_WITH_TIMEOUT(QDir(seance.dossier.filePath(QStringLiteral("maison")))
                                       .entryList({QStringLiteral("*.pdf")}, QDir::Files)
                                       .size(),
@@ -355,6 +355,20 @@ private slots:
         LIRE_MONTANT(p, QStringLiteral("Disponible (amendes + solidarité)"), amende);
         PILOTER(p, QStringLiteral("cliquer Fonctionnement"));
         PILOTER(p, QStringLiteral("saisir Précision (bénéficiaire, objet…)|Cahier et stylos"));
+        // A thousand more than the fines hold: refused in the form, which
+        // stays open with what was typed and says what is missing.
+        {
+            const qint64 tropCher = amende + 1000;
+            PILOTER(p, QStringLiteral("saisir Montant|%1").arg(tropCher));
+            PILOTER(p, QStringLiteral("cliquer Valider"));
+            PILOTER(p, QStringLiteral("attendre Fonds insuffisant : Il manque"));
+            const QString formulaire = route_argent::lire(p, QStringLiteral("Précision (bénéficiaire, objet…)"));
+            QVERIFY2(formulaire.contains(QStringLiteral("Cahier et stylos"))
+                    && formulaire.contains(QStringLiteral(" | %1 | ").arg(tropCher))
+                    && route_argent::montre(formulaire, 1000),
+                qPrintable(formulaire));
+            PILOTER(p, route_argent::capture(QStringLiteral("16_depense_refusee")));
+        }
         PILOTER(p, QStringLiteral("saisir Montant|%1").arg(depense));
         PILOTER(p, route_argent::capture(QStringLiteral("16_depense")));
         PILOTER(p, QStringLiteral("cliquer Valider"));
@@ -675,8 +689,9 @@ private slots:
         PILOTER(p, QStringLiteral("saisir N° (ID) de la transaction Mobile Money *|MP261216CD"));
         PILOTER(p, QStringLiteral("cliquer Photo ou capture du SMS"));
         PILOTER(p, QStringLiteral("attendre Choisir une image"));
-        PILOTER(p, QStringLiteral("saisir File name:|") + preuve);
-        PILOTER(p, QStringLiteral("cliquer Open"));
+        // The toolkit's own dialog, in French.
+        PILOTER(p, QStringLiteral("saisir Nom de fichier :|") + preuve);
+        PILOTER(p, QStringLiteral("cliquer Ouvrir"));
         PILOTER(p, QStringLiteral("attendre Changer la photo"));
         PILOTER(p, route_argent::capture(QStringLiteral("37_depense_preuve")));
         PILOTER(p, QStringLiteral("cliquer Valider"));

@@ -371,7 +371,7 @@ private slots:
                 mvVue("epargne", 5),
                 mvVue("depense", 2.5,
                     {{"date_mouvement", "2025-03-02"}, {"reunion_id", "r1"},
-                        {"details", {{"motif", "Transport"}, {"note", " taxi "}}}},
+                        {"details", {{"motif", "Transport"}, {"note", " taxi "}, {"groupe_paiement", "gp7"}}}},
                     "USD"),
                 mvVue("depense", 40, {{"date_mouvement", "2025-03-03"}, {"fonds_id", "fb"}})});
         const caisse::VueCaisse v = vue(mv);
@@ -382,6 +382,9 @@ private slots:
         QCOMPARE(v.depenses[1].sousTitre, QStringLiteral("02/03/2025 · pendant une réunion"));
         QCOMPARE(v.depenses[1].montant, QStringLiteral("− 2,50 USD"));
         QCOMPARE(v.depenses[2].sousTitre, QStringLiteral("01/03/2025"));
+        // The row with a proof opens it; the others have none to open.
+        QCOMPARE(v.depenses[1].groupePaiement, QStringLiteral("gp7"));
+        QVERIFY(v.depenses[0].groupePaiement.isEmpty() && v.depenses[2].groupePaiement.isEmpty());
     }
 
     void actions_data()

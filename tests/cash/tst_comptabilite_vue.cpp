@@ -307,8 +307,9 @@ private slots:
         b = bilan(e, planV(), comptabilite::ecrituresDesequilibrees(j).size(), au, 0);
         QVERIFY(!b.controle.ok);
         QCOMPARE(b.controle.texte,
-            QStringLiteral("Montant trop grand : au total au plus 9 223 372 036 854 775 807. Les écritures "
-                           "de cette devise ne peuvent pas être additionnées : signale-le au support."));
+            QStringLiteral(
+                "Montant trop grand : au total au plus 9\u00a0223\u00a0372\u00a0036\u00a0854\u00a0775\u00a0807. Les écritures "
+                "de cette devise ne peuvent pas être additionnées : signale-le au support."));
 
         // A result of 0 is a gain.
         j = {ecrV("2025-01-02", "OP", "x", {dV("571", 100), cV("251", 100)})};

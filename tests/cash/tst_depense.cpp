@@ -80,7 +80,8 @@ private slots:
         QTest::newRow("un mot") << "cinq" << 0.0 << 0.0 << 0.0 << "Indique le montant de la dépense.";
         QTest::newRow("négatif") << "-500" << 0.0 << 0.0 << 0.0 << "Indique le montant de la dépense.";
         QTest::newRow("au-delà du plafond")
-            << "1e15" << 0.0 << 0.0 << 0.0 << "Montant trop grand : au plus 922 337 203 685 477 CDF.";
+            << "1e15" << 0.0 << 0.0 << 0.0
+            << "Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477\u00a0CDF.";
         QTest::newRow("plus fin que l'unité")
             << "0,5" << 0.0 << 0.0 << 0.0 << "Montant trop précis : en CDF, pas de décimales.";
     }
@@ -121,9 +122,9 @@ private slots:
         c.pots = caisse::potsDepense(mv, enCours, [](const QString &) { return 2; });
         QVERIFY(c.pots.valeur("CDF").depasse);
         QVERIFY(!caisse::disponibleGroupe(c.pots, "CDF"));
-        const QString attendu =
-            QStringLiteral("Montant trop grand : au total au plus 92 233 720 368 547 758,07 CDF. Les mouvements "
-                           "enregistrés en CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense.");
+        const QString attendu = QStringLiteral(
+            "Montant trop grand : au total au plus 92\u00a0233\u00a0720\u00a0368\u00a0547\u00a0758,07\u00a0CDF. Les mouvements "
+            "enregistrés en CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense.");
         QCOMPARE(caisse::ligneDisponible(c.pots, "CDF", 2),
             QStringLiteral("Disponible (amendes + solidarité) : inconnu. ") + attendu);
         const caisse::DecisionDepense d = caisse::deciderDepense(saisie("100"), c);

@@ -151,29 +151,30 @@ private slots:
         };
         QTest::newRow("1e15 à côté de deux lignes de 100")
             << 0 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("658", "1e15", true)}
-            << "Ligne 3 — Montant trop grand : au plus 922 337 203 685 477.";
+            << "Ligne 3 — Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477.";
         QTest::newRow("vingt plafonds contre 0,100 à 3 décimales")
             << 3
             << fois(20, "922 337 203 685 477", true)
                 + QList<_LigneSaisie>{lsM("571", "11.876", true), lsM("251", "0.100", false)}
-            << "Ligne 11 — Montant trop grand : au total au plus 9 223 372 036 854 775,807.";
+            << "Ligne 11 — Montant trop grand : au total au plus 9\u00a0223\u00a0372\u00a0036\u00a0854\u00a0775,807.";
         QTest::newRow("dix plafonds de chaque côté à 3 décimales")
             << 3 << fois(10, "922 337 203 685 477", true) + fois(10, "922 337 203 685 477", false) << "";
         QTest::newRow("deux plafonds à 4 décimales")
             << 4 << fois(2, "922337203685477", false) + fois(2, "922337203685477", true)
-            << "Ligne 2 — Montant trop grand : au total au plus 922 337 203 685 477,5807.";
+            << "Ligne 2 — Montant trop grand : au total au plus 922\u00a0337\u00a0203\u00a0685\u00a0477,5807.";
         QTest::newRow("plafond à 0 décimale")
             << 0 << QList<_LigneSaisie>{lsM("571", "922 337 203 685 477", true), lsM("251", "922337203685477", false)}
             << "";
-        QTest::newRow("plafond+1 à 0 décimale") << 0
-                                                << QList<_LigneSaisie>{lsM("571", "922 337 203 685 478", true),
-                                                       lsM("251", "100", false), lsM("251", "100", false)}
-                                                << "Ligne 1 — Montant trop grand : au plus 922 337 203 685 477.";
+        QTest::newRow("plafond+1 à 0 décimale")
+            << 0
+            << QList<_LigneSaisie>{lsM("571", "922 337 203 685 478", true), lsM("251", "100", false),
+                   lsM("251", "100", false)}
+            << "Ligne 1 — Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477.";
         QTest::newRow("plafond+1 unité à 2 décimales")
             << 2
             << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false),
                    lsM("251", "922337203685477,01", false)}
-            << "Ligne 3 — Montant trop grand : au plus 922 337 203 685 477,00.";
+            << "Ligne 3 — Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477,00.";
         QTest::newRow("plus fin que 2 décimales")
             << 2 << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "100", false), lsM("251", "0,001", false)}
             << "Ligne 3 — Montant trop précis : 2 décimales au plus.";

@@ -51,6 +51,39 @@ private slots:
         QCOMPARE(date_saisie::lire(QStringLiteral("05092026")).value_or(QDate()), QDate(2026, 9, 5));
     }
 
+    // A date refused says why, in the treasurer's words.
+    void raison_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("raison"); // empty: none
+        QTest::newRow("31 février") << "31/02/2026"
+                                    << "Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.";
+        QTest::newRow("29 février non bissextile, chiffres seuls")
+            << "29022027"
+            << "Le 29/02/2027 n'existe pas : février 2027 n'a que 28 jours.";
+        QTest::newRow("31 avril, année courte") << "31.4.26"
+                                                << "Le 31/04/2026 n'existe pas : avril 2026 n'a que 30 jours.";
+        QTest::newRow("jour zéro") << "00/03/2026"
+                                   << "Le 00/03/2026 n'existe pas : un mois commence le 1.";
+        QTest::newRow("mois 13") << "05132026"
+                                 << "Le mois 13 n'existe pas : écris un mois de 1 à 12.";
+        QTest::newRow("sept chiffres")
+            << "0509202"
+            << "Date illisible : écris le jour, le mois et l'année (par exemple 05/09/2026).";
+        QTest::newRow("lettres") << "5 sept 2026"
+                                 << "Date illisible : écris le jour, le mois et l'année (par exemple 05/09/2026).";
+        QTest::newRow("une vraie date") << "29/02/2028"
+                                        << "";
+        QTest::newRow("rien de tapé") << "  "
+                                      << "";
+    }
+    void raison()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, raison);
+        QCOMPARE(date_saisie::raison(texte).value_or(QString()), raison);
+    }
+
     void enCours_data()
     {
         QTest::addColumn<QString>("texte");

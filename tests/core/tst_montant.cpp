@@ -63,9 +63,12 @@ private slots:
         QTest::addColumn<int>("decimales");
         QTest::addColumn<qint64>("unites"); // -1: refused
         QTest::addColumn<QString>("raison");
-        const QString grand0 = QStringLiteral("Montant trop grand : au plus 922 337 203 685 477 CDF.");
-        const QString grand2 = QStringLiteral("Montant trop grand : au plus 922 337 203 685 477,00 CDF.");
-        const QString grand3 = QStringLiteral("Montant trop grand : au plus 922 337 203 685 477,000 CDF.");
+        const QString grand0 =
+            QStringLiteral("Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477\u00a0CDF.");
+        const QString grand2 =
+            QStringLiteral("Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477,00\u00a0CDF.");
+        const QString grand3 =
+            QStringLiteral("Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477,000\u00a0CDF.");
         QTest::newRow("plafond 0") << "922 337 203 685 477" << 0 << qint64(922337203685477) << QString();
         QTest::newRow("plafond+1 0") << "922 337 203 685 478" << 0 << qint64(-1) << grand0;
         QTest::newRow("plafond 2") << "922337203685477,00" << 2 << qint64(92233720368547700) << QString();
@@ -147,9 +150,10 @@ private slots:
         QCOMPARE(Montant::plafond(QStringLiteral("TND"), 4).unites(), qint64(9223372036854770000));
         QCOMPARE(Montant::plafond(QStringLiteral("X"), 6).unites(), std::numeric_limits<qint64>::max());
         QCOMPARE(Montant::texteTropGrand(QString(), 3),
-            QStringLiteral("Montant trop grand : au plus 922 337 203 685 477,000."));
+            QStringLiteral("Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477,000."));
         QCOMPARE(Montant::texteTotalTropGrand(QStringLiteral("CDF"), 2),
-            QStringLiteral("Montant trop grand : au total au plus 92 233 720 368 547 758,07 CDF."));
+            QStringLiteral(
+                "Montant trop grand : au total au plus 92\u00a0233\u00a0720\u00a0368\u00a0547\u00a0758,07\u00a0CDF."));
     }
 
     // A stored or computed double: the engines' rounding (the product by

@@ -158,6 +158,42 @@ private slots:
         }
     }
 
+    // "Valider" greys out on an amount that pays nothing, and the dialog
+    // says why beside the field; an empty field just opened says nothing.
+    void pourquoiPasValider_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("raison");
+        QTest::newRow("lettres") << "abc"
+                                 << "Indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("zéro") << "0"
+                              << "Indique un montant supérieur à zéro.";
+        QTest::newRow("zéro décimal") << "0,00"
+                                      << "Indique un montant supérieur à zéro.";
+        QTest::newRow("négatif") << "-500"
+                                 << "Indique un montant positif.";
+        QTest::newRow("signe moins typographique") << "\u2212500"
+                                                   << "Indique un montant positif.";
+        QTest::newRow("vide") << ""
+                              << "";
+        QTest::newRow("espaces") << "   "
+                                 << "";
+    }
+    void pourquoiPasValider()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, raison);
+        EtatCredit e;
+        e.credit =
+            RangeeCredit(std::make_shared<const Json>(Json{{"id", "c3"}, {"membre_id", "m1"}, {"devise_code", "XAF"}}));
+        e.decimales = 2;
+        e.reste = {1000000, 0, 0, 0, 0};
+        const remboursement::Vue v = remboursement::vue(remboursement::Saisie{e}, texte, Lignes(), QDateTime());
+        QVERIFY(!v.valider);
+        QCOMPARE(v.depassement.value_or(QString()), raison);
+        QVERIFY(v.repartition.isEmpty() && !v.resultat);
+    }
+
     void anticipe_data()
     {
         QTest::addColumn<QString>("methode");

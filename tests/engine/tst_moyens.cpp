@@ -71,6 +71,15 @@ private slots:
         const moyens::Decision d = moyens::decider(s);
         QCOMPARE(d.issue, issue);
         QCOMPARE(d.phrase, phrase);
+        // A form reopened after the question was declined states the same
+        // figures, and nothing when nothing was asked.
+        QString rappel = phrase;
+        if (issue == moyens::Issue::Demander)
+            rappel.replace(QStringLiteral(" : continuer quand même ?"),
+                QStringLiteral(" : sortie non confirmée. Corrige le montant, ou valide à nouveau."));
+        else
+            rappel.clear();
+        QCOMPARE(moyens::rappelDepasse(s), rappel);
     }
 
     void noteConfirmee_data()

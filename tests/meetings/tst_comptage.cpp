@@ -1,6 +1,7 @@
 // The cash count's values: the boxes offered and the one shown, the gap in
 // minor units and its line, the history of a box, and the row of a count
 // with the refusals that stop it.
+#include "cash/caisse_vue.h"
 #include "meetings/comptage.h"
 #include "support/environnement.h"
 
@@ -165,6 +166,35 @@ private slots:
         QVERIFY(!h[1].ok);
         QCOMPARE(h[9].sousTitre, QStringLiteral("04/01/2025"));
         QVERIFY(comptage::historique(cpt, QStringLiteral("vide"), 2).isEmpty());
+    }
+
+    // A count made during a meeting is one of the box's counts: its counted
+    // and expected cash (the main and solidarity parts together), its day,
+    // said to be a meeting's, between the box's own counts.
+    void historiqueAvecReunions()
+    {
+        const Json caisses = Json::array({boiteCpt("coffre", "physique")});
+        const Json reunions = Json::array({Json{{"id", "r1"}, {"date_reunion", "2025-03-02"},
+            {"bilan",
+                {{"caisse",
+                    {{"CDF", {{"attendu", 1000}, {"compte", 900}, {"ecart", -100}}},
+                        {"solidarite|CDF", {{"attendu", 200}, {"compte", 220}, {"ecart", 20}}}}}}}}});
+        const Json cpt = Json::array({Json{{"caisse_id", "coffre"}, {"date_comptage", "2025-02-01"},
+                                          {"solde_compte", 500}, {"solde_theorique", 500}, {"ecart", 0}},
+            Json{{"caisse_id", "coffre"}, {"date_comptage", "2025-04-01"}, {"solde_compte", 700},
+                {"solde_theorique", 700}, {"ecart", 0}}});
+        const auto h = comptage::historique(caisse::comptagesAvecReunions(cpt, reunions, caisses), "coffre", 2);
+        QCOMPARE(h.size(), 3);
+        QCOMPARE(h[0].sousTitre, QStringLiteral("01/04/2025"));
+        QCOMPARE(h[1].titre, QStringLiteral("Compté 1 120,00 · attendu 1 200,00"));
+        QCOMPARE(h[1].sousTitre, QStringLiteral("02/03/2025 · en réunion"));
+        QCOMPARE(h[1].droite, QStringLiteral("-80,00"));
+        QVERIFY(!h[1].ok);
+        QCOMPARE(h[2].sousTitre, QStringLiteral("01/02/2025"));
+        // Only the meeting's count: the page no longer says "Aucun comptage."
+        QCOMPARE(
+            comptage::historique(caisse::comptagesAvecReunions(Json::array(), reunions, caisses), "coffre", 2).size(),
+            1);
     }
 
 private:

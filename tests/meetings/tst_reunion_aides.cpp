@@ -144,7 +144,7 @@ private slots:
         const Json mv = Json::array({recu, recu});
         QCOMPARE(reunionDeVingt().refusAide(mv, "CDF", 100).value_or(QString()),
             QStringLiteral(
-                "Montant trop grand : au total au plus 9 223 372 036 854 775 807 CDF. Les mouvements enregistrés en "
+                "Montant trop grand : au total au plus 9\u00a0223\u00a0372\u00a0036\u00a0854\u00a0775\u00a0807\u00a0CDF. Les mouvements enregistrés en "
                 "CDF ne peuvent pas être additionnés : vérifie-les avant toute dépense."));
     }
 

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QAbstractTableModel>
+#include <QGuiApplication>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -104,6 +105,8 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
 class ModeleDepensesCaisse : public QAbstractTableModel
 {
 public:
+    // The payment group of the row's proof, empty without one.
+    static constexpr int RoleGroupePaiement = Qt::UserRole + 1;
     ModeleDepensesCaisse(QList<caisse::LigneDepense> lignes, QColor pertes, QObject *parent)
         : QAbstractTableModel(parent), m_lignes(std::move(lignes)), m_pertes(std::move(pertes))
     {}
@@ -114,8 +117,15 @@ public:
         if (!i.isValid() || i.row() >= m_lignes.size())
             return {};
         const caisse::LigneDepense &l = m_lignes[i.row()];
+        if (role == Qt::ToolTipRole && !l.groupePaiement.isEmpty())
+            return (i.column() == 0          ? l.titre
+                           : i.column() == 1 ? l.sousTitre
+                                             : l.montant)
+                + QStringLiteral("\nVoir la preuve (clic ou Entrée)");
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return i.column() == 0 ? l.titre : i.column() == 1 ? l.sousTitre : l.montant;
+        if (role == RoleGroupePaiement)
+            return l.groupePaiement;
         if (i.column() == 2 && role == Qt::ForegroundRole)
             return m_pertes;
         if (i.column() == 2 && role == Qt::TextAlignmentRole)
@@ -497,6 +507,18 @@ void CaissePage::sectionDepenses(const QList<caisse::LigneDepense> &lignes)
     const int hauteurLigne = m_table->verticalHeader()->defaultSectionSize();
     const int nombre = std::min<int>(int(lignes.size()), 15);
     m_table->setFixedHeight(m_table->horizontalHeader()->sizeHint().height() + hauteurLigne * nombre + 4);
+    // A row with a proof opens it, by a click or Enter.
+    const auto voir = [this](const QModelIndex &i) {
+        const QString groupe = i.data(ModeleDepensesCaisse::RoleGroupePaiement).toString();
+        if (!groupe.isEmpty())
+            paiements::voirPreuve(this, orgId(), Json{{"groupe_paiement", u8(groupe)}});
+    };
+    connect(m_table, &QAbstractItemView::clicked, this, voir);
+    // Enter; a double click has already opened it with its first click.
+    connect(m_table, &QAbstractItemView::activated, this, [voir](const QModelIndex &i) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            voir(i);
+    });
     corps()->addWidget(m_table);
 }
 
@@ -634,37 +656,59 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
 
     QPointer<CaissePage> garde(this);
     const ChampsTransfert f = dialogueTransfert(this, s, candidats, devisesChoix, dec);
-    auto attente = ui::attendre(f.dlg);
-    const int issue = co_await std::move(attente);
-    if (!garde)
-        co_return;
-    s.texteMontant = f.montant->text();
-    s.motif = f.motif->text();
-    s.devise = f.devise->currentText();
-    f.dlg->hide();
+    QPointer<ui::DialogueSaisie> dialogue(f.dlg);
+    // Every check runs before the dialog closes: a refusal is shown in it,
+    // with what was typed.
+    std::optional<caisse::DecisionTransfert> decidee;
+    int decimales = 0;
+    f.dlg->definirVerification([&]() -> std::optional<QString> {
+        decidee.reset();
+        s.texteMontant = f.montant->text();
+        s.motif = f.motif->text();
+        s.devise = f.devise->currentText();
+        if (std::optional<QString> refus = Montant::refusTaille(s.texteMontant, s.devise, dec(s.devise)))
+            return refus;
+        const caisse::CadreTransfert cadre = cadreTransfert(orgId(), d, candidats, s.devise, entreCaisses, dec);
+        caisse::DecisionTransfert decision = caisse::deciderTransfert(s, cadre);
+        std::optional<QString> refus = decision.refus;
+        if (!refus)
+            refus = equipe::refusLimites(org(), s.devise, decision.montant);
+        // Dated today: refused on a closed period before anything (its
+        // proof included) is queued.
+        if (!refus)
+            refus = compta_ui::refusPeriode(d.cles(), cadre.aujourdhui);
+        if (refus) {
+            appli::msg(this, *refus);
+            return refus;
+        }
+        decimales = cadre.decimales;
+        decidee = std::move(decision);
+        return std::nullopt;
+    });
+    Json sortie;
+    for (;;) {
+        auto attente = ui::attendre(f.dlg);
+        const int issue = co_await std::move(attente);
+        if (!garde || !dialogue)
+            co_return;
+        if (issue != QDialog::Accepted || !decidee) {
+            f.dlg->deleteLater();
+            co_return;
+        }
+        sortie = decidee->sortie;
+        auto confirmation = confirmerSortieTransfert(d, s, *decidee, decimales, sortie);
+        const std::optional<QString> retour = co_await std::move(confirmation);
+        if (!garde || !dialogue)
+            co_return;
+        // Declined: the dialog again, as it was left, with the figures.
+        if (retour) {
+            f.dlg->montrerErreur(*retour);
+            continue;
+        }
+        break;
+    }
     f.dlg->deleteLater();
-    if (issue != QDialog::Accepted)
-        co_return;
-
-    const caisse::CadreTransfert cadre = cadreTransfert(orgId(), d, candidats, s.devise, entreCaisses, dec);
-    const caisse::DecisionTransfert decision = caisse::deciderTransfert(s, cadre);
-    if (decision.refus) {
-        appli::msg(this, *decision.refus);
-        co_return;
-    }
-    if (!isVisible() || !equipe::verifierLimites(this, org(), s.devise, decision.montant))
-        co_return;
-    // Dated today: refused on a closed period before anything (its proof
-    // included) is queued.
-    if (const std::optional<QString> refus = compta_ui::refusPeriode(d.cles(), cadre.aujourdhui)) {
-        appli::msg(this, *refus);
-        co_return;
-    }
-    Json sortie = decision.sortie;
-    auto confirmation = confirmerSortieTransfert(d, s, decision, cadre.decimales, sortie);
-    const bool suite = co_await std::move(confirmation);
-    if (!garde || !suite)
-        co_return;
+    const caisse::DecisionTransfert &decision = *decidee;
     // The proof ahead of the two rows, all in one write.
     const Json ops =
         s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
@@ -672,8 +716,8 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
     co_await std::move(action);
 }
 
-QCoro::Task<bool> CaissePage::confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
-    const caisse::DecisionTransfert &decision, int decimales, Json &sortie)
+QCoro::Task<std::optional<QString>> CaissePage::confirmerSortieTransfert(const DonneesOrg &d,
+    const caisse::SaisieTransfert &s, const caisse::DecisionTransfert &decision, int decimales, Json &sortie)
 {
     QPointer<CaissePage> garde(this);
     // Beyond what the source box or fund holds, only once the person
@@ -693,13 +737,13 @@ QCoro::Task<bool> CaissePage::confirmerSortieTransfert(const DonneesOrg &d, cons
         auto reponse = pages::confirmerSortie(this, q.first.phrase);
         const bool oui = co_await std::move(reponse);
         if (!garde || !oui)
-            co_return false;
+            co_return moyens::rappelDepasse(q.second);
         Json &details = sortie["details"];
         if (!details.is_object())
             details = Json::object();
         details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), q.second));
     }
-    co_return true;
+    co_return std::nullopt;
 }
 
 // --- New cash box ----------------------------------------------------------------

@@ -50,9 +50,10 @@ private:
     void sectionFonds(const QList<caisse::LigneFonds> &lignes);
     void sectionCaisses(const QList<caisse::LigneCaisse> &lignes);
     void sectionDepenses(const QList<caisse::LigneDepense> &lignes);
-    // Asks before money leaves beyond what its box or fund holds; false
-    // when the person declines (the answer is noted in the source row).
-    QCoro::Task<bool> confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
+    // Asks before money leaves beyond what its box or fund holds (the
+    // answer is noted in the source row): none to go on; declined (or the
+    // page gone), what the reopened dialog says.
+    QCoro::Task<std::optional<QString>> confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
         const caisse::DecisionTransfert &decision, int decimales, Json &sortie);
 
     QToolButton *m_boutonMenu = nullptr;

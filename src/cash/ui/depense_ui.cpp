@@ -185,12 +185,17 @@ void DialogueDepense::accept()
 {
     if (m_verifier)
         if (const std::optional<QString> refus = m_verifier()) {
-            m_erreurMontant->setText(*refus);
-            m_erreurMontant->show();
-            m_montant->setFocus();
+            montrerRefus(*refus);
             return;
         }
     QDialog::accept();
+}
+
+void DialogueDepense::montrerRefus(const QString &texte)
+{
+    m_erreurMontant->setText(texte);
+    m_erreurMontant->show();
+    m_montant->setFocus();
 }
 
 void DialogueDepense::actualiser()
@@ -234,19 +239,6 @@ namespace caisse {
 
 namespace {
 
-QCoro::Task<> montrerRefus(QWidget *contexte, QString titre, QString texte)
-{
-    if (titre.isEmpty()) {
-        appli::msg(contexte, texte);
-        co_return;
-    }
-    auto *d = new ui::DialogueSaisie(contexte, titre, texte, QStringLiteral("Compris"), QString());
-    d->setObjectName(QStringLiteral("dialogueRefus"));
-    auto attente = ui::attendre(d);
-    co_await std::move(attente);
-    d->deleteLater();
-}
-
 CadreDepense cadreDepense(const Json &org, const std::optional<QString> &reunionId, const SaisieDepense &saisie,
     const DecimalesDe &dec, const ParCle<Caisse> &pots, const Json &bailleurs, const Lignes &mv, const Json &enCours)
 {
@@ -264,9 +256,9 @@ CadreDepense cadreDepense(const Json &org, const std::optional<QString> &reunion
 }
 
 // Beyond what the box holds, only once the person confirms it (a late
-// entry of a real expense); the answer goes with its note. False when
-// declined or when the window went away.
-QCoro::Task<bool> confirmerDepasse(QPointer<QWidget> garde, const Lignes &mv, const Json &caisses,
+// entry of a real expense); the answer goes with its note. Declined, what
+// the reopened dialog says; none to go on.
+QCoro::Task<std::optional<QString>> confirmerDepasse(QPointer<QWidget> garde, const Lignes &mv, const Json &caisses,
     const SaisieDepense &saisie, double montant, int decimales, Json &ligne)
 {
     if (const std::optional<Montant> m = Montant::depuisValeur(montant, saisie.devise, decimales)) {
@@ -276,15 +268,15 @@ QCoro::Task<bool> confirmerDepasse(QPointer<QWidget> garde, const Lignes &mv, co
         if (question.issue == moyens::Issue::Demander) {
             auto reponse = pages::confirmerSortie(garde, question.phrase);
             const bool oui = co_await std::move(reponse);
-            if (!garde || !oui)
-                co_return false;
+            if (!oui)
+                co_return moyens::rappelDepasse(moyen);
             Json &details = ligne["details"];
             if (!details.is_object())
                 details = Json::object();
             details["note"] = u8(moyens::noteConfirmee(json::texte(details, "note"), moyen));
         }
     }
-    co_return true;
+    co_return std::nullopt;
 }
 
 // Queues the row (or hands it back when the caller records it): the row,
@@ -332,6 +324,34 @@ QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, con
     co_return ligne;
 }
 
+// The checks of "Valider", in the order the person should hear them: the
+// amount, the rules (the money available, the payment's proof), the role's
+// limits, a closed period. The refusal, or none with the decision kept.
+std::optional<QString> verifierDepense(const SaisieDepense &saisie, const Json &org,
+    const std::optional<QString> &reunionId, const DecimalesDe &dec, const ParCle<Caisse> &pots, const Json &bailleurs,
+    const Lignes &mv, const Json &enCours, const DonneesOrg &donnees, std::optional<DecisionDepense> &decidee,
+    int &decimales)
+{
+    if (const std::optional<QString> refus =
+            refusMontantDepense(saisie.texteMontant, saisie.devise, dec(saisie.devise)))
+        return refus;
+    const CadreDepense cadre = cadreDepense(org, reunionId, saisie, dec, pots, bailleurs, mv, enCours);
+    DecisionDepense decision = deciderDepense(saisie, cadre);
+    if (decision.refus)
+        return decision.titreRefus.isEmpty() ? *decision.refus
+                                             : decision.titreRefus + QStringLiteral(" : ") + *decision.refus;
+    if (const std::optional<QString> refus = equipe::refusLimites(org, saisie.devise, decision.montant))
+        return refus;
+    // Outside a meeting the expense is dated today: refused on a closed
+    // period before anything (its proof included) is queued.
+    if (!reunionId)
+        if (const std::optional<QString> refus = compta_ui::refusPeriode(donnees.cles(), cadre.aujourdhui))
+            return refus;
+    decimales = cadre.decimales;
+    decidee = std::move(decision);
+    return std::nullopt;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<Json>> saisirDepense(
@@ -368,51 +388,46 @@ QCoro::Task<std::optional<Json>> saisirDepense(
     };
     auto *dialogue =
         new DialogueDepense(garde, saisie, options.reunionId.has_value(), choix, caisses, bailleurs, disponible);
-    // A refused amount keeps the dialog and what was typed in it.
-    dialogue->definirVerification([&saisie, &dec, garde]() {
-        const std::optional<QString> refus =
-            refusMontantDepense(saisie.texteMontant, saisie.devise, dec(saisie.devise));
+    QPointer<DialogueDepense> gardeDialogue(dialogue);
+    // Every check runs before the dialog closes: a refusal is shown under
+    // the amount, the dialog open with what was typed.
+    std::optional<DecisionDepense> decidee;
+    int decimales = dec(saisie.devise);
+    dialogue->definirVerification([&]() -> std::optional<QString> {
+        decidee.reset();
+        const std::optional<QString> refus = verifierDepense(
+            saisie, org, options.reunionId, dec, pots, bailleurs, mv, enCours, donnees, decidee, decimales);
         if (refus && garde)
             appli::msg(garde, *refus);
         return refus;
     });
-    auto attente = ui::attendre(dialogue);
-    const int issue = co_await std::move(attente);
-    if (!garde)
-        co_return std::nullopt;
-    dialogue->hide();
-    dialogue->deleteLater();
-    if (issue != QDialog::Accepted)
-        co_return std::nullopt;
-
-    // After "Valider": the decision of the rules.
-    const CadreDepense cadre = cadreDepense(org, options.reunionId, saisie, dec, pots, bailleurs, mv, enCours);
-    const DecisionDepense decision = deciderDepense(saisie, cadre);
-    if (decision.refus) {
-        auto refus = montrerRefus(garde, decision.titreRefus, *decision.refus);
-        co_await std::move(refus);
-        co_return std::nullopt;
-    }
-    if (!garde || !equipe::verifierLimites(garde, org, saisie.devise, decision.montant))
-        co_return std::nullopt;
-    // Outside a meeting the expense is dated today: refused on a closed
-    // period before anything (its proof included) is queued.
-    if (!options.reunionId)
-        if (const std::optional<QString> refus = compta_ui::refusPeriode(donnees.cles(), cadre.aujourdhui)) {
-            appli::msg(garde, *refus);
+    for (;;) {
+        auto attente = ui::attendre(dialogue);
+        const int issue = co_await std::move(attente);
+        if (!garde || !gardeDialogue)
+            co_return std::nullopt;
+        if (issue != QDialog::Accepted || !decidee) {
+            dialogue->hide();
+            dialogue->deleteLater();
             co_return std::nullopt;
         }
-
-    Json ligne = decision.ligne;
-    if (!options.reunionId && options.enregistrer) {
-        auto confirmation =
-            confirmerDepasse(garde, mv, donnees.caisses(), saisie, decision.montant, cadre.decimales, ligne);
-        const bool suite = co_await std::move(confirmation);
-        if (!suite)
-            co_return std::nullopt;
+        Json ligne = decidee->ligne;
+        if (!options.reunionId && options.enregistrer) {
+            auto confirmation =
+                confirmerDepasse(garde, mv, donnees.caisses(), saisie, decidee->montant, decimales, ligne);
+            const std::optional<QString> retour = co_await std::move(confirmation);
+            if (!garde || !gardeDialogue)
+                co_return std::nullopt;
+            // Declined: the dialog again, as it was left, with the figures.
+            if (retour) {
+                dialogue->montrerRefus(*retour);
+                continue;
+            }
+        }
+        dialogue->deleteLater();
+        auto fin = enregistrerDepense(garde, org, orgId, saisie, *decidee, ligne, options.enregistrer);
+        co_return co_await std::move(fin);
     }
-    auto fin = enregistrerDepense(garde, org, orgId, saisie, decision, ligne, options.enregistrer);
-    co_return co_await std::move(fin);
 }
 
 } // namespace caisse

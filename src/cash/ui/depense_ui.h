@@ -69,6 +69,9 @@ public:
     // Checked on "Valider" and Enter: a refusal is shown under the amount,
     // the dialog stays open with what was typed.
     void definirVerification(std::function<std::optional<QString>()> verifier) { m_verifier = std::move(verifier); }
+    // Shows texte under the amount, the focus on it (a refusal, or what a
+    // reopened dialog has to say).
+    void montrerRefus(const QString &texte);
 
 public slots:
     void accept() override;

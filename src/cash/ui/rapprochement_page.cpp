@@ -281,8 +281,13 @@ QTableWidget *RapprochementPage::tableOperations(QWidget *droite)
         if (rapprochement::aPreuve(details)) {
             auto *b = new QToolButton(m_operations);
             b->setObjectName(QStringLiteral("preuve"));
-            b->setIcon(ui::icone(QStringLiteral("image"), theme::em(), 20));
+            // A proof seen at a glance and easy to hit: a full-size picture
+            // mark, never squeezed to the row's text.
+            b->setIcon(ui::icone(QStringLiteral("image"), theme::em(), 28));
+            b->setIconSize(QSize(28, 28));
+            b->setMinimumSize(40, 40);
             b->setToolTip(QStringLiteral("Voir la preuve"));
+            b->setAccessibleName(QStringLiteral("Voir la preuve"));
             b->setAutoRaise(true);
             connect(
                 b, &QToolButton::clicked, this, [this, id, details]() { paiements::voirPreuve(this, id, details); });
@@ -295,6 +300,8 @@ QTableWidget *RapprochementPage::tableOperations(QWidget *droite)
         m_operations->setItem(i, 2, montant);
     }
     m_operations->resizeRowsToContents();
+    if (m_operations->horizontalHeader()->sectionSize(0) < 44)
+        m_operations->setColumnWidth(0, 44);
     int hauteur = m_operations->horizontalHeader()->height() + 2 * m_operations->frameWidth();
     for (int i = 0; i < m_operations->rowCount(); ++i)
         hauteur += m_operations->rowHeight(i);

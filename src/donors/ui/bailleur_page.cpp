@@ -534,44 +534,30 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
         d));
     const caisse::DecimalesDe decDe = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr);
     // An amount no figure can hold keeps the dialog open with what was typed.
-    d->definirVerification([montant, choixDevise, decDe]() {
+    auto taille = [montant, choixDevise, decDe]() {
         const QString code = choixDevise->currentText();
         return Montant::refusTaille(montant->text(), code, decDe(code));
-    });
-    return {d, montant, choixDevise, note, decDe};
+    };
+    d->definirVerification(taille);
+    return {d, montant, choixDevise, note, decDe, taille};
 }
 
-QCoro::Task<std::optional<QString>> BailleurPage::noteRemboursement(
-    Json b, QString devise, double somme, std::shared_ptr<InfoPaiement> paiement, QString texteNote)
+std::optional<moyens::Sortie> BailleurPage::sortieRemboursement(
+    const Json &b, const QString &devise, double somme, const InfoPaiement &paiement)
 {
-    QPointer<BailleurPage> garde(this);
     const QString nom = json::valeurTexte(b, "nom");
-    // Never more than is owed to the donor; beyond what the fund or the
-    // box holds, only once the person confirms it (a late entry).
     const int decimales = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr)(devise);
     const Lignes mv = donnees().mouvements();
     const std::optional<Montant> m = Montant::depuisValeur(somme, devise, decimales);
     if (!m)
-        co_return texteNote;
+        return std::nullopt;
     const caisse::FondsSortie fonds{
         nom, caisse::soldeFondsPrecis(mv, json::valeurTexte(b, "fonds_id"), devise, decimales)};
     moyens::Sortie sortie =
-        caisse::sortieMoyens(mv, donnees().caisses(), paiement->caisseId, devise, decimales, m->unites(), fonds);
+        caisse::sortieMoyens(mv, donnees().caisses(), paiement.caisseId, devise, decimales, m->unites(), fonds);
     sortie.resteDu = Montant::depuisValeur(bailleurs::resteDu(b, mv, devise), devise, decimales);
     sortie.creancier = nom;
-    const moyens::Decision decision = moyens::decider(sortie);
-    if (decision.issue == moyens::Issue::Refuser) {
-        appli::msg(this, decision.phrase);
-        co_return std::nullopt;
-    }
-    if (decision.issue == moyens::Issue::Demander) {
-        auto question = pages::confirmerSortie(this, decision.phrase);
-        const bool oui = co_await std::move(question);
-        if (!garde || !oui)
-            co_return std::nullopt;
-        co_return moyens::noteConfirmee(texteNote, sortie);
-    }
-    co_return texteNote;
+    return sortie;
 }
 
 QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> propose)
@@ -599,35 +585,71 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
     const std::optional<double> offre = bailleurs::montantPropose(rembourser, b, donnees().mouvements(), propose);
     const QString nom = json::valeurTexte(b, "nom");
     const ChampsFonds champs = dialogueFonds(rembourser, nom, choix, devise, offre, paiement);
-    const int r = co_await ui::attendre(champs.dialogue);
-    if (!garde)
-        co_return;
-    const QString texteMontant = champs.montant->text();
-    const QString texteNote = champs.note->text();
-    devise = champs.devise->currentText();
-    champs.dialogue->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
-
-    const std::optional<double> somme = bailleurs::montantSaisi(texteMontant, devise, champs.decimalesDe(devise));
-    if (!somme) {
-        appli::msg(this, bailleurs::kIndiqueMontant);
-        co_return;
-    }
-    if (const std::optional<QString> e = paiement->erreur()) {
-        appli::msg(this, *e);
-        co_return;
-    }
-    if (!equipe::verifierLimites(this, o, devise, *somme))
-        co_return;
-    QString noteFinale = texteNote;
-    if (rembourser) {
-        auto verifiee = noteRemboursement(b, devise, *somme, paiement, texteNote);
-        const std::optional<QString> n = co_await std::move(verifiee);
-        if (!garde || !n)
+    QPointer<ui::DialogueSaisie> dialogue(champs.dialogue);
+    // Every check runs before the dialog closes: a refusal is shown in it,
+    // with what was typed. Never more than is owed to the donor.
+    std::optional<double> somme;
+    std::optional<moyens::Sortie> sortie;
+    const auto verifier = [&, taille = champs.verifierTaille]() -> std::optional<QString> {
+        somme.reset();
+        sortie.reset();
+        const QString code = champs.devise->currentText();
+        if (std::optional<QString> refus = taille())
+            return refus;
+        const std::optional<double> s = bailleurs::montantSaisi(champs.montant->text(), code, champs.decimalesDe(code));
+        if (!s)
+            return bailleurs::kIndiqueMontant;
+        if (std::optional<QString> e = paiement->erreur())
+            return e;
+        if (std::optional<QString> e = equipe::refusLimites(o, code, *s))
+            return e;
+        if (rembourser) {
+            sortie = sortieRemboursement(b, code, *s, *paiement);
+            if (sortie) {
+                const moyens::Decision decision = moyens::decider(*sortie);
+                if (decision.issue == moyens::Issue::Refuser)
+                    return decision.phrase;
+            }
+        }
+        somme = s;
+        return std::nullopt;
+    };
+    champs.dialogue->definirVerification([this, verifier]() {
+        const std::optional<QString> refus = verifier();
+        if (refus)
+            appli::msg(this, *refus);
+        return refus;
+    });
+    QString noteFinale;
+    for (;;) {
+        const int r = co_await ui::attendre(champs.dialogue);
+        if (!garde || !dialogue)
             co_return;
-        noteFinale = *n;
+        if (r != QDialog::Accepted || !somme) {
+            champs.dialogue->deleteLater();
+            co_return;
+        }
+        devise = champs.devise->currentText();
+        noteFinale = champs.note->text();
+        // Beyond what the fund or the box holds, only once the person
+        // confirms it (a late entry); declined, the dialog again.
+        if (rembourser && sortie) {
+            const moyens::Decision decision = moyens::decider(*sortie);
+            if (decision.issue == moyens::Issue::Demander) {
+                auto question = pages::confirmerSortie(this, decision.phrase);
+                const bool oui = co_await std::move(question);
+                if (!garde || !dialogue)
+                    co_return;
+                if (!oui) {
+                    champs.dialogue->montrerErreur(moyens::rappelDepasse(*sortie));
+                    continue;
+                }
+                noteFinale = moyens::noteConfirmee(noteFinale, *sortie);
+            }
+        }
+        break;
     }
+    champs.dialogue->deleteLater();
     Json mouvement = bailleurs::mouvementBailleur(b, devise, noteFinale, orgId(), *paiement, rembourser, *somme);
     QPointer<QObject> contexte(this);
     std::function<QCoro::Task<bool>()> action = [contexte, o, mouvement, paiement, rembourser, nom]() {

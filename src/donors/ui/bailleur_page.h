@@ -9,6 +9,7 @@
 #include "cash/paiements.h"
 #include "donors/bailleurs.h"
 #include "donors/ui/acces_bailleur_carte.h"
+#include "engine/moyens.h"
 #include "pages/pageorg.h"
 
 #include <functional>
@@ -71,13 +72,15 @@ private:
         QLineEdit *note;
         // The decimals of each currency as the dialog checked the amount.
         std::function<int(const QString &)> decimalesDe;
+        // The refusal of an amount no figure can hold.
+        std::function<std::optional<QString>()> verifierTaille;
     };
     ChampsFonds dialogueFonds(bool rembourser, const QString &nom, const QStringList &choix, const QString &devise,
         std::optional<double> offre, const std::shared_ptr<InfoPaiement> &paiement);
-    // The note of a repayment once the box, the fund and what is owed allow
-    // it (a confirmed late entry says so); none when refused or given up.
-    QCoro::Task<std::optional<QString>> noteRemboursement(
-        Json b, QString devise, double somme, std::shared_ptr<InfoPaiement> paiement, QString texteNote);
+    // What a repayment of somme would take from its box and its fund, and
+    // what remains owed to the donor.
+    std::optional<moyens::Sortie> sortieRemboursement(
+        const Json &b, const QString &devise, double somme, const InfoPaiement &paiement);
     // The simple invitation of the donor, its failure said by the page.
     static QCoro::Task<std::optional<QString>> inviterSimplement(QPointer<BailleurPage> page);
     QCoro::Task<> ouvrirRapport();

@@ -3,6 +3,7 @@
 #include "base/erreurs.h"
 #include "base/theme.h"
 #include "cash/caisse.h"
+#include "cash/caisse_vue.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "engine/credits.h"
@@ -214,7 +215,9 @@ void ComptagePage::comptagesPrecedents(const QString &id)
     auto *titre = ui::texte(ui::Role::Titre, QStringLiteral("Comptages précédents"), contenu());
     titre->setContentsMargins(0, 16, 0, 0);
     corps()->addWidget(titre);
-    const QList<comptage::LigneHistorique> h = comptage::historique(donnees().comptages(), id, m_decimales);
+    const QList<comptage::LigneHistorique> h = comptage::historique(
+        caisse::comptagesAvecReunions(donnees().comptages(), donnees().reunions(), donnees().caisses()), id,
+        m_decimales);
     if (h.isEmpty()) {
         auto *aucun = ui::texte(ui::Role::Note, QStringLiteral("Aucun comptage."), contenu());
         aucun->setObjectName(QStringLiteral("aucunComptage"));

@@ -8,6 +8,7 @@
 #include "organisations/ui/membre_form.h"
 #include "pages/registre.h"
 #include "organisations/ui/revue_import_page.h"
+#include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -26,6 +28,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -273,15 +276,13 @@ QCoro::Task<> _depuisContacts(QWidget *contexte, Json org, DonneesOrg donnees)
 QCoro::Task<> _depuisFichier(QWidget *contexte, Json org, DonneesOrg donnees)
 {
     QPointer<QWidget> garde(contexte);
-    auto *dialogue =
-        new QFileDialog(contexte, QStringLiteral("Importer une liste de membres"), QString(), filtreFichiers());
+    // A list is kept with documents more often than with pictures.
+    QFileDialog *dialogue = ui::dialogueFichier(contexte, QStringLiteral("Importer une liste de membres"),
+        filtreFichiers(),
+        ui::dossierExistant({QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)}, QDir::homePath()),
+        false);
     dialogue->setObjectName(QStringLiteral("choixFichier"));
-    dialogue->setFileMode(QFileDialog::ExistingFile);
-    dialogue->setAcceptMode(QFileDialog::AcceptOpen);
     dialogue->setLabelText(QFileDialog::Accept, QStringLiteral("Importer"));
-    // Without a window system the platform's own dialog cannot be driven.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        dialogue->setOption(QFileDialog::DontUseNativeDialog, true);
     QPointer<QFileDialog> gd(dialogue);
     auto attente = ui::attendre(dialogue);
     const int r = co_await std::move(attente);

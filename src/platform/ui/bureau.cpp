@@ -91,10 +91,38 @@ QCoro::Task<bool> Bureau::imprimer(QWidget *parent, QString nom, QSizeF page, in
 
 QString dossierEnregistrement(const QString &dernier, const QString &documents, const QString &maison)
 {
-    for (const QString &d : {dernier, documents})
+    return dossierExistant({dernier, documents}, maison);
+}
+
+QString dossierExistant(const QStringList &candidats, const QString &maison)
+{
+    for (const QString &d : candidats)
         if (!d.isEmpty() && QFileInfo(d).isDir())
             return d;
     return maison;
+}
+
+QString dossierOuverture()
+{
+    return dossierExistant({QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                               QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)},
+        QDir::homePath());
+}
+
+QFileDialog *dialogueFichier(
+    QWidget *parent, const QString &titre, const QString &filtre, const QString &dossier, bool enregistrer)
+{
+    auto *d = new QFileDialog(parent, titre, QString(), filtre);
+#ifndef Q_OS_WIN
+    // A desktop's own dialog (GTK, KDE) would speak the desktop's language,
+    // and none can be driven without a window system. Windows' own speaks
+    // the system's, and is the one its users know.
+    d->setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
+    d->setAcceptMode(enregistrer ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d->setFileMode(enregistrer ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    d->setDirectory(dossier);
+    return d;
 }
 
 namespace {
@@ -114,10 +142,8 @@ QCoro::Task<QString> Bureau::cheminEnregistrement(QWidget *parent, QString nom, 
 {
     const QString dossier = dossierEnregistrement(Preferences::instance().texte(kDernierDossier).value_or(QString()),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath());
-    QPointer<QFileDialog> d = new QFileDialog(parent, QStringLiteral("Enregistrer"), dossier, filtre);
+    QPointer<QFileDialog> d = dialogueFichier(parent, QStringLiteral("Enregistrer"), filtre, dossier, true);
     d->setObjectName(QStringLiteral("dialogueEnregistrement"));
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->setFileMode(QFileDialog::AnyFile);
     d->setDefaultSuffix(QFileInfo(nom).suffix());
     d->selectFile(QDir(dossier).filePath(nom));
     return enregistrerDans(d);
@@ -125,11 +151,8 @@ QCoro::Task<QString> Bureau::cheminEnregistrement(QWidget *parent, QString nom, 
 
 QCoro::Task<QString> Bureau::cheminOuverture(QWidget *parent, QString titre, QString filtre)
 {
-    const QString dossier = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QPointer<QFileDialog> d = new QFileDialog(parent, titre, dossier, filtre);
+    QPointer<QFileDialog> d = dialogueFichier(parent, titre, filtre, dossierOuverture(), false);
     d->setObjectName(QStringLiteral("dialogueOuverture"));
-    d->setAcceptMode(QFileDialog::AcceptOpen);
-    d->setFileMode(QFileDialog::ExistingFile);
     return cheminDe(d);
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QFileDialog;
 class QPainter;
 class QWidget;
 
@@ -37,8 +38,9 @@ public:
     // with filtre ("Documents PDF (*.pdf)"). The chosen path, or the empty
     // text when cancelled.
     virtual QCoro::Task<QString> cheminEnregistrement(QWidget *parent, QString nom, QString filtre);
-    // The open-file dialog titled titre, in the user's pictures folder, on
-    // one existing file matching filtre ("Images (*.png *.jpg)"). The chosen
+    // The open-file dialog titled titre, in the user's pictures folder (or
+    // documents, or home: the first that exists), on one existing file
+    // matching filtre ("Images (*.png *.jpg)"). The chosen
     // path, or the empty text when cancelled (or gone with its parent).
     virtual QCoro::Task<QString> cheminOuverture(QWidget *parent, QString titre, QString filtre);
     // Hands the link to the application registered for its scheme; false
@@ -58,6 +60,20 @@ void definirBureau(std::unique_ptr<Bureau> b);
 // exists, else the system's documents folder when it exists, else the home
 // folder (a documents folder that was never made would make the save fail).
 QString dossierEnregistrement(const QString &dernier, const QString &documents, const QString &maison);
+// The first of candidats that is an existing folder, else maison. A dialog
+// opened on a folder that does not exist would offer its name as the file's.
+QString dossierExistant(const QStringList &candidats, const QString &maison);
+
+// Every file dialog of the program: titled titre, on files matching filtre,
+// opening in dossier (an existing folder) with an empty name, saving when
+// enregistrer, else opening one existing file. Outside Windows, the
+// toolkit's own dialog, which speaks the program's French, also where no
+// desktop is running.
+QFileDialog *dialogueFichier(
+    QWidget *parent, const QString &titre, const QString &filtre, const QString &dossier, bool enregistrer);
+// The folder an opening dialog starts in: pictures, documents or home,
+// the first that exists.
+QString dossierOuverture();
 
 // Writes octets to the file at chemin whole, or leaves it as it was;
 // throws Erreur when it cannot.

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace ui {
@@ -124,10 +125,29 @@ void ChampDate::conclure(bool garder)
         return;
     m_saisieLibre = false;
     const auto d = garder ? date_saisie::lire(m_saisie) : std::nullopt;
+    const bool dansBornes = d && *d >= minimumDate() && *d <= maximumDate();
+    m_raison.clear();
+    if (garder && !dansBornes && !m_saisie.trimmed().isEmpty()) {
+        const auto texteJour = [this](const QDate &j) { return textFromDateTime(j.startOfDay()); };
+        if (!d)
+            m_raison = date_saisie::raison(m_saisie).value_or(QString());
+        else if (*d > maximumDate())
+            m_raison =
+                QStringLiteral("Date trop tardive : au plus tard le ") + texteJour(maximumDate()) + QLatin1Char('.');
+        else
+            m_raison =
+                QStringLiteral("Date trop ancienne : au plus tôt le ") + texteJour(minimumDate()) + QLatin1Char('.');
+    }
     m_saisie.clear();
-    const QDate jour = d && *d >= minimumDate() && *d <= maximumDate() ? *d : date();
+    const QDate jour = dansBornes ? *d : date();
     setDate(jour);
     lineEdit()->setText(textFromDateTime(jour.startOfDay()));
+    if (!m_raison.isEmpty()) {
+        // Said where the eye is, for as long as it takes to read it; the
+        // date kept is shown in the field.
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), m_raison, this, QRect(), 8000);
+        emit saisieRefusee(m_raison);
+    }
 }
 
 bool ChampDate::focusNextPrevChild(bool suivant)

@@ -5,7 +5,7 @@
 // The first digit typed after the field takes the focus (or over the whole
 // text selected) starts a new date; the arrows and the calendar work as in
 // any date field. What does not make a date when the field is left gives
-// the previous date back.
+// the previous date back, and says why under the field.
 
 #include <QDateEdit>
 
@@ -16,6 +16,12 @@ class ChampDate : public QDateEdit
     Q_OBJECT
 public:
     explicit ChampDate(QWidget *parent = nullptr);
+    // Why the last typed date was not taken; empty once one is.
+    QString raisonRefus() const { return m_raison; }
+
+signals:
+    // A typed date was not taken (raisonRefus() says why).
+    void saisieRefusee(const QString &raison);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -30,6 +36,7 @@ private:
 
     bool m_saisieLibre = false;
     QString m_saisie;
+    QString m_raison;
 };
 
 // Set once on the application (ui::appliquerStyle does): a drop-down, a spin

@@ -258,19 +258,24 @@ void DialogueSaisie::accept()
 {
     if (m_verifier)
         if (const std::optional<QString> refus = m_verifier()) {
-            if (!m_erreur) {
-                m_erreur = new QLabel(this);
-                m_erreur->setObjectName(QStringLiteral("erreurSaisie"));
-                m_erreur->setTextFormat(Qt::PlainText);
-                m_erreur->setWordWrap(true);
-                teinter(m_erreur, theme::bord());
-                m_corps->addWidget(m_erreur);
-            }
-            m_erreur->setText(*refus);
-            m_erreur->show();
+            montrerErreur(*refus);
             return;
         }
     QDialog::accept();
+}
+
+void DialogueSaisie::montrerErreur(const QString &texte)
+{
+    if (!m_erreur) {
+        m_erreur = new QLabel(this);
+        m_erreur->setObjectName(QStringLiteral("erreurSaisie"));
+        m_erreur->setTextFormat(Qt::PlainText);
+        m_erreur->setWordWrap(true);
+        teinter(m_erreur, theme::bord());
+        m_corps->addWidget(m_erreur);
+    }
+    m_erreur->setText(texte);
+    m_erreur->show();
 }
 
 QLineEdit *DialogueSaisie::ajouterChamp(const QString &libelle, bool cache)

@@ -113,6 +113,8 @@ public:
     void definirVerification(std::function<std::optional<QString>()> verifier) { m_verifier = std::move(verifier); }
     // The refusal shown, null before the first one.
     QLabel *erreur() const { return m_erreur; }
+    // Shows texte where a refusal goes (a dialog reopened says why).
+    void montrerErreur(const QString &texte);
 
 public slots:
     void accept() override;

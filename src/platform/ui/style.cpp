@@ -20,6 +20,12 @@
 
 #include <optional>
 
+// Outside any namespace, as the resource initialiser requires.
+static void initialiserCoches()
+{
+    Q_INIT_RESOURCE(coches);
+}
+
 namespace ui {
 
 namespace {
@@ -155,6 +161,14 @@ QString champsStyle(const Palette &p, double facteur)
     return s;
 }
 
+// The tick drawn in a checked box: white on a dark action colour, navy on
+// a light one (a filled square alone does not say "checked").
+QString cocheSur(const QColor &fond)
+{
+    return fond.lightnessF() < 0.6 ? QStringLiteral(":/coches/coche_blanche.png")
+                                   : QStringLiteral(":/coches/coche_marine.png");
+}
+
 // The focus ring and the marks of radio buttons and check boxes.
 QString focusStyle(const Palette &p)
 {
@@ -185,9 +199,9 @@ QString focusStyle(const Palette &p)
         "QCheckBox { color: %3; }\n"
         "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 3px;"
         " background: %2; }\n"
-        "QCheckBox::indicator:checked { border-color: %4; background: %4; }\n"
+        "QCheckBox::indicator:checked { border-color: %4; background: %4; image: url(%6); }\n"
         "QCheckBox::indicator:disabled { border-color: %5; }\n")
-             .arg(css(p.gris), css(p.beige), css(p.texte), css(p.em), css(p.couleurBordure));
+             .arg(css(p.gris), css(p.beige), css(p.texte), css(p.em), css(p.couleurBordure), cocheSur(p.em));
     return s;
 }
 
@@ -352,6 +366,8 @@ void appliquerStyle(const Palette &p, double facteur)
     if (!brut)
         qApp->installEventFilter(brut = new TexteBrut(qApp));
     installerReglagesSaisie();
+    static const bool coches = (initialiserCoches(), true);
+    Q_UNUSED(coches);
     appliquerPalette(p, facteur);
     qApp->setStyleSheet(feuilleStyle(p, facteur));
 }

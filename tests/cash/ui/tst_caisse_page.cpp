@@ -17,6 +17,7 @@
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
 #include "platform/db.h"
+#include "core/operations.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/messages.h"
@@ -236,6 +237,41 @@ private slots:
         QTRY_COMPARE(dialogues_test::vus(), vus + 1);
     }
 
+    // An expense row with a proof opens it, by a click or Enter; one
+    // without says it has none.
+    void depenseOuvreSaPreuve()
+    {
+        Json copie = copieCaisse();
+        copie["mv"][2]["details"]["groupe_paiement"] = "gp-v3";
+        attendre(Local::empiler(operations::preuve(QString::fromLatin1(kOrg),
+            Json{{"id", "gp-v3"}, {"groupe_paiement", "gp-v3"}, {"organisation_id", kOrg}, {"canal", "mobile_money"},
+                {"operateur", "M-Pesa"}, {"reference", "MP77"}, {"message", "Vous avez envoyé 2000 CDF. Réf. MP77"}})));
+        CaissePage *p = ouvrir(pages::semerOrg(orgCaisse(), copie));
+        QVERIFY(p);
+        auto *table = p->findChild<QTableView *>(QStringLiteral("depenses"));
+        QVERIFY(table);
+        QVERIFY(table->model()
+                    ->index(0, 0)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .endsWith(QStringLiteral("Voir la preuve (clic ou Entrée)")));
+        for (const bool clavier : {false, true}) {
+            const QModelIndex i = table->model()->index(0, clavier ? 2 : 0);
+            if (clavier) {
+                table->setFocus();
+                table->setCurrentIndex(i);
+                QTest::keyClick(table, Qt::Key_Return);
+            } else {
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(i).center());
+            }
+            QDialog *vue = nullptr;
+            QTRY_VERIFY((vue = p->findChild<QDialog *>(QStringLiteral("dialoguePreuve"))) && vue->isVisible());
+            QCOMPARE(vue->windowTitle(), QStringLiteral("Preuve · réf. MP77"));
+            vue->accept();
+            QTRY_VERIFY(!p->findChild<QDialog *>(QStringLiteral("dialoguePreuve")));
+        }
+    }
+
     void actionsParRole_data()
     {
         QTest::addColumn<QString>("role");
@@ -344,9 +380,9 @@ private slots:
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("sousLeChamp");
-        QTest::newRow("période close") << true << true << "100"
-                                       << ""
-                                       << "";
+        const QString close = QStringLiteral("La période jusqu'au 10/05/2024 est clôturée : choisis une date après, ou "
+                                             "demande au propriétaire de la rouvrir.");
+        QTest::newRow("période close") << true << true << "100" << close << close;
         QTest::newRow("trop précis entre caisses") << false << true << "100,005"
                                                    << ""
                                                    << "Montant trop précis : en CDF, 2 décimales au plus.";
@@ -418,16 +454,30 @@ private slots:
                 question += l->text() + QLatin1Char('|');
             continuer ? d->accept() : d->reject();
         });
-        attendre(p->transfert(false));
+        auto operation = p->transfert(false);
+        QTRY_VERIFY(!question.isEmpty());
         QVERIFY2(
             question.contains(QStringLiteral("Le fonds « Amendes » n'a que 500,00 CDF pour une sortie de 500,01 CDF : "
                                              "continuer quand même ?")),
             qPrintable(question));
         QVERIFY(!pages::messages(m_nav.get()).contains(QStringLiteral("Solde insuffisant dans ce fonds.")));
         if (!continuer) {
+            // Declined: the dialog comes back as it was left, with the
+            // figures; cancelled then, nothing is queued.
+            ui::DialogueSaisie *d = nullptr;
+            QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueTransfert"))) && d->isVisible()
+                && d->erreur() && d->erreur()->isVisible());
+            QCOMPARE(d->erreur()->text(),
+                QStringLiteral("Le fonds « Amendes » n'a que 500,00 CDF pour une sortie de 500,01 CDF : sortie non "
+                               "confirmée. Corrige le montant, ou valide à nouveau."));
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), QStringLiteral("500,01"));
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("motif"))->text(), QStringLiteral("Rattrapage"));
+            d->reject();
+            attendre(std::move(operation));
             QVERIFY(Local::file().empty());
             return;
         }
+        attendre(std::move(operation));
         QCOMPARE(typesEnFile(), QStringList{"mouvements"});
         const Json rangs = Local::file()[0]["mouvements"];
         QCOMPARE(rangs.size(), size_t(2));
@@ -535,6 +585,35 @@ private slots:
         QCOMPARE(texteDe(again->findChild<QWidget *>(QStringLiteral("comptage_0")), "sousTitre"),
             QStringLiteral("10/05/2024 · Billet manquant"));
         QCOMPARE(texteDe(again->findChild<QWidget *>(QStringLiteral("comptage_1")), "droite"), QStringLiteral("OK"));
+    }
+
+    // A box counted only during a meeting: the count page lists that count
+    // (never "Aucun comptage."), its cash counted and expected, the meeting
+    // said, at desktop sizes.
+    void comptageDeReunionListe()
+    {
+        Json copie = copieCaisse();
+        copie["cpt"] = Json::array();
+        copie["reun"] = Json::array({Json{{"id", "r1"}, {"organisation_id", kOrg}, {"date_reunion", "2024-05-04"},
+            {"bilan",
+                {{"caisse",
+                    {{"CDF", {{"attendu", 8500}, {"compte", 8400}, {"ecart", -100}}},
+                        {"solidarite|CDF", {{"attendu", 500}, {"compte", 500}, {"ecart", 0}}}}}}}}});
+        m_nav->empiler(ComptagePage::depuisRegistre(pages::semerOrg(orgCaisse(), copie)));
+        ComptagePage *c = nullptr;
+        QTRY_VERIFY((c = qobject_cast<ComptagePage *>(m_nav->courante())) && c->findChild<QWidget *>("comptage_0"));
+        auto *ligne = c->findChild<QWidget *>(QStringLiteral("comptage_0"));
+        QCOMPARE(texteDe(ligne, "titre"), QStringLiteral("Compté 8 900,00 · attendu 9 000,00"));
+        QCOMPARE(texteDe(ligne, "sousTitre"), QStringLiteral("04/05/2024 · en réunion"));
+        QCOMPARE(texteDe(ligne, "droite"), QStringLiteral("-100,00"));
+        for (QLabel *l : c->findChildren<QLabel *>())
+            QVERIFY(l->text() != QStringLiteral("Aucun comptage."));
+        for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
+            m_nav->resize(taille);
+            QTest::qWait(30);
+            QVERIFY(pages::capturer(
+                m_nav.get(), QStringLiteral("comptage_reunion_%1x%2").arg(taille.width()).arg(taille.height())));
+        }
     }
 
     void comptageSansDroit()

@@ -225,7 +225,61 @@ private slots:
         QTest::keyClicks(d->champMontant(), montant);
         d->boutonValider()->click();
         QTRY_VERIFY(f.messages().contains(message));
+        // Refused before the dialog closes: what was typed stays, the
+        // reason under the amount.
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->champMontant()->text(), montant);
+        QCOMPARE(d->erreurMontant()->text(), message);
         QVERIFY(Local::file().empty());
+    }
+
+    // The box holds 8 000 of fines and solidarity for an expense of 9 000:
+    // "Fonds insuffisant" is said in the dialog, with what was typed. Then
+    // an expense beyond the mobile-money box's balance, whose question is
+    // declined: the dialog comes back as it was left, with the figures;
+    // valid again and confirmed, it is recorded once.
+    void refusGardeLeFormulaire()
+    {
+        FenetreHub f(pages::semerOrg(orgTest(), copie()));
+        DialogueDepense *d = f.ouvrir();
+        QVERIFY(d);
+        d->champNote()->setText(QStringLiteral("Cercueil"));
+        QTest::keyClicks(d->champMontant(), QStringLiteral("9000"));
+        d->boutonValider()->click();
+        QTRY_VERIFY(d->erreurMontant()->isVisible());
+        QVERIFY(d->erreurMontant()->text().startsWith(QStringLiteral("Fonds insuffisant : Il manque 1 000,00 CDF.")));
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->champNote()->text(), QStringLiteral("Cercueil"));
+        QCOMPARE(d->champMontant()->text(), QStringLiteral("9000"));
+        capturerDialogue(d, QStringLiteral("depense_fonds_insuffisant"));
+        d->resize(480, 640);
+
+        bool repondu = false;
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [&repondu](QDialog *q) {
+            repondu = true;
+            q->reject();
+        });
+        d->champMontant()->selectAll();
+        QTest::keyClicks(d->champMontant(), QStringLiteral("600"));
+        d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
+        QTRY_VERIFY(d->findChild<ChampsTransaction *>());
+        d->findChild<ChampsTransaction *>()->ref()->setText(QStringLiteral("MP600"));
+        d->boutonValider()->click();
+        QTRY_VERIFY(repondu);
+        QTRY_VERIFY(d->isVisible());
+        QCOMPARE(d->erreurMontant()->text(),
+            QStringLiteral("La caisse « M-Pesa groupe » n'a que 0,00 CDF pour une sortie de 600,00 CDF : sortie non "
+                           "confirmée. Corrige le montant, ou valide à nouveau."));
+        QCOMPARE(d->champMontant()->text(), QStringLiteral("600"));
+        QCOMPARE(d->champNote()->text(), QStringLiteral("Cercueil"));
+        QCOMPARE(d->findChild<ChampsTransaction *>()->ref()->text(), QStringLiteral("MP600"));
+        QVERIFY(Local::file().empty());
+
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *q) { q->accept(); });
+        d->boutonValider()->click();
+        QTRY_COMPARE(typesFile(), QStringList{"mouvements"});
+        QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
+        QCOMPARE(json::texte(Local::file()[0]["mouvements"][0]["details"], "reference"), QStringLiteral("MP600"));
     }
 
     // A refused amount: the sentence under the field, the dialog open with
@@ -241,8 +295,9 @@ private slots:
                               << "Indique le montant de la dépense.";
         QTest::newRow("négatif") << "-500"
                                  << "Indique le montant de la dépense.";
-        QTest::newRow("trop grand") << "1e15"
-                                    << "Montant trop grand : au plus 922 337 203 685 477,00 CDF.";
+        QTest::newRow("trop grand")
+            << "1e15"
+            << "Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477,00\u00a0CDF.";
         QTest::newRow("plus fin") << "0,001"
                                   << "Montant trop précis : en CDF, 2 décimales au plus.";
     }
@@ -311,10 +366,15 @@ private slots:
             d->findChild<ChampsTransaction *>()->ref()->setText(QStringLiteral("AB12"));
             d->findChild<ChampsTransaction *>()->sms()->setPlainText(QStringLiteral("un message assez long"));
             d->boutonValider()->click();
-            QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
-            QTest::qWait(50);
+            // Refused in the dialog, which keeps what was typed.
+            QTRY_VERIFY(d->erreurMontant()->isVisible());
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->champMontant()->text(), QStringLiteral("100"));
             QVERIFY(Local::file().empty());
             QVERIFY(!f.messages().isEmpty());
+            QTest::keyClick(d, Qt::Key_Escape);
+            QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
+            QVERIFY(Local::file().empty());
         }
     }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -118,6 +119,27 @@ private slots:
         QVERIFY(texteRappro(p, "solde").endsWith(QStringLiteral(" : 12,50 USD")));
     }
 
+    // An operation with its proof: the mark that opens it is a readable size
+    // at desktop sizes.
+    void preuveLisible()
+    {
+        Json mv = mouvementsRappro();
+        mv[1]["details"]["preuve"] = true;
+        mv[1]["details"]["groupe_paiement"] = "gp-d1";
+        RapprochementPage *p = ouvrir(Json{{"id", u8(kOrgRappro)}, {"nom", "AVEC Umoja"}}, mv);
+        for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
+            m_nav->resize(taille);
+            QTest::qWait(30);
+            auto *b = p->operations()->findChild<QToolButton *>(QStringLiteral("preuve"));
+            QVERIFY(b && b->isVisible());
+            QVERIFY2(b->width() >= 36 && b->height() >= 36,
+                qPrintable(QStringLiteral("%1×%2").arg(b->width()).arg(b->height())));
+            QVERIFY(b->iconSize().height() >= 24);
+            QVERIFY(pages::capturer(
+                m_nav.get(), QStringLiteral("rapprochement_preuve_%1x%2").arg(taille.width()).arg(taille.height())));
+        }
+    }
+
     void sansDroitSansBouton()
     {
         RapprochementPage *p = ouvrir(Json{{"id", u8(kOrgRappro)}, {"nom", "AVEC Umoja"}, {"mon_role", "secretaire"}});
@@ -203,9 +225,9 @@ private slots:
     }
 
 private:
-    RapprochementPage *ouvrir(const Json &org)
+    RapprochementPage *ouvrir(const Json &org, const Json &mv = mouvementsRappro())
     {
-        pages::semerOrg(org, Json{{"m", Json::array()}, {"mv", mouvementsRappro()}, {"caisses", caissesRappro()}});
+        pages::semerOrg(org, Json{{"m", Json::array()}, {"mv", mv}, {"caisses", caissesRappro()}});
         auto *p = new RapprochementPage(org);
         QSignalSpy affichee(p, &PageOrg::affichee);
         QSignalSpy historique(p, &RapprochementPage::historiqueCharge);

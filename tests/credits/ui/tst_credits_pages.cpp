@@ -163,7 +163,21 @@ private slots:
             auto *champ = d->findChild<QLineEdit *>(QStringLiteral("montant"));
             QVERIFY(!champ->text().isEmpty());
             pages::capturer(d, QStringLiteral("remboursement_dialogue"));
-            QVERIFY(static_cast<ui::DialogueSaisie *>(d)->boutonAction()->isEnabled());
+            auto *action = static_cast<ui::DialogueSaisie *>(d)->boutonAction();
+            QVERIFY(action->isEnabled());
+            // An amount that pays nothing greys the action and says why.
+            const QString du = champ->text();
+            for (const auto &[tape, raison] :
+                {std::pair{"abc", "Indique un montant en chiffres (par exemple 1 500,50)."},
+                    std::pair{"0", "Indique un montant supérieur à zéro."},
+                    std::pair{"-500", "Indique un montant positif."}}) {
+                champ->setText(QString::fromUtf8(tape));
+                QVERIFY(!action->isEnabled());
+                QCOMPARE(d->findChild<QLabel *>(QStringLiteral("resultat"))->text(), QString::fromUtf8(raison));
+            }
+            pages::capturer(d, QStringLiteral("remboursement_montant_refuse"));
+            champ->setText(du);
+            QVERIFY(action->isEnabled());
             d->accept();
         });
         auto recu = std::make_shared<QString>();

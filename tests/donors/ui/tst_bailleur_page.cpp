@@ -386,16 +386,35 @@ private slots:
                 reponse ? d->accept() : d->reject();
             });
         const int vus = dialogues_test::vus();
-        attendre(p->operation(true));
+        auto operation = p->operation(true);
+        if (note.isNull()) {
+            // Refused, or the question declined: the dialog stays (or comes
+            // back) with what was typed and why.
+            ui::DialogueSaisie *d = nullptr;
+            QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueFondsBailleur")))
+                && d->isVisible() && d->erreur() && d->erreur()->isVisible());
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), montant);
+            if (reponse < 0) {
+                QCOMPARE(d->erreur()->text(), message);
+                QTRY_VERIFY(f.messages().contains(message));
+            } else {
+                QCOMPARE(*question, message);
+                QCOMPARE(d->erreur()->text(),
+                    QString(message).replace(QStringLiteral(" : continuer quand même ?"),
+                        QStringLiteral(" : sortie non confirmée. Corrige le montant, ou valide à nouveau.")));
+            }
+            pages::capturer(d,
+                reponse < 0 ? QStringLiteral("bailleur_remboursement_refuse")
+                            : QStringLiteral("bailleur_sortie_annulee"));
+            d->reject();
+            attendre(std::move(operation));
+            QVERIFY(Local::file().empty());
+            return;
+        }
+        attendre(std::move(operation));
         if (reponse >= 0) {
             QCOMPARE(dialogues_test::vus(), vus + 2);
             QCOMPARE(*question, message);
-        }
-        if (note.isNull()) {
-            if (reponse < 0)
-                QTRY_VERIFY(f.messages().contains(message));
-            QVERIFY(Local::file().empty());
-            return;
         }
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Remboursement enregistré.")));
         QVERIFY(!typesEnFile().isEmpty());

@@ -203,8 +203,9 @@ private slots:
         QTest::newRow("lettres") << "abc" << choisis;
         QTest::newRow("zéro") << "0" << choisis;
         QTest::newRow("négatif") << "-500" << choisis;
-        QTest::newRow("trop grand") << "1e15"
-                                    << "Montant trop grand : au plus 922 337 203 685 477,00 CDF.";
+        QTest::newRow("trop grand")
+            << "1e15"
+            << "Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477,00\u00a0CDF.";
         QTest::newRow("plus fin") << "0,001"
                                   << "Montant trop précis : en CDF, 2 décimales au plus.";
     }

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -126,21 +127,30 @@ private slots:
         QTest::addColumn<QString>("fin");
         QTest::addColumn<QDate>("attendu");
         QTest::addColumn<QString>("affiche");
+        QTest::addColumn<QString>("raison"); // said under the field; empty: nothing refused
         const QDate avant(2026, 5, 16);
+        const QString rien;
         QTest::newRow("huit chiffres puis Tab") << "05092026"
-                                                << "tab" << QDate(2026, 9, 5) << "05/09/2026";
+                                                << "tab" << QDate(2026, 9, 5) << "05/09/2026" << rien;
         QTest::newRow("avec barres puis Entrée") << "5/9/2026"
-                                                 << "entree" << QDate(2026, 9, 5) << "05/09/2026";
+                                                 << "entree" << QDate(2026, 9, 5) << "05/09/2026" << rien;
         QTest::newRow("six chiffres puis sortie") << "120127"
-                                                  << "sortie" << QDate(2027, 1, 12) << "12/01/2027";
+                                                  << "sortie" << QDate(2027, 1, 12) << "12/01/2027" << rien;
         QTest::newRow("pas une date : la précédente") << "31022026"
-                                                      << "tab" << avant << "16/05/2026";
-        QTest::newRow("incomplète : la précédente") << "0509"
-                                                    << "entree" << avant << "16/05/2026";
+                                                      << "tab" << avant << "16/05/2026"
+                                                      << "Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.";
+        QTest::newRow("31/02 avec barres") << "31/02/2026"
+                                           << "entree" << avant << "16/05/2026"
+                                           << "Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.";
+        QTest::newRow("incomplète : la précédente")
+            << "0509"
+            << "entree" << avant << "16/05/2026"
+            << "Date illisible : écris le jour, le mois et l'année (par exemple 05/09/2026).";
         QTest::newRow("Échap : la précédente") << "05092026"
-                                               << "echap" << avant << "16/05/2026";
+                                               << "echap" << avant << "16/05/2026" << rien;
         QTest::newRow("hors des bornes : la précédente") << "05092101"
-                                                         << "tab" << avant << "16/05/2026";
+                                                         << "tab" << avant << "16/05/2026"
+                                                         << "Date trop tardive : au plus tard le 01/01/2100.";
     }
     void saisie()
     {
@@ -148,6 +158,7 @@ private slots:
         QFETCH(QString, fin);
         QFETCH(QDate, attendu);
         QFETCH(QString, affiche);
+        QFETCH(QString, raison);
         QWidget fenetre;
         auto *v = new QVBoxLayout(&fenetre);
         auto *d = new ui::ChampDate(&fenetre);
@@ -172,6 +183,9 @@ private slots:
             apres->setFocus();
         QCOMPARE(d->date(), attendu);
         QCOMPARE(d->findChild<QLineEdit *>()->text(), affiche);
+        QCOMPARE(d->raisonRefus(), raison);
+        if (!raison.isEmpty())
+            QTRY_COMPARE(QToolTip::text(), raison);
         if (fin == u"tab" || fin == u"sortie")
             QTRY_VERIFY(apres->hasFocus());
     }
