@@ -135,8 +135,7 @@ FormReglages remplir(const Json &cfg, const Json &org)
     if (sol && sol->is_object()) {
         const Json *m = json::trouver(*sol, "montant");
         const bool nul = !m || m->is_null() || (m->is_number() && m->get<double>() == 0);
-        // Shown as it was typed: a stored 500.0 reads "500", 1500.5 "1500,5".
-        f.solMontant = nul ? QString() : m->is_number() ? regles::fmtTaux(m->get<double>()) : json::enTexte(*m);
+        f.solMontant = nul ? QString() : json::enTexte(*m);
         const Json *d = json::trouver(*sol, "devise");
         f.solDevise = d && d->is_string() ? json::commeTexte(*d) : reference;
     } else {
