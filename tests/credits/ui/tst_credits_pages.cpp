@@ -145,6 +145,7 @@ private slots:
         pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
             nav.resize(taille);
             QTRY_COMPARE(detail->width(), taille.width());
+            QTRY_VERIFY(pages::entetesEntieres(detail->findChild<TableauEcheances *>()->tableau()));
             QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail") + suffixe));
         });
         nav.resize(1920, 1080);
@@ -163,6 +164,22 @@ private slots:
             auto *champ = d->findChild<QLineEdit *>(QStringLiteral("montant"));
             QVERIFY(!champ->text().isEmpty());
             pages::capturer(d, QStringLiteral("remboursement_dialogue"));
+            // A refusal in place of the split: the dialog keeps its height.
+            const QString du = champ->text();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            const int hauteur = d->height();
+            for (const QString &texte : {QStringLiteral("99999999"), du}) {
+                champ->setText(texte);
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                QCOMPARE(d->height(), hauteur);
+                if (texte != du) {
+                    QVERIFY(
+                        d->findChild<QLabel *>(QStringLiteral("resultat"))->text().startsWith("Ce montant dépasse"));
+                    pages::capturer(d, QStringLiteral("remboursement_dialogue_refus"));
+                }
+            }
             QVERIFY(static_cast<ui::DialogueSaisie *>(d)->boutonAction()->isEnabled());
             d->accept();
         });
