@@ -381,6 +381,9 @@ Puce::Puce(const QString &texte, Genre genre, QWidget *parent)
     setProperty("classe", QStringLiteral("puce"));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    // A row squeezed by the smallest window may take it down to its
+    // minimum hint; a push button's own policy never goes below its hint.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     connect(this, &QPushButton::toggled, this, &Puce::actualiserMarque);
 }
 
@@ -403,6 +406,18 @@ QSize Puce::sizeHint() const
     if (!icon().isNull())
         largeur += iconSize().width() + 4;
     s.setWidth(std::max(s.width(), largeur));
+    return s;
+}
+
+QSize Puce::minimumSizeHint() const
+{
+    // Squeezed by the smallest window, the text in its semi-bold width with
+    // its padding, as long as the window holds that.
+    QSize s = QPushButton::sizeHint();
+    QFont gras = font();
+    gras.setWeight(QFont::DemiBold);
+    s.rwidth() +=
+        std::max(0, QFontMetrics(gras).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text())) + 2;
     return s;
 }
 

@@ -158,6 +158,7 @@ public:
     Puce(const QString &texte, Genre genre = Choix, QWidget *parent = nullptr);
     // Wide enough for the semi-bold text of the selected state.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     void actualiserMarque(bool choisie);

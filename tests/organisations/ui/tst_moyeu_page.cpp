@@ -205,6 +205,23 @@ private slots:
             QCOMPARE(tuiles(p.hub).first(), QStringLiteral("TontinesPage"));
             QTest::qWait(40);
             QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_tontine")));
+            // From its short home to the long "Plus" and back, the body keeps
+            // its place: nothing shifts sideways.
+            const QList<int> onglets = moyeu::onglets(p.hub->contexte());
+            pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+                p.nav.resize(taille);
+                QTRY_COMPARE(p.hub->width(), taille.width());
+                QList<int> gauches;
+                for (const int onglet : {0, 3, 0}) {
+                    attendre(p.hub->choisirDestination(int(onglets.indexOf(onglet))));
+                    QTRY_COMPARE(p.hub->onglet(), onglet);
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    gauches << p.hub->contenu()->mapTo(&p.nav, QPoint()).x();
+                    QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_tontine_%1").arg(onglet) + suffixe));
+                }
+                QCOMPARE(gauches, QList<int>(3, gauches.first()));
+            });
         }
         {
             const Json org = pages::semerOrg(orgDeOrgpage("credit_prive", nullptr, "Prêts Kalala"),
