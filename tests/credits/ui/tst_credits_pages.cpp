@@ -169,15 +169,25 @@ private slots:
             for (int i = 0; i < 3; ++i)
                 QCoreApplication::processEvents();
             const int hauteur = d->height();
-            for (const QString &texte : {QStringLiteral("99999999"), du}) {
+            for (const QString &texte : {QStringLiteral("99999999"), QStringLiteral("99999999999999999999"), du}) {
                 champ->setText(texte);
                 for (int i = 0; i < 3; ++i)
                     QCoreApplication::processEvents();
                 QCOMPARE(d->height(), hauteur);
+                // No blank band: no line is stretched taller than its text
+                // (a label given spare room centres its text in it).
+                for (const QLabel *l : d->findChildren<QLabel *>())
+                    if (l->isVisible() && !l->text().isEmpty()) {
+                        const int texte =
+                            l->hasHeightForWidth() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+                        QVERIFY2(l->height() <= texte + 4,
+                            qPrintable(
+                                QStringLiteral("%1 : %2 px pour %3").arg(l->text()).arg(l->height()).arg(texte)));
+                    }
                 if (texte != du) {
-                    QVERIFY(
-                        d->findChild<QLabel *>(QStringLiteral("resultat"))->text().startsWith("Ce montant dépasse"));
-                    pages::capturer(d, QStringLiteral("remboursement_dialogue_refus"));
+                    // Refused: said in place of the result, the action held.
+                    QVERIFY(!static_cast<ui::DialogueSaisie *>(d)->boutonAction()->isEnabled());
+                    pages::capturer(d, QStringLiteral("remboursement_dialogue_refus_%1").arg(texte.size()));
                 }
             }
             QVERIFY(static_cast<ui::DialogueSaisie *>(d)->boutonAction()->isEnabled());
