@@ -20,6 +20,8 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QHeaderView>
+#include <QTableView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -211,6 +213,73 @@ inline bool sansDefilementLateral(QWidget *w)
             }
         }
         return false;
+    }
+    return true;
+}
+
+// Whether every heading of t is whole: each column at least as wide as its
+// heading asks (on two lines for a heading that wraps), and the heading as
+// tall as its tallest. A failure names the cut heading.
+inline bool entetesEntieres(const QTableView *t)
+{
+    const QHeaderView *h = t->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c) && h->sectionSize(c) < h->sectionSizeHint(c)) {
+            qWarning() << "en-tête coupé :" << t->objectName() << t->model()->headerData(c, Qt::Horizontal).toString()
+                       << h->sectionSize(c) << h->sectionSizeHint(c);
+            return false;
+        }
+    return h->height() >= h->sizeHint().height();
+}
+
+// Whether every chip shown inside w draws its whole text: as drawn, no
+// stroke of the text reaches the chip's right padding (a cut text runs up
+// to the padding's edge). A failure names the chip.
+inline bool pucesEntieres(QWidget *w)
+{
+    for (ui::Puce *p : w->findChildren<ui::Puce *>()) {
+        if (!p->isVisible())
+            continue;
+        const QImage image = p->grab().toImage();
+        const int l = image.width(), h = image.height();
+        const auto clarte = [&image](int x, int y) { return qGray(image.pixel(x, y)); };
+        const int fond = clarte(l - 8, h / 2);
+        // Between the border (3 px with the focus ring) and 16 px in: the
+        // padding, 12 px, and the few pixels a cut glyph leaves before it.
+        for (int x = l - 16; x < l - 3; ++x)
+            for (int y = h / 4; y < 3 * h / 4; ++y)
+                if (std::abs(clarte(x, y) - fond) > 90) {
+                    qWarning() << "puce coupée :" << p->text() << p->width() << "px, trait à" << x;
+                    return false;
+                }
+    }
+    return true;
+}
+
+// Whether bouton, floating over page, leaves every filled cell of the lists
+// and tables of the scrolling body clear (the part of each the body shows).
+// A failure names the covered text.
+inline bool rienSousLeBouton(QWidget *page, const QWidget *bouton, const QAbstractScrollArea *defilement)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QRect b(bouton->mapTo(page, QPoint()), bouton->size());
+    const QRect vue(defilement->viewport()->mapTo(page, QPoint()), defilement->viewport()->size());
+    for (const QAbstractItemView *v : defilement->findChildren<QAbstractItemView *>()) {
+        const QAbstractItemModel *m = v->model();
+        if (!v->isVisible() || !m)
+            continue;
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) {
+                const QModelIndex i = m->index(r, c);
+                const QRect cellule = v->visualRect(i);
+                if (!cellule.isValid() || i.data().toString().isEmpty())
+                    continue;
+                if ((QRect(v->viewport()->mapTo(page, cellule.topLeft()), cellule.size()) & vue).intersects(b)) {
+                    qWarning() << "sous le bouton :" << i.data().toString() << b;
+                    return false;
+                }
+            }
     }
     return true;
 }

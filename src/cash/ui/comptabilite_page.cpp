@@ -451,6 +451,9 @@ void ComptabilitePage::boutonNouvelleEcriture()
         b->setObjectName(QStringLiteral("nouvelleEcriture"));
         b->setToolTip(QStringLiteral("Nouvelle écriture"));
         connect(b, &QPushButton::clicked, this, [this]() { nouvelleEcriture(); });
+        // The journal's and the ledgers' figures end at the column's right
+        // edge, under the button in a laptop's window.
+        b->garderPlace(qobject_cast<QBoxLayout *>(layout()), contenu());
         b->show();
         m_flottant = b;
     }

@@ -10,6 +10,7 @@
 #include "platform/ui/texte.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/entete_repliable.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tableau_textes.h"
@@ -233,11 +234,14 @@ ui::TableauTextes *tableauMembres(const SectionCloture &s, QWidget *parent)
     for (int j = 2; j < nColonnes; ++j)
         modele->aligner(j, Qt::AlignRight | Qt::AlignVCenter);
     auto *tableau = new ui::TableauTextes(modele, parent);
+    // Long headings over short figures wrap between words.
+    ui::EnteteRepliable::installer(tableau);
     tableau->setObjectName(QStringLiteral("membres_") + code);
     tableau->setAccessibleName(QStringLiteral("Partage par membre en ") + code);
     tableau->setAlternatingRowColors(true);
-    // Every column as wide as its texts and its heading (names and the last
-    // heading are never cut); a narrow window scrolls the table sideways.
+    // Every column as wide as its texts and its heading on at most two
+    // lines (names and headings are never cut); a narrow window scrolls the
+    // table sideways.
     tableau->horizontalHeader()->setMinimumSectionSize(40);
     tableau->ajusterColonnes();
     tableau->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

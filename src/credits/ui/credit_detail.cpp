@@ -157,20 +157,33 @@ void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::Dialogu
     InfoPaiement &paiement)
 {
     QVBoxLayout *c = dlg->corps();
-    auto *split = new QLabel(dlg);
+    // The split and the result in one block that never shrinks while the
+    // dialog is open: a refusal in place of the split's lines leaves their
+    // room under it, and the dialog neither jumps nor spreads the room
+    // between its lines.
+    auto *apercu = new QWidget(dlg);
+    apercu->setObjectName(QStringLiteral("apercu"));
+    auto *la = new QVBoxLayout(apercu);
+    la->setContentsMargins(0, 0, 0, 0);
+    la->setSpacing(c->spacing());
+    auto *split = new QLabel(apercu);
     split->setObjectName(QStringLiteral("repartition"));
     split->setWordWrap(true);
-    c->addWidget(split);
-    auto *resultat = new QLabel(dlg);
+    la->addWidget(split);
+    auto *resultat = new QLabel(apercu);
     resultat->setObjectName(QStringLiteral("resultat"));
     resultat->setWordWrap(true);
     resultat->setFont(ui::police(1.0, QFont::DemiBold));
-    c->addWidget(resultat);
+    la->addWidget(resultat);
+    la->addStretch(1);
+    c->addWidget(apercu);
     if (v0.ordre)
         c->addWidget(ui::texte(ui::Role::PetiteNote, *v0.ordre, dlg));
     c->addWidget(new SelecteurPaiement(
         caisses, paiement, false, []() {}, dlg));
-    const auto majVue = [&s, champ, split, resultat, dlg, siens, maintenant]() {
+    const auto majVue = [&s, champ, apercu, split, resultat, dlg, siens, maintenant]() {
+        if (apercu->isVisible())
+            apercu->setMinimumHeight(std::max(apercu->minimumHeight(), apercu->height()));
         const remboursement::Vue v = remboursement::vue(s, champ->text(), siens, maintenant);
         split->setText(v.repartition.join(u'\n'));
         split->setVisible(!v.repartition.isEmpty());

@@ -4,6 +4,7 @@
 #include "base/theme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/entete_repliable.h"
 #include "platform/ui/flux.h"
 
 #include <QAction>
@@ -79,6 +80,7 @@ EditeurEcheancier::EditeurEcheancier(
 
     m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("tableauAmortissement"));
+    ui::EnteteRepliable::installer(m_table);
     m_table->setColumnCount(int(editeur_ech::colonnes().size()));
     m_table->setHorizontalHeaderLabels(editeur_ech::colonnes());
     m_table->verticalHeader()->hide();

@@ -171,10 +171,12 @@ void NouveauCredit::construire(const DonneesOrg &d)
     auto *cadre = new ui::Colonnes(900, contenu());
     corps()->addWidget(cadre);
     auto *gauche = new QWidget(cadre);
+    gauche->setObjectName(QStringLiteral("colonneGauche"));
     auto *g = new QVBoxLayout(gauche);
     g->setContentsMargins(0, 0, 0, 0);
     g->setSpacing(8);
     auto *droite = new QWidget(cadre);
+    droite->setObjectName(QStringLiteral("colonneDroite"));
     auto *dr = new QVBoxLayout(droite);
     dr->setContentsMargins(0, 0, 0, 0);
     dr->setSpacing(8);
@@ -201,16 +203,74 @@ void NouveauCredit::construire(const DonneesOrg &d)
     m_versionEditeur = -1;
     nouvelEditeur();
 
-    // Late payment: under the dates when the schedule editor fills the right
-    // column, so that neither column runs far below the other.
+    // Late payment: one block, placed under the shorter column (equilibrer).
+    m_gauche = gauche;
+    m_droite = droite;
+    m_blocRetard = new QWidget(gauche);
+    m_blocRetard->setObjectName(QStringLiteral("blocRetard"));
+    auto *lr = new QVBoxLayout(m_blocRetard);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->setSpacing(8);
+    sectionRetard(filtre, m_blocRetard, lr);
     if (m_etat.echPossible)
-        sectionRetard(filtre, gauche, g);
+        g->addWidget(m_blocRetard);
     else
-        sectionRetard(filtre, droite, dr);
+        dr->addWidget(m_blocRetard);
 
     sectionRemise(d, droite, dr);
     g->addStretch(1);
     ordreTabulation();
+    equilibrerPlusTard();
+}
+
+void NouveauCredit::equilibrerPlusTard()
+{
+    if (m_equilibrage)
+        return;
+    m_equilibrage = true;
+    QTimer::singleShot(0, this, [this]() {
+        m_equilibrage = false;
+        equilibrer();
+    });
+}
+
+void NouveauCredit::equilibrer()
+{
+    if (!m_blocRetard || !m_gauche || !m_droite)
+        return;
+    auto *g = static_cast<QVBoxLayout *>(m_gauche->layout());
+    auto *dr = static_cast<QVBoxLayout *>(m_droite->layout());
+    const bool aGaucheAvant = g->indexOf(m_blocRetard) >= 0;
+    bool aGauche = m_etat.echPossible;
+    const bool coteACote = m_droite->mapTo(this, QPoint()).x() > m_gauche->mapTo(this, QPoint()).x();
+    if (coteACote) {
+        const int bloc = m_blocRetard->sizeHint().height();
+        const int hauteurGauche = m_gauche->sizeHint().height() - (aGaucheAvant ? bloc : 0);
+        const int hauteurDroite = m_droite->sizeHint().height() - (aGaucheAvant ? 0 : bloc);
+        aGauche = hauteurGauche <= hauteurDroite;
+    }
+    if (aGauche == aGaucheAvant)
+        return;
+    (aGaucheAvant ? g : dr)->removeWidget(m_blocRetard);
+    if (aGauche)
+        g->insertWidget(g->count() - 1, m_blocRetard); // above the closing stretch
+    else
+        dr->insertWidget(1, m_blocRetard); // under the schedule editor, above the payout
+    m_blocRetard->show();
+}
+
+bool NouveauCredit::eventFilter(QObject *o, QEvent *e)
+{
+    // A schedule editor that changes its rows or its mode changes its column's height.
+    if (o == m_editeur && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Resize))
+        equilibrerPlusTard();
+    return PageOrg::eventFilter(o, e);
+}
+
+void NouveauCredit::resizeEvent(QResizeEvent *e)
+{
+    PageOrg::resizeEvent(e);
+    equilibrerPlusTard();
 }
 
 void NouveauCredit::choixEmprunteur(const DonneesOrg &d, QWidget *gauche, QVBoxLayout *g)
@@ -555,6 +615,8 @@ void NouveauCredit::nouvelEditeur()
         m_etat.ech, nc::hote(m_etat), [this]() { actualiser(); }, contenu());
     m_editeur->setObjectName(QStringLiteral("ech-") + QString::number(m_etat.versionEditeur));
     m_zoneEditeur->addWidget(m_editeur);
+    m_editeur->installEventFilter(this);
+    equilibrerPlusTard();
 }
 
 void NouveauCredit::choisirMembre(const QString &id)

@@ -11,6 +11,8 @@
 #include "credits/nouveau_credit.h"
 #include "pages/pageorg.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <optional>
 
@@ -61,8 +63,16 @@ public:
 protected:
     void afficher(const DonneesOrg &donnees) override;
 
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     void construire(const DonneesOrg &d);
+    // Side by side, the late-payment fields go under the shorter column, so
+    // that neither column runs far below the other; stacked, they follow
+    // the dates (beside a schedule editor) or come before the payout.
+    void equilibrer();
+    void equilibrerPlusTard();
     // The form's parts, in the order the user reads them.
     void choixEmprunteur(const DonneesOrg &d, QWidget *gauche, QVBoxLayout *g);
     void choixProduit(QWidget *gauche, QVBoxLayout *g);
@@ -115,6 +125,10 @@ private:
     QWidget *m_blocEcheance = nullptr;
     QDateEdit *m_echeance = nullptr;
     QVBoxLayout *m_zoneEditeur = nullptr;
+    QPointer<QWidget> m_gauche;
+    QPointer<QWidget> m_droite;
+    QPointer<QWidget> m_blocRetard;
+    bool m_equilibrage = false;
     EditeurEcheancier *m_editeur = nullptr;
     int m_versionEditeur = -1;
     QWidget *m_blocUnique = nullptr;

@@ -2,6 +2,7 @@
 
 #include "base/theme.h"
 #include "credits/suivi_credits.h"
+#include "platform/ui/entete_repliable.h"
 #include "platform/ui/tableau_largeurs.h"
 #include "platform/ui/texte.h"
 
@@ -35,6 +36,7 @@ TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QW
     auto *table = new ui::TableauLargeurs(int(lignes.size()), 8, this);
     m_table = table;
     m_table->setObjectName(QStringLiteral("echeances"));
+    ui::EnteteRepliable::installer(m_table);
     m_table->setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
         QStringLiteral("Intérêt"), QStringLiteral("Payé"), QStringLiteral("Reste"), QStringLiteral("Capital restant"),
         QStringLiteral("État")});

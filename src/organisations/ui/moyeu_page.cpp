@@ -124,8 +124,16 @@ OrgPage::OrgPage(Json org, QWidget *parent) : PageOrg(org, json::texte(org, "nom
     auto *lh = new QVBoxLayout(m_hote);
     lh->setContentsMargins(0, 0, 0, 0);
     m_hote->hide();
-    if (auto *colonne = qobject_cast<QBoxLayout *>(layout()))
+    m_placeNotice = new QWidget(this);
+    m_placeNotice->setObjectName(QStringLiteral("placeNotice"));
+    m_placeNotice->setFixedHeight(0);
+    if (auto *colonne = qobject_cast<QBoxLayout *>(layout())) {
         colonne->addWidget(m_hote, 1);
+        colonne->addWidget(m_placeNotice);
+    }
+    // From a short home to the long "Plus", a scroll bar that came and went
+    // with the tab would shift the whole body sideways at each change.
+    defilement()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Header, tiles and tabs are usable before the data is there.
     construire(nullptr, QString(), false);
 }
@@ -514,6 +522,8 @@ void OrgPage::montrerNotice(const QString &t)
         ouvrir(registre::creer(QStringLiteral("AlertesPage"), org(), QStringLiteral("Alertes")));
     });
     connect(fermer, &QToolButton::clicked, n, &QObject::deleteLater);
+    // Gone, it gives its room back to the body.
+    connect(n, &QObject::destroyed, m_placeNotice, [place = m_placeNotice]() { place->setFixedHeight(0); });
     // Escape closes it too, wherever the keyboard is on the hub.
     auto *echap = new QShortcut(QKeySequence(Qt::Key_Escape), n);
     echap->setContext(Qt::WindowShortcut);
@@ -525,12 +535,17 @@ void OrgPage::montrerNotice(const QString &t)
 
 void OrgPage::placerNotice()
 {
-    if (!m_notice)
+    if (!m_notice) {
+        m_placeNotice->setFixedHeight(0);
         return;
-    const int bas = m_navigation ? m_navigation->height() : 0;
+    }
     const int largeur = qMin(width() - 32, 720);
     m_notice->setFixedWidth(qMax(largeur, 200));
     m_notice->adjustSize();
+    m_placeNotice->setFixedHeight(m_notice->height() + 32);
+    // Over its strip, whatever the strip's present place: the page's layout
+    // moves it at its next pass.
+    const int bas = m_navigation ? m_navigation->height() : 0;
     m_notice->move((width() - m_notice->width()) / 2, height() - bas - m_notice->height() - 16);
 }
 

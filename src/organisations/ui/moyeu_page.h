@@ -63,4 +63,7 @@ private:
     QPointer<ui::Page> m_sousPage;
     QPointer<ui::NavigationBas> m_navigation;
     QPointer<QFrame> m_notice;
+    // Under the body while the notice shows, as tall as it: the notice
+    // stands there and covers no row.
+    QWidget *m_placeNotice;
 };

@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -190,7 +193,10 @@ RevueImportPage::RevueImportPage(
         m_recherche->setObjectName(QStringLiteral("recherche"));
         m_recherche->setClearButtonEnabled(true);
         m_recherche->addAction(ui::icone(QStringLiteral("search"), theme::gris(), 20), QLineEdit::LeadingPosition);
-        connect(m_recherche, &QLineEdit::textChanged, this, [this](const QString &texte) { m_modele->filtrer(texte); });
+        connect(m_recherche, &QLineEdit::textChanged, this, [this](const QString &texte) {
+            m_modele->filtrer(texte);
+            ajusterHauteur();
+        });
         corps()->addWidget(m_recherche);
     }
 
@@ -215,7 +221,7 @@ RevueImportPage::RevueImportPage(
     });
     connect(m_table, &QTableView::doubleClicked, this,
         [this](const QModelIndex &i) { corriger(m_modele->position(i.row())); });
-    corps()->addWidget(m_table, 1);
+    corps()->addWidget(m_table);
 
     m_ajouter = new ui::BoutonPlein(QString(), this);
     m_ajouter->setObjectName(QStringLiteral("ajouter"));
@@ -230,13 +236,36 @@ RevueImportPage::RevueImportPage(
     layout()->addWidget(pied);
 
     actualiserActions();
+    ajusterHauteur();
     m_table->setFocus();
+}
+
+void RevueImportPage::resizeEvent(QResizeEvent *e)
+{
+    ui::PageDefilante::resizeEvent(e);
+    // Once the scrolling area and the body have their new sizes.
+    QTimer::singleShot(0, this, [this]() { ajusterHauteur(); });
+}
+
+void RevueImportPage::ajusterHauteur()
+{
+    const int rangees = std::max(m_modele->rowCount(), 1);
+    const int lignes = m_table->horizontalHeader()->sizeHint().height()
+        + rangees * m_table->verticalHeader()->defaultSectionSize() + 2 * m_table->frameWidth()
+        + (m_table->horizontalScrollBar()->isVisible() ? m_table->horizontalScrollBar()->height() : 0);
+    // Down to the foot of the visible page, from where the table starts.
+    const int haut = m_table->mapTo(contenu(), QPoint()).y();
+    const int place = defilement()->viewport()->height() - haut - corps()->contentsMargins().bottom();
+    const int hauteur = std::min(lignes, std::max(place, 240));
+    if (m_table->height() != hauteur || m_table->minimumHeight() != hauteur)
+        m_table->setFixedHeight(hauteur);
 }
 
 void RevueImportPage::remplir()
 {
     m_modele->actualiser();
     actualiserActions();
+    ajusterHauteur();
 }
 
 void RevueImportPage::actualiserActions()

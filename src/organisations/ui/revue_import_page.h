@@ -35,9 +35,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void remplir();
+    // As tall as its rows, at most down to the window's foot: a short list
+    // shows whole, a long one scrolls inside the table, which fills the page.
+    void ajusterHauteur();
     void actualiserActions();
 
     Json m_org;

@@ -381,16 +381,43 @@ Puce::Puce(const QString &texte, Genre genre, QWidget *parent)
     setProperty("classe", QStringLiteral("puce"));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
+    // A row squeezed by the smallest window may take it down to its
+    // minimum hint; a push button's own policy never goes below its hint.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     connect(this, &QPushButton::toggled, this, &Puce::actualiserMarque);
 }
 
 QSize Puce::sizeHint() const
 {
     QSize s = QPushButton::sizeHint();
+    // The chosen chip draws its text semi-bold but centres its icon and
+    // text as measured in the plain weight: the text starts half the
+    // difference too far right and ends a whole difference past its place.
+    // Room for that, whatever the state the button's own hint was taken in
+    // (it is kept from one state to the next), with the padding and border
+    // on each side (the focus ring takes its width from the padding) and a
+    // little air.
+    QFont simple = font(), gras = font();
+    simple.setWeight(QFont::Normal);
+    gras.setWeight(QFont::DemiBold);
+    const int texte = QFontMetrics(simple).horizontalAdvance(text());
+    const int enPlus = std::max(0, QFontMetrics(gras).horizontalAdvance(text()) - texte);
+    int largeur = texte + 2 * enPlus + 2 * (12 + 1) + 8;
+    if (!icon().isNull())
+        largeur += iconSize().width() + 4;
+    s.setWidth(std::max(s.width(), largeur));
+    return s;
+}
+
+QSize Puce::minimumSizeHint() const
+{
+    // Squeezed by the smallest window, the text in its semi-bold width with
+    // its padding, as long as the window holds that.
+    QSize s = QPushButton::sizeHint();
     QFont gras = font();
     gras.setWeight(QFont::DemiBold);
-    const int enPlus = QFontMetrics(gras).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text());
-    s.rwidth() += std::max(0, enPlus) + 2;
+    s.rwidth() +=
+        std::max(0, QFontMetrics(gras).horizontalAdvance(text()) - fontMetrics().horizontalAdvance(text())) + 2;
     return s;
 }
 
@@ -433,10 +460,30 @@ BoutonFlottant::BoutonFlottant(const QString &texte, QWidget *parent, const QStr
     placer();
 }
 
+BoutonFlottant::~BoutonFlottant()
+{
+    delete m_place;
+}
+
+void BoutonFlottant::garderPlace(QBoxLayout *colonne, QWidget *contenu)
+{
+    delete m_place;
+    m_place = new QWidget(parentWidget());
+    m_place->setObjectName(QStringLiteral("placeBoutonFlottant"));
+    m_place->setFixedHeight(0);
+    colonne->addWidget(m_place);
+    m_contenu = contenu;
+    contenu->installEventFilter(this);
+    ajusterPlace();
+}
+
 bool BoutonFlottant::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == parentWidget() && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
+    const bool taille = e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Move;
+    if (o == parentWidget() && taille)
         placer();
+    else if (o == m_contenu && taille)
+        ajusterPlace();
     return QPushButton::eventFilter(o, e);
 }
 
@@ -446,6 +493,20 @@ void BoutonFlottant::placer()
     if (QWidget *p = parentWidget())
         move(p->width() - width() - 16, p->height() - height() - 16);
     raise();
+    ajusterPlace();
+}
+
+void BoutonFlottant::ajusterPlace()
+{
+    QWidget *p = parentWidget();
+    if (!m_place || !m_contenu || !p)
+        return;
+    // Where the button stands once placed, whatever its present place.
+    const int gauche = p->width() - sizeHint().width() - 16;
+    const int fin = m_contenu->mapTo(p, QPoint(m_contenu->width(), 0)).x();
+    const int bande = fin > gauche - 8 ? sizeHint().height() + 24 : 0;
+    if (m_place->height() != bande)
+        m_place->setFixedHeight(bande);
 }
 
 // Bottom navigation -------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -157,6 +158,7 @@ public:
     Puce(const QString &texte, Genre genre = Choix, QWidget *parent = nullptr);
     // Wide enough for the semi-bold text of the selected state.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     void actualiserMarque(bool choisie);
@@ -184,12 +186,27 @@ class BoutonFlottant : public QPushButton
     Q_OBJECT
 public:
     BoutonFlottant(const QString &texte, QWidget *parent, const QString &icone = {});
+    ~BoutonFlottant() override;
+
+    // Whenever the column contenu reaches under the button (a window too
+    // narrow for both), a strip as tall as the button is kept at the foot
+    // of colonne (the parent's layout, under its scrolling body): the body
+    // stops above the button, which then hides no figure whatever the
+    // scrolling. On a wide window the column ends left of the button and
+    // the strip is empty.
+    void garderPlace(QBoxLayout *colonne, QWidget *contenu);
+    // The strip kept (null without garderPlace).
+    QWidget *place() const { return m_place; }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void placer();
+    void ajusterPlace();
+
+    QPointer<QWidget> m_place;
+    QPointer<QWidget> m_contenu;
 };
 
 // The bottom navigation: one entry per destination, the chosen one on the

@@ -254,6 +254,29 @@ DialogueSaisie::DialogueSaisie(
     setMinimumWidth(320);
 }
 
+void DialogueSaisie::definirVerification(std::function<std::optional<QString>()> verifier)
+{
+    m_verifier = std::move(verifier);
+    // The refusal's line is kept from the start, empty: when a refusal
+    // comes, the dialog neither grows under the pointer nor moves its
+    // buttons.
+    ligneErreur();
+}
+
+QLabel *DialogueSaisie::ligneErreur()
+{
+    if (!m_erreur) {
+        m_erreur = new QLabel(this);
+        m_erreur->setObjectName(QStringLiteral("erreurSaisie"));
+        m_erreur->setTextFormat(Qt::PlainText);
+        m_erreur->setWordWrap(true);
+        m_erreur->setMinimumHeight(m_erreur->fontMetrics().lineSpacing());
+        teinter(m_erreur, theme::bord());
+        m_corps->addWidget(m_erreur);
+    }
+    return m_erreur;
+}
+
 void DialogueSaisie::accept()
 {
     if (m_verifier)
@@ -266,16 +289,9 @@ void DialogueSaisie::accept()
 
 void DialogueSaisie::montrerErreur(const QString &texte)
 {
-    if (!m_erreur) {
-        m_erreur = new QLabel(this);
-        m_erreur->setObjectName(QStringLiteral("erreurSaisie"));
-        m_erreur->setTextFormat(Qt::PlainText);
-        m_erreur->setWordWrap(true);
-        teinter(m_erreur, theme::bord());
-        m_corps->addWidget(m_erreur);
-    }
-    m_erreur->setText(texte);
-    m_erreur->show();
+    QLabel *l = ligneErreur();
+    l->setText(texte);
+    l->show();
 }
 
 QLineEdit *DialogueSaisie::ajouterChamp(const QString &libelle, bool cache)
@@ -308,6 +324,12 @@ void DialogueSaisie::showEvent(QShowEvent *e)
     QDialog::showEvent(e);
     if (e->spontaneous() || m_focusPlace)
         return;
+    // The refusal's line at the foot of the body, under fields added after
+    // the check was set.
+    if (m_erreur && m_corps->indexOf(m_erreur) != m_corps->count() - 1) {
+        m_corps->removeWidget(m_erreur);
+        m_corps->addWidget(m_erreur);
+    }
     // The first field in tab order, not a button: typing goes straight into it.
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
         if (!qobject_cast<QAbstractButton *>(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled()

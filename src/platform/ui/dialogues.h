@@ -108,10 +108,11 @@ public:
     // A dialog whose loss would break a flow half-way is closed only by its buttons.
     void ignorerEchap(bool oui) { m_sansEchap = oui; }
     // Checked before the action closes the dialog: a refusal is shown at the
-    // foot of the body ("erreurSaisie") and the dialog stays open with what
-    // was typed.
-    void definirVerification(std::function<std::optional<QString>()> verifier) { m_verifier = std::move(verifier); }
-    // The refusal shown, null before the first one.
+    // foot of the body ("erreurSaisie", a line kept for it from the start)
+    // and the dialog stays open with what was typed.
+    void definirVerification(std::function<std::optional<QString>()> verifier);
+    // The refusal's line (empty before the first refusal), null without a
+    // check.
     QLabel *erreur() const { return m_erreur; }
     // Shows texte where a refusal goes (a dialog reopened says why).
     void montrerErreur(const QString &texte);
@@ -124,6 +125,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    QLabel *ligneErreur();
+
     QVBoxLayout *m_corps;
     QPushButton *m_action;
     QPushButton *m_annuler;

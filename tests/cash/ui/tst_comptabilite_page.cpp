@@ -235,6 +235,40 @@ private slots:
         });
     }
 
+    // A journal longer than the window: in a laptop's window the body stops
+    // above the floating "Nouvelle écriture", which covers no amount at the
+    // top or at the end of the journal; a wide window keeps the whole height.
+    void boutonHorsDesMontants()
+    {
+        Json snap = snapshotCompta();
+        for (int i = 0; i < 30; ++i)
+            snap["mv"].push_back(mvCompta(
+                ("e" + std::to_string(i)).c_str(), "epargne", 1000 + 37 * i, "CDF", jourCompta(0, 1, 1 + i % 28)));
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::Fenetre f(nullptr, {1280, 800});
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        p->choisirOnglet(ComptabilitePage::Journal);
+        auto *bouton = p->findChild<ui::BoutonFlottant *>(QStringLiteral("nouvelleEcriture"));
+        QVERIFY(bouton);
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(p->width(), taille.width());
+            p->choisirOnglet(ComptabilitePage::Journal);
+            bouton = p->findChild<ui::BoutonFlottant *>(QStringLiteral("nouvelleEcriture"));
+            QTRY_VERIFY(bouton && bouton->isVisible());
+            QScrollBar *barre = p->defilement()->verticalScrollBar();
+            QTRY_VERIFY(barre->maximum() > 0);
+            for (const int position : {0, barre->maximum()}) {
+                barre->setValue(position);
+                QTRY_VERIFY(pages::rienSousLeBouton(p, bouton, p->defilement()));
+            }
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_journal_bouton") + suffixe));
+            if (taille.width() >= 1920)
+                QCOMPARE(bouton->place()->height(), 0);
+        });
+    }
+
     // A single currency: no currency chips, the periods start the row; the
     // chosen currency gone after a reload gives the first one.
     void uneDevise()

@@ -89,10 +89,14 @@ Json orgTest()
 
 void capturerDialogue(QDialog *d, const QString &nom)
 {
-    d->resize(1280, 800);
-    QTest::qWait(30);
-    QVERIFY(pages::sansDefilementLateral(d));
-    pages::capturer(d, nom + QStringLiteral("_1280x800"));
+    for (const QSize taille : {QSize(1920, 1080), QSize(1280, 800)}) {
+        d->resize(taille);
+        QTest::qWait(30);
+        QVERIFY(pages::sansDefilementLateral(d));
+        // The chosen box's chip keeps its whole name.
+        QVERIFY(pages::pucesEntieres(d));
+        pages::capturer(d, nom + QStringLiteral("_%1x%2").arg(taille.width()).arg(taille.height()));
+    }
     d->resize(400, 600);
     QTest::qWait(30);
     QVERIFY(pages::sansDefilementLateral(d));

@@ -35,7 +35,7 @@ Json caissesRappro()
 {
     return Json::array({Json{{"id", "cash"}, {"organisation_id", u8(kOrgRappro)}, {"type", "physique"},
                             {"nom", "Caisse"}, {"devise_code", "CDF"}},
-        Json{{"id", "mm1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "mobile_money"}, {"nom", "M-Pesa"},
+        Json{{"id", "mm1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "mobile_money"}, {"nom", "M-Pesa groupe"},
             {"devise_code", "CDF"}},
         Json{{"id", "bq1"}, {"organisation_id", u8(kOrgRappro)}, {"type", "banque"}, {"nom", "Rawbank"},
             {"devise_code", "USD"}, {"actif", false}}});
@@ -109,6 +109,15 @@ private slots:
         QVERIFY(texteRappro(p, "ecart").isEmpty());
         p->champReleve()->setText(QStringLiteral("8 450"));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("rapprochement")));
+        // The chosen account's chip keeps its whole name, focused too.
+        p->findChild<QPushButton *>(QStringLiteral("caisse_mm1"))->setFocus();
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            m_nav->resize(taille);
+            QTRY_COMPARE(p->width(), taille.width());
+            QTRY_VERIFY(pages::pucesEntieres(p));
+            QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("rapprochement") + suffixe));
+        });
+        m_nav->resize(1280, 800);
         QVERIFY(pages::aLaPlusPetiteTaille(m_nav.get(), QStringLiteral("rapprochement")));
 
         // Another box: its figures and currency, the statement kept.

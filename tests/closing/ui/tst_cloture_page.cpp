@@ -282,9 +282,9 @@ private slots:
             f.nav.resize(taille);
             QTRY_COMPARE(page->width(), taille.width());
             QTRY_VERIFY(entiers());
-            // A wide screen shows every column: no sideways bar.
-            if (taille.width() >= 1920)
-                QTRY_VERIFY(!membres("CDF")->horizontalScrollBar()->isVisible());
+            // A desktop shows every column, long headings on two lines: no
+            // sideways bar.
+            QTRY_VERIFY(!membres("CDF")->horizontalScrollBar()->isVisible());
             // Built again in the palette shown: a total in the action colour
             // stands out from the rows' ground.
             QTableView *t = membres("CDF");

@@ -145,6 +145,7 @@ private slots:
         pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
             nav.resize(taille);
             QTRY_COMPARE(detail->width(), taille.width());
+            QTRY_VERIFY(pages::entetesEntieres(detail->findChild<TableauEcheances *>()->tableau()));
             QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail") + suffixe));
         });
         nav.resize(1920, 1080);
@@ -178,6 +179,32 @@ private slots:
             pages::capturer(d, QStringLiteral("remboursement_montant_refuse"));
             champ->setText(du);
             QVERIFY(action->isEnabled());
+            // A refusal in place of the split: the dialog keeps its height.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            const int hauteur = d->height();
+            for (const QString &texte : {QStringLiteral("99999999"), QStringLiteral("99999999999999999999"), du}) {
+                champ->setText(texte);
+                for (int i = 0; i < 3; ++i)
+                    QCoreApplication::processEvents();
+                QCOMPARE(d->height(), hauteur);
+                // No blank band: no line is stretched taller than its text
+                // (a label given spare room centres its text in it).
+                for (const QLabel *l : d->findChildren<QLabel *>())
+                    if (l->isVisible() && !l->text().isEmpty()) {
+                        const int texte =
+                            l->hasHeightForWidth() ? l->heightForWidth(l->width()) : l->sizeHint().height();
+                        QVERIFY2(l->height() <= texte + 4,
+                            qPrintable(
+                                QStringLiteral("%1 : %2 px pour %3").arg(l->text()).arg(l->height()).arg(texte)));
+                    }
+                if (texte != du) {
+                    // Refused: said in place of the result, the action held.
+                    QVERIFY(!static_cast<ui::DialogueSaisie *>(d)->boutonAction()->isEnabled());
+                    pages::capturer(d, QStringLiteral("remboursement_dialogue_refus_%1").arg(texte.size()));
+                }
+            }
+            QVERIFY(static_cast<ui::DialogueSaisie *>(d)->boutonAction()->isEnabled());
             d->accept();
         });
         auto recu = std::make_shared<QString>();

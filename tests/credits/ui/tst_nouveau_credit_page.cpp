@@ -191,6 +191,9 @@ private slots:
             auto *retard = o.page->findChild<QLineEdit *>(QStringLiteral("tauxRetard"));
             QTRY_VERIFY(retard->mapTo(o.page, QPoint()).x() + retard->width()
                 <= o.page->editeur()->mapTo(o.page, QPoint()).x());
+            // The schedule's headings are whole ("Capital restant" over two lines).
+            QTRY_VERIFY(
+                pages::entetesEntieres(o.page->findChild<QTableView *>(QStringLiteral("tableauAmortissement"))));
             QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_prive") + suffixe));
         });
         nav.resize(1280, 800);
@@ -228,6 +231,40 @@ private slots:
         QCOMPARE(surServeur.size(), size_t(1));
         QCOMPARE(surServeur[0]["echeancier"]["lignes"].size(), size_t(6));
         QCOMPARE(m_serveur->lignesOu("mouvements", "credit_id", surServeur[0]["id"]).size(), size_t(2));
+    }
+
+    // With a single due date chosen in the schedule editor, the editor is
+    // short: the late-payment fields go under it, and neither column ends
+    // far above the other, wide or not.
+    void colonnesEquilibrees()
+    {
+        const Json cfg = {{"echeanciers", true}};
+        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
+        connecter(cfg);
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
+        const Ouverte o = ouvrir(nav, org, "m1");
+        QTRY_VERIFY(o.page->bouton() && o.page->editeur());
+        auto *classique = o.page->editeur()->findChild<QAbstractButton *>(QStringLiteral("mode_classique"));
+        QVERIFY(classique);
+        classique->click();
+        // The bottom of a column's last shown part.
+        const auto bas = [&o](const char *nom) {
+            int b = 0;
+            for (const QWidget *w : o.page->findChild<QWidget *>(QString::fromLatin1(nom))
+                                        ->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (w->isVisible())
+                    b = std::max(b, w->mapTo(o.page, QPoint(0, w->height())).y());
+            return b;
+        };
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            nav.resize(taille);
+            QTRY_COMPARE(o.page->width(), taille.width());
+            const QWidget *bloc = o.page->findChild<QWidget *>(QStringLiteral("blocRetard"));
+            QTRY_VERIFY2(std::abs(bas("colonneGauche") - bas("colonneDroite")) <= bloc->height(),
+                qPrintable(QStringLiteral("%1 / %2").arg(bas("colonneGauche")).arg(bas("colonneDroite"))));
+            QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_colonnes") + suffixe));
+        });
     }
 
     void recuEnEchecApresEnregistrement()

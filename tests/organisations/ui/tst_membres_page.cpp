@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -300,6 +301,54 @@ private slots:
         QCOMPARE(dernierMessage(p),
             QStringLiteral(
                 "Aucune personne trouvée (liste collée). Vérifie le contenu : il faut au moins un nom par personne."));
+    }
+
+    // A pasted list's table is as tall as its rows: a short list shows whole
+    // with no scroll bar of its own, a long one fills the page down to the
+    // window's foot and scrolls inside.
+    void listeColleeALaHauteurDeSesLignes_data()
+    {
+        QTest::addColumn<int>("personnes");
+        QTest::newRow("courte") << 6;
+        QTest::newRow("longue") << 60;
+    }
+    void listeColleeALaHauteurDeSesLignes()
+    {
+        QFETCH(int, personnes);
+        auto *p = ouvrirListe(pages::semerOrg(orgAvec(), snapshotMembresPage(3)));
+        QString texte;
+        for (int i = 0; i < personnes; ++i)
+            texte += QStringLiteral("Personne Collée %1, 08200%2\n").arg(i + 1).arg(10000 + i);
+        dialogues_test::quand(QStringLiteral("dialogueListe"), [texte](QDialog *d) {
+            d->findChild<QPlainTextEdit *>(QStringLiteral("champListe"))->setPlainText(texte);
+            d->accept();
+        });
+        p->collerListe(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<RevueImportPage *>(m_nav->courante()), NUVRA_ATTENTE_MS);
+        auto *revue = qobject_cast<RevueImportPage *>(m_nav->courante());
+        QTableView *t = revue->table();
+        QCOMPARE(t->model()->rowCount(), personnes);
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            m_nav->resize(taille);
+            QTRY_COMPARE(revue->width(), taille.width());
+            const auto basTable = [&]() {
+                return t->mapTo(revue->defilement()->viewport(), QPoint(0, t->height())).y();
+            };
+            if (personnes < 10) {
+                QTRY_VERIFY(!t->verticalScrollBar()->isVisible());
+                const int rangees =
+                    t->horizontalHeader()->height() + personnes * t->verticalHeader()->defaultSectionSize();
+                QVERIFY2(
+                    t->height() <= rangees + 8, qPrintable(QStringLiteral("%1 / %2").arg(t->height()).arg(rangees)));
+            } else {
+                QTRY_VERIFY2(basTable() > revue->defilement()->viewport()->height() - 40
+                        && basTable() <= revue->defilement()->viewport()->height(),
+                    qPrintable(
+                        QStringLiteral("%1 / %2").arg(basTable()).arg(revue->defilement()->viewport()->height())));
+            }
+            QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membres_liste_collee_%1").arg(personnes) + suffixe));
+        });
+        m_nav->resize(1100, 760);
     }
 
     void boutEnBout()

@@ -205,6 +205,23 @@ private slots:
             QCOMPARE(tuiles(p.hub).first(), QStringLiteral("TontinesPage"));
             QTest::qWait(40);
             QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_tontine")));
+            // From its short home to the long "Plus" and back, the body keeps
+            // its place: nothing shifts sideways.
+            const QList<int> onglets = moyeu::onglets(p.hub->contexte());
+            pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+                p.nav.resize(taille);
+                QTRY_COMPARE(p.hub->width(), taille.width());
+                QList<int> gauches;
+                for (const int onglet : {0, 3, 0}) {
+                    attendre(p.hub->choisirDestination(int(onglets.indexOf(onglet))));
+                    QTRY_COMPARE(p.hub->onglet(), onglet);
+                    for (int i = 0; i < 3; ++i)
+                        QCoreApplication::processEvents();
+                    gauches << p.hub->contenu()->mapTo(&p.nav, QPoint()).x();
+                    QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_tontine_%1").arg(onglet) + suffixe));
+                }
+                QCOMPARE(gauches, QList<int>(3, gauches.first()));
+            });
         }
         {
             const Json org = pages::semerOrg(orgDeOrgpage("credit_prive", nullptr, "Prêts Kalala"),
@@ -317,6 +334,34 @@ private slots:
         QTest::qWait(40); // the new rows are shown from the event loop
         QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_plus")));
         QVERIFY(pages::aLaPlusPetiteTaille(&p.nav, QStringLiteral("hub_plus")));
+        // The grave-alert notice stands under the body: no row is under it,
+        // the last one included once scrolled to the end.
+        auto *notice = p.hub->findChild<QFrame *>(QStringLiteral("noticeGrave"));
+        QVERIFY(notice);
+        const auto rienSousLaNotice = [&]() {
+            const QRect n(notice->mapTo(p.hub, QPoint()), notice->size());
+            const QWidget *vue = p.hub->defilement()->viewport();
+            const QRect visible(vue->mapTo(p.hub, QPoint()), vue->size());
+            for (const ui::Carte *c : p.hub->contenu()->findChildren<ui::Carte *>()) {
+                const QRect r = QRect(c->mapTo(p.hub, QPoint()), c->size()) & visible;
+                if (c->isVisible() && r.intersects(n)) {
+                    qWarning() << "rangée sous la notice :" << c->objectName() << r << n;
+                    return false;
+                }
+            }
+            return true;
+        };
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            p.nav.resize(taille);
+            QTRY_COMPARE(p.hub->width(), taille.width());
+            QScrollBar *barre = p.hub->defilement()->verticalScrollBar();
+            barre->setValue(barre->maximum());
+            QTRY_VERIFY(rienSousLaNotice());
+            QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_plus_notice") + suffixe));
+        });
+        // Closed, it gives the body its room back.
+        notice->deleteLater();
+        QTRY_COMPARE(p.hub->findChild<QWidget *>(QStringLiteral("placeNotice"))->height(), 0);
         // The application settings open from the last row.
         p.hub->findChild<ui::Carte *>(QStringLiteral("ligne_ParametresPage"))->touchee();
         QTRY_COMPARE(p.nav.profondeur(), 2);

@@ -94,6 +94,31 @@ private slots:
         QCOMPARE(attendre(std::move(t)), attendu);
     }
 
+    // A refusal shows on the line kept for it at the foot of the body, under
+    // a field added after the check: the dialog keeps its height and its
+    // buttons stay where they were.
+    void refusSansSaut()
+    {
+        ui::DialogueSaisie d(nullptr, QStringLiteral("Montant"), QString(), QStringLiteral("Valider"));
+        QLineEdit *avant = d.ajouterChamp(QStringLiteral("Montant"));
+        d.definirVerification([]() -> std::optional<QString> { return QStringLiteral("Fonds insuffisant."); });
+        QLineEdit *apres = d.ajouterChamp(QStringLiteral("Note"));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(d.erreur() && d.erreur()->text().isEmpty());
+        QVERIFY(d.erreur()->mapTo(&d, QPoint()).y() > apres->mapTo(&d, QPoint()).y());
+        const int hauteur = d.height();
+        const QPoint bouton = d.boutonAction()->mapTo(&d, QPoint());
+        avant->setText(QStringLiteral("500"));
+        d.boutonAction()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.erreur()->text(), QStringLiteral("Fonds insuffisant."));
+        QCOMPARE(d.height(), hauteur);
+        QCOMPARE(d.boutonAction()->mapTo(&d, QPoint()), bouton);
+        QCOMPARE(avant->text(), QStringLiteral("500"));
+    }
+
     // The buttons are text buttons in the action colour, on the dialog's
     // own background (not Fusion's grey buttons); a destructive action is in
     // the losses colour, its cancel button is not.
