@@ -105,26 +105,6 @@ void memoire_vive::preferGrandesPages(void *debut, std::size_t octets)
 #include <QEvent>
 #include <QPointer>
 
-#if defined(__GLIBC__)
-namespace {
-
-// Set once, before anything large is allocated, in every program that
-// holds an organisation (the store's reading links this file). glibc's own
-// thresholds move: after a large mapped buffer is freed, it keeps the next
-// ones (up to 32 MiB) in its heap, where freeing them hands nothing back
-// and only a trim of the whole heap would. Fixed instead: a buffer of
-// 2 MiB and more has its own mapping (given back whole, at once, when
-// freed: the large-page buffers above are at least that), and the heap's
-// free top is kept up to kReserve between rests.
-[[maybe_unused]] const bool g_seuilsFixes = [] {
-    mallopt(M_MMAP_THRESHOLD, 2 << 20);
-    mallopt(M_TRIM_THRESHOLD, int(memoire_vive::kReserve));
-    return true;
-}();
-
-} // namespace
-#endif
-
 void memoire_vive::rendreAuSysteme(std::size_t reserve)
 {
 #if defined(__GLIBC__)

@@ -32,9 +32,11 @@ void preferGrandesPages(void *debut, std::size_t octets);
 // rests (Repos), not per allocation nor per page.
 void rendreAuSysteme(std::size_t reserve = 0);
 
-// What is kept between two rests: the free top of the heap up to this size
-// (the next page reuses it without a fault), large buffers (from a few
-// megabytes) each in a mapping of its own, handed back whole when freed.
+// What a rest keeps of the free top of the heap: the next page reuses it
+// without a fault. (Buffers of megabytes are mapped apart by the C library
+// and go back whole, at once, when freed; its thresholds are left to adapt
+// by themselves: fixed lower, every such buffer would be faulted in anew
+// each time, over 10 µs a page on the machines measured.)
 constexpr std::size_t kReserve = std::size_t(32) << 20;
 
 // Gives the free memory back once the program has rested a few seconds:
