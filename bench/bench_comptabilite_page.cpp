@@ -139,6 +139,21 @@ int main(int argc, char **argv)
         QObject::disconnect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app, nullptr);
     }
 
+    // The page opened once the program has rested on the hub long enough
+    // to give its free memory back: what that memory costs to fault in
+    // again.
+    std::vector<double> apresRepos;
+    for (int essai = 0; essai < 3; ++essai) {
+        surMoyeu.ouvrirMoyeu();
+        bool rendue = false;
+        QObject::connect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app,
+            [&rendue]() { rendue = true; });
+        memoire_vive::Repos::instance().activite();
+        bench::attendre([&rendue]() { return rendue; });
+        QObject::disconnect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app, nullptr);
+        apresRepos.push_back(surMoyeu.ouvrir<ComptabilitePage>([&org]() { return new ComptabilitePage(org); }));
+    }
+
     const double base = bench::mediane(journaux);
     std::printf(
         "Comptabilité, %zu mouvements (deux devises), %zu écritures manuelles (médianes)\n", nMouvements, nEcritures);
@@ -147,6 +162,8 @@ int main(int argc, char **argv)
     bench::objectif("page ouverte sur le moyeu jusqu'au Bilan affiché", bench::mediane(ouvertures), 500);
     std::printf(
         "    (%.2f × journal ; première ouverture %.1f ms)\n", bench::mediane(ouvertures) / base, ouvertures.front());
+    std::printf(
+        "  page ouverte sur le moyeu après un repos qui a rendu la mémoire : %.1f ms\n", bench::mediane(apresRepos));
     std::printf("  changement de période redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
         bench::mediane(periodes), bench::mediane(periodes) / base);
     std::printf("  changement de devise redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
