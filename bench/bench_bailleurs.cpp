@@ -1,6 +1,8 @@
 // Donors of a large organisation: the hub's reminders of 50 donors (half of
-// them loans) over 200,000 movements, then the donors list page showing 200
-// donors from the device's copy. Prints the median of five rounds of each.
+// them loans) over 200,000 movements, then, opened over the hub, the donors
+// list page showing 200 donors from the device's copy and one donor's page
+// over 200,000 movements (goal of each: under 100 ms). Prints the median of
+// five rounds of each.
 
 #include "pages_bench.h"
 
@@ -16,7 +18,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTest>
 #include <cstdio>
 
 namespace {
@@ -65,8 +66,9 @@ int main(int argc, char **argv)
         lignes = bailleurs::rappelsBailleurs(bailleurs, mouvements, Json::array()).size();
         temps.push_back(double(c.nsecsElapsed()) / 1e6);
     }
-    std::printf("rappels de 50 bailleurs sur 200 000 mouvements : %.1f ms (%lld lignes)\n", bench::mediane(temps),
-        static_cast<long long>(lignes));
+    std::printf("Bailleurs d'une grande organisation (médianes)\n");
+    bench::objectif("rappels de 50 bailleurs sur 200 000 mouvements", bench::mediane(temps), 100);
+    std::printf("    (%lld lignes)\n", static_cast<long long>(lignes));
 
     Json liste = Json::array();
     for (int i = 0; i < 200; ++i)
@@ -88,23 +90,16 @@ int main(int argc, char **argv)
         std::printf(
             "  (liste lue en %.1f ms, %zu ; données en %.1f ms)\n", tListe, lu.size(), double(c.nsecsElapsed()) / 1e6);
     }
-    for (int tour = 0; tour < 5; ++tour) {
-        ui::Navigateur nav;
-        nav.resize(1280, 800);
-        nav.show();
-        QElapsedTimer c;
-        c.start();
-        auto *p = new BailleursPage(org);
-        qint64 charge = 0;
-        QObject::connect(p, &PageOrg::affichee, p, [&charge, &c]() { charge = c.nsecsElapsed(); });
-        nav.definirRacine(p);
-        (void)QTest::qWaitFor(
-            [p]() { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }, 10000);
-        temps.push_back(bench::jusquAImage(nav, c));
-        if (tour == 0)
-            std::printf("  (construite et chargée en %.1f ms)\n", double(charge) / 1e6);
+    {
+        // The list opened over the hub, to its last card.
+        bench::SurMoyeu surMoyeu(org);
+        for (int tour = 0; tour < 5; ++tour) {
+            surMoyeu.ouvrirMoyeu();
+            temps.push_back(surMoyeu.ouvrir<BailleursPage>([&org]() { return new BailleursPage(org); },
+                [](BailleursPage *p) { return p->findChild<QWidget *>(QStringLiteral("bailleur_b199")) != nullptr; }));
+        }
     }
-    std::printf("liste de 200 bailleurs affichée : %.1f ms\n", bench::mediane(temps));
+    bench::objectif("liste de 200 bailleurs ouverte sur le moyeu", bench::mediane(temps), 100);
 
     // One donor's page over the generated organisation whose donor fund
     // holds 5,000 movements among the 200,000.
@@ -132,15 +127,15 @@ int main(int argc, char **argv)
             afficher(donnees());
         }
     };
-    ui::Navigateur nav;
-    bench::montrer(nav);
-    auto *page = new FicheMesuree(grande, b);
-    bench::empilerAffichee(nav, page);
-    QApplication::processEvents();
-    const DonneesOrg d = page->donnees();
-    std::vector<double> calculs, dessins;
+    bench::SurMoyeu surMoyeu(grande);
+    std::vector<double> calculs, ouvertures, dessins;
     size_t temoin = 0;
     for (int tour = 0; tour < 5; ++tour) {
+        surMoyeu.ouvrirMoyeu();
+        FicheMesuree *page = nullptr;
+        ouvertures.push_back(surMoyeu.ouvrir<FicheMesuree>([&]() { return page = new FicheMesuree(grande, b); }));
+        // The engines alone, over the bundle the page holds.
+        const DonneesOrg &d = page->donnees();
         QElapsedTimer c;
         c.start();
         temoin += size_t(bailleurs::fluxFonds(b, d.mouvements()).size());
@@ -149,12 +144,12 @@ int main(int argc, char **argv)
         calculs.push_back(double(c.nsecsElapsed()) / 1e6);
         c.restart();
         page->dessiner();
-        bench::imageComplete(nav);
-        dessins.push_back(double(c.nsecsElapsed()) / 1e6);
+        dessins.push_back(bench::jusquAImage(surMoyeu.nav, c));
     }
     std::printf(
         "fiche d'un bailleur (5 000 mouvements sur son fonds, 200 000 en tout) : flux, prêt et rapports %.1f ms ; "
-        "page affichée %.1f ms (%zu)\n",
+        "redessinée %.1f ms (%zu)\n",
         bench::mediane(calculs), bench::mediane(dessins), temoin);
+    bench::objectif("fiche d'un bailleur ouverte sur le moyeu", bench::mediane(ouvertures), 100);
     return 0;
 }

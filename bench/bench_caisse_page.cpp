@@ -1,7 +1,7 @@
 // The cash page and the cash count on the generated organisation (2,000
 // members, 200,000 movements, 6 boxes, 8 funds): the time from opening each
-// page to its content shown (goals: cash page under 150 ms, count under
-// 100 ms), printed beside caisse::calculerCaisse over the same movements in
+// page over the hub, after a change of the data, to its first complete frame
+// (goals: cash page under 150 ms, count under 100 ms), printed beside caisse::calculerCaisse over the same movements in
 // the same run, with the time to make the movements' typed columns the
 // page reads (once per bundle). Runs offscreen.
 #include "cash/caisse.h"
@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -44,25 +45,6 @@ Json organisation()
     return s;
 }
 
-// Opens page over nav until its content is shown; gives the time in ms.
-template<typename P> double ouvrir(ui::Navigateur &nav, P *page)
-{
-    QElapsedTimer t;
-    t.start();
-    bool vue = false;
-    QObject::connect(page, &PageOrg::affichee, page, [&vue]() { vue = true; });
-    nav.empiler(page);
-    while (!vue)
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double ms = bench::jusquAImage(nav, t);
-    page->fermer();
-    while (nav.profondeur() > 1) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return ms;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -73,7 +55,9 @@ int main(int argc, char **argv)
     bench::preparerPages();
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
     bench::copieFraiche(QStringLiteral("org_grande"), organisation());
-    const DonneesOrg d = QCoro::waitFor(DonneesOrg::charger(org));
+    // The engines over a bundle of their own, gone before the pages open.
+    std::optional<DonneesOrg> donnees = QCoro::waitFor(DonneesOrg::charger(org));
+    const DonneesOrg &d = *donnees;
     const caisse::DecimalesDe dec = [](const QString &) { return 2; };
 
     std::vector<double> pots, attendus;
@@ -101,12 +85,19 @@ int main(int argc, char **argv)
             return 1;
     }
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
-    std::vector<double> pages, comptages;
+    donnees.reset();
+
+    // Each page opened over the hub just opened over a bundle built anew, as
+    // after any change; the cash page opened again over the same bundle too.
+    bench::SurMoyeu surMoyeu(org);
+    std::vector<double> pages, reouvertures, comptages;
     for (int essai = 0; essai < 7; ++essai) {
-        pages.push_back(ouvrir(nav, new CaissePage(org)));
-        comptages.push_back(ouvrir(nav, new ComptagePage(org, QStringLiteral("k1"))));
+        surMoyeu.ouvrirMoyeu();
+        pages.push_back(surMoyeu.ouvrir<CaissePage>([&org]() { return new CaissePage(org); }));
+        reouvertures.push_back(surMoyeu.ouvrir<CaissePage>([&org]() { return new CaissePage(org); }));
+        surMoyeu.ouvrirMoyeu();
+        comptages.push_back(
+            surMoyeu.ouvrir<ComptagePage>([&org]() { return new ComptagePage(org, QStringLiteral("k1")); }));
     }
 
     const double base = bench::mediane(pots);
@@ -116,9 +107,10 @@ int main(int argc, char **argv)
         bench::mediane(attendus) / base);
     std::printf("  colonnes typées des mouvements, faites une fois par bundle : %.1f ms (%.1f × calculerCaisse)\n",
         bench::mediane(colonnes), bench::mediane(colonnes) / base);
-    std::printf("  page Caisse, ouverture jusqu'à l'affichage : %.1f ms (objectif < 150 ms ; %.1f × calculerCaisse)\n",
-        bench::mediane(pages), bench::mediane(pages) / base);
-    std::printf("  page Contrôle de caisse : %.1f ms (objectif < 100 ms ; %.1f × calculerCaisse)\n",
-        bench::mediane(comptages), bench::mediane(comptages) / base);
+    bench::objectif("page Caisse ouverte sur le moyeu après un changement", bench::mediane(pages), 150);
+    std::printf("    (%.1f × calculerCaisse ; rouverte sans changement : %.1f ms)\n", bench::mediane(pages) / base,
+        bench::mediane(reouvertures));
+    bench::objectif("page Contrôle de caisse ouverte sur le moyeu après un changement", bench::mediane(comptages), 100);
+    std::printf("    (%.1f × calculerCaisse)\n", bench::mediane(comptages) / base);
     return 0;
 }

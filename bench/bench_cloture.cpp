@@ -1,9 +1,9 @@
 // The closing, the indicators and the health check of an organisation of
 // 2,000 members, 200,000 movements and 2,000 loans: the indicators and the
 // health check together (goal: under 100 ms), the closing computation of
-// every currency alone, and the closing page drawn and shown from the data
-// already loaded (goal: under 100 ms beyond the closing computation). Runs
-// offscreen.
+// every currency alone as the page makes it on a bundle just built, and the
+// closing page opened over the hub after a change (goal: under 100 ms beyond
+// that computation), then drawn again from its data. Runs offscreen.
 #include "organisation_generee.h"
 #include "base/horloge.h"
 #include "closing/cloture.h"
@@ -45,46 +45,61 @@ int main(int argc, char **argv)
     bench::copieFraiche(QStringLiteral("devises_grande"),
         Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
-    auto *page = new ClotureMesuree(org);
-    bench::empilerAffichee(nav, page);
-    QApplication::processEvents();
-    const DonneesOrg d = page->donnees();
     const auto decimales = [](const QString &) { return 2; };
+    bench::SurMoyeu surMoyeu(org);
+    // A first opening, for the currency table the page reads.
+    surMoyeu.ouvrirMoyeu();
+    InfoDevises table;
+    {
+        ClotureMesuree *page = nullptr;
+        surMoyeu.ouvrir<ClotureMesuree>([&]() { return page = new ClotureMesuree(org); });
+        table = page->devises();
+    }
 
-    std::vector<double> indicateurs, sante, calculs, dessins;
+    std::vector<double> indicateurs, sante, calculs, ouvertures, dessins;
     for (int essai = 0; essai < 7; ++essai) {
+        // The computation as the page makes it, over a bundle just built (the
+        // hub's, after a change): what the page pays on that first open.
+        surMoyeu.ouvrirMoyeu();
+        {
+            const DonneesOrg &d = surMoyeu.moyeu()->donnees();
+            QElapsedTimer t;
+            t.start();
+            const QList<SectionCloture> s = cloture::sections(d, &table, QStringLiteral("CDF"), Horloge::maintenant());
+            calculs.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (s.isEmpty())
+                std::printf("clôture vide\n");
+
+            t.restart();
+            const Indicateurs ind =
+                performance::indicateursFinanciers(d.credits(), d.mouvements(), decimales, Horloge::aujourdhui());
+            indicateurs.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            const QList<Controle> c = performance::bilanSante(
+                Horloge::maintenant(), d.comptages(), ind, d.membres(), d.mouvements(), d.presences(), d.reunions());
+            sante.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (ind.size() != 2 || c.size() != 6)
+                std::printf("données inattendues\n");
+        }
+
+        // The page over the hub opened anew, a bundle built anew.
+        surMoyeu.ouvrirMoyeu();
+        ClotureMesuree *page = nullptr;
+        ouvertures.push_back(surMoyeu.ouvrir<ClotureMesuree>([&]() { return page = new ClotureMesuree(org); }));
         QElapsedTimer t;
         t.start();
-        const Indicateurs ind =
-            performance::indicateursFinanciers(d.credits(), d.mouvements(), decimales, Horloge::aujourdhui());
-        indicateurs.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        const QList<Controle> c = performance::bilanSante(
-            Horloge::maintenant(), d.comptages(), ind, d.membres(), d.mouvements(), d.presences(), d.reunions());
-        sante.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (ind.size() != 2 || c.size() != 6)
-            std::printf("données inattendues\n");
-
-        t.restart();
-        const QList<SectionCloture> s =
-            cloture::sections(d.vue(), &page->devises(), QStringLiteral("CDF"), Horloge::maintenant());
-        calculs.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
         page->dessiner();
-        bench::imageComplete(nav);
-        dessins.push_back(double(t.nsecsElapsed()) / 1e6);
+        dessins.push_back(bench::jusquAImage(surMoyeu.nav, t));
     }
     const double i = bench::mediane(indicateurs), h = bench::mediane(sante), c = bench::mediane(calculs),
-                 p = bench::mediane(dessins);
+                 o = bench::mediane(ouvertures), p = bench::mediane(dessins);
     std::printf(
         "Clôture, indicateurs et bilan de santé : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
     std::printf(
         "  indicateurs : %.1f ms, bilan de santé : %.1f ms, ensemble : %.1f ms (objectif < 100 ms)\n", i, h, i + h);
-    std::printf("  calcul de la clôture (toutes les monnaies) : %.1f ms\n", c);
-    std::printf(
-        "  page dessinée et affichée, calcul compris : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", p,
-        p - c);
+    std::printf("  calcul de la clôture (toutes les monnaies), premier appel sur un bundle neuf : %.1f ms\n", c);
+    std::printf("  page ouverte sur le moyeu après un changement, calcul compris : %.1f ms\n", o);
+    bench::objectif("au-delà du calcul", o - c, 100);
+    std::printf("  page redessinée sur ses données, calcul compris : %.1f ms\n", p);
     return 0;
 }

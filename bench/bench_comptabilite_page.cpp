@@ -1,6 +1,6 @@
 // The accounting page on the generated organisation (200,000 movements in
 // two currencies, 2,000 cancellations, 500 manual entries): the time from
-// opening to the balance sheet shown (goal under 500 ms), a change of
+// opening it over the hub to the balance sheet shown (goal under 500 ms), a change of
 // period or of currency redrawn (goal under 100 ms), the journal tab's
 // first screen (goal under 100 ms); printed beside the engine's own times
 // (the journal derived, a year's statements) measured in the same run.
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
         QStringLiteral("org_grande"), generee::avecComptabilite(generee::instantane(2000, 200000), 2000, 500));
 
     // The engine over the same data, first.
-    const DonneesOrg d = QCoro::waitFor(DonneesOrg::charger(org));
+    DonneesOrg d = QCoro::waitFor(DonneesOrg::charger(org));
     const ContexteCompta contexte = ContexteCompta::depuis(d, caisse::decimalesDe(nullptr));
     std::vector<double> journaux, etats;
     QList<Ecriture> journal;
@@ -71,28 +71,34 @@ int main(int argc, char **argv)
             std::printf("états vides\n");
     }
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
+    // The engine's copy of the bundle goes: each round's hub builds its own.
+    const size_t nMouvements = size_t(d.tousMouvements().size()), nEcritures = size_t(d.ecritures().size());
+    d = DonneesOrg();
+    bench::SurMoyeu surMoyeu(org);
+    ui::Navigateur &nav = surMoyeu.nav;
     // The start point without what the engine's runs above freed and the
     // allocator would keep: what the page keeps is then measured alone.
+    surMoyeu.ouvrirMoyeu();
     memoire_vive::rendreAuSysteme();
     const long d0Resident = statutKo("VmRSS");
     std::vector<double> ouvertures, periodes, devises, journalTab;
-    // Resident size with the page open at the journal, then once it is left.
+    // Resident size with the page open at the journal, then once it is left
+    // and the program has rested.
     long residentOuverte = -1, residentQuittee = -1;
     // The allocator's bytes in use: what is still held, apart from what it
     // keeps free for later.
     const long d0Tas = tasOccupeKo();
     long tasOuverte = -1, tasQuitte = -1;
-    for (int essai = 0; essai < 5; ++essai) {
-        QElapsedTimer t;
-        t.start();
-        auto *page = new ComptabilitePage(org);
-        bench::empilerAffichee(nav, page);
-        peindre(nav);
-        ouvertures.push_back(depuis(t));
+    constexpr int kEssais = 5;
+    for (int essai = 0; essai < kEssais; ++essai) {
+        // Each round over the hub opened anew, the page opened over it.
+        if (essai > 0)
+            surMoyeu.ouvrirMoyeu();
+        ComptabilitePage *page = nullptr;
+        ouvertures.push_back(surMoyeu.ouvrir<ComptabilitePage>([&]() { return page = new ComptabilitePage(org); }));
 
         // The period: this year ↔ the cycle (both hold every movement).
+        QElapsedTimer t;
         t.restart();
         QCoro::waitFor(page->choisirPeriode(essai % 2 ? QStringLiteral("annee") : QStringLiteral("cycle")));
         peindre(nav);
@@ -117,35 +123,59 @@ int main(int argc, char **argv)
         residentOuverte = std::max(residentOuverte, statutKo("VmRSS"));
         tasOuverte = std::max(tasOuverte, tasOccupeKo());
         // Left: the page and its children deleted, what was posted after
-        // them run.
-        QPointer<ComptabilitePage> partie(page);
-        page->fermer();
-        while (nav.profondeur() > 1 || partie) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        // them run; after the last round, the rest that follows awaited (the
+        // memory goes back then, not while pages are opened one after the
+        // other).
+        bool rendue = false;
+        QObject::connect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app,
+            [&rendue]() { rendue = true; });
+        surMoyeu.fermerPage();
         bench::imageComplete(nav);
-        residentQuittee = statutKo("VmRSS");
-        tasQuitte = tasOccupeKo();
+        if (essai == kEssais - 1) {
+            bench::attendre([&rendue]() { return rendue; });
+            residentQuittee = statutKo("VmRSS");
+            tasQuitte = tasOccupeKo();
+        }
+        QObject::disconnect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app, nullptr);
+    }
+
+    // The page opened once the program has rested on the hub long enough
+    // to give its free memory back: what that memory costs to fault in
+    // again.
+    std::vector<double> apresRepos;
+    for (int essai = 0; essai < 3; ++essai) {
+        surMoyeu.ouvrirMoyeu();
+        bool rendue = false;
+        QObject::connect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app,
+            [&rendue]() { rendue = true; });
+        memoire_vive::Repos::instance().activite();
+        bench::attendre([&rendue]() { return rendue; });
+        QObject::disconnect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app, nullptr);
+        apresRepos.push_back(surMoyeu.ouvrir<ComptabilitePage>([&org]() { return new ComptabilitePage(org); }));
     }
 
     const double base = bench::mediane(journaux);
-    std::printf("Comptabilité, %zu mouvements (deux devises), %zu écritures manuelles (médianes)\n",
-        size_t(d.tousMouvements().size()), size_t(d.ecritures().size()));
+    std::printf(
+        "Comptabilité, %zu mouvements (deux devises), %zu écritures manuelles (médianes)\n", nMouvements, nEcritures);
     std::printf("  moteur : journal dérivé (%lld écritures) %.1f ms ; états de l'année en CDF %.1f ms\n",
         qlonglong(journal.size()), base, bench::mediane(etats));
-    std::printf("  page ouverte jusqu'au Bilan affiché : %.1f ms (objectif < 500 ms ; %.2f × journal)\n",
-        bench::mediane(ouvertures), bench::mediane(ouvertures) / base);
+    bench::objectif("page ouverte sur le moyeu jusqu'au Bilan affiché", bench::mediane(ouvertures), 500);
+    std::printf(
+        "    (%.2f × journal ; première ouverture %.1f ms)\n", bench::mediane(ouvertures) / base, ouvertures.front());
+    std::printf(
+        "  page ouverte sur le moyeu après un repos qui a rendu la mémoire : %.1f ms\n", bench::mediane(apresRepos));
     std::printf("  changement de période redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
         bench::mediane(periodes), bench::mediane(periodes) / base);
     std::printf("  changement de devise redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
         bench::mediane(devises), bench::mediane(devises) / base);
     std::printf("  onglet Journal, premier écran : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
         bench::mediane(journalTab), bench::mediane(journalTab) / base);
-    std::printf("  mémoire résidente, page ouverte : %.1f Mo ; page quittée : %.1f Mo (gardés : %.1f Mo)\n",
+    std::printf(
+        "  mémoire résidente, page ouverte : %.1f Mo ; page quittée, après le repos : %.1f Mo (gardés : %.1f Mo)\n",
         double(residentOuverte) / 1024, double(residentQuittee) / 1024, double(residentQuittee - d0Resident) / 1024);
     if (d0Tas >= 0)
-        std::printf("  tas occupé, page ouverte : %.1f Mo ; page quittée : %.1f Mo (gardés : %.1f Mo)\n",
+        std::printf(
+            "  tas occupé, page ouverte : %.1f Mo ; page quittée, après le repos : %.1f Mo (gardés : %.1f Mo)\n",
             double(tasOuverte) / 1024, double(tasQuitte) / 1024, double(tasQuitte - d0Tas) / 1024);
     return 0;
 }

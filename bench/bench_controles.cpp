@@ -1,9 +1,11 @@
 // The controls of the money on the generated organisation (2,000 members,
 // 200,000 movements, 2,000 cancellation requests with their decisions):
-// the operations journal from open to its first screen (goal < 200 ms), the
-// alerts page drawn from its data against the alerts engine's own time in
-// the same run (goal ≤ 1.5 ×), and the reconciliation figures of a box
+// the operations journal opened over the hub to its first screen (goal
+// < 200 ms), the alerts page opened over the hub a minute after it against
+// the alerts engine's own time over the same bundle in the same run (goal
+// ≤ 1.5 ×), and the reconciliation figures of a box
 // holding 20,000 movements (goal < 50 ms). Runs offscreen.
+#include "base/horloge.h"
 #include "cash/rapprochement.h"
 #include "cash/ui/journal_page.h"
 #include "meetings/alertes.h"
@@ -26,13 +28,6 @@ struct AlertesMesuree : AlertesPage
     void redessiner() { afficher(donnees()); }
 };
 
-template<class P> P *ouvrir(ui::Navigateur &nav, P *page)
-{
-    bench::empilerAffichee(nav, page);
-    bench::imageComplete(nav);
-    return page;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -52,40 +47,55 @@ int main(int argc, char **argv)
         Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
     snap = Json();
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
+    // The clock moves a minute between the hub and the page, as between a
+    // tap and the next: the page computes its alerts itself, the hub's kept
+    // ones being for another minute.
+    QDateTime maintenant(QDate(2024, 6, 15), QTime(10, 0));
+    Horloge::fixer(maintenant);
+    bench::SurMoyeu surMoyeu(org);
 
-    // The journal: the first open reads the copy; later ones share it.
+    // The journal over the hub: the first open, then each after a change.
     std::vector<double> journal;
     for (int essai = 0; essai < 5; ++essai) {
-        QElapsedTimer t;
-        t.start();
-        auto *p = ouvrir(nav, new JournalPage(org));
-        journal.push_back(double(t.nsecsElapsed()) / 1e6);
+        surMoyeu.ouvrirMoyeu();
+        JournalPage *p = nullptr;
+        journal.push_back(surMoyeu.ouvrir<JournalPage>([&]() { return p = new JournalPage(org); }));
         if (p->lignesListees() != journal::cartesMax)
             std::printf("données inattendues\n");
-        p->fermer();
-        for (int i = 0; i < 5; ++i)
-            QApplication::processEvents();
     }
     const double premier = journal.front();
 
-    auto *a = ouvrir(nav, new AlertesMesuree(org));
-    const DonneesOrg d = a->donnees();
-    std::vector<double> moteur, page;
+    // A first open, for the currencies the page loads.
+    surMoyeu.ouvrirMoyeu();
+    InfoDevises devises;
+    bool devisesChargees = false;
+    {
+        AlertesMesuree *a = nullptr;
+        surMoyeu.ouvrir<AlertesMesuree>([&]() { return a = new AlertesMesuree(org); });
+        devises = a->devises();
+        devisesChargees = a->devisesChargees();
+    }
+    std::vector<double> moteur, ouvertures, page;
     size_t temoin = 0;
     for (int essai = 0; essai < 7; ++essai) {
+        Horloge::fixer(maintenant = maintenant.addSecs(60));
+        surMoyeu.ouvrirMoyeu();
+        Horloge::fixer(maintenant = maintenant.addSecs(60));
+        // The engine as the page calls it, over the bundle as the hub left it.
         QElapsedTimer t;
         t.start();
-        // With the currencies the page loaded, as the page computes them.
-        temoin += size_t(
-            alertes::calculerAlertes(d.cles(), d.mouvements(), a->devisesChargees() ? &a->devises() : nullptr).size());
+        temoin += size_t(alertes::calculerAlertes(surMoyeu.moyeu()->donnees(), devisesChargees ? &devises : nullptr,
+            alertes::Interrupteurs::depuisPreferences(), maintenant)
+                             .size());
         moteur.push_back(double(t.nsecsElapsed()) / 1e6);
+        AlertesMesuree *a = nullptr;
+        ouvertures.push_back(surMoyeu.ouvrir<AlertesMesuree>([&]() { return a = new AlertesMesuree(org); }));
+        // Drawn again from its data, its alerts kept for this minute.
         t.restart();
         a->redessiner();
-        bench::imageComplete(nav);
-        page.push_back(double(t.nsecsElapsed()) / 1e6);
+        page.push_back(bench::jusquAImage(surMoyeu.nav, t));
     }
+    const DonneesOrg d = surMoyeu.moyeu()->donnees();
 
     std::vector<double> chiffres;
     const Json caisse{{"id", "mm"}, {"devise_code", "CDF"}};
@@ -100,11 +110,12 @@ int main(int argc, char **argv)
 
     std::printf(
         "Contrôles de l'argent, organisation de 200 000 mouvements et 2 000 demandes d'annulation (médianes)\n");
-    std::printf(
-        "  journal, de l'ouverture au premier écran : %.1f ms, première ouverture %.1f ms (objectif < 200 ms)\n",
-        bench::mediane(journal), premier);
-    std::printf("  alertes : moteur %.1f ms, page dessinée %.1f ms, rapport %.2f (objectif ≤ 1,5)\n",
-        bench::mediane(moteur), bench::mediane(page), bench::mediane(page) / bench::mediane(moteur));
+    std::printf("  (journal : première ouverture %.1f ms)\n", premier);
+    bench::objectif("journal ouvert sur le moyeu, jusqu'au premier écran", bench::mediane(journal), 200);
+    std::printf("  alertes : moteur sur le bundle laissé par le moyeu %.1f ms ; page redessinée %.1f ms\n",
+        bench::mediane(moteur), bench::mediane(page));
+    bench::objectifRapport("page Alertes ouverte sur le moyeu, rapport au moteur", bench::mediane(ouvertures),
+        bench::mediane(moteur), 1.5);
     std::printf(
         "  rapprochement d'une caisse de 20 000 mouvements : %.2f ms (objectif < 50 ms)\n", bench::mediane(chiffres));
     std::printf("  (témoin %zu)\n", temoin);

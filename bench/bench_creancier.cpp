@@ -62,12 +62,12 @@ double ms(QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-template<class Page> Mesuree<Page> *ouvrir(ui::Navigateur &nav, const Json &org)
+// Opens the page over the hub opened anew, as after a change: the
+// milliseconds to its first complete frame; the page in page.
+template<class Page> double ouvrir(bench::SurMoyeu &surMoyeu, const Json &org, Mesuree<Page> *&page)
 {
-    auto *page = new Mesuree<Page>(org);
-    bench::empilerAffichee(nav, page);
-    QApplication::processEvents();
-    return page;
+    surMoyeu.ouvrirMoyeu();
+    return surMoyeu.ouvrir<Mesuree<Page>>([&]() { return page = new Mesuree<Page>(org); });
 }
 
 } // namespace
@@ -84,10 +84,12 @@ int main(int argc, char **argv)
         {"types_organisation", {{"code", "credit_prive"}}}};
     bench::copieFraiche(QStringLiteral("org_preteur"), organisationCreancier());
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
-    auto *espace = ouvrir<EspaceCreancierPage>(nav, org);
-    const DonneesOrg d = espace->donnees();
+    bench::SurMoyeu surMoyeu(org);
+    ui::Navigateur &nav = surMoyeu.nav;
+    Mesuree<EspaceCreancierPage> *espace = nullptr;
+    std::vector<double> ouverturesEspace, ouverturesRappels;
+    ouverturesEspace.push_back(ouvrir<EspaceCreancierPage>(surMoyeu, org, espace));
+    DonneesOrg d = espace->donnees();
     const auto decimales = [](const QString &) { return 2; };
 
     std::vector<double> etats, indicateurs, rappelsT, pageEspace, pageRappels;
@@ -120,9 +122,8 @@ int main(int argc, char **argv)
         bench::imageComplete(nav);
         pageEspace.push_back(ms(t));
     }
-    espace->fermer();
-    QApplication::processEvents();
-    auto *page = ouvrir<RappelsPage>(nav, org);
+    Mesuree<RappelsPage> *page = nullptr;
+    ouverturesRappels.push_back(ouvrir<RappelsPage>(surMoyeu, org, page));
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
         t.start();
@@ -130,6 +131,17 @@ int main(int argc, char **argv)
         bench::imageComplete(nav);
         pageRappels.push_back(ms(t));
     }
+    // Each page opened over the hub after a change (the engines' copy of the
+    // bundle above still held: the bundle is the hub's only from here).
+    const size_t temoin = size_t(d.credits().size());
+    d = DonneesOrg();
+    for (int essai = 0; essai < 6; ++essai) {
+        ouverturesEspace.push_back(ouvrir<EspaceCreancierPage>(surMoyeu, org, espace));
+        ouverturesRappels.push_back(ouvrir<RappelsPage>(surMoyeu, org, page));
+    }
+    // The first ones, over a bundle the engines had used, left out.
+    ouverturesEspace.erase(ouverturesEspace.begin());
+    ouverturesRappels.erase(ouverturesRappels.begin());
     const double e = bench::mediane(etats), i = bench::mediane(indicateurs), r = bench::mediane(rappelsT),
                  pe = bench::mediane(pageEspace), pr = bench::mediane(pageRappels);
     std::printf("Créancier et rappels : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
@@ -137,8 +149,10 @@ int main(int argc, char **argv)
     std::printf(
         "  tableauCreancier + creancesASuivre : %.1f ms (objectif < 100 ms ; %.1f fois les états seuls)\n", i, i / e);
     std::printf("  rappelsMembres : %.1f ms (objectif < 100 ms ; %.1f fois les états seuls)\n", r, r / e);
-    std::printf(
-        "  espace du créancier dessiné : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", pe, pe - i);
-    std::printf("  rappels dessinés : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", pr, pr - r);
+    bench::objectif("espace du créancier ouvert sur le moyeu", bench::mediane(ouverturesEspace), 100);
+    std::printf("    (redessiné : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms))\n", pe, pe - i);
+    bench::objectif("rappels ouverts sur le moyeu", bench::mediane(ouverturesRappels), 100);
+    std::printf("    (redessinés : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms) ; %zu crédits)\n", pr,
+        pr - r, temoin);
     return 0;
 }

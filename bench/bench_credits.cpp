@@ -1,9 +1,10 @@
 // The credit pages over an organisation of 2,000 members, 200,000 movements
-// and 2,000 loans (one of 360 instalments): the grant page drawn from the
-// loaded data (goal: under 100 ms) and a member chosen on it (under 50 ms),
-// the loans list drawn (under 100 ms), the detail of the 360-instalment loan
-// (under 50 ms) and the repayment's live split per keystroke (under 5 ms).
-// Runs offscreen; medians of several runs.
+// and 2,000 loans (one of 360 instalments), each page opened over the hub
+// after a change, then drawn again from its data: the grant page (goal:
+// under 100 ms) and a member chosen on it (under 50 ms), the loans list
+// (under 100 ms), the detail of the 360-instalment loan (under 50 ms) and
+// the repayment's live split per keystroke (under 5 ms). Runs offscreen;
+// medians of several runs.
 #include "base/horloge.h"
 #include "credits/credits.h"
 #include "credits/remboursement.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -66,12 +68,17 @@ template<typename P> struct Mesuree : P
     }
 };
 
-template<typename P> Mesuree<P> *ouvrirMesuree(ui::Navigateur &nav, const Json &org)
+// Opens a page made by fabrique over the hub opened anew, seven times; the
+// median of the openings to the first complete frame. Leaves the last one
+// open and gives it in derniere.
+template<typename P> double ouvertures(bench::SurMoyeu &surMoyeu, const std::function<P *()> &fabrique, P *&derniere)
 {
-    auto *page = new Mesuree<P>(org);
-    bench::empilerAffichee(nav, page);
-    QApplication::processEvents();
-    return page;
+    std::vector<double> v;
+    for (int essai = 0; essai < 7; ++essai) {
+        surMoyeu.ouvrirMoyeu();
+        v.push_back(surMoyeu.ouvrir<P>([&]() { return derniere = fabrique(); }));
+    }
+    return bench::mediane(v);
 }
 
 template<typename F> double mesurer(ui::Navigateur &nav, F f)
@@ -100,24 +107,28 @@ int main(int argc, char **argv)
     bench::copieFraiche(QStringLiteral("org_grande"), instantaneCredits());
     bench::copieFraiche(
         QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
-    ui::Navigateur nav;
-    bench::montrer(nav);
+    bench::SurMoyeu surMoyeu(org);
+    ui::Navigateur &nav = surMoyeu.nav;
 
     Json cible = org;
     cible["membre_id"] = "m1";
-    auto *octroi = ouvrirMesuree<NouveauCredit>(nav, cible);
+    Mesuree<NouveauCredit> *octroi = nullptr;
+    const double octroiOuvert = ouvertures<Mesuree<NouveauCredit>>(
+        surMoyeu, [&]() { return new Mesuree<NouveauCredit>(cible); }, octroi);
     const double octroiMs = mesurer(nav, [octroi]() { octroi->dessiner(); });
     int n = 0;
     const double membreMs = mesurer(nav, [octroi, &n]() { octroi->choisirMembre(QStringLiteral("m%1").arg(2 + n++)); });
-    octroi->fermer();
 
-    auto *liste = ouvrirMesuree<CreditsPage>(nav, org);
+    Mesuree<CreditsPage> *liste = nullptr;
+    const double listeOuverte = ouvertures<Mesuree<CreditsPage>>(
+        surMoyeu, [&]() { return new Mesuree<CreditsPage>(org); }, liste);
     const double listeMs = mesurer(nav, [liste]() { liste->dessiner(); });
-    liste->fermer();
 
     cible = org;
     cible["credit_id"] = "c0";
-    auto *detail = ouvrirMesuree<CreditDetail>(nav, cible);
+    Mesuree<CreditDetail> *detail = nullptr;
+    const double detailOuvert = ouvertures<Mesuree<CreditDetail>>(
+        surMoyeu, [&]() { return new Mesuree<CreditDetail>(cible); }, detail);
     const double detailMs = mesurer(nav, [detail]() { detail->dessiner(); });
     const DonneesOrg d = detail->donnees();
     const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
@@ -134,10 +145,13 @@ int main(int argc, char **argv)
             std::printf("vue vide\n");
     }
     std::printf("Crédits : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
-    std::printf("  page d'octroi affichée depuis les données : %.1f ms (objectif < 100 ms)\n", octroiMs);
+    bench::objectif("page d'octroi ouverte sur le moyeu", octroiOuvert, 100);
+    std::printf("    (redessinée depuis ses données : %.1f ms)\n", octroiMs);
     std::printf("  choix d'un membre (épargne et dettes) : %.1f ms (objectif < 50 ms)\n", membreMs);
-    std::printf("  liste des crédits affichée : %.1f ms (objectif < 100 ms)\n", listeMs);
-    std::printf("  détail d'un crédit de 360 échéances : %.1f ms (objectif < 50 ms)\n", detailMs);
+    bench::objectif("liste des crédits ouverte sur le moyeu", listeOuverte, 100);
+    std::printf("    (redessinée depuis ses données : %.1f ms)\n", listeMs);
+    bench::objectif("détail d'un crédit de 360 échéances ouvert sur le moyeu", detailOuvert, 50);
+    std::printf("    (redessiné depuis ses données : %.1f ms)\n", detailMs);
     std::printf("  répartition en direct par frappe : %.2f ms (objectif < 5 ms)\n", bench::mediane(frappes));
     return 0;
 }

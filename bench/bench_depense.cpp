@@ -57,45 +57,49 @@ int main(int argc, char **argv)
     bench::preparerPages();
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
     bench::copieFraiche(QStringLiteral("org_grande"), copie(2000, 200000));
-    const DonneesOrg d = QCoro::waitFor(DonneesOrg::charger(org));
     const caisse::DecimalesDe dec = [](const QString &) { return 2; };
+    std::vector<double> pots, aides;
+    // The engines over a bundle of their own, gone before the pages open.
+    {
+        const DonneesOrg d = QCoro::waitFor(DonneesOrg::charger(org));
+        for (int essai = 0; essai < 7; ++essai) {
+            QElapsedTimer t;
+            t.start();
+            const auto p = caisse::calculerCaisse(d.mouvements(), dec);
+            pots.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (p.isEmpty())
+                return 1;
+        }
 
-    std::vector<double> pots;
-    for (int essai = 0; essai < 7; ++essai) {
-        QElapsedTimer t;
-        t.start();
-        const auto p = caisse::calculerCaisse(d.mouvements(), dec);
-        pots.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (p.isEmpty())
-            return 1;
+        // The aid's check at a meeting of 50 members.
+        Json cinquante = Json::array();
+        for (int i = 0; i < 50; ++i)
+            cinquante.push_back(d.membres()[size_t(i)]);
+        ReunionModele reunion(org, cinquante, QStringLiteral("u1"));
+        reunion.appliquerDonnees(d.vue(), {});
+        for (int essai = 0; essai < 7; ++essai) {
+            QElapsedTimer t;
+            t.start();
+            const auto refus = reunion.refusAide(d.mouvements(), QStringLiteral("CDF"), 500);
+            aides.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (refus)
+                return 1;
+        }
     }
 
-    // The aid's check at a meeting of 50 members.
-    Json cinquante = Json::array();
-    for (int i = 0; i < 50; ++i)
-        cinquante.push_back(d.membres()[size_t(i)]);
-    ReunionModele reunion(org, cinquante, QStringLiteral("u1"));
-    reunion.appliquerDonnees(d.vue(), {});
-    std::vector<double> aides;
-    for (int essai = 0; essai < 7; ++essai) {
-        QElapsedTimer t;
-        t.start();
-        const auto refus = reunion.refusAide(d.mouvements(), QStringLiteral("CDF"), 500);
-        aides.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (refus)
-            return 1;
-    }
-
-    // "Dépense" on the hub to the dialog on screen.
-    ui::Navigateur nav;
-    bench::montrer(nav);
-    auto *hub = new ReunionsPage(org);
-    nav.empiler(hub);
-    QPushButton *puce = nullptr;
-    while (!(puce = hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense"))))
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    // "Dépense" on the meetings page to the dialog on screen, the meetings
+    // page opened over the organisation's hub just opened after a change:
+    // the dialog is the first to read the new bundle's pots.
+    bench::SurMoyeu surMoyeu(org);
     std::vector<double> ouvertures;
     for (int essai = 0; essai < 7; ++essai) {
+        surMoyeu.ouvrirMoyeu();
+        ReunionsPage *hub = nullptr;
+        surMoyeu.ouvrir<ReunionsPage>([&]() { return hub = new ReunionsPage(org); },
+            [](ReunionsPage *p) {
+                return p->findChild<QPushButton *>(QStringLiteral("raccourci_Depense")) != nullptr;
+            });
+        QPushButton *puce = hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense"));
         QElapsedTimer t;
         t.start();
         puce->click();
@@ -109,14 +113,13 @@ int main(int argc, char **argv)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        puce = hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense"));
     }
 
     const double base = bench::mediane(pots);
     std::printf("Dépense, 2 000 membres, 200 000 mouvements (médianes)\n");
     std::printf("  calculerCaisse sur les mouvements : %.1f ms\n", base);
-    std::printf("  « Dépense » jusqu'au dialogue affiché : %.1f ms (objectif < 100 ms ; %.1f × calculerCaisse)\n",
-        bench::mediane(ouvertures), bench::mediane(ouvertures) / base);
+    bench::objectif("« Dépense » après un changement, jusqu'au dialogue affiché", bench::mediane(ouvertures), 100);
+    std::printf("    (%.1f × calculerCaisse)\n", bench::mediane(ouvertures) / base);
     std::printf("  contrôle d'une aide, réunion de 50 membres : %.1f ms (objectif < 50 ms ; %.1f × calculerCaisse)\n",
         bench::mediane(aides), bench::mediane(aides) / base);
     return 0;

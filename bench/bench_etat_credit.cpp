@@ -3,15 +3,17 @@
 // movements each (a group's usual loan), each recomputed with
 // credits::etatCredit on rows shared with the list that holds them, then
 // on rows the states copy, then from loans read once beforehand (as a
-// bundle keeps them). Prints loans per second (shared rows: the fastest of
-// three rounds). For the usual loans, then through each engine
+// bundle keeps them). Prints loans per second (medians of five rounds).
+// For the usual loans, then through each engine
 // that computes the states of many loans (the meeting alerts, the period
 // closing, the financial indicators, the creditor's table and claims, the
 // reminders) and through a member's remaining debt (from the rows, and
 // through a bundle that keeps its grouping by loan): loans per second, the
-// whole call timed (its other work included), fastest of three; then the
+// whole call timed (its other work included), median of five; then the
 // same engines over the movements held as a block of rows, and through
-// each engine's entry over a bundle that reads the loans once.
+// each engine's entry over a bundle that reads the loans once: its first
+// call over a new bundle, those reads included (goal: 250,000 loans per
+// second), then the calls that follow.
 
 #include "engine/credits.h"
 #include "credits/credits.h"
@@ -30,23 +32,44 @@
 #include <QHash>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
 constexpr int kMembres = 1000;
 
-// The fastest of three runs of f, in seconds.
+// The median of five runs of f, in seconds: a machine busy during one run
+// stretches that run only, and the fastest run is not what a user waits.
 template<typename F> double meilleur(F f)
 {
-    double r = 0;
-    for (int tour = 0; tour < 3; ++tour) {
+    std::vector<double> t;
+    for (int tour = 0; tour < 5; ++tour) {
         QElapsedTimer chrono;
         chrono.start();
         f();
-        const double t = double(chrono.nsecsElapsed()) / 1e9;
-        r = tour == 0 ? t : std::min(r, t);
+        t.push_back(double(chrono.nsecsElapsed()) / 1e9);
     }
-    return r;
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+// The first call of f over a bundle just made from cles, what the bundle
+// reads once (the loans, the grouping by loan, the typed columns) included,
+// as after any change of the organisation's data: the median over three
+// bundles, in seconds.
+template<typename F> double premierAppel(const Json &cles, F f)
+{
+    std::vector<double> t;
+    for (int tour = 0; tour < 3; ++tour) {
+        const DonneesOrg d(cles, Json::object());
+        QElapsedTimer chrono;
+        chrono.start();
+        f(d);
+        t.push_back(double(chrono.nsecsElapsed()) / 1e9);
+    }
+    std::sort(t.begin(), t.end());
+    return t[1];
 }
 
 // The engines computing loan states, each given the whole portfolio.
@@ -106,16 +129,22 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
                     "per second\n",
             siens, t, siens / t);
         // The same through the organisation's bundle, which groups its
-        // movements by loan once and keeps the grouping (goal: under 1 ms).
-        const DonneesOrg d(Json{{"cr", leurs}, {"mv", tous}}, Json::object());
+        // movements by loan once and keeps the grouping (goal: under 1 ms
+        // once it is made); its first call over a new bundle makes it.
+        const Json cleMembre{{"cr", leurs}, {"mv", tous}};
+        const double premier = premierAppel(cleMembre, [&](const DonneesOrg &neuf) {
+            controle += credits::resteDuMembre(QStringLiteral("choisi"), neuf, deux, reference).size();
+        });
+        const DonneesOrg d(cleMembre, Json::object());
         QElapsedTimer chrono;
         chrono.start();
         controle += qint64(credits::parCreditDe(d)->size());
         const double groupage = double(chrono.nsecsElapsed()) / 1e6;
         const double tb =
             meilleur([&] { controle += credits::resteDuMembre(QStringLiteral("choisi"), d, deux, reference).size(); });
-        std::printf("    through the bundle: %.3f ms per call (goal < 1 ms), its grouping by loan made once: %.1f ms\n",
-            tb * 1e3, groupage);
+        std::printf("    through the bundle: first call over a new bundle %.1f ms; then %.3f ms per call (goal < 1 ms: "
+                    "%s), its grouping by loan made once: %.1f ms\n",
+            premier * 1e3, tb * 1e3, tb * 1e3 < 1 ? "met" : "NOT met", groupage);
     }
     std::printf("  (check %lld)\n", static_cast<long long>(controle));
     // The same engines over the movements held as the organisation's store
@@ -127,10 +156,11 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
     std::printf("  (check %lld)\n", static_cast<long long>(controleBloc));
 
     // The same engines over the organisation's bundle, which reads its loans
-    // and their own movements once and keeps them: the pages' path.
-    const DonneesOrg d(
-        Json{{"cr", prets}, {"mv", tous}, {"mods", cles["mods"]}, {"cfg", Json::object()}, {"m", membres}},
-        Json::object());
+    // and their own movements once and keeps them: the pages' path. First
+    // the first call over a bundle just made (what a page opened after a
+    // change waits), then the calls that follow over the same bundle.
+    const Json cleBundle{{"cr", prets}, {"mv", tous}, {"mods", cles["mods"]}, {"cfg", Json::object()}, {"m", membres}};
+    const DonneesOrg d(cleBundle, Json::object());
     QElapsedTimer chrono;
     chrono.start();
     controle = qint64(credits::parCreditDe(d)->size());
@@ -146,26 +176,37 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
     std::printf("through each caller's entry over the bundle (grouping the movements by loan once: %.3f s, reading "
                 "the loans and their movements once: %.3f s, the movements' columns once: %.3f s):\n",
         groupage, lecture, colonnes);
-    qint64 controleBundle = 0;
-    afficher("meeting alerts (alertes::calculerAlertes)", meilleur([&] {
-        controleBundle += alertes::calculerAlertes(d, nullptr, alertes::Interrupteurs{}, reference).size();
-    }));
-    afficher("period closing (cloture::calculerSection)", meilleur([&] {
-        controleBundle +=
-            cloture::calculerSection(QStringLiteral("XAF"), d, deux, ConfigParts{}, QStringLiteral("XAF"), reference)
-                .encoursCredit;
-    }));
-    afficher("indicators (performance::indicateursFinanciers)",
-        meilleur([&] { controleBundle += performance::indicateursFinanciers(d, deux, reference.date()).size(); }));
-    afficher("creditor's table (creancier::tableauCreancier)",
-        meilleur([&] { controleBundle += creancier::tableauCreancier(d, deux, reference).size(); }));
-    afficher("claims followed (creancier::creancesASuivre)",
-        meilleur([&] { controleBundle += creancier::creancesASuivre(d, deux, reference).size(); }));
-    afficher("reminders (rappels::rappelsMembres)", meilleur([&] {
-        controleBundle += rappels::rappelsMembres(reference, d, deux, QStringLiteral("Org"), QString()).size();
-    }));
-    std::printf("  (check %lld, the same as over the rows: %s)\n", static_cast<long long>(controleBundle),
-        controleBundle == controleBloc ? "yes" : "NO");
+    qint64 controleBundle = 0, controlePremier = 0;
+    // Each engine: its first call over a new bundle (goal: 250,000 loans per
+    // second), then its calls over a bundle that has made its reads.
+    const auto lesDeux = [&](const char *nom, const std::function<qint64(const DonneesOrg &)> &f) {
+        const double premier = premierAppel(cleBundle, [&](const DonneesOrg &neuf) { controlePremier += f(neuf); });
+        const double ensuite = meilleur([&] { controleBundle += f(d); });
+        std::printf("  %-44s first call over a new bundle %.3f s, %.0f loans per second (goal >= 250000: %s); then "
+                    "%.3f s, %.0f loans per second\n",
+            nom, premier, n / premier, n / premier >= 250000 ? "met" : "NOT met", ensuite, n / ensuite);
+    };
+    lesDeux("meeting alerts (alertes::calculerAlertes)", [&](const DonneesOrg &b) {
+        return qint64(alertes::calculerAlertes(b, nullptr, alertes::Interrupteurs{}, reference).size());
+    });
+    lesDeux("period closing (cloture::calculerSection)", [&](const DonneesOrg &b) {
+        return cloture::calculerSection(QStringLiteral("XAF"), b, deux, ConfigParts{}, QStringLiteral("XAF"), reference)
+            .encoursCredit;
+    });
+    lesDeux("indicators (performance::indicateursFinanciers)", [&](const DonneesOrg &b) {
+        return qint64(performance::indicateursFinanciers(b, deux, reference.date()).size());
+    });
+    lesDeux("creditor's table (creancier::tableauCreancier)",
+        [&](const DonneesOrg &b) { return qint64(creancier::tableauCreancier(b, deux, reference).size()); });
+    lesDeux("claims followed (creancier::creancesASuivre)",
+        [&](const DonneesOrg &b) { return qint64(creancier::creancesASuivre(b, deux, reference).size()); });
+    lesDeux("reminders (rappels::rappelsMembres)", [&](const DonneesOrg &b) {
+        return qint64(rappels::rappelsMembres(reference, b, deux, QStringLiteral("Org"), QString()).size());
+    });
+    // Five runs of each engine over the rows and the bundle, three first calls.
+    std::printf("  (check %lld, the same as over the rows: %s; on first calls: %s)\n",
+        static_cast<long long>(controleBundle), controleBundle == controleBloc ? "yes" : "NO",
+        controlePremier / 3 == controleBloc / 5 ? "yes" : "NO");
     // The creditor's figures themselves, which the bundle reads from other
     // sources than the rows.
     std::printf("  the creditor's figures the same as over the rows: %s\n",
@@ -217,21 +258,17 @@ void mesurer(int prets, int lignesParPret, int paiements)
     chrono.start();
     const credits::ParCredit parCredit = credits::mouvementsParCredit(mouvements);
     const double groupement = double(chrono.nsecsElapsed()) / 1e9;
-    // The fastest of three rounds: one round is a fraction of a second, which
+    // The median of five rounds: one round is a fraction of a second, which
     // a busy machine stretches.
-    double calcul = 0;
     qint64 controle = 0;
-    for (int tour = 0; tour < 3; ++tour) {
-        chrono.restart();
+    const double calcul = meilleur([&] {
         controle = 0;
         for (const Json &c : *portefeuille) {
             const EtatCredit e = credits::etatCredit(
                 std::shared_ptr<const Json>(portefeuille, &c), credits::mouvementsDe(parCredit, c), 2, reference);
             controle += e.reste.total() + e.joursRetard();
         }
-        const double t = double(chrono.nsecsElapsed()) / 1e9;
-        calcul = tour == 0 ? t : std::min(calcul, t);
-    }
+    });
     // A caller holding a lone row: the state keeps a copy of it.
     chrono.restart();
     qint64 controleCopie = 0;
@@ -241,17 +278,15 @@ void mesurer(int prets, int lignesParPret, int paiements)
     }
     const double calculCopie = double(chrono.nsecsElapsed()) / 1e9;
     // Loans read once, as a bundle keeps them for its pages, then their
-    // states from what was read (fastest of three rounds).
+    // states from what was read (median of five rounds).
     chrono.restart();
     std::vector<credits::PretLu> lus;
     lus.reserve(size_t(prets));
     for (const Json &c : *portefeuille)
         lus.push_back(credits::lirePret(c, 2));
     const double lecture = double(chrono.nsecsElapsed()) / 1e9;
-    double calculLu = 0;
     qint64 controleLu = 0;
-    for (int tour = 0; tour < 3; ++tour) {
-        chrono.restart();
+    const double calculLu = meilleur([&] {
         controleLu = 0;
         for (size_t i = 0; i < lus.size(); ++i) {
             const Json &c = (*portefeuille)[i];
@@ -259,9 +294,7 @@ void mesurer(int prets, int lignesParPret, int paiements)
                 credits::etatCredit(credits::tenue(c), lus[i], credits::mouvementsDe(parCredit, c), reference);
             controleLu += e.reste.total() + e.joursRetard();
         }
-        const double t = double(chrono.nsecsElapsed()) / 1e9;
-        calculLu = tour == 0 ? t : std::min(calculLu, t);
-    }
+    });
     std::printf("etatCredit: %d loans x %d lines, %zu movements\n", prets, lignesParPret, mouvements.size());
     std::printf("grouping the movements by loan: %.3f s\n", groupement);
     std::printf("loan states: %.3f s, %.0f loans per second (%.0f with the grouping) (check %lld)\n", calcul,

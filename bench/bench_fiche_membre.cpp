@@ -1,7 +1,8 @@
 // The member page of a member with 2,000 movements in an organisation of
 // 2,000 members and 200,000 movements (100 meetings, a few loans): the time
-// to load the organisation's data alone, and the time to draw and show the
-// page from the data already built (goal: under 50 ms), with its parts.
+// to load the organisation's data alone, the page opened over the hub after
+// a change (goal: under 100 ms), and the time to draw and show the page
+// from the data already built (goal: under 50 ms), with its parts.
 // Runs offscreen.
 #include "base/horloge.h"
 #include "base/theme.h"
@@ -72,9 +73,6 @@ int main(int argc, char **argv)
     bench::copieFraiche(
         QStringLiteral("devises_grande"), Json{{"codes", Json::array({"CDF"})}, {"taux", Json{{"CDF", 1}}}});
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
-
     std::vector<double> donnees;
     for (int essai = 0; essai < 5; ++essai) {
         QElapsedTimer t;
@@ -94,9 +92,17 @@ int main(int argc, char **argv)
             afficher(donnees());
         }
     };
-    auto *page = new FicheMesuree(org, QStringLiteral("m0"));
-    bench::empilerAffichee(nav, page);
-    QApplication::processEvents();
+    // Opened over the hub after a change, to its first complete frame (the
+    // situation card filled after the body included).
+    bench::SurMoyeu surMoyeu(org);
+    ui::Navigateur &nav = surMoyeu.nav;
+    std::vector<double> ouvertures;
+    FicheMesuree *page = nullptr;
+    for (int essai = 0; essai < 7; ++essai) {
+        surMoyeu.ouvrirMoyeu();
+        ouvertures.push_back(
+            surMoyeu.ouvrir<FicheMesuree>([&]() { return page = new FicheMesuree(org, QStringLiteral("m0")); }));
+    }
 
     std::vector<double> dessins, cartes, vues, alertes, situations;
     const DonneesOrg d = page->donnees();
@@ -125,6 +131,7 @@ int main(int argc, char **argv)
     }
     std::printf("Fiche d'un membre de 2 000 mouvements, organisation de 200 000 mouvements (médianes)\n");
     std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
+    bench::objectif("page ouverte sur le moyeu après un changement", bench::mediane(ouvertures), 100);
     std::printf(
         "  page dessinée et affichée, données construites : %.1f ms (objectif < 50 ms)\n", bench::mediane(dessins));
     std::printf("  avec la carte de situation remplie ensuite : %.1f ms\n", bench::mediane(cartes));

@@ -1,7 +1,8 @@
 // The performance page of an organisation of 2,000 members, 200,000
 // movements and 2,000 loans: the indicators and the health check measured
-// alone, then the page drawn and shown from the data already loaded (goal:
-// under 100 ms beyond them). Runs offscreen.
+// alone as the page makes them over a bundle just built, then the page
+// opened over the hub after a change (goal: under 100 ms beyond them), and
+// drawn again from its data. Runs offscreen.
 #include "organisation_generee.h"
 #include "base/horloge.h"
 #include "closing/performance.h"
@@ -42,35 +43,37 @@ int main(int argc, char **argv)
     bench::copieFraiche(QStringLiteral("devises_grande"),
         Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
-    auto *page = new PerformanceMesuree(org);
-    bench::empilerAffichee(nav, page);
-    QApplication::processEvents();
-    const DonneesOrg d = page->donnees();
     const auto decimales = [](const QString &) { return 2; };
-
-    std::vector<double> calculs, dessins;
+    bench::SurMoyeu surMoyeu(org);
+    std::vector<double> calculs, ouvertures, dessins;
     for (int essai = 0; essai < 7; ++essai) {
+        // The computation as the page makes it, over a bundle just built (the
+        // hub's, after a change): what the page pays on that first open.
+        surMoyeu.ouvrirMoyeu();
+        {
+            const DonneesOrg &d = surMoyeu.moyeu()->donnees();
+            QElapsedTimer t;
+            t.start();
+            const Indicateurs ind = performance::indicateursFinanciers(d, decimales, Horloge::aujourdhui());
+            const QList<Controle> c = performance::bilanSante(
+                Horloge::maintenant(), d.comptages(), ind, d.membres(), d.mouvements(), d.presences(), d.reunions());
+            calculs.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (ind.size() != 2 || c.size() != 6)
+                std::printf("données inattendues\n");
+        }
+        surMoyeu.ouvrirMoyeu();
+        PerformanceMesuree *page = nullptr;
+        ouvertures.push_back(surMoyeu.ouvrir<PerformanceMesuree>([&]() { return page = new PerformanceMesuree(org); }));
         QElapsedTimer t;
         t.start();
-        const Indicateurs ind =
-            performance::indicateursFinanciers(d.credits(), d.mouvements(), decimales, Horloge::aujourdhui());
-        const QList<Controle> c = performance::bilanSante(
-            Horloge::maintenant(), d.comptages(), ind, d.membres(), d.mouvements(), d.presences(), d.reunions());
-        calculs.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (ind.size() != 2 || c.size() != 6)
-            std::printf("données inattendues\n");
-        t.restart();
         page->dessiner();
-        bench::imageComplete(nav);
-        dessins.push_back(double(t.nsecsElapsed()) / 1e6);
+        dessins.push_back(bench::jusquAImage(surMoyeu.nav, t));
     }
-    const double c = bench::mediane(calculs), p = bench::mediane(dessins);
+    const double c = bench::mediane(calculs), o = bench::mediane(ouvertures), p = bench::mediane(dessins);
     std::printf("Page de performance : 2 000 membres, 200 000 mouvements, 2 000 crédits (médianes)\n");
-    std::printf("  indicateurs et bilan de santé : %.1f ms\n", c);
-    std::printf(
-        "  page dessinée et affichée, calcul compris : %.1f ms ; au-delà du calcul : %.1f ms (objectif < 100 ms)\n", p,
-        p - c);
+    std::printf("  indicateurs et bilan de santé, premier appel sur un bundle neuf : %.1f ms\n", c);
+    std::printf("  page ouverte sur le moyeu après un changement, calcul compris : %.1f ms\n", o);
+    bench::objectif("au-delà du calcul", o - c, 100);
+    std::printf("  page redessinée sur ses données, calcul compris : %.1f ms\n", p);
     return 0;
 }

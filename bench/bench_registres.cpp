@@ -1,8 +1,8 @@
-// The group's registers at scale: the social-cases overview of an
-// organisation of 2,000 members and 200,000 movements from open to shown
-// (goal: under 100 ms beyond loading the data), a register of 1,000
-// decisions drawn (goal: under 200 ms) and its document built (goal: under
-// 100 ms). Runs offscreen.
+// The group's registers at scale, each opened over the hub: the
+// social-cases overview of an organisation of 2,000 members and 200,000
+// movements (goal: under 100 ms), a register of 1,000 decisions read from
+// the device's copy (goal: under 200 ms) and its document built (goal:
+// under 100 ms). Runs offscreen.
 #include "organisation_generee.h"
 #include "base/horloge.h"
 #include "meetings/decisions.h"
@@ -28,18 +28,6 @@ struct CasMesuree : CasSociauxPage
     {
         viderCorps();
         afficher(donnees());
-    }
-};
-
-// The register drawn as the page draws a fresh read of its rows.
-struct DecisionsMesuree : DecisionsPage
-{
-    using DecisionsPage::DecisionsPage;
-    void dessiner(const Json &lignes)
-    {
-        viderCorps();
-        afficherVue(donnees(), lignes);
-        montrerCorps();
     }
 };
 
@@ -74,43 +62,45 @@ int main(int argc, char **argv)
     bench::copieFraiche(QStringLiteral("devises_grande"),
         Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
-    auto *cas = new CasMesuree(org);
-    bench::empilerAffichee(nav, cas);
-    QApplication::processEvents();
+    // The register as the device keeps it from its last read; out of reach
+    // the page shows that copy, as it does offline.
+    const Json registre = registreDe(1000);
+    Local::ecrire(QStringLiteral("decisions_grande"), registre);
+    Local::marquerHorsLigne();
 
-    // The social cases drawn while they are the page on screen.
-    std::vector<double> dessinsCas, dessinsRegistre, documents;
-    for (int essai = 0; essai < 7; ++essai) {
+    bench::SurMoyeu surMoyeu(org);
+    std::vector<double> ouverturesCas, dessinsCas, ouverturesRegistre, documents;
+    for (int essai = 0; essai < 5; ++essai) {
+        surMoyeu.ouvrirMoyeu();
+        CasMesuree *cas = nullptr;
+        ouverturesCas.push_back(surMoyeu.ouvrir<CasMesuree>([&]() { return cas = new CasMesuree(org); }));
+        // Drawn again while they are the page on screen.
         QElapsedTimer t;
         t.start();
         cas->dessiner();
-        bench::imageComplete(nav);
-        dessinsCas.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
+        dessinsCas.push_back(bench::jusquAImage(surMoyeu.nav, t));
 
-    auto *dec = new DecisionsMesuree(org);
-    nav.empiler(dec);
-    bench::imageComplete(nav);
-    const Json registre = registreDe(1000);
-    for (int essai = 0; essai < 7; ++essai) {
-        QElapsedTimer t;
-        t.start();
-        dec->dessiner(registre);
-        bench::imageComplete(nav);
-        dessinsRegistre.push_back(double(t.nsecsElapsed()) / 1e6);
+        DecisionsPage *dec = nullptr;
+        bool vue = false;
+        ouverturesRegistre.push_back(surMoyeu.ouvrir<DecisionsPage>(
+            [&]() {
+                dec = new DecisionsPage(org);
+                QObject::connect(dec, &PageVueServeur::vueAffichee, [&vue]() { vue = true; });
+                return dec;
+            },
+            [&vue](DecisionsPage *) { return vue; }));
+        if (dec->liste().size() != 1000 || dec->findChildren<QWidget *>(QStringLiteral("decision")).isEmpty())
+            std::printf("registre inattendu à l'écran\n");
         t.restart();
-        const DocNuvra d = decisions::registre(org, registre, Horloge::aujourdhui());
+        const DocNuvra d = decisions::registre(org, dec->liste(), Horloge::aujourdhui());
         documents.push_back(double(t.nsecsElapsed()) / 1e6);
         if (d.blocs[0].rangees.size() != 1000)
             std::printf("registre inattendu\n");
     }
-    std::printf("Registres du groupe (médianes)\n");
-    std::printf("  cas sociaux, 200 000 mouvements et 1 000 aides, données chargées : %.1f ms (objectif < 100 ms)\n",
-        bench::mediane(dessinsCas));
-    std::printf(
-        "  registre de 1 000 décisions dessiné : %.1f ms (objectif < 200 ms)\n", bench::mediane(dessinsRegistre));
-    std::printf("  document du registre : %.1f ms (objectif < 100 ms)\n", bench::mediane(documents));
+    std::printf("Registres du groupe, ouverts sur le moyeu (médianes)\n");
+    bench::objectif("cas sociaux, 200 000 mouvements et 1 000 aides", bench::mediane(ouverturesCas), 100);
+    std::printf("    (redessinés sur leurs données : %.1f ms)\n", bench::mediane(dessinsCas));
+    bench::objectif("registre de 1 000 décisions", bench::mediane(ouverturesRegistre), 200);
+    bench::objectif("document du registre", bench::mediane(documents), 100);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The meeting page of a 50-member group in a large organisation (5,000
-// movements, 60 meetings): the time from opening the page to its first
+// movements, 60 meetings): the time from opening the page over the hub,
+// after a change, to its first
 // drawing (the first cards), the time until every card is built, and the
 // time of one status change to the next frame (goals: under 100 ms and
 // 16 ms). Runs offscreen.
@@ -60,8 +61,8 @@ int main(int argc, char **argv)
     const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
     bench::copieFraiche(QStringLiteral("org_grande"), copie(50, 5000, 60));
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
+    bench::SurMoyeu surMoyeu(org);
+    ui::Navigateur &nav = surMoyeu.nav;
 
     // What the page waits for before it draws anything: the organisation's data.
     std::vector<double> donnees;
@@ -74,6 +75,8 @@ int main(int argc, char **argv)
 
     std::vector<double> ouvertures, completes, changements;
     for (int essai = 0; essai < 7; ++essai) {
+        // Over the hub opened anew, as after a change.
+        surMoyeu.ouvrirMoyeu();
         QElapsedTimer t;
         t.start();
         auto *page = new ReunionPage(org);
@@ -111,7 +114,7 @@ int main(int argc, char **argv)
     }
     std::printf("Page de réunion, 50 membres, 5 000 mouvements (médianes)\n");
     std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
-    std::printf("  ouverture jusqu'à l'affichage : %.1f ms (objectif < 100 ms)\n", bench::mediane(ouvertures));
+    bench::objectif("ouverte sur le moyeu, jusqu'à l'affichage", bench::mediane(ouvertures), 100);
     std::printf("  toutes les cartes construites : %.1f ms\n", bench::mediane(completes));
     std::printf(
         "  changement de statut jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", bench::mediane(changements));

@@ -67,11 +67,14 @@ int main(int argc, char **argv)
         liste.push_back(analyseBench(i).versJson());
     Local::ecrire(risques::cle(QStringLiteral("bench-risques")), liste);
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
+    bench::copieFraiche(QStringLiteral("org_bench-risques"), Json::object());
+    bench::SurMoyeu surMoyeu(org);
+    ui::Navigateur &nav = surMoyeu.nav;
 
     std::vector<double> listes, editeur, simulateur;
     for (int essai = 0; essai < 7; ++essai) {
+        // Over the hub opened anew.
+        surMoyeu.ouvrirMoyeu();
         RisquesReseauPage *page = nullptr;
         listes.push_back(mesurer([&]() {
             page = new RisquesReseauPage(org);
@@ -116,8 +119,8 @@ int main(int argc, char **argv)
         }));
     }
     std::printf("Analyses de risque et simulateur (médianes)\n");
-    std::printf("  liste de 500 analyses de 24 périodes, jusqu'au premier dessin : %.1f ms (objectif < 100 ms)\n",
-        bench::mediane(listes));
+    bench::objectif("liste de 500 analyses de 24 périodes ouverte sur le moyeu, jusqu'au premier dessin",
+        bench::mediane(listes), 100);
     std::printf("  frappe dans l'éditeur (24 périodes), recalcul et dessin : %.2f ms (objectif < 16 ms)\n",
         bench::mediane(editeur));
     std::printf("  frappe dans le simulateur (120 échéances), recalcul et dessin : %.2f ms (objectif < 16 ms)\n",

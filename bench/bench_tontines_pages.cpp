@@ -70,10 +70,12 @@ int main(int argc, char **argv)
         donnees.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
-    ui::Navigateur nav;
-    bench::montrer(nav);
+    bench::SurMoyeu surMoyeu(org);
+    ui::Navigateur &nav = surMoyeu.nav;
     std::vector<double> formulaires, coches;
     for (int essai = 0; essai < 5; ++essai) {
+        // Over the hub opened anew, as after a change.
+        surMoyeu.ouvrirMoyeu();
         QElapsedTimer t;
         t.start();
         auto *page = new NouvelleTontinePage(org, true, QStringLiteral("Cycle 4"), cycles[0]);
@@ -100,8 +102,7 @@ int main(int argc, char **argv)
     std::printf("Tontine, 2 000 membres, 200 000 mouvements (médianes)\n");
     std::printf("  carte d'accueil, 3 cycles en cours : %.1f ms (objectif < 50 ms)\n", bench::mediane(carte));
     std::printf("  chargement des données seul : %.1f ms\n", bench::mediane(donnees));
-    std::printf(
-        "  formulaire de cycle, 2 000 membres actifs : %.1f ms (objectif < 100 ms)\n", bench::mediane(formulaires));
+    bench::objectif("formulaire de cycle ouvert sur le moyeu, 2 000 membres actifs", bench::mediane(formulaires), 100);
     std::printf("  une coche jusqu'à l'image suivante : %.2f ms (objectif < 16 ms)\n", bench::mediane(coches));
     std::printf("(contrôle %d)\n", controle);
     return 0;

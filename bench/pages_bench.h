@@ -8,14 +8,19 @@
 #include "core/horsligne.h"
 #include "pages/pageorg.h"
 #include "platform/preferences_app.h"
+#include "organisations/ui/moyeu_page.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -85,5 +90,133 @@ inline double jusquAImage(QWidget &fenetre, const QElapsedTimer &t)
     imageComplete(fenetre);
     return double(t.nsecsElapsed()) / 1e6;
 }
+
+// The goal line of a measure: "<quoi> : 12.3 ms (objectif < 100 ms : atteint)".
+// Gives whether the goal was met.
+inline bool objectif(const char *quoi, double ms, double limite)
+{
+    const bool atteint = ms < limite;
+    std::printf("  %s : %.1f ms (objectif < %.0f ms : %s)\n", quoi, ms, limite, atteint ? "atteint" : "non atteint");
+    return atteint;
+}
+
+// The same for a ratio to a reference measured in the same run ("≤ 1,5 ×").
+inline bool objectifRapport(const char *quoi, double ms, double reference, double limite)
+{
+    const double r = ms / reference;
+    const bool atteint = r <= limite;
+    std::printf(
+        "  %s : %.1f ms, %.2f × (objectif ≤ %.1f × : %s)\n", quoi, ms, r, limite, atteint ? "atteint" : "non atteint");
+    return atteint;
+}
+
+// Handles every posted event until a is true (a page's data shown, a read
+// ended), the loop's own waits included.
+inline void attendre(const std::function<bool()> &a)
+{
+    while (!a())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The window as a treasurer has it: "Mes organisations" under, the
+// organisation's hub over it, a page opened from the hub. Each round opens
+// the hub anew over a bundle built anew (nobody holds the previous one once
+// the hub and its pages are gone), as after any change of the
+// organisation's data: a page opened then pays for what the bundle makes
+// once (its typed columns, its indexes, what engines keep in it), as the
+// first open after a change does. Nothing of a previous round is reused
+// that the program would not have.
+class SurMoyeu
+{
+public:
+    explicit SurMoyeu(Json org) : m_org(std::move(org))
+    {
+        if (!m_org.contains("types_organisation"))
+            m_org["types_organisation"] = Json{{"code", "avec"}, {"nom", "AVEC"}};
+        montrer(nav);
+    }
+    ~SurMoyeu() { fermerMoyeu(); }
+
+    const Json &org() const { return m_org; }
+    OrgPage *moyeu() const { return m_moyeu; }
+
+    // Leaves the page and the hub (both deleted, what was posted after them
+    // run), then opens the hub anew: the milliseconds from the tap on the
+    // organisation to the hub's first complete frame with its data.
+    double ouvrirMoyeu()
+    {
+        fermerMoyeu();
+        QElapsedTimer t;
+        t.start();
+        m_moyeu = new OrgPage(m_org);
+        bool affiche = false;
+        QObject::connect(m_moyeu, &PageOrg::affichee, [&affiche]() { affiche = true; });
+        nav.empiler(m_moyeu);
+        attendre([&affiche]() { return affiche; });
+        const double ms = jusquAImage(nav, t);
+        QObject::disconnect(m_moyeu, &PageOrg::affichee, nullptr, nullptr);
+        return ms;
+    }
+
+    // Opens over the hub the page fabrique makes (the making counted, as a
+    // tap on a tile makes it), then waits until pret says it shows its data
+    // (by default: its first afficher()); the milliseconds to its first
+    // complete frame.
+    template<class P> double ouvrir(const std::function<P *()> &fabrique, const std::function<bool(P *)> &pret = {})
+    {
+        fermerPage();
+        QElapsedTimer t;
+        t.start();
+        P *p = fabrique();
+        m_page = p;
+        bool affiche = false;
+        QObject::connect(p, &PageOrg::affichee, [&affiche]() { affiche = true; });
+        nav.empiler(p);
+        if (pret)
+            attendre([&]() { return pret(p); });
+        else
+            attendre([&affiche]() { return affiche; });
+        const double ms = jusquAImage(nav, t);
+        QObject::disconnect(p, &PageOrg::affichee, nullptr, nullptr);
+        return ms;
+    }
+
+    // Closes the page opened over the hub and waits for its deletion.
+    void fermerPage()
+    {
+        if (!m_page)
+            return;
+        QPointer<ui::Page> p(m_page);
+        m_page->fermer();
+        attendreSuppression(p);
+        m_page = nullptr;
+    }
+
+    void fermerMoyeu()
+    {
+        fermerPage();
+        if (!m_moyeu)
+            return;
+        QPointer<ui::Page> p(m_moyeu);
+        m_moyeu->fermer();
+        attendreSuppression(p);
+        m_moyeu = nullptr;
+    }
+
+    ui::Navigateur nav;
+
+private:
+    static void attendreSuppression(const QPointer<ui::Page> &p)
+    {
+        while (p) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    Json m_org;
+    OrgPage *m_moyeu = nullptr;
+    QPointer<ui::Page> m_page;
+};
 
 } // namespace bench

@@ -101,16 +101,69 @@ void memoire_vive::preferGrandesPages(void *debut, std::size_t octets)
 #include <windows.h>
 #endif
 
-void memoire_vive::rendreAuSysteme()
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+void memoire_vive::rendreAuSysteme(std::size_t reserve)
 {
 #if defined(__GLIBC__)
     // glibc keeps what was freed in the middle of its heaps (and of each
     // thread's arena) for later allocations; trimming hands the whole free
-    // pages back to the system.
-    malloc_trim(0);
+    // pages back to the system, but reserve bytes at the top of the heap.
+    malloc_trim(reserve);
 #elif defined(_WIN32)
+    (void)reserve; // the heap keeps no top of its own to spare
     // The C runtime's heap, then the process heap it sits on.
     _heapmin();
     HeapCompact(GetProcessHeap(), 0);
 #endif
+}
+
+memoire_vive::Repos::Repos(QObject *parent) : QObject(parent)
+{
+    m_minuteur.setSingleShot(true);
+    m_minuteur.setInterval(kDelaiMs);
+    connect(&m_minuteur, &QTimer::timeout, this, &Repos::rendre);
+}
+
+memoire_vive::Repos &memoire_vive::Repos::instance()
+{
+    // Owned by the application: gone with it, never after it.
+    static QPointer<Repos> repos;
+    if (!repos)
+        repos = new Repos(QCoreApplication::instance());
+    return *repos;
+}
+
+void memoire_vive::Repos::activite()
+{
+    m_minuteur.start();
+    // Keys and clicks count as activity only while a rest is awaited: the
+    // rest of the time no event is looked at.
+    if (!m_filtre && QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_filtre = true;
+    }
+}
+
+bool memoire_vive::Repos::eventFilter(QObject *objet, QEvent *evenement)
+{
+    switch (evenement->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel: m_minuteur.start(); break;
+    default: break;
+    }
+    return QObject::eventFilter(objet, evenement);
+}
+
+void memoire_vive::Repos::rendre()
+{
+    if (m_filtre && QCoreApplication::instance()) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        m_filtre = false;
+    }
+    rendreAuSysteme(kReserve);
+    emit memoireRendue();
 }

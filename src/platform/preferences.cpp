@@ -109,8 +109,14 @@ Preferences::Preferences(const QString &chemin) : m_chemin(chemin)
     // chunks of about 200 KB, each spread over dozens of pages, which are
     // then copied from the map instead of read one system call per page
     // (seven times faster, measured by the data benchmark; larger pages
-    // gained less, and slowed the small writes of the queue).
-    q.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
+    // gained less, and slowed the small writes of the queue). Only the
+    // file's first 16 MB: every page read through the map stays in the
+    // process's resident memory as long as the store is open, beside what
+    // was decoded from it, and a large organisation's copy mapped whole
+    // took its own size again at the peak of a cold read (over twice the
+    // copy's text, against 1.7 times now); the rest is read page by page,
+    // a few milliseconds for tens of megabytes.
+    q.exec(QStringLiteral("PRAGMA mmap_size=16777216"));
     q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
     q.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
     if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS preferences ("

@@ -1,5 +1,7 @@
 #include "platform/memoire_vive.h"
+#include "support/delais.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cstdlib>
@@ -28,9 +30,18 @@ class TestMemoireVive : public QObject
     Q_OBJECT
 private slots:
     // Memory freed in the middle of the heap (small blocks, under the top
-    // one that stays held) is kept by the allocator until it is handed back.
+    // one that stays held) is kept by the allocator until it is handed back:
+    // on demand, or once the program rests after its last activity (and not
+    // before: a page opened right after reuses it).
+    void rendreAuSysteme_data()
+    {
+        QTest::addColumn<bool>("auRepos");
+        QTest::newRow("à la demande") << false;
+        QTest::newRow("au repos") << true;
+    }
     void rendreAuSysteme()
     {
+        QFETCH(bool, auRepos);
 #if !defined(__GLIBC__)
         QSKIP("only glibc keeps freed memory this way; elsewhere the call only has to be harmless");
 #endif
@@ -57,7 +68,18 @@ private slots:
             std::free(b);
         }
         const long avant = residentKo();
-        memoire_vive::rendreAuSysteme();
+        if (auRepos) {
+            memoire_vive::Repos &repos = memoire_vive::Repos::instance();
+            repos.definirDelai(20);
+            QSignalSpy rendue(&repos, &memoire_vive::Repos::memoireRendue);
+            repos.activite();
+            QVERIFY(repos.enAttente());
+            QVERIFY2(avant - residentKo() < 8 * 1024, "memory given back before the rest");
+            QVERIFY(rendue.wait(NUVRA_ATTENTE_MS));
+            QVERIFY(!repos.enAttente());
+        } else {
+            memoire_vive::rendreAuSysteme();
+        }
         const long apres = residentKo();
         // About 64 MB were freed; at least half of it is given back.
         QVERIFY2(

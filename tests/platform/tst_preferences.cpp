@@ -275,6 +275,40 @@ private slots:
         Preferences::fermer();
     }
 
+    // Rows read in parts, straight into the caller's memory, over more bytes
+    // than the store maps (the rest read page by page): every byte as
+    // written, on either side of the map's end.
+    void lectureEnParties()
+    {
+        QTemporaryDir d;
+        const QString chemin = d.filePath(QStringLiteral("p.sqlite"));
+        Preferences::ouvrir(chemin);
+        constexpr int kLignes = 6;
+        constexpr int kTaille = 3 << 20;
+        Preferences::ChangementLignes c;
+        for (int i = 0; i < kLignes; ++i) {
+            QByteArray v(kTaille, Qt::Uninitialized);
+            for (int k = 0; k < kTaille; ++k)
+                v[k] = char((k * 7 + i * 13) & 0xff);
+            c.ajouts.append({QStringLiteral("l"), i, QString(), v});
+        }
+        c.nombres.append({QStringLiteral("l"), kLignes});
+        Preferences::instance().ecrireLignes(c);
+        Preferences::ouvrir(chemin); // the rows in the store's file, as after a restart
+        {
+            Preferences::LecteurLignes lecteur(Preferences::instance(), QStringLiteral("l"));
+            QCOMPARE(lecteur.reperes().size(), kLignes);
+            QByteArray lu(kTaille, Qt::Uninitialized);
+            for (const auto &r : lecteur.reperes()) {
+                // Two parts of unequal sizes, the second over the middle.
+                lecteur.lire(r, 0, kTaille / 3, lu.data());
+                lecteur.lire(r, kTaille / 3, kTaille - kTaille / 3, lu.data() + kTaille / 3);
+                QCOMPARE(lu, c.ajouts[int(r.rang)].valeur);
+            }
+        }
+        Preferences::fermer();
+    }
+
     // Rows of lists: a change that removes one row and adds one (a move from
     // list to list) rewrites the removed row; the rows read back are those
     // of removing then adding, also right after the store is opened again

@@ -163,6 +163,8 @@ void Navigateur::empiler(Page *page)
     page->setParent(this);
     page->setGeometry(rect());
     m_pile.append(page);
+    // A page opened: the rest that gives memory back waits again.
+    memoire_vive::Repos::instance().activite();
     if (animationsActives() && couverte && isVisible()) {
         m_transition = Glissement::lancer(this, page, couverte, true);
         QPointer<Page> c(couverte), e(page);
@@ -199,9 +201,9 @@ void Navigateur::retirer(Page *page, const QVariant &resultat)
     finirTransition();
     page->m_fermeture = true;
     // What a left page held (an organisation's journal, its models: tens of
-    // megabytes) goes back to the system once the page and its children are
-    // gone, not kept by the allocator for a page that may never come.
-    connect(page, &QObject::destroyed, qApp, [] { QTimer::singleShot(0, qApp, &memoire_vive::rendreAuSysteme); });
+    // megabytes) goes back to the system once the program rests, not at
+    // once: the next page opened reuses it without faulting it back in.
+    memoire_vive::Repos::instance().activite();
     m_pile.removeAll(page);
     Page *revelee = courante();
     if (revelee)
