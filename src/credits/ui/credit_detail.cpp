@@ -224,16 +224,17 @@ void CreditDetail::afficher(const DonneesOrg &d)
     m_etat.reset();
     m_bouton = nullptr;
     const Json &cr = d.credits();
-    // The loan's own movements, picked out of all of them once for its state
-    // and its history.
-    std::vector<Valeur> siens;
+    // The loan's own movements, from the bundle's grouping by loan (made
+    // once for every page over the bundle), for its state and its history.
+    Lignes siens;
     for (qsizetype i = 0; cr.is_array() && i < qsizetype(cr.size()); ++i)
         if (json::valeurTexte(cr[size_t(i)], "id") == m_creditId) {
             const std::shared_ptr<const Json> c = d.credit(i);
             const QString dev = json::texte(*c, "devise_code");
-            siens = credits::mouvementsDuCredit(d.mouvements(), *c);
+            m_parCredit = credits::parCreditDe(d);
+            siens = credits::mouvementsDe(*m_parCredit, *c);
             m_etat = credits::etatCredit(
-                c, Lignes(siens), devisesChargees() ? devises().decimalesDe(dev) : 2, Horloge::maintenant());
+                c, siens, devisesChargees() ? devises().decimalesDe(dev) : 2, Horloge::maintenant());
         }
     if (!m_etat) {
         afficherIntrouvable();
@@ -308,8 +309,7 @@ void CreditDetail::colonneConditions(const EtatCredit &e, QWidget *gauche, QVBox
 }
 
 // The schedule table, when there is one, and the loan's movements.
-void CreditDetail::colonneHistorique(
-    const EtatCredit &e, const std::vector<Valeur> &siens, QWidget *droite, QVBoxLayout *dr)
+void CreditDetail::colonneHistorique(const EtatCredit &e, Lignes siens, QWidget *droite, QVBoxLayout *dr)
 {
     if (e.echeancier) {
         auto *titre = ui::texte(ui::Role::Intertitre, sc::titreEcheancier(e), droite);
@@ -319,7 +319,7 @@ void CreditDetail::colonneHistorique(
     }
     dr->addWidget(ui::texte(ui::Role::Intertitre, QStringLiteral("Historique"), droite));
     const QList<sc::LigneHistorique> h =
-        sc::historique(e, Lignes(siens), [](const QString &t) { return journal::libelleType(t); });
+        sc::historique(e, siens, [](const QString &t) { return journal::libelleType(t); });
     if (h.isEmpty())
         dr->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement."), droite));
     for (const sc::LigneHistorique &l : h)
@@ -380,8 +380,8 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     QPointer<CreditDetail> garde(this);
     const DonneesOrg d = donnees();
     remboursement::Saisie s{*m_etat, anticipe};
-    const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
-    const Lignes siens = credits::mouvementsDe(parCredit, s.etat.credit);
+    const std::shared_ptr<const credits::ParCredit> parCredit = credits::parCreditDe(d);
+    const Lignes siens = credits::mouvementsDe(*parCredit, s.etat.credit);
     InfoPaiement paiement = InfoPaiement::especes();
     const QDateTime maintenant = Horloge::maintenant();
 

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -137,7 +139,19 @@ private slots:
         auto *detail = static_cast<CreditDetail *>(nav.courante());
         QTRY_VERIFY(detail->bouton());
         QVERIFY(detail->findChild<QLabel *>(QStringLiteral("banniere"))->text().contains("depuis l'échéance n° 1"));
-        QVERIFY(detail->findChild<TableauEcheances *>()->tableau());
+        // The schedule: a line per instalment, each column as wide as its
+        // heading and its widest cell.
+        const QTableView *ech = detail->findChild<TableauEcheances *>()->tableau();
+        QVERIFY(ech);
+        QCOMPARE(ech->model()->rowCount(), 3);
+        QCOMPARE(ech->model()->index(0, 7).data().toString(), QStringLiteral("En retard"));
+        QCOMPARE(ech->model()->index(0, 7).data(Qt::UserRole).toString(), QStringLiteral("en_retard"));
+        QCOMPARE(ech->model()->index(2, 6).data().toString(), QStringLiteral("0,00"));
+        for (int c = 0; c < ech->model()->columnCount(); ++c) {
+            QVERIFY(ech->columnWidth(c) >= ech->horizontalHeader()->sectionSizeHint(c));
+            for (int r = 0; r < ech->model()->rowCount(); ++r)
+                QVERIFY(ech->columnWidth(c) >= ech->sizeHintForIndex(ech->model()->index(r, c)).width());
+        }
         QCOMPARE(detail->entreesMenu(), QStringList({"contrat", "anticipe", "modifier", "versions"}));
         QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credit_detail")));
