@@ -246,6 +246,25 @@ int GrilleAlertes::colonnes(int largeur) const
 void GrilleAlertes::oublier()
 {
     m_grille = Grille{};
+    m_mesures.clear();
+}
+
+const MiseEnPageCarte &GrilleAlertes::mesure(int rang, int largeurCarte) const
+{
+    // The layout probes a few widths (with and without the page's scroll
+    // bar): the cards measured at each are kept, a handful of widths at most.
+    auto it = std::find_if(
+        m_mesures.begin(), m_mesures.end(), [largeurCarte](const auto &m) { return m.first == largeurCarte; });
+    if (it == m_mesures.end()) {
+        if (m_mesures.size() >= 4)
+            m_mesures.erase(m_mesures.begin());
+        m_mesures.emplace_back(largeurCarte, std::vector<MiseEnPageCarte>());
+        it = m_mesures.end() - 1;
+    }
+    std::vector<MiseEnPageCarte> &cartes = it->second;
+    while (cartes.size() <= size_t(rang))
+        cartes.push_back(miseEnPageCarte(m_modele->membre(int(cartes.size())), largeurCarte, m_nom, m_texte));
+    return cartes[size_t(rang)];
 }
 
 const GrilleAlertes::Grille &GrilleAlertes::grille(int largeur) const
@@ -259,13 +278,9 @@ const GrilleAlertes::Grille &GrilleAlertes::grille(int largeur) const
     g.colonnes = colonnes(largeur);
     const int aPartager = std::max(0, largeur - (g.colonnes - 1) * kEcart);
     const auto largeurColonne = [&](int c) { return aPartager / g.colonnes + (c < aPartager % g.colonnes ? 1 : 0); };
-    // Cards already measured at that width keep their layout.
-    const bool memeLargeur = m_grille.largeur == largeur && m_grille.colonnes == g.colonnes;
     g.mises.reserve(size_t(n));
     for (int i = 0; i < n; ++i)
-        g.mises.push_back(memeLargeur && size_t(i) < m_grille.mises.size()
-                ? m_grille.mises[size_t(i)]
-                : miseEnPageCarte(m_modele->membre(i), largeurColonne(i % g.colonnes), m_nom, m_texte));
+        g.mises.push_back(mesure(i, largeurColonne(i % g.colonnes)));
     int y = 0;
     for (int debut = 0; debut < n; debut += g.colonnes) {
         const int fin = std::min(n, debut + g.colonnes);
@@ -380,9 +395,6 @@ QRegion GrilleAlertes::visualRegionForSelection(const QItemSelection &selection)
 void GrilleAlertes::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QAbstractItemView::rowsInserted(parent, start, end);
-    // The column count may change with the number of cards.
-    if (colonnes(viewport()->width()) != m_grille.colonnes)
-        oublier();
     updateGeometry();
     viewport()->update();
 }

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <utility>
 #include <vector>
 
 class QButtonGroup;
@@ -115,11 +116,14 @@ private:
         int hauteur = 0;
     };
     const Grille &grille(int largeur) const;
+    // Card rang measured at that width.
+    const MiseEnPageCarte &mesure(int rang, int largeurCarte) const;
     void oublier();
 
     ModeleAlertes *m_modele;
     QFont m_nom, m_texte;
     mutable Grille m_grille;
+    mutable std::vector<std::pair<int, std::vector<MiseEnPageCarte>>> m_mesures; // per card width
     QPersistentModelIndex m_appuye;
 };
 
