@@ -222,18 +222,31 @@ QList<EntreeMenu> menu(const EtatCredit &etat, const std::function<bool(const QS
 QList<LigneHistorique> historique(
     const EtatCredit &etat, Lignes mouvements, const std::function<QString(const QString &)> &libelleType)
 {
-    const std::string id = u8(json::valeurTexte(etat.credit, "id"));
-    const QString dev = json::texte(etat.credit, "devise_code");
     QList<LigneHistorique> l;
-    for (const Valeur m : mouvements) {
-        if (json::vue(m, "credit_id") != id)
-            continue;
-        const QString type = json::texte(m, "type");
-        const QString lib = libelleType(type);
-        l.prepend(LigneHistorique{lib.isEmpty() ? type : lib, credits::dateFr(json::texte(m, "date_mouvement")),
-            credits::fmtd(json::nombre(m, "montant"), etat.decimales) + u' ' + dev, credits::estSortie(type)});
-    }
+    const Historique h(etat, mouvements, libelleType);
+    for (qsizetype i = 0; i < h.size(); ++i)
+        l << h[i];
     return l;
+}
+
+Historique::Historique(const EtatCredit &etat, Lignes mouvements, std::function<QString(const QString &)> libelleType)
+    : m_decimales(etat.decimales), m_devise(json::texte(etat.credit, "devise_code")),
+      m_libelleType(std::move(libelleType))
+{
+    const std::string id = u8(json::valeurTexte(etat.credit, "id"));
+    for (const Valeur m : mouvements)
+        if (json::vue(m, "credit_id") == id)
+            m_lignes.push_back(m);
+    std::reverse(m_lignes.begin(), m_lignes.end());
+}
+
+LigneHistorique Historique::operator[](qsizetype i) const
+{
+    const Valeur m = m_lignes[size_t(i)];
+    const QString type = json::texte(m, "type");
+    const QString lib = m_libelleType ? m_libelleType(type) : QString();
+    return LigneHistorique{lib.isEmpty() ? type : lib, credits::dateFr(json::texte(m, "date_mouvement")),
+        credits::fmtd(json::nombre(m, "montant"), m_decimales) + u' ' + m_devise, credits::estSortie(type)};
 }
 
 QString libelleStatut(const QString &statut)

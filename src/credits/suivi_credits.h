@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 namespace suivi_credits {
@@ -86,6 +87,23 @@ struct LigneHistorique
 };
 QList<LigneHistorique> historique(
     const EtatCredit &etat, Lignes mouvements, const std::function<QString(const QString &)> &libelleType);
+// The same lines, each made when it is read: the loan's movements are
+// picked once, their texts made for the rows shown. Reads the rows it was
+// given: valid as long as they are.
+class Historique
+{
+public:
+    Historique() = default;
+    Historique(const EtatCredit &etat, Lignes mouvements, std::function<QString(const QString &)> libelleType);
+    qsizetype size() const { return qsizetype(m_lignes.size()); }
+    LigneHistorique operator[](qsizetype i) const;
+
+private:
+    std::vector<Valeur> m_lignes; // most recent first
+    int m_decimales = 2;
+    QString m_devise;
+    std::function<QString(const QString &)> m_libelleType;
+};
 
 // ---- Schedule table.
 struct CelluleEch

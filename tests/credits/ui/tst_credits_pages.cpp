@@ -4,6 +4,7 @@
 // payoff that settles the loan, and the versions read once per opening.
 #include "base/horloge.h"
 #include "core/horsligne.h"
+#include "engine/credits.h"
 #include "credits/ui/credit_detail.h"
 #include "credits/ui/credits_page.h"
 #include "credits/ui/tableau_echeances.h"
@@ -22,6 +23,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QHeaderView>
 #include <QTableView>
@@ -195,6 +197,18 @@ private slots:
             json::texte(m_serveur->lignesOu("credits", "id", "c-retard")[0], "statut"), QStringLiteral("en_cours"));
         QVERIFY(pages::synchroniserTout());
         QCOMPARE(m_serveur->lignesOu("mouvements", "credit_id", "c-retard").size(), envoyes);
+        // The history lists the repayment's movements, each as a treasurer
+        // reads it: label, day, amount in the loan's currency.
+        QTRY_VERIFY(detail->findChild<QListView *>(QStringLiteral("historique")));
+        const QAbstractItemModel *h = detail->findChild<QListView *>(QStringLiteral("historique"))->model();
+        QCOMPARE(size_t(h->rowCount()), envoyes);
+        for (int r = 0; r < h->rowCount(); ++r) {
+            const QString t = h->index(r, 0).data(Qt::AccessibleTextRole).toString();
+            QVERIFY2(!t.contains(u'_') && t.contains(credits::dateFr(credits::jour(Horloge::aujourdhui())))
+                    && t.endsWith(QStringLiteral(" XAF")),
+                qPrintable(t));
+        }
+        QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail_historique")));
 
         // The early payoff settles it.
         dialogues_test::quand(QStringLiteral("dialogueRemboursement"), [](QDialog *d) { d->accept(); });
