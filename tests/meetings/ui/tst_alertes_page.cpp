@@ -14,6 +14,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -196,6 +198,43 @@ private slots:
         Local::synchro().incrementer();
         QTRY_VERIFY(!affichee.isEmpty());
         QCOMPARE(texteDe(p, "graves"), QStringLiteral("Graves (1)"));
+    }
+
+    // Many members: the first cards at once, the next ones as the page
+    // scrolls to its end, the grid as tall as its cards; the arrows move
+    // from card to card and Enter opens the member's sheet.
+    void cartesParLotsEtClavier()
+    {
+        Json membres = Json::array();
+        for (int i = 1; i <= 60; ++i)
+            membres.push_back(Json{{"id", u8(QStringLiteral("m%1").arg(i))}, {"numero", i},
+                {"nom_complet", u8(QStringLiteral("Membre %1").arg(i))}, {"statut", "actif"}});
+        const Json org =
+            pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}}, snapshot(membres, Json::array()));
+        AlertesPage *p = ouvrir(org);
+        QCOMPARE(p->vue().membres.size(), 60);
+        alertes_ui::GrilleAlertes *g = p->grille();
+        QCOMPARE(g->model()->rowCount(), 24);
+        QScrollBar *barre = p->defilement()->verticalScrollBar();
+        QTRY_VERIFY(barre->maximum() > 0);
+        barre->setValue(barre->maximum());
+        QTRY_VERIFY(g->model()->rowCount() > 24);
+        p->construireTout();
+        QCOMPARE(g->model()->rowCount(), 60);
+        QTRY_COMPARE(g->height(), g->heightForWidth(g->width()));
+        const QRect derniere = g->visualRect(g->model()->index(59, 0));
+        QVERIFY(derniere.bottom() < g->height());
+
+        const int colonnes = g->colonnes(g->viewport()->width());
+        QVERIFY(colonnes >= 2);
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, 0));
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(g->currentIndex().row(), 1);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(g->currentIndex().row(), 1 + colonnes);
+        QTest::keyClick(g, Qt::Key_Return);
+        QTRY_VERIFY(m_fenetre->courante() != p);
     }
 
 private:
