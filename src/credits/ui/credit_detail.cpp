@@ -90,8 +90,10 @@ class ModeleHistorique : public QAbstractListModel
 public:
     static constexpr int kDate = Qt::UserRole + 1, kMontant = Qt::UserRole + 2, kSortie = Qt::UserRole + 3;
 
-    ModeleHistorique(sc::Historique lignes, std::shared_ptr<const credits::ParCredit> tenue, QObject *parent)
-        : QAbstractListModel(parent), m_lignes(std::move(lignes)), m_tenue(std::move(tenue))
+    ModeleHistorique(
+        sc::Historique lignes, DonneesOrg donnees, std::shared_ptr<const credits::ParCredit> parCredit, QObject *parent)
+        : QAbstractListModel(parent), m_lignes(std::move(lignes)), m_donnees(std::move(donnees)),
+          m_parCredit(std::move(parCredit))
     {}
     int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_lignes.size()); }
     QVariant data(const QModelIndex &i, int role) const override
@@ -121,7 +123,9 @@ private:
     }
 
     sc::Historique m_lignes;
-    std::shared_ptr<const credits::ParCredit> m_tenue; // the rows m_lignes reads
+    // The rows m_lignes reads: the bundle's, through its grouping by loan.
+    DonneesOrg m_donnees;
+    std::shared_ptr<const credits::ParCredit> m_parCredit;
     mutable int m_rang = -1;
     mutable sc::LigneHistorique m_ligne;
 };
@@ -165,12 +169,13 @@ private:
     QFont m_titre, m_date, m_montant;
 };
 
-QListView *listeHistorique(sc::Historique lignes, std::shared_ptr<const credits::ParCredit> tenue, QWidget *parent)
+QListView *listeHistorique(sc::Historique lignes, const DonneesOrg &donnees,
+    std::shared_ptr<const credits::ParCredit> parCredit, QWidget *parent)
 {
     auto *vue = new QListView(parent);
     vue->setObjectName(QStringLiteral("historique"));
     vue->setAccessibleName(QStringLiteral("Historique"));
-    auto *modele = new ModeleHistorique(std::move(lignes), std::move(tenue), vue);
+    auto *modele = new ModeleHistorique(std::move(lignes), donnees, std::move(parCredit), vue);
     auto *delegue = new DelegueHistorique(ui::police(), ui::police(0.86), ui::police(1.0, QFont::Medium), vue);
     vue->setModel(modele);
     vue->setItemDelegate(delegue);
@@ -412,7 +417,7 @@ void CreditDetail::colonneHistorique(const EtatCredit &e, Lignes siens, QWidget 
     if (h.size() == 0)
         dr->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement."), droite));
     else
-        dr->addWidget(listeHistorique(std::move(h), m_parCredit, droite));
+        dr->addWidget(listeHistorique(std::move(h), donnees(), m_parCredit, droite));
     dr->addStretch(1);
 }
 
