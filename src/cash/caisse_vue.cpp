@@ -238,20 +238,36 @@ VueCaisse vueCaisse(const colonnage::Colonnes &colonnes, Lignes mouvements, cons
         }
 
     const auto &depenses = colonnes.depenses();
-    if (mouvements.is_array())
-        for (auto it = depenses.rbegin(); it != depenses.rend(); ++it) {
-            if (it->ligne >= mouvements.size())
-                continue;
-            const Valeur m = mouvements[it->ligne];
-            const QString code = json::valeurTexte(m, "devise_code");
-            QString sous = credits::dateFr(json::valeurTexte(m, "date_mouvement"));
-            if (!json::estNul(m, "reunion_id"))
-                sous += QStringLiteral(" · pendant une réunion");
-            v.depenses << LigneDepense{libelleDepense(m), sous,
-                QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), dec(code)) + QLatin1Char(' ') + code,
-                json::texte(json::trouver(m, "details"), "groupe_paiement")};
-        }
+    std::vector<std::uint32_t> lignes;
+    if (mouvements.is_array()) {
+        lignes.reserve(depenses.size());
+        for (auto it = depenses.rbegin(); it != depenses.rend(); ++it)
+            if (it->ligne < mouvements.size())
+                lignes.push_back(it->ligne);
+    }
+    v.depenses = Depenses(mouvements, std::move(lignes), decimales);
     return v;
+}
+
+Depenses::Depenses(Lignes mouvements, std::vector<std::uint32_t> lignes, DecimalesDe decimales)
+    : m_mouvements(mouvements), m_lignes(std::move(lignes)), m_decimales(std::move(decimales))
+{}
+
+LigneDepense Depenses::operator[](qsizetype i) const
+{
+    return ligneDepense(mouvement(i), m_decimales);
+}
+
+LigneDepense ligneDepense(Valeur m, const DecimalesDe &decimales)
+{
+    const QString code = json::valeurTexte(m, "devise_code");
+    QString sous = credits::dateFr(json::valeurTexte(m, "date_mouvement"));
+    if (!json::estNul(m, "reunion_id"))
+        sous += QStringLiteral(" · pendant une réunion");
+    return LigneDepense{libelleDepense(m), sous,
+        QStringLiteral("− ") + credits::fmtd(json::nombre(m, "montant"), decimales ? decimales(code) : 2)
+            + QLatin1Char(' ') + code,
+        json::texte(json::trouver(m, "details"), "groupe_paiement")};
 }
 
 ActionsCaisse actionsCaisse(const Json &org)

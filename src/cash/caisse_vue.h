@@ -16,7 +16,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class InfoDevises;
 
@@ -67,12 +69,39 @@ struct LigneDepense
     QString groupePaiement;
 };
 
+// The expenses listed, newest first. Each line is made when it is read: an
+// organisation holds tens of thousands of expenses and a table shows some
+// fifteen of them, so only the lines seen are ever made. Reads the rows it
+// was given: valid as long as they are.
+class Depenses
+{
+public:
+    Depenses() = default;
+    // lignes: the expenses' places among mouvements, newest first.
+    Depenses(Lignes mouvements, std::vector<std::uint32_t> lignes, DecimalesDe decimales);
+
+    qsizetype size() const { return qsizetype(m_lignes.size()); }
+    bool isEmpty() const { return m_lignes.empty(); }
+    LigneDepense operator[](qsizetype i) const;
+    // The expense's own movement row.
+    Valeur mouvement(qsizetype i) const { return m_mouvements[m_lignes[size_t(i)]]; }
+
+private:
+    Lignes m_mouvements;
+    std::vector<std::uint32_t> m_lignes;
+    DecimalesDe m_decimales;
+};
+
+// An expense's line: its reason (and note), its day (and "pendant une
+// réunion"), its amount as money leaving.
+LigneDepense ligneDepense(Valeur mouvement, const DecimalesDe &decimales);
+
 struct VueCaisse
 {
     QList<CarteDevise> cartes;
     QList<LigneFonds> fonds;
     QList<LigneCaisse> caisses;
-    QList<LigneDepense> depenses;
+    Depenses depenses;
 };
 
 // The currencies of the page: those of the totals and of the pots, the

@@ -8,6 +8,7 @@
 #include "platform/db.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace suivi_credits {
@@ -221,18 +222,31 @@ QList<EntreeMenu> menu(const EtatCredit &etat, const std::function<bool(const QS
 QList<LigneHistorique> historique(
     const EtatCredit &etat, Lignes mouvements, const std::function<QString(const QString &)> &libelleType)
 {
-    const std::string id = u8(json::valeurTexte(etat.credit, "id"));
-    const QString dev = json::texte(etat.credit, "devise_code");
     QList<LigneHistorique> l;
-    for (const Valeur m : mouvements) {
-        if (json::vue(m, "credit_id") != id)
-            continue;
-        const QString type = json::texte(m, "type");
-        const QString lib = libelleType(type);
-        l.prepend(LigneHistorique{lib.isEmpty() ? type : lib, credits::dateFr(json::texte(m, "date_mouvement")),
-            credits::fmtd(json::nombre(m, "montant"), etat.decimales) + u' ' + dev, credits::estSortie(type)});
-    }
+    const Historique h(etat, mouvements, libelleType);
+    for (qsizetype i = 0; i < h.size(); ++i)
+        l << h[i];
     return l;
+}
+
+Historique::Historique(const EtatCredit &etat, Lignes mouvements, std::function<QString(const QString &)> libelleType)
+    : m_decimales(etat.decimales), m_devise(json::texte(etat.credit, "devise_code")),
+      m_libelleType(std::move(libelleType))
+{
+    const std::string id = u8(json::valeurTexte(etat.credit, "id"));
+    for (const Valeur m : mouvements)
+        if (json::vue(m, "credit_id") == id)
+            m_lignes.push_back(m);
+    std::reverse(m_lignes.begin(), m_lignes.end());
+}
+
+LigneHistorique Historique::operator[](qsizetype i) const
+{
+    const Valeur m = m_lignes[size_t(i)];
+    const QString type = json::texte(m, "type");
+    const QString lib = m_libelleType ? m_libelleType(type) : QString();
+    return LigneHistorique{lib.isEmpty() ? type : lib, credits::dateFr(json::texte(m, "date_mouvement")),
+        credits::fmtd(json::nombre(m, "montant"), m_decimales) + u' ' + m_devise, credits::estSortie(type)};
 }
 
 QString libelleStatut(const QString &statut)
@@ -260,29 +274,104 @@ Teinte teinteStatut(const QString &statut)
 QList<CelluleEch> tableauEcheances(const EtatCredit &etat)
 {
     QList<CelluleEch> r;
+    const LignesEcheances lignes(etat);
+    for (qsizetype i = 0; i < lignes.size(); ++i)
+        r << lignes[i];
+    return r;
+}
+
+LignesEcheances::LignesEcheances(EtatCredit etat)
+{
     if (!etat.echeancier)
-        return r;
-    const EtatEch &e = *etat.echeancier;
+        return;
     QList<LigneEch> lignes;
-    for (const EtatLigne &l : e.lignes)
+    for (const EtatLigne &l : etat.echeancier->lignes)
         lignes << l.ligne;
-    const QList<qint64> restants = ec::capitalRestantApres(lignes, etat.capital);
-    for (qsizetype i = 0; i < e.lignes.size(); ++i) {
-        const EtatLigne &l = e.lignes[i];
-        const qint64 gauche = std::max<qint64>(0, l.ligne.capital - l.capitalPaye) + l.resteInteret()
-            + std::max<qint64>(0, l.ligne.frais - l.fraisPaye);
-        const qint64 paye = l.capitalPaye + l.interetPaye + l.fraisPaye;
-        CelluleEch c;
-        c.resteNul = gauche < 1;
-        c.statut = c.resteNul                  ? QStringLiteral("payee")
-            : l.ligne.date < e.jourReference() ? QStringLiteral("en_retard")
-            : paye < 1                         ? QStringLiteral("a_venir")
-                                               : QStringLiteral("partielle");
-        c.textes = {QString::number(l.ligne.n), credits::dateFr(credits::jour(l.ligne.date)),
-            montant(etat, l.ligne.capital),
-            l.interetAnnule ? QStringLiteral("annulé") : montant(etat, l.ligne.interet + l.ligne.frais),
-            montant(etat, paye), montant(etat, gauche), montant(etat, restants.value(i)), libelleStatut(c.statut)};
-        r << c;
+    m_restants = ec::capitalRestantApres(lignes, etat.capital);
+    // One figure per line, whatever the schedule's own list gave.
+    m_restants.resize(etat.echeancier->lignes.size());
+    m_etat = std::move(etat);
+}
+
+LignesEcheances::Chiffres LignesEcheances::chiffres(qsizetype i) const
+{
+    const EtatLigne &l = m_etat->echeancier->lignes[i];
+    Chiffres c;
+    c.capital = l.ligne.capital;
+    c.interet = l.ligne.interet + l.ligne.frais;
+    c.paye = l.capitalPaye + l.interetPaye + l.fraisPaye;
+    c.reste = std::max<qint64>(0, l.ligne.capital - l.capitalPaye) + l.resteInteret()
+        + std::max<qint64>(0, l.ligne.frais - l.fraisPaye);
+    return c;
+}
+
+QString LignesEcheances::statut(qsizetype i) const
+{
+    const Chiffres c = chiffres(i);
+    return c.reste < 1                                                                   ? QStringLiteral("payee")
+        : m_etat->echeancier->lignes[i].ligne.date < m_etat->echeancier->jourReference() ? QStringLiteral("en_retard")
+        : c.paye < 1                                                                     ? QStringLiteral("a_venir")
+                                                                                         : QStringLiteral("partielle");
+}
+
+CelluleEch LignesEcheances::operator[](qsizetype i) const
+{
+    const EtatCredit &etat = *m_etat;
+    const EtatLigne &l = etat.echeancier->lignes[i];
+    const Chiffres c = chiffres(i);
+    CelluleEch r;
+    r.resteNul = c.reste < 1;
+    r.statut = statut(i);
+    r.textes = {QString::number(l.ligne.n), credits::dateFr(credits::jour(l.ligne.date)), montant(etat, c.capital),
+        l.interetAnnule ? QStringLiteral("annulé") : montant(etat, c.interet), montant(etat, c.paye),
+        montant(etat, c.reste), montant(etat, m_restants[i]), libelleStatut(r.statut)};
+    return r;
+}
+
+QList<qsizetype> LignesEcheances::plusLarges() const
+{
+    QList<qsizetype> r;
+    if (size() == 0)
+        return r;
+    const auto garder = [&r](qsizetype i) {
+        if (!r.contains(i))
+            r << i;
+    };
+    garder(0);
+    garder(size() - 1);
+    // Per figure, the largest and smallest: a minus sign or one more digit.
+    const auto figures = [this](qsizetype i) {
+        const Chiffres c = chiffres(i);
+        return std::array<qint64, 5>{c.capital, c.interet, c.paye, c.reste, m_restants[i]};
+    };
+    std::array<qsizetype, 5> grand{}, petit{};
+    std::array<qint64, 5> plusGrand = figures(0), plusPetit = plusGrand;
+    QStringList statuts;
+    bool annule = false;
+    for (qsizetype i = 0; i < size(); ++i) {
+        const std::array<qint64, 5> f = figures(i);
+        for (size_t k = 0; k < f.size(); ++k) {
+            if (f[k] > plusGrand[k]) {
+                plusGrand[k] = f[k];
+                grand[k] = i;
+            }
+            if (f[k] < plusPetit[k]) {
+                plusPetit[k] = f[k];
+                petit[k] = i;
+            }
+        }
+        if (!annule && m_etat->echeancier->lignes[i].interetAnnule) {
+            annule = true;
+            garder(i);
+        }
+        if (const QString s = statut(i); !statuts.contains(s)) {
+            statuts << s;
+            garder(i);
+        }
+    }
+    for (size_t k = 0; k < grand.size(); ++k) {
+        garder(grand[k]);
+        garder(petit[k]);
     }
     return r;
 }

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 #include <qcoro/qcorotask.h>
 
 namespace suivi_credits {
@@ -86,6 +87,23 @@ struct LigneHistorique
 };
 QList<LigneHistorique> historique(
     const EtatCredit &etat, Lignes mouvements, const std::function<QString(const QString &)> &libelleType);
+// The same lines, each made when it is read: the loan's movements are
+// picked once, their texts made for the rows shown. Reads the rows it was
+// given: valid as long as they are.
+class Historique
+{
+public:
+    Historique() = default;
+    Historique(const EtatCredit &etat, Lignes mouvements, std::function<QString(const QString &)> libelleType);
+    qsizetype size() const { return qsizetype(m_lignes.size()); }
+    LigneHistorique operator[](qsizetype i) const;
+
+private:
+    std::vector<Valeur> m_lignes; // most recent first
+    int m_decimales = 2;
+    QString m_devise;
+    std::function<QString(const QString &)> m_libelleType;
+};
 
 // ---- Schedule table.
 struct CelluleEch
@@ -97,6 +115,32 @@ struct CelluleEch
 QString libelleStatut(const QString &statut);
 Teinte teinteStatut(const QString &statut);
 QList<CelluleEch> tableauEcheances(const EtatCredit &etat);
+// The same lines, each made when it is read: a table shows a dozen of a
+// schedule's hundreds of lines. Holds its own copy of the state.
+class LignesEcheances
+{
+public:
+    LignesEcheances() = default;
+    explicit LignesEcheances(EtatCredit etat);
+    qsizetype size() const { return m_restants.size(); }
+    CelluleEch operator[](qsizetype i) const;
+    // The lines whose texts are the widest of their column, to size the
+    // columns by: the first and last, those of each column's largest and
+    // smallest figure, the first with its interest cancelled, and one of
+    // each status.
+    QList<qsizetype> plusLarges() const;
+
+private:
+    struct Chiffres
+    {
+        qint64 capital = 0, interet = 0, paye = 0, reste = 0;
+    };
+    Chiffres chiffres(qsizetype i) const;
+    QString statut(qsizetype i) const;
+
+    std::optional<EtatCredit> m_etat;
+    QList<qint64> m_restants; // capital left after each line
+};
 std::optional<QString> noteAnnule(const EtatCredit &etat);
 
 // ---- Versions.

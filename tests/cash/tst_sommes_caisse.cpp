@@ -6,6 +6,7 @@
 #include "cash/caisse.h"
 #include "cash/caisse_vue.h"
 #include "core/colonnes_mouvements.h"
+#include "core/donnees_org.h"
 
 #include <QtTest>
 
@@ -206,7 +207,9 @@ private slots:
         }
     }
 
-    // The page from the columns lists the expenses newest first, as from the rows.
+    // The page from the columns lists the expenses newest first, as from the
+    // rows, whether the rows are a list, a block or a bundle's: each line,
+    // made when read, is the line of its own row.
     void depensesDeLaPage()
     {
         const Json l = Json::array(
@@ -214,14 +217,35 @@ private slots:
                 mvSommes("epargne", 5),
                 mvSommes("depense", 2.5, "USD",
                     {{"details", {{"motif", "Craie"}, {"note", " boîte "}}}, {"date_mouvement", "2024-03-02"},
-                        {"reunion_id", "r1"}})});
+                        {"reunion_id", "r1"}}),
+                mvSommes("depense", "12", Json(), {{"details", "pas une carte"}, {"reunion_id", nullptr}}),
+                mvSommes("depense", 1.5, "BHD", {{"date_mouvement", 20240304}})});
         const caisse::VueCaisse v =
             caisse::vueCaisse(l, Json::array(), Json::array(), Json::array(), QStringLiteral("CDF"), decSommes);
-        QCOMPARE(v.depenses.size(), 2);
-        QCOMPARE(v.depenses[0].titre, QStringLiteral("Craie · boîte"));
-        QVERIFY(v.depenses[0].sousTitre.endsWith(QStringLiteral(" · pendant une réunion")));
-        QCOMPARE(v.depenses[1].titre, QStringLiteral("Thé"));
-        QVERIFY(v.depenses[1].montant.startsWith(QStringLiteral("− ")));
+        QCOMPARE(v.depenses.size(), 4);
+        QCOMPARE(v.depenses[0].montant, QStringLiteral("− 1,500 BHD"));
+        QCOMPARE(v.depenses[2].titre, QStringLiteral("Craie · boîte"));
+        QVERIFY(v.depenses[2].sousTitre.endsWith(QStringLiteral(" · pendant une réunion")));
+        QCOMPARE(v.depenses[3].titre, QStringLiteral("Thé"));
+        QVERIFY(v.depenses[3].montant.startsWith(QStringLiteral("− ")));
+        const std::vector<size_t> attendues{4, 3, 2, 0};
+        const Json bloc = compact::enBloc(l);
+        const DonneesOrg d(Json{{"mv", l}}, Json::object());
+        const caisse::VueCaisse depuisBloc =
+            caisse::vueCaisse(bloc, Json::array(), Json::array(), Json::array(), QStringLiteral("CDF"), decSommes);
+        const caisse::VueCaisse depuisBundle = caisse::vueCaisse(d.colonnes(), d.mouvements(), Json::array(),
+            Json::array(), Json::array(), QStringLiteral("CDF"), decSommes);
+        for (const caisse::VueCaisse *x : {&v, &depuisBloc, &depuisBundle}) {
+            QCOMPARE(x->depenses.size(), qsizetype(attendues.size()));
+            for (qsizetype i = 0; i < x->depenses.size(); ++i) {
+                const caisse::LigneDepense attendue = caisse::ligneDepense(Valeur(l[attendues[size_t(i)]]), decSommes);
+                const caisse::LigneDepense lue = x->depenses[i];
+                QCOMPARE(lue.titre, attendue.titre);
+                QCOMPARE(lue.sousTitre, attendue.sousTitre);
+                QCOMPARE(lue.montant, attendue.montant);
+                QCOMPARE(x->depenses.mouvement(i).enJson(), l[attendues[size_t(i)]]);
+            }
+        }
     }
 };
 

@@ -1,4 +1,5 @@
 #include "credits/credits.h"
+#include "credits/suivi_credits.h"
 #include "core/donnees_org.h"
 #include "engine/credits_etat.h"
 #include "support/numerote.h"
@@ -180,9 +181,42 @@ private slots:
                     const Json attendu =
                         resumeEtat(credits::etatCredit(d.credit(qsizetype(i)), mouvements, dec, reference));
                     QCOMPARE(resumeEtat(lus->etat(d.credit(qsizetype(i)), i, reference)), attendu);
+                    // The loan page's path: the state from the loan's own
+                    // movements in the bundle's grouping.
+                    const Lignes siens = credits::mouvementsDe(*credits::parCreditDe(d), prets[i]);
+                    QCOMPARE(resumeEtat(credits::etatCredit(d.credit(qsizetype(i)), siens, dec, reference)), attendu);
                 }
         }
     }
+
+    // The loan page's history from the loan's movements in the bundle's
+    // grouping: the lines it gives from every movement.
+    void historiqueParGroupe()
+    {
+        QFETCH(Json, prets);
+        QFETCH(Json, mouvements);
+        const DonneesOrg d(Json{{"cr", prets}, {"mv", mouvements}}, Json::object());
+        const auto libelle = [](const QString &t) { return t.toUpper(); };
+        const auto texte = [](const QList<suivi_credits::LigneHistorique> &h) {
+            QStringList r;
+            for (const suivi_credits::LigneHistorique &l : h)
+                r << l.libelle + u'|' + l.date + u'|' + l.montant + (l.sortie ? u'-' : u'+');
+            return r;
+        };
+        int lignes = 0;
+        for (size_t i = 0; i < prets.size(); ++i) {
+            if (json::valeurTexte(prets[i], "id").isEmpty())
+                continue;
+            const EtatCredit e = credits::etatCredit(d.credit(qsizetype(i)), mouvements, 2, maintenant);
+            const QStringList attendu = texte(suivi_credits::historique(e, mouvements, libelle));
+            lignes += int(attendu.size());
+            QCOMPARE(
+                texte(suivi_credits::historique(e, credits::mouvementsDe(*credits::parCreditDe(d), prets[i]), libelle)),
+                attendu);
+        }
+        QVERIFY(lignes > 0);
+    }
+    void historiqueParGroupe_data() { pretsLus_data(); }
 
     void mouvementsParCredit()
     {

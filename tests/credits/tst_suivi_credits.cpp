@@ -196,6 +196,45 @@ private slots:
         QCOMPARE(sc::libelleStatut(QStringLiteral("partielle")), QStringLiteral("Payée en partie"));
     }
 
+    // The lines a table sizes its columns by hold, for every column, a text
+    // as long as the longest of all lines: one more digit in the middle of
+    // the schedule, a line partly paid, a line late.
+    void lignesLesPlusLarges()
+    {
+        Json lignes = Json::array();
+        for (int i = 0; i < 30; ++i)
+            lignes.push_back(Json{{"n", i + 1}, {"date", u8(QDate(2025, 1, 1).addMonths(i).toString(Qt::ISODate))},
+                {"capital", i == 13 ? 123456 : 100 + 37 * (i % 5)}, {"interet", i == 21 ? 4321 : 5 + i % 3}});
+        Json p = pretSuivi("L", "2027-06-01", "en_cours", 130000);
+        p["echeancier"] = {
+            {"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", lignes}};
+        const Json mv = Json::array({Json{{"credit_id", "L"}, {"type", "remboursement_capital"}, {"montant", 700},
+                                         {"devise_code", "XAF"}, {"date_mouvement", "2025-03-01"}},
+            Json{{"credit_id", "L"}, {"type", "remboursement_interet"}, {"montant", 30}, {"devise_code", "XAF"},
+                {"date_mouvement", "2025-03-01"}}});
+        const EtatCredit e = credits::etatCredit(Json(p), Lignes(mv), 2, juin30);
+        const QList<sc::CelluleEch> toutes = sc::tableauEcheances(e);
+        const sc::LignesEcheances lignesLues(e);
+        QCOMPARE(lignesLues.size(), toutes.size());
+        const QList<qsizetype> larges = lignesLues.plusLarges();
+        QVERIFY(larges.contains(0) && larges.contains(29));
+        QVERIFY(larges.size() < 20);
+        QStringList statuts;
+        for (qsizetype i = 0; i < toutes.size(); ++i) {
+            statuts << toutes[i].statut;
+        }
+        QVERIFY(statuts.contains("payee") && statuts.contains("en_retard") && statuts.contains("a_venir"));
+        for (int col = 0; col < 8; ++col) {
+            qsizetype plusLong = 0, parmiLarges = 0;
+            for (qsizetype i = 0; i < toutes.size(); ++i) {
+                plusLong = std::max(plusLong, toutes[i].textes[col].size());
+                if (larges.contains(i))
+                    parmiLarges = std::max(parmiLarges, toutes[i].textes[col].size());
+            }
+            QCOMPARE(parmiLarges, plusLong);
+        }
+    }
+
     void versions()
     {
         const Json v = {{"version", 2}, {"nature", "restructuration"}, {"cree_le", "2025-06-01T10:00:00Z"},

@@ -101,40 +101,41 @@ QWidget *ligneCaisseFonds(QWidget *w, const QString &titre, const QList<QPair<QS
     return w;
 }
 
-// The expenses' table: title, date, amount in the losses colour.
+// The expenses' table: title, date, amount in the losses colour. Each line
+// is made when the table asks for it, so only the rows seen are formatted;
+// the bundle the lines read is held as long as the model.
 class ModeleDepensesCaisse : public QAbstractTableModel
 {
 public:
     // The payment group of the row's proof, empty without one.
     static constexpr int RoleGroupePaiement = Qt::UserRole + 1;
-    ModeleDepensesCaisse(QList<caisse::LigneDepense> lignes, QColor pertes, QObject *parent)
-        : QAbstractTableModel(parent), m_lignes(std::move(lignes)), m_pertes(std::move(pertes))
-    {}
-    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_lignes.size()); }
+    ModeleDepensesCaisse(DonneesOrg donnees, caisse::Depenses depenses, QColor pertes, QObject *parent)
+        : QAbstractTableModel(parent), m_donnees(std::move(donnees)), m_depenses(std::move(depenses)),
+          m_pertes(std::move(pertes))
+    {
+        m_police.setWeight(QFont::Medium);
+    }
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_depenses.size()); }
     int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 3; }
     QVariant data(const QModelIndex &i, int role) const override
     {
-        if (!i.isValid() || i.row() >= m_lignes.size())
+        if (!i.isValid() || i.row() >= m_depenses.size())
             return {};
-        const caisse::LigneDepense &l = m_lignes[i.row()];
-        if (role == Qt::ToolTipRole && !l.groupePaiement.isEmpty())
-            return (i.column() == 0          ? l.titre
-                           : i.column() == 1 ? l.sousTitre
-                                             : l.montant)
-                + QStringLiteral("\nVoir la preuve (clic ou Entrée)");
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-            return i.column() == 0 ? l.titre : i.column() == 1 ? l.sousTitre : l.montant;
-        if (role == RoleGroupePaiement)
-            return l.groupePaiement;
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == RoleGroupePaiement) {
+            const caisse::LigneDepense &l = ligne(i.row());
+            if (role == RoleGroupePaiement)
+                return l.groupePaiement;
+            const QString texte = i.column() == 0 ? l.titre : i.column() == 1 ? l.sousTitre : l.montant;
+            if (role == Qt::ToolTipRole && !l.groupePaiement.isEmpty())
+                return texte + QStringLiteral("\nVoir la preuve (clic ou Entrée)");
+            return texte;
+        }
         if (i.column() == 2 && role == Qt::ForegroundRole)
             return m_pertes;
         if (i.column() == 2 && role == Qt::TextAlignmentRole)
             return int(Qt::AlignRight | Qt::AlignVCenter);
-        if (i.column() == 2 && role == Qt::FontRole) {
-            QFont f;
-            f.setWeight(QFont::Medium);
-            return f;
-        }
+        if (i.column() == 2 && role == Qt::FontRole)
+            return m_police;
         return {};
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
@@ -145,10 +146,29 @@ public:
             : section == 1  ? QStringLiteral("Date")
                             : QStringLiteral("Montant");
     }
+    // The expense's movement row, owned.
+    Json mouvement(int rang) const
+    {
+        return rang >= 0 && rang < m_depenses.size() ? m_depenses.mouvement(rang).enJson() : Json();
+    }
 
 private:
-    QList<caisse::LigneDepense> m_lignes;
+    // A row's three cells are asked one after another: its line is made once.
+    const caisse::LigneDepense &ligne(int rang) const
+    {
+        if (rang != m_rang) {
+            m_ligne = m_depenses[rang];
+            m_rang = rang;
+        }
+        return m_ligne;
+    }
+
+    DonneesOrg m_donnees;
+    caisse::Depenses m_depenses;
     QColor m_pertes;
+    QFont m_police;
+    mutable int m_rang = -1;
+    mutable caisse::LigneDepense m_ligne;
 };
 
 // The currencies side by side where the window is wide.
@@ -433,7 +453,7 @@ void CaissePage::afficher(const DonneesOrg &d)
     corps()->addWidget(cartesDevises(v.cartes, contenu()));
     sectionFonds(v.fonds);
     sectionCaisses(v.caisses);
-    sectionDepenses(v.depenses);
+    sectionDepenses(d, v.depenses);
     corps()->addSpacing(m_depense ? 72 : 16); // room for the floating button
     corps()->addStretch(1);
     montrerCorps();
@@ -477,7 +497,7 @@ void CaissePage::sectionCaisses(const QList<caisse::LigneCaisse> &lignes)
     }
 }
 
-void CaissePage::sectionDepenses(const QList<caisse::LigneDepense> &lignes)
+void CaissePage::sectionDepenses(const DonneesOrg &d, const caisse::Depenses &lignes)
 {
     corps()->addWidget(intertitreCaisse(QStringLiteral("Dépenses"), contenu()));
     m_table = nullptr;
@@ -491,7 +511,10 @@ void CaissePage::sectionDepenses(const QList<caisse::LigneDepense> &lignes)
     m_table->setObjectName(QStringLiteral("depenses"));
     // A model over the lines: an organisation may hold tens of thousands
     // of expenses, an item per cell would take long to build.
-    m_table->setModel(new ModeleDepensesCaisse(lignes, theme::bord(), m_table));
+    auto *modele = new ModeleDepensesCaisse(d, lignes, theme::bord(), m_table);
+    m_table->setModel(modele);
+    connect(m_table, &QTableView::activated, this,
+        [this, modele](const QModelIndex &i) { emit depenseActivee(modele->mouvement(i.row())); });
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -36,6 +36,10 @@ public:
     ui::BoutonFlottant *boutonDepense() const { return m_depense; }
     QTableView *tableDepenses() const { return m_table; }
 
+signals:
+    // An expense's row activated (Enter, double click): its movement row.
+    void depenseActivee(const Json &mouvement);
+
 protected:
     void afficher(const DonneesOrg &d) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
@@ -49,7 +53,7 @@ private:
     caisse::DecimalesDe decimales() const;
     void sectionFonds(const QList<caisse::LigneFonds> &lignes);
     void sectionCaisses(const QList<caisse::LigneCaisse> &lignes);
-    void sectionDepenses(const QList<caisse::LigneDepense> &lignes);
+    void sectionDepenses(const DonneesOrg &d, const caisse::Depenses &lignes);
     // Asks before money leaves beyond what its box or fund holds (the
     // answer is noted in the source row): none to go on; declined (or the
     // page gone), what the reopened dialog says.

@@ -29,14 +29,18 @@
 #include "platform/ui/texte.h"
 #include "team/equipe.h"
 
+#include <QAbstractListModel>
 #include <QButtonGroup>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,23 +81,114 @@ QWidget *ligneDetail(const sc::LigneCarte &l, QWidget *parent)
     return w;
 }
 
-// One movement of the loan's history: its label and date, its amount in the
-// colour of its direction.
-QWidget *ligneMouvement(const sc::LigneHistorique &l, QWidget *parent)
+// The loan's history: one dense row per movement, most recent first, its
+// label over its date on the left, its amount on the right in the colour of
+// its direction. A view over the movements, a row's texts made and painted
+// when it is in sight; as tall as its rows, the page around it scrolls.
+class ModeleHistorique : public QAbstractListModel
 {
-    auto *w = new QWidget(parent);
-    w->setObjectName(QStringLiteral("mouvement"));
-    auto *hl = new QHBoxLayout(w);
-    hl->setContentsMargins(0, 2, 0, 2);
-    auto *txt = new QVBoxLayout;
-    txt->addWidget(new QLabel(l.libelle, w));
-    txt->addWidget(ui::texte(ui::Role::PetiteNote, l.date, w));
-    hl->addLayout(txt, 1);
-    auto *mt = new QLabel(l.montant, w);
-    mt->setFont(ui::police(1.0, QFont::Medium));
-    ui::teinter(mt, l.sortie ? theme::bord() : theme::em());
-    hl->addWidget(mt);
-    return w;
+public:
+    static constexpr int kDate = Qt::UserRole + 1, kMontant = Qt::UserRole + 2, kSortie = Qt::UserRole + 3;
+
+    ModeleHistorique(
+        sc::Historique lignes, DonneesOrg donnees, std::shared_ptr<const credits::ParCredit> parCredit, QObject *parent)
+        : QAbstractListModel(parent), m_lignes(std::move(lignes)), m_donnees(std::move(donnees)),
+          m_parCredit(std::move(parCredit))
+    {}
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_lignes.size()); }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (!i.isValid() || i.row() >= m_lignes.size())
+            return {};
+        const sc::LigneHistorique &l = ligne(i.row());
+        switch (role) {
+        case Qt::DisplayRole: return l.libelle;
+        case Qt::AccessibleTextRole:
+            return l.libelle + QStringLiteral(", ") + l.date + QStringLiteral(", ") + l.montant;
+        case kDate: return l.date;
+        case kMontant: return l.montant;
+        case kSortie: return l.sortie;
+        default: return {};
+        }
+    }
+
+private:
+    const sc::LigneHistorique &ligne(int rang) const
+    {
+        if (rang != m_rang) {
+            m_ligne = m_lignes[rang];
+            m_rang = rang;
+        }
+        return m_ligne;
+    }
+
+    sc::Historique m_lignes;
+    // The rows m_lignes reads: the bundle's, through its grouping by loan.
+    DonneesOrg m_donnees;
+    std::shared_ptr<const credits::ParCredit> m_parCredit;
+    mutable int m_rang = -1;
+    mutable sc::LigneHistorique m_ligne;
+};
+
+class DelegueHistorique : public QStyledItemDelegate
+{
+public:
+    DelegueHistorique(QFont titre, QFont date, QFont montant, QObject *parent)
+        : QStyledItemDelegate(parent), m_titre(std::move(titre)), m_date(std::move(date)), m_montant(std::move(montant))
+    {}
+    int hauteur() const
+    {
+        return 2 * kMargeHistorique + QFontMetrics(m_titre).height() + QFontMetrics(m_date).height();
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return QSize(100, hauteur()); }
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect r = option.rect.adjusted(0, kMargeHistorique, 0, -kMargeHistorique);
+        const QFontMetrics mt(m_titre), md(m_date), mm(m_montant);
+        const QString montant = index.data(ModeleHistorique::kMontant).toString();
+        const int largeurMontant = mm.horizontalAdvance(montant);
+        const int largeurTextes = std::max(0, r.width() - largeurMontant - 12);
+        p->save();
+        p->setFont(m_titre);
+        p->setPen(theme::texte());
+        p->drawText(QRect(r.left(), r.top(), largeurTextes, mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            mt.elidedText(index.data().toString(), Qt::ElideRight, largeurTextes));
+        p->setFont(m_date);
+        p->setPen(theme::gris());
+        p->drawText(QRect(r.left(), r.top() + mt.height(), largeurTextes, md.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, index.data(ModeleHistorique::kDate).toString());
+        p->setFont(m_montant);
+        p->setPen(index.data(ModeleHistorique::kSortie).toBool() ? theme::bord() : theme::em());
+        p->drawText(QRect(r.right() + 1 - largeurMontant, r.top(), largeurMontant, r.height()),
+            Qt::AlignRight | Qt::AlignVCenter, montant);
+        p->restore();
+    }
+
+private:
+    static constexpr int kMargeHistorique = 3;
+    QFont m_titre, m_date, m_montant;
+};
+
+QListView *listeHistorique(sc::Historique lignes, const DonneesOrg &donnees,
+    std::shared_ptr<const credits::ParCredit> parCredit, QWidget *parent)
+{
+    auto *vue = new QListView(parent);
+    vue->setObjectName(QStringLiteral("historique"));
+    vue->setAccessibleName(QStringLiteral("Historique"));
+    auto *modele = new ModeleHistorique(std::move(lignes), donnees, std::move(parCredit), vue);
+    auto *delegue = new DelegueHistorique(ui::police(), ui::police(0.86), ui::police(1.0, QFont::Medium), vue);
+    vue->setModel(modele);
+    vue->setItemDelegate(delegue);
+    vue->setUniformItemSizes(true);
+    vue->setFrameShape(QFrame::NoFrame);
+    vue->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vue->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vue->setSelectionMode(QAbstractItemView::NoSelection);
+    vue->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vue->setFocusPolicy(Qt::NoFocus);
+    vue->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
+    vue->setFixedHeight(delegue->hauteur() * modele->rowCount());
+    return vue;
 }
 
 // What remains, the instalment due and the payoff, above the amount field.
@@ -237,16 +332,17 @@ void CreditDetail::afficher(const DonneesOrg &d)
     m_etat.reset();
     m_bouton = nullptr;
     const Json &cr = d.credits();
-    // The loan's own movements, picked out of all of them once for its state
-    // and its history.
-    std::vector<Valeur> siens;
+    // The loan's own movements, from the bundle's grouping by loan (made
+    // once for every page over the bundle), for its state and its history.
+    Lignes siens;
     for (qsizetype i = 0; cr.is_array() && i < qsizetype(cr.size()); ++i)
         if (json::valeurTexte(cr[size_t(i)], "id") == m_creditId) {
             const std::shared_ptr<const Json> c = d.credit(i);
             const QString dev = json::texte(*c, "devise_code");
-            siens = credits::mouvementsDuCredit(d.mouvements(), *c);
+            m_parCredit = credits::parCreditDe(d);
+            siens = credits::mouvementsDe(*m_parCredit, *c);
             m_etat = credits::etatCredit(
-                c, Lignes(siens), devisesChargees() ? devises().decimalesDe(dev) : 2, Horloge::maintenant());
+                c, siens, devisesChargees() ? devises().decimalesDe(dev) : 2, Horloge::maintenant());
         }
     if (!m_etat) {
         afficherIntrouvable();
@@ -321,8 +417,7 @@ void CreditDetail::colonneConditions(const EtatCredit &e, QWidget *gauche, QVBox
 }
 
 // The schedule table, when there is one, and the loan's movements.
-void CreditDetail::colonneHistorique(
-    const EtatCredit &e, const std::vector<Valeur> &siens, QWidget *droite, QVBoxLayout *dr)
+void CreditDetail::colonneHistorique(const EtatCredit &e, Lignes siens, QWidget *droite, QVBoxLayout *dr)
 {
     if (e.echeancier) {
         auto *titre = ui::texte(ui::Role::Intertitre, sc::titreEcheancier(e), droite);
@@ -331,12 +426,11 @@ void CreditDetail::colonneHistorique(
         dr->addWidget(new TableauEcheances(e, droite));
     }
     dr->addWidget(ui::texte(ui::Role::Intertitre, QStringLiteral("Historique"), droite));
-    const QList<sc::LigneHistorique> h =
-        sc::historique(e, Lignes(siens), [](const QString &t) { return journal::libelleType(t); });
-    if (h.isEmpty())
+    sc::Historique h(e, siens, [](const QString &t) { return journal::libelleType(t); });
+    if (h.size() == 0)
         dr->addWidget(ui::texte(ui::Role::Note, QStringLiteral("Aucun mouvement."), droite));
-    for (const sc::LigneHistorique &l : h)
-        dr->addWidget(ligneMouvement(l, droite));
+    else
+        dr->addWidget(listeHistorique(std::move(h), donnees(), m_parCredit, droite));
     dr->addStretch(1);
 }
 
@@ -393,8 +487,8 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     QPointer<CreditDetail> garde(this);
     const DonneesOrg d = donnees();
     remboursement::Saisie s{*m_etat, anticipe};
-    const credits::ParCredit parCredit = credits::mouvementsParCredit(d.mouvements());
-    const Lignes siens = credits::mouvementsDe(parCredit, s.etat.credit);
+    const std::shared_ptr<const credits::ParCredit> parCredit = credits::parCreditDe(d);
+    const Lignes siens = credits::mouvementsDe(*parCredit, s.etat.credit);
     InfoPaiement paiement = InfoPaiement::especes();
     const QDateTime maintenant = Horloge::maintenant();
 

@@ -5,6 +5,7 @@
 // payoff, changes or renews the schedule and lists its versions. Opened with
 // "credit_id" in the organisation map.
 
+#include "credits/credits.h"
 #include "credits/remboursement.h"
 #include "engine/credits_etat.h"
 #include "pages/pageorg.h"
@@ -43,13 +44,15 @@ private:
     void afficherIntrouvable();
     void banniereRetard(const QString &texte);
     void colonneConditions(const EtatCredit &e, QWidget *gauche, QVBoxLayout *g);
-    void colonneHistorique(const EtatCredit &e, const std::vector<Valeur> &siens, QWidget *droite, QVBoxLayout *dr);
+    void colonneHistorique(const EtatCredit &e, Lignes siens, QWidget *droite, QVBoxLayout *dr);
     void boutonRembourser(const EtatCredit &e);
     QCoro::Task<> envoyerRecu(const remboursement::Saisie &s, const Json &lignes, const Imputation &imp,
         const Soldes &apres, const InfoPaiement &paiement);
 
     QString m_creditId;
     std::optional<EtatCredit> m_etat;
+    // The bundle's grouping by loan the state's movements are views into.
+    std::shared_ptr<const credits::ParCredit> m_parCredit;
     Json m_membre;
     QPushButton *m_bouton = nullptr;
     QToolButton *m_menu = nullptr;

@@ -2,14 +2,17 @@
 
 #include "base/theme.h"
 #include "credits/suivi_credits.h"
-#include "platform/ui/entete_repliable.h"
-#include "platform/ui/tableau_largeurs.h"
 #include "platform/ui/texte.h"
 
+#include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 QColor couleurCredit(suivi_credits::Teinte t)
 {
@@ -25,46 +28,154 @@ QColor couleurCredit(suivi_credits::Teinte t)
     return theme::texte();
 }
 
+namespace {
+
+constexpr int kColonnesEcheances = 8;
+
+// The schedule's lines, each formatted when the table reads it; the
+// status of a line under Qt::UserRole.
+class ModeleEcheances : public QAbstractTableModel
+{
+public:
+    ModeleEcheances(suivi_credits::LignesEcheances lignes, QObject *parent)
+        : QAbstractTableModel(parent), m_lignes(std::move(lignes))
+    {}
+
+    const suivi_credits::LignesEcheances &lignes() const { return m_lignes; }
+    // A line's cells are read one after another: it is made once for them.
+    const suivi_credits::CelluleEch &ligne(int rang) const
+    {
+        if (rang != m_rang) {
+            m_ligne = m_lignes[rang];
+            m_rang = rang;
+        }
+        return m_ligne;
+    }
+
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(m_lignes.size()); }
+    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : kColonnesEcheances; }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        if (!i.isValid() || i.row() >= m_lignes.size())
+            return {};
+        const int col = i.column();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return ligne(i.row()).textes.value(col);
+        case Qt::TextAlignmentRole:
+            return col >= 2 && col <= 6 ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+        case Qt::ForegroundRole: {
+            const suivi_credits::CelluleEch &c = ligne(i.row());
+            if (col == 5)
+                return c.resteNul ? theme::em() : theme::texte();
+            if (col == 6)
+                return theme::gris();
+            if (col == 7)
+                return couleurCredit(suivi_credits::teinteStatut(c.statut));
+            return {};
+        }
+        case Qt::UserRole: return ligne(i.row()).statut;
+        default: return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        static const QStringList entetes{QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
+            QStringLiteral("Intérêt"), QStringLiteral("Payé"), QStringLiteral("Reste"),
+            QStringLiteral("Capital restant"), QStringLiteral("État")};
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < entetes.size())
+            return entetes[section];
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &i) const override
+    {
+        return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    suivi_credits::LignesEcheances m_lignes;
+    mutable int m_rang = -1;
+    mutable suivi_credits::CelluleEch m_ligne;
+};
+
+// Rows of one height, columns sized once from the widest lines and the
+// headings (again when the font or style changes), never from every row at
+// each layout.
+class TableEcheances : public QTableView
+{
+public:
+    TableEcheances(ModeleEcheances *modele, QWidget *parent) : QTableView(parent), m_modele(modele)
+    {
+        m_modele->setParent(this);
+        setModel(m_modele);
+        verticalHeader()->hide();
+        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setWordWrap(false);
+        setTabKeyNavigation(false);
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        horizontalHeader()->setStretchLastSection(true);
+        ajusterColonnes();
+    }
+
+    int sizeHintForColumn(int colonne) const override
+    {
+        return colonne >= 0 && colonne < kColonnesEcheances ? largeurTextes(colonne) : -1;
+    }
+
+    void ajusterColonnes()
+    {
+        ensurePolished();
+        QHeaderView *h = horizontalHeader();
+        for (int c = 0; c < kColonnesEcheances; ++c)
+            h->resizeSection(c, std::max({largeurTextes(c), h->sectionSizeHint(c), h->minimumSectionSize()}));
+    }
+
+protected:
+    void changeEvent(QEvent *e) override
+    {
+        QTableView::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+            m_largeurs.clear();
+            ajusterColonnes();
+        }
+    }
+
+private:
+    // What a column sized to its contents would take, measured through the
+    // delegate on the widest lines only.
+    int largeurTextes(int colonne) const
+    {
+        if (m_largeurs.empty()) {
+            m_largeurs.assign(kColonnesEcheances, 0);
+            for (const qsizetype r : m_modele->lignes().plusLarges())
+                for (int k = 0; k < kColonnesEcheances; ++k)
+                    m_largeurs[size_t(k)] =
+                        std::max(m_largeurs[size_t(k)], sizeHintForIndex(m_modele->index(int(r), k)).width());
+        }
+        return m_largeurs[size_t(colonne)] + (showGrid() ? 1 : 0);
+    }
+
+    ModeleEcheances *m_modele;
+    mutable std::vector<int> m_largeurs; // the widest cell per column, measured once per font
+};
+
+} // namespace
+
 TableauEcheances::TableauEcheances(const EtatCredit &etat, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TableauEcheances"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    const QList<suivi_credits::CelluleEch> lignes = suivi_credits::tableauEcheances(etat);
     if (!etat.echeancier)
         return;
-    auto *table = new ui::TableauLargeurs(int(lignes.size()), 8, this);
-    m_table = table;
+    auto *modele = new ModeleEcheances(suivi_credits::LignesEcheances(etat), this);
+    const int n = modele->rowCount();
+    m_table = new TableEcheances(modele, this);
     m_table->setObjectName(QStringLiteral("echeances"));
-    ui::EnteteRepliable::installer(m_table);
-    m_table->setHorizontalHeaderLabels({QStringLiteral("N°"), QStringLiteral("Date"), QStringLiteral("Capital"),
-        QStringLiteral("Intérêt"), QStringLiteral("Payé"), QStringLiteral("Reste"), QStringLiteral("Capital restant"),
-        QStringLiteral("État")});
-    m_table->verticalHeader()->hide();
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    table->remplirEnSilence([&]() {
-        for (int r = 0; r < lignes.size(); ++r) {
-            const suivi_credits::CelluleEch &c = lignes[r];
-            for (int col = 0; col < 8; ++col) {
-                auto *it = new QTableWidgetItem(c.textes.value(col));
-                if (col >= 2 && col <= 6)
-                    it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                if (col == 5)
-                    it->setForeground(c.resteNul ? theme::em() : theme::texte());
-                else if (col == 6)
-                    it->setForeground(theme::gris());
-                else if (col == 7)
-                    it->setForeground(couleurCredit(suivi_credits::teinteStatut(c.statut)));
-                it->setData(Qt::UserRole, c.statut);
-                m_table->setItem(r, col, it);
-            }
-        }
-    });
     const int hauteur = m_table->horizontalHeader()->sizeHint().height() + 4
-        + m_table->verticalHeader()->defaultSectionSize() * std::min<int>(int(lignes.size()), 12);
+        + m_table->verticalHeader()->defaultSectionSize() * std::min(n, 12);
     m_table->setMinimumHeight(hauteur);
     v->addWidget(m_table);
     if (const std::optional<QString> note = suivi_credits::noteAnnule(etat)) {

@@ -16,15 +16,17 @@ enum class Teinte;
 // the list, the loan's page and its schedule.
 QColor couleurCredit(suivi_credits::Teinte t);
 
-class QTableWidget;
+class QTableView;
 
 class TableauEcheances : public QWidget
 {
     Q_OBJECT
 public:
     explicit TableauEcheances(const EtatCredit &etat, QWidget *parent = nullptr);
-    QTableWidget *tableau() const { return m_table; }
+    // The table (null without schedule): a view over the lines, each made
+    // when shown, its columns sized once from the widest lines.
+    QTableView *tableau() const { return m_table; }
 
 private:
-    QTableWidget *m_table = nullptr;
+    QTableView *m_table = nullptr;
 };

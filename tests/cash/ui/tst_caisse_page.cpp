@@ -183,6 +183,14 @@ private slots:
         QCOMPARE(t->index(0, 0).data().toString(), QStringLiteral("Transport"));
         QCOMPARE(t->index(0, 1).data().toString(), QStringLiteral("02/05/2024 · pendant une réunion"));
         QCOMPARE(t->index(0, 2).data().toString(), QStringLiteral("− 2 000,00 CDF"));
+        // Enter on an expense's row gives that expense's own movement.
+        QStringList activees;
+        const QMetaObject::Connection c = connect(
+            p, &CaissePage::depenseActivee, this, [&activees](const Json &m) { activees << json::texte(m, "id"); });
+        p->tableDepenses()->setCurrentIndex(t->index(0, 1));
+        QTest::keyClick(p->tableDepenses(), Qt::Key_Return);
+        disconnect(c);
+        QCOMPARE(activees, QStringList{QStringLiteral("v3")});
         QVERIFY(p->boutonMenu());
         QVERIFY(p->boutonDepense());
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("caisse_page_1280x800")));

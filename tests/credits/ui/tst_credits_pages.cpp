@@ -4,6 +4,7 @@
 // payoff that settles the loan, and the versions read once per opening.
 #include "base/horloge.h"
 #include "core/horsligne.h"
+#include "engine/credits.h"
 #include "credits/ui/credit_detail.h"
 #include "credits/ui/credits_page.h"
 #include "credits/ui/tableau_echeances.h"
@@ -22,7 +23,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -137,7 +141,19 @@ private slots:
         auto *detail = static_cast<CreditDetail *>(nav.courante());
         QTRY_VERIFY(detail->bouton());
         QVERIFY(detail->findChild<QLabel *>(QStringLiteral("banniere"))->text().contains("depuis l'échéance n° 1"));
-        QVERIFY(detail->findChild<TableauEcheances *>()->tableau());
+        // The schedule: a line per instalment, each column as wide as its
+        // heading and its widest cell.
+        const QTableView *ech = detail->findChild<TableauEcheances *>()->tableau();
+        QVERIFY(ech);
+        QCOMPARE(ech->model()->rowCount(), 3);
+        QCOMPARE(ech->model()->index(0, 7).data().toString(), QStringLiteral("En retard"));
+        QCOMPARE(ech->model()->index(0, 7).data(Qt::UserRole).toString(), QStringLiteral("en_retard"));
+        QCOMPARE(ech->model()->index(2, 6).data().toString(), QStringLiteral("0,00"));
+        for (int c = 0; c < ech->model()->columnCount(); ++c) {
+            QVERIFY(ech->columnWidth(c) >= ech->horizontalHeader()->sectionSizeHint(c));
+            for (int r = 0; r < ech->model()->rowCount(); ++r)
+                QVERIFY(ech->columnWidth(c) >= ech->sizeHintForIndex(ech->model()->index(r, c)).width());
+        }
         QCOMPARE(detail->entreesMenu(), QStringList({"contrat", "anticipe", "modifier", "versions"}));
         QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credit_detail")));
@@ -222,6 +238,18 @@ private slots:
             json::texte(m_serveur->lignesOu("credits", "id", "c-retard")[0], "statut"), QStringLiteral("en_cours"));
         QVERIFY(pages::synchroniserTout());
         QCOMPARE(m_serveur->lignesOu("mouvements", "credit_id", "c-retard").size(), envoyes);
+        // The history lists the repayment's movements, each as a treasurer
+        // reads it: label, day, amount in the loan's currency.
+        QTRY_VERIFY(detail->findChild<QListView *>(QStringLiteral("historique")));
+        const QAbstractItemModel *h = detail->findChild<QListView *>(QStringLiteral("historique"))->model();
+        QCOMPARE(size_t(h->rowCount()), envoyes);
+        for (int r = 0; r < h->rowCount(); ++r) {
+            const QString t = h->index(r, 0).data(Qt::AccessibleTextRole).toString();
+            QVERIFY2(!t.contains(u'_') && t.contains(credits::dateFr(credits::jour(Horloge::aujourdhui())))
+                    && t.endsWith(QStringLiteral(" XAF")),
+                qPrintable(t));
+        }
+        QVERIFY(pages::capturer(&nav, QStringLiteral("credit_detail_historique")));
 
         // The early payoff settles it.
         dialogues_test::quand(QStringLiteral("dialogueRemboursement"), [](QDialog *d) { d->accept(); });

@@ -14,6 +14,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 namespace {
@@ -64,6 +66,22 @@ QStringList cartesMembres(AlertesPage *p)
     return r;
 }
 
+// The members whose cards the grid shows, in its order.
+QStringList cartesDeLaGrille(AlertesPage *p)
+{
+    QStringList r;
+    if (alertes_ui::GrilleAlertes *g = p->grille())
+        for (int i = 0; i < g->model()->rowCount(); ++i)
+            r << g->model()->index(i, 0).data(alertes_ui::ModeleAlertes::kId).toString();
+    return r;
+}
+
+QModelIndex carteDe(AlertesPage *p, const QString &id)
+{
+    const int i = int(cartesDeLaGrille(p).indexOf(id));
+    return i < 0 ? QModelIndex() : p->grille()->model()->index(i, 0);
+}
+
 } // namespace
 
 class TestAlertesPage : public QObject
@@ -107,7 +125,9 @@ private slots:
         QVERIFY(p->findChild<QWidget *>(QStringLiteral("carteOrganisation")));
         // Grave ones by numero, then the fine, then the incomplete sheet.
         QCOMPARE(cartesMembres(p), (QStringList{"m2", "m5", "m3", "m1"}));
-        QVERIFY(!p->findChild<QWidget *>(QStringLiteral("membre_inconnu")));
+        QCOMPARE(cartesDeLaGrille(p), cartesMembres(p));
+        QCOMPARE(carteDe(p, "m2").data(Qt::AccessibleTextRole).toString(),
+            QStringLiteral("Bahati Zawadi · ") + p->vue().membres[0].alertes[0].message);
         QVERIFY(pages::capturer(&m_fenetre->nav, QStringLiteral("alertes")));
         QVERIFY(pages::aLaPlusPetiteTaille(&m_fenetre->nav, QStringLiteral("alertes")));
         // Each glyph stands centred on its text's first line, in every card.
@@ -126,6 +146,23 @@ private slots:
                 const int premiereLigne = texte->y() + texte->contentsRect().top() + texte->fontMetrics().height() / 2;
                 QVERIFY2(qAbs(icone->geometry().center().y() - premiereLigne) <= 2, qPrintable(texte->text()));
             }
+            // The member cards, painted: the same rule, each message inside
+            // its card, the card as tall as what it holds.
+            alertes_ui::GrilleAlertes *g = p->grille();
+            const QFontMetrics mt(g->policeTexte());
+            for (int i = 0; i < g->model()->rowCount(); ++i) {
+                const alertes_ui::MiseEnPageCarte &mise = g->miseEnPage(i);
+                const QRect carte = g->visualRect(g->model()->index(i, 0));
+                QVERIFY(!mise.icones.isEmpty() && mise.icones.size() == mise.textes.size());
+                QVERIFY(mise.hauteur <= carte.height());
+                for (qsizetype k = 0; k < mise.textes.size(); ++k) {
+                    const QRect &t = mise.textes[k];
+                    QVERIFY(qAbs(mise.icones[k].center().y() - (t.top() + mt.height() / 2)) <= 2);
+                    QVERIFY(t.right() < carte.width() && t.bottom() < carte.height());
+                    QVERIFY(mt.boundingRect(t, Qt::TextWordWrap, p->vue().membres[i].alertes[k].message).height()
+                        <= t.height());
+                }
+            }
             QVERIFY(pages::capturer(&m_fenetre->nav, QStringLiteral("alertes") + suffixe));
         });
         m_fenetre->nav.resize(1280, 800);
@@ -133,13 +170,14 @@ private slots:
         p->findChild<QPushButton *>(QStringLiteral("graves"))->click();
         QVERIFY(p->gravesSeules());
         QCOMPARE(cartesMembres(p), (QStringList{"m2", "m5"}));
+        QCOMPARE(cartesDeLaGrille(p), cartesMembres(p));
         QCOMPARE(texteDe(p, "toutes"), QStringLiteral("Toutes (6)"));
 
-        // A member's card opens the member's sheet.
+        // A click on a member's card opens the member's sheet.
         p->filtrer(false);
-        auto *carte = p->findChild<ui::Carte *>(QStringLiteral("membre_m3"));
-        QVERIFY(carte);
-        emit carte->touchee();
+        const QModelIndex carte = carteDe(p, "m3");
+        QVERIFY(carte.isValid());
+        QTest::mouseClick(p->grille()->viewport(), Qt::LeftButton, {}, p->grille()->visualRect(carte).center());
         QTRY_VERIFY(m_fenetre->courante() != p);
     }
 
@@ -160,6 +198,43 @@ private slots:
         Local::synchro().incrementer();
         QTRY_VERIFY(!affichee.isEmpty());
         QCOMPARE(texteDe(p, "graves"), QStringLiteral("Graves (1)"));
+    }
+
+    // Many members: the first cards at once, the next ones as the page
+    // scrolls to its end, the grid as tall as its cards; the arrows move
+    // from card to card and Enter opens the member's sheet.
+    void cartesParLotsEtClavier()
+    {
+        Json membres = Json::array();
+        for (int i = 1; i <= 60; ++i)
+            membres.push_back(Json{{"id", u8(QStringLiteral("m%1").arg(i))}, {"numero", i},
+                {"nom_complet", u8(QStringLiteral("Membre %1").arg(i))}, {"statut", "actif"}});
+        const Json org =
+            pages::semerOrg(Json{{"id", "org-alertes"}, {"nom", "AVEC Umoja"}}, snapshot(membres, Json::array()));
+        AlertesPage *p = ouvrir(org);
+        QCOMPARE(p->vue().membres.size(), 60);
+        alertes_ui::GrilleAlertes *g = p->grille();
+        QCOMPARE(g->model()->rowCount(), 24);
+        QScrollBar *barre = p->defilement()->verticalScrollBar();
+        QTRY_VERIFY(barre->maximum() > 0);
+        barre->setValue(barre->maximum());
+        QTRY_VERIFY(g->model()->rowCount() > 24);
+        p->construireTout();
+        QCOMPARE(g->model()->rowCount(), 60);
+        QTRY_COMPARE(g->height(), g->heightForWidth(g->width()));
+        const QRect derniere = g->visualRect(g->model()->index(59, 0));
+        QVERIFY(derniere.bottom() < g->height());
+
+        const int colonnes = g->colonnes(g->viewport()->width());
+        QVERIFY(colonnes >= 2);
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(0, 0));
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(g->currentIndex().row(), 1);
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(g->currentIndex().row(), 1 + colonnes);
+        QTest::keyClick(g, Qt::Key_Return);
+        QTRY_VERIFY(m_fenetre->courante() != p);
     }
 
 private:
