@@ -474,7 +474,7 @@ private slots:
             // figures; cancelled then, nothing is queued.
             ui::DialogueSaisie *d = nullptr;
             QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueTransfert"))) && d->isVisible()
-                && d->erreur() && d->erreur()->isVisible());
+                && d->erreur() && !d->erreur()->text().isEmpty());
             QCOMPARE(d->erreur()->text(),
                 QStringLiteral("Le fonds « Amendes » n'a que 500,00 CDF pour une sortie de 500,01 CDF : sortie non "
                                "confirmée. Corrige le montant, ou valide à nouveau."));

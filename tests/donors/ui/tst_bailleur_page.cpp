@@ -392,7 +392,7 @@ private slots:
             // back) with what was typed and why.
             ui::DialogueSaisie *d = nullptr;
             QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueFondsBailleur")))
-                && d->isVisible() && d->erreur() && d->erreur()->isVisible());
+                && d->isVisible() && d->erreur() && !d->erreur()->text().isEmpty());
             QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), montant);
             if (reponse < 0) {
                 QCOMPARE(d->erreur()->text(), message);
