@@ -21,6 +21,14 @@ struct Alerte
 // The organisation's alerts, grave first.
 QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &devises);
 
+// What the organisation's pages compute from its bundle and keep with it,
+// made now: the movements' typed columns and their grouping by loan, the
+// loans read at the currencies' decimals (2 without a table), the closing's
+// columns and the loans by member. The hub prepares each bundle it loads on
+// another thread, so that the page opened from it a moment later finds
+// these made (or waits for what is being made, never making it twice).
+void preparer(const DonneesOrg &d, const std::optional<InfoDevises> &devises);
+
 // Donors' money per currency ({code: {recu, utilise, revenu, rembourse}}).
 Json argentBailleurs(Lignes mouvements);
 
