@@ -83,9 +83,8 @@ private slots:
         QCOMPARE(*second, 10);
         QCOMPARE(refaits.load(), 0);
 
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, d.memo<int>("echec", "1", []() -> int {
-            throw std::runtime_error("illisible");
-        }));
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error, d.memo<int>("echec", "1", []() -> int { throw std::runtime_error("illisible"); }));
         QCOMPARE(*d.memo<int>("echec", "1", [] { return 3; }), 3);
     }
 
