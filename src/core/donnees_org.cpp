@@ -89,32 +89,15 @@ const colonnage::Colonnes &DonneesAssemblees::colonnes() const
 std::shared_ptr<const void> DonneesAssemblees::memo(
     std::string_view nom, const std::string &version, const std::function<std::shared_ptr<const void>()> &faire) const
 {
-    std::promise<std::shared_ptr<const void>> promesse;
-    std::uint64_t jeton = 0;
     {
-        std::unique_lock<std::mutex> garde(m_verrouMemos);
-        const auto it = m_memos.find(std::string(nom));
-        if (it != m_memos.end() && it->second.version == version) {
-            const std::shared_future<std::shared_ptr<const void>> valeur = it->second.valeur;
-            garde.unlock();
-            return valeur.get();
-        }
-        jeton = ++m_jetons;
-        m_memos[std::string(nom)] = {version, promesse.get_future().share(), jeton};
-    }
-    std::shared_ptr<const void> v;
-    try {
-        v = faire();
-    } catch (...) {
-        // Whoever waits for it fails as its maker did; a later caller tries again.
-        promesse.set_exception(std::current_exception());
         std::lock_guard<std::mutex> garde(m_verrouMemos);
         const auto it = m_memos.find(std::string(nom));
-        if (it != m_memos.end() && it->second.jeton == jeton)
-            m_memos.erase(it);
-        throw;
+        if (it != m_memos.end() && it->second.first == version)
+            return it->second.second;
     }
-    promesse.set_value(v);
+    std::shared_ptr<const void> v = faire();
+    std::lock_guard<std::mutex> garde(m_verrouMemos);
+    m_memos[std::string(nom)] = {version, v};
     return v;
 }
 

@@ -12,9 +12,7 @@
 
 #include <QHash>
 #include <QString>
-#include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,9 +52,7 @@ public:
     // A value derived from the bundle (an index, an engine's result): the
     // one kept under that name when it was made for the same version (what
     // else it depends on, as a text), else the one faire makes, kept in its
-    // place. Made outside the lock, once: a caller asking while another
-    // thread makes it (the bundle prepared ahead of its pages) waits for
-    // that one rather than making it again.
+    // place. Made outside the lock: two first callers may both make it.
     std::shared_ptr<const void> memo(std::string_view nom, const std::string &version,
         const std::function<std::shared_ptr<const void>()> &faire) const;
 
@@ -70,15 +66,8 @@ private:
     mutable Json m_complet;
     mutable std::once_flag m_colonnesFaites;
     mutable colonnage::Colonnes m_colonnes;
-    struct Memo
-    {
-        std::string version;
-        std::shared_future<std::shared_ptr<const void>> valeur; // ready once made
-        std::uint64_t jeton = 0; // which making it is
-    };
     mutable std::mutex m_verrouMemos;
-    mutable std::unordered_map<std::string, Memo> m_memos;
-    mutable std::uint64_t m_jetons = 0;
+    mutable std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<const void>>> m_memos;
 };
 
 class DonneesOrg

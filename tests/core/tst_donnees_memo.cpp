@@ -5,11 +5,6 @@
 
 #include <QtTest>
 
-#include <atomic>
-#include <future>
-#include <stdexcept>
-#include <thread>
-
 class TestDonneesMemo : public QObject
 {
     Q_OBJECT
@@ -46,46 +41,6 @@ private slots:
         QCOMPARE(*d.memo<int>("n", "2", faire(14)), 13);
         QCOMPARE(faits, 3);
         QCOMPARE(*a, 10);
-    }
-
-    // A caller asking while another thread makes the value (a bundle
-    // prepared ahead of its pages) waits for that one and never makes it
-    // again; a making that fails lets the next caller make it.
-    void memoAttenduPendantSaFabrication()
-    {
-        const DonneesOrg d(Json{{"mv", Json::array()}}, Json::object());
-        std::promise<void> commence, libere;
-        std::shared_future<void> liberation = libere.get_future().share();
-        std::shared_ptr<const int> premier;
-        std::thread fabricant([&] {
-            premier = d.memo<int>("n", "1", [&] {
-                commence.set_value();
-                liberation.wait();
-                return 10;
-            });
-        });
-        commence.get_future().wait();
-        std::atomic<int> refaits = 0;
-        std::shared_ptr<const int> second;
-        std::promise<void> demande;
-        std::thread attente([&] {
-            demande.set_value();
-            second = d.memo<int>("n", "1", [&] {
-                ++refaits;
-                return 11;
-            });
-        });
-        demande.get_future().wait();
-        libere.set_value();
-        fabricant.join();
-        attente.join();
-        QCOMPARE(*premier, 10);
-        QCOMPARE(*second, 10);
-        QCOMPARE(refaits.load(), 0);
-
-        QVERIFY_THROWS_EXCEPTION(
-            std::runtime_error, d.memo<int>("echec", "1", []() -> int { throw std::runtime_error("illisible"); }));
-        QCOMPARE(*d.memo<int>("echec", "1", [] { return 3; }), 3);
     }
 
     // A value held beyond its bundle's last holder keeps the bundle alive.

@@ -31,7 +31,8 @@ QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &dev
 
 void preparer(const DonneesOrg &d, const std::optional<InfoDevises> &devises)
 {
-    // What the hub's own alerts read first, while it builds.
+    // What the hub's own alerts read is made already; the closing's
+    // columns, the heaviest, come right after the movements' columns.
     credits::parCreditDe(d);
     credits::pretsLusDe(d, [&devises](const QString &code) { return devises ? devises->decimalesDe(code) : 2; });
     d.colonnes();

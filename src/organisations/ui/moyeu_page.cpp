@@ -141,9 +141,10 @@ void OrgPage::afficherEtat(const QString &etat, bool echec)
 
 void OrgPage::afficher(const DonneesOrg &d)
 {
-    // Each bundle loaded is prepared on another thread for the pages opened
-    // from here; what is already made costs a look-up. A failure there is
-    // the page's to say, when it makes the same.
+    construire(&d, QString(), false);
+    // Each bundle loaded is then prepared on another thread for the pages
+    // opened from here (what the hub itself read is made already, and costs
+    // a look-up). A failure there is the page's to say, when it makes the same.
     if (!d.estVide())
         QThreadPool::globalInstance()->start(
             [d, table = devisesChargees() ? std::optional<InfoDevises>(devises()) : std::nullopt]() {
@@ -151,7 +152,6 @@ void OrgPage::afficher(const DonneesOrg &d)
                     hub_donnees::preparer(d, table);
                 } catch (...) {}
             });
-    construire(&d, QString(), false);
 }
 
 void OrgPage::construire(const DonneesOrg *d, const QString &, bool echec)
