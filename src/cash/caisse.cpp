@@ -465,6 +465,35 @@ template<typename K, typename T> T &entreeDe(std::vector<std::pair<K, T>> &l, co
 
 } // namespace
 
+Caisse potsDe(
+    const colonnage::Colonnes &c, std::uint32_t devise, int decimales, const std::function<bool(size_t)> &garder)
+{
+    using colonnage::Type;
+    Caisse p;
+    size_t depense = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const Type t = c.type(i);
+        const colonnage::Colonnes::Depense *dep = t == Type::Depense ? &c.depenses()[depense++] : nullptr;
+        if (c.devise(i) != devise || (garder && !garder(i)))
+            continue;
+        switch (t) {
+        case Type::Solidarite: ajouterAuPot(p.solidarite, unitesLues(c.montant(i), decimales), p.depasse); break;
+        case Type::Sanction:
+        case Type::Penalite: ajouterAuPot(p.amendes, unitesLues(c.montant(i), decimales), p.depasse); break;
+        case Type::RemboursementInteret:
+        case Type::InteretRetard: ajouterAuPot(p.interets, unitesLues(c.montant(i), decimales), p.depasse); break;
+        case Type::Depense:
+            ajouterAuPot(p.depensesSolidarite, unitesLues(dep->surSolidarite, decimales), p.depasse);
+            ajouterAuPot(p.depensesAmendes, unitesLues(dep->surAmendes, decimales), p.depasse);
+            break;
+        default: break;
+        }
+    }
+    if (!Montant::difference(p.solidarite, p.depensesSolidarite) || !Montant::difference(p.amendes, p.depensesAmendes))
+        p.depasse = true;
+    return p;
+}
+
 SommesCaisse sommesCaisse(
     const colonnage::Colonnes &c, const Json &fonds, const Json &caisses, const DecimalesDe &decimales)
 {

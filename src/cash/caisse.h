@@ -175,6 +175,11 @@ struct SommesCaisse
 };
 SommesCaisse sommesCaisse(
     const colonnage::Colonnes &colonnes, const Json &fonds, const Json &caisses, const DecimalesDe &decimales);
+// The pots of one currency (devise: its index among the columns' texts, as
+// json::vue reads it) over the rows garder keeps: what calculerCaisse gives
+// for that currency over the same rows.
+Caisse potsDe(const colonnage::Colonnes &colonnes, std::uint32_t devise, int decimales,
+    const std::function<bool(size_t)> &garder);
 
 // The first "physique" box (any currency, any state), else the first box.
 std::optional<QString> caisseParDefaut(const Json &caisses);

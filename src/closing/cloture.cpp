@@ -15,6 +15,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -96,11 +98,132 @@ namespace cloture {
 
 namespace {
 
-// lus, groupes: the bundle's loans read once and its movements grouped by
-// loan, when the keys are a bundle's.
-SectionCloture calculer(const QString &devise, int decimales, const VueDonnees &donnees, const credits::PretsLus *lus,
-    const credits::ParCredit *groupes, const ConfigParts &parts, const QString &deviseReference,
-    const QDateTime &maintenant)
+// What the steps that read the movements give the rest of the closing: the
+// cycle's totals in the section (argentAttendu, parType, depensesParMotif,
+// creditsAccordes), and each member's savings, shares and unpaid fines
+// looked up by the member's id text.
+struct Cumuls
+{
+    // Net savings of the cycle (before the floor at 0), 0 for none.
+    std::function<qint64(std::string_view)> epargne;
+    // Shares held, none when the member has no entry.
+    std::function<std::optional<qint64>(std::string_view)> parts;
+    // f(member id text, unpaid fines in units) for each member owing some.
+    std::function<void(const std::function<void(std::string_view, qint64)> &)> amendes;
+    caisse::Caisse pots;
+};
+
+// The steps that need no movement: the loans still owed (lus, groupes: the
+// bundle's loans read once and its movements grouped by loan, when the keys
+// are a bundle's), the deduction from savings and the share-out.
+void partager(SectionCloture &s, const Cumuls &c, const VueDonnees &donnees, Lignes mv, const credits::PretsLus *lus,
+    const credits::ParCredit *groupes, const QDateTime &maintenant)
+{
+    const std::string code = u8(s.devise);
+    const int decimales = s.decimales;
+    // Step 6: loans of this currency.
+    // member id text → debts, looked up by a view of the rows' own texts.
+    std::unordered_map<std::string, Dettes, HachageDettes, std::equal_to<>> dettes;
+    const auto dettesDe = [&dettes](std::string_view id) -> Dettes & {
+        auto it = dettes.find(id);
+        if (it == dettes.end())
+            it = dettes.emplace(std::string(id), Dettes{}).first;
+        return it->second;
+    };
+    std::string texteMembre;
+    const credits::ParCredit propres = groupes ? credits::ParCredit() : credits::mouvementsParCredit(mv);
+    const credits::ParCredit &parCredit = groupes ? *groupes : propres;
+    size_t i = 0;
+    for (const Json &pret : json::listeOuVide(donnees.cles, "cr")) {
+        const size_t n = i++;
+        if (json::vue(pret, "devise_code") != code || json::vue(pret, "statut") == "solde"sv)
+            continue;
+        const EtatCredit e = lus && lus->prets[n].decimales == decimales
+            ? lus->etat(credits::tenue(pret), n, maintenant)
+            : credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, maintenant);
+        if (e.reste.total() == 0)
+            continue;
+        s.encoursCredit += e.reste.capital;
+        if (e.periodesRetard > 0) {
+            s.portefeuilleARisque += e.reste.capital;
+            ++s.creditsEnRetard;
+        }
+        const Json &membre = json::champ(pret, "membre_id");
+        if (!membre.is_string())
+            texteMembre = u8(json::valeurTexte(pret, "membre_id"));
+        Dettes &d = dettesDe(membre.is_string() ? std::string_view(membre.get_ref<const std::string &>())
+                                                : std::string_view(texteMembre));
+        d.capital += e.reste.capital;
+        d.interet += e.reste.interet;
+        d.interetRetard += e.reste.interetRetard;
+        d.autre += e.reste.penalite + e.reste.frais;
+    }
+    // Step 7: unpaid fines of this currency.
+    c.amendes([&](std::string_view membre, qint64 u) { dettesDe(membre).autre += u; });
+
+    // Step 8: the pots of the cycle.
+    const caisse::Caisse &pots = c.pots;
+    s.interetsEncaisses = pots.interets;
+    s.amendesNettes = pots.amendes - pots.depensesAmendes;
+
+    // Step 9: each active member's debts taken out of the savings.
+    struct Membre
+    {
+        const Json *ligne;
+        qint64 epargne;
+        qint64 parts;
+        Imputation imputation;
+    };
+    QList<Membre> membres;
+    for (const Json &m : json::listeOuVide(donnees.cles, "m")) {
+        if (!actif(m))
+            continue;
+        const std::string idTexte = u8(json::valeurTexte(m, "id"));
+        const qint64 economies = std::max<qint64>(c.epargne(idTexte), 0);
+        const auto dm = dettes.find(std::string_view(idTexte));
+        const Dettes d = dm == dettes.end() ? Dettes{} : dm->second;
+        Soldes du;
+        du.capital = d.capital;
+        du.interet = d.interet;
+        du.interetRetard = d.interetRetard;
+        du.penalite = d.autre;
+        const Imputation imp = avec::imputer(du, economies, Priorite::capital);
+        const qint64 nbParts = std::max<qint64>(c.parts(idTexte).value_or(0), 0);
+        s.epargneTotale += economies;
+        s.interetsDeduits += imp.paye.interet + imp.paye.interetRetard;
+        s.penalitesDeduites += imp.paye.penalite;
+        s.totalParts += nbParts;
+        membres.append({&m, economies, nbParts, imp});
+    }
+
+    // Steps 10 to 14: what is shared, and how.
+    s.parParts = s.totalParts > 0;
+    s.beneficesAPartager =
+        std::max<qint64>(s.interetsEncaisses + s.interetsDeduits + s.amendesNettes + s.penalitesDeduites, 0);
+    s.solidariteAPartager = std::max<qint64>(pots.solidarite - pots.depensesSolidarite, 0);
+    QList<qint64> poids;
+    for (const Membre &m : membres)
+        poids.append(s.parParts ? m.parts : m.epargne);
+    const QList<qint64> benefices = avec::partager(s.beneficesAPartager, poids);
+    const QList<qint64> solidarite = avec::partager(s.solidariteAPartager, poids);
+    for (qsizetype i = 0; i < membres.size(); ++i) {
+        const Membre &m = membres[i];
+        LigneCloture l;
+        l.membre = *m.ligne;
+        l.epargne = m.epargne;
+        l.parts = m.parts;
+        l.deduit = m.imputation.paye.total();
+        l.partBenefices = benefices.value(i);
+        l.partSolidarite = solidarite.value(i);
+        l.aPercevoir = m.imputation.surplus + l.partBenefices + l.partSolidarite;
+        l.resteDu = m.imputation.reste.total();
+        s.lignes.append(std::move(l));
+    }
+}
+
+// The closing over the rows themselves.
+SectionCloture calculer(const QString &devise, int decimales, const VueDonnees &donnees, const ConfigParts &parts,
+    const QString &deviseReference, const QDateTime &maintenant)
 {
     SectionCloture s;
     s.devise = devise;
@@ -174,116 +297,348 @@ SectionCloture calculer(const QString &devise, int decimales, const VueDonnees &
             return json::champ(json::champ(m, "details"), "parts").is_number();
         });
     }
-
-    // Step 6: loans of this currency.
-    // member id text → debts, looked up by a view of the rows' own texts.
-    std::unordered_map<std::string, Dettes, HachageDettes, std::equal_to<>> dettes;
-    const auto dettesDe = [&dettes](std::string_view id) -> Dettes & {
-        auto it = dettes.find(id);
-        if (it == dettes.end())
-            it = dettes.emplace(std::string(id), Dettes{}).first;
-        return it->second;
-    };
-    std::string texteMembre;
-    const credits::ParCredit propres = groupes ? credits::ParCredit() : credits::mouvementsParCredit(mv);
-    const credits::ParCredit &parCredit = groupes ? *groupes : propres;
-    size_t i = 0;
-    for (const Json &pret : json::listeOuVide(donnees.cles, "cr")) {
-        const size_t n = i++;
-        if (json::vue(pret, "devise_code") != code || json::vue(pret, "statut") == "solde"sv)
-            continue;
-        const EtatCredit e = lus && lus->prets[n].decimales == decimales
-            ? lus->etat(credits::tenue(pret), n, maintenant)
-            : credits::etatCredit(credits::tenue(pret), credits::mouvementsDe(parCredit, pret), decimales, maintenant);
-        if (e.reste.total() == 0)
-            continue;
-        s.encoursCredit += e.reste.capital;
-        if (e.periodesRetard > 0) {
-            s.portefeuilleARisque += e.reste.capital;
-            ++s.creditsEnRetard;
-        }
-        const Json &membre = json::champ(pret, "membre_id");
-        if (!membre.is_string())
-            texteMembre = u8(json::valeurTexte(pret, "membre_id"));
-        Dettes &d = dettesDe(membre.is_string() ? std::string_view(membre.get_ref<const std::string &>())
-                                                : std::string_view(texteMembre));
-        d.capital += e.reste.capital;
-        d.interet += e.reste.interet;
-        d.interetRetard += e.reste.interetRetard;
-        d.autre += e.reste.penalite + e.reste.frais;
-    }
-    // Step 7: unpaid fines of this currency.
     const Json amendes = regles::amendesDues(mv);
-    for (auto it = amendes.begin(); it != amendes.end(); ++it)
-        if (const Json *a = json::trouver(it.value(), code); a && a->is_number())
-            dettesDe(it.key()).autre += credits::_u(a->get<double>(), decimales);
 
-    // Step 8: the pots of the cycle.
+    Cumuls c;
+    c.epargne = [&](std::string_view id) {
+        const auto e = epargne.find(id);
+        return e == epargne.end() ? 0 : e->second;
+    };
+    c.parts = [&](std::string_view id) -> std::optional<qint64> {
+        const Json *p = json::trouver(parts_, id);
+        if (!p)
+            return std::nullopt;
+        return p->is_number_integer() ? p->get<qint64>() : 0;
+    };
+    c.amendes = [&](const std::function<void(std::string_view, qint64)> &f) {
+        for (auto it = amendes.begin(); it != amendes.end(); ++it)
+            if (const Json *a = json::trouver(it.value(), code); a && a->is_number())
+                f(it.key(), credits::_u(a->get<double>(), decimales));
+    };
     const caisse::DecimalesDe decimalesDe = [&](const QString &c) { return c == devise ? decimales : 2; };
-    const caisse::Caisse pots = caisse::calculerCaisse(mv, decimalesDe, [&](Valeur m) {
+    c.pots = caisse::calculerCaisse(mv, decimalesDe, [&](Valeur m) {
         return json::vue(m, "devise_code") == code && dansCycle(m);
     }).valeur(devise);
-    s.interetsEncaisses = pots.interets;
-    s.amendesNettes = pots.amendes - pots.depensesAmendes;
-
-    // Step 9: each active member's debts taken out of the savings.
-    struct Membre
-    {
-        const Json *ligne;
-        qint64 epargne;
-        qint64 parts;
-        Imputation imputation;
-    };
-    QList<Membre> membres;
-    for (const Json &m : json::listeOuVide(donnees.cles, "m")) {
-        if (!actif(m))
-            continue;
-        const QString id = json::valeurTexte(m, "id");
-        const std::string idTexte = u8(id);
-        const auto e = epargne.find(std::string_view(idTexte));
-        const qint64 economies = e == epargne.end() ? 0 : std::max<qint64>(e->second, 0);
-        const auto dm = dettes.find(std::string_view(idTexte));
-        const Dettes d = dm == dettes.end() ? Dettes{} : dm->second;
-        Soldes du;
-        du.capital = d.capital;
-        du.interet = d.interet;
-        du.interetRetard = d.interetRetard;
-        du.penalite = d.autre;
-        const Imputation imp = avec::imputer(du, economies, Priorite::capital);
-        const Json *p = json::trouver(parts_, idTexte);
-        const qint64 nbParts = p && p->is_number_integer() ? std::max<qint64>(p->get<qint64>(), 0) : 0;
-        s.epargneTotale += economies;
-        s.interetsDeduits += imp.paye.interet + imp.paye.interetRetard;
-        s.penalitesDeduites += imp.paye.penalite;
-        s.totalParts += nbParts;
-        membres.append({&m, economies, nbParts, imp});
-    }
-
-    // Steps 10 to 14: what is shared, and how.
-    s.parParts = s.totalParts > 0;
-    s.beneficesAPartager =
-        std::max<qint64>(s.interetsEncaisses + s.interetsDeduits + s.amendesNettes + s.penalitesDeduites, 0);
-    s.solidariteAPartager = std::max<qint64>(pots.solidarite - pots.depensesSolidarite, 0);
-    QList<qint64> poids;
-    for (const Membre &m : membres)
-        poids.append(s.parParts ? m.parts : m.epargne);
-    const QList<qint64> benefices = avec::partager(s.beneficesAPartager, poids);
-    const QList<qint64> solidarite = avec::partager(s.solidariteAPartager, poids);
-    for (qsizetype i = 0; i < membres.size(); ++i) {
-        const Membre &m = membres[i];
-        LigneCloture l;
-        l.membre = *m.ligne;
-        l.epargne = m.epargne;
-        l.parts = m.parts;
-        l.deduit = m.imputation.paye.total();
-        l.partBenefices = benefices.value(i);
-        l.partSolidarite = solidarite.value(i);
-        l.aPercevoir = m.imputation.surplus + l.partBenefices + l.partSolidarite;
-        l.resteDu = m.imputation.reste.total();
-        s.lignes.append(std::move(l));
-    }
-
+    partager(s, c, donnees, mv, nullptr, nullptr, maintenant);
     // Step 15 was summed with steps 2 to 4.
+    return s;
+}
+
+// Texts numbered in order of first appearance, the last one met tried first
+// (consecutive rows mostly share their date).
+class NumerosCloture
+{
+public:
+    std::uint32_t de(std::string_view t)
+    {
+        if (m_dernier < m_textes.size() && m_textes[m_dernier] == t)
+            return std::uint32_t(m_dernier);
+        auto it = m_index.find(t);
+        if (it == m_index.end())
+            it = m_index.emplace(std::string(t), std::uint32_t(m_textes.size())).first;
+        if (it->second == m_textes.size())
+            m_textes.emplace_back(t);
+        m_dernier = it->second;
+        return it->second;
+    }
+    // The number of a text, none when it was never met.
+    std::optional<std::uint32_t> trouver(std::string_view t) const
+    {
+        const auto it = m_index.find(t);
+        return it == m_index.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
+    }
+    const std::vector<std::string> &textes() const { return m_textes; }
+    std::vector<std::string> prendre() { return std::move(m_textes); }
+
+private:
+    std::vector<std::string> m_textes;
+    std::unordered_map<std::string, std::uint32_t, HachageDettes, std::equal_to<>> m_index;
+    size_t m_dernier = size_t(-1);
+};
+
+// What the closing reads of the movements beyond the bundle's typed
+// columns, read once per bundle in one walk over each row's keys: each
+// row's date as the cycle compares it, the member and shares of savings and
+// withdrawals, the fines owed and forgiven, the reason of each expense and
+// the text of the types the columns do not name.
+struct ColonnesCloture
+{
+    std::vector<std::uint32_t> date; // per row: its index in dates
+    std::vector<std::string> dates; // date_mouvement as text ("" when null or missing)
+    NumerosCloture membres; // member id texts
+    static constexpr std::int32_t kAucun = -1;
+    // Savings and withdrawals, in row order.
+    struct Epargne
+    {
+        std::uint32_t ligne = 0;
+        std::int32_t membreVue = kAucun; // membre_id when a non-empty text
+        std::int32_t membreTexte = kAucun; // membre_id's text when not null
+        bool retrait = false;
+        std::optional<qint64> parts; // details.parts
+    };
+    std::vector<Epargne> epargnes;
+    // Fines owed (+1) and forgiven (−1) by a member, in row order.
+    struct Amende
+    {
+        std::uint32_t ligne = 0;
+        std::int32_t membre = kAucun;
+        double signe = 0;
+    };
+    std::vector<Amende> amendes;
+    std::vector<std::uint32_t> motifs; // per expense of the columns: its index in textesMotifs
+    std::vector<QString> textesMotifs;
+    // The text of each type: the named types' (by code) and the others'
+    // (rows of Autre and AutreTransfert, in row order, with their text).
+    std::vector<std::string> textesTypes; // by code; then the other texts
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> autresTypes; // row → index in textesTypes
+};
+
+constexpr size_t kTypesNommes = size_t(colonnage::Type::Validation) + 1;
+
+ColonnesCloture lireColonnes(Lignes lignes, const colonnage::Colonnes &c)
+{
+    using colonnage::Type;
+    ColonnesCloture r;
+    const size_t n = c.size();
+    r.date.reserve(n);
+    r.textesTypes.resize(kTypesNommes);
+    NumerosCloture dates, textesAutres;
+    std::unordered_map<QString, std::uint32_t> motifs;
+    std::string texte;
+    for (size_t i = 0; i < n; ++i) {
+        const Valeur m = lignes[i];
+        Valeur type, date, membre, details;
+        if (const compact::Octet *p = m.compacte()) {
+            // One walk over the row's keys, each the first of its name.
+            compact::pourChaqueCle(p, [&](std::string_view k, const compact::Octet *v) {
+                Valeur *cible = nullptr;
+                if (k == "type"sv)
+                    cible = &type;
+                else if (k == "date_mouvement"sv)
+                    cible = &date;
+                else if (k == "membre_id"sv)
+                    cible = &membre;
+                else if (k == "details"sv)
+                    cible = &details;
+                if (cible && !*cible)
+                    *cible = Valeur::compacte(v);
+            });
+        } else {
+            type = json::trouver(m, "type");
+            date = json::trouver(m, "date_mouvement");
+            membre = json::trouver(m, "membre_id");
+            details = json::trouver(m, "details");
+        }
+        if (date.is_string()) {
+            r.date.push_back(dates.de(date.vue()));
+        } else {
+            texte = date.is_null() ? std::string() : u8(json::enTexte(date));
+            r.date.push_back(dates.de(texte));
+        }
+        const Type t = c.type(i);
+        if (t == Type::Autre || t == Type::AutreTransfert)
+            r.autresTypes.push_back({std::uint32_t(i), std::uint32_t(kTypesNommes + textesAutres.de(type.vue()))});
+        else if (r.textesTypes[size_t(t)].empty())
+            r.textesTypes[size_t(t)] = std::string(type.vue());
+        const auto membreTexte = [&]() -> std::int32_t {
+            if (membre.is_null())
+                return ColonnesCloture::kAucun;
+            return std::int32_t(
+                membre.is_string() ? r.membres.de(membre.vue()) : r.membres.de(u8(json::enTexte(membre))));
+        };
+        switch (t) {
+        case Type::Epargne:
+        case Type::Retrait: {
+            ColonnesCloture::Epargne e;
+            e.ligne = std::uint32_t(i);
+            if (!membre.vue().empty())
+                e.membreVue = std::int32_t(r.membres.de(membre.vue()));
+            e.membreTexte = membreTexte();
+            e.retrait = t == Type::Retrait;
+            e.parts = regles::partsDesDetails(details);
+            r.epargnes.push_back(e);
+            break;
+        }
+        case Type::AmendeDue:
+        case Type::AmendeAnnulee:
+        case Type::Sanction: {
+            if (membre.is_null())
+                break;
+            if (t == Type::Sanction && !json::champ(details, "dette").vrai())
+                break;
+            r.amendes.push_back({std::uint32_t(i), membreTexte(), t == Type::AmendeDue ? 1.0 : -1.0});
+            break;
+        }
+        case Type::Depense: {
+            const Valeur motif = json::champ(details, "motif");
+            const QString m = motif.is_null() ? QStringLiteral("Autre") : json::enTexte(motif);
+            auto it = motifs.find(m);
+            if (it == motifs.end()) {
+                it = motifs.emplace(m, std::uint32_t(r.textesMotifs.size())).first;
+                r.textesMotifs.push_back(m);
+            }
+            r.motifs.push_back(it->second);
+            break;
+        }
+        default: break;
+        }
+    }
+    r.dates = dates.prendre();
+    for (std::string &a : textesAutres.prendre())
+        r.textesTypes.push_back(std::move(a));
+    return r;
+}
+
+std::shared_ptr<const ColonnesCloture> colonnesClotureDe(const DonneesOrg &d)
+{
+    return d.memo<ColonnesCloture>("cloture.colonnes", {}, [&] { return lireColonnes(d.mouvements(), d.colonnes()); });
+}
+
+// The closing over the bundle's typed columns and what the closing reads
+// beyond them, one pass over them per step; the loans read once.
+SectionCloture calculerColonnes(const QString &devise, int decimales, const DonneesOrg &d, const ConfigParts &parts,
+    const QString &deviseReference, const QDateTime &maintenant, const credits::PretsLus *lus)
+{
+    using colonnage::Type;
+    SectionCloture s;
+    s.devise = devise;
+    s.decimales = decimales;
+    const colonnage::Colonnes &c = d.colonnes();
+    const std::shared_ptr<const ColonnesCloture> cc = colonnesClotureDe(d);
+    const std::string code = u8(devise);
+    const VueDonnees donnees = d.vue();
+    const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
+    const std::string debutTexte = debut ? u8(*debut) : std::string();
+    std::vector<char> dedans(cc->dates.size(), 1);
+    if (debut)
+        for (size_t k = 0; k < dedans.size(); ++k)
+            dedans[k] = cc->dates[k] >= debutTexte;
+    const auto dansCycle = [&](size_t i) { return dedans[cc->date[i]] != 0; };
+    // The currency as json::vue reads it (a text), and as any value's text.
+    const auto numero = [&](const std::string &texte) -> std::optional<std::uint32_t> {
+        const std::vector<std::string> &t = c.devises();
+        const auto it = std::find(t.begin(), t.end(), texte);
+        return it == t.end() ? std::nullopt : std::optional<std::uint32_t>(std::uint32_t(it - t.begin()));
+    };
+    const std::optional<std::uint32_t> numeroCode = numero(code);
+
+    // Steps 2 to 4 and 15, in one pass over the columns.
+    std::vector<qint64> epargne(cc->membres.textes().size(), 0);
+    struct ParType
+    {
+        std::uint32_t type;
+        qint64 nombre = 0;
+        qint64 total = 0;
+    };
+    std::vector<ParType> parType;
+    std::vector<qint64> parMotif(cc->textesMotifs.size(), 0);
+    std::vector<std::uint32_t> ordreMotifs;
+    size_t depense = 0, epargnes = 0, autres = 0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const Type t = c.type(i);
+        // The cursors of the lists kept in row order.
+        const size_t k = t == Type::Depense ? depense++ : 0;
+        const ColonnesCloture::Epargne *e =
+            t == Type::Epargne || t == Type::Retrait ? &cc->epargnes[epargnes++] : nullptr;
+        std::uint32_t texteType = std::uint32_t(t);
+        if (t == Type::Autre || t == Type::AutreTransfert)
+            texteType = cc->autresTypes[autres++].second;
+        if (!numeroCode || c.devise(i) != *numeroCode)
+            continue;
+        const qint64 u = credits::_u(c.montant(i), decimales);
+        const int sens = t == Type::Epargne || t == Type::Solidarite || t == Type::Sanction || t == Type::Penalite
+                || t == Type::RemboursementCapital || t == Type::RemboursementInteret || t == Type::InteretRetard
+                || t == Type::PretRecu || t == Type::SubventionRecue || t == Type::CotisationTontine
+            ? 1
+            : t == Type::Retrait || t == Type::Depense || t == Type::DecaissementCredit
+                || t == Type::RemboursementBailleur || t == Type::VersementTontine
+            ? -1
+            : 0;
+        s.argentAttendu += sens * u;
+        if (!dansCycle(i))
+            continue;
+        auto pt =
+            std::find_if(parType.begin(), parType.end(), [texteType](const ParType &p) { return p.type == texteType; });
+        if (pt == parType.end())
+            pt = parType.insert(parType.end(), ParType{texteType});
+        ++pt->nombre;
+        pt->total += u;
+        if (t == Type::Depense) {
+            const std::uint32_t motif = cc->motifs[k];
+            if (std::find(ordreMotifs.begin(), ordreMotifs.end(), motif) == ordreMotifs.end())
+                ordreMotifs.push_back(motif);
+            parMotif[motif] += u;
+        } else if (t == Type::DecaissementCredit) {
+            ++s.creditsAccordes;
+        }
+        if (e && e->membreVue != ColonnesCloture::kAucun)
+            epargne[size_t(e->membreVue)] += e->retrait ? -u : u;
+    }
+    for (const ParType &p : parType)
+        s.parType.append({qs(cc->textesTypes[p.type]), {p.nombre, p.total}});
+    for (const std::uint32_t m : ordreMotifs)
+        s.depensesParMotif.append({cc->textesMotifs[m], parMotif[m]});
+
+    // Step 5: shares, only in the reference currency (as partsParMembre
+    // counts them: explicit counts, then whole shares of the amounts).
+    std::vector<qint64> comptes(cc->membres.textes().size(), 0);
+    std::vector<double> montants(cc->membres.textes().size(), 0);
+    std::vector<char> aCompte(cc->membres.textes().size(), 0), aMontant(cc->membres.textes().size(), 0);
+    const bool avecParts = devise == deviseReference && parts.actif && parts.valeur > 0;
+    if (avecParts) {
+        const std::optional<std::uint32_t> numeroReference = numero(u8(deviseReference));
+        for (const ColonnesCloture::Epargne &e : cc->epargnes) {
+            if (e.membreTexte == ColonnesCloture::kAucun || !dansCycle(e.ligne))
+                continue;
+            if (!e.parts && !(numeroReference && c.devise(e.ligne) == *numeroReference))
+                continue;
+            const size_t m = size_t(e.membreTexte);
+            const qint64 signe = e.retrait ? -1 : 1;
+            if (e.parts) {
+                aCompte[m] = 1;
+                comptes[m] += signe * *e.parts;
+            } else {
+                aMontant[m] = 1;
+                montants[m] += double(signe) * c.montant(e.ligne);
+            }
+        }
+    }
+
+    Cumuls x;
+    x.epargne = [&](std::string_view id) -> qint64 {
+        const auto m = cc->membres.trouver(id);
+        return m ? epargne[*m] : 0;
+    };
+    x.parts = [&](std::string_view id) -> std::optional<qint64> {
+        const auto m = cc->membres.trouver(id);
+        if (!avecParts || !m || !(aCompte[*m] || aMontant[*m]))
+            return std::nullopt;
+        return comptes[*m] + (aMontant[*m] ? regles::partsEntieres(montants[*m], parts.valeur) : 0);
+    };
+    // Step 7: unpaid fines of this currency (as amendesDues reads them: any
+    // date, the currency as any value's text).
+    x.amendes = [&](const std::function<void(std::string_view, qint64)> &f) {
+        std::vector<double> dues(cc->membres.textes().size(), 0);
+        std::vector<char> vues(cc->membres.textes().size(), 0);
+        std::vector<std::uint32_t> ordre;
+        for (const ColonnesCloture::Amende &a : cc->amendes) {
+            if (c.devises()[c.deviseTexte(a.ligne)] != code)
+                continue;
+            const size_t m = size_t(a.membre);
+            if (!vues[m]) {
+                vues[m] = 1;
+                ordre.push_back(std::uint32_t(m));
+            }
+            // Kept to 4 decimals, as amendesDues keeps them.
+            dues[m] = std::round((dues[m] + a.signe * c.montant(a.ligne)) * 10000) / 10000;
+        }
+        for (const std::uint32_t m : ordre)
+            if (credits::sansResidu(dues[m]) > 0)
+                f(cc->membres.textes()[m], credits::_u(dues[m], decimales));
+    };
+    if (numeroCode)
+        x.pots = caisse::potsDe(c, *numeroCode, decimales, dansCycle);
+    partager(s, x, donnees, donnees.mv, lus, credits::parCreditDe(d).get(), maintenant);
     return s;
 }
 
@@ -292,15 +647,20 @@ SectionCloture calculer(const QString &devise, int decimales, const VueDonnees &
 SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
     const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant)
 {
-    return calculer(devise, decimales, donnees, nullptr, nullptr, parts, deviseReference, maintenant);
+    return calculer(devise, decimales, donnees, parts, deviseReference, maintenant);
 }
 
 SectionCloture calculerSection(const QString &devise, const DonneesOrg &d, const DecimalesDe &decimalesDe,
     const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant)
 {
     const int decimales = decimalesDe ? decimalesDe(devise) : 2;
-    return calculer(devise, decimales, d.vue(), credits::pretsLusDe(d, decimalesDe).get(),
-        credits::parCreditDe(d).get(), parts, deviseReference, maintenant);
+    return calculerColonnes(
+        devise, decimales, d, parts, deviseReference, maintenant, credits::pretsLusDe(d, decimalesDe).get());
+}
+
+void preparer(const DonneesOrg &d)
+{
+    colonnesClotureDe(d);
 }
 
 SectionCloture calculerSection(const QString &devise, int decimales, const VueDonnees &donnees,
@@ -352,8 +712,18 @@ QList<SectionCloture> sections(
     const VueDonnees donnees = d.vue();
     const ConfigParts parts = ConfigParts::de(json::champ(donnees.cles, "cfg"));
     const DecimalesDe decimalesDe = [devises](const QString &code) { return devises ? devises->decimalesDe(code) : 2; };
+    // The movements' currencies as any value's text, from their column.
+    const colonnage::Colonnes &c = d.colonnes();
+    std::vector<char> vue(c.devises().size(), 0);
+    for (size_t i = 0; i < c.size(); ++i)
+        vue[c.deviseTexte(i)] = 1;
+    Json codes = Json::array();
+    for (size_t k = 0; k < vue.size(); ++k)
+        if (vue[k])
+            codes.push_back(Json{{"devise_code", c.devises()[k]}});
     QList<SectionCloture> r;
-    for (const QString &code : devisesSections(donnees, deviseReference))
+    for (const QString &code :
+        devisesDesListes({Lignes(codes), json::listeOuVide(donnees.cles, "cr")}, deviseReference))
         r.append(calculerSection(code, d, decimalesDe, parts, deviseReference, maintenant));
     return r;
 }

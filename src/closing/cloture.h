@@ -98,6 +98,11 @@ using DecimalesDe = std::function<int(const QString &)>;
 SectionCloture calculerSection(const QString &devise, const DonneesOrg &d, const DecimalesDe &decimalesDe,
     const ConfigParts &parts, const QString &deviseReference, const QDateTime &maintenant);
 
+// What the closing over a bundle reads of its movements, read now and kept
+// with it (as the first closing over it would): for a caller preparing a
+// bundle ahead of its pages.
+void preparer(const DonneesOrg &d);
+
 // The currencies that get a section: those of the whole mv, then of cr, the
 // reference first, the others in text order.
 QStringList devisesSections(const VueDonnees &donnees, const QString &deviseReference);

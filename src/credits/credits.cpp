@@ -343,6 +343,12 @@ std::shared_ptr<const ParMembre> parMembreDe(const DonneesOrg &d)
 
 } // namespace
 
+void preparer(const DonneesOrg &d)
+{
+    parCreditDe(d);
+    parMembreDe(d);
+}
+
 Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::function<int(const QString &)> &decimalesDe,
     const QDateTime &maintenant)
 {

@@ -99,6 +99,11 @@ Json resteDuMembre(const QString &membre, const DonneesOrg &d, const std::functi
 // The bundle's movements in effect grouped by loan: made on the first call,
 // then kept with the bundle.
 std::shared_ptr<const ParCredit> parCreditDe(const DonneesOrg &d);
+// What a member's remaining debt reads of a bundle (its movements grouped
+// by loan, its loans by member), made now and kept with it: for a caller
+// preparing a bundle ahead of its pages, so that the first member asked
+// about does not pay for every member.
+void preparer(const DonneesOrg &d);
 
 // The bundle's loans read once at their currencies' decimals, each with its
 // own movements read too: the engines that compute the states of many loans

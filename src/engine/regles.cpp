@@ -65,13 +65,7 @@ bool estVrai(Valeur v)
 // A share count held in details.parts, when it is a number.
 std::optional<qint64> partsDe(Valeur mouvement)
 {
-    const Valeur d = champ(mouvement, "details");
-    if (!d.is_object())
-        return std::nullopt;
-    const Valeur p = champ(d, "parts");
-    if (!p.is_number())
-        return std::nullopt;
-    return nombreEntier(p).value_or(0);
+    return regles::partsDesDetails(champ(mouvement, "details"));
 }
 
 double montantDeRegles(Valeur mouvement)
@@ -85,13 +79,22 @@ bool egalTexte(Valeur v, const QString &t)
     return v.is_string() && QString::fromUtf8(s.data(), qsizetype(s.size())) == t;
 }
 
-// floor(total / valeur) as an integer, 0 when it cannot be one.
-qint64 partsEntieres(double total, double valeur)
+} // namespace
+
+std::optional<qint64> regles::partsDesDetails(Valeur details)
+{
+    if (!details.is_object())
+        return std::nullopt;
+    const Valeur p = champ(details, "parts");
+    if (!p.is_number())
+        return std::nullopt;
+    return nombreEntier(p).value_or(0);
+}
+
+qint64 regles::partsEntieres(double total, double valeur)
 {
     return partieEntiere(std::floor(total / valeur)).value_or(0);
 }
-
-} // namespace
 
 // ---- ConfigParts
 

@@ -111,6 +111,12 @@ QList<Sanction> sanctionsDe(const Json &cfg, const QString &deviseParDefaut);
 Json amendesDues(Lignes mouvements);
 // member id → whole shares held.
 Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::function<bool(Valeur)> &garder = {});
+// The share count a movement's details hold (details.parts), when it is a
+// number; none when the details are no map.
+std::optional<qint64> partsDesDetails(Valeur details);
+// The whole shares an amount buys: floor(total / valeur), 0 when that is no
+// 64-bit integer.
+qint64 partsEntieres(double total, double valeur);
 qint64 partsALaReunion(Lignes mouvements, const QString &reunionId, const QString &membreId, const ConfigParts &parts);
 QString typeCodeDe(const Json &organisation);
 std::optional<QString> debutCycle(const Json &cfg);

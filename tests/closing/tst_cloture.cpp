@@ -210,6 +210,97 @@ private slots:
         QVERIFY(s[1].lignes.isEmpty());
     }
 
+    // Every section through the bundle (its typed columns and what the
+    // closing reads beyond them, as Json rows and as a block of rows) is the
+    // one over the rows: damaged rows, texts where numbers are expected,
+    // types the columns do not name, shares and fines in every form.
+    void memesSectionsQueLesLignes_data()
+    {
+        QTest::addColumn<Json>("bundle");
+        const Json membres = Json::array({membre("m1", 1), membre("m2", 2), membre("m3", 3, false),
+            Json{{"id", 7}, {"numero", 4}, {"nom_complet", "Sept"}}});
+        const Json pret = {{"id", "c1"}, {"membre_id", "m2"}, {"devise_code", "CDF"}, {"capital", 1000}, {"taux", 10},
+            {"date_octroi", "2024-03-01"}, {"echeance", "2024-04-20"}, {"statut", "en_cours"},
+            {"garantie", {{"taux_retard", 16.67}, {"penalite_mode", "fixe"}, {"penalite", 20}}}};
+        Json abimes = Json::array({mv("epargne", 4500, "m1"), mv("retrait", 700, "m1"), mv("epargne", 3000, "m2"),
+            mv("epargne", 10, "m2", "USD"), mv("amende_due", 180, "m1"), mv("amende_due", 20.5, "m2"),
+            mv("amende_annulee", 80, "m1"), mv("amende_due", 0.1, "m2"), mv("amende_due", 0.2, "m2"),
+            mv("amende_annulee", 0.3, "m2"), mv("amende_due", 5, "m1", "USD"), mv("amende_due", 0.00006, "m2", "USD"),
+            mv("amende_due", 0.00006, "m2", "USD"), mv("amende_due", 0.00006, "m2", "USD"),
+            mv("sanction", 50, "m1", "CDF", "2024-03-02", {{"dette", true}}), mv("sanction", 30, "m2"),
+            mv("depense", 12, nullptr, "CDF", "2024-03-01", {{"motif", "Deuil"}, {"sur_solidarite", 10}}),
+            mv("depense", 8, nullptr, "CDF", "2024-03-01", {{"motif", 4}, {"sur_amendes", "3"}}),
+            mv("depense", 6, nullptr, "CDF", "2024-03-01", Json("pas une carte")), mv("cotisation_speciale", 9),
+            mv("transfert_special", 11), mv("autre", 2), mv("solidarite", 60), mv("remboursement_interet", 40),
+            mv("interet_retard", 2), mv("penalite", 15), mv("decaissement_credit", 1000),
+            mv("remboursement_capital", 700), mv("epargne", 500, "m1", "CDF", "2024-01-15"), mv("epargne", 25, "m3")});
+        Json x = mv("epargne", 300);
+        x["membre_id"] = 7;
+        abimes.push_back(x);
+        x = mv("amende_due", 40);
+        x["membre_id"] = 7;
+        abimes.push_back(x);
+        x = mv("epargne", 90, "m2");
+        x["date_mouvement"] = 20240301;
+        abimes.push_back(x);
+        x = mv("epargne", 70, "m2");
+        x.erase("date_mouvement");
+        abimes.push_back(x);
+        x = mv("epargne", 0, "m1");
+        x["montant"] = "100";
+        abimes.push_back(x);
+        x = mv("penalite", 4);
+        x["devise_code"] = 5;
+        abimes.push_back(x);
+        x = mv("solidarite", 3);
+        x["devise_code"] = nullptr;
+        abimes.push_back(x);
+        x = mv("remboursement_interet", 1);
+        x["type"] = 4;
+        abimes.push_back(x);
+        abimes.push_back(Json("pas une ligne"));
+        QTest::newRow("lignes abîmées, sans début de cycle") << bundle(membres, abimes, Json::array({pret}));
+        QTest::newRow("lignes abîmées, cycle commencé")
+            << bundle(membres, abimes, Json::array({pret}), {{"cycle_debut", "2024-02-01T00:00:00"}});
+        QTest::newRow("début de cycle en nombre")
+            << bundle(membres, abimes, Json::array({pret}), {{"cycle_debut", 20240301}});
+
+        const Json parts = {{"parts", {{"actif", true}, {"valeur", 1000}}}, {"cycle_debut", "2024-02-01"}};
+        Json enParts = Json::array({mv("epargne", 4500, "m1"), mv("epargne", 600, "m1", "USD"),
+            mv("epargne", 20, "m2", "USD", "2024-03-01", {{"parts", 2}}),
+            mv("epargne", 1, "m2", "CDF", "2024-03-01", {{"parts", 1.7}}),
+            mv("retrait", 1, "m2", "CDF", "2024-03-01", {{"parts", 1}}), mv("retrait", 1500, "m1"),
+            mv("epargne", 2000, "m2", "CDF", "2024-01-01", {{"parts", 5}}), mv("epargne", 999.5, "m2"),
+            mv("epargne", 1, "m1", "CDF", "2024-03-01", {{"parts", "3"}}), mv("sanction", 100)});
+        x = mv("epargne", 2500);
+        x["membre_id"] = 7;
+        enParts.push_back(x);
+        QTest::newRow("parts") << bundle(membres, enParts, Json::array({pret}), parts);
+    }
+    void memesSectionsQueLesLignes()
+    {
+        QFETCH(Json, bundle);
+        const InfoDevises d({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}}, {{"CDF", 0}, {"USD", 4}}, Json::array());
+        const QList<SectionCloture> lignes = cloture::sections(bundle, &d, QStringLiteral("CDF"), maintenant);
+        QVERIFY(lignes.size() >= 2);
+        const DonneesOrg enJson(bundle, Json::object());
+        QCOMPARE(cloture::sections(enJson, &d, QStringLiteral("CDF"), maintenant), lignes);
+        // Again from what the bundle kept.
+        QCOMPARE(cloture::sections(enJson, &d, QStringLiteral("CDF"), maintenant), lignes);
+
+        // The movements as a block of rows, as the store gives them.
+        const auto bloc = std::make_shared<const Json>(compact::enBloc(bundle["mv"]));
+        std::vector<Valeur> vues;
+        for (const Valeur v : Lignes(*bloc))
+            vues.push_back(v);
+        Json autres = bundle;
+        autres.erase("mv");
+        const DonneesOrg enBloc(
+            std::make_shared<const DonneesAssemblees>(bloc, std::vector<Json>(), vues, vues, autres), Json::object());
+        cloture::preparer(enBloc);
+        QCOMPARE(cloture::sections(enBloc, &d, QStringLiteral("CDF"), maintenant), lignes);
+    }
+
     void valeurPartEtPourcentage()
     {
         SectionCloture s;

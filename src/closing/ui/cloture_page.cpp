@@ -147,13 +147,10 @@ QToolButton *boutonTotaux(const QString &code, QWidget *parent)
 }
 
 // The count and total of each type of movement, what came in and went out,
-// and the expenses by reason.
-QWidget *detailTotaux(const SectionCloture &s, QWidget *parent)
+// and the expenses by reason, in detail (its layout empty).
+void remplirTotaux(const SectionCloture &s, QWidget *detail)
 {
-    auto *detail = new QWidget(parent);
-    detail->setObjectName(QStringLiteral("detailTotaux_") + s.devise);
-    auto *dl = new QVBoxLayout(detail);
-    dl->setContentsMargins(12, 0, 12, 0);
+    auto *dl = static_cast<QVBoxLayout *>(detail->layout());
     qint64 entrees = 0, sorties = 0;
     for (const auto &[type, compteTotal] : s.parType) {
         const auto &[nombre, total] = compteTotal;
@@ -183,7 +180,6 @@ QWidget *detailTotaux(const SectionCloture &s, QWidget *parent)
         for (const auto &[motif, montant] : s.depensesParMotif)
             dl->addWidget(ui::ligneValeur(motif, s.n(montant), detail, theme::bord()));
     }
-    return detail;
 }
 
 // The marks of the computed texts become each cell's look: bold in the
@@ -450,11 +446,23 @@ void CloturePage::ajouterSection(const SectionCloture &s)
     flux->addWidget(carteInterets(s, cartes));
     corps()->addWidget(cartes);
 
-    // The cycle's totals per type, closed at first.
+    // The cycle's totals per type, closed at first: its lines are made
+    // when first opened (a page opened to be read does not build them).
     QToolButton *ouvrir = boutonTotaux(code, contenu());
-    QWidget *detail = detailTotaux(s, contenu());
+    auto *detail = new QWidget(contenu());
+    detail->setObjectName(QStringLiteral("detailTotaux_") + code);
+    (new QVBoxLayout(detail))->setContentsMargins(12, 0, 12, 0);
     detail->hide();
-    connect(ouvrir, &QToolButton::toggled, detail, [ouvrir, detail](bool oui) {
+    SectionCloture totaux;
+    totaux.devise = s.devise;
+    totaux.decimales = s.decimales;
+    totaux.parType = s.parType;
+    totaux.depensesParMotif = s.depensesParMotif;
+    connect(ouvrir, &QToolButton::toggled, detail, [ouvrir, detail, totaux, rempli = false](bool oui) mutable {
+        if (oui && !rempli) {
+            remplirTotaux(totaux, detail);
+            rempli = true;
+        }
         ouvrir->setArrowType(oui ? Qt::DownArrow : Qt::RightArrow);
         detail->setVisible(oui);
     });

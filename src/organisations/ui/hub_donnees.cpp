@@ -1,6 +1,8 @@
 #include "organisations/ui/hub_donnees.h"
 
 #include "meetings/alertes.h"
+#include "closing/cloture.h"
+#include "credits/credits.h"
 
 #include <algorithm>
 #include "engine/credits.h"
@@ -25,6 +27,17 @@ QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &dev
         return rang(x.niveau) < rang(y.niveau);
     });
     return r;
+}
+
+void preparer(const DonneesOrg &d, const std::optional<InfoDevises> &devises)
+{
+    // What the hub's own alerts read is made already; the closing's
+    // columns, the heaviest, come right after the movements' columns.
+    credits::parCreditDe(d);
+    credits::pretsLusDe(d, [&devises](const QString &code) { return devises ? devises->decimalesDe(code) : 2; });
+    d.colonnes();
+    cloture::preparer(d);
+    credits::preparer(d);
 }
 
 namespace {

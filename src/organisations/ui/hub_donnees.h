@@ -21,6 +21,15 @@ struct Alerte
 // The organisation's alerts, grave first.
 QList<Alerte> alertes(const DonneesOrg &d, const std::optional<InfoDevises> &devises);
 
+// What the organisation's pages compute from its bundle and keep with it,
+// made now: the movements' typed columns and their grouping by loan, the
+// loans read at the currencies' decimals (2 without a table), the closing's
+// columns and the loans by member. The hub prepares each bundle it loads on
+// another thread once it is built, so that the page opened from it a moment
+// later finds these made (a page opened sooner makes what is not made yet
+// itself: it never waits for that thread).
+void preparer(const DonneesOrg &d, const std::optional<InfoDevises> &devises);
+
 // Donors' money per currency ({code: {recu, utilise, revenu, rembourse}}).
 Json argentBailleurs(Lignes mouvements);
 

@@ -26,6 +26,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -149,6 +150,16 @@ void OrgPage::afficherEtat(const QString &etat, bool echec)
 void OrgPage::afficher(const DonneesOrg &d)
 {
     construire(&d, QString(), false);
+    // Each bundle loaded is then prepared on another thread for the pages
+    // opened from here (what the hub itself read is made already, and costs
+    // a look-up). A failure there is the page's to say, when it makes the same.
+    if (!d.estVide())
+        QThreadPool::globalInstance()->start(
+            [d, table = devisesChargees() ? std::optional<InfoDevises>(devises()) : std::nullopt]() {
+                try {
+                    hub_donnees::preparer(d, table);
+                } catch (...) {}
+            });
 }
 
 void OrgPage::construire(const DonneesOrg *d, const QString &, bool echec)

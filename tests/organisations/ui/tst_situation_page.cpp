@@ -2,7 +2,10 @@
 // currency with the donors' share, the grand total and the conversion line
 // whose drop-down changes only the converted amount, the missing-rate text,
 // and the cash and donors' money read from the movements.
+#include "closing/cloture.h"
 #include "closing/rapports.h"
+#include "credits/credits.h"
+#include "engine/credits_etat.h"
 #include "organisations/ui/hub_donnees.h"
 #include "organisations/ui/situation_page.h"
 #include "platform/preferences_app.h"
@@ -86,6 +89,40 @@ private slots:
             mvtSituationPage("c", "pret_recu", 50, "USD", Json{{"fonds_id", "f2"}})}));
         QCOMPARE(json::nombre(c["USD"], "recu"), 150.0);
         QCOMPARE(json::nombre(c["USD"], "revenu"), 7.0);
+    }
+
+    // A bundle the hub prepared gives every engine the figures a bundle
+    // that kept nothing gives: the closing, a member's debt, the loans'
+    // states at the currencies' decimals.
+    void bundlePrepareMemesChiffres()
+    {
+        Json b = snapshotSituationPage(true);
+        b["cr"] = Json::array(
+            {Json{{"id", "c1"}, {"membre_id", "m2"}, {"devise_code", "USD"}, {"capital", 100.5}, {"taux", 10},
+                 {"date_octroi", "2024-03-01"}, {"echeance", "2024-04-20"}, {"statut", "en_cours"}},
+                Json{{"id", "c2"}, {"membre_id", "m1"}, {"devise_code", "CDF"}, {"capital", 50000}, {"taux", 5},
+                    {"date_octroi", "2024-02-01"}, {"echeance", "2024-03-01"}, {"statut", "en_cours"}}});
+        b["mv"].push_back(mvtSituationPage("v8", "remboursement_capital", 20.25, "USD", Json{{"credit_id", "c1"}}));
+        b["mv"].push_back(mvtSituationPage("v9", "remboursement_interet", 2500, "CDF", Json{{"credit_id", "c2"}}));
+        const InfoDevises table({"CDF", "USD"}, {{"CDF", 1.0}, {"USD", 2800.0}}, {{"USD", 3}}, Json::array());
+        const QDateTime maintenant(QDate(2024, 6, 1), QTime(12, 0));
+        const DonneesOrg prepare(b, orgSituationPage), neuf(b, orgSituationPage);
+        hub_donnees::preparer(prepare, table);
+        QCOMPARE(cloture::sections(prepare, &table, QStringLiteral("CDF"), maintenant),
+            cloture::sections(neuf, &table, QStringLiteral("CDF"), maintenant));
+        const auto decimales = [&table](const QString &c) { return table.decimalesDe(c); };
+        for (const QString m : {QStringLiteral("m1"), QStringLiteral("m2")})
+            QCOMPARE(credits::resteDuMembre(m, prepare, decimales, maintenant),
+                credits::resteDuMembre(m, b["cr"], neuf.mouvements(), decimales, maintenant));
+        const auto lus = credits::pretsLusDe(prepare, decimales);
+        QCOMPARE(lus->size(), size_t(2));
+        for (size_t i = 0; i < lus->size(); ++i) {
+            const Json &pret = b["cr"][i];
+            const std::vector<Valeur> siens = credits::mouvementsDuCredit(neuf.mouvements(), pret);
+            const int d = table.decimalesDe(json::valeurTexte(pret, "devise_code"));
+            QCOMPARE(lus->etat(prepare.credit(qsizetype(i)), i, maintenant).reste,
+                credits::etatCredit(credits::tenue(pret), Lignes(siens), d, maintenant).reste);
+        }
     }
 
     void deuxDevises()
