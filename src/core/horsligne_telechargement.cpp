@@ -12,6 +12,10 @@
 #include "core/horsligne_etat.h"
 #include "platform/db.h"
 
+#include <QPromise>
+#include <QThreadPool>
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 #include <deque>
 #include <optional>
@@ -377,12 +381,112 @@ QDateTime moment(Valeur v)
 // Movements created at or after the newest cached one less ten minutes (rows
 // written by other devices a little before may arrive late). The newest is
 // found by comparing moments: texts with "+00:00" and "Z" do not sort together.
-QString depuisMouvements(Lignes caches)
+QString depuisMouvements(const QDateTime &plusRecent)
 {
-    const QDateTime d = plusRecent(caches);
-    if (!d.isValid())
+    if (!plusRecent.isValid())
         return {};
-    return d.toUTC().addSecs(-600).toString(Qt::ISODateWithMs);
+    return plusRecent.toUTC().addSecs(-600).toString(Qt::ISODateWithMs);
+}
+
+const Json &mouvementsInstantane(const Json &instantane);
+
+// What a refresh must know of the cached movements before it asks for newer
+// ones: whether each is a map (a copy holding anything else is refused, as
+// reading it would be) and the newest creation moment.
+struct ResumeMouvements
+{
+    bool cartes = true;
+    QDateTime plusRecent;
+    std::exception_ptr erreur;
+};
+
+ResumeMouvements resumer(Lignes lignes)
+{
+    ResumeMouvements r;
+    for (const Valeur e : lignes)
+        if (!e.is_object()) {
+            r.cartes = false;
+            return r;
+        }
+    r.plusRecent = plusRecent(lignes);
+    return r;
+}
+
+// The summary of the movements added after those summed up in avant.
+ResumeMouvements avecLignes(ResumeMouvements avant, Lignes lignes, const std::vector<size_t> &quelles)
+{
+    Json ajoutees = Json::array();
+    for (size_t i : quelles) {
+        if (!lignes[i].is_object())
+            avant.cartes = false;
+        else
+            ajoutees.push_back(lignes[i].enJson());
+    }
+    const QDateTime d = plusRecent(Lignes(ajoutees));
+    if (d.isValid() && (!avant.plusRecent.isValid() || d > avant.plusRecent))
+        avant.plusRecent = d;
+    return avant;
+}
+
+// The summary of each organisation's snapshot last summed up. A snapshot is
+// not changed while anyone holds it (a new one replaces it), so the summary
+// is good for as long as that same snapshot, with as many movements, is the
+// one read: a page opened every half minute then starts its refresh without
+// walking 200,000 rows again.
+struct ResumeRetenu
+{
+    std::weak_ptr<const Json> instantane;
+    size_t lignes = 0;
+    ResumeMouvements resume;
+};
+
+QHash<QString, ResumeRetenu> &resumes()
+{
+    static QHash<QString, ResumeRetenu> r;
+    return r;
+}
+
+void retenir(const QString &cle, const JsonPtr &instantane, const ResumeMouvements &resume)
+{
+    const size_t n = Lignes(mouvementsInstantane(*instantane)).size();
+    resumes().insert(cle, {instantane, n, resume});
+}
+
+// Walks the movements on a thread of the pool: the refresh is started by a
+// page's load, on the window's thread. The task holds the snapshot until it
+// is done, and lets it go before it answers.
+QCoro::Task<ResumeMouvements> resumerEnFond(JsonPtr instantane)
+{
+    auto promesse = std::make_shared<QPromise<ResumeMouvements>>();
+    QFuture<ResumeMouvements> issue = promesse->future();
+    promesse->start();
+    QThreadPool::globalInstance()->start([promesse, instantane]() mutable {
+        ResumeMouvements r;
+        try {
+            r = resumer(Lignes(mouvementsInstantane(*instantane)));
+        } catch (...) {
+            r.erreur = std::current_exception();
+        }
+        instantane.reset();
+        promesse->addResult(std::move(r));
+        promesse->finish();
+    });
+    co_return co_await std::move(issue);
+}
+
+// The summary of the snapshot stored under cle: the one kept when it is still
+// that snapshot (no wait), else walked in the background and kept.
+QCoro::Task<ResumeMouvements> resumeDe(QString cle, JsonPtr instantane)
+{
+    const auto it = resumes().constFind(cle);
+    if (it != resumes().constEnd() && it->instantane.lock() == instantane
+        && it->lignes == Lignes(mouvementsInstantane(*instantane)).size())
+        co_return it->resume;
+    auto tache = resumerEnFond(instantane);
+    ResumeMouvements r = co_await std::move(tache);
+    if (!r.erreur)
+        retenir(cle, instantane, r);
+    co_return r;
 }
 
 QString cleId(const Json &ligne)
@@ -415,10 +519,12 @@ std::vector<size_t> inconnus(Lignes caches, Lignes nouveaux)
         parCle[cleUtf8(nouveaux[i], textes[i])].push_back(i);
     std::vector<bool> connu(nouveaux.size(), false);
     std::string tampon;
-    for (const Valeur c : caches) {
+    // From the newest: the rows read again (those of the last minutes) are
+    // at the end of the cache, and the walk stops once all are found.
+    for (size_t k = caches.size(); k-- > 0;) {
         if (parCle.empty())
             break;
-        const auto it = parCle.find(cleUtf8(c, tampon));
+        const auto it = parCle.find(cleUtf8(caches[k], tampon));
         if (it == parCle.end())
             continue;
         for (size_t i : it->second)
@@ -604,10 +710,16 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
     static const Json aucun = Json::array();
     const bool incrementiel = precedent->is_object() && json::entier(*precedent, "format") == kFormat;
     const Json &caches = incrementiel ? mouvementsInstantane(*precedent) : aucun;
-    for (const Valeur e : Lignes(caches))
-        if (!e.is_object())
+    ResumeMouvements resume;
+    if (incrementiel) {
+        auto lecture = resumeDe(cle, precedent);
+        resume = co_await std::move(lecture);
+        if (resume.erreur)
+            std::rethrow_exception(resume.erreur);
+        if (!resume.cartes)
             throw ErreurDecodage(QStringLiteral("élément de liste qui n'est pas un objet"));
-    const QString depuis = incrementiel ? depuisMouvements(caches) : QString();
+    }
+    const QString depuis = incrementiel ? depuisMouvements(resume.plusRecent) : QString();
 
     std::function<QCoro::Task<Lectures>()> tout = [id, depuis]() { return lireTout(id, depuis); };
     auto lectures = Local::net<Lectures>(std::move(tout), 30);
@@ -712,8 +824,13 @@ QCoro::Task<> horsligne::interne::telechargerOrg(QString id)
             change = differe(cle, instantane, *avant);
     }
     Local::marquer(cle);
-    if (change)
+    if (change) {
         interne::ecrireInstantane(cle, std::move(instantane), dejaStockes);
+        // The cached movements and the new ones: their summary follows from
+        // the one read before, without walking them again.
+        if (ajout)
+            retenir(cle, horsligne::etat::lireOuRien(cle), avecLignes(resume, Lignes(l.mv), nouveaux));
+    }
     HL_ATTENDRE(interne::oublierEnvoyes(id, debut));
     if (change)
         Local::synchro().incrementer();

@@ -527,6 +527,73 @@ private slots:
         QCOMPARE(int(json::liste(*lu, "m").size()), membres);
     }
 
+    // A refresh after a refresh goes on from the newest movement held, the
+    // ones the refresh before added counted (a late one older than the
+    // newest changes nothing). A copy written over in between is read
+    // anew: its own newest movement, or a row that is not a map, which
+    // refuses the copy. After a restart, the same.
+    void rafraichissementsSuivants_data()
+    {
+        QTest::addColumn<Json>("ajout"); // movements the server gets before the second refresh
+        QTest::addColumn<Json>("remplace"); // the copy's movements written over before the third, or null
+        QTest::addColumn<QString>("filtre"); // what the third refresh asks for, empty when refused
+        QTest::addColumn<bool>("redemarrage");
+        const Json a = mouvementHorsligneOrgs("a", "2024-03-01T09:00:00+00:00");
+        for (const bool r : {false, true}) {
+            const char *apres = r ? " (après redémarrage)" : "";
+            QTest::addRow("rien de nouveau%s", apres)
+                << Json::array() << Json() << "cree_le=gte.2024-03-01T09:55:00.250Z" << r;
+            QTest::addRow("un mouvement de plus%s", apres)
+                << Json::array({mouvementHorsligneOrgs("d", "2024-03-01T12:07:00+02:00")}) << Json()
+                << "cree_le=gte.2024-03-01T09:57:00.000Z" << r;
+            QTest::addRow("un mouvement arrivé en retard%s", apres)
+                << Json::array({mouvementHorsligneOrgs("d", "2024-03-01T10:01:00Z")}) << Json()
+                << "cree_le=gte.2024-03-01T09:55:00.250Z" << r;
+            QTest::addRow("copie réécrite entre deux%s", apres)
+                << Json::array() << Json::array({a, mouvementHorsligneOrgs("e", "2024-03-01T12:30:00+02:00")})
+                << "cree_le=gte.2024-03-01T10:20:00.000Z" << r;
+            QTest::addRow("copie réécrite avec une ligne qui n'est pas une carte%s", apres)
+                << Json::array() << Json::array({a, 5}) << "" << r;
+        }
+    }
+    void rafraichissementsSuivants()
+    {
+        QFETCH(Json, ajout);
+        QFETCH(Json, remplace);
+        QFETCH(QString, filtre);
+        QFETCH(bool, redemarrage);
+        const QString cle = QStringLiteral("org_o1");
+        m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
+        m_serveur->semer(QStringLiteral("mouvements"),
+            Json::array({mouvementHorsligneOrgs("a", "2024-03-01T09:00:00+00:00"),
+                mouvementHorsligneOrgs("b", "2024-03-01T10:00:00Z"),
+                mouvementHorsligneOrgs("c", "2024-03-01T10:05:00.250Z")}));
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        if (!ajout.empty())
+            m_serveur->semer(QStringLiteral("mouvements"), ajout);
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        if (!remplace.is_null())
+            Local::ecrire(cle, Json{{"m", Json::array()}, {"mv", remplace}, {"format", 13}});
+        if (redemarrage)
+            Local::reinitialiserMemoire();
+        if (filtre.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(
+                ErreurDecodage, attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1"))));
+            QCOMPARE(m_serveur->journal(QStringLiteral("/mouvements")).size(), qsizetype(2));
+            return;
+        }
+        attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        const QString requete = m_serveur->journal(QStringLiteral("/mouvements")).value(2).requete;
+        QVERIFY2(requete.contains(filtre), qPrintable(requete));
+        QStringList ids;
+        for (const Valeur m : lignesDe(*Local::lire(cle), "mv"))
+            ids << json::texte(m, "id");
+        const QString attendus = !remplace.is_null() ? QStringLiteral("a,e")
+            : ajout.empty()                          ? QStringLiteral("a,b,c")
+                                                     : QStringLiteral("a,b,c,d");
+        QCOMPARE(ids.join(QLatin1Char(',')), attendus);
+    }
+
     void unSeulTelechargement()
     {
         m_serveur->semer(QStringLiteral("organisations"), org("o1", m_moi));
