@@ -5,6 +5,7 @@
 #include "base/theme.h"
 #include "platform/ui/style.h"
 #include "platform/ui/texte.h"
+#include "platform/ui/texte_lignes.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -165,7 +166,7 @@ private slots:
     // as a plain label.
     void accentsEntiers_data()
     {
-        QTest::addColumn<int>("r"); // ui::Role, -1 for a plain QLabel
+        QTest::addColumn<int>("r"); // ui::Role, -1 for a plain QLabel, -2 for lines drawn by hand
         QTest::addColumn<QString>("t");
         QTest::newRow("note") << int(ui::Role::PetiteNote) << QStringLiteral("Épargne : 0,00 XAF");
         QTest::newRow("corps") << int(ui::Role::Corps) << QStringLiteral("À surveiller");
@@ -174,6 +175,7 @@ private slots:
         QTest::newRow("entete") << int(ui::Role::Entete) << QStringLiteral("État");
         QTest::newRow("chiffre") << int(ui::Role::Chiffre) << QStringLiteral("É 12");
         QTest::newRow("plain") << -1 << QStringLiteral("Échéance");
+        QTest::newRow("lignes") << -2 << QStringLiteral("Épargne\nÀ rembourser");
     }
     void accentsEntiers()
     {
@@ -186,7 +188,9 @@ private slots:
             auto *col = new QVBoxLayout(&hote);
             col->setContentsMargins(0, 0, 0, 0);
             col->setSpacing(0);
-            QLabel *l = r < 0 ? new QLabel(t, &hote) : ui::texte(ui::Role(r), t, &hote);
+            QLabel *l = r == -1 ? new QLabel(t, &hote)
+                : r == -2       ? ui::texteLignes(t, 0.86, QFont::Normal, theme::texte(), &hote)
+                                : ui::texte(ui::Role(r), t, &hote);
             col->addWidget(l);
             col->addStretch(1);
             hote.resize(400, 200);
