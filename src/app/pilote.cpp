@@ -1,4 +1,5 @@
 #include "app/pilote.h"
+#include "platform/ui/messages.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
@@ -563,6 +564,8 @@ private:
     // command was read takes it if it still exists.
     void livrerClic(const QString &texte, int rang, QPointer<QAbstractButton> vu, QDeadlineTimer fin)
     {
+        // A click given without a press still is the person's gesture.
+        ui::ZoneMessages::geste();
         if (QAbstractButton *b = bouton(texte, rang)) {
             b->click();
         } else if (vu && vu->isVisible() && vu->isEnabled()) {

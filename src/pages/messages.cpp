@@ -16,7 +16,7 @@ ui::BarreMessage *msg(const QWidget *contexte, const QString &texte)
 void annoncer(const QString &texte)
 {
     if (messager)
-        messager->afficher(texte, 6000);
+        messager->afficher(texte, 6000, true);
 }
 
 } // namespace appli

@@ -3,6 +3,7 @@
 #include "platform/ui/navigation.h"
 #include "support/principal.h"
 
+#include <QDialog>
 #include <QtTest>
 
 class TestMessages : public QObject
@@ -58,6 +59,67 @@ private slots:
         // A page without an area of its own uses the application's.
         QWidget autre;
         QVERIFY(appli::msg(&autre, QStringLiteral("y")));
+    }
+
+    // A confirmation speaks of what was just done: it goes, with the ones
+    // waiting their turn, when the person then opens another page or a
+    // dialog; not when the gesture that said it opens what follows from it,
+    // nor when going back, nor for an announcement.
+    void quitteLaPage_data()
+    {
+        QTest::addColumn<bool>("annonce");
+        QTest::addColumn<bool>("appui"); // the person presses something after the bar appeared
+        QTest::addColumn<QString>("suite");
+        QTest::addColumn<bool>("reste");
+        QTest::newRow("page suivante") << false << true << QStringLiteral("pousser") << false;
+        QTest::newRow("dialogue") << false << true << QStringLiteral("dialogue") << false;
+        QTest::newRow("page du meme geste") << false << false << QStringLiteral("pousser") << true;
+        QTest::newRow("dialogue du meme geste") << false << false << QStringLiteral("dialogue") << true;
+        QTest::newRow("retour") << false << true << QStringLiteral("retour") << true;
+        QTest::newRow("annonce") << true << true << QStringLiteral("pousser") << true;
+    }
+    void quitteLaPage()
+    {
+        QFETCH(bool, annonce);
+        QFETCH(bool, appui);
+        QFETCH(QString, suite);
+        QFETCH(bool, reste);
+        QWidget fenetre;
+        fenetre.resize(400, 600);
+        appli::messager = new ui::ZoneMessages(&fenetre);
+        auto *nav = new ui::Navigateur(&fenetre);
+        nav->resize(400, 600);
+        auto *racine = new ui::Page(nav);
+        nav->definirRacine(racine);
+        auto *formulaire = new ui::Page;
+        nav->empiler(formulaire);
+        auto *bouton = new QWidget(formulaire);
+        bouton->resize(40, 40);
+        fenetre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+
+        const QString texte = QStringLiteral("Transfert enregistré (deux mouvements liés).");
+        if (annonce)
+            appli::annoncer(texte);
+        QPointer<ui::BarreMessage> b = annonce ? appli::messager->courante() : appli::msg(formulaire, texte);
+        QPointer<ui::BarreMessage> suivant = appli::msg(formulaire, QStringLiteral("Deuxième"));
+        QVERIFY(b && b->isVisible());
+        if (appui)
+            QTest::mouseClick(bouton, Qt::LeftButton);
+        QDialog dialogue(&fenetre);
+        if (suite == QLatin1String("pousser"))
+            nav->empiler(new ui::Page);
+        else if (suite == QLatin1String("retour"))
+            formulaire->fermer();
+        else
+            dialogue.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(bool(b) && b->isVisible(), reste);
+        // A message said before the person moved on does not follow either.
+        if (reste)
+            QCOMPARE(appli::messager->courante(), b.data());
+        else
+            QVERIFY(!suivant && !appli::messager->courante() && !appli::messager->isVisible());
     }
 };
 

@@ -64,11 +64,12 @@ public:
         p->setPen(theme::texte());
         const QFontMetrics mt(titre), ms(sous);
         const int haut = int(r.center().y()) - (mt.height() + ms.height()) / 2;
-        p->drawText(QRect(gauche, haut, largeur, mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(gauche, haut, largeur, mt.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
             mt.elidedText(i.data(Qt::DisplayRole).toString(), Qt::ElideRight, largeur));
         p->setFont(sous);
         p->setPen(fraude ? theme::bord() : theme::gris());
-        p->drawText(QRect(gauche, haut + mt.height(), largeur, ms.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(gauche, haut + mt.height(), largeur, ms.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
             ms.elidedText(i.data(roleClasse).toString(), Qt::ElideRight, largeur));
         p->restore();
     }

@@ -256,12 +256,12 @@ void OptionFeuille::paintEvent(QPaintEvent *)
     const double haut = (height() - mt.height() - ms.height() - 2) / 2.0;
     p.setFont(f);
     p.setPen(theme::texte());
-    p.drawText(QRectF(x, haut, zone.width(), mt.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(x, haut, zone.width(), mt.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
         mt.elidedText(text(), Qt::ElideRight, zone.width()));
     p.setFont(fs);
     p.setPen(theme::gris());
-    p.drawText(QRectF(x, haut + mt.height() + 2, zone.width(), ms.height()), Qt::AlignLeft | Qt::AlignVCenter,
-        ms.elidedText(m_sousTitre, Qt::ElideRight, zone.width()));
+    p.drawText(QRectF(x, haut + mt.height() + 2, zone.width(), ms.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, ms.elidedText(m_sousTitre, Qt::ElideRight, zone.width()));
 }
 
 // ---------------------------------------------------------------------------

@@ -98,12 +98,12 @@ protected:
             const QFontMetrics mv = p.fontMetrics();
             const int lv = std::min(width() / 2, mv.horizontalAdvance(r.valeur) + 2);
             p.setPen(r.alerte ? theme::bord() : theme::texte());
-            p.drawText(QRect(width() - lv, y, lv, h), Qt::AlignRight | Qt::AlignVCenter,
+            p.drawText(QRect(width() - lv, y, lv, h), Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip,
                 mv.elidedText(r.valeur, Qt::ElideRight, lv));
             p.setFont(m_libelle);
             p.setPen(theme::texte());
             const int ll = std::max(0, width() - lv - 12);
-            p.drawText(QRect(0, y, ll, h), Qt::AlignLeft | Qt::AlignVCenter,
+            p.drawText(QRect(0, y, ll, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                 p.fontMetrics().elidedText(r.libelle, Qt::ElideRight, ll));
             y += h;
         }
@@ -164,7 +164,7 @@ protected:
         const int large = std::max(0, width() - kMarge - x);
         p.setFont(m_police);
         p.setPen(theme::em());
-        p.drawText(QRect(x, kMarge, large, tete()), Qt::AlignLeft | Qt::AlignTop,
+        p.drawText(QRect(x, kMarge, large, tete()), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
             m.elidedText(m_titre, Qt::ElideRight, large));
     }
     bool event(QEvent *e) override

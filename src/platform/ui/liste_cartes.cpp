@@ -55,13 +55,13 @@ public:
         p->setPen(m_liste->couleurTitre());
         const QString titre = index.data(Qt::DisplayRole).toString();
         int y = interieur.top();
-        p->drawText(QRect(x, y, large, mt.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(x, y, large, mt.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
             mt.elidedText(titre, Qt::ElideRight, large));
         y += mt.lineSpacing() + 2;
         p->setFont(m_liste->policeSousTitre());
         p->setPen(theme::gris());
         for (const QString &l : index.data(ModeleCartes::kSousTitre).toString().split(u'\n')) {
-            p->drawText(QRect(x, y, large, ms.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+            p->drawText(QRect(x, y, large, ms.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                 ms.elidedText(l, Qt::ElideRight, large));
             y += ms.lineSpacing();
         }

@@ -1,14 +1,20 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/navigation.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 
+#include <memory>
+
 namespace ui {
 
-BarreMessage::BarreMessage(const QString &texte, int dureeMs, QWidget *parent) : QFrame(parent), m_duree(dureeMs)
+BarreMessage::BarreMessage(const QString &texte, int dureeMs, QWidget *parent, bool survit)
+    : QFrame(parent), m_duree(dureeMs), m_survit(survit)
 {
     setProperty("classe", QStringLiteral("barremessage"));
     auto *l = new QHBoxLayout(this);
@@ -40,9 +46,9 @@ ZoneMessages *ZoneMessages::de(const QWidget *w)
     return nullptr;
 }
 
-BarreMessage *ZoneMessages::afficher(const QString &texte, int dureeMs)
+BarreMessage *ZoneMessages::afficher(const QString &texte, int dureeMs, bool survit)
 {
-    auto *b = new BarreMessage(texte, dureeMs, this);
+    auto *b = new BarreMessage(texte, dureeMs, this, survit);
     m_file.enqueue(b);
     if (!m_courante)
         suivante();
@@ -55,6 +61,7 @@ void ZoneMessages::suivante()
         m_file.dequeue();
     if (m_file.isEmpty()) {
         m_courante = nullptr;
+        suivrePages(false);
         hide();
         return;
     }
@@ -64,6 +71,8 @@ void ZoneMessages::suivante()
     raise();
     placer();
     QPointer<BarreMessage> b = m_courante;
+    m_gesteVu = s_gestes;
+    suivrePages(true);
     QTimer::singleShot(b->duree(), this, [this, b] {
         if (b)
             b->deleteLater();
@@ -99,8 +108,72 @@ int ZoneMessages::basLibre(const QWidget *hote)
     return bas;
 }
 
+quint64 ZoneMessages::s_gestes = 0;
+
+void ZoneMessages::geste()
+{
+    ++s_gestes;
+}
+
+void ZoneMessages::suivrePages(bool suivre)
+{
+    // Watching every widget's events only while a bar is in sight.
+    if (suivre == m_suitPages)
+        return;
+    m_suitPages = suivre;
+    for (const QMetaObject::Connection &c : std::as_const(m_navigateurs))
+        disconnect(c);
+    m_navigateurs.clear();
+    if (!suivre) {
+        qApp->removeEventFilter(this);
+        return;
+    }
+    qApp->installEventFilter(this);
+    // A page pushed is a move forward; one revealed by going back is where
+    // a form's gesture returns to say what it did.
+    for (Navigateur *n : window()->findChildren<Navigateur *>()) {
+        auto profondeur = std::make_shared<int>(n->profondeur());
+        m_navigateurs << connect(n, &Navigateur::pileChangee, this, [this, n, profondeur] {
+            const bool avance = n->profondeur() > *profondeur;
+            *profondeur = n->profondeur();
+            if (avance)
+                pageChangee();
+        });
+    }
+}
+
+void ZoneMessages::pageChangee()
+{
+    // Only a move the person made after the bar appeared: the gesture that
+    // said it may still open what follows from it.
+    if (!m_courante || s_gestes == m_gesteVu || m_courante->survit())
+        return;
+    // What waits its turn was said before the person moved on too; an
+    // announcement meant to outlive its page stays in the line.
+    QQueue<QPointer<BarreMessage>> restent;
+    for (const QPointer<BarreMessage> &b : std::as_const(m_file))
+        if (b && b->survit())
+            restent.enqueue(b);
+        else if (b)
+            b->deleteLater();
+    m_file = restent;
+    m_courante->hide();
+    m_courante->deleteLater();
+    suivante();
+}
+
 bool ZoneMessages::eventFilter(QObject *o, QEvent *e)
 {
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin: geste(); break;
+    case QEvent::Show:
+        if (m_courante && qobject_cast<QDialog *>(o) && !static_cast<QWidget *>(o)->isAncestorOf(this))
+            pageChangee();
+        break;
+    default: break;
+    }
     if (o == parentWidget() && (e->type() == QEvent::Resize || e->type() == QEvent::ChildAdded)) {
         placer();
         if (m_courante)

@@ -2,9 +2,13 @@
 // Transient message bars. A ZoneMessages lays itself over a host widget and
 // shows one bar at a time at its bottom (above a bottom navigation), the
 // next ones waiting their turn; each bar closes itself after its duration.
-// Clicks go through a bar to what is under it.
+// A bar speaks of what was just done on the page in sight: once the person
+// moves on (another page or a dialog shows), it goes, with those waiting,
+// unless it was made to outlive its page. Clicks go through a bar to what is
+// under it.
 
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 #include <QQueue>
 #include <QString>
@@ -17,13 +21,16 @@ class BarreMessage : public QFrame
 {
     Q_OBJECT
 public:
-    BarreMessage(const QString &texte, int dureeMs, QWidget *parent);
+    BarreMessage(const QString &texte, int dureeMs, QWidget *parent, bool survit = false);
     QString texte() const;
     int duree() const { return m_duree; }
+    // Whether it stays when another page or a dialog shows.
+    bool survit() const { return m_survit; }
 
 private:
     QLabel *m_texte;
     int m_duree;
+    bool m_survit;
 };
 
 class ZoneMessages : public QWidget
@@ -35,11 +42,15 @@ public:
 
     explicit ZoneMessages(QWidget *hote);
     // Queues a bar; returns it (shown now, or when the earlier ones are done).
-    BarreMessage *afficher(const QString &texte, int dureeMs = dureeParDefaut);
+    // survit keeps it through a change of page.
+    BarreMessage *afficher(const QString &texte, int dureeMs = dureeParDefaut, bool survit = false);
     BarreMessage *courante() const { return m_courante; }
     // The message area nearest to w: the one laid over w or over one of its
     // parents; null when there is none.
     static ZoneMessages *de(const QWidget *w);
+    // A gesture of the person starts (a press, a key, or a driver acting as
+    // the person would): what it opens next closes the bars said before.
+    static void geste();
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -48,7 +59,15 @@ private:
     static int basLibre(const QWidget *hote);
     void suivante();
     void placer();
+    void suivrePages(bool suivre);
+    void pageChangee();
     QPointer<BarreMessage> m_courante;
+    // The person's gestures counted so far, and the count when the current
+    // bar appeared.
+    static quint64 s_gestes;
+    quint64 m_gesteVu = 0;
+    bool m_suitPages = false;
+    QList<QMetaObject::Connection> m_navigateurs;
     QQueue<QPointer<BarreMessage>> m_file;
 };
 

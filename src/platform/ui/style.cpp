@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -297,8 +299,16 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
         if (e->type() == QEvent::Polish) {
-            if (auto *l = qobject_cast<QLabel *>(o); l && l->textFormat() == Qt::AutoText)
-                l->setTextFormat(Qt::PlainText);
+            if (auto *l = qobject_cast<QLabel *>(o)) {
+                if (l->textFormat() == Qt::AutoText)
+                    l->setTextFormat(Qt::PlainText);
+                laisserPlaceAuxAccents(l);
+            }
+            return false;
+        }
+        if (e->type() == QEvent::FontChange) {
+            if (auto *l = qobject_cast<QLabel *>(o))
+                laisserPlaceAuxAccents(l);
             return false;
         }
         if (e->type() != QEvent::ToolTip)
@@ -317,6 +327,33 @@ protected:
 };
 
 } // namespace
+
+int debordAccents(const QFont &f)
+{
+    // Measured once per font: a page polishes hundreds of labels.
+    static QHash<QString, int> connus;
+    const QString cle = f.key();
+    if (const auto it = connus.constFind(cle); it != connus.cend())
+        return *it;
+    const QFontMetrics m(f);
+    const int d = std::max(0,
+        -m.tightBoundingRect(QStringLiteral("\u00C0\u00C2\u00C9\u00C8\u00CA\u00CB\u00CE\u00CF\u00D4\u00D9\u00DB\u00DC"))
+                .top()
+            - m.ascent());
+    connus.insert(cle, d);
+    return d;
+}
+
+void laisserPlaceAuxAccents(QLabel *l)
+{
+    const int d = debordAccents(l->font());
+    const int haut = l->contentsRect().top();
+    if (haut >= d)
+        return;
+    QMargins m = l->contentsMargins();
+    m.setTop(m.top() + d - haut);
+    l->setContentsMargins(m);
+}
 
 void appliquerPalette(const Palette &p, double facteur)
 {

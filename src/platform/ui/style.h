@@ -27,6 +27,13 @@ void appliquerPaletteDesPreferences();
 // applies it and (when redessiner) repaints every screen already built.
 void appliquerPreferences(bool redessiner = true);
 
+// How far an accented capital (É, À) rises above the font's ascent: the
+// toolkit sizes a label to the ascent, and its rect cuts what stands above.
+int debordAccents(const QFont &f);
+// Gives a label that much room above its text (once polished, and again
+// when its font changes, every label of the program gets it).
+void laisserPlaceAuxAccents(QLabel *l);
+
 // The application font scaled by relatif (1.0 = body text), with weight.
 QFont police(double relatif = 1.0, QFont::Weight graisse = QFont::Normal);
 // A label in that font and a colour set on its own palette: pages with

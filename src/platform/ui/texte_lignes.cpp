@@ -80,7 +80,7 @@ void TexteLignes::paintEvent(QPaintEvent *)
     // Centred vertically when the label is taller than its lines.
     int y = r.top() + std::max(0, (r.height() - pas * int(lignes.size())) / 2);
     for (const QString &l : lignes) {
-        p.drawText(QRect(r.left(), y, r.width(), pas), int(h ? h : Qt::AlignLeft) | Qt::AlignVCenter,
+        p.drawText(QRect(r.left(), y, r.width(), pas), int(h ? h : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextDontClip,
             m.elidedText(l, Qt::ElideRight, r.width()));
         y += pas;
     }

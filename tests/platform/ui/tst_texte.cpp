@@ -5,9 +5,12 @@
 #include "base/theme.h"
 #include "platform/ui/style.h"
 #include "platform/ui/texte.h"
+#include "platform/ui/texte_lignes.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -16,6 +19,21 @@ namespace {
 bool teinteDuKit(const QLabel *l, const QColor &c)
 {
     return l->styleSheet().contains(ui::css(c));
+}
+
+// The rows of im that hold ink (differ from its top-right pixel, which the
+// short texts below never reach).
+int rangeesEncrees(const QImage &im)
+{
+    const QRgb fond = im.pixel(im.width() - 1, 0);
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y)
+        for (int x = 0; x < im.width(); ++x)
+            if (im.pixel(x, y) != fond) {
+                ++n;
+                break;
+            }
+    return n;
 }
 
 } // namespace
@@ -138,6 +156,58 @@ private slots:
         QVERIFY(libelle);
         QCOMPARE(libelle->text(), QStringLiteral("Épargne"));
         QCOMPARE(teinteDuKit(libelle, theme::em()), fort);
+    }
+
+    // An accented capital keeps its whole accent in a label laid out as
+    // tight as the toolkit allows: the label's rect used to stop at the
+    // font's ascent and cut the accent's top ("Epargne" read at 9 pt). Each
+    // label shows as many inked rows as the same text drawn with room to
+    // spare, at every role's size and every text size, through the kit or
+    // as a plain label.
+    void accentsEntiers_data()
+    {
+        QTest::addColumn<int>("r"); // ui::Role, -1 for a plain QLabel, -2 for lines drawn by hand
+        QTest::addColumn<QString>("t");
+        QTest::newRow("note") << int(ui::Role::PetiteNote) << QStringLiteral("Épargne : 0,00 XAF");
+        QTest::newRow("corps") << int(ui::Role::Corps) << QStringLiteral("À surveiller");
+        QTest::newRow("valeur") << int(ui::Role::Valeur) << QStringLiteral("Équipe");
+        QTest::newRow("legende") << int(ui::Role::Legende) << QStringLiteral("ÉCHÉANCE");
+        QTest::newRow("entete") << int(ui::Role::Entete) << QStringLiteral("État");
+        QTest::newRow("chiffre") << int(ui::Role::Chiffre) << QStringLiteral("É 12");
+        QTest::newRow("plain") << -1 << QStringLiteral("Échéance");
+        QTest::newRow("lignes") << -2 << QStringLiteral("Épargne\nÀ rembourser");
+    }
+    void accentsEntiers()
+    {
+        QFETCH(int, r);
+        QFETCH(QString, t);
+        for (double facteur : {0.85, 1.0, 1.3}) {
+            ui::appliquerStyle(theme::pal, facteur);
+            QWidget hote;
+            hote.setAutoFillBackground(true);
+            auto *col = new QVBoxLayout(&hote);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->setSpacing(0);
+            QLabel *l = r == -1 ? new QLabel(t, &hote)
+                : r == -2       ? ui::texteLignes(t, 0.86, QFont::Normal, theme::texte(), &hote)
+                                : ui::texte(ui::Role(r), t, &hote);
+            col->addWidget(l);
+            col->addStretch(1);
+            hote.resize(400, 200);
+            hote.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&hote));
+            const QImage dessin = l->grab().toImage();
+
+            QImage large(400, l->height() + 40, QImage::Format_ARGB32);
+            large.fill(dessin.pixel(dessin.width() - 1, 0));
+            QPainter p(&large);
+            p.setFont(l->font());
+            p.setPen(l->palette().color(QPalette::WindowText));
+            p.drawText(QRect(0, 20, 400, l->height()), Qt::AlignLeft | Qt::AlignTop, t);
+            p.end();
+            QCOMPARE(rangeesEncrees(dessin.convertToFormat(QImage::Format_ARGB32)), rangeesEncrees(large));
+            QVERIFY2(l->contentsRect().top() >= ui::debordAccents(l->font()), qPrintable(t));
+        }
     }
 
     // A card section's head: its icon, then its title.
