@@ -41,10 +41,7 @@ int main(int argc, char **argv)
     snap["caisses"].push_back({{"id", "mm"}, {"nom", "M-Pesa"}, {"type", "mobile_money"}, {"devise_code", "CDF"}});
     for (size_t i = 0; i < 200000; i += 10)
         snap["mv"][i]["caisse_id"] = "mm";
-    const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
-    bench::copieFraiche(QStringLiteral("org_grande"), snap);
-    bench::copieFraiche(QStringLiteral("devises_grande"),
-        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
+    const Json org = bench::grandeSurLAppareil(snap);
     snap = Json();
 
     // The clock moves a minute between the hub and the page, as between a

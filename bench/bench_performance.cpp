@@ -38,10 +38,7 @@ int main(int argc, char **argv)
     EnvironnementTest env;
     bench::preparerPages();
     Horloge::fixer(QDateTime(QDate(2025, 9, 1), QTime(10, 0)));
-    const Json org{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
-    bench::copieFraiche(QStringLiteral("org_grande"), generee::instantaneCycle(2000, 200000, 2000));
-    bench::copieFraiche(QStringLiteral("devises_grande"),
-        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
+    const Json org = bench::grandeSurLAppareil(generee::instantaneCycle(2000, 200000, 2000));
 
     const auto decimales = [](const QString &) { return 2; };
     bench::SurMoyeu surMoyeu(org);

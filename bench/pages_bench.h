@@ -46,6 +46,16 @@ inline void copieFraiche(const QString &cle, const Json &valeur)
     Local::marquer(cle);
 }
 
+// The generated organisation put on the device fresh, with its currency
+// table (the reference CDF and USD at 2,800): the row the pages open.
+inline Json grandeSurLAppareil(const Json &copie)
+{
+    copieFraiche(QStringLiteral("org_grande"), copie);
+    copieFraiche(QStringLiteral("devises_grande"),
+        Json{{"codes", Json::array({"CDF", "USD"})}, {"taux", Json{{"CDF", 1}, {"USD", 2800}}}});
+    return Json{{"id", "grande"}, {"nom", "Grande AVEC"}, {"devise_reference", "CDF"}};
+}
+
 // A shown window of 1,400 × 900 with an empty first page.
 inline void montrer(ui::Navigateur &nav)
 {
