@@ -104,7 +104,7 @@ int main(int argc, char **argv)
             surMoyeu.ouvrir<FicheMesuree>([&]() { return page = new FicheMesuree(org, QStringLiteral("m0")); }));
     }
 
-    std::vector<double> dessins, cartes, vues, alertes, situations;
+    std::vector<double> dessins, cartes, vues, alertes, situations, situationsBundle;
     const DonneesOrg d = page->donnees();
     for (int essai = 0; essai < 7; ++essai) {
         QElapsedTimer t;
@@ -126,7 +126,11 @@ int main(int argc, char **argv)
         t.restart();
         const SituationMembre s = rapports::situationMembre(org, d.vue(), nullptr, QStringLiteral("m0"));
         situations.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (v.mouvements.size() != 2000 || s.resume.isEmpty() || a.isEmpty())
+        t.restart();
+        const SituationMembre sb =
+            rapports::situationMembre(org, d, nullptr, QStringLiteral("m0"), Horloge::maintenant());
+        situationsBundle.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (v.mouvements.size() != 2000 || s.resume.isEmpty() || a.isEmpty() || sb.resume.size() != s.resume.size())
             std::printf("données inattendues\n");
     }
     std::printf("Fiche d'un membre de 2 000 mouvements, organisation de 200 000 mouvements (médianes)\n");
@@ -137,5 +141,7 @@ int main(int argc, char **argv)
     std::printf("  avec la carte de situation remplie ensuite : %.1f ms\n", bench::mediane(cartes));
     std::printf("    dont vue du membre : %.1f ms, ses alertes : %.1f ms ; situation du membre seule : %.1f ms\n",
         bench::mediane(vues), bench::mediane(alertes), bench::mediane(situations));
+    std::printf(
+        "    situation du membre sur le bundle (ce que la page appelle) : %.1f ms\n", bench::mediane(situationsBundle));
     return 0;
 }

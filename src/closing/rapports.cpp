@@ -2,6 +2,7 @@
 
 #include "base/horloge.h"
 #include "cash/journal.h"
+#include "core/donnees_org.h"
 #include "credits/credits.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
@@ -273,15 +274,14 @@ const LigneCloture *ligneDe(const SectionCloture &s, const QString &membreId)
 
 } // namespace
 
-SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
-    const QString &membreId, const QDateTime &maintenant)
+namespace {
+
+// The lines of the situation from what was computed for it: the closing's
+// sections, what the member owes on loans, and the movements that may be the
+// member's (every movement, or fewer: only the member's are read).
+SituationMembre situationDe(const QList<SectionCloture> &sections, const Json &dus, const Lignes &mv,
+    const std::optional<QString> &debut, const QString &reference, const QString &membreId)
 {
-    const Lignes &mv = donnees.mv;
-    const std::optional<QString> debut = regles::debutCycle(json::champ(donnees.cles, "cfg"));
-    const QString reference = json::valeurTexte(organisation, "devise_reference");
-    const QList<SectionCloture> sections = sectionsDe(organisation, donnees, devises, maintenant);
-    const caisse::DecimalesDe decimales = caisse::decimalesDe(devises);
-    const Json dus = credits::resteDuMembre(membreId, json::listeOuVide(donnees.cles, "cr"), mv, decimales, maintenant);
     const Json amendes = json::carte(regles::amendesDues(mv), u8(membreId));
 
     SituationMembre s;
@@ -329,6 +329,38 @@ SituationMembre situationMembre(const Json &organisation, const VueDonnees &donn
     if (sections.isEmpty())
         ajouter(s.details, QStringLiteral("Monnaie"), reference);
     return s;
+}
+
+} // namespace
+
+SituationMembre situationMembre(const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises,
+    const QString &membreId, const QDateTime &maintenant)
+{
+    const Lignes &mv = donnees.mv;
+    const QList<SectionCloture> sections = sectionsDe(organisation, donnees, devises, maintenant);
+    const Json dus = credits::resteDuMembre(
+        membreId, json::listeOuVide(donnees.cles, "cr"), mv, caisse::decimalesDe(devises), maintenant);
+    return situationDe(sections, dus, mv, regles::debutCycle(json::champ(donnees.cles, "cfg")),
+        json::valeurTexte(organisation, "devise_reference"), membreId);
+}
+
+SituationMembre situationMembre(const Json &organisation, const DonneesOrg &d, const InfoDevises *devises,
+    const QString &membreId, const QDateTime &maintenant)
+{
+    const QList<SectionCloture> sections =
+        cloture::sections(d, devises, json::valeurTexte(organisation, "devise_reference"), maintenant);
+    const Json dus = credits::resteDuMembre(membreId, d, caisse::decimalesDe(devises), maintenant);
+    // The fines and fees read the member's movements only: the member's id
+    // as any value's text, as the fines are counted by.
+    const std::string id = u8(membreId);
+    std::vector<Valeur> siens;
+    for (const Valeur m : d.mouvements()) {
+        const Valeur membre = json::champ(m, "membre_id");
+        if (membre.is_string() ? membre.vue() == id : !membre.is_null() && u8(json::enTexte(membre)) == id)
+            siens.push_back(m);
+    }
+    return situationDe(sections, dus, Lignes(siens), regles::debutCycle(json::champ(d.cles(), "cfg")),
+        json::valeurTexte(organisation, "devise_reference"), membreId);
 }
 
 SituationMembre situationMembre(

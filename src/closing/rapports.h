@@ -86,6 +86,11 @@ SituationMembre situationMembre(const Json &organisation, const VueDonnees &donn
     const QString &membreId, const QDateTime &maintenant);
 SituationMembre situationMembre(
     const Json &organisation, const VueDonnees &donnees, const InfoDevises *devises, const QString &membreId);
+// The same over an organisation's bundle: the closing's sections and the
+// member's loans from what the bundle keeps, the member's movements only for
+// the fines and fees. Gives what the rows give.
+SituationMembre situationMembre(const Json &organisation, const DonneesOrg &d, const InfoDevises *devises,
+    const QString &membreId, const QDateTime &maintenant);
 
 // One member's share-out block of a closing; titled "7. Awa Diallo · CDF"
 // unless a title is given.

@@ -3,6 +3,9 @@
 #include "engine/credits.h"
 
 #include <QHash>
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
@@ -383,9 +386,14 @@ QList<Sanction> sanctionsDe(const Json &cfg, const QString &deviseParDefaut)
 
 Json amendesDues(Lignes mouvements)
 {
-    Json dues = Json::object();
+    Json r = Json::object();
     if (!mouvements.is_array())
-        return dues;
+        return r;
+    // Summed beside the result, members found through a hash: a map of the
+    // result searches its keys one by one, and an organisation has thousands
+    // of members. Members and currencies keep their order of appearance.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>> dues;
+    std::unordered_map<std::string, size_t> index;
     for (const Valeur m : mouvements) {
         const Valeur membre = champ(m, "membre_id");
         if (membre.is_null())
@@ -401,22 +409,28 @@ Json amendesDues(Lignes mouvements)
             signe = -1;
         else
             continue;
-        Json &parMembre = dues[u8(json::enTexte(membre))];
-        if (parMembre.is_null())
-            parMembre = Json::object();
+        std::string id = u8(json::enTexte(membre));
+        const auto [it, nouveau] = index.try_emplace(id, dues.size());
+        if (nouveau)
+            dues.emplace_back(std::move(id), std::vector<std::pair<std::string, double>>());
+        auto &parDevise = dues[it->second].second;
         const std::string devise = u8(texteDeRegles(champ(m, "devise_code")));
-        const double avant = parMembre.contains(devise) ? parMembre[devise].get<double>() : 0.0;
+        auto d = std::find_if(parDevise.begin(), parDevise.end(), [&](const auto &x) { return x.first == devise; });
+        if (d == parDevise.end())
+            d = parDevise.insert(parDevise.end(), {devise, 0.0});
         // Kept to 4 decimals so that 0.1 + 0.2 is 0.3 and a paid fine is exactly 0.
-        parMembre[devise] = std::round((avant + signe * montantDeRegles(m)) * 10000) / 10000;
+        d->second = std::round((d->second + signe * montantDeRegles(m)) * 10000) / 10000;
     }
-    Json r = Json::object();
-    for (auto it = dues.begin(); it != dues.end(); ++it) {
+    // The keys are distinct: they are appended, not searched.
+    auto &sortie = r.get_ref<Json::object_t &>();
+    for (auto &[id, parDevise] : dues) {
         Json gardees = Json::object();
-        for (auto d = it.value().begin(); d != it.value().end(); ++d)
-            if (credits::sansResidu(d.value().get<double>()) > 0)
-                gardees[d.key()] = d.value();
-        if (!gardees.empty())
-            r[it.key()] = std::move(gardees);
+        auto &g = gardees.get_ref<Json::object_t &>();
+        for (const auto &[devise, montant] : parDevise)
+            if (credits::sansResidu(montant) > 0)
+                g.emplace_back(devise, Json(montant));
+        if (!g.empty())
+            sortie.emplace_back(std::move(id), std::move(gardees));
     }
     return r;
 }
@@ -470,9 +484,12 @@ Json partsParMembre(Lignes mouvements, const ConfigParts &parts, const std::func
                 comptes.append({id, entieres});
             }
         }
+    // The ids are distinct: appended, not searched.
     Json r = Json::object();
+    auto &sortie = r.get_ref<Json::object_t &>();
+    sortie.reserve(size_t(comptes.size()));
     for (const auto &[id, n] : comptes)
-        r[id] = n;
+        sortie.emplace_back(id, Json(n));
     return r;
 }
 

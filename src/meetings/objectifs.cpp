@@ -11,11 +11,19 @@ namespace objectifs {
 Epargne epargneParDevise(Lignes mouvements, const QString &membreId)
 {
     Epargne e;
+    // A text id is compared as bytes, without making a text of each of the
+    // organisation's savings movements, when the bytes say the same as the
+    // texts would (an id that reads back as itself, with no replacement
+    // character a damaged row could decode to).
+    const std::string cle = u8(membreId);
+    const bool parOctets = QString::fromUtf8(cle.data(), qsizetype(cle.size())) == membreId
+        && !membreId.contains(QChar::ReplacementCharacter);
     for (const Valeur m : mouvements) {
         const std::string_view type = json::vue(m, "type");
         if (type != "epargne" && type != "retrait")
             continue;
-        if (json::valeurTexte(m, "membre_id") != membreId)
+        const Valeur membre = json::champ(m, "membre_id");
+        if (parOctets && membre.is_string() ? membre.vue() != cle : json::valeurTexte(m, "membre_id") != membreId)
             continue;
         const QString code = json::valeurTexte(m, "devise_code");
         const double montant = json::nombre(m, "montant");

@@ -145,7 +145,7 @@ DocNuvra ficheComplete(const Json &org, const DonneesOrg &d, const InfoDevises *
             duCycle.push_back(m);
 
     QList<BlocDoc> blocs;
-    blocs << rapports::situationMembre(org, d.vue(), devises, membreId, maintenant).bloc();
+    blocs << rapports::situationMembre(org, d, devises, membreId, maintenant).bloc();
 
     // Identity.
     {

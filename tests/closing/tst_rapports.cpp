@@ -1,4 +1,5 @@
 #include "closing/rapports.h"
+#include "core/donnees_org.h"
 
 #include "engine/devises.h"
 #include "base/lignes.h"
@@ -464,6 +465,11 @@ private slots:
         const SituationMembre sb = rapports::situationMembre(org, enBloc, nullptr, membre, kInstantRapports);
         QCOMPARE(textes(sb.resume), resume);
         QCOMPARE(textes(sb.details), details);
+        // The same over the bundle, as the member's page reads it.
+        const SituationMembre sd =
+            rapports::situationMembre(org, DonneesOrg(donnees, org), nullptr, membre, kInstantRapports);
+        QCOMPARE(textes(sd.resume), resume);
+        QCOMPARE(textes(sd.details), details);
         const BlocDoc b = s.bloc();
         QCOMPARE(b.titre, std::optional<QString>(QStringLiteral("VOTRE SITUATION")));
         QCOMPARE(textes(b.lignes), resume + details);

@@ -119,6 +119,15 @@ private slots:
         const Json d = regles::amendesDues(m);
         QCOMPARE(enc(d), QStringLiteral(R"({"b":{"USD":0.3,"CDF":500.0}})"));
         QCOMPARE(d["b"]["USD"].get<double>(), 0.3); // exactly the double nearest to 0.3
+        // Members and currencies in their order of appearance, a numeric id by its text.
+        const Json plusieurs = J(R"([
+            {"membre_id":"z","type":"amende_due","devise_code":"CDF","montant":1},
+            {"membre_id":7,"type":"amende_due","devise_code":"USD","montant":2},
+            {"membre_id":"a","type":"amende_due","devise_code":"CDF","montant":3},
+            {"membre_id":"z","type":"amende_due","devise_code":"USD","montant":4},
+            {"membre_id":"7","type":"amende_due","devise_code":"CDF","montant":5}])");
+        QCOMPARE(enc(regles::amendesDues(plusieurs)),
+            QStringLiteral(R"({"z":{"CDF":1.0,"USD":4.0},"7":{"USD":2.0,"CDF":5.0},"a":{"CDF":3.0}})"));
     }
 
     void partsDetenues()

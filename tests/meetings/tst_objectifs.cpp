@@ -23,6 +23,11 @@ private slots:
         const auto e = objectifs::epargneParDevise(l, "m1");
         QCOMPARE(e, (objectifs::Epargne{{"CDF", 20000.0}, {"USD", 0.0}}));
         QVERIFY(objectifs::epargneParDevise(l, "m9").isEmpty());
+        // An id that is a number, or not ASCII, is the member's as its text.
+        Json autres = Json::array({mv("é1", "epargne", 40), mv("e1", "epargne", 1)});
+        autres.push_back(Json{{"membre_id", 7}, {"type", "epargne"}, {"montant", 12}, {"devise_code", "CDF"}});
+        QCOMPARE(objectifs::epargneParDevise(autres, QStringLiteral("é1")), (objectifs::Epargne{{"CDF", 40.0}}));
+        QCOMPARE(objectifs::epargneParDevise(autres, QStringLiteral("7")), (objectifs::Epargne{{"CDF", 12.0}}));
     }
 
     void avancement_data()

@@ -494,8 +494,7 @@ void FicheMembre::carteSituation(QVBoxLayout *col)
         if (dessin != m_dessins)
             return;
         QWidget *carte = rapports::carteSituation(
-            rapports::situationMembre(org(), donnees().vue(), tableDevises(), m_membreId, Horloge::maintenant()),
-            place);
+            rapports::situationMembre(org(), donnees(), tableDevises(), m_membreId, Horloge::maintenant()), place);
         carte->setObjectName(QStringLiteral("carteSituation"));
         place->layout()->addWidget(carte);
     });
