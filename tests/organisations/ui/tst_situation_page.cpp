@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(cloture::sections(prepare, &table, QStringLiteral("CDF"), maintenant),
             cloture::sections(neuf, &table, QStringLiteral("CDF"), maintenant));
         const auto decimales = [&table](const QString &c) { return table.decimalesDe(c); };
-        for (const QString m : {QStringLiteral("m1"), QStringLiteral("m2")})
+        for (const QString &m : {QStringLiteral("m1"), QStringLiteral("m2")})
             QCOMPARE(credits::resteDuMembre(m, prepare, decimales, maintenant),
                 credits::resteDuMembre(m, b["cr"], neuf.mouvements(), decimales, maintenant));
         const auto lus = credits::pretsLusDe(prepare, decimales);
