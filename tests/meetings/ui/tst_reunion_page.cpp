@@ -189,6 +189,45 @@ private slots:
         QVERIFY(dernier->isAncestorOf(QApplication::focusWidget()));
     }
 
+    // The first frame of a laptop's window is a whole screen of cards: the
+    // cards built before it reach below the window's bottom edge, and the
+    // others come after it.
+    void premierEcranPlein()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(40));
+        ui::Navigateur nav;
+        nav.definirRacine(new ui::Page);
+        pages::montrer(&nav, {1280, 800});
+        auto *page = new ReunionPage(org);
+        int cartes = -1, bas = -1;
+        struct PremiereImage : QObject
+        {
+            std::function<void()> vue;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint && vue)
+                    std::exchange(vue, nullptr)();
+                return false;
+            }
+        } filtre;
+        filtre.vue = [&]() {
+            const auto liste = page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_")));
+            cartes = int(liste.size());
+            for (QWidget *c : liste)
+                bas = std::max(bas, c->mapTo(&nav, QPoint(0, c->height())).y());
+        };
+        connect(page, &PageOrg::affichee, page, [page, &filtre]() {
+            if (auto *g = page->findChild<QWidget *>(QStringLiteral("grilleMembres")))
+                g->installEventFilter(&filtre);
+        });
+        nav.empiler(page);
+        QTRY_VERIFY(cartes >= 0);
+        QVERIFY2(cartes < 40, qPrintable(QString::number(cartes)));
+        QVERIFY2(bas >= nav.height(), qPrintable(QStringLiteral("%1 cartes, bas %2").arg(cartes).arg(bas)));
+        QTRY_VERIFY(page->cartesCompletes());
+        QVERIFY(pages::capturer(&nav, QStringLiteral("reunion_premier_ecran")));
+    }
+
     void ecranEtClavier()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(25));
