@@ -96,8 +96,9 @@ private:
     QList<QWidget *> construireCartes(int combien);
     void poursuivreCartes(int lot);
     bool eventFilter(QObject *objet, QEvent *e) override;
-    // As many cards as a desktop window shows (three columns of four), so
-    // that the first frame is a whole screen; the others follow it.
+    // More cards than a desktop window shows (two columns of six reach
+    // below a full-HD screen), so that the first frame is a whole screen;
+    // the others follow it.
     static constexpr int cartesPremieres = 12;
     static constexpr int cartesParPas = 4;
 
