@@ -277,9 +277,9 @@ void ReunionPage::afficher(const DonneesOrg &d)
         return;
     }
     // The cards below the first screen are built once it is drawn: built
-    // at once, they held the first frame back by as long again as the
-    // cards it shows. A window that is not drawn (minimised) gets them
-    // a little later all the same.
+    // in the same pass, a meeting of fifty kept the first frame back until
+    // every card was laid out. A window that is not drawn (minimised) gets
+    // them a little later all the same.
     m_lotApresImage = lot;
     m_grille->installEventFilter(this);
     QTimer::singleShot(250, this, [this, lot]() {
