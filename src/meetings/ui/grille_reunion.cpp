@@ -23,10 +23,34 @@ void GrilleReunion::definir(QList<QWidget *> cartes)
 
 void GrilleReunion::ajouter(const QList<QWidget *> &cartes)
 {
+    const qsizetype avant = m_cartes.size();
     m_cartes += cartes;
-    m_colonnes = 0;
-    m_mesure = false;
-    placer(colonnesPour(width()));
+    if (!m_mesure || m_colonnes == 0) {
+        m_colonnes = 0;
+        placer(colonnesPour(width()));
+        return;
+    }
+    // The cards already placed keep their measure: only the new ones are
+    // measured, and while the columns stay as many they go to the end of
+    // theirs. Taking the whole grid apart for each few cards measured and
+    // laid out every card again, batch after batch.
+    const int minimum = m_largeurMinimum;
+    for (QWidget *c : cartes) {
+        m_largeurCarte = std::max(m_largeurCarte, c->sizeHint().width());
+        m_largeurMinimum = std::max(m_largeurMinimum, c->minimumSizeHint().width());
+    }
+    if (m_largeurMinimum != minimum)
+        updateGeometry();
+    const int n = std::clamp((width() + m_rangee->spacing()) / (m_largeurCarte + m_rangee->spacing()), 1, 3);
+    if (n != m_colonnes) {
+        m_colonnes = 0;
+        placer(n);
+        return;
+    }
+    for (qsizetype i = avant; i < m_cartes.size(); ++i) {
+        auto *colonne = static_cast<QVBoxLayout *>(m_rangee->itemAt(int(i % n))->layout());
+        colonne->insertWidget(colonne->count() - 1, m_cartes[i]); // before the stretch
+    }
 }
 
 void GrilleReunion::resizeEvent(QResizeEvent *e)

@@ -271,7 +271,34 @@ void ReunionPage::afficher(const DonneesOrg &d)
     m_valider->setEnabled(!m.enCours);
     actualiserTotaux();
     ordonnerTabulation();
-    poursuivreCartes(++m_lot);
+    const int lot = ++m_lot;
+    if (!isVisible() || cartesCompletes()) {
+        poursuivreCartes(lot);
+        return;
+    }
+    // The cards below the first screen are built once it is drawn: built
+    // in the same pass, a meeting of fifty kept the first frame back until
+    // every card was laid out. A window that is not drawn (minimised) gets
+    // them a little later all the same.
+    m_lotApresImage = lot;
+    m_grille->installEventFilter(this);
+    QTimer::singleShot(250, this, [this, lot]() {
+        if (m_lotApresImage == lot) {
+            m_lotApresImage = 0;
+            poursuivreCartes(lot);
+        }
+    });
+}
+
+bool ReunionPage::eventFilter(QObject *objet, QEvent *e)
+{
+    if (e->type() == QEvent::Paint && objet == m_grille && m_lotApresImage == m_lot && m_lot != 0) {
+        m_lotApresImage = 0;
+        // One frame later: the drawn screen goes out before the work on
+        // the cards under it starts.
+        QTimer::singleShot(16, this, [this, lot = m_lot]() { poursuivreCartes(lot); });
+    }
+    return PageOrg::eventFilter(objet, e);
 }
 
 QList<QWidget *> ReunionPage::construireCartes(int combien)

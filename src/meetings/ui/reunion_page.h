@@ -95,7 +95,11 @@ private:
     QCoro::Task<> activerCasSociaux();
     QList<QWidget *> construireCartes(int combien);
     void poursuivreCartes(int lot);
-    static constexpr int cartesPremieres = 8;
+    bool eventFilter(QObject *objet, QEvent *e) override;
+    // More cards than a desktop window shows (two columns of six reach
+    // below a full-HD screen), so that the first frame is a whole screen;
+    // the others follow it.
+    static constexpr int cartesPremieres = 12;
     static constexpr int cartesParPas = 4;
 
     Json m_membresDonnes;
@@ -104,6 +108,8 @@ private:
     Empiler m_empiler;
     bool m_validation = false;
     int m_lot = 0;
+    // The load whose remaining cards wait for the grid's first frame.
+    int m_lotApresImage = 0;
     std::optional<InfoDevises> m_devises;
 
     QList<CarteMembreReunion *> m_cartes;

@@ -189,6 +189,63 @@ private slots:
         QVERIFY(dernier->isAncestorOf(QApplication::focusWidget()));
     }
 
+    // Before the cards below it are built, a laptop's window shows a whole
+    // screen of cards in their columns: the last frame drawn with only the
+    // first cards has them in the page's columns, reaching below the
+    // window's bottom edge.
+    void premierEcranPlein_data()
+    {
+        QTest::addColumn<QSize>("taille");
+        QTest::newRow("portable") << QSize(1280, 800);
+        QTest::newRow("grand écran") << QSize(1920, 1080);
+    }
+    void premierEcranPlein()
+    {
+        QFETCH(QSize, taille);
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(40));
+        ui::Navigateur nav;
+        nav.definirRacine(new ui::Page);
+        pages::montrer(&nav, taille);
+        auto *page = new ReunionPage(org);
+        int cartes = 0, bas = 0, colonnes = 0;
+        struct Images : QObject
+        {
+            std::function<void()> vue;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    vue();
+                return false;
+            }
+        } images;
+        images.vue = [&]() {
+            const auto liste = page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_")));
+            if (cartes > 0 && liste.size() != cartes)
+                return; // a later batch
+            cartes = int(liste.size());
+            bas = 0;
+            QSet<int> x;
+            for (QWidget *c : liste) {
+                bas = std::max(bas, c->mapTo(&nav, QPoint(0, c->height())).y());
+                x << c->x();
+            }
+            colonnes = int(x.size());
+        };
+        connect(page, &PageOrg::affichee, page, [page, &images]() {
+            if (auto *g = page->findChild<QWidget *>(QStringLiteral("grilleMembres")))
+                g->installEventFilter(&images);
+        });
+        nav.empiler(page);
+        QTRY_VERIFY(page->cartesCompletes());
+        QSet<int> x;
+        for (QWidget *c : page->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^carteMembre_"))))
+            x << c->x();
+        const QString vu = QStringLiteral("%1 cartes sur %2 colonnes, bas %3").arg(cartes).arg(colonnes).arg(bas);
+        QVERIFY2(cartes > 0 && cartes < 40 && colonnes == x.size() && bas >= nav.height(), qPrintable(vu));
+        if (taille.width() == 1280)
+            QVERIFY(pages::capturer(&nav, QStringLiteral("reunion_premier_ecran")));
+    }
+
     void ecranEtClavier()
     {
         const Json org = pages::semerOrg(scenario::org(), scenario::copie(25));
