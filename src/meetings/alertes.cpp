@@ -514,13 +514,14 @@ VuePage vuePage(const QList<Alerte> &toutes, const Json &membres, bool gravesSeu
 {
     VuePage v;
     v.toutes = int(toutes.size());
-    QList<Alerte> visibles;
-    for (const Alerte &a : toutes) {
-        if (a.niveau == Niveau::grave)
+    // Unfiltered, the engine's list is shared rather than copied alert by alert.
+    QList<Alerte> visibles = gravesSeules ? QList<Alerte>() : toutes;
+    for (const Alerte &a : toutes)
+        if (a.niveau == Niveau::grave) {
             ++v.graves;
-        if (!gravesSeules || a.niveau == Niveau::grave)
-            visibles.append(a);
-    }
+            if (gravesSeules)
+                visibles.append(a);
+        }
     const QList<AlertesMembre> groupes = parMembre(visibles);
     QHash<QString, qsizetype> groupeDe;
     for (qsizetype i = 0; i < groupes.size(); ++i) {

@@ -81,8 +81,8 @@ QString texteAccessibleAlertes(const alertes::VuePage::Membre &m)
 
 namespace alertes_ui {
 
-MiseEnPageCarte miseEnPageCarte(
-    const alertes::VuePage::Membre &membre, int largeur, const QFont &policeNom, const QFont &policeTexte)
+MiseEnPageCarte miseEnPageCarte(const alertes::VuePage::Membre &membre, int largeur, const QFont &policeNom,
+    const QFont &policeTexte, TaillesLignes *lignes)
 {
     MiseEnPageCarte r;
     const QFontMetrics mn(policeNom), mt(policeTexte);
@@ -103,8 +103,21 @@ MiseEnPageCarte miseEnPageCarte(
     const int hauteurIcone = std::max(kAlerteIcone, mt.height());
     for (const Alerte &a : membre.alertes) {
         y += kAlerteEntreLignes + kAlerteBordLigne;
-        const int hauteurTexte =
-            mt.boundingRect(QRect(0, 0, largeurTexte, 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, a.message).height();
+        constexpr int drapeaux = Qt::TextWordWrap | Qt::AlignLeft;
+        int hauteurTexte = -1;
+        if (lignes) {
+            // Its size on one unbounded line: narrower than the room left, it
+            // is laid out there as on that line. Shaping a text is the
+            // costly part, and the layout probes several widths.
+            auto it = lignes->constFind(a.message);
+            if (it == lignes->cend())
+                it = lignes->insert(
+                    a.message, mt.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), drapeaux, a.message).size());
+            if (it->width() < largeurTexte)
+                hauteurTexte = it->height();
+        }
+        if (hauteurTexte < 0)
+            hauteurTexte = mt.boundingRect(QRect(0, 0, largeurTexte, 1 << 20), drapeaux, a.message).height();
         r.icones << QRect(gauche, y + (hauteurIcone - kAlerteIcone) / 2, kAlerteIcone, kAlerteIcone);
         r.textes << QRect(xTexte, y, largeurTexte, std::max(hauteurTexte, mt.height()));
         y += std::max(hauteurIcone, r.textes.back().height()) + kAlerteBordLigne;
@@ -247,6 +260,7 @@ void GrilleAlertes::oublier()
 {
     m_grille = Grille{};
     m_mesures.clear();
+    m_lignes.clear();
 }
 
 const MiseEnPageCarte &GrilleAlertes::mesure(int rang, int largeurCarte) const
@@ -261,10 +275,15 @@ const MiseEnPageCarte &GrilleAlertes::mesure(int rang, int largeurCarte) const
         m_mesures.emplace_back(largeurCarte, std::vector<MiseEnPageCarte>());
         it = m_mesures.end() - 1;
     }
+    // Only that card: the columns' widths differ by a pixel, each card is
+    // measured at its own column's.
     std::vector<MiseEnPageCarte> &cartes = it->second;
-    while (cartes.size() <= size_t(rang))
-        cartes.push_back(miseEnPageCarte(m_modele->membre(int(cartes.size())), largeurCarte, m_nom, m_texte));
-    return cartes[size_t(rang)];
+    if (cartes.size() <= size_t(rang))
+        cartes.resize(size_t(rang) + 1, MiseEnPageCarte{.hauteur = -1});
+    MiseEnPageCarte &carte = cartes[size_t(rang)];
+    if (carte.hauteur < 0)
+        carte = miseEnPageCarte(m_modele->membre(rang), largeurCarte, m_nom, m_texte, &m_lignes);
+    return carte;
 }
 
 const GrilleAlertes::Grille &GrilleAlertes::grille(int largeur) const

@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QFont>
+#include <QHash>
 #include <QPointer>
 #include <QRect>
 
@@ -35,8 +36,11 @@ struct MiseEnPageCarte
     QList<QRect> icones, textes;
     int hauteur = 0;
 };
-MiseEnPageCarte miseEnPageCarte(
-    const alertes::VuePage::Membre &membre, int largeur, const QFont &policeNom, const QFont &policeTexte);
+// The texts' one-line sizes, kept across widths (for the same fonts): a
+// message that fits on one line at a width is not laid out again.
+using TaillesLignes = QHash<QString, QSize>;
+MiseEnPageCarte miseEnPageCarte(const alertes::VuePage::Membre &membre, int largeur, const QFont &policeNom,
+    const QFont &policeTexte, TaillesLignes *lignes = nullptr);
 
 // The member cards shown: rowCount() grows as the page builds its lots.
 class ModeleAlertes : public QAbstractListModel
@@ -123,7 +127,9 @@ private:
     ModeleAlertes *m_modele;
     QFont m_nom, m_texte;
     mutable Grille m_grille;
-    mutable std::vector<std::pair<int, std::vector<MiseEnPageCarte>>> m_mesures; // per card width
+    // Per card width, the cards measured there (hauteur < 0: not yet).
+    mutable std::vector<std::pair<int, std::vector<MiseEnPageCarte>>> m_mesures;
+    mutable TaillesLignes m_lignes;
     QPersistentModelIndex m_appuye;
 };
 

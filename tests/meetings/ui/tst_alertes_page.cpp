@@ -9,6 +9,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/style.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -97,6 +98,37 @@ private slots:
     {
         m_fenetre.reset();
         m_env.reset();
+    }
+
+    // A card measured with the one-line sizes kept across widths is laid
+    // out exactly as one measured afresh, whether its messages fit on a
+    // line, wrap, or sit at the edge of the room left.
+    void mesureGardeeCommeFraiche_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("court") << QStringLiteral("Amende due");
+        QTest::newRow("phrase") << QStringLiteral("Remboursement en retard de 45 jours : 120 000 CDF restants");
+        QTest::newRow("long") << QStringLiteral("Fiche incomplète : téléphone, adresse, pièce d'identité, date de "
+                                                "naissance et personne à prévenir manquent depuis l'adhésion");
+        QTest::newRow("mot sans coupure") << QString(80, u'W');
+    }
+    void mesureGardeeCommeFraiche()
+    {
+        QFETCH(QString, message);
+        const QFont nom = ui::police(1.0, QFont::Bold), texte = ui::police();
+        alertes::VuePage::Membre m{membre("m1", 7, "Jean Kabila"),
+            {Alerte{QStringLiteral("m1"), Niveau::grave, IconeAlerte::badge, message},
+                Alerte{QStringLiteral("m1"), Niveau::info, IconeAlerte::badge, QStringLiteral("Absent")}}};
+        // The widths where the message just fits and just does not.
+        const int bord = QFontMetrics(texte).horizontalAdvance(message) + 15 + 15 + 18 + 8;
+        alertes_ui::TaillesLignes lignes;
+        for (int largeur : {120, 332, 340, 381, 382, 760, bord - 2, bord - 1, bord, bord + 1, bord + 2, 120}) {
+            const alertes_ui::MiseEnPageCarte gardee = alertes_ui::miseEnPageCarte(m, largeur, nom, texte, &lignes);
+            const alertes_ui::MiseEnPageCarte fraiche = alertes_ui::miseEnPageCarte(m, largeur, nom, texte);
+            QCOMPARE(gardee.textes, fraiche.textes);
+            QCOMPARE(gardee.icones, fraiche.icones);
+            QCOMPARE(gardee.hauteur, fraiche.hauteur);
+        }
     }
 
     void rienASignaler()
