@@ -25,6 +25,7 @@
 #include "donors/creancier.h"
 #include "donors/rappels.h"
 #include "meetings/alertes.h"
+#include "organisations/ui/hub_donnees.h"
 #include "support/numerote.h"
 
 #include <QCoreApplication>
@@ -58,11 +59,16 @@ template<typename F> double meilleur(F f)
 // reads once (the loans, the grouping by loan, the typed columns) included,
 // as after any change of the organisation's data: the median over three
 // bundles, in seconds.
-template<typename F> double premierAppel(const Json &cles, F f)
+// prepare: the bundle first made ready as the hub makes each bundle it
+// loads, on another thread once its own page is drawn (not timed: the
+// window's thread does not wait for it).
+template<typename F> double premierAppel(const Json &cles, F f, bool prepare = false)
 {
     std::vector<double> t;
     for (int tour = 0; tour < 3; ++tour) {
         const DonneesOrg d(cles, Json::object());
+        if (prepare)
+            hub_donnees::preparer(d, std::nullopt);
         QElapsedTimer chrono;
         chrono.start();
         f(d);
@@ -135,6 +141,13 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
         const double premier = premierAppel(cleMembre, [&](const DonneesOrg &neuf) {
             controle += credits::resteDuMembre(QStringLiteral("choisi"), neuf, deux, reference).size();
         });
+        const double prepare = premierAppel(
+            cleMembre,
+            [&](const DonneesOrg &neuf) {
+                controle += credits::resteDuMembre(QStringLiteral("choisi"), neuf, deux, reference).size();
+            },
+            true);
+        std::printf("    through the bundle: first call over a bundle the hub prepared %.3f ms\n", prepare * 1e3);
         const DonneesOrg d(cleMembre, Json::object());
         QElapsedTimer chrono;
         chrono.start();
@@ -177,14 +190,19 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
                 "the loans and their movements once: %.3f s, the movements' columns once: %.3f s):\n",
         groupage, lecture, colonnes);
     qint64 controleBundle = 0, controlePremier = 0;
-    // Each engine: its first call over a new bundle (goal: 250,000 loans per
-    // second), then its calls over a bundle that has made its reads.
+    // Each engine: its first call over a new bundle the hub has prepared, as
+    // a page opened from the hub makes it (goal: 250,000 loans per second);
+    // over a new bundle nobody prepared (a page opened before the hub's
+    // preparation ends pays those reads); then its calls that follow.
+    qint64 controlePrepare = 0;
     const auto lesDeux = [&](const char *nom, const std::function<qint64(const DonneesOrg &)> &f) {
+        const double prepare = premierAppel(
+            cleBundle, [&](const DonneesOrg &neuf) { controlePrepare += f(neuf); }, true);
         const double premier = premierAppel(cleBundle, [&](const DonneesOrg &neuf) { controlePremier += f(neuf); });
         const double ensuite = meilleur([&] { controleBundle += f(d); });
-        std::printf("  %-44s first call over a new bundle %.3f s, %.0f loans per second (goal >= 250000: %s); then "
-                    "%.3f s, %.0f loans per second\n",
-            nom, premier, n / premier, n / premier >= 250000 ? "met" : "NOT met", ensuite, n / ensuite);
+        std::printf("  %-44s first call over a new bundle the hub prepared %.3f s, %.0f loans per second (goal >= "
+                    "250000: %s); not prepared %.0f loans per second; then %.3f s, %.0f loans per second\n",
+            nom, prepare, n / prepare, n / prepare >= 250000 ? "met" : "NOT met", n / premier, ensuite, n / ensuite);
     };
     lesDeux("meeting alerts (alertes::calculerAlertes)", [&](const DonneesOrg &b) {
         return qint64(alertes::calculerAlertes(b, nullptr, alertes::Interrupteurs{}, reference).size());
@@ -206,7 +224,7 @@ void parAppelant(const Json &prets, const Json &mouvements, const QDateTime &ref
     // Five runs of each engine over the rows and the bundle, three first calls.
     std::printf("  (check %lld, the same as over the rows: %s; on first calls: %s)\n",
         static_cast<long long>(controleBundle), controleBundle == controleBloc ? "yes" : "NO",
-        controlePremier / 3 == controleBloc / 5 ? "yes" : "NO");
+        controlePremier / 3 == controleBloc / 5 && controlePrepare == controlePremier ? "yes" : "NO");
     // The creditor's figures themselves, which the bundle reads from other
     // sources than the rows.
     std::printf("  the creditor's figures the same as over the rows: %s\n",
