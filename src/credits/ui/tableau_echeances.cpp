@@ -2,6 +2,7 @@
 
 #include "base/theme.h"
 #include "credits/suivi_credits.h"
+#include "platform/ui/tableau_textes.h"
 #include "platform/ui/texte.h"
 
 #include <QAbstractTableModel>
@@ -108,13 +109,7 @@ public:
     {
         m_modele->setParent(this);
         setModel(m_modele);
-        verticalHeader()->hide();
-        verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setSelectionBehavior(QAbstractItemView::SelectRows);
-        setWordWrap(false);
-        setTabKeyNavigation(false);
-        horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        ui::reglerTableLecture(this);
         horizontalHeader()->setStretchLastSection(true);
         ajusterColonnes();
     }

@@ -116,18 +116,22 @@ Qt::ItemFlags ModeleTextes::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+void reglerTableLecture(QTableView *t)
+{
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setWordWrap(false);
+    t->setTabKeyNavigation(false);
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
 TableauTextes::TableauTextes(ModeleTextes *modele, QWidget *parent) : QTableView(parent), m_modele(modele)
 {
     m_modele->setParent(this);
     setModel(m_modele);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setWordWrap(false);
-    // Tab leaves the table; the arrows move in it.
-    setTabKeyNavigation(false);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    reglerTableLecture(this);
     horizontalHeader()->setStretchLastSection(false);
 }
 

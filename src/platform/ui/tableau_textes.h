@@ -56,6 +56,11 @@ private:
     QStringList m_bulles;
 };
 
+// A read-only table of rows: one row height, whole rows selected, no
+// editing nor wrapping, Tab leaving the table (the arrows move in it),
+// columns sized by their owner.
+void reglerTableLecture(QTableView *t);
+
 class TableauTextes : public QTableView
 {
     Q_OBJECT
