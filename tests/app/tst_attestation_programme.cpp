@@ -14,16 +14,6 @@
 
 namespace {
 
-// The demo's server: the group "AVEC Tujenge" with its members, and its
-// account demo@nuvra.test.
-std::unique_ptr<ServeurTest> serveurDeDemo()
-{
-    qputenv("NUVRA_SERVEUR_DEMO", "1");
-    auto s = std::make_unique<ServeurTest>();
-    qunsetenv("NUVRA_SERVEUR_DEMO");
-    return s;
-}
-
 QString captureAttestation(const QString &nom)
 {
     return QStringLiteral("capture ") + dossierCaptures() + u'/' + nom + QStringLiteral(".png");
@@ -70,7 +60,7 @@ private slots:
         Preferences::ouvrir(prefs);
         Preferences::instance().ecrireBooleen(QStringLiteral("pref_animations"), false);
         Preferences::fermer();
-        std::unique_ptr<ServeurTest> serveur = serveurDeDemo();
+        std::unique_ptr<ServeurTest> serveur = serveurDemo();
         const size_t avant = serveur->lignes(QStringLiteral("attestations")).size();
 
         // The server issues it, but its answer never reaches the program.

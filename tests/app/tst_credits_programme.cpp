@@ -15,16 +15,6 @@
 
 namespace {
 
-// The demo's server: the group "AVEC Tujenge" with its members, loans and
-// team, and its account demo@nuvra.test.
-std::unique_ptr<ServeurTest> serveurDemo()
-{
-    qputenv("NUVRA_SERVEUR_DEMO", "1");
-    auto s = std::make_unique<ServeurTest>();
-    qunsetenv("NUVRA_SERVEUR_DEMO");
-    return s;
-}
-
 Json ligneOu(const ServeurTest &s, const QString &table, const char *colonne, const QString &valeur)
 {
     for (const Json &l : s.lignes(table))

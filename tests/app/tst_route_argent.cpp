@@ -22,14 +22,6 @@
 
 namespace route_argent {
 
-std::unique_ptr<ServeurTest> serveurDemo()
-{
-    qputenv("NUVRA_SERVEUR_DEMO", "1");
-    auto s = std::make_unique<ServeurTest>();
-    qunsetenv("NUVRA_SERVEUR_DEMO");
-    return s;
-}
-
 void preparerStock(const QString &preferences)
 {
     Preferences::ouvrir(preferences);

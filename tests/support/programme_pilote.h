@@ -13,6 +13,17 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
+
+// The demo's server: the group "AVEC Tujenge" with its members, loans and
+// team, and its account demo@nuvra.test.
+inline std::unique_ptr<ServeurTest> serveurDemo()
+{
+    qputenv("NUVRA_SERVEUR_DEMO", "1");
+    auto s = std::make_unique<ServeurTest>();
+    qunsetenv("NUVRA_SERVEUR_DEMO");
+    return s;
+}
 
 // How the program is started, besides its store and its home.
 struct LancementPilote
