@@ -84,18 +84,24 @@ def sans_commentaires_ni_textes(s):
     return ''.join(out)
 
 
-def sans_macros(decl):
-    # Macro uses without a semicolon (Q_DECLARE_METATYPE(X), QTEST_MAIN(X))
-    # would otherwise join the next declaration.
+def sans_tetes(decl, motif, ouvrant, fermant):
+    """decl without the groups at its head that motif opens (it ends on
+    ouvrant), each up to its balanced fermant."""
     while True:
-        m = re.match(r'\s*[A-Z][A-Z0-9_]*\s*\(', decl)
+        m = re.match(motif, decl)
         if not m:
             return decl
         prof, j = 1, m.end()
         while j < len(decl) and prof:
-            prof += {'(': 1, ')': -1}.get(decl[j], 0)
+            prof += {ouvrant: 1, fermant: -1}.get(decl[j], 0)
             j += 1
         decl = decl[j:]
+
+
+def sans_macros(decl):
+    # Macro uses without a semicolon (Q_DECLARE_METATYPE(X), QTEST_MAIN(X))
+    # would otherwise join the next declaration.
+    return sans_tetes(decl, r'\s*[A-Z][A-Z0-9_]*\s*\(', '(', ')')
 
 
 def nom_declare(decl):

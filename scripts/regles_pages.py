@@ -23,7 +23,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from noms_unites import sans_commentaires_ni_textes, sans_macros  # noqa: E402
+from noms_unites import sans_commentaires_ni_textes, sans_macros, sans_tetes  # noqa: E402
 
 LONGUEUR_MAX = 80
 DB = re.compile(r'^\s*#\s*include\s*[<"]platform/db\.h[">]')
@@ -38,19 +38,6 @@ ACCES = re.compile(r'^\s*(?:(?:public|protected|private)\s*(?:slots|Q_SLOTS)?|si
 ATTRIBUT = re.compile(r'^\s*\[\[[^\]]*\]\]')
 
 
-def sans_gabarit(decl):
-    """decl without its leading template<...> heads."""
-    while True:
-        m = re.match(r'\s*template\s*<', decl)
-        if not m:
-            return decl
-        prof, j = 1, m.end()
-        while j < len(decl) and prof:
-            prof += {'<': 1, '>': -1}.get(decl[j], 0)
-            j += 1
-        decl = decl[j:]
-
-
 def nettoyer(decl):
     """A declaration's head as it reads: macros ahead of it, access
     specifiers, attributes and template heads left out."""
@@ -59,7 +46,7 @@ def nettoyer(decl):
         decl = sans_macros(decl)
         decl = ACCES.sub('', decl)
         decl = re.sub(r'^\s*Q_OBJECT\b|^\s*Q_GADGET\b', '', decl)
-        decl = sans_gabarit(ATTRIBUT.sub('', decl))
+        decl = sans_tetes(ATTRIBUT.sub('', decl), r'\s*template\s*<', '<', '>')
         if decl == avant:
             return decl
 
