@@ -60,7 +60,7 @@ def sans_commentaires_ni_textes(s):
             out.append('\n' * s.count('\n', i, j))
             i = j
             continue
-        m = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', s[i:i + 40])
+        m = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', s[i:i + 40]) if c in 'uULR' else None
         if m and (i == 0 or not (s[i - 1].isalnum() or s[i - 1] == '_')):
             fin = ')' + m.group(1) + '"'
             j = s.find(fin, i + m.end())
@@ -70,7 +70,7 @@ def sans_commentaires_ni_textes(s):
             continue
         # A quote after a letter or digit is a digit separator (1'000),
         # unless the letters are a literal's prefix (u'/', L'x').
-        prefixe = re.search(r'(?<!\w)(?:u8|u|U|L)$', s[max(0, i - 3):i]) is not None
+        prefixe = c == "'" and re.search(r'(?<!\w)(?:u8|u|U|L)$', s[max(0, i - 3):i]) is not None
         if c == '"' or (c == "'" and (prefixe or not (i > 0 and s[i - 1].isalnum()))):
             j = i + 1
             while j < n and s[j] != c and s[j] != '\n':
