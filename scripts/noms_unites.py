@@ -60,7 +60,7 @@ def sans_commentaires_ni_textes(s):
             out.append('\n' * s.count('\n', i, j))
             i = j
             continue
-        m = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', s[i:i + 40])
+        m = re.match(r'(?:u8|u|U|L)?R"([^(\s]*)\(', s[i:i + 40]) if c in 'uULR' else None
         if m and (i == 0 or not (s[i - 1].isalnum() or s[i - 1] == '_')):
             fin = ')' + m.group(1) + '"'
             j = s.find(fin, i + m.end())
@@ -68,30 +68,40 @@ def sans_commentaires_ni_textes(s):
             out.append('""' + '\n' * s.count('\n', i, j))
             i = j
             continue
-        if c == '"' or (c == "'" and not (i > 0 and s[i - 1].isalnum())):
+        # A quote after a letter or digit is a digit separator (1'000),
+        # unless the letters are a literal's prefix (u'/', L'x').
+        prefixe = c == "'" and re.search(r'(?<!\w)(?:u8|u|U|L)$', s[max(0, i - 3):i]) is not None
+        if c == '"' or (c == "'" and (prefixe or not (i > 0 and s[i - 1].isalnum()))):
             j = i + 1
             while j < n and s[j] != c and s[j] != '\n':
                 j += 2 if s[j] == '\\' else 1
             out.append('""')
-            i = j + 1
+            # An unclosed literal ends at its line, whose end still counts.
+            i = j + 1 if j < n and s[j] == c else j
             continue
         out.append(c)
         i += 1
     return ''.join(out)
 
 
-def sans_macros(decl):
-    # Macro uses without a semicolon (Q_DECLARE_METATYPE(X), QTEST_MAIN(X))
-    # would otherwise join the next declaration.
+def sans_tetes(decl, motif, ouvrant, fermant):
+    """decl without the groups at its head that motif opens (it ends on
+    ouvrant), each up to its balanced fermant."""
     while True:
-        m = re.match(r'\s*[A-Z][A-Z0-9_]*\s*\(', decl)
+        m = re.match(motif, decl)
         if not m:
             return decl
         prof, j = 1, m.end()
         while j < len(decl) and prof:
-            prof += {'(': 1, ')': -1}.get(decl[j], 0)
+            prof += {ouvrant: 1, fermant: -1}.get(decl[j], 0)
             j += 1
         decl = decl[j:]
+
+
+def sans_macros(decl):
+    # Macro uses without a semicolon (Q_DECLARE_METATYPE(X), QTEST_MAIN(X))
+    # would otherwise join the next declaration.
+    return sans_tetes(decl, r'\s*[A-Z][A-Z0-9_]*\s*\(', '(', ')')
 
 
 def nom_declare(decl):
@@ -299,8 +309,11 @@ def auto_test():
         ecrire('src/a/quatre.cpp', 'namespace {\nconst QColor kRouge(0x7A, 0x1F, 0x2B);\nint prototype(const QString &a, int b);\n}\n')
         ecrire('src/a/cinq.cpp', 'namespace {\nconst QColor kRouge(1, 2, 3);\nint prototype(const QString &a, int b);\n}\n')
         ecrire('src/b/ui/page.cpp', 'namespace {\nint aide(int x) { return x; }\n}\n')
+        # Character literals with a prefix, one line after another.
+        ecrire('src/a/six.cpp', "namespace {\nbool sep(QChar c) { return c == u'/' || c == u'-'; }\nint kSix = 1;\n}\n")
+        ecrire('src/a/sept.cpp', 'namespace {\nint kSix = 2;\n}\n')
         c = verifier(d)
-        attendus = [('tst_b.cpp:3', 'texte'), ('deux.cpp:1', 'aide'), ('quatre.cpp:2', 'kRouge')]
+        attendus = [('tst_b.cpp:3', 'texte'), ('deux.cpp:1', 'aide'), ('quatre.cpp:2', 'kRouge'), ('six.cpp:3', 'kSix')]
         if len(c) != len(attendus) or not all(any(l in x and n in x for x in c) for l, n in attendus):
             print("noms_unites : les conflits plantés ne sont pas trouvés comme attendu :", c)
             return 1

@@ -72,6 +72,7 @@ verification() {
 verification "couches" scripts/couches.py
 verification "noms des unités" scripts/noms_unites.py
 verification "mise en forme" scripts/mise_en_forme.py
+verification "règles des pages" scripts/regles_pages.py
 
 etape "construction"
 # Line tables are enough for the backtraces of a failed test; full debug

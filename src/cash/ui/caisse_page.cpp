@@ -679,7 +679,6 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
 
     QPointer<CaissePage> garde(this);
     const ChampsTransfert f = dialogueTransfert(this, s, candidats, devisesChoix, dec);
-    QPointer<ui::DialogueSaisie> dialogue(f.dlg);
     // Every check runs before the dialog closes: a refusal is shown in it,
     // with what was typed.
     std::optional<caisse::DecisionTransfert> decidee;
@@ -709,28 +708,19 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
         return std::nullopt;
     });
     Json sortie;
-    for (;;) {
-        auto attente = ui::attendre(f.dlg);
-        const int issue = co_await std::move(attente);
-        if (!garde || !dialogue)
-            co_return;
-        if (issue != QDialog::Accepted || !decidee) {
-            f.dlg->deleteLater();
-            co_return;
-        }
+    pages::EtapesSaisie etapes;
+    etapes.retenir = [&]() {
+        if (!decidee)
+            return false;
         sortie = decidee->sortie;
-        auto confirmation = confirmerSortieTransfert(d, s, *decidee, decimales, sortie);
-        const std::optional<QString> retour = co_await std::move(confirmation);
-        if (!garde || !dialogue)
-            co_return;
-        // Declined: the dialog again, as it was left, with the figures.
-        if (retour) {
-            f.dlg->montrerErreur(*retour);
-            continue;
-        }
-        break;
-    }
-    f.dlg->deleteLater();
+        return true;
+    };
+    etapes.confirmer = [&]() { return confirmerSortieTransfert(d, s, *decidee, decimales, sortie); };
+    etapes.montrerRefus = [dlg = f.dlg](const QString &texte) { dlg->montrerErreur(texte); };
+    auto formulaire = pages::attendreSaisie(this, f.dlg, std::move(etapes));
+    const bool valide = co_await std::move(formulaire);
+    if (!garde || !valide)
+        co_return;
     const caisse::DecisionTransfert &decision = *decidee;
     // The proof ahead of the two rows, all in one write.
     const Json ops =

@@ -388,7 +388,6 @@ QCoro::Task<std::optional<Json>> saisirDepense(
     };
     auto *dialogue =
         new DialogueDepense(garde, saisie, options.reunionId.has_value(), choix, caisses, bailleurs, disponible);
-    QPointer<DialogueDepense> gardeDialogue(dialogue);
     // Every check runs before the dialog closes: a refusal is shown under
     // the amount, the dialog open with what was typed.
     std::optional<DecisionDepense> decidee;
@@ -401,33 +400,25 @@ QCoro::Task<std::optional<Json>> saisirDepense(
             appli::msg(garde, *refus);
         return refus;
     });
-    for (;;) {
-        auto attente = ui::attendre(dialogue);
-        const int issue = co_await std::move(attente);
-        if (!garde || !gardeDialogue)
-            co_return std::nullopt;
-        if (issue != QDialog::Accepted || !decidee) {
-            dialogue->hide();
-            dialogue->deleteLater();
-            co_return std::nullopt;
-        }
-        Json ligne = decidee->ligne;
-        if (!options.reunionId && options.enregistrer) {
-            auto confirmation =
-                confirmerDepasse(garde, mv, donnees.caisses(), saisie, decidee->montant, decimales, ligne);
-            const std::optional<QString> retour = co_await std::move(confirmation);
-            if (!garde || !gardeDialogue)
-                co_return std::nullopt;
-            // Declined: the dialog again, as it was left, with the figures.
-            if (retour) {
-                dialogue->montrerRefus(*retour);
-                continue;
-            }
-        }
-        dialogue->deleteLater();
-        auto fin = enregistrerDepense(garde, org, orgId, saisie, *decidee, ligne, options.enregistrer);
-        co_return co_await std::move(fin);
-    }
+    Json ligne;
+    pages::EtapesSaisie etapes;
+    etapes.retenir = [&]() {
+        if (!decidee)
+            return false;
+        ligne = decidee->ligne;
+        return true;
+    };
+    if (!options.reunionId && options.enregistrer)
+        etapes.confirmer = [&]() {
+            return confirmerDepasse(garde, mv, donnees.caisses(), saisie, decidee->montant, decimales, ligne);
+        };
+    etapes.montrerRefus = [dialogue](const QString &texte) { dialogue->montrerRefus(texte); };
+    auto formulaire = pages::attendreSaisie(garde, dialogue, std::move(etapes));
+    const bool valide = co_await std::move(formulaire);
+    if (!valide)
+        co_return std::nullopt;
+    auto fin = enregistrerDepense(garde, org, orgId, saisie, *decidee, ligne, options.enregistrer);
+    co_return co_await std::move(fin);
 }
 
 } // namespace caisse

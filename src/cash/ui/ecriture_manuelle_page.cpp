@@ -48,25 +48,7 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     setObjectName(QStringLiteral("EcritureManuellePage"));
     QWidget *c = contenu();
 
-    m_puces = new QWidget(c);
-    m_puces->setObjectName(QStringLiteral("modeles"));
-    auto *flux = new ui::Flux(m_puces, 6);
-    flux->setContentsMargins(0, 0, 0, 0);
-    auto *groupe = new QButtonGroup(m_puces);
-    for (const ecriture_manuelle::Modele &m : ecriture_manuelle::modeles()) {
-        auto *p = new ui::Puce(m.puce, ui::Puce::Choix, m_puces);
-        p->setObjectName(QStringLiteral("modele_") + m.cle);
-        p->setFont(ui::police(0.92));
-        p->setCheckable(true);
-        groupe->addButton(p);
-        const QString cle = m.cle;
-        connect(p, &QPushButton::clicked, this, [this, cle]() { appliquer(cle); });
-        flux->addWidget(p);
-    }
-    corps()->addWidget(m_puces);
-    m_aide = ui::texte(ui::Role::PetiteNote, QString(), c);
-    m_aide->setObjectName(QStringLiteral("aide"));
-    corps()->addWidget(m_aide);
+    construireModeles(c);
 
     auto *champs = new QVBoxLayout();
     m_libelle = ui::ajouterChampEtiquete(champs, QStringLiteral("Libellé"), c);
@@ -123,6 +105,29 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     appliquer(QStringLiteral("libre"));
     // What is typed at once goes to the label, the first thing to fill.
     definirFocusInitial(m_libelle);
+}
+
+void EcritureManuellePage::construireModeles(QWidget *c)
+{
+    m_puces = new QWidget(c);
+    m_puces->setObjectName(QStringLiteral("modeles"));
+    auto *flux = new ui::Flux(m_puces, 6);
+    flux->setContentsMargins(0, 0, 0, 0);
+    auto *groupe = new QButtonGroup(m_puces);
+    for (const ecriture_manuelle::Modele &m : ecriture_manuelle::modeles()) {
+        auto *p = new ui::Puce(m.puce, ui::Puce::Choix, m_puces);
+        p->setObjectName(QStringLiteral("modele_") + m.cle);
+        p->setFont(ui::police(0.92));
+        p->setCheckable(true);
+        groupe->addButton(p);
+        const QString cle = m.cle;
+        connect(p, &QPushButton::clicked, this, [this, cle]() { appliquer(cle); });
+        flux->addWidget(p);
+    }
+    corps()->addWidget(m_puces);
+    m_aide = ui::texte(ui::Role::PetiteNote, QString(), c);
+    m_aide->setObjectName(QStringLiteral("aide"));
+    corps()->addWidget(m_aide);
 }
 
 void EcritureManuellePage::appliquer(const QString &modele)

@@ -43,6 +43,8 @@ public:
     void definirDate(const QDate &date);
 
 private:
+    // The templates' chips and the help of the one chosen.
+    void construireModeles(QWidget *c);
     // The keyboard to that line's account field, the chart listed under it.
     void demanderCompte(int ligne);
     void dessinerLignes();

@@ -6,7 +6,6 @@
 #include "engine/credits.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
-#include "platform/db.h"
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"

@@ -8,7 +8,6 @@
 #include "team/ui/envoi.h"
 #include "pages/messages.h"
 #include "documents/ui/partage.h"
-#include "platform/db.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"

@@ -13,7 +13,7 @@
 
 namespace {
 
-QLabel *centre(const QString &t, QWidget *parent)
+QLabel *texteCentre(const QString &t, QWidget *parent)
 {
     auto *l = ui::texte(ui::Role::Corps, t, parent, theme::gris());
     l->setAlignment(Qt::AlignCenter);
@@ -53,7 +53,8 @@ void VersionsEcheancierPage::afficherVue(const DonneesOrg &, const Json &lignes)
     m_termine = true;
     if (lignes.empty()) {
         corps()->addStretch(1);
-        corps()->addWidget(centre(QStringLiteral("Aucune modification : c'est l'échéancier d'origine."), contenu()));
+        corps()->addWidget(
+            texteCentre(QStringLiteral("Aucune modification : c'est l'échéancier d'origine."), contenu()));
         corps()->addStretch(2);
         return;
     }

@@ -9,7 +9,6 @@
 #include "engine/credits.h"
 #include "team/ui/envoi.h"
 #include "pages/messages.h"
-#include "platform/db.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"

@@ -7,7 +7,6 @@
 #include "engine/devises.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
-#include "platform/db.h"
 #include "donors/bailleurs.h"
 #include "engine/credits.h"
 #include "platform/ui/controles.h"

@@ -93,6 +93,25 @@ QCoro::Task<bool> enregistrerFonds(QPointer<QObject> contexte, Json org, Json mo
     co_return false;
 }
 
+// Beyond what the fund or the box holds, only once the person confirms it
+// (a late entry), the answer going with the note; declined, the sentence
+// the dialog comes back with.
+QCoro::Task<std::optional<QString>> confirmerRemboursement(
+    QPointer<QWidget> contexte, std::optional<moyens::Sortie> sortie, QString &note)
+{
+    if (!sortie)
+        co_return std::nullopt;
+    const moyens::Decision decision = moyens::decider(*sortie);
+    if (decision.issue != moyens::Issue::Demander)
+        co_return std::nullopt;
+    auto question = pages::confirmerSortie(contexte, decision.phrase);
+    const bool oui = co_await std::move(question);
+    if (!oui)
+        co_return moyens::rappelDepasse(*sortie);
+    note = moyens::noteConfirmee(note, *sortie);
+    co_return std::nullopt;
+}
+
 } // namespace
 
 BailleurPage::BailleurPage(Json org, Json bailleur, QWidget *parent)
@@ -560,6 +579,33 @@ std::optional<moyens::Sortie> BailleurPage::sortieRemboursement(
     return sortie;
 }
 
+std::optional<QString> BailleurPage::verifierFonds(const ChampsFonds &champs, const Json &o, const Json &b,
+    const InfoPaiement &paiement, bool rembourser, std::optional<double> &somme, std::optional<moyens::Sortie> &sortie)
+{
+    somme.reset();
+    sortie.reset();
+    const QString code = champs.devise->currentText();
+    if (std::optional<QString> refus = champs.verifierTaille())
+        return refus;
+    const std::optional<double> s = bailleurs::montantSaisi(champs.montant->text(), code, champs.decimalesDe(code));
+    if (!s)
+        return bailleurs::kIndiqueMontant;
+    if (std::optional<QString> e = paiement.erreur())
+        return e;
+    if (std::optional<QString> e = equipe::refusLimites(o, code, *s))
+        return e;
+    if (rembourser) {
+        sortie = sortieRemboursement(b, code, *s, paiement);
+        if (sortie) {
+            const moyens::Decision decision = moyens::decider(*sortie);
+            if (decision.issue == moyens::Issue::Refuser)
+                return decision.phrase;
+        }
+    }
+    somme = s;
+    return std::nullopt;
+}
+
 QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> propose)
 {
     QPointer<BailleurPage> garde(this);
@@ -585,35 +631,11 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
     const std::optional<double> offre = bailleurs::montantPropose(rembourser, b, donnees().mouvements(), propose);
     const QString nom = json::valeurTexte(b, "nom");
     const ChampsFonds champs = dialogueFonds(rembourser, nom, choix, devise, offre, paiement);
-    QPointer<ui::DialogueSaisie> dialogue(champs.dialogue);
     // Every check runs before the dialog closes: a refusal is shown in it,
     // with what was typed. Never more than is owed to the donor.
     std::optional<double> somme;
     std::optional<moyens::Sortie> sortie;
-    const auto verifier = [&, taille = champs.verifierTaille]() -> std::optional<QString> {
-        somme.reset();
-        sortie.reset();
-        const QString code = champs.devise->currentText();
-        if (std::optional<QString> refus = taille())
-            return refus;
-        const std::optional<double> s = bailleurs::montantSaisi(champs.montant->text(), code, champs.decimalesDe(code));
-        if (!s)
-            return bailleurs::kIndiqueMontant;
-        if (std::optional<QString> e = paiement->erreur())
-            return e;
-        if (std::optional<QString> e = equipe::refusLimites(o, code, *s))
-            return e;
-        if (rembourser) {
-            sortie = sortieRemboursement(b, code, *s, *paiement);
-            if (sortie) {
-                const moyens::Decision decision = moyens::decider(*sortie);
-                if (decision.issue == moyens::Issue::Refuser)
-                    return decision.phrase;
-            }
-        }
-        somme = s;
-        return std::nullopt;
-    };
+    const auto verifier = [&]() { return verifierFonds(champs, o, b, *paiement, rembourser, somme, sortie); };
     champs.dialogue->definirVerification([this, verifier]() {
         const std::optional<QString> refus = verifier();
         if (refus)
@@ -621,35 +643,21 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
         return refus;
     });
     QString noteFinale;
-    for (;;) {
-        const int r = co_await ui::attendre(champs.dialogue);
-        if (!garde || !dialogue)
-            co_return;
-        if (r != QDialog::Accepted || !somme) {
-            champs.dialogue->deleteLater();
-            co_return;
-        }
+    pages::EtapesSaisie etapes;
+    etapes.retenir = [&]() {
+        if (!somme)
+            return false;
         devise = champs.devise->currentText();
         noteFinale = champs.note->text();
-        // Beyond what the fund or the box holds, only once the person
-        // confirms it (a late entry); declined, the dialog again.
-        if (rembourser && sortie) {
-            const moyens::Decision decision = moyens::decider(*sortie);
-            if (decision.issue == moyens::Issue::Demander) {
-                auto question = pages::confirmerSortie(this, decision.phrase);
-                const bool oui = co_await std::move(question);
-                if (!garde || !dialogue)
-                    co_return;
-                if (!oui) {
-                    champs.dialogue->montrerErreur(moyens::rappelDepasse(*sortie));
-                    continue;
-                }
-                noteFinale = moyens::noteConfirmee(noteFinale, *sortie);
-            }
-        }
-        break;
-    }
-    champs.dialogue->deleteLater();
+        return true;
+    };
+    if (rembourser)
+        etapes.confirmer = [&]() { return confirmerRemboursement(this, sortie, noteFinale); };
+    etapes.montrerRefus = [dlg = champs.dialogue](const QString &texte) { dlg->montrerErreur(texte); };
+    auto formulaire = pages::attendreSaisie(this, champs.dialogue, std::move(etapes));
+    const bool valide = co_await std::move(formulaire);
+    if (!garde || !valide)
+        co_return;
     Json mouvement = bailleurs::mouvementBailleur(b, devise, noteFinale, orgId(), *paiement, rembourser, *somme);
     QPointer<QObject> contexte(this);
     std::function<QCoro::Task<bool>()> action = [contexte, o, mouvement, paiement, rembourser, nom]() {

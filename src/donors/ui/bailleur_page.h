@@ -77,6 +77,14 @@ private:
     };
     ChampsFonds dialogueFonds(bool rembourser, const QString &nom, const QStringList &choix, const QString &devise,
         std::optional<double> offre, const std::shared_ptr<InfoPaiement> &paiement);
+    // The checks of the dialog before it closes, in the order they are
+    // said: the amount, the payment's proof, the role's limits, and for a
+    // repayment never more than remains owed to the donor (beyond what the
+    // box or the fund holds is asked once accepted). The refusal, or none
+    // with the amount and a repayment's outflow kept.
+    std::optional<QString> verifierFonds(const ChampsFonds &champs, const Json &o, const Json &b,
+        const InfoPaiement &paiement, bool rembourser, std::optional<double> &somme,
+        std::optional<moyens::Sortie> &sortie);
     // What a repayment of somme would take from its box and its fund, and
     // what remains owed to the donor.
     std::optional<moyens::Sortie> sortieRemboursement(

@@ -9,7 +9,6 @@
 #include "team/ui/envoi.h"
 #include "pages/messages.h"
 #include "pages/registre.h"
-#include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"

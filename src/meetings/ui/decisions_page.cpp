@@ -6,7 +6,6 @@
 #include "meetings/decisions.h"
 #include "pages/messages.h"
 #include "documents/ui/partage.h"
-#include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"

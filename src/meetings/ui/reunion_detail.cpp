@@ -68,7 +68,7 @@ QWidget *ligne(const QString &libelle, double valeur, const QString &devise, int
     return w;
 }
 
-ui::Carte *carte(QWidget *parent, const QString &nom)
+ui::Carte *carteNommee(QWidget *parent, const QString &nom)
 {
     auto *c = new ui::Carte(parent);
     c->setObjectName(nom);
@@ -105,7 +105,7 @@ QWidget *bandeauValidee(QWidget *parent)
 // The summary with the money per currency.
 ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const QString &reference, QWidget *parent)
 {
-    auto *resume = carte(parent, QStringLiteral("carteResume"));
+    auto *resume = carteNommee(parent, QStringLiteral("carteResume"));
     colonne(resume)->addWidget(ui::texte(ui::Role::Entete, reunions::dateEtHeure(v.reunion), resume));
     auto *comptes = ui::texte(ui::Role::PetiteNote, reunions::comptesPresences(v.presences), resume);
     comptes->setObjectName(QStringLiteral("comptesPresences"));
@@ -141,7 +141,7 @@ ui::Carte *carteResume(const ReunionDetail::Vue &v, const DonneesOrg &d, const Q
 // The cash control of each box counted at the meeting.
 ui::Carte *carteCaisse(const ReunionDetail::Vue &v, QWidget *parent)
 {
-    auto *caisse = carte(parent, QStringLiteral("carteCaisse"));
+    auto *caisse = carteNommee(parent, QStringLiteral("carteCaisse"));
     colonne(caisse)->addWidget(ui::texte(ui::Role::Entete, QStringLiteral("Contrôle de caisse"), caisse));
     const QList<reunions::LigneCaisse> boites = reunions::controleCaisse(v.reunion);
     if (boites.isEmpty())
@@ -182,7 +182,7 @@ ui::Carte *carteProchaine(const ReunionDetail::Vue &v, QWidget *parent)
     const QString taches = json::valeurTexte(bilan, "taches");
     if (prochaine.isEmpty() && taches.isEmpty())
         return nullptr;
-    auto *c = carte(parent, QStringLiteral("carteProchaine"));
+    auto *c = carteNommee(parent, QStringLiteral("carteProchaine"));
     c->definirSurlignee(true);
     colonne(c)->addWidget(ui::texte(ui::Role::Fort,
         QStringLiteral("Prochaine réunion")
@@ -198,7 +198,7 @@ ui::Carte *carteDepenses(const ReunionDetail::Vue &v, QWidget *parent)
     const Json depenses = reunions::duType(v.duJour, QStringLiteral("depense"));
     if (depenses.empty())
         return nullptr;
-    auto *c = carte(parent, QStringLiteral("carteDepenses"));
+    auto *c = carteNommee(parent, QStringLiteral("carteDepenses"));
     colonne(c)->addWidget(ui::texte(ui::Role::Entete, QStringLiteral("Dépenses de la réunion"), c));
     for (const Json &e : depenses) {
         const QString devise = json::texte(e, "devise_code");
@@ -271,7 +271,7 @@ void ReunionDetail::listeMembres(const ReunionDetail::Vue &v)
     titre->setObjectName(QStringLiteral("titreMembres"));
     corps()->addSpacing(8);
     corps()->addWidget(titre);
-    auto *liste = carte(contenu(), QStringLiteral("listeMembres"));
+    auto *liste = carteNommee(contenu(), QStringLiteral("listeMembres"));
     colonne(liste)->setContentsMargins(6, 6, 6, 6);
     colonne(liste)->setSpacing(0);
     bool premier = true;

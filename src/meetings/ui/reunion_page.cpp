@@ -221,26 +221,7 @@ void ReunionPage::afficher(const DonneesOrg &d)
     quand->addStretch(1);
     corps()->addLayout(quand);
 
-    // The keys of the page, said once where they are used.
-    auto *touches = noteReunion(QStringLiteral("Clavier : Tab passe d'un membre à l'autre ; statut avec P, R, E, M, A "
-                                               "ou 1 à 5 ; parts avec + et − ; Ctrl+D dépense ; Ctrl+Entrée valide."),
-        contenu());
-    touches->setObjectName(QStringLiteral("aideClavier"));
-    corps()->addWidget(touches);
-    const ConfigParts cp = m.cp();
-    if (m.aModule(QStringLiteral("epargne")) && !cp.utilisable())
-        corps()->addWidget(
-            noteReunion(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
-                                       "l'épargne en parts."),
-                contenu()));
-    m_lignePart = nullptr;
-    if (m.modeParts()) {
-        m_lignePart = noteReunion(lignePart(m), contenu(), theme::texte());
-        corps()->addWidget(m_lignePart);
-    }
-    if (m.aModule(QStringLiteral("sanctions")) && m.sanctions().isEmpty())
-        corps()->addWidget(noteReunion(
-            QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."), contenu()));
+    ajouterNotes(m);
 
     m_grille = new GrilleReunion(contenu());
     // The cards a window shows first are built now, the others a few at a
@@ -271,6 +252,35 @@ void ReunionPage::afficher(const DonneesOrg &d)
     m_valider->setEnabled(!m.enCours);
     actualiserTotaux();
     ordonnerTabulation();
+    planifierCartes();
+}
+
+void ReunionPage::ajouterNotes(const ReunionModele &m)
+{
+    // The keys of the page, said once where they are used.
+    auto *touches = noteReunion(QStringLiteral("Clavier : Tab passe d'un membre à l'autre ; statut avec P, R, E, M, A "
+                                               "ou 1 à 5 ; parts avec + et − ; Ctrl+D dépense ; Ctrl+Entrée valide."),
+        contenu());
+    touches->setObjectName(QStringLiteral("aideClavier"));
+    corps()->addWidget(touches);
+    const ConfigParts cp = m.cp();
+    if (m.aModule(QStringLiteral("epargne")) && !cp.utilisable())
+        corps()->addWidget(
+            noteReunion(QStringLiteral("Astuce : définis la valeur d'une part dans « Réglages protégés » pour saisir "
+                                       "l'épargne en parts."),
+                contenu()));
+    m_lignePart = nullptr;
+    if (m.modeParts()) {
+        m_lignePart = noteReunion(lignePart(m), contenu(), theme::texte());
+        corps()->addWidget(m_lignePart);
+    }
+    if (m.aModule(QStringLiteral("sanctions")) && m.sanctions().isEmpty())
+        corps()->addWidget(noteReunion(
+            QStringLiteral("Sanctions : à définir dans « Réglages protégés » (menu ⋮ de l'organisation)."), contenu()));
+}
+
+void ReunionPage::planifierCartes()
+{
     const int lot = ++m_lot;
     if (!isVisible() || cartesCompletes()) {
         poursuivreCartes(lot);

@@ -93,6 +93,10 @@ private:
     // cases, redrawn after each change of their lists.
     void dessinerDepenses();
     QCoro::Task<> activerCasSociaux();
+    // The notes above the cards: the keys, then what the settings lack.
+    void ajouterNotes(const ReunionModele &m);
+    // The cards not built yet, after the first frame of those shown.
+    void planifierCartes();
     QList<QWidget *> construireCartes(int combien);
     void poursuivreCartes(int lot);
     bool eventFilter(QObject *objet, QEvent *e) override;

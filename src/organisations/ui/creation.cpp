@@ -9,7 +9,6 @@
 #include "donors/bailleurs.h"
 #include "donors/ui/bailleur_form.h"
 #include "engine/credits.h"
-#include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"

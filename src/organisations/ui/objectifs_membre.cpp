@@ -5,7 +5,6 @@
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "pages/messages.h"
-#include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"

@@ -5,7 +5,6 @@
 #include "core/miseajour.h"
 #include "pages/messages.h"
 #include "pages/table_rangees.h"
-#include "platform/db.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"

@@ -6,7 +6,6 @@
 #include "core/miseajour.h"
 #include "pages/messages.h"
 #include "pages/table_rangees.h"
-#include "platform/db.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"

@@ -105,23 +105,6 @@ QWidget *ligneDense(const QString &icone, const QString &titre, const QString &s
     return w;
 }
 
-// Each word starts with a capital as the name is typed, as a phone keyboard
-// would offer; the rest stays as typed.
-void majusculesAuxMots(QLineEdit *champ)
-{
-    QObject::connect(champ, &QLineEdit::textEdited, champ, [champ](const QString &t) {
-        QString u = t;
-        for (int i = 0; i < u.size(); ++i)
-            if ((i == 0 || u[i - 1].isSpace() || u[i - 1] == QLatin1Char('-')) && u[i].isLower())
-                u[i] = u[i].toUpper();
-        if (u != t) {
-            const int pos = champ->cursorPosition();
-            champ->setText(u);
-            champ->setCursorPosition(pos);
-        }
-    });
-}
-
 QCoro::Task<Json> rolesPerso(Json org)
 {
     // Without the organisation's copy the chooser still offers the built-in
@@ -544,7 +527,7 @@ FormulaireInvitation formulaireInvitation(QWidget *page)
     d->setProperty("choix", QStringLiteral("secretaire"));
     d->setProperty("libelle", equipe::libelleRole(QStringLiteral("secretaire")));
     f.nom = d->ajouterChamp(QStringLiteral("Nom de la personne"));
-    majusculesAuxMots(f.nom);
+    ui::majusculesAuxMots(f.nom);
     choixRoleInvitation(f);
     choixDureeInvitation(f);
     f.email = d->ajouterChamp(QStringLiteral("Adresse e-mail (facultatif)"));

@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""Two rules of the pages (src/pages/ and every src/<folder>/ui/), which a
+newcomer keeps only when a check names what breaks them:
+- no function is longer than 80 lines, from the line of its name to its
+  closing brace (a long one is split by what each part does: one function
+  per card or per step);
+- no file includes "platform/db.h": a page never builds a request, it calls
+  the named reads and writes of its subsystem.
+Prints each offender with its file and line, and exits 1.
+
+  python3 scripts/regles_pages.py [src-dir]
+  python3 scripts/regles_pages.py --auto-test   (plants each fault and near-misses)
+
+Function bodies are found by scanning the C++ with comments, strings,
+character literals, raw strings and preprocessor lines blanked: a body is a
+"{" after a ")" (with const, override, noexcept, a trailing return type or
+a constructor's initialiser list between them) at namespace or class scope;
+lambdas and every other brace inside a body stay part of that body.
+"""
+import os
+import re
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from noms_unites import sans_commentaires_ni_textes, sans_macros, sans_tetes  # noqa: E402
+
+LONGUEUR_MAX = 80
+DB = re.compile(r'^\s*#\s*include\s*[<"]platform/db\.h[">]')
+
+QUALIFICATIFS = r'(?:\s|const\b|volatile\b|override\b|final\b|mutable\b|constexpr\b|&&?|noexcept\b(?:\s*\([^()]*\))?)*'
+# What may follow the parameter list up to the body: qualifiers, then a
+# trailing return type.
+FIN_FONCTION = re.compile(QUALIFICATIFS + r'(?:->[^;{}]*)?$')
+# A constructor's parameter list followed by its initialiser list.
+LISTE_INIT = re.compile(r'\)' + QUALIFICATIFS + r':(?!:)')
+ACCES = re.compile(r'^\s*(?:(?:public|protected|private)\s*(?:slots|Q_SLOTS)?|signals|Q_SIGNALS)\s*:(?!:)\s*')
+ATTRIBUT = re.compile(r'^\s*\[\[[^\]]*\]\]')
+
+
+def nettoyer(decl):
+    """A declaration's head as it reads: macros ahead of it, access
+    specifiers, attributes and template heads left out."""
+    while True:
+        avant = decl
+        decl = sans_macros(decl)
+        decl = ACCES.sub('', decl)
+        decl = re.sub(r'^\s*Q_OBJECT\b|^\s*Q_GADGET\b', '', decl)
+        decl = sans_tetes(ATTRIBUT.sub('', decl), r'\s*template\s*<', '<', '>')
+        if decl == avant:
+            return decl
+
+
+def niveau_zero(decl):
+    """decl with what stands inside parentheses blanked (same length)."""
+    out, prof = [], 0
+    for c in decl:
+        if c == '(':
+            prof += 1
+            out.append(c if prof == 1 else ' ')
+        elif c == ')':
+            prof = max(0, prof - 1)
+            out.append(c if prof == 0 else ' ')
+        else:
+            out.append(' ' if prof else c)
+    return ''.join(out)
+
+
+def est_affectation(plat):
+    """Whether a declaration's top level holds an "=" that initialises a
+    variable (a lambda, a list), rather than an operator's name."""
+    for m in re.finditer(r'=', plat):
+        j = m.start()
+        if plat[j + 1:j + 2] == '=' or plat[j - 1:j] in ('=', '!', '<', '>'):
+            continue
+        if re.search(r'operator\s*[-+*/%^&|<>!=]*$', plat[:j + 1].rstrip('=')):
+            continue
+        return True
+    return False
+
+
+def est_fonction(decl):
+    plat = niveau_zero(decl)
+    if '(' not in plat or est_affectation(plat):
+        return False
+    fin = plat.rstrip()
+    if LISTE_INIT.search(plat):
+        return fin.endswith((')', '}'))
+    return FIN_FONCTION.match(plat[plat.rfind(')') + 1:]) is not None
+
+
+def fonctions(source):
+    """(name, first line, last line) of each function body of a C++ source:
+    from the line of its parameter list's "(" to its closing brace."""
+    s = sans_commentaires_ni_textes(source)
+    trouvees = []
+    pile = []  # per open brace: 'ns', 'classe', 'fonction', 'init', 'autre' or 'dedans'
+    debuts = []  # for each 'fonction': (name, first line)
+    decl, debut_decl = '', 0
+    ligne = 1
+    prof_paren = 0
+    interieur = 0  # braces open inside a body or an initialiser
+    for i, c in enumerate(s):
+        if c == '\n':
+            ligne += 1
+        if interieur:
+            if c == '{':
+                interieur += 1
+                pile.append('dedans')
+            elif c == '}':
+                interieur -= 1
+                sorte = pile.pop()
+                if interieur == 0:
+                    if sorte == 'fonction':
+                        nom, premiere = debuts.pop()
+                        trouvees.append((nom, premiere, ligne))
+                        decl = ''
+                    else:
+                        decl += '{}'  # an initialiser: the declaration goes on
+            continue
+        if c == '(':
+            prof_paren += 1
+        elif c == ')':
+            prof_paren = max(0, prof_paren - 1)
+        if c == '{':
+            d = nettoyer(decl)
+            if prof_paren:
+                sorte = 'init'  # a brace inside a parameter list: a default value
+            elif re.match(r'\s*(?:inline\s+)?namespace\b', d) or re.match(r'\s*extern\s*""\s*$', d):
+                sorte = 'ns'
+            elif est_fonction(d):
+                sorte = 'fonction'
+            elif re.match(r'\s*(?:class|struct|union|enum)\b', d):
+                sorte = 'classe'
+            else:
+                # An initialiser (a table, a member's in a constructor's
+                # list): the declaration goes on after it.
+                sorte = 'autre'
+            pile.append(sorte)
+            if sorte in ('ns', 'classe'):
+                decl = ''
+            else:
+                if sorte == 'fonction':
+                    plat = niveau_zero(d)
+                    p = plat.find('(')
+                    nom = re.search(r'([\w:~]+(?:\s*operator\s*\S+)?)\s*$', d[:p])
+                    ouverture = debut_decl + (len(decl) - len(d)) + p
+                    debuts.append((nom.group(1) if nom else '?', ligne - s.count('\n', ouverture, i)))
+                interieur = 1
+            continue
+        if c == '}':
+            if pile:
+                pile.pop()
+            decl = ''
+            continue
+        if c == ';' and not prof_paren:
+            decl = ''
+            continue
+        if not decl:
+            debut_decl = i
+        decl += c
+    return trouvees
+
+
+def fichiers_des_pages(src):
+    for racine, dossiers, noms in os.walk(src):
+        dossiers.sort()
+        rel = os.path.relpath(racine, src).replace(os.sep, '/')
+        parties = rel.split('/')
+        if not (parties[0] == 'pages' or (len(parties) >= 2 and parties[1] == 'ui')):
+            continue
+        for nom in sorted(noms):
+            if nom.endswith(('.h', '.cpp')):
+                yield os.path.join(racine, nom), f"{rel}/{nom}"
+
+
+def verifier(src):
+    fautes = []
+    for chemin, rel in fichiers_des_pages(src):
+        with open(chemin, encoding='utf-8', errors='replace') as f:
+            texte = f.read()
+        for no, ligne in enumerate(texte.split('\n'), 1):
+            if DB.match(ligne):
+                fautes.append(f"src/{rel}:{no}: includes platform/db.h (a page calls its subsystem's named reads "
+                              f"and writes, never the backend client)")
+        for nom, premiere, derniere in fonctions(texte):
+            n = derniere - premiere + 1
+            if n > LONGUEUR_MAX:
+                fautes.append(f"src/{rel}:{premiere}: {nom} has {n} lines (at most {LONGUEUR_MAX}: split it by what "
+                              f"each part does)")
+    return fautes
+
+
+def corps(n):
+    """A body of n lines from its head's line to its closing brace."""
+    return '\n'.join(['{'] + [f'    x += {i};' for i in range(n - 3)] + ['}'])
+
+
+LONGUE = 'int longue(int x,\n    int y) const\n' + corps(80) + '\n'
+# Planted faults: (what, {path: text}, the "file:line" expected named).
+PLANTEES = [
+    ("a function of 81 lines", {"cash/ui/a.cpp": "namespace {\n" + LONGUE + "}\n"}, "cash/ui/a.cpp:2"),
+    ("a member defined out of its class",
+     {"pages/b.cpp": "#include \"pages/b.h\"\n\nQCoro::Task<std::optional<int>> B::faire(int a)\n"
+      + corps(82) + "\n"}, "pages/b.cpp:3"),
+    ("a long constructor with an initialiser list",
+     {"meetings/ui/c.cpp": "C::C(Json org, QWidget *parent)\n    : Base(std::move(org), parent), m_a{1, 2},\n"
+      "      m_b(QStringLiteral(\"{\"))\n" + corps(80) + "\n"}, "meetings/ui/c.cpp:1"),
+    ("a long function inline in a class",
+     {"donors/ui/d.h": "#pragma once\nclass D : public QWidget\n{\n    Q_OBJECT\npublic:\n    D() = default;\n"
+      "    void f() override\n" + corps(81) + "\n};\n"}, "donors/ui/d.h:7"),
+    ("a long comparison operator",
+     {"cash/ui/f.cpp": "bool operator==(const A &a, const A &b)\n" + corps(81) + "\n"}, "cash/ui/f.cpp:1"),
+    ("the backend client in a page", {"settings/ui/e.cpp": "#include \"pages/x.h\"\n#include \"platform/db.h\"\n"},
+     "settings/ui/e.cpp:2"),
+]
+# Near-misses that must pass: an 80-line function (with a long lambda and
+# braces in strings and characters inside), a long comment block, a long
+# table and a long class, the engine's own long functions and includes.
+PASSANTES = {
+    "cash/ui/ok.cpp": ("namespace {\nconst QStringList kTable = {\n" + "    QStringLiteral(\"x\"),\n" * 90 + "};\n"
+                       "/*\n" + " * { ) {\n" * 90 + " */\n"
+                       "void f(int x)\n{\n    auto l = [x]() {\n" + "        g(\"{\", '{', R\"(})\");\n" * 71
+                       + "    };\n    l();\n" + "    // }\n" * 3 + "}\n}\n"),
+    "pages/ok.h": ("class Ok\n{\npublic:\n" + "".join(
+        f"    int m{i} = 0;\n" for i in range(90)) + "    Ok() : m0{1} {}\n};\n"),
+    "meetings/ui/ok.cpp": "const auto kTri = [](int a, int b) {\n" + "    a += b;\n" * 90 + "};\n",
+    "cash/long.cpp": LONGUE + '#include "platform/db.h"\n',
+}
+
+
+def ecrire(d, fichiers):
+    for chemin, texte in fichiers.items():
+        os.makedirs(os.path.join(d, os.path.dirname(chemin)), exist_ok=True)
+        with open(os.path.join(d, chemin), "w", encoding="utf-8") as f:
+            f.write(texte)
+
+
+def auto_test():
+    for quoi, fichiers, attendu in PLANTEES:
+        with tempfile.TemporaryDirectory() as d:
+            ecrire(d, fichiers)
+            fautes = verifier(d)
+            if len(fautes) != 1 or f"src/{attendu}:" not in fautes[0]:
+                print(f"auto-test : {quoi} n'est pas nommé comme attendu", fautes)
+                return 1
+    with tempfile.TemporaryDirectory() as d:
+        ecrire(d, PASSANTES)
+        fautes = verifier(d)
+        if fautes:
+            print("auto-test : un cas permis est refusé", fautes)
+            return 1
+    print(f"auto-test : les {len(PLANTEES)} fautes plantées sont nommées, les cas permis passent")
+    return 0
+
+
+def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--auto-test":
+        return auto_test()
+    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src")
+    fautes = verifier(os.path.normpath(src))
+    for f in fautes:
+        print(f)
+    if fautes:
+        print(f"{len(fautes)} faute(s) aux règles des pages")
+        return 1
+    print(f"pages : aucune fonction de plus de {LONGUEUR_MAX} lignes, aucune inclusion de platform/db.h")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
