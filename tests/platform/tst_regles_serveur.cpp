@@ -253,6 +253,16 @@ public:
         }
     }
 
+    // The books closed by the owner up to jusquAu at the moment le: the
+    // organisation's only closing.
+    void closAu(const char *jusquAu, const char *le)
+    {
+        serveur.vider(QStringLiteral("clotures_periode"));
+        serveur.semer(QStringLiteral("clotures_periode"),
+            Json{{"id", "cp-clos"}, {"organisation_id", kOrg}, {"jusqu_au", jusquAu}, {"action", "cloture"}, {"le", le},
+                {"par", u8(id('P'))}});
+    }
+
 private:
     void semer()
     {
@@ -867,9 +877,7 @@ private slots:
         QFETCH(QString, jour);
         QFETCH(bool, refuse);
         Banc b;
-        b.serveur.semer(QStringLiteral("clotures_periode"),
-            Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
-                {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+        b.closAu("2024-03-31", "2024-04-02T10:00:00Z");
         b.serveur.semer(QStringLiteral("mouvements"),
             Json{{"id", "mv-c"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"},
                 {"montant", 100}, {"date_mouvement", u8(jour)}});
@@ -1010,9 +1018,7 @@ private slots:
         Banc b;
         ServeurTest &s = b.serveur;
         if (close)
-            s.semer(QStringLiteral("clotures_periode"),
-                Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
-                    {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+            b.closAu("2024-03-31", "2024-04-02T10:00:00Z");
         // The row already there, on an open day.
         const Json ancienne{{"id", "x-1"}, {"organisation_id", kOrg}, {"numero", 7}, {"type", "epargne"},
             {"montant", 1}, {"libelle", "avant"}, {u8(colonne), "2024-05-02"}};
@@ -1080,10 +1086,7 @@ private slots:
         QFETCH(bool, permis);
         Horloge::fixer(QDateTime(QDate(2024, 6, 10), QTime(9, 0), QTimeZone::utc()));
         Banc b;
-        b.serveur.vider(QStringLiteral("clotures_periode"));
-        b.serveur.semer(QStringLiteral("clotures_periode"),
-            Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
-                {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+        b.closAu("2024-03-31", "2024-04-02T10:00:00Z");
         const auto r = b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/") + procedure,
             Json{{"p_org", kOrg}, {"p_jusqu_au", json::decoder(jour.toStdString())}, {"p_motif", "Erreur de date"}});
         Horloge::reel();
@@ -1125,10 +1128,7 @@ private slots:
         QFETCH(QString, cloture);
         Horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc()));
         Banc b;
-        b.serveur.vider(QStringLiteral("clotures_periode"));
-        b.serveur.semer(QStringLiteral("clotures_periode"),
-            Json{{"id", "cp-16"}, {"organisation_id", kOrg}, {"jusqu_au", "2026-12-16"}, {"action", "cloture"},
-                {"le", "2026-12-16T18:00:00Z"}, {"par", u8(b.id('P'))}});
+        b.closAu("2026-12-16", "2026-12-16T18:00:00Z");
         const auto r = b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/cloturer_periode"),
             Json{{"p_org", kOrg}, {"p_jusqu_au", u8(jour)}, {"p_motif", "Fin d'année"}});
         const auto mouvement = b.appeler('T', "POST", QStringLiteral("/rest/v1/mouvements"),
