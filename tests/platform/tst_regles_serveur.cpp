@@ -1150,8 +1150,8 @@ private slots:
 
     // The end of an access decides before its statut: up to that moment,
     // itself included, an active treasurer works and a suspended one
-    // reads; after it neither reads a row nor gets a figure; a revoked row
-    // gives nothing at any time.
+    // reads; after it neither reads a row (nor through an embedding) nor
+    // gets a figure; a revoked row gives nothing at any time.
     void finDAcces_data()
     {
         QTest::addColumn<QString>("statut");
@@ -1185,6 +1185,12 @@ private slots:
             ligne["expire_le"] = u8(maintenant.addMSecs(finMs).toString(Qt::ISODateWithMs));
         s.semer(QStringLiteral("equipe_org"), ligne);
         const size_t membres = nombreLu(appelerServeur(s, k, "GET", QStringLiteral("/rest/v1/membres")));
+        // The organisation's row he still reads does not carry its members in.
+        const Json imbrique = json::decoder(
+            appelerServeur(s, k, "GET", QStringLiteral("/rest/v1/organisations?select=id,membres(id)&id=eq.org-a"))
+                .corps.toStdString());
+        const size_t membresImbriques =
+            imbrique.is_array() && imbrique.size() == 1 ? json::liste(imbrique[0], "membres").size() : 0;
         QStringList figures;
         for (const char *procedure : {"tableau_bailleur", "indice_confiance"})
             if (appelerServeur(s, k, "POST", QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(procedure),
@@ -1199,6 +1205,7 @@ private slots:
                 {"montant", 10}, {"date_mouvement", "2026-12-17"}});
         Horloge::reel();
         QCOMPARE(membres, size_t(lit ? 1 : 0));
+        QCOMPARE(membresImbriques, size_t(lit ? 1 : 0));
         QCOMPARE(figures.join(QLatin1Char(',')), lit ? QStringLiteral("tableau_bailleur,indice_confiance") : QString());
         QCOMPARE(organisations, size_t(lit ? 1 : 0));
         QCOMPARE(s.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-k").size(), size_t(ecrit ? 1 : 0));
