@@ -5,9 +5,10 @@
 // the dashboard, through the portal, suspended, past their end date), one
 // who tried an expired code, a stranger (the owner of another
 // organisation), an anonymous account and a caller with the public key
-// alone; and those whose access has ended: a treasurer past his end, and
-// full-read donors whose convention now gives no access or is closed. The same table is written out in docs/serveur.md
-// for the hosted backend.
+// alone; and those whose access has ended: a treasurer past his end (his
+// row active, suspended or revoked), and full-read donors whose convention
+// now gives no access or is closed. The same table is written out in
+// docs/serveur.md for the hosted backend.
 #include "base/horloge.h"
 #include "core/main_acces.h"
 #include "support/serveur_test.h"
@@ -26,17 +27,18 @@ namespace regles_serveur {
 // rubric), Z donor whose access is suspended, F donor past his end date,
 // C the holder of an expired donor code, X stranger, N an anonymous
 // account, A the public key alone; E a treasurer whose access ended
-// (expire_le passed, his row still "actif"), G a full-read donor whose
-// convention now says "Aucun accès", H a full-read donor whose convention
-// is closed.
-const QString kComptes = QStringLiteral("PTSLUVDBZFCXNEGH");
+// (expire_le passed, his row still "actif"), W one whose access ended and
+// whose row was then suspended, R one whose access ended and whose row was
+// then revoked, G a full-read donor whose convention now says "Aucun
+// accès", H a full-read donor whose convention is closed.
+const QString kComptes = QStringLiteral("PTSLUVDBZFCXNEGHWR");
 const QString kAppelants = kComptes + QLatin1Char('A');
 const QString kEquipe = QStringLiteral("PTSLUV");
 const QString kConnectes = kComptes;
 // The donors whose access is open: they see their organisation's row.
 const QString kBailleursOuverts = QStringLiteral("DB");
 // Those whose access has ended read the organisation's name, nothing more.
-const QString kTermines = QStringLiteral("EGH");
+const QString kTermines = QStringLiteral("EGHWR");
 
 const char *const kOrg = "org-a";
 
@@ -67,7 +69,7 @@ const std::vector<CasTable> &casTables()
 {
     static const std::vector<CasTable> t = {
         {"organisations", {{"id", kOrg}}, "nom", "Renommée",
-            {{"id", "org-n"}, {"nom", "N"}, {"proprietaire_id", "$moi"}}, "PTSLUVDBEGH", "", "P", ""},
+            {{"id", "org-n"}, {"nom", "N"}, {"proprietaire_id", "$moi"}}, "PTSLUVDBEGHWR", "", "P", ""},
         // A stranger's team row of his own: the way in to any organisation.
         {"equipe_org", {{"id", "e-invite"}}, "role", "lecteur",
             {{"id", "e-n"}, {"organisation_id", kOrg}, {"user_id", "$moi"}, {"role", "tresorier"}, {"statut", "actif"}},
@@ -126,18 +128,19 @@ const std::vector<CasTable> &casTables()
             ""},
         {"liens_adhesion", {{"organisation_id", kOrg}}, "actif", false, {{"organisation_id", kOrg}, {"code", "n"}}, "",
             "", "", ""},
-        {"types_organisation", {{"id", "t-avec"}}, "nom", "x", {{"id", "t-n"}, {"code", "n"}}, "PTSLUVDBZFCXNEGH", "",
+        {"types_organisation", {{"id", "t-avec"}}, "nom", "x", {{"id", "t-n"}, {"code", "n"}}, "PTSLUVDBZFCXNEGHWR", "",
             "", ""},
-        {"devises", {{"code", "CDF"}}, "nom", "x", {{"code", "EUR"}, {"nom", "Euro"}}, "PTSLUVDBZFCXNEGH", "", "", ""},
+        {"devises", {{"code", "CDF"}}, "nom", "x", {{"code", "EUR"}, {"nom", "Euro"}}, "PTSLUVDBZFCXNEGHWR", "", "",
+            ""},
         {"pays_devises", {{"pays_code", "CD"}, {"devise_code", "CDF"}}, "principale", false,
-            {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVDBZFCXNEGH", "", "", ""},
-        {"modules", {{"code", "epargne"}}, "nom", "x", {{"code", "n"}, {"nom", "N"}}, "PTSLUVDBZFCXNEGH", "", "", ""},
+            {{"pays_code", "RW"}, {"devise_code", "RWF"}}, "PTSLUVDBZFCXNEGHWR", "", "", ""},
+        {"modules", {{"code", "epargne"}}, "nom", "x", {{"code", "n"}, {"nom", "N"}}, "PTSLUVDBZFCXNEGHWR", "", "", ""},
         // The published version: read by every account, written by the maker's staff (P here).
-        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVDBZFCXNEGH", "P",
+        {"version_app", {{"id", 1}}, "obligatoire", true, {{"id", 2}, {"version", "9.9.9"}}, "PTSLUVDBZFCXNEGHWR", "P",
             "P", "P"},
         // The owner's profile: read by those who work with her; one writes one's own.
         {"profils", {{"id", "$P"}}, "nom_complet", "x", {{"id", "$moi"}, {"nom_complet", "Moi"}}, "PTSLUV",
-            "PTSLUVDBZFCXNEGH", "P", "P"},
+            "PTSLUVDBZFCXNEGHWR", "P", "P"},
         {"admins_velmor", {{"user_id", "$P"}}, "note", "x", {{"user_id", "$moi"}}, "", "", "", ""},
         // The group's attestations and cycles: the team reads them, the
         // procedures write them.
@@ -250,6 +253,16 @@ public:
         }
     }
 
+    // The books closed by the owner up to jusquAu at the moment le: the
+    // organisation's only closing.
+    void closAu(const char *jusquAu, const char *le)
+    {
+        serveur.vider(QStringLiteral("clotures_periode"));
+        serveur.semer(QStringLiteral("clotures_periode"),
+            Json{{"id", "cp-clos"}, {"organisation_id", kOrg}, {"jusqu_au", jusquAu}, {"action", "cloture"}, {"le", le},
+                {"par", u8(id('P'))}});
+    }
+
 private:
     void semer()
     {
@@ -280,6 +293,12 @@ private:
                 equipe("e-u", 'U', "tresorier", "suspendu"), v,
                 org("e-e",
                     {{"user_id", u8(id('E'))}, {"role", "tresorier"}, {"statut", "actif"},
+                        {"expire_le", "2020-06-30T23:59:59Z"}}),
+                org("e-w",
+                    {{"user_id", u8(id('W'))}, {"role", "tresorier"}, {"statut", "suspendu"},
+                        {"expire_le", "2020-06-30T23:59:59Z"}}),
+                org("e-r",
+                    {{"user_id", u8(id('R'))}, {"role", "tresorier"}, {"statut", "revoque"},
                         {"expire_le", "2020-06-30T23:59:59Z"}}),
                 org("e-invite", {{"role", "agent"}, {"statut", "invite"}, {"user_id", nullptr}}),
                 Json{{"id", "e-x"}, {"organisation_id", "org-b"}, {"user_id", u8(id('X'))}, {"role", "proprietaire"},
@@ -686,6 +705,8 @@ private slots:
         QTest::newRow("étranger") << QChar('X') << "AVEC Autre" << true << "";
         QTest::newRow("anonyme") << QChar('N') << "" << false << "";
         QTest::newRow("trésorier après sa fin") << QChar('E') << "" << false << "";
+        QTest::newRow("trésorier après sa fin, puis suspendu") << QChar('W') << "" << false << "";
+        QTest::newRow("trésorier après sa fin, puis révoqué") << QChar('R') << "" << false << "";
         QTest::newRow("bailleur sans accès") << QChar('G') << "" << false << "";
         QTest::newRow("bailleur à convention close") << QChar('H') << "" << false << "";
     }
@@ -856,9 +877,7 @@ private slots:
         QFETCH(QString, jour);
         QFETCH(bool, refuse);
         Banc b;
-        b.serveur.semer(QStringLiteral("clotures_periode"),
-            Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
-                {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+        b.closAu("2024-03-31", "2024-04-02T10:00:00Z");
         b.serveur.semer(QStringLiteral("mouvements"),
             Json{{"id", "mv-c"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"},
                 {"montant", 100}, {"date_mouvement", u8(jour)}});
@@ -999,9 +1018,7 @@ private slots:
         Banc b;
         ServeurTest &s = b.serveur;
         if (close)
-            s.semer(QStringLiteral("clotures_periode"),
-                Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
-                    {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+            b.closAu("2024-03-31", "2024-04-02T10:00:00Z");
         // The row already there, on an open day.
         const Json ancienne{{"id", "x-1"}, {"organisation_id", kOrg}, {"numero", 7}, {"type", "epargne"},
             {"montant", 1}, {"libelle", "avant"}, {u8(colonne), "2024-05-02"}};
@@ -1069,10 +1086,7 @@ private slots:
         QFETCH(bool, permis);
         Horloge::fixer(QDateTime(QDate(2024, 6, 10), QTime(9, 0), QTimeZone::utc()));
         Banc b;
-        b.serveur.vider(QStringLiteral("clotures_periode"));
-        b.serveur.semer(QStringLiteral("clotures_periode"),
-            Json{{"id", "cp-31"}, {"organisation_id", kOrg}, {"jusqu_au", "2024-03-31"}, {"action", "cloture"},
-                {"le", "2024-04-02T10:00:00Z"}, {"par", u8(b.id('P'))}});
+        b.closAu("2024-03-31", "2024-04-02T10:00:00Z");
         const auto r = b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/") + procedure,
             Json{{"p_org", kOrg}, {"p_jusqu_au", json::decoder(jour.toStdString())}, {"p_motif", "Erreur de date"}});
         Horloge::reel();
@@ -1084,6 +1098,175 @@ private slots:
         // Stamped by the server: its moment, its caller.
         QCOMPARE(json::texte(h[1], "par"), b.id(appelant));
         QVERIFY(json::texte(h[1], "le").startsWith(QStringLiteral("2024-06-10T")));
+    }
+
+    // cloturer_periode never moves the closing back, whoever calls it: over
+    // the owner's closing at 16/12/2026 an earlier day (2000, 1900, the day
+    // before) is refused with its sentence and a movement of 2020 is still
+    // refused; the same day is taken again, the closing staying where it
+    // is; a later day closes further, for those who close. Only the owner's
+    // reopening moves it back (cloturesParLesProcedures).
+    void clotureEnArriere_data()
+    {
+        QTest::addColumn<QChar>("appelant");
+        QTest::addColumn<QString>("jour");
+        QTest::addColumn<bool>("permis");
+        QTest::addColumn<QString>("cloture"); // the closing day afterwards
+        const QString cloturent = QStringLiteral("PT");
+        for (const QChar c : kAppelants)
+            for (const char *jour : {"1900-01-01", "2000-01-01", "2026-12-15", "2026-12-16", "2026-12-17"}) {
+                const bool permis = cloturent.contains(c) && QByteArray(jour) >= "2026-12-16";
+                QTest::addRow("%c %s", c.toLatin1(), jour)
+                    << c << QString::fromLatin1(jour) << permis << QString::fromLatin1(permis ? jour : "2026-12-16");
+            }
+    }
+    void clotureEnArriere()
+    {
+        QFETCH(QChar, appelant);
+        QFETCH(QString, jour);
+        QFETCH(bool, permis);
+        QFETCH(QString, cloture);
+        Horloge::fixer(QDateTime(QDate(2026, 12, 17), QTime(10, 0), QTimeZone::utc()));
+        Banc b;
+        b.closAu("2026-12-16", "2026-12-16T18:00:00Z");
+        const auto r = b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/cloturer_periode"),
+            Json{{"p_org", kOrg}, {"p_jusqu_au", u8(jour)}, {"p_motif", "Fin d'année"}});
+        const auto mouvement = b.appeler('T', "POST", QStringLiteral("/rest/v1/mouvements"),
+            Json{{"id", "mv-2020"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"},
+                {"montant", 10}, {"date_mouvement", "2020-06-01"}});
+        Horloge::reel();
+        QVERIFY2((r.statut == 200) == permis, r.corps.constData());
+        QCOMPARE(b.serveur.lignes(QStringLiteral("clotures_periode")).size(), size_t(permis ? 2 : 1));
+        const QString fin = QDate::fromString(cloture, Qt::ISODate).toString(QStringLiteral("dd/MM/yyyy"));
+        QVERIFY2(mouvement.corps.contains(u8(QStringLiteral("La période jusqu'au %1 est clôturée").arg(fin)).c_str()),
+            mouvement.corps.constData());
+        QVERIFY(b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-2020").empty());
+        // One who may close learns why an earlier day is refused.
+        if (QStringLiteral("PT").contains(appelant) && jour < QLatin1String("2026-12-16"))
+            QVERIFY2(r.corps.contains("Les comptes sont déjà clôturés jusqu'au 16/12/2026 : choisis un jour après ; "
+                                      "seul le propriétaire peut rouvrir la période."),
+                r.corps.constData());
+    }
+
+    // The end of an access decides before its statut: up to that moment,
+    // itself included, an active treasurer works and a suspended one
+    // reads; after it neither reads a row (nor through an embedding) nor
+    // gets a figure; a revoked row gives nothing at any time.
+    void finDAcces_data()
+    {
+        QTest::addColumn<QString>("statut");
+        QTest::addColumn<bool>("avecFin");
+        QTest::addColumn<qint64>("finMs"); // the end, from now
+        QTest::addColumn<bool>("lit");
+        QTest::addColumn<bool>("ecrit");
+        QTest::newRow("actif, fin à l'instant") << "actif" << true << qint64(0) << true << true;
+        QTest::newRow("actif, fin passée d'une milliseconde") << "actif" << true << qint64(-1) << false << false;
+        QTest::newRow("suspendu, sans fin") << "suspendu" << false << qint64(0) << true << false;
+        QTest::newRow("suspendu, fin à l'instant") << "suspendu" << true << qint64(0) << true << false;
+        QTest::newRow("suspendu, fin passée d'une milliseconde") << "suspendu" << true << qint64(-1) << false << false;
+        QTest::newRow("révoqué, sans fin") << "revoque" << false << qint64(0) << false << false;
+        QTest::newRow("révoqué, fin à venir") << "revoque" << true << qint64(86400000) << false << false;
+    }
+    void finDAcces()
+    {
+        QFETCH(QString, statut);
+        QFETCH(bool, avecFin);
+        QFETCH(qint64, finMs);
+        QFETCH(bool, lit);
+        QFETCH(bool, ecrit);
+        const QDateTime maintenant(QDate(2026, 12, 17), QTime(10, 0, 0, 500), QTimeZone::utc());
+        Horloge::fixer(maintenant);
+        Banc b;
+        ServeurTest &s = b.serveur;
+        const QString k = s.creerCompte(QStringLiteral("k@exemple.cd"), QStringLiteral("secret123"));
+        Json ligne{{"id", "e-k"}, {"organisation_id", kOrg}, {"user_id", u8(k)}, {"role", "tresorier"},
+            {"statut", u8(statut)}};
+        if (avecFin)
+            ligne["expire_le"] = u8(maintenant.addMSecs(finMs).toString(Qt::ISODateWithMs));
+        s.semer(QStringLiteral("equipe_org"), ligne);
+        const size_t membres = nombreLu(appelerServeur(s, k, "GET", QStringLiteral("/rest/v1/membres")));
+        // The organisation's row he still reads does not carry its members in.
+        const Json imbrique = json::decoder(
+            appelerServeur(s, k, "GET", QStringLiteral("/rest/v1/organisations?select=id,membres(id)&id=eq.org-a"))
+                .corps.toStdString());
+        const size_t membresImbriques =
+            imbrique.is_array() && imbrique.size() == 1 ? json::liste(imbrique[0], "membres").size() : 0;
+        QStringList figures;
+        for (const char *procedure : {"tableau_bailleur", "indice_confiance"})
+            if (appelerServeur(s, k, "POST", QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(procedure),
+                    Json{{"p_org", kOrg}})
+                    .statut
+                == 200)
+                figures << QString::fromLatin1(procedure);
+        const size_t organisations =
+            nombreLu(appelerServeur(s, k, "POST", QStringLiteral("/rest/v1/rpc/tableau_consolide"), Json::object()));
+        appelerServeur(s, k, "POST", QStringLiteral("/rest/v1/mouvements"),
+            Json{{"id", "mv-k"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"},
+                {"montant", 10}, {"date_mouvement", "2026-12-17"}});
+        Horloge::reel();
+        QCOMPARE(membres, size_t(lit ? 1 : 0));
+        QCOMPARE(membresImbriques, size_t(lit ? 1 : 0));
+        QCOMPARE(figures.join(QLatin1Char(',')), lit ? QStringLiteral("tableau_bailleur,indice_confiance") : QString());
+        QCOMPARE(organisations, size_t(lit ? 1 : 0));
+        QCOMPARE(s.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-k").size(), size_t(ecrit ? 1 : 0));
+    }
+
+    // A procedure is all or nothing, whoever calls it: an approval whose
+    // second movement cannot be written (its id is taken) leaves the
+    // request waiting, its loan held and its first movement unbooked; a
+    // creation that fails half-way leaves no organisation, team row or
+    // module behind.
+    void toutOuRien_data()
+    {
+        QTest::addColumn<QString>("cas");
+        QTest::addColumn<QChar>("appelant");
+        for (const char *cas : {"demande", "credit", "creation"})
+            for (const QChar c : kAppelants)
+                QTest::addRow("%s %c", cas, c.toLatin1()) << QString::fromLatin1(cas) << c;
+    }
+    void toutOuRien()
+    {
+        QFETCH(QString, cas);
+        QFETCH(QChar, appelant);
+        Banc b;
+        ServeurTest &s = b.serveur;
+        const bool credit = cas == QLatin1String("credit");
+        s.semer(QStringLiteral("credits"),
+            Json{{"id", "c-v"}, {"organisation_id", kOrg}, {"membre_id", "m1"}, {"capital", 50000},
+                {"statut", "a_valider"}});
+        // Asked by the secretary: the owner, the treasurer and the custom
+        // role may decide it.
+        const char *type = credit ? "decaissement_credit" : "depense";
+        s.semer(QStringLiteral("validations"),
+            Json{{"id", "v-2"}, {"organisation_id", kOrg}, {"nature", credit ? "credit" : "depense"},
+                {"credit_id", credit ? Json("c-v") : Json()}, {"devise_code", "CDF"}, {"montant", 60000},
+                {"statut", "en_attente"}, {"demande_par", u8(b.id('S'))},
+                {"contenu",
+                    Json::array({{{"id", "mv-neuf"}, {"type", type}, {"devise_code", "CDF"}, {"montant", 10000}},
+                        {{"id", "mv1"}, {"type", type}, {"devise_code", "CDF"}, {"montant", 50000}}})}});
+        std::map<QString, size_t> avant;
+        const QStringList tables = {QStringLiteral("organisations"), QStringLiteral("equipe_org"),
+            QStringLiteral("organisation_modules"), QStringLiteral("mouvements"), QStringLiteral("validations")};
+        for (const QString &t : tables)
+            avant[t] = s.lignes(t).size();
+        const auto r = cas == QLatin1String("creation")
+            ? b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/creer_organisation"),
+                Json{{"p",
+                    {{"nom", "AVEC Double"}, {"type_code", "avec"}, {"variante", ""}, {"pays_code", "CD"},
+                        {"devise_locale", "CDF"}, {"devise_internationale", ""}, {"devise_supplementaire", ""},
+                        {"cycle_mois", 12}, {"reglemente", false}, {"date_creation", "2024-05-01"},
+                        {"modules", Json::array({"epargne", "epargne"})}, {"champs_membre_requis", Json::array()},
+                        {"caisse_nom", ""}, {"config", Json::object()}, {"conformite", Json::object()}}}})
+            : b.appeler(appelant, "POST", QStringLiteral("/rest/v1/rpc/decider_validation"),
+                Json{{"p_id", "v-2"}, {"p_approuver", true}});
+        QVERIFY2(r.statut >= 400, r.corps.constData());
+        for (const QString &t : tables)
+            QVERIFY2(s.lignes(t).size() == avant[t], qPrintable(t));
+        QCOMPARE(json::texte(s.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), "v-2")[0], "statut"),
+            QStringLiteral("en_attente"));
+        QCOMPARE(json::texte(s.lignesOu(QStringLiteral("credits"), QStringLiteral("id"), "c-v")[0], "statut"),
+            QStringLiteral("a_valider"));
+        QVERIFY(s.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-neuf").empty());
     }
 
     // Every procedure that creates something answers a repeated request

@@ -292,7 +292,7 @@ void ServeurTest::vider(const QString &table)
 {
     auto it = d->tables.find(table);
     if (it != d->tables.end())
-        it->second.remplacer({});
+        d->remplacer(it->second, {});
 }
 
 void ServeurTest::semerDocument(const Json &document)

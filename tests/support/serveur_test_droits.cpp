@@ -44,6 +44,12 @@ struct PlaceBrute
     QString role;
     Json permissions = Json::object();
     qint64 finMs = std::numeric_limits<qint64>::max();
+    // The earliest end among the caller's rows that are not active: a
+    // suspended row ends like an active one, and past that moment nothing
+    // is left of it, not even the reading.
+    qint64 finAutresMs = std::numeric_limits<qint64>::max();
+    // A revoked row: an access that is over, whatever its end date.
+    bool revoquee = false;
     bool equipe = false;
     bool bailleur = false;
     bool lectureComplete = false;
@@ -53,7 +59,8 @@ struct PlaceBrute
     bool sansAcces = false;
 };
 
-// The moment an access ends (expire_le): none when absent or unreadable.
+// The last moment of an access (expire_le), itself still open: none when
+// absent or unreadable.
 qint64 finAcces(const Json &ligne)
 {
     const Json &v = cellule(ligne, "expire_le");
@@ -63,14 +70,14 @@ qint64 finAcces(const Json &ligne)
     return fin.isValid() ? fin.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
 }
 
-// The end of a donor's convention (date_fin, the whole day in UTC).
+// The last moment of a donor's convention (date_fin, the whole day in UTC).
 qint64 finConvention(const Json &bailleur)
 {
     const Json &v = cellule(bailleur, "date_fin");
     if (!v.is_string())
         return std::numeric_limits<qint64>::max();
     const QDate d = QDate::fromString(qs(v.get_ref<const std::string &>()).left(10), Qt::ISODate);
-    return d.isValid() ? QDateTime(d.addDays(1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch()
+    return d.isValid() ? QDateTime(d.addDays(1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() - 1
                        : std::numeric_limits<qint64>::max();
 }
 
@@ -133,7 +140,14 @@ PlaceBrute calculer(const ServeurTest &s, const Json &org, const QString &utilis
             if (donneur)
                 p.finMs = std::min(p.finMs, finConvention(*donneur));
         }
-        if (!p.role.isEmpty() || !memeTexte(cellule(e, "statut"), QStringLiteral("actif")))
+        if (!memeTexte(cellule(e, "statut"), QStringLiteral("actif"))) {
+            // The end of a row is read whatever its statut: suspending or
+            // revoking an access never gives back what its end took.
+            p.finAutresMs = std::min(p.finAutresMs, finAcces(e));
+            p.revoquee = p.revoquee || memeTexte(cellule(e, "statut"), QStringLiteral("revoque"));
+            continue;
+        }
+        if (!p.role.isEmpty())
             continue;
         p.role = json::texte(e, "role");
         p.finMs = std::min(p.finMs, finAcces(e));
@@ -211,7 +225,9 @@ Place placeDans(const ServeurTest &s, const Json &org, const QString &utilisateu
     const PlaceBrute &b = placeBrute(s, org, utilisateur);
     if (!b.equipe)
         return {};
-    const bool ouvert = !b.role.isEmpty() && Horloge::epochMs() < b.finMs;
+    // An access is open up to its end, that moment included.
+    const qint64 maintenant = Horloge::epochMs();
+    const bool ouvert = !b.role.isEmpty() && maintenant <= b.finMs;
     if (b.bailleur) {
         // A donor's access that is closed closes every path at once.
         if (b.bailleurFerme || !ouvert)
@@ -222,10 +238,11 @@ Place placeDans(const ServeurTest &s, const Json &org, const QString &utilisateu
     }
     if (ouvert)
         return Place{b.role, b.permissions};
-    // An active row whose access has ended: over, whatever its statut.
-    if (!b.role.isEmpty())
+    // The end date decides before the statut: an access whose end has
+    // passed is over, whether its row says active, suspended or revoked.
+    if (!b.role.isEmpty() || maintenant > b.finAutresMs || b.revoquee)
         return Place{kRoleLecteur, {}, false, false, true};
-    // An invited or suspended person still reads.
+    // A suspended or invited person still reads while the access lasts.
     return Place{kRoleLecteur};
 }
 

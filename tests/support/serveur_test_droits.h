@@ -19,8 +19,8 @@ struct Place
 {
     // "proprietaire" for the organisation's owner; for a team row, its role
     // while the row is active and its access open, else "lecteur" (an
-    // invited or suspended person, an access that is over, still reads);
-    // empty when the caller is not of the team.
+    // invited or suspended person reads while the access lasts; one whose
+    // access is over is terminee); empty when the caller is not of the team.
     QString role;
     Json permissions = Json::object(); // of a custom role ("perso")
     // A donor's access (a team row a donor row points to, the partner
@@ -30,9 +30,10 @@ struct Place
     // The donor's convention grants the full read ("partenaire"): the books
     // as a reader sees them, never a write.
     bool lectureComplete = false;
-    // The access has ended (its expire_le passed; a donor whose convention
-    // gives no access or is closed): the organisation's row and one's own
-    // team row, nothing else, no procedure, whatever the row's statut says.
+    // The access has ended (its expire_le passed, whatever the row's statut
+    // says, or the row is revoked; a donor whose convention gives no access
+    // or is closed): the organisation's row and one's own team row,
+    // nothing else, no procedure.
     bool terminee = false;
 
     bool dansLEquipe() const { return !role.isEmpty(); }

@@ -94,6 +94,43 @@ struct ServeurTest::Etat
     QHash<QTcpSocket *, QByteArray> tampons;
     int enCours = 0; // requests received and not answered yet
     QList<QPair<QPointer<QTcpSocket>, ServeurTest::Reponse>> retenues;
+
+    // A procedure is all or nothing, as a database function runs in one
+    // transaction: while one runs, each table it changes keeps its rows as
+    // they stood before the first change, and a procedure that fails puts
+    // them back. Every change of rows goes through remplacer.
+    int enProcedure = 0; // procedures running (one may call another)
+    std::map<QString, std::vector<Json>> avantProcedure;
+
+    void remplacer(TableServeur &t, std::vector<Json> nouvelles)
+    {
+        if (enProcedure > 0 && avantProcedure.count(t.def.nom) == 0)
+            avantProcedure.emplace(t.def.nom, std::move(t.lignes));
+        t.remplacer(std::move(nouvelles));
+    }
+
+    template<class F> Json enTransaction(F &&procedure)
+    {
+        ++enProcedure;
+        try {
+            Json r = procedure();
+            if (--enProcedure == 0)
+                avantProcedure.clear();
+            return r;
+        } catch (...) {
+            if (--enProcedure == 0)
+                annulerProcedure();
+            throw;
+        }
+    }
+
+    void annulerProcedure()
+    {
+        for (auto &[nom, lignes] : avantProcedure)
+            if (auto it = tables.find(nom); it != tables.end())
+                it->second.remplacer(std::move(lignes));
+        avantProcedure.clear();
+    }
 };
 
 namespace serveur_test {

@@ -849,7 +849,7 @@ void ServeurTest::semer(const QString &nom, const Json &lignes)
     TableServeur sansReferences = t;
     sansReferences.def.etrangeres.clear();
     m.verifier(sansReferences, copie, ecrites);
-    t.remplacer(std::move(copie));
+    d->remplacer(t, std::move(copie));
 }
 
 ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const QString &chemin,
@@ -883,7 +883,10 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                               .arg(schema, nom, noms.join(QStringLiteral(", "))),
                     404);
             }
-            const Json resultat = it->second(Appel{corps.is_null() ? Json::object() : corps, uid, *this});
+            const Procedure &procedure = it->second;
+            const Json resultat = d->enTransaction([&] {
+                return procedure(Appel{corps.is_null() ? Json::object() : corps, uid, *this});
+            });
             return reponseJson(200, resultat);
         }
 
@@ -1196,7 +1199,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 renvoyees.push_back(m.projeter(t, l, selection));
             if (objet && representation && renvoyees.size() != 1)
                 return repondreLignes(200, renvoyees);
-            t.remplacer(std::move(gardees));
+            d->remplacer(t, std::move(gardees));
             if (!representation)
                 return {204, {}, {}};
             return repondreLignes(200, renvoyees);
@@ -1209,7 +1212,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         // One row asked, another count given: nothing is kept.
         if (objet && representation && renvoyees.size() != 1)
             return repondreLignes(methode == "POST" ? 201 : 200, renvoyees);
-        t.remplacer(std::move(copie));
+        d->remplacer(t, std::move(copie));
         if (!representation)
             return {methode == "POST" ? 201 : 204, {}, {}};
         return repondreLignes(methode == "POST" ? 201 : 200, renvoyees);

@@ -7,6 +7,7 @@
 #include "support/serveur_test_droits.h"
 
 #include "base/horloge.h"
+#include "engine/credits.h"
 
 using namespace serveur_test;
 
@@ -32,7 +33,11 @@ void refuserJour(const QString &message)
 }
 
 // A closing ends on a calendar day that has come: a day to come would shut
-// the books before anything is written in them.
+// the books before anything is written in them. It never moves the closing
+// back (the latest row decides): a day before the current closing would
+// open the closed period to new writings, which the owner alone does, by
+// a reopening with its motive. The current closing day itself is taken
+// again: the closing stays where it is, and the history keeps the note.
 Json cloturerPeriode(const Appel &a)
 {
     const Json org = a.parametres.value("p_org", Json());
@@ -46,6 +51,10 @@ Json cloturerPeriode(const Appel &a)
     if (*fin > Horloge::maintenant().date())
         refuserJour(
             QStringLiteral("On ne clôture pas une période qui n'est pas finie : choisis aujourd'hui au plus tard."));
+    if (const std::optional<QDate> avant = dateCloture(a.serveur, org); avant && *fin < *avant)
+        refuserJour(QStringLiteral("Les comptes sont déjà clôturés jusqu'au %1 : choisis un jour après ; seul le "
+                                   "propriétaire peut rouvrir la période.")
+                        .arg(credits::dateFr(credits::jour(*avant))));
     ecrireCloture(a, jour, "cloture");
     return Json();
 }
