@@ -128,6 +128,8 @@ private slots:
         QCOMPARE(nouveau->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
             nav.resize(taille);
+            // Names beside their amounts, every amount whole.
+            QTRY_VERIFY(pages::colonnesAjustees(liste->tableau()));
             QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page") + suffixe));
         });
         QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page")));
