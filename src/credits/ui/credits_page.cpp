@@ -234,6 +234,10 @@ void CreditsPage::remplirRangees(const Json &demandes, const std::function<QStri
                     QString()},
                 QStringLiteral("#validations"), {couleurCredit(l.badge), {}, {}, couleurCredit(l.badge)}, l.sousTitre,
                 false, l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
+            // The request's state over the remaining amount and the lateness
+            // it has none of: a sentence that does not widen the amounts'
+            // column (a narrow window would push them out of sight).
+            m_tableau->setSpan(rangees.r - 1, 3, 1, 2);
         }
     }
     for (const EtatCredit &e : m_etats) {

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -134,6 +135,14 @@ private slots:
         });
         QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credits_page")));
+        // The smallest window keeps the remaining amounts in sight, whole
+        // (a request's long state no longer widens their column).
+        nav.resize(400, 600);
+        QTRY_VERIFY(liste->tableau()->width() < 400);
+        QTest::qWait(30);
+        QVERIFY(pages::colonnesAjustees(liste->tableau()));
+        QVERIFY(!liste->tableau()->horizontalScrollBar()->isVisible());
+        nav.resize(1280, 800);
 
         // Enter opens the late loan. (A new palette built the list again.)
         t = liste->tableau();
