@@ -351,6 +351,8 @@ int lancerNuvra(int argc, char **argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Nuvra"));
     QApplication::setOrganizationName(QStringLiteral("Velmor"));
+    // Before any window: the toolkit's own dates and sizes in French.
+    traduction::definirLocaleFrancaise();
     // One instance per store: a later launch brings the running window
     // forward and ends without opening the store. The store is opened here,
     // once its lock is held: one that a full disk keeps closed ends the

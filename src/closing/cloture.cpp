@@ -933,6 +933,24 @@ BlocDoc blocCaissesDuCycle(const VueDonnees &donnees, const std::function<int(co
     return b;
 }
 
+QList<LigneDoc> equivalents(
+    const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &deviseReference)
+{
+    const caisse::DecimalesDe decimalesDe = caisse::decimalesDe(devises);
+    const Consolide total = consolider(sections, devises, deviseReference);
+    const bool uneDevise = sections.size() <= 1;
+    QList<LigneDoc> lignes;
+    for (const QString &code : devisesConsolidees(sections, devises, deviseReference)) {
+        if (code == deviseReference)
+            continue;
+        const std::optional<double> converti =
+            total.totalCaisse && devises ? devises->convertir(*total.totalCaisse, deviseReference, code) : std::nullopt;
+        if (converti || !uneDevise)
+            lignes << LigneDoc{QStringLiteral("Ce qui équivaut à"), _m(converti, code, decimalesDe)};
+    }
+    return lignes;
+}
+
 QStringList devisesConsolidees(
     const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &deviseReference)
 {
@@ -965,13 +983,7 @@ BlocDoc blocTotalGeneral(
         b.lignes << LigneDoc{QStringLiteral("En ") + s.devise, s.n(s.argentAttendu)};
     b.lignes << LigneDoc{
         QStringLiteral("TOTAL GÉNÉRAL EN CAISSE"), _m(total.totalCaisse, deviseReference, decimalesDe), true};
-    for (const QString &code : devisesConsolidees(sections, devises, deviseReference)) {
-        if (code == deviseReference)
-            continue;
-        const std::optional<double> converti =
-            total.totalCaisse && devises ? devises->convertir(*total.totalCaisse, deviseReference, code) : std::nullopt;
-        b.lignes << LigneDoc{QStringLiteral("Ce qui équivaut à"), _m(converti, code, decimalesDe)};
-    }
+    b.lignes << equivalents(sections, devises, deviseReference);
     b.notes << QStringLiteral(
         "Conversion selon les taux enregistrés dans « Devises et taux » (fixes, saisis à la main ou "
         "automatiques).");

@@ -147,6 +147,13 @@ BlocDoc blocCaissesDuCycle(const VueDonnees &donnees, const std::function<int(co
 // reference currency and its value in every other listed currency.
 BlocDoc blocTotalGeneral(
     const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &deviseReference);
+// The rows "Ce qui équivaut à" under the total in the reference currency:
+// the total converted into each other currency of devisesConsolidees, or
+// "taux manquant". Money held in one currency only shows the conversions
+// that have a rate: a currency the group merely lists, without a rate, says
+// nothing about its money.
+QList<LigneDoc> equivalents(
+    const QList<SectionCloture> &sections, const InfoDevises *devises, const QString &deviseReference);
 // The currencies the consolidated figures are offered in: the reference,
 // the table's codes, then the sections', each once.
 QStringList devisesConsolidees(

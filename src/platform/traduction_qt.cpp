@@ -33,4 +33,14 @@ bool installerFrancaisQt()
     return false;
 }
 
+QLocale localeFrancaise()
+{
+    return QLocale(QLocale::French, QLocale::France);
+}
+
+void definirLocaleFrancaise()
+{
+    QLocale::setDefault(localeFrancaise());
+}
+
 } // namespace traduction

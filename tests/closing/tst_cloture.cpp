@@ -52,6 +52,22 @@ SectionCloture section(const Json &b, const char *devise = "CDF", int decimales 
     return r;
 }
 
+// One section per code, each holding one member's expected cash: 2,000 in
+// CDF, 2.00 in any other currency.
+QList<SectionCloture> sectionsDe(const QStringList &devises, const InfoDevises &d)
+{
+    QList<SectionCloture> sections;
+    for (const QString &code : devises) {
+        SectionCloture s;
+        s.devise = code;
+        s.decimales = d.decimalesDe(code);
+        s.argentAttendu = code == u"CDF" ? 2000 : 200;
+        s.lignes.append({Json{{"id", "m1"}}, 0, 0, 0, 0, 0, s.argentAttendu, 0});
+        sections.append(s);
+    }
+    return sections;
+}
+
 } // namespace
 
 class TestCloture : public QObject
@@ -339,15 +355,7 @@ private slots:
         QFETCH(QString, cible);
         QFETCH(std::optional<double>, total);
         const InfoDevises d({"CDF", "USD", "EUR"}, {{"CDF", 1.0}, {"USD", 2800.0}}, {{"CDF", 0}}, Json::array());
-        QList<SectionCloture> sections;
-        for (const QString &code : devises) {
-            SectionCloture s;
-            s.devise = code;
-            s.decimales = d.decimalesDe(code);
-            s.argentAttendu = code == u"CDF" ? 2000 : 200;
-            s.lignes.append({Json{{"id", "m1"}}, 0, 0, 0, 0, 0, s.argentAttendu, 0});
-            sections.append(s);
-        }
+        const QList<SectionCloture> sections = sectionsDe(devises, d);
         const Consolide c = cloture::consolider(sections, &d, cible);
         const auto pres = [](std::optional<double> a, std::optional<double> b) {
             return a.has_value() == b.has_value() && (!a || std::abs(*a - *b) < 0.01);
@@ -359,6 +367,46 @@ private slots:
         const auto dec = [](const QString &) { return 2; };
         QCOMPARE(cloture::_m(c.totalCaisse, cible, dec),
             total ? credits::fmtd(*total, 2) + u' ' + cible : QStringLiteral("taux manquant"));
+    }
+
+    // The total in the other currencies: every one when the money is in
+    // several (a missing rate said), only those with a rate when it is in
+    // one (a currency merely listed says nothing).
+    void equivalents_data()
+    {
+        QTest::addColumn<QStringList>("table"); // empty: no table
+        QTest::addColumn<QStringList>("devises");
+        QTest::addColumn<QStringList>("lignes");
+        QTest::newRow("une devise, seule dans la table") << QStringList{"CDF"} << QStringList{"CDF"} << QStringList{};
+        QTest::newRow("une devise, une autre listée sans taux")
+            << QStringList{"CDF", "EUR"} << QStringList{"CDF"} << QStringList{};
+        QTest::newRow("une devise, une autre avec son taux")
+            << QStringList{"CDF", "USD", "EUR"} << QStringList{"CDF"} << QStringList{"0,71 USD"};
+        QTest::newRow("une devise, sans table") << QStringList{} << QStringList{"CDF"} << QStringList{};
+        QTest::newRow("deux devises, tous les taux") << QStringList{"CDF", "USD", "EUR"} << QStringList{"CDF", "USD"}
+                                                     << QStringList{"2,71 USD", "taux manquant"};
+        QTest::newRow("deux devises, un taux manquant") << QStringList{"CDF", "USD", "EUR"} << QStringList{"CDF", "EUR"}
+                                                        << QStringList{"taux manquant", "taux manquant"};
+        QTest::newRow("deux devises, sans table")
+            << QStringList{} << QStringList{"CDF", "USD"} << QStringList{"taux manquant"};
+    }
+    void equivalents()
+    {
+        QFETCH(QStringList, table);
+        QFETCH(QStringList, devises);
+        QFETCH(QStringList, lignes);
+        const InfoDevises d(table, {{"CDF", 1.0}, {"USD", 2800.0}}, {{"CDF", 0}}, Json::array());
+        const QList<SectionCloture> sections = sectionsDe(devises, d);
+        QStringList vues;
+        for (const LigneDoc &l :
+            cloture::equivalents(sections, table.isEmpty() ? nullptr : &d, QStringLiteral("CDF"))) {
+            QCOMPARE(l.libelle, QStringLiteral("Ce qui équivaut à"));
+            vues << l.valeur;
+        }
+        QCOMPARE(vues, lignes);
+        // The report's block shows the same rows under its total.
+        const BlocDoc bloc = cloture::blocTotalGeneral(sections, table.isEmpty() ? nullptr : &d, QStringLiteral("CDF"));
+        QCOMPARE(bloc.lignes.size(), devises.size() + 1 + lignes.size());
     }
 
     void montantConvertiSansResidu()

@@ -21,6 +21,8 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QHeaderView>
+#include <QLabel>
+#include <QTextLayout>
 #include <QTableView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -230,6 +232,99 @@ inline bool entetesEntieres(const QTableView *t)
             return false;
         }
     return h->height() >= h->sizeHint().height();
+}
+
+// Whether t's columns hold their texts and share its width: every cell's
+// text whole (as the table's delegate measures it, not as the table sized
+// its columns); the columns together as wide as the table shows, with no
+// empty band of heading after the last one, unless their texts need more
+// and the table scrolls sideways; and no column taking more than half of
+// the width beyond the texts (a name column far from its figures). A
+// failure names the column.
+inline bool colonnesAjustees(const QTableView *t)
+{
+    const QHeaderView *h = t->horizontalHeader();
+    const QAbstractItemModel *m = t->model();
+    int somme = 0, besoin = 0, plusGrandSurplus = 0;
+    QString auLarge;
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        int contenu = h->sectionSizeHint(c);
+        for (int r = 0; r < std::min(m->rowCount(), 500); ++r)
+            if (t->columnSpan(r, c) == 1)
+                contenu = std::max(contenu, t->sizeHintForIndex(m->index(r, c)).width());
+        if (h->sectionSize(c) < contenu) {
+            qWarning() << "colonne trop étroite :" << t->objectName() << m->headerData(c, Qt::Horizontal).toString()
+                       << h->sectionSize(c) << "px pour" << contenu;
+            return false;
+        }
+        somme += h->sectionSize(c);
+        besoin += contenu;
+        if (h->sectionSize(c) - contenu > plusGrandSurplus) {
+            plusGrandSurplus = h->sectionSize(c) - contenu;
+            auLarge = m->headerData(c, Qt::Horizontal).toString();
+        }
+    }
+    const int place = t->viewport()->width();
+    if (besoin <= place && somme < place) {
+        qWarning() << "bande vide après les colonnes :" << t->objectName() << place - somme << "px";
+        return false;
+    }
+    if (besoin < place && plusGrandSurplus > (place - besoin) / 2 + 1) {
+        qWarning() << "une colonne prend la place des autres :" << t->objectName() << auLarge << plusGrandSurplus
+                   << "px de" << place - besoin;
+        return false;
+    }
+    return true;
+}
+
+// The lines t breaks into at largeur in font f, as a wrapped label lays it out.
+inline QStringList lignesRepliees(const QString &t, const QFont &f, int largeur)
+{
+    QTextLayout disposition(t, f);
+    QTextOption o;
+    o.setWrapMode(QTextOption::WordWrap);
+    disposition.setTextOption(o);
+    QStringList lignes;
+    disposition.beginLayout();
+    for (QTextLine l = disposition.createLine(); l.isValid(); l = disposition.createLine()) {
+        l.setLineWidth(largeur);
+        lignes << t.mid(l.textStart(), l.textLength());
+    }
+    disposition.endLayout();
+    return lignes;
+}
+
+// Whether t wrapped at largeur starts a line with a mark French keeps with
+// the word before it ("»." or ":" alone at the start of a line).
+inline bool ponctuationSeule(const QString &t, const QFont &f, int largeur)
+{
+    const QStringList lignes = lignesRepliees(t, f, largeur);
+    for (qsizetype i = 1; i < lignes.size(); ++i) {
+        const QString debut = lignes[i].trimmed();
+        if (!debut.isEmpty() && QStringLiteral("»:;!?.,)").contains(debut.front()))
+            return true;
+    }
+    return false;
+}
+
+// Whether no wrapped label shown in w starts a line with such a mark at its
+// present width. A failure names the label.
+inline bool sansPonctuationSeule(QWidget *w)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    for (const QLabel *l : w->findChildren<QLabel *>()) {
+        if (!l->isVisible() || !l->wordWrap() || l->textFormat() == Qt::RichText)
+            continue;
+        if (ponctuationSeule(l->text(), l->font(), l->contentsRect().width() - 2 * l->margin())) {
+            qWarning() << "ponctuation seule en début de ligne :" << l->objectName() << l->text()
+                       << lignesRepliees(l->text(), l->font(), l->contentsRect().width() - 2 * l->margin());
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether every chip shown inside w draws its whole text: as drawn, no

@@ -13,6 +13,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/hauteur_contenu.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 #include "team/validations.h"
@@ -61,8 +62,10 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
 
     racine->addLayout(rangeeBoutons());
 
-    setMinimumSize(360, 420);
+    setMinimumSize(360, 300);
     resize(480, 640);
+    // As tall as its fields, up to 640 px: no empty band above the buttons.
+    ui::ajusterHauteurAuContenu(this, findChild<QScrollArea *>(), 640);
     m_montant->setFocus();
     actualiser();
 }

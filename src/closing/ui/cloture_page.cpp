@@ -12,6 +12,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/entete_repliable.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/repartition_colonnes.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tableau_textes.h"
 
@@ -236,10 +237,11 @@ ui::TableauTextes *tableauMembres(const SectionCloture &s, QWidget *parent)
     tableau->setAccessibleName(QStringLiteral("Partage par membre en ") + code);
     tableau->setAlternatingRowColors(true);
     // Every column as wide as its texts and its heading on at most two
-    // lines (names and headings are never cut); a narrow window scrolls the
-    // table sideways.
+    // lines (names and headings are never cut), the width beyond them shared
+    // by the names and the figures (the members' numbers keep theirs); a narrow window
+    // scrolls the table sideways.
     tableau->horizontalHeader()->setMinimumSectionSize(40);
-    tableau->ajusterColonnes();
+    ui::RepartitionColonnes::installer(tableau, {0});
     tableau->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tableau->setSizeAdjustPolicy(QAbstractScrollArea::AdjustIgnored);
     tableau->setMinimumWidth(0);
@@ -371,13 +373,8 @@ QWidget *CloturePage::carteConsolidee(QWidget *parent)
     l->addWidget(traitCloture(c));
     l->addWidget(ui::ligneValeur(
         QStringLiteral("TOTAL GÉNÉRAL"), cloture::_m(total.totalCaisse, reference, decimalesDe), c, theme::em(), true));
-    for (const QString &code : codes) {
-        if (code == reference)
-            continue;
-        const std::optional<double> converti =
-            total.totalCaisse && t ? t->convertir(*total.totalCaisse, reference, code) : std::nullopt;
-        l->addWidget(ui::ligneValeur(QStringLiteral("Ce qui équivaut à"), cloture::_m(converti, code, decimalesDe), c));
-    }
+    for (const LigneDoc &e : cloture::equivalents(m_sections, t, reference))
+        l->addWidget(ui::ligneValeur(e.libelle, e.valeur, c));
 
     auto *rangee = new QHBoxLayout;
     rangee->setSpacing(12);

@@ -13,6 +13,7 @@
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/repartition_colonnes.h"
 #include "platform/ui/style.h"
 #include "platform/ui/tableau_largeurs.h"
 #include "platform/ui/texte.h"
@@ -53,8 +54,6 @@ public:
                 const bool etroit = t->width() < 720;
                 t->setColumnHidden(1, etroit);
                 t->setColumnHidden(2, etroit);
-                t->horizontalHeader()->setSectionResizeMode(
-                    3, etroit ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
             }
         }
         if (e->type() == QEvent::KeyPress) {
@@ -209,9 +208,9 @@ ui::TableauLargeurs *CreditsPage::nouveauTableau(const QString &personne, int ra
     m_tableau->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableau->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableau->setWordWrap(false);
-    m_tableau->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 5; ++c)
-        m_tableau->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // Each column as wide as its texts, the rest of the width shared: the
+    // names stay near their amounts, which always show whole.
+    ui::RepartitionColonnes::installer(m_tableau);
     return tableau;
 }
 
@@ -235,6 +234,10 @@ void CreditsPage::remplirRangees(const Json &demandes, const std::function<QStri
                     QString()},
                 QStringLiteral("#validations"), {couleurCredit(l.badge), {}, {}, couleurCredit(l.badge)}, l.sousTitre,
                 false, l.refuse ? QStringLiteral("remove_circle") : QStringLiteral("hourglass_top"));
+            // The request's state over the remaining amount and the lateness
+            // it has none of: a sentence that does not widen the amounts'
+            // column (a narrow window would push them out of sight).
+            m_tableau->setSpan(rangees.r - 1, 3, 1, 2);
         }
     }
     for (const EtatCredit &e : m_etats) {

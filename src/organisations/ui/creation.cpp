@@ -271,6 +271,11 @@ void CreationOrg::dessiner()
     case 6: etapeBailleurs(l, contenu); break;
     default: etapeVerification(l, contenu); break;
     }
+    // French keeps "»" and ":" with the word before them: no wrapped line
+    // of the step starts with one alone.
+    for (QLabel *texte : contenu->findChildren<QLabel *>())
+        if (texte->textFormat() == Qt::PlainText)
+            texte->setText(ui::insecables(texte->text()));
     l->addStretch(1);
     QWidget *ancien = m_defilement->takeWidget();
     m_defilement->setWidget(ui::colonneLisible(contenu, ui::largeurLecture));

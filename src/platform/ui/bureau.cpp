@@ -3,6 +3,7 @@
 #include "base/erreurs.h"
 #include "platform/bibliotheque_differee.h"
 #include "platform/preferences.h"
+#include "platform/traduction_qt.h"
 #include "platform/ui/impression_module.h"
 #include "platform/ui/dialogues.h"
 
@@ -11,11 +12,15 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTreeView>
 
 namespace impression {
 
@@ -52,7 +57,44 @@ QCoro::Task<QString> cheminDe(QPointer<QFileDialog> d)
     co_return chemin;
 }
 
+// The file list of a dialog with its sizes and dates in French: the toolkit
+// writes them in the system's language ("5.67 KiB", "17 Dec 2026" on an
+// English system), and a folder's type in English ("Folder": its catalog
+// lacks that text), while the files' types and the headings follow the
+// program. In the model rather than in the drawing: a screen reader reads
+// them too.
+class ListeFichiersFrancaise : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *fichiers = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !fichiers || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 1 && !fichiers->isDir(source))
+            return tailleFichier(fichiers->size(source));
+        if (index.column() == 2 && fichiers->isDir(source))
+            return QStringLiteral("Dossier");
+        if (index.column() == 3)
+            return dateFichier(fichiers->lastModified(source));
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 } // namespace
+
+QString tailleFichier(qint64 octets)
+{
+    return traduction::localeFrancaise().formattedDataSize(octets, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString dateFichier(const QDateTime &moment)
+{
+    return traduction::localeFrancaise().toString(moment, QLocale::ShortFormat);
+}
 
 Bureau &bureau()
 {
@@ -118,6 +160,16 @@ QFileDialog *dialogueFichier(
     // and none can be driven without a window system. Windows' own speaks
     // the system's, and is the one its users know.
     d->setOption(QFileDialog::DontUseNativeDialog, true);
+    d->setProxyModel(new ListeFichiersFrancaise(d));
+    // The list in detail: its size, type and date as wide as their texts,
+    // the name taking the rest of the width.
+    if (auto *liste = d->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *h = liste->header();
+        h->setStretchLastSection(false);
+        h->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < h->count(); ++c)
+            h->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    }
 #endif
     d->setAcceptMode(enregistrer ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d->setFileMode(enregistrer ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

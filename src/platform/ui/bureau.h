@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QDateTime;
 class QFileDialog;
 class QPainter;
 class QWidget;
@@ -63,6 +64,11 @@ QString dossierEnregistrement(const QString &dernier, const QString &documents, 
 // The first of candidats that is an existing folder, else maison. A dialog
 // opened on a folder that does not exist would offer its name as the file's.
 QString dossierExistant(const QStringList &candidats, const QString &maison);
+
+// A file's size and last change as the file dialogs list them: "5,7 ko",
+// "17/12/2026 13:21".
+QString tailleFichier(qint64 octets);
+QString dateFichier(const QDateTime &moment);
 
 // Every file dialog of the program: titled titre, on files matching filtre,
 // opening in dossier (an existing folder) with an empty name, saving when

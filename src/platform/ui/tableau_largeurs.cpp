@@ -1,4 +1,5 @@
 #include "platform/ui/tableau_largeurs.h"
+#include "platform/ui/tableau_textes.h"
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
@@ -35,15 +36,7 @@ TableauLargeurs::~TableauLargeurs()
 
 void TableauLargeurs::relier()
 {
-    QAbstractItemModel *m = model();
-    const auto oublier = [this]() { m_candidats.clear(); };
-    connect(m, &QAbstractItemModel::dataChanged, this, oublier);
-    connect(m, &QAbstractItemModel::rowsInserted, this, oublier);
-    connect(m, &QAbstractItemModel::rowsRemoved, this, oublier);
-    connect(m, &QAbstractItemModel::columnsInserted, this, oublier);
-    connect(m, &QAbstractItemModel::columnsRemoved, this, oublier);
-    connect(m, &QAbstractItemModel::modelReset, this, oublier);
-    connect(m, &QAbstractItemModel::layoutChanged, this, oublier);
+    suivreTextes(model(), this, [this]() { m_candidats.clear(); });
 }
 
 void TableauLargeurs::remplirEnSilence(const std::function<void()> &remplir)

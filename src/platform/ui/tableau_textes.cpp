@@ -127,6 +127,18 @@ void reglerTableLecture(QTableView *t)
     t->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
+void suivreTextes(QAbstractItemModel *m, QObject *contexte, const std::function<void()> &f)
+{
+    QObject::connect(m, &QAbstractItemModel::dataChanged, contexte, f);
+    QObject::connect(m, &QAbstractItemModel::headerDataChanged, contexte, f);
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, contexte, f);
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, contexte, f);
+    QObject::connect(m, &QAbstractItemModel::columnsInserted, contexte, f);
+    QObject::connect(m, &QAbstractItemModel::columnsRemoved, contexte, f);
+    QObject::connect(m, &QAbstractItemModel::modelReset, contexte, f);
+    QObject::connect(m, &QAbstractItemModel::layoutChanged, contexte, f);
+}
+
 TableauTextes::TableauTextes(ModeleTextes *modele, QWidget *parent) : QTableView(parent), m_modele(modele)
 {
     m_modele->setParent(this);

@@ -14,6 +14,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -60,6 +61,10 @@ private:
 // editing nor wrapping, Tab leaving the table (the arrows move in it),
 // columns sized by their owner.
 void reglerTableLecture(QTableView *t);
+
+// Calls f, in contexte, at every change m announces of its texts, rows or
+// columns (what a measure of its columns depends on).
+void suivreTextes(QAbstractItemModel *m, QObject *contexte, const std::function<void()> &f);
 
 class TableauTextes : public QTableView
 {

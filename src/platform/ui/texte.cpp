@@ -4,6 +4,7 @@
 #include "platform/ui/style.h"
 
 #include <QHBoxLayout>
+#include <QRegularExpression>
 
 namespace ui {
 
@@ -23,6 +24,14 @@ Allure allure(Role role)
     case Role::Chiffre: return {1.5, QFont::Bold, Encre::Em};
     }
     return {1.0, QFont::Normal, Encre::Texte};
+}
+
+QString insecables(const QString &t)
+{
+    static const QRegularExpression espaces(QStringLiteral("(?<=«) | (?=[»:;!?])"));
+    QString r = t;
+    r.replace(espaces, QString(QChar(0x00A0)));
+    return r;
 }
 
 void habiller(QLabel *l, Role role, const QString &t, const QColor &couleur)

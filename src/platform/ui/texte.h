@@ -41,6 +41,11 @@ struct Allure
 };
 Allure allure(Role role);
 
+// t with the spaces French keeps with their neighbour made non-breaking:
+// after "«" and before "»", ":", ";", "!" and "?", so that a wrapped line
+// never starts with "»." or ":" alone. For what is shown only.
+QString insecables(const QString &t);
+
 // Gives l the role's text, font and colour; couleur replaces the role's own.
 void habiller(QLabel *l, Role role, const QString &texte, const QColor &couleur = QColor());
 

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -87,6 +89,14 @@ Json orgTest()
     return Json{{"id", "o1"}, {"nom", "AVEC Tujenge"}, {"devise_reference", "CDF"}};
 }
 
+// The room between the last line of the fields and the buttons.
+int bandeSousLesChamps(QDialog *d)
+{
+    const QWidget *dispo = d->findChild<QLabel *>(QStringLiteral("disponible"));
+    const QWidget *annuler = d->findChild<QPushButton *>(QStringLiteral("annuler"));
+    return annuler->mapTo(d, QPoint()).y() - (dispo->mapTo(d, QPoint()).y() + dispo->height());
+}
+
 void capturerDialogue(QDialog *d, const QString &nom)
 {
     for (const QSize taille : {QSize(1920, 1080), QSize(1280, 800)}) {
@@ -124,6 +134,11 @@ private slots:
         QCOMPARE(d->windowTitle(), QStringLiteral("Nouvelle dépense"));
         QTRY_COMPARE(QApplication::focusWidget(), d->champMontant());
         QCOMPARE(d->ligneDisponible()->text(), QStringLiteral("Disponible (amendes + solidarité) : 8 000,00 CDF"));
+        // Opened as tall as its fields: every one in view, no empty band
+        // above the buttons.
+        QTRY_VERIFY2(bandeSousLesChamps(d) <= 40, qPrintable(QString::number(bandeSousLesChamps(d))));
+        QVERIFY(!d->findChild<QScrollArea *>()->verticalScrollBar()->isVisible());
+        pages::capturer(d, QStringLiteral("depense_groupe_ouverte"));
         capturerDialogue(d, QStringLiteral("depense_groupe"));
         d->resize(480, 640);
 

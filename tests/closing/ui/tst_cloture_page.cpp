@@ -173,9 +173,9 @@ private slots:
         const QStringList v = valeurs(carte);
         QCOMPARE(v.filter(QStringLiteral("En ")), QStringList{QStringLiteral("En CDF : 36 000,00 CDF")});
         QVERIFY2(v.contains(QStringLiteral("TOTAL GÉNÉRAL : 36 000,00 CDF")), qPrintable(v.join(u'|')));
+        // (EUR has no rate: with the money in one currency it is not said.)
         QCOMPARE(v.filter(QStringLiteral("Ce qui équivaut à")),
-            (QStringList{
-                QStringLiteral("Ce qui équivaut à : 12,86 USD"), QStringLiteral("Ce qui équivaut à : taux manquant")}));
+            QStringList{QStringLiteral("Ce qui équivaut à : 12,86 USD")});
         QCOMPARE(page->deviseChoisie(), std::optional<QString>(QStringLiteral("CDF")));
         auto *liste = page->findChild<QComboBox *>(QStringLiteral("deviseConsolidee"));
         QCOMPARE(liste->count(), 3);
@@ -283,8 +283,11 @@ private slots:
             QTRY_COMPARE(page->width(), taille.width());
             QTRY_VERIFY(entiers());
             // A desktop shows every column, long headings on two lines: no
-            // sideways bar.
+            // sideways bar; the width beyond the texts shared by the
+            // columns, none left empty after them.
             QTRY_VERIFY(!membres("CDF")->horizontalScrollBar()->isVisible());
+            QTRY_VERIFY(pages::colonnesAjustees(membres("CDF")));
+            QTRY_VERIFY(pages::colonnesAjustees(membres("USD")));
             // Built again in the palette shown: a total in the action colour
             // stands out from the rows' ground.
             QTableView *t = membres("CDF");

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QToolButton>
 
 namespace {
@@ -128,10 +129,20 @@ private slots:
         QCOMPARE(nouveau->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
         pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
             nav.resize(taille);
+            // Names beside their amounts, every amount whole.
+            QTRY_VERIFY(pages::colonnesAjustees(liste->tableau()));
             QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page") + suffixe));
         });
         QVERIFY(pages::capturer(&nav, QStringLiteral("credits_page")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("credits_page")));
+        // The smallest window keeps the remaining amounts in sight, whole
+        // (a request's long state no longer widens their column).
+        nav.resize(400, 600);
+        QTRY_VERIFY(liste->tableau()->width() < 400);
+        QTest::qWait(30);
+        QVERIFY(pages::colonnesAjustees(liste->tableau()));
+        QVERIFY(!liste->tableau()->horizontalScrollBar()->isVisible());
+        nav.resize(1280, 800);
 
         // Enter opens the late loan. (A new palette built the list again.)
         t = liste->tableau();

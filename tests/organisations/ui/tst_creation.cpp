@@ -26,11 +26,12 @@ using namespace serveur_test;
 
 namespace {
 
-// The picture once the posted layouts ran.
+// The picture once the posted layouts ran; no line of its texts starts
+// with a mark alone.
 bool capturer(QWidget &w, const QString &nom)
 {
     QTest::qWait(50);
-    return pages::capturer(&w, nom) && pages::aLaPlusPetiteTaille(&w, nom);
+    return pages::capturer(&w, nom) && pages::sansPonctuationSeule(&w) && pages::aLaPlusPetiteTaille(&w, nom);
 }
 
 QString texteDe(QWidget *w, const QString &nom)
@@ -111,6 +112,13 @@ private slots:
             {
                 w->findChild<ui::Interrupteur *>(QStringLiteral("epargneEnParts"))->click();
                 w->findChild<QLineEdit *>(QStringLiteral("valeurPart"))->setText(QStringLiteral("1000"));
+                // "« Réglages protégés »." never leaves "»." alone on a
+                // line, whatever the width of the window.
+                for (const QLabel *t : w->findChildren<QLabel *>())
+                    if (t->isVisible() && t->wordWrap())
+                        for (int largeur = 160; largeur <= 720; ++largeur)
+                            QVERIFY2(!pages::ponctuationSeule(t->text(), t->font(), largeur),
+                                qPrintable(QString::number(largeur) + u' ' + t->text()));
             }
             if (i == 5) { // Bailleurs: one donor through its form.
                 dialoguesBailleur(nav, w);

@@ -1,7 +1,9 @@
 // The currencies page: a single currency, a missing rate, the converter and
 // a rate set by hand queued as one operation.
+#include "base/horloge.h"
 #include "pages/messages.h"
 #include "platform/preferences_app.h"
+#include "platform/traduction_qt.h"
 #include "organisations/ui/devises_page.h"
 #include "platform/ui/messages.h"
 #include "support/dialogues_test.h"
@@ -101,6 +103,38 @@ private slots:
             QVERIFY(pages::capturer(&vue, QStringLiteral("devises_page") + suffixe));
             QVERIFY(pages::sansDefilementLateral(&vue));
         });
+    }
+
+    // The program shows in French from its start: a rate typed the French
+    // way is queued and kept in the same fixed forms whatever the locale
+    // (a number with a point, an ISO day), never in French.
+    void tauxEnFileSansLaLangue_data()
+    {
+        QTest::addColumn<bool>("francais");
+        QTest::newRow("langue du système (C)") << false;
+        QTest::newRow("français, comme le programme") << true;
+    }
+    void tauxEnFileSansLaLangue()
+    {
+        QFETCH(bool, francais);
+        QLocale::setDefault(francais ? traduction::localeFrancaise() : QLocale::c());
+        const auto retour = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        pages::semerOrg(org(), snapshot());
+        devisesStockees(Json{{"codes", {"CDF", "USD"}}, {"taux", Json::object()}});
+        DevisesPage p(org());
+        pages::montrer(&p);
+        QTRY_VERIFY(p.findChild<QLabel *>(QStringLiteral("taux_USD")));
+        dialogues_test::quand(QStringLiteral("dialogueTaux"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Taux de change"), QStringLiteral("2800,5"));
+            d->accept();
+        });
+        attendre(p.definir(QStringLiteral("USD"), QStringLiteral("CDF")));
+        const Json op = pages::derniereOp();
+        const Json &taux = op.at("taux");
+        QCOMPARE(taux.at("taux").dump(), std::string("2800.5"));
+        const QString jour = json::texte(taux, "date_effet");
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$")).match(jour).hasMatch(), qPrintable(jour));
+        QCOMPARE(QDate::fromString(jour, Qt::ISODate), Horloge::aujourdhui());
     }
 
     void sansCopieNiReseau()

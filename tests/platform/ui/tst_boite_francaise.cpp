@@ -10,11 +10,13 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -34,7 +36,13 @@ class TestBoiteFrancaise : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { QVERIFY2(traduction::installerFrancaisQt(), "qtbase_fr.qm introuvable"); }
+    // As the program starts: its locale, then the toolkit's catalog.
+    void initTestCase()
+    {
+        traduction::definirLocaleFrancaise();
+        QVERIFY2(traduction::installerFrancaisQt(), "qtbase_fr.qm introuvable");
+    }
+    void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void dossiersCatalogue_data()
     {
@@ -134,6 +142,69 @@ private slots:
             {QStringLiteral("Look in:"), QStringLiteral("File name:"), QStringLiteral("Files of type:")})
             QVERIFY2(!etiquettes.contains(anglais), qPrintable(etiquettes.join('|')));
         pages::capturer(d, QStringLiteral("dialogue_fichier_") + QLatin1String(QTest::currentDataTag()));
+        d->reject();
+        delete d;
+    }
+
+    void tailleEtDate_data()
+    {
+        QTest::addColumn<qint64>("octets");
+        QTest::addColumn<QString>("taille");
+        QTest::newRow("quelques octets") << qint64(512) << "512 octets";
+        QTest::newRow("kilo-octets") << qint64(5806) << "5,7 ko";
+        QTest::newRow("méga-octets") << qint64(3456789) << "3,3 Mo";
+    }
+    void tailleEtDate()
+    {
+        QFETCH(qint64, octets);
+        QFETCH(QString, taille);
+        QCOMPARE(ui::tailleFichier(octets), taille);
+        QCOMPARE(ui::dateFichier(QDateTime(QDate(2026, 12, 17), QTime(13, 21, 4))), QStringLiteral("17/12/2026 13:21"));
+    }
+
+    // The list in detail: a folder's type, a file's size and date in
+    // French, as on a system in another language (the sizes and dates
+    // followed the system's: "5.67 KiB", "17 Dec 2026 13:21").
+    void listeDesFichiersEnFrancais()
+    {
+        QTemporaryDir dossier;
+        QVERIFY(QDir(dossier.path()).mkdir(QStringLiteral("Reçus")));
+        QFile f(dossier.filePath(QStringLiteral("membres.csv")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(5806, 'a'));
+        QVERIFY(f.flush());
+        const QDateTime moment(QDate(2026, 12, 17), QTime(13, 21, 4));
+        QVERIFY(f.setFileTime(moment, QFileDevice::FileModificationTime));
+        f.close();
+        QWidget hote;
+        hote.resize(1280, 800);
+        QFileDialog *d =
+            ui::dialogueFichier(&hote, QStringLiteral("Choisir une liste"), QString(), dossier.path(), false);
+        d->setViewMode(QFileDialog::Detail);
+        d->resize(900, 560);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        auto *vue = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(vue);
+        const auto cellule = [vue](const QString &nom, int colonne) {
+            const QAbstractItemModel *m = vue->model();
+            const QModelIndex racine = vue->rootIndex();
+            for (int r = 0; r < m->rowCount(racine); ++r)
+                if (m->index(r, 0, racine).data().toString() == nom)
+                    return m->index(r, colonne, racine).data().toString();
+            return QString();
+        };
+        QTRY_COMPARE(cellule(QStringLiteral("membres.csv"), 1), QStringLiteral("5,7 ko"));
+        QCOMPARE(cellule(QStringLiteral("membres.csv"), 3), QStringLiteral("17/12/2026 13:21"));
+        QTRY_COMPARE(cellule(QStringLiteral("Reçus"), 2), QStringLiteral("Dossier"));
+        QCOMPARE(vue->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Taille"));
+        // Size, type and date whole, the name taking the rest.
+        const QAbstractItemView *mesure = vue;
+        for (int c = 1; c < 4; ++c)
+            QTRY_VERIFY2(vue->header()->sectionSize(c) >= mesure->sizeHintForColumn(c),
+                qPrintable(vue->model()->headerData(c, Qt::Horizontal).toString()));
+        QCOMPARE(vue->header()->length(), vue->viewport()->width());
+        pages::capturer(d, QStringLiteral("dialogue_fichier_details"));
         d->reject();
         delete d;
     }

@@ -210,6 +210,32 @@ private slots:
         }
     }
 
+    // The spaces French keeps with a mark: a wrapped line never starts
+    // with "»." or ":" alone.
+    void insecables_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("attendu"); // "~" for a non-breaking space
+        QTest::newRow("guillemets") << "dans « Réglages protégés »."
+                                    << "dans «~Réglages protégés~».";
+        QTest::newRow("deux-points") << "Total : 5 CDF"
+                                     << "Total~: 5 CDF";
+        QTest::newRow("question et exclamation") << "Vraiment ? Oui !"
+                                                 << "Vraiment~? Oui~!";
+        QTest::newRow("point-virgule") << "un ; deux"
+                                       << "un~; deux";
+        QTest::newRow("sans espace") << "08:30, «x»"
+                                     << "08:30, «x»";
+        QTest::newRow("rien à garder") << "Épargne en parts"
+                                       << "Épargne en parts";
+    }
+    void insecables()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, attendu);
+        QCOMPARE(ui::insecables(texte), attendu.replace(u'~', QChar(0x00A0)));
+    }
+
     // A card section's head: its icon, then its title.
     void carteSection()
     {
