@@ -70,26 +70,17 @@ private slots:
     {
         QTemporaryDir dossier;
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
-        // Animations off: a page is there, alone, as soon as it is opened.
-        Preferences::ouvrir(prefs);
-        Preferences::instance().ecrireBooleen(QStringLiteral("pref_animations"), false);
-        Preferences::fermer();
+        stockSansAnimations(prefs);
         std::unique_ptr<ServeurTest> serveur = serveurDemo();
         const size_t avant = serveur->lignes(QStringLiteral("attestations")).size();
 
         // The server issues it, but its answer never reaches the program.
-        serveur_test::Panne perdue;
-        perdue.genre = serveur_test::Panne::Genre::Retenue;
-        perdue.chemin = QStringLiteral("/rpc/emettre_attestation");
-        serveur->injecter(perdue);
+        retenirReponse(*serveur, QStringLiteral("emettre_attestation"));
         {
             ProgrammePilote p(*serveur, prefs);
             QVERIFY(p.demarre());
             PILOTER(p, QStringLiteral("taille 1280x800"));
-            PILOTER(p, QStringLiteral("attendre Se connecter"));
-            PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
-            PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
-            PILOTER(p, QStringLiteral("cliquer Se connecter"));
+            CONNECTER_DEMO(p);
             PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
             PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));
             DEMANDER_ATTESTATION(p);
@@ -132,23 +123,15 @@ private slots:
     {
         QTemporaryDir dossier;
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
-        Preferences::ouvrir(prefs);
-        Preferences::instance().ecrireBooleen(QStringLiteral("pref_animations"), false);
-        Preferences::fermer();
+        stockSansAnimations(prefs);
         std::unique_ptr<ServeurTest> serveur = serveurDemo();
         const size_t avant = serveur->lignes(QStringLiteral("attestations")).size();
-        serveur_test::Panne perdue;
-        perdue.genre = serveur_test::Panne::Genre::Retenue;
-        perdue.chemin = QStringLiteral("/rpc/emettre_attestation");
-        serveur->injecter(perdue);
+        retenirReponse(*serveur, QStringLiteral("emettre_attestation"));
 
         ProgrammePilote p(*serveur, prefs);
         QVERIFY(p.demarre());
         PILOTER(p, QStringLiteral("taille 1280x800"));
-        PILOTER(p, QStringLiteral("attendre Se connecter"));
-        PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
-        PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
-        PILOTER(p, QStringLiteral("cliquer Se connecter"));
+        CONNECTER_DEMO(p);
         PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));
         OUVRIR_EMISSION(p);
         PILOTER(p, QStringLiteral("cliquer Le membre a donné son accord"));

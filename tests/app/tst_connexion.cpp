@@ -153,14 +153,7 @@ private slots:
 
     void codeAccepte()
     {
-        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}});
-        m_serveur->semer(QStringLiteral("invitations"),
-            Json{{"code", "ABCDEFGH23"}, {"organisation_id", "org-1"}, {"role", "tresorier"}});
-        dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [](QDialog *d) {
-            dialogues_test::remplir(d, QStringLiteral("Ton nom complet"), QStringLiteral("Deo"));
-            dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral("ABCDE-FGH23"));
-            d->accept();
-        });
+        semerInvitationEtRejoindre();
         attendre(appli::rejoindreParCode(m_page.get()));
         QVERIFY(appli::db().session());
         QVERIFY(appli::db().utilisateur()->anonyme);
@@ -173,18 +166,11 @@ private slots:
     // and the same request key, is welcomed; one team row.
     void codePerduPuisRenvoye()
     {
-        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}});
-        m_serveur->semer(QStringLiteral("invitations"),
-            Json{{"code", "ABCDEFGH23"}, {"organisation_id", "org-1"}, {"role", "tresorier"}});
         serveur_test::Panne coupee;
         coupee.genre = serveur_test::Panne::Genre::AppliqueeCoupee;
         coupee.chemin = QStringLiteral("/rpc/utiliser_invitation");
         m_serveur->injecter(coupee);
-        dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [](QDialog *d) {
-            dialogues_test::remplir(d, QStringLiteral("Ton nom complet"), QStringLiteral("Deo"));
-            dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral("ABCDE-FGH23"));
-            d->accept();
-        });
+        semerInvitationEtRejoindre();
         attendre(appli::rejoindreParCode(m_page.get()));
         QVERIFY(appli::db().session());
         const QString compte = appli::db().utilisateur()->id;
@@ -252,6 +238,20 @@ private slots:
     }
 
 private:
+    // The group "AVEC Tujenge" with an unused treasurer's code, and the
+    // join dialog's next opening filled with it.
+    void semerInvitationEtRejoindre()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}});
+        m_serveur->semer(QStringLiteral("invitations"),
+            Json{{"code", "ABCDEFGH23"}, {"organisation_id", "org-1"}, {"role", "tresorier"}});
+        dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Ton nom complet"), QStringLiteral("Deo"));
+            dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral("ABCDE-FGH23"));
+            d->accept();
+        });
+    }
+
     // The message bar shown last (in the page's area or the application's).
     QString message()
     {

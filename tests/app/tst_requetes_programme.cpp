@@ -21,23 +21,11 @@ QString capture(const QString &nom)
     return QStringLiteral("capture ") + dossierCaptures() + u'/' + nom + QStringLiteral(".png");
 }
 
-// A store where animations are off: a page is there, alone, as soon as it
-// is opened.
-QString preferencesSansAnimations(const QTemporaryDir &dossier)
+QString stockDans(const QTemporaryDir &dossier)
 {
     const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
-    Preferences::ouvrir(prefs);
-    Preferences::instance().ecrireBooleen(QStringLiteral("pref_animations"), false);
-    Preferences::fermer();
+    stockSansAnimations(prefs);
     return prefs;
-}
-
-void retenir(ServeurTest &s, const QString &procedure)
-{
-    serveur_test::Panne perdue;
-    perdue.genre = serveur_test::Panne::Genre::Retenue;
-    perdue.chemin = QStringLiteral("/rpc/") + procedure;
-    s.injecter(perdue);
 }
 
 Json premiere(const Json &lignes, const char *champ, const QString &valeur)
@@ -137,18 +125,15 @@ private slots:
     void designationSuivante()
     {
         QTemporaryDir dossier;
-        const QString prefs = preferencesSansAnimations(dossier);
+        const QString prefs = stockDans(dossier);
         std::unique_ptr<ServeurTest> serveur = serveurDemo();
         const NouveauCycle cycle = semerCycle(*serveur);
-        retenir(*serveur, QStringLiteral("designer_beneficiaire"));
+        retenirReponse(*serveur, QStringLiteral("designer_beneficiaire"));
         {
             ProgrammePilote p(*serveur, prefs);
             QVERIFY(p.demarre());
             PILOTER(p, QStringLiteral("taille 1280x800"));
-            PILOTER(p, QStringLiteral("attendre Se connecter"));
-            PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
-            PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
-            PILOTER(p, QStringLiteral("cliquer Se connecter"));
+            CONNECTER_DEMO(p);
             OUVRIR_CYCLE(p);
             PILOTER(p, QStringLiteral("cliquer Désigner"));
             PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
@@ -188,14 +173,14 @@ private slots:
     void rejoindreApresReponsePerdue()
     {
         QTemporaryDir dossier;
-        const QString prefs = preferencesSansAnimations(dossier);
+        const QString prefs = stockDans(dossier);
         std::unique_ptr<ServeurTest> serveur = serveurDemo();
         const QString code = json::valeurTexte(
             premiere(serveur->lignes(QStringLiteral("invitations")), "utilisee", QStringLiteral("false")), "code");
         QVERIFY(!code.isEmpty());
         const size_t equipe = serveur->lignes(QStringLiteral("equipe_org")).size();
         const size_t invitations = serveur->lignes(QStringLiteral("invitations")).size();
-        retenir(*serveur, QStringLiteral("utiliser_invitation"));
+        retenirReponse(*serveur, QStringLiteral("utiliser_invitation"));
 
         ProgrammePilote p(*serveur, prefs);
         QVERIFY(p.demarre());
