@@ -98,6 +98,10 @@ private slots:
         const Json p{{"p_code", "ABCDEFGH23"}, {"p_montant", 73519.25}, {"p_nom", "Béatrice Lokwa"}};
         const Json autre{{"p_code", "ABCDEFGH23"}, {"p_montant", 80000.5}, {"p_nom", "Béatrice Lokwa"}};
         const Json choix{{"jours", 30}};
+        // An entry as an earlier version kept it, the parameters in clear:
+        // dropped at the first write.
+        Local::ecrire(QStringLiteral("requetes"),
+            Json{{"\x1futiliser_invitation\x1f" + json::encoder(p), {{"cle", "k0"}, {"le", "2024-05-10T10:00:00Z"}}}});
         const requetes::Demande d = requetes::nouvelle(procedure, QStringLiteral("o1"), p, choix);
         QVERIFY(d.valide());
         // Equal parameters in another request: another key.
@@ -105,7 +109,8 @@ private slots:
         QVERIFY(voisine.cle != d.cle);
         QCOMPARE(json::texte(requetes::avecCle(p, d.cle), requetes::kParametre), d.cle);
 
-        // The store keeps a digest and the page's choices, no parameter in clear.
+        // The store keeps a digest and the page's choices, no parameter in
+        // clear.
         const std::string stocke = json::encoder(*Local::lire(QStringLiteral("requetes")));
         for (const char *clair : {"ABCDEFGH23", "73519.25", "Béatrice", "p_code"})
             QVERIFY2(stocke.find(clair) == std::string::npos, clair);
