@@ -425,8 +425,16 @@ private slots:
 
     // A designation whose answer is lost (the connection cut before the
     // server did anything): the tour's card says so and its button sends it
-    // again as it was, the same key and the same choices, without asking
-    // again; the server then designates once.
+    // again with the same key and the same choices, at once in the same run;
+    // after a restart (the bid, an amount, is never stored) through the
+    // auction dialog holding the member chosen, the bid typed again. The
+    // server then designates once.
+    void designationSansReponse_data()
+    {
+        QTest::addColumn<bool>("redemarrage");
+        QTest::newRow("même session") << false;
+        QTest::newRow("après redémarrage") << true;
+    }
     void designationSansReponse()
     {
         const Json cycle = cycleTontine("t1", "Likelemba", "2026-01-01T00:00:00Z", "enchere");
@@ -457,9 +465,22 @@ private slots:
         nav.resize(1280, 800);
 
         // Once the network is back (the offline period a cut connection
-        // opens has passed), the button sends it again: no dialog.
+        // opens has passed), the button sends it again.
         Horloge::avancer(60);
+        QFETCH(bool, redemarrage);
+        auto membreRepris = std::make_shared<bool>(false);
+        if (redemarrage) {
+            m_env->redemarrer();
+            dialogues_test::quand(QStringLiteral("dialogueEnchere"), [membreRepris](QDialog *d) {
+                *membreRepris = d->findChild<QRadioButton *>(QStringLiteral("membre_m2"))->isChecked();
+                d->findChild<QLineEdit *>(QStringLiteral("enchere"))->setText(QStringLiteral("300"));
+                d->accept();
+            });
+        }
+        const int dialogues = dialogues_test::vus();
         attendre(p->designer());
+        QCOMPARE(dialogues_test::vus() - dialogues, redemarrage ? 1 : 0);
+        QCOMPARE(*membreRepris, redemarrage);
         const Json tours = m_serveur->lignes("tontine_tours");
         QCOMPARE(tours.size(), size_t(1));
         QCOMPARE(json::texte(tours[0], "beneficiaire_id"), QStringLiteral("m2"));
