@@ -333,15 +333,22 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
 // --- Joining by code -------------------------------------------------------------------------
 
 namespace {
-// The same code and name sent again after a lost answer is the same
-// request: the server answers it as the first time instead of "déjà utilisé".
-QCoro::Task<Json> utiliserInvitation(QString code, QString nom, QString appareil)
+const QString kRejoindre = QStringLiteral("utiliser_invitation");
+
+// What makes a join the same request: its code (the name and the device go
+// along with it).
+Json identiteRejoindre(const QString &code)
 {
-    const QString procedure = QStringLiteral("utiliser_invitation");
+    return Json{{"p_code", u8(code)}};
+}
+
+// The code sent again after a lost answer is the same request, with its
+// key: the server answers it as the first time instead of "déjà utilisé".
+QCoro::Task<Json> utiliserInvitation(requetes::Demande demande, QString code, QString nom, QString appareil)
+{
     const Json parametres{{"p_code", u8(code)}, {"p_nom", u8(nom)}, {"p_appareil", u8(appareil)}};
-    auto t = appli::db().rpc(procedure, requetes::avecCle(procedure, parametres));
+    auto t = appli::db().rpc(demande.procedure, requetes::avecCle(parametres, demande.cle));
     Json r = co_await std::move(t);
-    requetes::aboutie(procedure, parametres);
     co_return r;
 }
 
@@ -351,19 +358,32 @@ QCoro::Task<> deconnecterSansErreur()
         co_await appli::db().deconnecter();
     } catch (...) {}
 }
-} // namespace
 
-QCoro::Task<> rejoindreParCode(QWidget *contexte)
+struct SaisieCode
+{
+    bool acceptee = false;
+    QString nom;
+    QString code;
+};
+
+// The dialog: the name, the code (the one of a lost request while this run
+// lasts: it is never stored).
+QCoro::Task<SaisieCode> saisirCode(QWidget *contexte, std::optional<requetes::Demande> attente)
 {
     QPointer<QWidget> garde(contexte);
     const auto utilisateur = appli::db().utilisateur();
-    const bool avaitSession = appli::db().session().has_value();
     auto *d = nouveauDialogue(contexte, QStringLiteral("dialogueRejoindre"),
         QStringLiteral("J'ai un code d'invitation"), QStringLiteral("Rejoindre"));
     d->corps()->addWidget(ui::texte(ui::Role::Note,
         QStringLiteral("Écris ton nom et le code reçu du responsable de l'organisation (par WhatsApp "
                        "ou SMS)."),
         d));
+    if (attente)
+        d->corps()->addWidget(ui::texte(ui::Role::Note,
+            QStringLiteral("Ta demande envoyée ") + requetes::quand(attente->le)
+                + QStringLiteral(" n'a pas eu de réponse du serveur : envoie le même code, inutile d'en demander "
+                                 "un nouveau."),
+            d));
     QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Ton nom complet"));
     champNom->setText(utilisateur ? json::texte(utilisateur->metadonnees, "nom") : QString());
     QLineEdit *champCode = d->ajouterChamp(QStringLiteral("Code d'invitation"));
@@ -371,18 +391,44 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     champCode->setInputMethodHints(Qt::ImhUppercaseOnly);
     // Codes are printed in capitals: what is typed follows the hint.
     ui::majusculesEnSaisie(champCode);
+    if (const std::optional<Json> gardee = attente ? requetes::identiteGardee(*attente) : std::nullopt)
+        champCode->setText(json::texte(*gardee, "p_code"));
     d->corps()->addWidget(ui::texte(ui::Role::Note,
-        avaitSession ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
-                     : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
+        appli::db().session().has_value()
+            ? QStringLiteral("L'organisation s'ajoutera à ton compte.")
+            : QStringLiteral("Pas besoin d'adresse e-mail : ton accès sera lié à ce téléphone."),
         d));
     const int r = co_await ui::attendre(d);
     if (!garde)
-        co_return;
-    const QString nom = champNom->text().trimmed();
-    const QString code = nettoyerCode(champCode->text());
+        co_return SaisieCode{};
+    SaisieCode saisie{r == QDialog::Accepted, champNom->text().trimmed(), nettoyerCode(champCode->text())};
     d->deleteLater();
-    if (r != QDialog::Accepted)
+    co_return saisie;
+}
+
+// The join's request: the lost one when the same code is sent again, else
+// a new one (another code is another request).
+requetes::Demande demandeRejoindre(const QString &code)
+{
+    const Json identite = identiteRejoindre(code);
+    const std::optional<requetes::Demande> attente = requetes::enAttente(kRejoindre, QString());
+    if (requetes::envoi(attente, identite) == requetes::Envoi::Renvoi)
+        return *attente;
+    return requetes::nouvelle(kRejoindre, QString(), identite);
+}
+} // namespace
+
+QCoro::Task<> rejoindreParCode(QWidget *contexte)
+{
+    QPointer<QWidget> garde(contexte);
+    const std::optional<requetes::Demande> attente =
+        appli::db().session() ? requetes::enAttente(kRejoindre, QString()) : std::nullopt;
+    auto dialogue = saisirCode(contexte, attente);
+    const SaisieCode saisie = co_await std::move(dialogue);
+    if (!garde || !saisie.acceptee)
         co_return;
+    const QString nom = saisie.nom;
+    const QString code = saisie.code;
     if (nom.isEmpty()) {
         appli::msg(contexte, QStringLiteral("Écris ton nom complet."));
         co_return;
@@ -396,6 +442,7 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
     bool connecteIci = false;
     std::exception_ptr erreur;
     bool refuse = false;
+    std::optional<requetes::Demande> demande;
     try {
         if (!appli::db().session()) {
             connecteIci = true;
@@ -403,11 +450,19 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
             metadonnees["nom"] = u8(nom);
             co_await appli::db().connecterAnonyme(std::move(metadonnees));
         }
-        std::function<QCoro::Task<Json>()> appel = [code, nom, appareil]() {
-            return utiliserInvitation(code, nom, appareil);
+        // Made once the account that sends it is known: the request is
+        // that account's.
+        demande = demandeRejoindre(code);
+        std::function<QCoro::Task<Json>()> appel = [d = *demande, code, nom, appareil]() {
+            return utiliserInvitation(d, code, nom, appareil);
         };
-        auto tache = Local::net<Json>(std::move(appel), 20);
+        // A retry of what came back too late is made at once, as for any
+        // call the server decides.
+        auto tache = Local::net<Json>(std::move(appel), 20, Local::Periode::ApresDelai);
         const Json resultat = co_await std::move(tache);
+        // Answered in time: known. An answer come after the time-out is
+        // not shown, so the request stays pending for the retry to show it.
+        requetes::connue(*demande);
         if (resultat.is_null())
             refuse = true;
         else
@@ -416,9 +471,16 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
         erreur = std::current_exception();
     }
     if (erreur || refuse) {
-        // The anonymous account made for this attempt goes away with it.
-        if (connecteIci && appli::db().session())
+        // A lost answer keeps the account that sent the code, and its
+        // session: the retry sends the same request from it. A refusal
+        // ends the request, and the anonymous account made for it goes.
+        if (demande && !requetes::issueInconnue(erreur)) {
+            requetes::connue(*demande);
+            if (connecteIci && appli::db().session())
+                co_await deconnecterSansErreur();
+        } else if (!demande && connecteIci && appli::db().session()) {
             co_await deconnecterSansErreur();
+        }
         appli::annoncer(erreur
                 ? messageAuth(erreur)
                 : QStringLiteral("Code incorrect, déjà utilisé ou expiré. Vérifie les lettres, ou demande un "

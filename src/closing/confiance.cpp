@@ -1,4 +1,5 @@
 #include "closing/confiance.h"
+#include "core/requetes.h"
 
 #include "base/theme.h"
 #include "core/droits.h"
@@ -197,6 +198,47 @@ Json parametresEmission(const QString &orgId, const QString &membreId, int jours
 {
     return Json{{"p_org", u8(orgId)}, {"p_membre", membreId.isEmpty() ? Json() : Json(u8(membreId))},
         {"p_jours", jours}, {"p_montants", montants}, {"p_consentement", membreId.isEmpty() ? false : consentement}};
+}
+
+QString porteeEmission(const QString &orgId, const QString &membreId)
+{
+    return membreId.isEmpty() ? orgId : orgId + QLatin1Char('/') + membreId;
+}
+
+Json versChoix(const ChoixAttestation &c)
+{
+    return Json{{"jours", c.jours}, {"montants", c.montants}, {"consentement", c.consentement}};
+}
+
+ChoixAttestation depuisChoix(const Json &choix)
+{
+    ChoixAttestation c;
+    const qint64 jours = json::entier(choix, "jours", 90);
+    c.jours = jours > 0 && jours <= 3660 ? int(jours) : 90;
+    c.montants = json::booleen(choix, "montants", true);
+    c.consentement = json::booleen(choix, "consentement", false);
+    return c;
+}
+
+QString libelleDuree(int jours)
+{
+    return jours == 365 ? QStringLiteral("1 an") : QString::number(jours) + QStringLiteral(" jours");
+}
+
+QString noteEnAttente(const QDateTime &le, const ChoixAttestation &c)
+{
+    return QStringLiteral("L'attestation demandée ") + requetes::quand(le) + QStringLiteral(" (")
+        + libelleDuree(c.jours)
+        + QStringLiteral(") n'a pas eu de réponse du serveur. Émets-la de nouveau avec les mêmes choix : rien ne "
+                         "sera émis en double.");
+}
+
+QString questionAutreEmission(const QDateTime &le, const ChoixAttestation &enAttente)
+{
+    return QStringLiteral("L'attestation demandée ") + requetes::quand(le) + QStringLiteral(" (")
+        + libelleDuree(enAttente.jours)
+        + QStringLiteral(") n'a pas eu de réponse du serveur : elle a peut-être été émise. Envoyer celle-ci à sa "
+                         "place ? Sinon, rouvre le dialogue sans changer ses choix pour la renvoyer.");
 }
 
 QString texteAttestation(const Json &a)

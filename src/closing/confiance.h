@@ -59,6 +59,28 @@ QStringList resume(const Json &indice);
 // The parameters of emettre_attestation.
 Json parametresEmission(const QString &orgId, const QString &membreId, int jours, bool montants, bool consentement);
 
+// An attestation asked whose answer was lost stays pending per subject:
+// the group, or one member of it.
+inline const QString kEmission = QStringLiteral("emettre_attestation");
+QString porteeEmission(const QString &orgId, const QString &membreId);
+// What is kept with the request to show and send it again: the days, the
+// amounts switch and the consent (no name, no amount).
+struct ChoixAttestation
+{
+    int jours = 90;
+    bool montants = true;
+    bool consentement = false;
+};
+Json versChoix(const ChoixAttestation &c);
+// The kept choices read back (the defaults for what cannot be read).
+ChoixAttestation depuisChoix(const Json &choix);
+// The sentence under the issue button while the answer is unknown.
+QString noteEnAttente(const QDateTime &le, const ChoixAttestation &c);
+// The question when other choices are asked while one is pending.
+QString questionAutreEmission(const QDateTime &le, const ChoixAttestation &enAttente);
+// "30 jours", "90 jours", "180 jours", "1 an".
+QString libelleDuree(int jours);
+
 // The message an attestation is sent as.
 QString texteAttestation(const Json &attestation);
 // The attestation as a document carrying its verification link (QR box).

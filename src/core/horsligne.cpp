@@ -5,6 +5,7 @@
 #include "base/json_lots.h"
 #include "base/lignes.h"
 #include "core/horsligne_etat.h"
+#include "core/requetes.h"
 #include "platform/memoire_vive.h"
 #include "platform/preferences.h"
 
@@ -775,6 +776,7 @@ void Local::reinitialiserMemoire()
     echecs().definir(0);
     synchro().definir(0);
     interne::oublierEtat();
+    requetes::oublierIdentites();
 }
 
 namespace horsligne {

@@ -18,37 +18,40 @@ QCoro::Task<Json> appel(QString procedure, Json parametres)
 }
 
 // A call the server decides. periode: whether it is made during an offline
-// period that came from a late answer only.
-QCoro::Task<Json> appelServeur(QString procedure, Json parametres, int secondes, Local::Periode periode)
+// period that came from a late answer only. demande: the request a creating
+// call belongs to (invalid for a call that creates nothing).
+QCoro::Task<Json> appelServeur(
+    QString procedure, Json parametres, int secondes, Local::Periode periode, requetes::Demande demande)
 {
     // A call that creates something carries its request key: sent again
     // after a lost answer, it gets the first answer instead of a second
     // creation.
-    Json envoyes = requetes::avecCle(procedure, parametres);
-    const bool avecCle = envoyes != parametres;
+    Json envoyes = requetes::avecCle(parametres, demande.cle);
     std::function<QCoro::Task<Json>()> t = [procedure, envoyes = std::move(envoyes)]() {
         return appel(procedure, envoyes);
     };
     bool sansCle = false;
+    // No answer at all (time-out, no network) goes out as it came: the
+    // request stays pending, and its page offers to send it again.
     try {
         auto envoi = Local::net<Json>(std::move(t), secondes, periode);
         Json r = co_await std::move(envoi);
-        requetes::aboutie(procedure, parametres);
+        requetes::connue(demande);
         co_return r;
     } catch (const ErreurBackend &e) {
         // A backend whose scripts predate the request key knows the
         // procedure only without it: the call is made as before there.
-        if (!avecCle || !horsligne::procedureAbsente(e.texte(), procedure)) {
+        if (!demande.valide() || !horsligne::procedureAbsente(e.texte(), procedure)) {
             // Refused: the request is over; the same gesture later, once
             // what stood in its way is mended, is a new one.
             if (!horsligne::estPassagere(e))
-                requetes::aboutie(procedure, parametres);
+                requetes::connue(demande);
             throw;
         }
         sansCle = true;
     }
     if (sansCle) {
-        requetes::aboutie(procedure, parametres);
+        requetes::connue(demande);
         std::function<QCoro::Task<Json>()> ancien = [procedure, parametres]() { return appel(procedure, parametres); };
         auto envoi = Local::net<Json>(std::move(ancien), secondes, periode);
         Json r = co_await std::move(envoi);
@@ -57,13 +60,30 @@ QCoro::Task<Json> appelServeur(QString procedure, Json parametres, int secondes,
     co_return Json();
 }
 
+// The request of a creating call made without one of its own.
+requetes::Demande demandeDe(const QString &procedure, const Json &parametres)
+{
+    return requetes::creatrice(procedure) ? requetes::pour(procedure, parametres) : requetes::Demande{};
+}
+
 } // namespace
 
 QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
 {
     // The person tries again what came back too late: a late answer says
     // nothing against the network, so that retry is made.
-    auto t = appelServeur(std::move(procedure), std::move(parametres), secondes, Periode::ApresDelai);
+    requetes::Demande demande = demandeDe(procedure, parametres);
+    auto t =
+        appelServeur(std::move(procedure), std::move(parametres), secondes, Periode::ApresDelai, std::move(demande));
+    Json r = co_await std::move(t);
+    co_return r;
+}
+
+QCoro::Task<Json> requetes::appeler(requetes::Demande demande, Json parametres, int secondes)
+{
+    QString procedure = demande.procedure;
+    auto t = appelServeur(
+        std::move(procedure), std::move(parametres), secondes, Local::Periode::ApresDelai, std::move(demande));
     Json r = co_await std::move(t);
     co_return r;
 }
@@ -85,7 +105,8 @@ QCoro::Task<Json> Local::vueServeur(Vue vue)
         // A view read keeps the offline period: the kept copy is shown at
         // once instead of waiting for another time-out.
         auto envoi = vue.requete ? net<Json>(vue.requete, vue.secondes)
-                                 : appelServeur(vue.procedure, vue.parametres, vue.secondes, Periode::Refusee);
+                                 : appelServeur(vue.procedure, vue.parametres, vue.secondes, Periode::Refusee,
+                                     demandeDe(vue.procedure, vue.parametres));
         Json r = co_await std::move(envoi);
         if (vue.forme)
             r = vue.forme(r);

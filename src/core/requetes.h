@@ -2,17 +2,29 @@
 // The request key of the calls that create something on the server (a
 // cycle, a designation, an attestation, an invitation…). The server keeps
 // the first answer of each key: a call sent again after its answer was lost
-// gets that answer and creates nothing more. The key stays the same for
-// the same request (account, procedure and parameters) until one of its
-// calls succeeds or the server refuses it; the next request, even an
-// identical one, gets a new key. The keys under way are kept in the store
-// ("requetes"), so a retry after the program was closed or killed while the
-// answer was lost still gets the first answer.
+// gets that answer and creates nothing more.
+//
+// A key belongs to one request of the person, never to equal parameters:
+// the next tour's designation, or another attestation a week later, is
+// another request with its own key even when its parameters are the same.
+// The key is made when the person asks, written to the store before the
+// call is sent, and forgotten once the request's outcome is known: an
+// answer, a refusal, or a refresh that shows the thing done. Until then the
+// request is pending in its scope (account, procedure and what it acts on,
+// e.g. the organisation): the page says so and sends it again with the same
+// key and the same choices, after a restart too. The store keeps a digest
+// of the parameters, never the parameters (no code, amount or name in
+// clear), with the page's own non-secret choices to show and resend it.
 
 #include "base/json.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
 
 namespace requetes {
 
@@ -24,17 +36,76 @@ inline constexpr const char *kParametre = "p_requete";
 const QStringList &proceduresCreatrices();
 bool creatrice(const QString &procedure);
 
-// The key of the request: a new one the first time (written to the store
-// before it is given), the same one while the request has not succeeded,
-// across restarts. Empty for a procedure that creates nothing.
-QString cle(const QString &procedure, const Json &parametres);
-// The request succeeded, or the server refused it: the next identical one
-// is a new request.
-void aboutie(const QString &procedure, const Json &parametres);
-// How long a key under way is kept for a retry.
+// How long a pending request is kept when it is never sent again.
 inline constexpr int kJoursGardee = 30;
-// The parameters with the request's key added (unchanged for a procedure
-// that creates nothing).
-Json avecCle(const QString &procedure, Json parametres);
+
+// One request of the person, from the moment it is asked until its outcome
+// is known.
+struct Demande
+{
+    QString procedure;
+    QString portee; // what it acts on: the organisation, or the cycle of a designation
+    QString cle; // sent as kParametre
+    QString empreinte; // salted SHA-256 of what identifies the request
+    QDateTime le; // when it was asked (UTC)
+    Json choix = Json::object(); // the page's own choices to show and resend it (nothing secret)
+
+    bool valide() const { return !cle.isEmpty(); }
+};
+
+// A new request: its own key, written to the store with the digest of
+// identite (the parameters, or the part of them that says what is asked)
+// and the choices before it is given. It takes the place of the request
+// left pending in the same scope (resolved first, or given up by the
+// person). identite is kept in memory for this run (to send it again as it
+// was), never in the store.
+Demande nouvelle(const QString &procedure, const QString &portee, const Json &identite, Json choix = Json::object());
+// The request of that scope whose outcome is not known, for the signed-in
+// account, after a restart too; none once kJoursGardee days have passed.
+std::optional<Demande> enAttente(const QString &procedure, const QString &portee);
+// Its outcome is known: forgotten. Nothing happens when the scope holds
+// another request by now.
+void connue(const Demande &demande);
+// Whether identite is what the request was made with.
+bool memes(const Demande &demande, const Json &identite);
+// What the request was made with, while this run lasts; none after a
+// restart (the page builds it again from the choices).
+std::optional<Json> identiteGardee(const Demande &demande);
+
+// Forgets what this run kept in memory (as a restart does).
+void oublierIdentites();
+
+// What to do with the person's request when one may be pending in its scope.
+enum class Envoi {
+    Nouvelle, // nothing pending: a new request
+    Renvoi, // the pending one asked again: sent with its key
+    Choisir, // another one is pending: the person says which to keep
+};
+Envoi envoi(const std::optional<Demande> &enAttente, const Json &identite);
+
+// Whether a call's failure leaves its outcome unknown: no answer (time-out,
+// no network) or a passing error of the server, not a refusal.
+bool issueInconnue(const std::exception_ptr &erreur);
+
+// "le 17/12/2026 à 13:40" in local time: when a pending request was asked.
+QString quand(const QDateTime &le);
+
+// Sends one request (nouvelle(), or the pending one sent again) as
+// Local::appeler does a call the server decides: its key goes with the
+// call; an answer or a refusal makes its outcome known, a call with no
+// answer leaves it pending for its page to offer it again.
+QCoro::Task<Json> appeler(Demande demande, Json parametres, int secondes = 10);
+
+// The parameters with the key added.
+Json avecCle(Json parametres, const QString &cle);
+// For a creating call made without a request of its own (a page that does
+// not follow its requests): the one pending with the same parameters in
+// the procedure's scope (its organisation or cycle, read from the
+// parameters), taken as the person's retry of the same gesture, else a new
+// one.
+Demande pour(const QString &procedure, const Json &parametres);
+// The scope read from a call's parameters: p_org, else p_tontine, else
+// none.
+QString porteeDe(const Json &parametres);
 
 } // namespace requetes

@@ -217,16 +217,42 @@ QCoro::Task<bool> PageOrg::agir(std::function<QCoro::Task<>()> action)
 QCoro::Task<std::optional<Json>> PageOrg::appeler(
     QString procedure, Json parametres, int secondes, QString succes, QString echec)
 {
+    std::function<QCoro::Task<Json>()> appel = [procedure, parametres, secondes]() {
+        return Local::appeler(procedure, parametres, secondes);
+    };
+    auto t = appelerPar(std::move(appel), std::move(succes), std::move(echec), false);
+    std::optional<Json> r = co_await std::move(t);
+    co_return r;
+}
+
+QCoro::Task<std::optional<Json>> PageOrg::appeler(
+    requetes::Demande demande, Json parametres, int secondes, QString succes, QString echec)
+{
+    std::function<QCoro::Task<Json>()> appel = [demande, parametres, secondes]() {
+        return requetes::appeler(demande, parametres, secondes);
+    };
+    auto t = appelerPar(std::move(appel), std::move(succes), std::move(echec), true);
+    std::optional<Json> r = co_await std::move(t);
+    co_return r;
+}
+
+QCoro::Task<std::optional<Json>> PageOrg::appelerPar(
+    std::function<QCoro::Task<Json>()> appel, QString succes, QString echec, bool requete)
+{
     QPointer<PageOrg> garde(this);
     // Read before the first wait: the page may close while the server answers.
     const QString id = orgId();
     Json reponse;
     try {
-        auto t = Local::appeler(std::move(procedure), std::move(parametres), secondes);
+        auto t = appel();
         reponse = co_await std::move(t);
     } catch (...) {
+        // A request left without answer is not said undone: its page says
+        // it is pending.
+        const std::exception_ptr e = std::current_exception();
         if (garde)
-            appli::msg(this, horsligne::echecAppel(echec, std::current_exception()));
+            appli::msg(
+                this, requete && requetes::issueInconnue(e) ? horsligne::lisible(e) : horsligne::echecAppel(echec, e));
         co_return std::nullopt;
     }
     if (garde && !succes.isEmpty())

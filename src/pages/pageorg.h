@@ -25,6 +25,7 @@
 
 #include "core/donnees_org.h"
 #include "base/json.h"
+#include "core/requetes.h"
 #include "engine/devises.h"
 #include "pages/agir.h"
 #include "platform/ui/page_defilante.h"
@@ -131,8 +132,17 @@ protected:
     // failure shows the French sentence and gives nothing.
     QCoro::Task<std::optional<Json>> appeler(
         QString procedure, Json parametres, int secondes = 10, QString succes = {}, QString echec = {});
+    // The same for one request of the person (requetes::nouvelle, or the
+    // pending one sent again with its key): with no answer it stays
+    // pending, for the page to say so and offer to send it again.
+    QCoro::Task<std::optional<Json>> appeler(
+        requetes::Demande demande, Json parametres, int secondes = 10, QString succes = {}, QString echec = {});
 
 private:
+    // requete: the call is one of the person's requests (an unknown outcome
+    // is said without the failure's frame).
+    QCoro::Task<std::optional<Json>> appelerPar(
+        std::function<QCoro::Task<Json>()> appel, QString succes, QString echec, bool requete);
     QCoro::Task<> charger();
     void montrerEtat(const QString &texte, bool reessayer);
 

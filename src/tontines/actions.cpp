@@ -1,7 +1,10 @@
 #include "tontines/actions.h"
+#include "core/requetes.h"
 
 #include "base/nombres.h"
 #include "engine/credits.h"
+
+#include <algorithm>
 
 namespace tontine {
 
@@ -119,6 +122,54 @@ QString messageDesignation(const Json &reponse, const QString &mode)
     if (mode == QLatin1String("tirage"))
         m += QStringLiteral(" (tiré au sort par le serveur)");
     return m + QLatin1Char('.');
+}
+
+Json versChoix(const ChoixDesignation &c)
+{
+    Json j = Json::object();
+    j["tour"] = c.tour;
+    j["membre"] = c.membre ? Json(u8(*c.membre)) : Json();
+    j["decision"] = c.decision ? Json(u8(*c.decision)) : Json();
+    return j;
+}
+
+ChoixDesignation depuisChoix(const Json &choix)
+{
+    ChoixDesignation c;
+    c.tour = int(std::clamp<qint64>(json::entier(choix, "tour"), 0, 100000));
+    if (const QString m = json::texte(choix, "membre"); !m.isEmpty())
+        c.membre = m;
+    if (const QString d = json::texte(choix, "decision"); !d.isEmpty())
+        c.decision = d;
+    return c;
+}
+
+bool designationFaite(const ChoixDesignation &c, const EtatTontine &etat)
+{
+    for (const TourTontine &t : etat.tours)
+        if (t.numero == c.tour)
+            return t.beneficiaireId.has_value();
+    return false;
+}
+
+bool renvoiDirect(const QString &mode, bool identiteGardee)
+{
+    return identiteGardee || (mode != QLatin1String("priorite") && mode != QLatin1String("enchere"));
+}
+
+QString noteDesignationEnAttente(const QDateTime &le, int tour)
+{
+    return QStringLiteral("La désignation du tour ") + QString::number(tour) + QStringLiteral(", envoyée ")
+        + requetes::quand(le)
+        + QStringLiteral(", n'a pas eu de réponse du serveur. Renvoie-la : rien ne sera désigné en double.");
+}
+
+QString questionAutreDesignation(const QDateTime &le, int tour)
+{
+    return QStringLiteral("La désignation du tour ") + QString::number(tour) + QStringLiteral(", envoyée ")
+        + requetes::quand(le)
+        + QStringLiteral(", n'a pas eu de réponse du serveur : elle a peut-être été faite. Envoyer celle-ci à sa "
+                         "place ?");
 }
 
 bool avecCaisseExterne(const Json &caisses)

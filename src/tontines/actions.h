@@ -9,6 +9,7 @@
 #include "documents/recu.h"
 #include "tontines/tontine.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <optional>
@@ -46,6 +47,30 @@ Json parametresDesignation(const QString &cycleId, const std::optional<QString> 
     const std::optional<QString> &decision);
 // The message after a designation; answer may be anything.
 QString messageDesignation(const Json &reponse, const QString &mode);
+
+// A designation whose answer was lost stays pending per cycle.
+inline const QString kDesignation = QStringLiteral("designer_beneficiaire");
+// What is kept with the request to show and send it again: the tour it
+// designates, the member and the decision chosen (never the bid, an
+// amount: it is typed again after a restart).
+struct ChoixDesignation
+{
+    int tour = 0;
+    std::optional<QString> membre;
+    std::optional<QString> decision;
+};
+Json versChoix(const ChoixDesignation &c);
+ChoixDesignation depuisChoix(const Json &choix);
+// Whether the cycle shows the request's tour with a beneficiary: its work
+// is done, whatever became of the answer.
+bool designationFaite(const ChoixDesignation &c, const EtatTontine &etat);
+// Whether a pending designation can be sent again without a dialog: in
+// the modes that choose nobody (order, draw), or with what this run kept.
+bool renvoiDirect(const QString &mode, bool identiteGardee);
+// The sentence on the tour's card while the answer is unknown.
+QString noteDesignationEnAttente(const QDateTime &le, int tour);
+// The question when another designation is asked while one is pending.
+QString questionAutreDesignation(const QDateTime &le, int tour);
 inline const QString kSansDecision = QStringLiteral(
     "Priorité votée : enregistre d'abord la décision ADOPTÉE de l'assemblée (rubrique « Décisions de l'assemblée »).");
 

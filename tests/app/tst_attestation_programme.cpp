@@ -28,16 +28,30 @@ QStringList clesRecues(const ServeurTest &s)
     return r;
 }
 
+// The days an attestation row is valid for.
+qint64 joursValable(const Json &ligne)
+{
+    const QDateTime emise = QDateTime::fromString(json::texte(ligne, "emise_le"), Qt::ISODate);
+    const QDateTime expire = QDateTime::fromString(json::texte(ligne, "expire_le"), Qt::ISODate);
+    return emise.daysTo(expire);
+}
+
 } // namespace
 
-// From the member's sheet to the issuing dialog, the member's consent
-// given, and the request sent.
-#define DEMANDER_ATTESTATION(p)                                                                                        \
+// From the member's sheet to the issuing dialog.
+#define OUVRIR_EMISSION(p)                                                                                             \
     do {                                                                                                               \
         PILOTER(p, QStringLiteral("cliquer Membres"));                                                                 \
         PILOTER(p, QStringLiteral("ligne Awa Demo"));                                                                  \
         PILOTER(p, QStringLiteral("cliquer Indice de confiance et attestation"));                                      \
         PILOTER(p, QStringLiteral("cliquer Émettre une attestation vérifiable"));                                      \
+    } while (false)
+
+// The issuing dialog opened, the member's consent given, and the request
+// sent.
+#define DEMANDER_ATTESTATION(p)                                                                                        \
+    do {                                                                                                               \
+        OUVRIR_EMISSION(p);                                                                                            \
         PILOTER(p, QStringLiteral("cliquer Le membre a donné son accord"));                                            \
         PILOTER(p, QStringLiteral("cliquer Émettre"));                                                                 \
     } while (false)
@@ -56,26 +70,17 @@ private slots:
     {
         QTemporaryDir dossier;
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
-        // Animations off: a page is there, alone, as soon as it is opened.
-        Preferences::ouvrir(prefs);
-        Preferences::instance().ecrireBooleen(QStringLiteral("pref_animations"), false);
-        Preferences::fermer();
+        stockSansAnimations(prefs);
         std::unique_ptr<ServeurTest> serveur = serveurDemo();
         const size_t avant = serveur->lignes(QStringLiteral("attestations")).size();
 
         // The server issues it, but its answer never reaches the program.
-        serveur_test::Panne perdue;
-        perdue.genre = serveur_test::Panne::Genre::Retenue;
-        perdue.chemin = QStringLiteral("/rpc/emettre_attestation");
-        serveur->injecter(perdue);
+        retenirReponse(*serveur, QStringLiteral("emettre_attestation"));
         {
             ProgrammePilote p(*serveur, prefs);
             QVERIFY(p.demarre());
             PILOTER(p, QStringLiteral("taille 1280x800"));
-            PILOTER(p, QStringLiteral("attendre Se connecter"));
-            PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
-            PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
-            PILOTER(p, QStringLiteral("cliquer Se connecter"));
+            CONNECTER_DEMO(p);
             PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
             PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));
             DEMANDER_ATTESTATION(p);
@@ -107,6 +112,71 @@ private slots:
             QCOMPARE(cles[1], cles[0]);
             QCOMPARE(p.finir(), 0);
         }
+    }
+
+    // An attestation asked for 30 days whose answer is lost: the page says
+    // so, and the dialog opened again holds the lost request's choices (not
+    // its defaults), so the retry is that request, one attestation. The
+    // next one asked, with the same choices, is a new request: a second
+    // attestation.
+    void renvoiAvecLesChoixPerdus()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+        stockSansAnimations(prefs);
+        std::unique_ptr<ServeurTest> serveur = serveurDemo();
+        const size_t avant = serveur->lignes(QStringLiteral("attestations")).size();
+        retenirReponse(*serveur, QStringLiteral("emettre_attestation"));
+
+        ProgrammePilote p(*serveur, prefs);
+        QVERIFY(p.demarre());
+        PILOTER(p, QStringLiteral("taille 1280x800"));
+        CONNECTER_DEMO(p);
+        PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));
+        OUVRIR_EMISSION(p);
+        PILOTER(p, QStringLiteral("cliquer Le membre a donné son accord"));
+        PILOTER(p, QStringLiteral("cliquer 30 jours"));
+        PILOTER(p, QStringLiteral("cliquer Émettre"));
+        PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
+        PILOTER(p, QStringLiteral("attendre (30 jours) n'a pas eu de réponse du serveur"));
+        PILOTER(p, captureAttestation(QStringLiteral("programme_attestation_sans_reponse")));
+        QTRY_COMPARE_WITH_TIMEOUT(serveur->retenues(), 1, 10000);
+        serveur->relacher();
+        serveur->retirerPannes();
+        QCOMPARE(serveur->lignes(QStringLiteral("attestations")).size(), avant + 1);
+
+        // Opened again: the lost request's choices, sent as they are.
+        PILOTER(p, QStringLiteral("cliquer Émettre une attestation vérifiable"));
+        PILOTER(p, QStringLiteral("attendre ses choix sont repris (30 jours)"));
+        PILOTER(p, QStringLiteral("cliquer Le membre a donné son accord"));
+        PILOTER(p, captureAttestation(QStringLiteral("programme_attestation_choix_repris")));
+        PILOTER(p, QStringLiteral("cliquer Émettre"));
+        PILOTER(p, QStringLiteral("attendre Attestation émise"));
+        PILOTER(p, QStringLiteral("cliquer Fermer"));
+        PILOTER(p, QStringLiteral("attendre Émettre une attestation vérifiable"));
+        PILOTER(p, QStringLiteral("absent n'a pas eu de réponse du serveur"));
+        Json lignes = serveur->lignes(QStringLiteral("attestations"));
+        QCOMPARE(lignes.size(), avant + 1);
+        QCOMPARE(joursValable(lignes.back()), 30);
+        QStringList cles = clesRecues(*serveur);
+        QCOMPARE(cles.size(), 2);
+        QCOMPARE(cles[1], cles[0]);
+
+        // Another attestation, the same choices: a new one.
+        PILOTER(p, QStringLiteral("cliquer Émettre une attestation vérifiable"));
+        PILOTER(p, QStringLiteral("absent ses choix sont repris"));
+        PILOTER(p, QStringLiteral("cliquer Le membre a donné son accord"));
+        PILOTER(p, QStringLiteral("cliquer 30 jours"));
+        PILOTER(p, QStringLiteral("cliquer Émettre"));
+        PILOTER(p, QStringLiteral("attendre Attestation émise"));
+        PILOTER(p, QStringLiteral("cliquer Fermer"));
+        lignes = serveur->lignes(QStringLiteral("attestations"));
+        QCOMPARE(lignes.size(), avant + 2);
+        QCOMPARE(joursValable(lignes.back()), 30);
+        cles = clesRecues(*serveur);
+        QCOMPARE(cles.size(), 3);
+        QVERIFY(cles[2] != cles[0]);
+        QCOMPARE(p.finir(), 0);
     }
 };
 

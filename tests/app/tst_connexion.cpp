@@ -153,18 +153,50 @@ private slots:
 
     void codeAccepte()
     {
-        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}});
-        m_serveur->semer(QStringLiteral("invitations"),
-            Json{{"code", "ABCDEFGH23"}, {"organisation_id", "org-1"}, {"role", "tresorier"}});
-        dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [](QDialog *d) {
-            dialogues_test::remplir(d, QStringLiteral("Ton nom complet"), QStringLiteral("Deo"));
-            dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral("ABCDE-FGH23"));
-            d->accept();
-        });
+        semerInvitationEtRejoindre();
         attendre(appli::rejoindreParCode(m_page.get()));
         QVERIFY(appli::db().session());
         QVERIFY(appli::db().utilisateur()->anonyme);
         QCOMPARE(message(), QStringLiteral("Bienvenue dans « AVEC Tujenge » comme Trésorier(ère)."));
+    }
+
+    // A join whose answer is lost (the server used the code, then the
+    // connection broke before its answer): the anonymous account that sent
+    // it stays signed in, and the retry from it, the code held for this run
+    // and the same request key, is welcomed; one team row.
+    void codePerduPuisRenvoye()
+    {
+        serveur_test::Panne coupee;
+        coupee.genre = serveur_test::Panne::Genre::AppliqueeCoupee;
+        coupee.chemin = QStringLiteral("/rpc/utiliser_invitation");
+        m_serveur->injecter(coupee);
+        semerInvitationEtRejoindre();
+        attendre(appli::rejoindreParCode(m_page.get()));
+        QVERIFY(appli::db().session());
+        const QString compte = appli::db().utilisateur()->id;
+        QCOMPARE(m_serveur->lignes(QStringLiteral("equipe_org")).size(), size_t(1));
+
+        // Once the network is back (the offline period has passed).
+        Horloge::avancer(60);
+        auto codeRepris = std::make_shared<QString>();
+        dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [codeRepris](QDialog *d) {
+            for (QLineEdit *e : d->findChildren<QLineEdit *>())
+                if (e->placeholderText() == QStringLiteral("XXXXX-XXXXX"))
+                    *codeRepris = e->text();
+            pages::capturer(d, QStringLiteral("dialogue_rejoindre_sans_reponse"));
+            d->accept();
+        });
+        attendre(appli::rejoindreParCode(m_page.get()));
+        QCOMPARE(*codeRepris, QStringLiteral("ABCDEFGH23"));
+        QCOMPARE(appli::db().utilisateur()->id, compte);
+        QCOMPARE(message(), QStringLiteral("Bienvenue dans « AVEC Tujenge » comme Trésorier(ère)."));
+        const Json equipe = m_serveur->lignes(QStringLiteral("equipe_org"));
+        QCOMPARE(equipe.size(), size_t(1));
+        QCOMPARE(json::texte(equipe[0], "user_id"), compte);
+        const auto appels = m_serveur->journal(QStringLiteral("/rpc/utiliser_invitation"));
+        QCOMPARE(appels.size(), 2);
+        QCOMPARE(json::texte(json::decoder(appels[1].corps.toStdString()), "p_requete"),
+            json::texte(json::decoder(appels[0].corps.toStdString()), "p_requete"));
     }
 
     void recuperation()
@@ -206,6 +238,20 @@ private slots:
     }
 
 private:
+    // The group "AVEC Tujenge" with an unused treasurer's code, and the
+    // join dialog's next opening filled with it.
+    void semerInvitationEtRejoindre()
+    {
+        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "org-1"}, {"nom", "AVEC Tujenge"}});
+        m_serveur->semer(QStringLiteral("invitations"),
+            Json{{"code", "ABCDEFGH23"}, {"organisation_id", "org-1"}, {"role", "tresorier"}});
+        dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Ton nom complet"), QStringLiteral("Deo"));
+            dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral("ABCDE-FGH23"));
+            d->accept();
+        });
+    }
+
     // The message bar shown last (in the page's area or the application's).
     QString message()
     {

@@ -94,22 +94,10 @@ QString captureProgramme(const QString &nom)
     return QStringLiteral("capture ") + dossierCaptures() + u'/' + nom + QStringLiteral(".png");
 }
 
-// A new store for the program, set as a person who turned the animations
-// off: a page is there, alone, as soon as it is opened.
-void preparerStock(const QString &preferences)
-{
-    Preferences::ouvrir(preferences);
-    Preferences::instance().ecrireBooleen(QStringLiteral("pref_animations"), false);
-    Preferences::fermer();
-}
-
 // Signs the demo account in and opens the group's hub.
 #define ENTRER_DANS_LE_GROUPE(p)                                                                                       \
     do {                                                                                                               \
-        PILOTER(p, QStringLiteral("attendre Se connecter"));                                                           \
-        PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));                                                   \
-        PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));                                             \
-        PILOTER(p, QStringLiteral("cliquer Se connecter"));                                                            \
+        CONNECTER_DEMO(p);                                                                                             \
         PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));                                                           \
         PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));                                                            \
         PILOTER(p, QStringLiteral("attendre Rubriques"));                                                              \
@@ -157,7 +145,7 @@ private slots:
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
         const QString maison = dossier.filePath(QStringLiteral("maison"));
         QVERIFY(QDir().mkpath(maison));
-        preparerStock(prefs);
+        stockSansAnimations(prefs);
         std::unique_ptr<ServeurTest> serveur = serveurDemo();
         const QString org = orgDemo(*serveur);
         // Schedules on, and a second person for loans from 50 000 CDF.
@@ -353,7 +341,7 @@ private slots:
         const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
         const QString maison = dossier.filePath(QStringLiteral("maison"));
         QVERIFY(QDir().mkpath(maison));
-        preparerStock(prefs);
+        stockSansAnimations(prefs);
         std::unique_ptr<ServeurTest> serveur = serveurDemo();
         const QString chantal = membreDemo(*serveur, QStringLiteral("Chantal Mwamba"));
         const QString deo = membreDemo(*serveur, QStringLiteral("Deo Ilunga"));

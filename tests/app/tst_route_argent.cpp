@@ -22,13 +22,6 @@
 
 namespace route_argent {
 
-void preparerStock(const QString &preferences)
-{
-    Preferences::ouvrir(preferences);
-    Preferences::instance().ecrireBooleen(QStringLiteral("pref_animations"), false);
-    Preferences::fermer();
-}
-
 QString capture(const QString &nom)
 {
     return QStringLiteral("capture ") + dossierCaptures() + QStringLiteral("/route_") + nom + QStringLiteral(".png");
@@ -129,16 +122,13 @@ void nouvelleOrganisation(Seance &seance, const QString &nom, const QString &typ
     const QString prefs = seance.dossier.filePath(QStringLiteral("preferences.sqlite"));
     const QString maison = seance.dossier.filePath(QStringLiteral("maison"));
     QVERIFY(QDir().mkpath(maison));
-    preparerStock(prefs);
+    stockSansAnimations(prefs);
     seance.serveur = serveurDemo();
     seance.programme = std::make_unique<ProgrammePilote>(*seance.serveur, prefs, maison);
     ProgrammePilote &p = *seance.programme;
     QVERIFY(p.demarre());
     PILOTER(p, QStringLiteral("taille 1280x800"));
-    PILOTER(p, QStringLiteral("attendre Se connecter"));
-    PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));
-    PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));
-    PILOTER(p, QStringLiteral("cliquer Se connecter"));
+    CONNECTER_DEMO(p);
     PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
     PILOTER(p, QStringLiteral("cliquer Nouvelle organisation"));
     PILOTER(p, QStringLiteral("attendre Étape 1 sur 8"));

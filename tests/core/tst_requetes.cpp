@@ -1,6 +1,7 @@
-// The request key of the calls that create something: the same for a
-// request sent again until it succeeds, a new one afterwards, none for a
-// call that creates nothing; and, against the local server, a creating call
+// The request key of the calls that create something: one per request of
+// the person, the same when that request is sent again until its outcome is
+// known, a new one afterwards even for equal parameters, none for a call
+// that creates nothing; and, against the local server, a creating call
 // whose answer came too late sent again, at once or after a restart,
 // creates nothing twice and is told as a late answer, not as no
 // connection.
@@ -18,11 +19,31 @@
 
 using namespace serveur_test;
 
+namespace {
+
+// A group o1 of two members with a cycle t1 in fixed order, its owner
+// signed in.
+void cycleDeDeux(ServeurTest &serveur)
+{
+    const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+    serveur.semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(moi)}});
+    for (const char *m : {"m1", "m2"})
+        serveur.semer(QStringLiteral("membres"),
+            Json{{"id", m}, {"organisation_id", "o1"}, {"numero", m[1] - '0'}, {"nom_complet", m}});
+    serveur.semer(QStringLiteral("tontines"),
+        Json{{"id", "t1"}, {"organisation_id", "o1"}, {"nom", "Cycle"}, {"statut", "active"}, {"mode_ordre", "fixe"},
+            {"participants", Json::array({"m1", "m2"})}});
+    Backend::installer(std::make_unique<Backend>(serveur.reglages()));
+    attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+}
+
+} // namespace
+
 class TestRequetes : public QObject
 {
     Q_OBJECT
 private slots:
-    void cles_data()
+    void creatrices_data()
     {
         QTest::addColumn<QString>("procedure");
         QTest::addColumn<bool>("creatrice");
@@ -34,39 +55,92 @@ private slots:
         QTest::newRow("lecture") << "indice_confiance" << false;
         QTest::newRow("tableau") << "tableau_bailleur" << false;
     }
-    void cles()
+    void creatrices()
     {
         QFETCH(QString, procedure);
         QFETCH(bool, creatrice);
+        QCOMPARE(requetes::creatrice(procedure), creatrice);
+    }
+
+    // One request of the person, asked with a code, an amount and a name
+    // among its parameters, then what the store and the page see of it:
+    // the same key only for that request sent again, a new one once its
+    // outcome is known, whatever the parameters.
+    void cles_data()
+    {
+        QTest::addColumn<bool>("redemarrage"); // the program closed and started again meanwhile
+        QTest::addColumn<bool>("issueConnue"); // an answer, a refusal or a refresh told its outcome
+        QTest::addColumn<bool>("memesParametres"); // the next gesture asks the same thing
+        QTest::addColumn<int>("jours"); // days since it was asked
+        QTest::addColumn<int>("envoi"); // requetes::Envoi of the next gesture
+        QTest::addColumn<bool>("memeCle"); // the next gesture sends the first key
+        using E = requetes::Envoi;
+        QTest::newRow("renvoi de la demande sans réponse") << false << false << true << 0 << int(E::Renvoi) << true;
+        QTest::newRow("renvoi après redémarrage") << true << false << true << 0 << int(E::Renvoi) << true;
+        QTest::newRow("renvoi 29 jours après") << true << false << true << 29 << int(E::Renvoi) << true;
+        QTest::newRow("paramètres égaux, issue connue") << false << true << true << 0 << int(E::Nouvelle) << false;
+        QTest::newRow("paramètres égaux, issue connue, redémarrage")
+            << true << true << true << 7 << int(E::Nouvelle) << false;
+        QTest::newRow("autres choix pendant l'attente") << false << false << false << 0 << int(E::Choisir) << false;
+        QTest::newRow("autres choix après redémarrage") << true << false << false << 0 << int(E::Choisir) << false;
+        QTest::newRow("sans renvoi pendant 31 jours") << false << false << true << 31 << int(E::Nouvelle) << false;
+    }
+    void cles()
+    {
+        QFETCH(bool, redemarrage);
+        QFETCH(bool, issueConnue);
+        QFETCH(bool, memesParametres);
+        QFETCH(int, jours);
+        QFETCH(int, envoi);
+        QFETCH(bool, memeCle);
         EnvironnementTest env;
-        const Json p{{"p_org", "o1"}, {"p_nom", "Cycle"}};
-        const Json autre{{"p_org", "o1"}, {"p_nom", "Autre"}};
-        const QString k = requetes::cle(procedure, p);
-        QCOMPARE(k.isEmpty(), !creatrice);
-        const Json envoyes = requetes::avecCle(procedure, p);
-        QCOMPARE(envoyes.contains(requetes::kParametre), creatrice);
-        if (!creatrice)
-            return;
-        // Sent again before it succeeded: the same request.
-        QCOMPARE(requetes::cle(procedure, p), k);
-        QCOMPARE(json::texte(envoyes, requetes::kParametre), k);
-        // Kept in the store: the same after a restart.
-        env.redemarrer();
-        QCOMPARE(requetes::cle(procedure, p), k);
-        // Other parameters: another request.
-        const QString k2 = requetes::cle(procedure, autre);
-        QVERIFY(k2 != k);
-        // Once it succeeded, the same gesture again is a new request.
-        requetes::aboutie(procedure, p);
-        env.redemarrer();
-        const QString k3 = requetes::cle(procedure, p);
-        QVERIFY(k3 != k);
-        QCOMPARE(requetes::cle(procedure, autre), k2);
-        // A key never tried again goes after a while.
-        Horloge::avancer(qint64(requetes::kJoursGardee + 1) * 86400);
-        QVERIFY(requetes::cle(procedure, autre) != k2);
-        requetes::aboutie(procedure, p);
-        requetes::aboutie(procedure, autre);
+        const QString procedure = QStringLiteral("utiliser_invitation");
+        const Json p{{"p_code", "ABCDEFGH23"}, {"p_montant", 73519.25}, {"p_nom", "Béatrice Lokwa"}};
+        const Json autre{{"p_code", "ABCDEFGH23"}, {"p_montant", 80000.5}, {"p_nom", "Béatrice Lokwa"}};
+        const Json choix{{"jours", 30}};
+        // An entry as an earlier version kept it, the parameters in clear:
+        // dropped at the first write.
+        Local::ecrire(QStringLiteral("requetes"),
+            Json{{"\x1futiliser_invitation\x1f" + json::encoder(p), {{"cle", "k0"}, {"le", "2024-05-10T10:00:00Z"}}}});
+        const requetes::Demande d = requetes::nouvelle(procedure, QStringLiteral("o1"), p, choix);
+        QVERIFY(d.valide());
+        // Equal parameters in another request: another key.
+        const requetes::Demande voisine = requetes::nouvelle(procedure, QStringLiteral("o2"), p);
+        QVERIFY(voisine.cle != d.cle);
+        QCOMPARE(json::texte(requetes::avecCle(p, d.cle), requetes::kParametre), d.cle);
+
+        // The store keeps a digest and the page's choices, no parameter in
+        // clear.
+        const std::string stocke = json::encoder(*Local::lire(QStringLiteral("requetes")));
+        for (const char *clair : {"ABCDEFGH23", "73519.25", "Béatrice", "p_code"})
+            QVERIFY2(stocke.find(clair) == std::string::npos, clair);
+        QCOMPARE(requetes::identiteGardee(d).value_or(Json()), p);
+
+        if (redemarrage) {
+            env.redemarrer();
+            QVERIFY(!requetes::identiteGardee(d));
+        }
+        if (issueConnue)
+            requetes::connue(d);
+        Horloge::avancer(qint64(jours) * 86400);
+
+        const std::optional<requetes::Demande> attente = requetes::enAttente(procedure, QStringLiteral("o1"));
+        QCOMPARE(attente.has_value(), !issueConnue && jours <= requetes::kJoursGardee);
+        if (attente) {
+            QCOMPARE(attente->cle, d.cle);
+            QCOMPARE(attente->choix, choix);
+            QCOMPARE(attente->le, d.le);
+        }
+        const Json suivante = memesParametres ? p : autre;
+        QCOMPARE(int(requetes::envoi(attente, suivante)), envoi);
+        // What the page then sends (the person keeps the new one when asked).
+        const requetes::Demande envoyee = requetes::envoi(attente, suivante) == requetes::Envoi::Renvoi
+            ? *attente
+            : requetes::nouvelle(procedure, QStringLiteral("o1"), suivante);
+        QCOMPARE(envoyee.cle == d.cle, memeCle);
+        // The other scope was never touched.
+        if (jours <= requetes::kJoursGardee)
+            QCOMPARE(requetes::enAttente(procedure, QStringLiteral("o2"))->cle, voisine.cle);
     }
 
     void reponseTardive_data()
@@ -94,16 +168,7 @@ private slots:
         QFETCH(bool, redemarrage);
         EnvironnementTest env;
         ServeurTest serveur;
-        const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
-        serveur.semer(QStringLiteral("organisations"), Json{{"id", "o1"}, {"nom", "O"}, {"proprietaire_id", u8(moi)}});
-        for (const char *m : {"m1", "m2"})
-            serveur.semer(QStringLiteral("membres"),
-                Json{{"id", m}, {"organisation_id", "o1"}, {"numero", m[1] - '0'}, {"nom_complet", m}});
-        serveur.semer(QStringLiteral("tontines"),
-            Json{{"id", "t1"}, {"organisation_id", "o1"}, {"nom", "Cycle"}, {"statut", "active"},
-                {"mode_ordre", "fixe"}, {"participants", Json::array({"m1", "m2"})}});
-        Backend::installer(std::make_unique<Backend>(serveur.reglages()));
-        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        cycleDeDeux(serveur);
         Json p;
         if (procedure == QLatin1String("creer_tontine"))
             p = Json{{"p_org", "o1"}, {"p_nom", "Likelemba"}, {"p_montant", 10}, {"p_frequence", "mensuelle"},
@@ -153,6 +218,36 @@ private slots:
         // Done: the next identical gesture is a new request.
         attendre(Local::appeler(procedure, p, 10));
         QCOMPARE(serveur.lignes(table).size(), avant + 2);
+    }
+
+    // Tour 1's designation done but its answer lost, then known (a refresh
+    // shows it): tour 2's designation, with the same parameters, is a new
+    // request that gets its own answer instead of tour 1's.
+    void demandeSuivanteApresReponsePerdue()
+    {
+        EnvironnementTest env;
+        ServeurTest serveur;
+        cycleDeDeux(serveur);
+        const QString procedure = QStringLiteral("designer_beneficiaire");
+        const Json p{{"p_tontine", "t1"}, {"p_beneficiaire", nullptr}, {"p_enchere", 0}};
+        Panne retenue;
+        retenue.genre = Panne::Genre::Retenue;
+        retenue.chemin = procedure;
+        serveur.injecter(retenue);
+        const requetes::Demande premiere = requetes::nouvelle(procedure, QStringLiteral("t1"), p);
+        QVERIFY(attente::echec(requetes::appeler(premiere, p, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
+        serveur.relacher();
+        serveur.retirerPannes();
+        // Unknown until told: the page finds it, with its key.
+        QCOMPARE(requetes::enAttente(procedure, QStringLiteral("t1"))->cle, premiere.cle);
+        requetes::connue(premiere);
+
+        const requetes::Demande seconde = requetes::nouvelle(procedure, QStringLiteral("t1"), p);
+        const Json r = attendre(requetes::appeler(seconde, p, 10));
+        QCOMPARE(json::entier(r, "numero"), 2);
+        QCOMPARE(serveur.lignes(QStringLiteral("tontine_tours")).size(), size_t(2));
+        QVERIFY(!requetes::enAttente(procedure, QStringLiteral("t1")));
     }
 
     // A backend whose scripts predate the request key knows its creating

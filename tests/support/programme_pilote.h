@@ -3,6 +3,7 @@
 // through its command lines (see app/pilote.h), for the end-to-end tests of
 // whole paths: one answer line per command, "ok" when it went through.
 
+#include "platform/preferences.h"
 #include "support/chemins.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
@@ -23,6 +24,16 @@ inline std::unique_ptr<ServeurTest> serveurDemo()
     auto s = std::make_unique<ServeurTest>();
     qunsetenv("NUVRA_SERVEUR_DEMO");
     return s;
+}
+
+// The server does the work of the next call of procedure, but holds its
+// answer back until ServeurTest::relacher(): an answer lost on the way.
+inline void retenirReponse(ServeurTest &serveur, const QString &procedure)
+{
+    serveur_test::Panne perdue;
+    perdue.genre = serveur_test::Panne::Genre::Retenue;
+    perdue.chemin = QStringLiteral("/rpc/") + procedure;
+    serveur.injecter(perdue);
 }
 
 // How the program is started, besides its store and its home.
@@ -124,6 +135,24 @@ public:
 private:
     QProcess m_p;
 };
+
+// A new store for the program, set as a person who turned the animations
+// off: a page is there, alone, as soon as it is opened.
+inline void stockSansAnimations(const QString &preferences)
+{
+    Preferences::ouvrir(preferences);
+    Preferences::instance().ecrireBooleen(QStringLiteral("pref_animations"), false);
+    Preferences::fermer();
+}
+
+// The demo account signed in from the sign-in page.
+#define CONNECTER_DEMO(p)                                                                                              \
+    do {                                                                                                               \
+        PILOTER(p, QStringLiteral("attendre Se connecter"));                                                           \
+        PILOTER(p, QStringLiteral("saisir E-mail|demo@nuvra.test"));                                                   \
+        PILOTER(p, QStringLiteral("saisir Mot de passe|demo-nuvra-2024"));                                             \
+        PILOTER(p, QStringLiteral("cliquer Se connecter"));                                                            \
+    } while (false)
 
 // One step of a path: the command must go through; says which one did not,
 // and leaves a picture of the window then in the screenshots' folder. The

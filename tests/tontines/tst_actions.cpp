@@ -124,6 +124,38 @@ private slots:
         QCOMPARE(tontine::messageDesignation(json::decoder(reponse), mode), message);
     }
 
+    // A designation whose answer was lost is known done once the cycle
+    // shows its tour with a beneficiary; its kept choices read back, an
+    // unreadable tour counting as none.
+    void designationFaite_data()
+    {
+        QTest::addColumn<QString>("choix");
+        QTest::addColumn<int>("tours"); // tours designated on the cycle
+        QTest::addColumn<bool>("faite");
+        QTest::newRow("tour désigné") << R"({"tour":2,"membre":"B","decision":null})" << 2 << true;
+        QTest::newRow("tour pas encore désigné") << R"({"tour":2,"membre":null,"decision":null})" << 1 << false;
+        QTest::newRow("aucun tour") << R"({"tour":1})" << 0 << false;
+        QTest::newRow("tour illisible") << R"({"tour":"deux"})" << 2 << false;
+        QTest::newRow("choix vides") << R"({})" << 2 << false;
+    }
+    void designationFaite()
+    {
+        QFETCH(QString, choix);
+        QFETCH(int, tours);
+        QFETCH(bool, faite);
+        const Json c = cycleDe({"A", "B", "C"}, 100, "priorite");
+        Json lignes = Json::array();
+        for (int n = 1; n <= tours; ++n)
+            lignes.push_back(ligneTour(n, QStringList{"A", "B", "C"}.at(n - 1), 0, 0));
+        const tontine::ChoixDesignation lu = tontine::depuisChoix(json::decoder(choix));
+        QCOMPARE(tontine::designationFaite(lu, tontine::etatTontine(c, lignes, Json::array())), faite);
+        // What is kept reads back as it was.
+        const tontine::ChoixDesignation relu = tontine::depuisChoix(tontine::versChoix(lu));
+        QCOMPARE(relu.tour, lu.tour);
+        QCOMPARE(relu.membre, lu.membre);
+        QCOMPARE(relu.decision, lu.decision);
+    }
+
     // A member with 2 hands stays offered until both are designated.
     void membresOfferts()
     {

@@ -5,6 +5,7 @@
 #include "closing/ui/attestations_page.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
+#include "pages/demande.h"
 #include "pages/messages.h"
 #include "platform/ui/colonnes.h"
 #include "platform/ui/controles.h"
@@ -311,6 +312,7 @@ void IndiceConfiancePage::afficherNoteHorsLigne()
 void IndiceConfiancePage::afficherEchecVue(const QString &erreur)
 {
     m_emettre = nullptr;
+    m_noteAttente = nullptr;
     auto *w = new QWidget(contenu());
     w->setObjectName(QStringLiteral("echec"));
     auto *l = new QVBoxLayout(w);
@@ -345,12 +347,16 @@ void IndiceConfiancePage::afficherVue(const DonneesOrg &, const Json &x)
     ajouterExplication(json::texte(x, "sujet") == QLatin1String("membre"));
 
     m_emettre = nullptr;
+    m_noteAttente = nullptr;
     if (confiance::peutAttester(org())) {
         m_emettre = new ui::BoutonPlein(QStringLiteral("Émettre une attestation vérifiable"), c0);
         m_emettre->setObjectName(QStringLiteral("emettre"));
         m_emettre->setIcon(ui::icone(QStringLiteral("qr_code_2"), theme::texte()));
         connect(m_emettre, &QPushButton::clicked, this, [this]() { emettre(); });
         corps()->addWidget(m_emettre, 0, Qt::AlignLeft);
+        m_noteAttente = ui::texte(ui::Role::Note, QString(), c0);
+        m_noteAttente->setObjectName(QStringLiteral("attestationEnAttente"));
+        corps()->addWidget(m_noteAttente);
         majBoutonEmettre();
     }
     auto *note = ui::texte(ui::Role::PetiteNote,
@@ -391,9 +397,21 @@ void IndiceConfiancePage::majBoutonEmettre()
         return;
     m_emettre->setEnabled(!m_emission && !horsLigne());
     m_emettre->setText(m_emission ? QStringLiteral("Émission…") : QStringLiteral("Émettre une attestation vérifiable"));
+    if (!m_noteAttente)
+        return;
+    const std::optional<requetes::Demande> attente = m_emission ? std::nullopt : enAttente();
+    m_noteAttente->setVisible(attente.has_value());
+    if (attente)
+        m_noteAttente->setText(confiance::noteEnAttente(attente->le, confiance::depuisChoix(attente->choix)));
 }
 
-IndiceConfiancePage::ChoixEmission IndiceConfiancePage::dialogueEmission(bool membre, int jours)
+std::optional<requetes::Demande> IndiceConfiancePage::enAttente() const
+{
+    return requetes::enAttente(confiance::kEmission, confiance::porteeEmission(orgId(), m_idMembre));
+}
+
+IndiceConfiancePage::ChoixEmission IndiceConfiancePage::dialogueEmission(
+    bool membre, const confiance::ChoixAttestation &choix, const QDateTime &enAttente)
 {
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Émettre une attestation"),
         membre
@@ -404,18 +422,28 @@ IndiceConfiancePage::ChoixEmission IndiceConfiancePage::dialogueEmission(bool me
                              "le code pourra la vérifier."),
         QStringLiteral("Émettre"));
     d->setObjectName(QStringLiteral("DialogueEmission"));
+    // The lost request's choices are those shown: accepted as they are, it
+    // is sent again with its key.
+    if (enAttente.isValid())
+        d->corps()->addWidget(ui::texte(ui::Role::Note,
+            QStringLiteral("Demande sans réponse ") + requetes::quand(enAttente)
+                + QStringLiteral(" : ses choix sont repris (") + confiance::libelleDuree(choix.jours)
+                + QStringLiteral(")."),
+            d));
     QCheckBox *accord = nullptr;
     if (membre) {
         accord = new QCheckBox(QStringLiteral("Le membre a donné son accord"), d);
         accord->setObjectName(QStringLiteral("accord"));
+        // The consent is said again at each sending, a lost one's too.
         d->corps()->addWidget(accord);
         d->boutonAction()->setEnabled(false);
         connect(accord, &QCheckBox::toggled, d->boutonAction(), &QPushButton::setEnabled);
     }
     d->corps()->addLayout(rangeeMontants(d));
+    d->findChild<ui::Interrupteur *>(QStringLiteral("montants"))->setChecked(choix.montants);
     d->corps()->addWidget(ui::texte(ui::Role::Accent, QStringLiteral("Valable pendant"), d));
     auto *puces = new QWidget(d);
-    QButtonGroup *groupe = pucesDurees(jours, puces, d);
+    QButtonGroup *groupe = pucesDurees(choix.jours, puces, d);
     d->corps()->addWidget(puces);
     return {d, accord, groupe};
 }
@@ -424,12 +452,12 @@ QCoro::Task<> IndiceConfiancePage::emettre()
 {
     QPointer<IndiceConfiancePage> garde(this);
     const bool membre = !m_idMembre.isEmpty();
-    int jours = 90;
-    bool montants = true;
-    bool consentement = false;
+    const std::optional<requetes::Demande> attente = enAttente();
+    confiance::ChoixAttestation choix =
+        attente ? confiance::depuisChoix(attente->choix) : confiance::ChoixAttestation{};
 
-    const ChoixEmission choix = dialogueEmission(membre, jours);
-    ui::DialogueSaisie *d = choix.dialogue;
+    const ChoixEmission dialogue = dialogueEmission(membre, choix, attente ? attente->le : QDateTime());
+    ui::DialogueSaisie *d = dialogue.dialogue;
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;
@@ -437,19 +465,35 @@ QCoro::Task<> IndiceConfiancePage::emettre()
         d->deleteLater();
         co_return;
     }
-    jours = choix.durees->checkedId() > 0 ? choix.durees->checkedId() : 90;
-    montants = d->findChild<ui::Interrupteur *>(QStringLiteral("montants"))->isChecked();
-    consentement = choix.accord && choix.accord->isChecked();
+    choix.jours = dialogue.durees->checkedId() > 0 ? dialogue.durees->checkedId() : 90;
+    choix.montants = d->findChild<ui::Interrupteur *>(QStringLiteral("montants"))->isChecked();
+    choix.consentement = dialogue.accord && dialogue.accord->isChecked();
     d->deleteLater();
-    if (membre && !consentement)
+    if (membre && !choix.consentement)
         co_return;
 
+    Json parametres =
+        confiance::parametresEmission(orgId(), m_idMembre, choix.jours, choix.montants, choix.consentement);
+    auto choisie = pages::demandePour(this, confiance::kEmission, confiance::porteeEmission(orgId(), m_idMembre),
+        parametres, confiance::versChoix(choix),
+        {QStringLiteral("Attestation sans réponse"), [](const requetes::Demande &attente) {
+             return confiance::questionAutreEmission(attente.le, confiance::depuisChoix(attente.choix));
+         }});
+    const std::optional<requetes::Demande> demande = co_await std::move(choisie);
+    if (!garde || !demande)
+        co_return;
+    auto envoi = envoyer(*demande, std::move(parametres));
+    co_await std::move(envoi);
+}
+
+QCoro::Task<> IndiceConfiancePage::envoyer(requetes::Demande demande, Json parametres)
+{
+    QPointer<IndiceConfiancePage> garde(this);
     m_emission = true;
     majBoutonEmettre();
     std::exception_ptr echec;
     try {
-        auto appel = Local::appeler(QStringLiteral("emettre_attestation"),
-            confiance::parametresEmission(orgId(), m_idMembre, jours, montants, consentement), 25);
+        auto appel = requetes::appeler(std::move(demande), std::move(parametres), 25);
         const Json a = confiance::_m(co_await std::move(appel));
         if (!garde)
             co_return;
@@ -462,10 +506,14 @@ QCoro::Task<> IndiceConfiancePage::emettre()
     }
     if (!garde)
         co_return;
+    // A lost answer is not said "non émise": it shows as pending under the
+    // button.
     if (echec)
         appli::msg(this,
-            horsligne::echecAppel(
-                QStringLiteral("Attestation non émise : %1. Il faut une connexion Internet."), echec));
+            requetes::issueInconnue(echec)
+                ? horsligne::lisible(echec)
+                : horsligne::echecAppel(
+                    QStringLiteral("Attestation non émise : %1. Il faut une connexion Internet."), echec));
     m_emission = false;
     majBoutonEmettre();
 }

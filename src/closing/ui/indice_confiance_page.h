@@ -6,10 +6,15 @@
 // The page loads when it opens and when asked (F5, the refresh button):
 // the organisation's sync runs do not change the index.
 
+#include "closing/confiance.h"
+#include "core/requetes.h"
 #include "pages/vue_serveur.h"
+
+#include <optional>
 
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 namespace ui {
 class DialogueSaisie;
@@ -50,10 +55,14 @@ private:
         QCheckBox *accord; // the member's consent; none for the group
         QButtonGroup *durees; // checked id: the days of validity
     };
-    ChoixEmission dialogueEmission(bool membre, int jours);
+    ChoixEmission dialogueEmission(bool membre, const confiance::ChoixAttestation &choix, const QDateTime &enAttente);
+    // The attestation of this page's subject whose answer is unknown.
+    std::optional<requetes::Demande> enAttente() const;
+    QCoro::Task<> envoyer(requetes::Demande demande, Json parametres);
 
     QString m_idMembre;
     QString m_nomMembre;
     bool m_emission = false;
     QPushButton *m_emettre = nullptr;
+    QLabel *m_noteAttente = nullptr; // says an attestation's answer is unknown
 };

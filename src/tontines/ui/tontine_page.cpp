@@ -6,6 +6,7 @@
 #include "core/operations.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
+#include "pages/demande.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
 #include "documents/ui/partage.h"
@@ -216,6 +217,11 @@ void TontinePage::afficher(const DonneesOrg &d)
 {
     m_etat = tontine::etatTontine(m_cycle, m_tours, d.mouvements());
     m_noms = tontine::nomsMembres(d.membres());
+    // A refresh that shows the lost designation's tour with its beneficiary
+    // tells its outcome: the next designation is a new request.
+    if (const std::optional<requetes::Demande> attente = designationEnAttente();
+        attente && tontine::designationFaite(tontine::depuisChoix(attente->choix), m_etat))
+        requetes::connue(*attente);
     const QString statut = json::valeurTexte(m_cycle, "statut");
     const auto c =
         tontine::controles(statut, tontine::peutDesigner(org()), false, equipe::peut(org(), QStringLiteral("caisse")));
@@ -468,7 +474,16 @@ QWidget *TontinePage::carteBeneficiaire(const TourTontine &tour, const tontine::
     lc->addLayout(textes, 1);
     if (!tour.beneficiaireId && c.designer) {
         const QString mode = json::valeurTexte(m_cycle, "mode_ordre");
-        auto *b = new ui::BoutonPlein(tontine::libelleDesignation(mode), carte);
+        const std::optional<requetes::Demande> attente = designationEnAttente();
+        if (attente) {
+            auto *note = new QLabel(
+                tontine::noteDesignationEnAttente(attente->le, tontine::depuisChoix(attente->choix).tour), carte);
+            note->setObjectName(QStringLiteral("designationEnAttente"));
+            note->setWordWrap(true);
+            textes->addWidget(note);
+        }
+        auto *b = new ui::BoutonPlein(
+            attente ? QStringLiteral("Renvoyer la désignation") : tontine::libelleDesignation(mode), carte);
         b->setObjectName(QStringLiteral("designer"));
         b->setEnabled(!m_occupe);
         avecEntree(b, this);
@@ -595,66 +610,106 @@ QCoro::Task<> TontinePage::designer()
 {
     if (m_occupe)
         co_return;
-    QPointer<TontinePage> garde(this);
-    const EtatTontine etat = m_etat;
     const QString mode = json::valeurTexte(m_cycle, "mode_ordre");
-    const QString devise = etat.devise();
-    std::optional<QString> membre;
-    double enchere = 0;
-    std::optional<QString> decision;
-
-    if (mode == QLatin1String("priorite") || mode == QLatin1String("enchere")) {
-        const QStringList offerts = tontine::membresOfferts(etat);
-        Json decisions = Json::array();
-        if (mode == QLatin1String("priorite")) {
-            auto lecture = tontine::decisionsAdoptees(orgId());
-            decisions = co_await std::move(lecture);
-            if (!garde)
-                co_return;
-            if (decisions.empty()) {
-                appli::msg(this, tontine::kSansDecision);
-                co_return;
-            }
-        }
-        const bool priorite = mode == QLatin1String("priorite");
-        auto *d = new ui::DialogueSaisie(this,
-            priorite ? QStringLiteral("Priorité votée") : QStringLiteral("Résultat de l'enchère"),
-            priorite ? QString() : QStringLiteral("Qui a gagné l'enchère en réunion ?"), QStringLiteral("Valider"));
-        d->setObjectName(priorite ? QStringLiteral("dialoguePriorite") : QStringLiteral("dialogueEnchere"));
-        d->setMinimumWidth(420);
-        auto *groupeMembres = choixMembresOfferts(d, offerts, priorite);
-        auto *groupeDecisions = new QButtonGroup(d);
-        QLineEdit *champ = nullptr;
-        if (priorite)
-            listeDecisions(d, groupeDecisions, decisions, etat);
-        else
-            champ = champEnchere(d, devise);
-        const int r = co_await ui::attendre(d);
-        if (!garde)
+    const std::optional<requetes::Demande> attente = designationEnAttente();
+    tontine::ChoixDesignation choix = attente ? tontine::depuisChoix(attente->choix) : tontine::ChoixDesignation{};
+    // The lost one sent again as it was: what this run kept, or the
+    // parameters of a mode that chooses nobody.
+    if (attente) {
+        if (const std::optional<Json> identite = requetes::identiteGardee(*attente)) {
+            auto envoi = envoyerDesignation(mode, *identite, choix);
+            co_await std::move(envoi);
             co_return;
-        if (auto *b = groupeMembres->checkedButton())
-            membre = b->property("membre").toString();
-        if (auto *b = groupeDecisions->checkedButton())
-            decision = b->property("decision").toString();
-        const QString saisie = champ ? champ->text() : QString();
-        d->deleteLater();
-        if (r != QDialog::Accepted)
-            co_return;
-        if (priorite && (!membre || !decision)) {
-            appli::msg(this, QStringLiteral("Choisis le membre et la décision adoptée."));
-            co_return;
-        }
-        if (!priorite) {
-            enchere = tontine::lireEnchere(saisie);
-            if (!membre) {
-                appli::msg(this, QStringLiteral("Choisis le gagnant de l'enchère."));
-                co_return;
-            }
         }
     }
-
-    auto envoi = envoyerDesignation(mode, membre, enchere, decision);
+    const TourTontine *courant = m_etat.enCours();
+    if (!attente)
+        choix.tour = courant ? courant->numero : 0;
+    double enchere = 0;
+    if (mode == QLatin1String("priorite") || mode == QLatin1String("enchere")) {
+        QPointer<TontinePage> garde(this);
+        auto dialogue = dialogueDesignation(mode, choix);
+        const std::optional<std::pair<tontine::ChoixDesignation, double>> lu = co_await std::move(dialogue);
+        if (!garde || !lu)
+            co_return;
+        choix = lu->first;
+        enchere = lu->second;
+    }
+    auto envoi = envoyerDesignation(mode,
+        tontine::parametresDesignation(json::valeurTexte(m_cycle, "id"), choix.membre, enchere, choix.decision), choix);
     co_await std::move(envoi);
+}
+
+// The priority or auction dialog, holding the choices given (those of a
+// lost request): the member, the decision and the bid read, or nothing.
+QCoro::Task<std::optional<std::pair<tontine::ChoixDesignation, double>>> TontinePage::dialogueDesignation(
+    QString mode, tontine::ChoixDesignation choix)
+{
+    QPointer<TontinePage> garde(this);
+    const EtatTontine etat = m_etat;
+    const bool priorite = mode == QLatin1String("priorite");
+    Json decisions = Json::array();
+    if (priorite) {
+        auto lecture = tontine::decisionsAdoptees(orgId());
+        decisions = co_await std::move(lecture);
+        if (!garde)
+            co_return std::nullopt;
+        if (decisions.empty()) {
+            appli::msg(this, tontine::kSansDecision);
+            co_return std::nullopt;
+        }
+    }
+    auto *d = new ui::DialogueSaisie(this,
+        priorite ? QStringLiteral("Priorité votée") : QStringLiteral("Résultat de l'enchère"),
+        priorite ? QString() : QStringLiteral("Qui a gagné l'enchère en réunion ?"), QStringLiteral("Valider"));
+    d->setObjectName(priorite ? QStringLiteral("dialoguePriorite") : QStringLiteral("dialogueEnchere"));
+    d->setMinimumWidth(420);
+    auto *groupeMembres = choixMembresOfferts(d, tontine::membresOfferts(etat), priorite);
+    auto *groupeDecisions = new QButtonGroup(d);
+    QLineEdit *champ = nullptr;
+    if (priorite)
+        listeDecisions(d, groupeDecisions, decisions, etat);
+    else
+        champ = champEnchere(d, etat.devise());
+    cocherChoix(d, choix);
+    const int r = co_await ui::attendre(d);
+    if (!garde)
+        co_return std::nullopt;
+    choix.membre.reset();
+    choix.decision.reset();
+    if (auto *b = groupeMembres->checkedButton())
+        choix.membre = b->property("membre").toString();
+    if (auto *b = groupeDecisions->checkedButton())
+        choix.decision = b->property("decision").toString();
+    const QString saisie = champ ? champ->text() : QString();
+    d->deleteLater();
+    if (r != QDialog::Accepted)
+        co_return std::nullopt;
+    if (priorite && (!choix.membre || !choix.decision)) {
+        appli::msg(this, QStringLiteral("Choisis le membre et la décision adoptée."));
+        co_return std::nullopt;
+    }
+    if (!priorite && !choix.membre) {
+        appli::msg(this, QStringLiteral("Choisis le gagnant de l'enchère."));
+        co_return std::nullopt;
+    }
+    co_return std::make_pair(choix, priorite ? 0.0 : tontine::lireEnchere(saisie));
+}
+
+// The member and the decision of a lost request checked again.
+void TontinePage::cocherChoix(ui::DialogueSaisie *d, const tontine::ChoixDesignation &choix)
+{
+    if (choix.membre)
+        if (auto *r = d->findChild<QRadioButton *>(QStringLiteral("membre_") + *choix.membre))
+            r->setChecked(true);
+    if (choix.decision)
+        if (auto *r = d->findChild<QRadioButton *>(QStringLiteral("decision_") + *choix.decision))
+            r->setChecked(true);
+}
+
+std::optional<requetes::Demande> TontinePage::designationEnAttente() const
+{
+    return requetes::enAttente(tontine::kDesignation, json::valeurTexte(m_cycle, "id"));
 }
 
 // The members the tour may go to, one radio button each.
@@ -720,15 +775,21 @@ QLineEdit *TontinePage::champEnchere(ui::DialogueSaisie *d, const QString &devis
 }
 
 // The designation is the server's decision: the button waits for its answer.
-QCoro::Task<> TontinePage::envoyerDesignation(
-    QString mode, std::optional<QString> membre, double enchere, std::optional<QString> decision)
+QCoro::Task<> TontinePage::envoyerDesignation(QString mode, Json parametres, tontine::ChoixDesignation choix)
 {
     QPointer<TontinePage> garde(this);
+    auto choisie = pages::demandePour(this, tontine::kDesignation, json::valeurTexte(m_cycle, "id"), parametres,
+        tontine::versChoix(choix),
+        {QStringLiteral("Désignation sans réponse"), [](const requetes::Demande &attente) {
+             return tontine::questionAutreDesignation(attente.le, tontine::depuisChoix(attente.choix).tour);
+         }});
+    const std::optional<requetes::Demande> demande = co_await std::move(choisie);
+    if (!garde || !demande || m_occupe)
+        co_return;
     m_occupe = true;
     if (auto *b = findChild<QPushButton *>(QStringLiteral("designer")))
         b->setEnabled(false);
-    auto appel = appeler(QStringLiteral("designer_beneficiaire"),
-        tontine::parametresDesignation(json::valeurTexte(m_cycle, "id"), membre, enchere, decision), 25, {},
+    auto appel = appeler(*demande, std::move(parametres), 25, {},
         QStringLiteral("Désignation impossible : %1. Il faut une connexion Internet."));
     const std::optional<Json> reponse = co_await std::move(appel);
     if (!garde)
@@ -738,6 +799,8 @@ QCoro::Task<> TontinePage::envoyerDesignation(
         b->setEnabled(true);
     if (reponse)
         appli::msg(this, tontine::messageDesignation(*reponse, mode));
+    else if (designationEnAttente())
+        recharger(); // the tour's card says the answer is unknown
 }
 
 QCoro::Task<bool> TontinePage::enregistrer(

@@ -5,12 +5,16 @@
 // beneficiary (a server decision), contributing and paying the pot out
 // (queued movements, offline too), suspending or resuming the cycle.
 
+#include "core/requetes.h"
 #include "pages/pageorg.h"
 #include "tontines/actions.h"
 #include "tontines/tontine.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <optional>
+#include <utility>
 
 class QBoxLayout;
 class QButtonGroup;
@@ -55,8 +59,12 @@ private:
     QButtonGroup *choixMembresOfferts(ui::DialogueSaisie *d, const QStringList &offerts, bool priorite);
     void listeDecisions(ui::DialogueSaisie *d, QButtonGroup *groupe, const Json &decisions, const EtatTontine &etat);
     QLineEdit *champEnchere(ui::DialogueSaisie *d, const QString &devise);
-    QCoro::Task<> envoyerDesignation(
-        QString mode, std::optional<QString> membre, double enchere, std::optional<QString> decision);
+    QCoro::Task<std::optional<std::pair<tontine::ChoixDesignation, double>>> dialogueDesignation(
+        QString mode, tontine::ChoixDesignation choix);
+    void cocherChoix(ui::DialogueSaisie *d, const tontine::ChoixDesignation &choix);
+    // The designation of this cycle whose answer is unknown.
+    std::optional<requetes::Demande> designationEnAttente() const;
+    QCoro::Task<> envoyerDesignation(QString mode, Json parametres, tontine::ChoixDesignation choix);
     QWidget *historique();
     // Queues the movement of a contribution or a payout.
     QCoro::Task<bool> enregistrer(

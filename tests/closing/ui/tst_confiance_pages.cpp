@@ -360,6 +360,76 @@ private slots:
         QVERIFY(!page->emission());
     }
 
+    // An attestation whose answer is lost: the page says so under its
+    // button, and the dialog opened again, after a restart too, holds the
+    // lost request's choices; accepted as they are, they go with its key.
+    // Other choices are another request: the person is asked first.
+    void emissionSansReponse()
+    {
+        const Json org = pages::semerOrg(orgConf(), copieVide());
+        connecter();
+        auto *page = new IndiceConfiancePage(org);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
+        QTRY_VERIFY(page->boutonEmettre());
+        serveur_test::Panne coupee;
+        coupee.genre = serveur_test::Panne::Genre::Coupure;
+        coupee.chemin = QStringLiteral("/rpc/emettre_attestation");
+        m_serveur->injecter(coupee);
+        dialogues_test::quand(QStringLiteral("DialogueEmission"), [](QDialog *d) {
+            d->findChild<QButtonGroup *>()->button(30)->click();
+            d->findChild<ui::Interrupteur *>(QStringLiteral("montants"))->setChecked(false);
+            static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+        });
+        attendre(page->emettre());
+        QVERIFY(m_serveur->lignes("attestations").empty());
+        // Not said undone: it may have been issued.
+        QVERIFY(!f.messages().isEmpty());
+        for (const QString &m : f.messages())
+            QVERIFY2(!m.contains(QStringLiteral("non émise")), qPrintable(m));
+        auto *note = page->findChild<QLabel *>(QStringLiteral("attestationEnAttente"));
+        QVERIFY(note && note->isVisible());
+        QVERIFY2(note->text().contains(QStringLiteral("(30 jours) n'a pas eu de réponse du serveur")),
+            qPrintable(note->text()));
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(page->width(), taille.width());
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("confiance_attestation_sans_reponse") + suffixe));
+        });
+        f.nav.resize(1280, 800);
+
+        // Other choices: asked which to keep; kept, nothing is sent.
+        Horloge::avancer(60);
+        m_serveur->viderJournal();
+        dialogues_test::quand(QStringLiteral("DialogueEmission"), [](QDialog *d) {
+            d->findChild<QButtonGroup *>()->button(180)->click();
+            static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+        });
+        dialogues_test::quand(QStringLiteral("dialogueAutreDemande"), [](QDialog *d) { d->reject(); });
+        attendre(page->emettre());
+        QVERIFY(m_serveur->journal(QStringLiteral("/rpc/emettre_attestation")).isEmpty());
+
+        // Started again: the dialog holds the lost choices, sent as they are.
+        m_env->redemarrer();
+        auto *apres = new IndiceConfiancePage(org);
+        f.ouvrir(apres);
+        QTRY_VERIFY(apres->boutonEmettre());
+        int jours = 0;
+        bool montants = true;
+        dialogues_test::quand(QStringLiteral("DialogueEmission"), [&](QDialog *d) {
+            jours = d->findChild<QButtonGroup *>()->checkedId();
+            montants = d->findChild<ui::Interrupteur *>(QStringLiteral("montants"))->isChecked();
+            pages::capturer(d, QStringLiteral("dialogue_emission_sans_reponse"));
+            static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+        });
+        dialogues_test::quand(QStringLiteral("DialogueAttestation"), [](QDialog *d) { d->accept(); });
+        attendre(apres->emettre());
+        QCOMPARE(jours, 30);
+        QVERIFY(!montants);
+        QCOMPARE(m_serveur->lignes("attestations").size(), size_t(1));
+        QVERIFY(!apres->findChild<QLabel *>(QStringLiteral("attestationEnAttente"))->isVisible());
+    }
+
     // The list: 200 newest, states, the menu, a revocation.
     void listeEtRevocation()
     {

@@ -4,6 +4,7 @@
 // (one offline, sent on reconnection), the payout with its dialog and its
 // proof saved as PDF, and the state after sync.
 #include "core/horsligne.h"
+#include "core/requetes.h"
 #include "engine/credits.h"
 #include "platform/db.h"
 #include "platform/preferences_app.h"
@@ -420,6 +421,76 @@ private slots:
             echec |= m.startsWith(QStringLiteral("Désignation impossible : "))
                 && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
         QVERIFY(echec);
+    }
+
+    // A designation whose answer is lost (the connection cut before the
+    // server did anything): the tour's card says so and its button sends it
+    // again with the same key and the same choices, at once in the same run;
+    // after a restart (the bid, an amount, is never stored) through the
+    // auction dialog holding the member chosen, the bid typed again. The
+    // server then designates once.
+    void designationSansReponse_data()
+    {
+        QTest::addColumn<bool>("redemarrage");
+        QTest::newRow("même session") << false;
+        QTest::newRow("après redémarrage") << true;
+    }
+    void designationSansReponse()
+    {
+        const Json cycle = cycleTontine("t1", "Likelemba", "2026-01-01T00:00:00Z", "enchere");
+        m_serveur->semer("tontines", cycle);
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snapTontine());
+        ui::Navigateur nav;
+        auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycle), {1280, 800});
+        QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("designer")));
+        serveur_test::Panne coupee;
+        coupee.genre = serveur_test::Panne::Genre::Coupure;
+        coupee.chemin = QStringLiteral("/rpc/designer_beneficiaire");
+        m_serveur->injecter(coupee);
+        dialogues_test::quand(QStringLiteral("dialogueEnchere"), [](QDialog *d) {
+            d->findChild<QRadioButton *>(QStringLiteral("membre_m2"))->setChecked(true);
+            d->findChild<QLineEdit *>(QStringLiteral("enchere"))->setText(QStringLiteral("300"));
+            d->accept();
+        });
+        attendre(p->designer());
+        QVERIFY(m_serveur->lignes("tontine_tours").empty());
+        QTRY_VERIFY(p->findChild<QLabel *>(QStringLiteral("designationEnAttente")));
+        QCOMPARE(
+            p->findChild<QPushButton *>(QStringLiteral("designer"))->text(), QStringLiteral("Renvoyer la désignation"));
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            nav.resize(taille);
+            QTRY_COMPARE(p->width(), taille.width());
+            QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_designation_sans_reponse") + suffixe));
+        });
+        nav.resize(1280, 800);
+
+        // Once the network is back (the offline period a cut connection
+        // opens has passed), the button sends it again.
+        Horloge::avancer(60);
+        QFETCH(bool, redemarrage);
+        auto membreRepris = std::make_shared<bool>(false);
+        if (redemarrage) {
+            m_env->redemarrer();
+            dialogues_test::quand(QStringLiteral("dialogueEnchere"), [membreRepris](QDialog *d) {
+                *membreRepris = d->findChild<QRadioButton *>(QStringLiteral("membre_m2"))->isChecked();
+                d->findChild<QLineEdit *>(QStringLiteral("enchere"))->setText(QStringLiteral("300"));
+                d->accept();
+            });
+        }
+        const int dialogues = dialogues_test::vus();
+        attendre(p->designer());
+        QCOMPARE(dialogues_test::vus() - dialogues, redemarrage ? 1 : 0);
+        QCOMPARE(*membreRepris, redemarrage);
+        const Json tours = m_serveur->lignes("tontine_tours");
+        QCOMPARE(tours.size(), size_t(1));
+        QCOMPARE(json::texte(tours[0], "beneficiaire_id"), QStringLiteral("m2"));
+        QCOMPARE(tours[0]["enchere"].get<double>(), 300.0);
+        const auto appels = m_serveur->journal(QStringLiteral("/rpc/designer_beneficiaire"));
+        QCOMPARE(appels.size(), 2);
+        QCOMPARE(json::texte(json::decoder(appels[1].corps.toStdString()), requetes::kParametre),
+            json::texte(json::decoder(appels[0].corps.toStdString()), requetes::kParametre));
+        QVERIFY(!requetes::enAttente(tontine::kDesignation, QStringLiteral("t1")));
+        QTRY_VERIFY(!p->findChild<QLabel *>(QStringLiteral("designationEnAttente")));
     }
 
     // With a mobile-money and a bank box, the contribution asks which box

@@ -1,0 +1,221 @@
+// Requests whose answer is lost, through the real program, offscreen,
+// against the local test server holding the demo: the server does the work
+// and its answer never comes back. Each request keeps its own key until its
+// outcome is known, and only that request is sent again with it: the next
+// tour's designation is designated, and a join by code sent again gets the
+// person in from the account that sent it.
+#include "core/requetes.h"
+#include "platform/preferences.h"
+#include "support/environnement.h"
+#include "support/programme_pilote.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+QString capture(const QString &nom)
+{
+    return QStringLiteral("capture ") + dossierCaptures() + u'/' + nom + QStringLiteral(".png");
+}
+
+QString stockDans(const QTemporaryDir &dossier)
+{
+    const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+    stockSansAnimations(prefs);
+    return prefs;
+}
+
+Json premiere(const Json &lignes, const char *champ, const QString &valeur)
+{
+    for (const Json &l : lignes)
+        if (json::valeurTexte(l, champ) == valeur)
+            return l;
+    return Json();
+}
+
+// The demo's group "Tontine des Mamans de Lemba", whose only cycle is over,
+// given a new weekly cycle in fixed order without any tour yet: its id, and
+// its members' ids in the order of the tours.
+struct NouveauCycle
+{
+    QString org;
+    QString id;
+    QStringList membres;
+};
+
+NouveauCycle semerCycle(ServeurTest &s)
+{
+    NouveauCycle c;
+    c.org = json::valeurTexte(
+        premiere(s.lignes(QStringLiteral("organisations")), "nom", QStringLiteral("Tontine des Mamans de Lemba")),
+        "id");
+    std::vector<Json> membres;
+    for (const Json &m : s.lignes(QStringLiteral("membres")))
+        if (json::valeurTexte(m, "organisation_id") == c.org)
+            membres.push_back(m);
+    std::sort(membres.begin(), membres.end(),
+        [](const Json &a, const Json &b) { return json::entier(a, "numero") < json::entier(b, "numero"); });
+    Json participants = Json::array();
+    for (const Json &m : membres) {
+        c.membres << json::valeurTexte(m, "id");
+        participants.push_back(u8(c.membres.last()));
+    }
+    c.id = ServeurTest::uuid();
+    s.semer(QStringLiteral("tontines"),
+        Json{{"id", u8(c.id)}, {"organisation_id", u8(c.org)}, {"nom", "Cycle 2"}, {"montant", 20},
+            {"devise_code", "USD"}, {"frequence", "hebdomadaire"}, {"mode_ordre", "fixe"},
+            {"participants", participants}, {"date_debut", u8(QDate::currentDate().toString(Qt::ISODate))},
+            {"statut", "active"}, {"penalite_retard", 0}, {"frais", 0}, {"regles", Json::object()},
+            {"cree_le", u8(ServeurTest::maintenantIso())}});
+    return c;
+}
+
+// Tour n of the cycle collected and paid out to its beneficiary, as the
+// treasurer records it on another device.
+void verserTour(ServeurTest &s, const NouveauCycle &c, int n)
+{
+    const auto mouvement = [&](const char *type, const QString &membre, int montant) {
+        s.semer(QStringLiteral("mouvements"),
+            Json{{"id", u8(ServeurTest::uuid())}, {"organisation_id", u8(c.org)}, {"membre_id", u8(membre)},
+                {"type", type}, {"devise_code", "USD"}, {"montant", montant},
+                {"date_mouvement", u8(QDate::currentDate().toString(Qt::ISODate))},
+                {"details", {{"tontine_id", u8(c.id)}, {"tour", n}, {"tontine", "Cycle 2"}}}});
+    };
+    for (const QString &m : c.membres)
+        mouvement("cotisation_tontine", m, 20);
+    mouvement("versement_tontine", c.membres.at(n - 1), 20 * int(c.membres.size()));
+}
+
+// The cycle's tours on the server: tour number → beneficiary.
+QMap<int, QString> tours(const ServeurTest &s, const NouveauCycle &c)
+{
+    QMap<int, QString> r;
+    for (const Json &t : s.lignes(QStringLiteral("tontine_tours")))
+        if (json::valeurTexte(t, "tontine_id") == c.id)
+            r.insert(int(json::entier(t, "numero")), json::valeurTexte(t, "beneficiaire_id"));
+    return r;
+}
+
+} // namespace
+
+#define OUVRIR_CYCLE(p)                                                                                                \
+    do {                                                                                                               \
+        PILOTER(p, QStringLiteral("toucher Tontine des Mamans de Lemba"));                                             \
+        PILOTER(p, QStringLiteral("cliquer Cotisations et désignation"));                                              \
+    } while (false)
+
+class TestRequetesProgramme : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (!ProgrammePilote::construit())
+            QSKIP("the program is not built");
+    }
+
+    // Tour 1's designation done by the server, its answer lost, the program
+    // closed. Started again, the refresh shows tour 1 designated, which
+    // tells the lost request's outcome; once tour 1 is paid out, tour 2's
+    // designation (the same parameters) is a new request: two tours on the
+    // server, each with its own beneficiary.
+    void designationSuivante()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = stockDans(dossier);
+        std::unique_ptr<ServeurTest> serveur = serveurDemo();
+        const NouveauCycle cycle = semerCycle(*serveur);
+        retenirReponse(*serveur, QStringLiteral("designer_beneficiaire"));
+        {
+            ProgrammePilote p(*serveur, prefs);
+            QVERIFY(p.demarre());
+            PILOTER(p, QStringLiteral("taille 1280x800"));
+            CONNECTER_DEMO(p);
+            OUVRIR_CYCLE(p);
+            PILOTER(p, QStringLiteral("cliquer Désigner"));
+            PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
+            PILOTER(p, capture(QStringLiteral("programme_designation_sans_reponse")));
+            QTRY_COMPARE_WITH_TIMEOUT(serveur->retenues(), 1, 10000);
+            QCOMPARE(p.finir(), 0);
+        }
+        serveur->relacher();
+        serveur->retirerPannes();
+        QCOMPARE(tours(*serveur, cycle).value(1), cycle.membres.at(0));
+        verserTour(*serveur, cycle, 1);
+
+        ProgrammePilote p(*serveur, prefs);
+        QVERIFY(p.demarre());
+        PILOTER(p, QStringLiteral("taille 1280x800"));
+        OUVRIR_CYCLE(p);
+        PILOTER(p, QStringLiteral("attendre Tour 2 sur 4"));
+        PILOTER(p, QStringLiteral("absent n'a pas eu de réponse du serveur"));
+        PILOTER(p, QStringLiteral("cliquer Désigner"));
+        PILOTER(p, QStringLiteral("attendre Tour 2 : Jeanne Mbala."));
+        PILOTER(p, QStringLiteral("attendre Bénéficiaire : 2. Jeanne Mbala"));
+        PILOTER(p, capture(QStringLiteral("programme_designation_suivante")));
+        const QMap<int, QString> faits = tours(*serveur, cycle);
+        QCOMPARE(faits.size(), 2);
+        QCOMPARE(faits.value(1), cycle.membres.at(0));
+        QCOMPARE(faits.value(2), cycle.membres.at(1));
+        const auto appels = serveur->journal(QStringLiteral("/rpc/designer_beneficiaire"));
+        QCOMPARE(appels.size(), 2);
+        QVERIFY(json::texte(json::decoder(appels[0].corps.toStdString()), requetes::kParametre)
+            != json::texte(json::decoder(appels[1].corps.toStdString()), requetes::kParametre));
+        QCOMPARE(p.finir(), 0);
+    }
+
+    // A join by code whose answer is lost: the anonymous account that sent
+    // the code stays signed in, and the retry from it, with the same key,
+    // gets the person in: one team row, the one code used once.
+    void rejoindreApresReponsePerdue()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = stockDans(dossier);
+        std::unique_ptr<ServeurTest> serveur = serveurDemo();
+        const QString code = json::valeurTexte(
+            premiere(serveur->lignes(QStringLiteral("invitations")), "utilisee", QStringLiteral("false")), "code");
+        QVERIFY(!code.isEmpty());
+        const size_t equipe = serveur->lignes(QStringLiteral("equipe_org")).size();
+        const size_t invitations = serveur->lignes(QStringLiteral("invitations")).size();
+        retenirReponse(*serveur, QStringLiteral("utiliser_invitation"));
+
+        ProgrammePilote p(*serveur, prefs);
+        QVERIFY(p.demarre());
+        PILOTER(p, QStringLiteral("taille 1280x800"));
+        PILOTER(p, QStringLiteral("cliquer J'ai un code d'invitation"));
+        PILOTER(p, QStringLiteral("saisir Ton nom complet|Grâce Nsimba"));
+        PILOTER(p, QStringLiteral("saisir Code d'invitation|") + code);
+        PILOTER(p, QStringLiteral("cliquer Rejoindre"));
+        PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
+        QTRY_COMPARE_WITH_TIMEOUT(serveur->retenues(), 1, 10000);
+        serveur->relacher();
+        serveur->retirerPannes();
+
+        // Still signed in on the account that sent the code: its home.
+        PILOTER(p, QStringLiteral("cliquer Plus d'actions"));
+        PILOTER(p, QStringLiteral("cliquer Code d'invitation"));
+        PILOTER(p, QStringLiteral("attendre n'a pas eu de réponse du serveur : envoie le même code"));
+        PILOTER(p, capture(QStringLiteral("programme_rejoindre_sans_reponse")));
+        PILOTER(p, QStringLiteral("cliquer Rejoindre"));
+        PILOTER(p, QStringLiteral("attendre AVEC Tujenge"));
+        PILOTER(p, capture(QStringLiteral("programme_rejoindre_reprise")));
+
+        QCOMPARE(serveur->lignes(QStringLiteral("equipe_org")).size(), equipe + 1);
+        QCOMPARE(serveur->lignes(QStringLiteral("invitations")).size(), invitations);
+        const auto appels = serveur->journal(QStringLiteral("/rpc/utiliser_invitation"));
+        QCOMPARE(appels.size(), 2);
+        QCOMPARE(appels[0].utilisateur, appels[1].utilisateur);
+        QCOMPARE(premiere(serveur->lignes(QStringLiteral("equipe_org")), "user_id", appels[0].utilisateur)
+                     .value("statut", Json()),
+            Json("actif"));
+        QCOMPARE(json::texte(json::decoder(appels[1].corps.toStdString()), requetes::kParametre),
+            json::texte(json::decoder(appels[0].corps.toStdString()), requetes::kParametre));
+        QCOMPARE(p.finir(), 0);
+    }
+};
+
+QTEST_MAIN(TestRequetesProgramme)
+#include "tst_requetes_programme.moc"
