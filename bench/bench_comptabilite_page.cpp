@@ -1,9 +1,12 @@
 // The accounting page on the generated organisation (200,000 movements in
 // two currencies, 2,000 cancellations, 500 manual entries): the time from
-// opening it over the hub to the balance sheet shown (goal under 500 ms), a change of
-// period or of currency redrawn (goal under 100 ms), the journal tab's
-// first screen (goal under 100 ms); printed beside the engine's own times
-// (the journal derived, a year's statements) measured in the same run.
+// opening it over the hub, after ten seconds on it, to the balance sheet
+// shown (goal under 500 ms), and after a long rest that gave the memory back
+// (goal under 1 s); a change of period or of currency redrawn (goal under
+// 100 ms), the journal tab's first screen (goal under 100 ms); printed
+// beside the engine's own times (the journal derived, a year's statements)
+// measured in the same run. The resident memory once the page is left and
+// the person away, against the hub's (goal: under 40 MB more).
 // Runs offscreen.
 #include "base/horloge.h"
 #include "cash/caisse.h"
@@ -13,7 +16,6 @@
 #include "memoire_processus.h"
 #include "organisation_generee.h"
 #include "pages_bench.h"
-#include "platform/memoire_vive.h"
 #include "support/environnement.h"
 
 #include <QApplication>
@@ -76,22 +78,24 @@ int main(int argc, char **argv)
     d = DonneesOrg();
     bench::SurMoyeu surMoyeu(org);
     ui::Navigateur &nav = surMoyeu.nav;
-    // The start point without what the engine's runs above freed and the
-    // allocator would keep: what the page keeps is then measured alone.
+    // The start point: the hub after a long rest, the memory the engine's
+    // runs above freed given back as the program gives it back.
     surMoyeu.ouvrirMoyeu();
-    memoire_vive::rendreAuSysteme();
+    bench::longRepos();
     const long d0Resident = statutKo("VmRSS");
-    std::vector<double> ouvertures, periodes, devises, journalTab;
-    // Resident size with the page open at the journal, then once it is left
-    // and the program has rested.
-    long residentOuverte = -1, residentQuittee = -1;
     // The allocator's bytes in use: what is still held, apart from what it
     // keeps free for later.
     const long d0Tas = tasOccupeKo();
+    std::vector<double> ouvertures, periodes, devises, journalTab;
+    // Resident size with the page open at the journal, then once it is left
+    // and the person has been away long enough.
+    long residentOuverte = -1, residentQuittee = -1;
     long tasOuverte = -1, tasQuitte = -1;
+    bool rendueApresPage = false;
     constexpr int kEssais = 5;
     for (int essai = 0; essai < kEssais; ++essai) {
-        // Each round over the hub opened anew, the page opened over it.
+        // Each round over the hub opened anew, the page opened over it after
+        // ten seconds on the hub.
         if (essai > 0)
             surMoyeu.ouvrirMoyeu();
         ComptabilitePage *page = nullptr;
@@ -123,34 +127,26 @@ int main(int argc, char **argv)
         residentOuverte = std::max(residentOuverte, statutKo("VmRSS"));
         tasOuverte = std::max(tasOuverte, tasOccupeKo());
         // Left: the page and its children deleted, what was posted after
-        // them run; after the last round, the rest that follows awaited (the
+        // them run; after the last round, the person away long enough (the
         // memory goes back then, not while pages are opened one after the
         // other).
-        bool rendue = false;
-        QObject::connect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app,
-            [&rendue]() { rendue = true; });
         surMoyeu.fermerPage();
         bench::imageComplete(nav);
         if (essai == kEssais - 1) {
-            bench::attendre([&rendue]() { return rendue; });
+            rendueApresPage = bench::longRepos();
             residentQuittee = statutKo("VmRSS");
             tasQuitte = tasOccupeKo();
         }
-        QObject::disconnect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app, nullptr);
     }
 
-    // The page opened once the program has rested on the hub long enough
-    // to give its free memory back: what that memory costs to fault in
-    // again.
+    // The page opened once the person has been away from the hub long
+    // enough for the program to give its free memory back: what that memory
+    // costs to fault in again.
     std::vector<double> apresRepos;
     for (int essai = 0; essai < 3; ++essai) {
         surMoyeu.ouvrirMoyeu();
-        bool rendue = false;
-        QObject::connect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app,
-            [&rendue]() { rendue = true; });
-        memoire_vive::Repos::instance().activite();
-        bench::attendre([&rendue]() { return rendue; });
-        QObject::disconnect(&memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, &app, nullptr);
+        if (!bench::longRepos())
+            std::printf("mémoire non rendue après un long repos\n");
         apresRepos.push_back(surMoyeu.ouvrir<ComptabilitePage>([&org]() { return new ComptabilitePage(org); }));
     }
 
@@ -159,20 +155,22 @@ int main(int argc, char **argv)
         "Comptabilité, %zu mouvements (deux devises), %zu écritures manuelles (médianes)\n", nMouvements, nEcritures);
     std::printf("  moteur : journal dérivé (%lld écritures) %.1f ms ; états de l'année en CDF %.1f ms\n",
         qlonglong(journal.size()), base, bench::mediane(etats));
-    bench::objectif("page ouverte sur le moyeu jusqu'au Bilan affiché", bench::mediane(ouvertures), 500);
+    bench::objectif("page ouverte après 10 s sur le moyeu jusqu'au Bilan affiché", bench::mediane(ouvertures), 500);
     std::printf(
         "    (%.2f × journal ; première ouverture %.1f ms)\n", bench::mediane(ouvertures) / base, ouvertures.front());
-    std::printf(
-        "  page ouverte sur le moyeu après un repos qui a rendu la mémoire : %.1f ms\n", bench::mediane(apresRepos));
+    bench::objectif("page ouverte sur le moyeu après un long repos (mémoire rendue)", bench::mediane(apresRepos), 1000);
     std::printf("  changement de période redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
         bench::mediane(periodes), bench::mediane(periodes) / base);
     std::printf("  changement de devise redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
         bench::mediane(devises), bench::mediane(devises) / base);
     std::printf("  onglet Journal, premier écran : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
         bench::mediane(journalTab), bench::mediane(journalTab) / base);
-    std::printf(
-        "  mémoire résidente, page ouverte : %.1f Mo ; page quittée, après le repos : %.1f Mo (gardés : %.1f Mo)\n",
-        double(residentOuverte) / 1024, double(residentQuittee) / 1024, double(residentQuittee - d0Resident) / 1024);
+    std::printf("  mémoire résidente : moyeu après un long repos %.1f Mo ; page ouverte %.1f Mo ; page quittée, "
+                "après un long repos %.1f Mo%s\n",
+        double(d0Resident) / 1024, double(residentOuverte) / 1024, double(residentQuittee) / 1024,
+        rendueApresPage ? "" : " (mémoire non rendue)");
+    bench::objectifMo(
+        "page quittée, après un long repos, au-delà du moyeu", double(residentQuittee - d0Resident) / 1024, 40);
     if (d0Tas >= 0)
         std::printf(
             "  tas occupé, page ouverte : %.1f Mo ; page quittée, après le repos : %.1f Mo (gardés : %.1f Mo)\n",

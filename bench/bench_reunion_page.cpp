@@ -77,6 +77,7 @@ int main(int argc, char **argv)
     for (int essai = 0; essai < 7; ++essai) {
         // Over the hub opened anew, as after a change.
         surMoyeu.ouvrirMoyeu();
+        bench::dixSecondesSurLeMoyeu();
         QElapsedTimer t;
         t.start();
         auto *page = new ReunionPage(org);

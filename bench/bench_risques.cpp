@@ -75,6 +75,7 @@ int main(int argc, char **argv)
     for (int essai = 0; essai < 7; ++essai) {
         // Over the hub opened anew.
         surMoyeu.ouvrirMoyeu();
+        bench::dixSecondesSurLeMoyeu();
         RisquesReseauPage *page = nullptr;
         listes.push_back(mesurer([&]() {
             page = new RisquesReseauPage(org);

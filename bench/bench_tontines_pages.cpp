@@ -76,6 +76,7 @@ int main(int argc, char **argv)
     for (int essai = 0; essai < 5; ++essai) {
         // Over the hub opened anew, as after a change.
         surMoyeu.ouvrirMoyeu();
+        bench::dixSecondesSurLeMoyeu();
         QElapsedTimer t;
         t.start();
         auto *page = new NouvelleTontinePage(org, true, QStringLiteral("Cycle 4"), cycles[0]);

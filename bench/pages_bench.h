@@ -7,6 +7,7 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "pages/pageorg.h"
+#include "platform/memoire_vive.h"
 #include "platform/preferences_app.h"
 #include "organisations/ui/moyeu_page.h"
 #include "platform/ui/navigation.h"
@@ -120,6 +121,42 @@ inline bool objectifRapport(const char *quoi, double ms, double reference, doubl
     return atteint;
 }
 
+// The same for a memory size in megabytes ("< 40 Mo").
+inline bool objectifMo(const char *quoi, double mo, double limite)
+{
+    const bool atteint = mo < limite;
+    std::printf("  %s : %.1f Mo (objectif < %.0f Mo : %s)\n", quoi, mo, limite, atteint ? "atteint" : "non atteint");
+    return atteint;
+}
+
+// A pause of ms without input, as the program lives it: what that much
+// quiet makes it do (the memory given back, once past the delay) is done
+// at once instead of awaited.
+inline void pause(int ms)
+{
+    memoire_vive::Repos::instance().ecouler(ms);
+}
+
+// The seconds a treasurer looks at the hub before tapping a tile: every
+// page is opened after them, as it is in use.
+constexpr int kRegardMs = 10000;
+inline void dixSecondesSurLeMoyeu()
+{
+    pause(kRegardMs);
+}
+
+// The person away long enough for the program to give its free memory
+// back (nothing left to give back: nothing happens). Whether it went back.
+inline bool longRepos()
+{
+    bool rendue = false;
+    const QMetaObject::Connection c = QObject::connect(
+        &memoire_vive::Repos::instance(), &memoire_vive::Repos::memoireRendue, [&rendue]() { rendue = true; });
+    pause(memoire_vive::Repos::instance().delai());
+    QObject::disconnect(c);
+    return rendue;
+}
+
 // Handles every posted event until a is true (a page's data shown, a read
 // ended), the loop's own waits included.
 inline void attendre(const std::function<bool()> &a)
@@ -135,7 +172,9 @@ inline void attendre(const std::function<bool()> &a)
 // organisation's data: a page opened then pays for what the bundle makes
 // once (its typed columns, its indexes, what engines keep in it), as the
 // first open after a change does. Nothing of a previous round is reused
-// that the program would not have.
+// that the program would not have. The hub and every page are opened after
+// ten seconds on what was under them (dixSecondesSurLeMoyeu): what the
+// program does in such a pause is paid for in the measure.
 class SurMoyeu
 {
 public:
@@ -156,6 +195,7 @@ public:
     double ouvrirMoyeu()
     {
         fermerMoyeu();
+        dixSecondesSurLeMoyeu();
         QElapsedTimer t;
         t.start();
         m_moyeu = new OrgPage(m_org);
@@ -168,13 +208,14 @@ public:
         return ms;
     }
 
-    // Opens over the hub the page fabrique makes (the making counted, as a
-    // tap on a tile makes it), then waits until pret says it shows its data
-    // (by default: its first afficher()); the milliseconds to its first
-    // complete frame.
+    // Opens over the hub, after ten seconds on it, the page fabrique makes
+    // (the making counted, as a tap on a tile makes it), then waits until
+    // pret says it shows its data (by default: its first afficher()); the
+    // milliseconds to its first complete frame.
     template<class P> double ouvrir(const std::function<P *()> &fabrique, const std::function<bool(P *)> &pret = {})
     {
         fermerPage();
+        dixSecondesSurLeMoyeu();
         QElapsedTimer t;
         t.start();
         P *p = fabrique();

@@ -16,6 +16,7 @@
 #include "platform/configuration.h"
 #include "platform/db.h"
 #include "platform/instance_unique.h"
+#include "platform/memoire_vive.h"
 #include "platform/preferences.h"
 #include "platform/trousseau.h"
 #include "platform/traduction_qt.h"
@@ -236,7 +237,18 @@ void NuvraApp::changeEvent(QEvent *e)
         appliquerTheme();
     if (e->type() == QEvent::WindowStateChange && isVisible())
         m_memoire->start();
+    // Minimized: the person is away, the memory a left page freed goes back
+    // now rather than after minutes without input.
+    if (e->type() == QEvent::WindowStateChange && isMinimized())
+        memoire_vive::Repos::instance().absence();
     QWidget::changeEvent(e);
+}
+
+void NuvraApp::hideEvent(QHideEvent *e)
+{
+    // Hidden (by the system, or to the tray): away as well.
+    memoire_vive::Repos::instance().absence();
+    QWidget::hideEvent(e);
 }
 
 void NuvraApp::suivreSession()

@@ -122,9 +122,8 @@ void memoire_vive::rendreAuSysteme(std::size_t reserve)
 
 memoire_vive::Repos::Repos(QObject *parent) : QObject(parent)
 {
-    m_minuteur.setSingleShot(true);
-    m_minuteur.setInterval(kDelaiMs);
-    connect(&m_minuteur, &QTimer::timeout, this, &Repos::rendre);
+    definirDelai(kDelaiMs);
+    connect(&m_minuteur, &QTimer::timeout, this, [this] { ecouler(m_minuteur.interval()); });
 }
 
 memoire_vive::Repos &memoire_vive::Repos::instance()
@@ -136,23 +135,57 @@ memoire_vive::Repos &memoire_vive::Repos::instance()
     return *repos;
 }
 
+void memoire_vive::Repos::definirDelai(int ms)
+{
+    m_delai = ms > 0 ? ms : 1;
+    m_minuteur.setInterval(m_delai / kPas > 0 ? m_delai / kPas : 1);
+}
+
 void memoire_vive::Repos::activite()
 {
-    m_minuteur.start();
-    // Keys and clicks count as activity only while a rest is awaited: the
-    // rest of the time no event is looked at.
+    m_calme = 0;
+    if (!m_minuteur.isActive())
+        m_minuteur.start();
+    // Input is looked at only while a rest is awaited: the rest of the time
+    // no event is.
     if (!m_filtre && QCoreApplication::instance()) {
         QCoreApplication::instance()->installEventFilter(this);
         m_filtre = true;
     }
 }
 
+void memoire_vive::Repos::absence()
+{
+    // A window minimized is often hidden as well: one giving back for both.
+    if (m_absence)
+        return;
+    m_absence = true;
+    QMetaObject::invokeMethod(this, &Repos::rendre, Qt::QueuedConnection);
+}
+
+void memoire_vive::Repos::ecouler(int ms)
+{
+    if (!m_minuteur.isActive())
+        return; // nothing freed since the memory last went back
+    m_calme = ms >= m_delai - m_calme ? m_delai : m_calme + ms;
+    if (m_calme >= m_delai)
+        rendre();
+}
+
 bool memoire_vive::Repos::eventFilter(QObject *objet, QEvent *evenement)
 {
+    // Only what comes from the system is the person's: Qt sends moves of
+    // its own when a page changes under a still mouse (a reload after a
+    // sync while nobody is there). A store, not a timer restarted: mouse
+    // moves come by the hundred.
+    if (!evenement->spontaneous())
+        return QObject::eventFilter(objet, evenement);
     switch (evenement->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
-    case QEvent::Wheel: m_minuteur.start(); break;
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin: m_calme = 0; break;
     default: break;
     }
     return QObject::eventFilter(objet, evenement);
@@ -160,6 +193,9 @@ bool memoire_vive::Repos::eventFilter(QObject *objet, QEvent *evenement)
 
 void memoire_vive::Repos::rendre()
 {
+    m_minuteur.stop();
+    m_calme = 0;
+    m_absence = false;
     if (m_filtre && QCoreApplication::instance()) {
         QCoreApplication::instance()->removeEventFilter(this);
         m_filtre = false;

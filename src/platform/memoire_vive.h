@@ -39,29 +39,49 @@ void rendreAuSysteme(std::size_t reserve = 0);
 // each time, over 10 µs a page on the machines measured.)
 constexpr std::size_t kReserve = std::size_t(32) << 20;
 
-// Gives the free memory back once the program has rested a few seconds:
-// every sign of activity (a page opened or left, a key, a click) starts the
-// wait again. A page left then opened at once finds the memory the allocator
-// kept, instead of faulting it back in page by page.
+// Gives the free memory back once the person is away: the window minimized
+// or hidden, or no key, click, wheel turn or mouse move for kDelaiMs after a
+// page was opened or left. Never in the seconds a treasurer looks at a page:
+// memory given back is faulted in again, 4 KiB at a time, by the next page
+// opened (tens of thousands of faults for the accounting page over a large
+// organisation: its opening twice as slow or more).
 class Repos : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kDelaiMs = 4000;
+    // Five minutes: a treasurer counting the cash or talking to a member
+    // leaves the keyboard for a minute or two and comes back to the same
+    // pages; past five minutes without a key, a click or a move of the mouse
+    // the person is away (a screen saver's usual wait), and what a left page
+    // freed is handed back long before anyone misses it.
+    static constexpr int kDelaiMs = 5 * 60 * 1000;
+    // The wait advances by steps of a tenth of the delay: a timer waking
+    // every 30 s, not at each key; the memory goes back between kDelaiMs and
+    // kDelaiMs plus a step after the last input.
+    static constexpr int kPas = 10;
 
     // The one of the program, made on the first call (after the
     // application object).
     static Repos &instance();
 
-    // A sign of activity: the memory goes back kDelaiMs after the last one.
+    // A page opened or left: what it freed goes back once the person is
+    // away. Counts as input.
     void activite();
-    // Whether a rest is awaited.
+    // The window minimized or hidden: the person is away, the memory goes
+    // back at the next turn of the event loop.
+    void absence();
+    // ms more without input. The wait's steps call it; a measure stands for
+    // a wait of that length with it. Gives the memory back once the quiet
+    // reaches the delay.
+    void ecouler(int ms);
+    // Whether a rest is awaited (something freed and not yet given back).
     bool enAttente() const { return m_minuteur.isActive(); }
-    // The wait (tests shorten it).
-    void definirDelai(int ms) { m_minuteur.setInterval(ms); }
+    // The quiet the memory waits for (tests shorten it).
+    void definirDelai(int ms);
+    int delai() const { return m_delai; }
 
 signals:
-    // Once the memory went back to the system, after a rest.
+    // Once the memory went back to the system, after a rest or an absence.
     void memoireRendue();
 
 protected:
@@ -72,7 +92,12 @@ private:
     void rendre();
 
     QTimer m_minuteur;
+    int m_delai = kDelaiMs;
+    // Milliseconds without input since the last one.
+    int m_calme = 0;
     bool m_filtre = false;
+    // A giving back asked by absence() and not yet done.
+    bool m_absence = false;
 };
 
 } // namespace memoire_vive

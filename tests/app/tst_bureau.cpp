@@ -1,5 +1,6 @@
 // The application shell on a desktop window, against the local test server:
-// where the window opens, the lock holding the keyboard, the home page's
+// where the window opens, memory given back once it is minimized or hidden,
+// the lock holding the keyboard, the home page's
 // floating button through view switches, whole grid cards, tabs that stay
 // usable under a message, and the pictures of the pages at 1280 × 800 and
 // at the minimum size in the light and dark palettes.
@@ -12,6 +13,7 @@
 #include "pages/messages.h"
 #include "app/verrou_ecran.h"
 #include "core/verrou.h"
+#include "platform/memoire_vive.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 
 class TestBureau : public QObject
@@ -91,6 +94,31 @@ private slots:
         grande.close();
         QVERIFY(NuvraApp::agrandieMemorisee());
         QCOMPARE(NuvraApp::geometrieMemorisee(), std::optional<QRect>(QRect(120, 90, 1000, 700)));
+    }
+
+    // Minimized or hidden, the window gives the memory a left page freed back
+    // at once, without minutes of quiet first.
+    void absence_data()
+    {
+        QTest::addColumn<bool>("reduite");
+        QTest::newRow("réduite") << true;
+        QTest::newRow("cachée") << false;
+    }
+    void absence()
+    {
+        QFETCH(bool, reduite);
+        NuvraApp app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        memoire_vive::Repos &repos = memoire_vive::Repos::instance();
+        repos.activite(); // a page left
+        QSignalSpy rendue(&repos, &memoire_vive::Repos::memoireRendue);
+        if (reduite)
+            app.showMinimized();
+        else
+            app.hide();
+        QVERIFY(rendue.wait(NUVRA_ATTENTE_MS));
+        QVERIFY(!repos.enAttente());
     }
 
     // The end-to-end path on a 1280 × 800 window.

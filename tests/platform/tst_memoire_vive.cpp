@@ -1,6 +1,7 @@
 #include "platform/memoire_vive.h"
 #include "support/delais.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -87,6 +88,80 @@ private slots:
         QCOMPARE(garde[0], char(2));
         std::free(garde);
         QCOMPARE(long(somme), long(kBlocs));
+    }
+
+    // When a page has been opened or left, the memory goes back once the
+    // person is away: after the program's whole delay without input, or at
+    // once when the window is minimized or hidden; never after the seconds
+    // a treasurer looks at a page. Steps: milliseconds of quiet, an input
+    // ("touche", "clic", "souris", "molette"), a move Qt sends by itself
+    // ("mouvement de Qt"), a page opened or left ("page"), the window
+    // minimized ("absent").
+    void quandRendre_data()
+    {
+        constexpr int d = memoire_vive::Repos::kDelaiMs;
+        QTest::addColumn<QStringList>("etapes");
+        QTest::addColumn<bool>("rendue");
+        const auto ms = [](int n) { return QString::number(n); };
+        QTest::newRow("dix secondes sur le moyeu") << QStringList{ms(10000)} << false;
+        QTest::newRow("une minute devant une page") << QStringList{ms(60000)} << false;
+        QTest::newRow("tout le délai sans rien") << QStringList{ms(d)} << true;
+        QTest::newRow("le délai en deux fois") << QStringList{ms(d - 60000), ms(60000)} << true;
+        for (const char *saisie : {"touche", "clic", "souris", "molette", "page"}) {
+            QTest::addRow("%s avant la fin", saisie)
+                << QStringList{ms(d - 1000), QString::fromLatin1(saisie), ms(d - 1000)} << false;
+            QTest::addRow("%s puis tout le délai", saisie)
+                << QStringList{ms(d - 1000), QString::fromLatin1(saisie), ms(d)} << true;
+        }
+        QTest::newRow("mouvement de Qt puis le reste du délai")
+            << QStringList{ms(d - 1000), QStringLiteral("mouvement de Qt"), ms(1000)} << true;
+        QTest::newRow("fenêtre réduite") << QStringList{ms(10000), QStringLiteral("absent")} << true;
+    }
+    void quandRendre()
+    {
+        QFETCH(QStringList, etapes);
+        QFETCH(bool, rendue);
+        memoire_vive::Repos &repos = memoire_vive::Repos::instance();
+        repos.definirDelai(memoire_vive::Repos::kDelaiMs);
+        QSignalSpy spy(&repos, &memoire_vive::Repos::memoireRendue);
+        // Input reaches the program as events from the system to any of its
+        // objects; Qt's own (a move it sends when a page changes under a
+        // still mouse) are not the person's.
+        QObject cible;
+        const auto saisir = [&cible](QEvent::Type type, bool duSysteme = true) {
+            QEvent e(type);
+            if (duSysteme)
+                QSpontaneKeyEvent::setSpontaneous(&e);
+            QCoreApplication::instance()->notify(&cible, &e);
+        };
+        repos.activite(); // the hub opened
+        for (const QString &etape : etapes) {
+            if (etape == QLatin1String("touche"))
+                saisir(QEvent::KeyPress);
+            else if (etape == QLatin1String("clic"))
+                saisir(QEvent::MouseButtonPress);
+            else if (etape == QLatin1String("souris"))
+                saisir(QEvent::MouseMove);
+            else if (etape == QLatin1String("molette"))
+                saisir(QEvent::Wheel);
+            else if (etape == QLatin1String("mouvement de Qt"))
+                saisir(QEvent::MouseMove, false);
+            else if (etape == QLatin1String("page"))
+                repos.activite();
+            else if (etape == QLatin1String("absent"))
+                repos.absence();
+            else
+                repos.ecouler(etape.toInt());
+        }
+        if (etapes.last() == QLatin1String("absent"))
+            QVERIFY(spy.wait(NUVRA_ATTENTE_MS));
+        QCOMPARE(spy.count(), rendue ? 1 : 0);
+        QCOMPARE(repos.enAttente(), !rendue);
+        // Given back, nothing is awaited until a page is opened or left.
+        repos.ecouler(repos.delai());
+        QVERIFY(!repos.enAttente());
+        repos.ecouler(repos.delai());
+        QCOMPARE(spy.count(), 1);
     }
 };
 

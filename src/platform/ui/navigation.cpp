@@ -163,7 +163,7 @@ void Navigateur::empiler(Page *page)
     page->setParent(this);
     page->setGeometry(rect());
     m_pile.append(page);
-    // A page opened: the rest that gives memory back waits again.
+    // A page opened: the memory goes back only once the person is away.
     memoire_vive::Repos::instance().activite();
     if (animationsActives() && couverte && isVisible()) {
         m_transition = Glissement::lancer(this, page, couverte, true);
@@ -201,8 +201,9 @@ void Navigateur::retirer(Page *page, const QVariant &resultat)
     finirTransition();
     page->m_fermeture = true;
     // What a left page held (an organisation's journal, its models: tens of
-    // megabytes) goes back to the system once the program rests, not at
-    // once: the next page opened reuses it without faulting it back in.
+    // megabytes) goes back to the system once the person is away, not at
+    // once nor after a pause: the next page opened reuses it without
+    // faulting it back in.
     memoire_vive::Repos::instance().activite();
     m_pile.removeAll(page);
     Page *revelee = courante();
