@@ -5,10 +5,12 @@
 // receipt that fails after recording.
 #include "base/montant.h"
 #include "core/horsligne.h"
+#include "engine/credits.h"
 #include "credits/ui/editeur_echeancier.h"
 #include "credits/ui/nouveau_credit_page.h"
 #include "pages/registre.h"
 #include "platform/db.h"
+#include "platform/ui/champ_date.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "support/attente.h"
@@ -265,6 +267,88 @@ private slots:
                 qPrintable(QStringLiteral("%1 / %2").arg(bas("colonneGauche")).arg(bas("colonneDroite"))));
             QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_colonnes") + suffixe));
         });
+    }
+
+    // A day that does not exist, typed into either date of the grant and
+    // left by Tab, a click elsewhere or Enter: it stays as typed, marked,
+    // with why under it; the grant, from its button, is refused with that
+    // sentence and queues nothing; typed again as a day and granted from the
+    // keyboard without leaving the field, the loan is recorded on that day.
+    void dateImpossible_data()
+    {
+        QTest::addColumn<QString>("champ");
+        QTest::addColumn<QString>("sortie");
+        for (const char *champ : {"octroi", "echeance"})
+            for (const char *sortie : {"tab", "clic", "entree"})
+                QTest::addRow("%s, %s", champ, sortie) << champ << sortie;
+    }
+    void dateImpossible()
+    {
+        QFETCH(QString, champ);
+        QFETCH(QString, sortie);
+        const Json cfg = {{"echeanciers", false}};
+        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
+        connecter(cfg);
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
+        const Ouverte o = ouvrir(nav, org, "m1");
+        QTRY_VERIFY(o.page->bouton());
+        o.page->champMontant()->setText(QStringLiteral("5000"));
+        o.page->champTaux()->setText(QStringLiteral("0"));
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        const bool octroi = champ == u"octroi";
+        // Looked for again each time: a redrawn page builds its fields anew.
+        const auto date = [&o, octroi]() { return octroi ? o.page->champOctroi() : o.page->champEcheance(); };
+        const auto texte = [&date]() { return date()->findChild<QLineEdit *>()->text(); };
+        const auto ligne = [&date]() {
+            return date()->parentWidget()->findChild<QLabel *>(QStringLiteral("raisonDate"));
+        };
+        QVERIFY(ligne() && !ligne()->isVisible());
+        fenetre.nav.activateWindow();
+        ui::ChampDate *d = date();
+        d->setFocus();
+        QTRY_VERIFY(d->hasFocus());
+        QTest::keyClicks(d, QStringLiteral("31/02/2026"));
+        if (sortie == u"tab")
+            QTest::keyClick(d, Qt::Key_Tab);
+        else if (sortie == u"clic")
+            QTest::mouseClick(o.page->champMontant(), Qt::LeftButton);
+        else
+            QTest::keyClick(d, Qt::Key_Return);
+        if (sortie != u"entree")
+            QTRY_VERIFY(!d->hasFocus());
+        const QString pourquoi = QStringLiteral("Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.");
+        const auto refusee = [&]() {
+            QCOMPARE(texte(), QStringLiteral("31/02/2026"));
+            QVERIFY(ligne()->isVisible());
+            QCOMPARE(ligne()->text(), pourquoi);
+            QVERIFY(date()->property("erreur").toBool());
+        };
+        refusee();
+        if (octroi && sortie == u"tab")
+            pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+                nav.resize(taille);
+                QTRY_COMPARE(o.page->width(), taille.width());
+                QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_date_refusee") + suffixe));
+                refusee();
+            });
+        o.page->bouton()->click();
+        QTRY_VERIFY(pages::messages(&nav).contains(pourquoi));
+        QVERIFY(!o.page->enregistrement());
+        QVERIFY(enFile(QStringLiteral("credit")).empty());
+        QVERIFY(!*o.resultat);
+        refusee();
+
+        const QDate jour = octroi ? credits::aujourdhui().addDays(-3) : credits::aujourdhui().addDays(45);
+        d = date();
+        d->setFocus();
+        QTRY_VERIFY(d->hasFocus());
+        QTest::keyClicks(d, jour.toString(QStringLiteral("dd/MM/yyyy")));
+        QTest::keyClick(d, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(*o.resultat);
+        const Json credits = enFile(QStringLiteral("credit"));
+        QCOMPARE(credits.size(), size_t(1));
+        QCOMPARE(json::texte(credits[0]["credit"], octroi ? "date_octroi" : "echeance"), jour.toString(Qt::ISODate));
     }
 
     void recuEnEchecApresEnregistrement()
