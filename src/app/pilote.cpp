@@ -427,7 +427,12 @@ private:
             attendre([this, argument] { return choisirOnglet(argument); }, "echec onglet");
         } else if (commande == QLatin1String("touche")) {
             const QKeySequence sequence(argument);
-            QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : m_fenetre.data();
+            // The widget with the focus; in a window the system has not
+            // made active (offscreen), the one its window gave the focus.
+            QWidget *cible = QApplication::focusWidget();
+            if (QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
+                !cible && f)
+                cible = f->focusWidget() ? f->focusWidget() : f;
             if (sequence.isEmpty() || !cible) {
                 repondre("echec touche");
                 return;

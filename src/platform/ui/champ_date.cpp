@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -276,10 +277,16 @@ void ChampDate::montrerEtat()
         definirPropriete(this, "erreur", refuse);
     setToolTip(m_raison);
     setAccessibleDescription(m_raison);
-    if (m_ligne) {
-        m_ligne->setText(m_raison);
-        teinter(m_ligne, theme::bord());
-        m_ligne->setVisible(refuse);
+    if (!m_ligne)
+        return;
+    m_ligne->setText(m_raison);
+    teinter(m_ligne, theme::bord());
+    m_ligne->setVisible(refuse);
+    // A dialog was sized before the line was there: it grows to show it.
+    if (auto *dialogue = qobject_cast<QDialog *>(window()); refuse && dialogue && dialogue->isVisible()) {
+        if (QLayout *l = dialogue->layout())
+            l->activate();
+        dialogue->resize(dialogue->size().expandedTo(dialogue->sizeHint()));
     }
 }
 

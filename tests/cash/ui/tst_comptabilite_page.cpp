@@ -854,14 +854,18 @@ private slots:
         QVERIFY(ligne && ligne->isVisible());
         QCOMPARE(ligne->text(), pourquoi);
         QVERIFY(!d->boutonAction()->isEnabled());
-        // Its check refuses it all the same.
-        d->accept();
-        QVERIFY(d->isVisible());
+        // The field and its line whole, within the dialog.
+        QVERIFY(date->height() >= date->sizeHint().height());
+        QVERIFY(ligne->height() >= ligne->heightForWidth(ligne->width()));
+        QVERIFY(d->rect().contains(QRect(ligne->mapTo(d, QPoint()), ligne->size())));
         if (champ == u"du" && sortie == u"tab")
             pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
                 f.nav.resize(taille);
                 QVERIFY(pages::capturer(d, QStringLiteral("comptabilite_periode_date_refusee") + suffixe));
             });
+        // Its check refuses it all the same.
+        d->accept();
+        QVERIFY(d->isVisible());
         // Typed again as a day, Enter takes it and the period.
         date->setFocus();
         QTRY_VERIFY(date->hasFocus());
