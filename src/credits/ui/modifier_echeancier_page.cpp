@@ -1,6 +1,7 @@
 #include "credits/ui/modifier_echeancier_page.h"
 
 #include "base/horloge.h"
+#include "base/montant.h"
 #include "base/theme.h"
 #include "pages/messages.h"
 #include "credits/modifier_echeancier.h"
@@ -144,7 +145,7 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
             m_enCours = true;
             actualiserBouton();
             auto *question = new ui::DialogueSaisie(this, modifier_ech::titreFraisRetires(*f),
-                modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec),
+                Montant::insecable(modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec)),
                 modifier_ech::actionFraisRetires(*f), QStringLiteral("Revenir à l'échéancier"));
             question->setObjectName(QStringLiteral("dialogueFraisRetires"));
             QPointer<QDialog> gardeQuestion(question);
