@@ -57,6 +57,14 @@ struct Ouverte
     std::shared_ptr<std::optional<QVariant>> resultat;
 };
 
+// 5 000 at 0 %, no penalty: a loan the page grants as it stands.
+void remplirSansInteret(NouveauCredit *page)
+{
+    page->champMontant()->setText(QStringLiteral("5000"));
+    page->champTaux()->setText(QStringLiteral("0"));
+    page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+}
+
 Ouverte ouvrir(ui::Navigateur &nav, Json org, const char *membre)
 {
     if (membre)
@@ -293,9 +301,7 @@ private slots:
         ui::Navigateur &nav = fenetre.nav;
         const Ouverte o = ouvrir(nav, org, "m1");
         QTRY_VERIFY(o.page->bouton());
-        o.page->champMontant()->setText(QStringLiteral("5000"));
-        o.page->champTaux()->setText(QStringLiteral("0"));
-        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        remplirSansInteret(o.page);
         const bool octroi = champ == u"octroi";
         // Looked for again each time: a redrawn page builds its fields anew.
         const auto date = [&o, octroi]() { return octroi ? o.page->champOctroi() : o.page->champEcheance(); };
@@ -364,9 +370,7 @@ private slots:
         ui::Navigateur &nav = fenetre.nav;
         const Ouverte o = ouvrir(nav, org, "m1");
         QTRY_VERIFY(o.page->bouton());
-        o.page->champMontant()->setText(QStringLiteral("5000"));
-        o.page->champTaux()->setText(QStringLiteral("0"));
-        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        remplirSansInteret(o.page);
         attendre(o.page->valider());
         QTRY_VERIFY(*o.resultat);
         QCOMPARE((*o.resultat)->toBool(), true);

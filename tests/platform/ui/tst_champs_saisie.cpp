@@ -41,6 +41,29 @@ QString valeur(QWidget *w)
     return {};
 }
 
+// A date field over 16 May 2026 with its refusal line, and a text field
+// after it, shown in a window of their own with the date field focused.
+struct FenetreDate
+{
+    QWidget fenetre;
+    ui::ChampDate *d = new ui::ChampDate(&fenetre);
+    QLineEdit *autre = nullptr;
+
+    FenetreDate()
+    {
+        auto *v = new QVBoxLayout(&fenetre);
+        d->setMaximumDate(QDate(2100, 1, 1));
+        d->setDate(QDate(2026, 5, 16));
+        v->addWidget(d->avecRaison());
+        autre = new QLineEdit(&fenetre);
+        v->addWidget(autre);
+        fenetre.resize(400, 200);
+        fenetre.show();
+        if (QTest::qWaitForWindowExposed(&fenetre))
+            fenetre.activateWindow();
+    }
+};
+
 } // namespace
 
 class TestChampsSaisie : public QObject
@@ -164,17 +187,9 @@ private slots:
         QFETCH(QDate, jour);
         QFETCH(QString, affiche);
         QFETCH(QString, raison);
-        QWidget fenetre;
-        auto *v = new QVBoxLayout(&fenetre);
-        auto *d = new ui::ChampDate(&fenetre);
-        d->setMaximumDate(QDate(2100, 1, 1));
-        d->setDate(QDate(2026, 5, 16));
-        v->addWidget(d->avecRaison());
-        auto *apres = new QLineEdit(&fenetre);
-        v->addWidget(apres);
-        fenetre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
-        fenetre.activateWindow();
+        FenetreDate f;
+        ui::ChampDate *d = f.d;
+        QLineEdit *apres = f.autre;
         d->setFocus();
         QTRY_VERIFY(d->hasFocus());
         QSignalSpy refus(d, &ui::ChampDate::refusChange);
@@ -202,26 +217,17 @@ private slots:
         QCOMPARE(d->property("erreur").toBool(), !raison.isEmpty());
         QCOMPARE(ui::ChampDate::refusDe({d}).value_or(QString()), raison);
         if (!raison.isEmpty())
-            QVERIFY(pages::capturer(&fenetre, QStringLiteral("champ_date_refuse")));
+            QVERIFY(pages::capturer(&f.fenetre, QStringLiteral("champ_date_refuse")));
     }
 
     // A click into the field (to type in it) leaves its day as it is: only
     // its arrow opens the calendar, and nothing steps the day.
     void clicDansLeChamp()
     {
-        QWidget fenetre;
-        auto *v = new QVBoxLayout(&fenetre);
-        auto *d = new ui::ChampDate(&fenetre);
-        d->setDate(QDate(2026, 5, 16));
-        v->addWidget(d->avecRaison());
-        auto *avant = new QLineEdit(&fenetre);
-        v->addWidget(avant);
-        fenetre.resize(400, 200);
-        fenetre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
-        fenetre.activateWindow();
-        avant->setFocus();
-        QTRY_VERIFY(avant->hasFocus());
+        FenetreDate f;
+        ui::ChampDate *d = f.d;
+        f.autre->setFocus();
+        QTRY_VERIFY(f.autre->hasFocus());
         // Beside the text (the field's padding) and on it.
         for (const QPoint point : {QPoint(3, d->height() / 2), d->rect().center()}) {
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, point);
@@ -241,16 +247,9 @@ private slots:
     // the arrows; a form read while a date is being typed reads it first.
     void refusTenu()
     {
-        QWidget fenetre;
-        auto *v = new QVBoxLayout(&fenetre);
-        auto *d = new ui::ChampDate(&fenetre);
-        d->setDate(QDate(2026, 5, 16));
-        v->addWidget(d->avecRaison());
-        auto *apres = new QLineEdit(&fenetre);
-        v->addWidget(apres);
-        fenetre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
-        fenetre.activateWindow();
+        FenetreDate f;
+        ui::ChampDate *d = f.d;
+        QLineEdit *apres = f.autre;
         d->setFocus();
         QTRY_VERIFY(d->hasFocus());
         auto *texte = d->findChild<QLineEdit *>();
