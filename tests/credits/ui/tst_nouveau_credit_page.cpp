@@ -248,12 +248,9 @@ private slots:
     // far above the other, wide or not.
     void colonnesEquilibrees()
     {
-        const Json cfg = {{"echeanciers", true}};
-        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
-        connecter(cfg);
         pages::Fenetre fenetre(nullptr, {1280, 800});
         ui::Navigateur &nav = fenetre.nav;
-        const Ouverte o = ouvrir(nav, org, "m1");
+        const Ouverte o = ouvrirAvec({{"echeanciers", true}}, fenetre);
         QTRY_VERIFY(o.page->bouton() && o.page->editeur());
         auto *classique = o.page->editeur()->findChild<QAbstractButton *>(QStringLiteral("mode_classique"));
         QVERIFY(classique);
@@ -294,12 +291,9 @@ private slots:
     {
         QFETCH(QString, champ);
         QFETCH(QString, sortie);
-        const Json cfg = {{"echeanciers", false}};
-        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
-        connecter(cfg);
         pages::Fenetre fenetre(nullptr, {1280, 800});
         ui::Navigateur &nav = fenetre.nav;
-        const Ouverte o = ouvrir(nav, org, "m1");
+        const Ouverte o = ouvrirAvec({{"echeanciers", false}}, fenetre);
         QTRY_VERIFY(o.page->bouton());
         remplirSansInteret(o.page);
         const bool octroi = champ == u"octroi";
@@ -359,16 +353,12 @@ private slots:
 
     void recuEnEchecApresEnregistrement()
     {
-        const Json cfg = {{"echeanciers", false}};
-        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
-        connecter(cfg);
         NouveauCredit::definirPartage([](QWidget *, DocNuvra, std::optional<QString>) -> QCoro::Task<> {
             throw std::runtime_error("imprimante");
             co_return;
         });
         pages::Fenetre fenetre(nullptr, {1280, 800});
-        ui::Navigateur &nav = fenetre.nav;
-        const Ouverte o = ouvrir(nav, org, "m1");
+        const Ouverte o = ouvrirAvec({{"echeanciers", false}}, fenetre);
         QTRY_VERIFY(o.page->bouton());
         remplirSansInteret(o.page);
         attendre(o.page->valider());
@@ -379,6 +369,15 @@ private slots:
     }
 
 private:
+    // The page opened over the first member in a window of its own, with
+    // the organisation's settings cfg on the device and on the server.
+    Ouverte ouvrirAvec(const Json &cfg, pages::Fenetre &fenetre)
+    {
+        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
+        connecter(cfg);
+        return ouvrir(fenetre.nav, org, "m1");
+    }
+
     void connecter(const Json &cfg)
     {
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123"));
