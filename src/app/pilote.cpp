@@ -153,21 +153,42 @@ private:
                 t->insertPlainText(valeur);
                 return true;
             }
-            // A day, typed as day/month/year: a date field named so, or a
-            // calendar by its name.
-            auto *d = qobject_cast<QDateEdit *>(w);
-            auto *c = qobject_cast<QCalendarWidget *>(w);
-            if (((d && d->isEnabled() && nomme(d, QString(), champ))
-                    || (c && (c->objectName() == champ || c->accessibleName() == champ)))
-                && --rang == 0) {
+            // A date field named so: given the focus and typed into key by
+            // key, as a person would, left as it is (a day that does not
+            // exist too: the field says so once it is left).
+            if (auto *d = qobject_cast<QDateEdit *>(w);
+                d && d->isEnabled() && nomme(d, QString(), champ) && --rang == 0) {
+                taper(d, valeur);
+                return true;
+            }
+            // A calendar by its name: a day as day/month/year.
+            if (auto *c = qobject_cast<QCalendarWidget *>(w);
+                c && (c->objectName() == champ || c->accessibleName() == champ) && --rang == 0) {
                 const QDate jour = QDate::fromString(valeur, QStringLiteral("dd/MM/yyyy"));
                 if (!jour.isValid())
                     return false;
-                d ? d->setDate(jour) : c->setSelectedDate(jour);
+                c->setSelectedDate(jour);
                 return true;
             }
         }
         return false;
+    }
+
+    // Gives w the focus and types texte into it, one key a character.
+    static void taper(QWidget *w, const QString &texte)
+    {
+        w->setFocus(Qt::OtherFocusReason);
+        QPointer<QWidget> garde(w);
+        for (const QChar c : texte) {
+            // The key of a printable Latin character is its capital's code.
+            const int touche = c.toUpper().unicode();
+            QKeyEvent appui(QEvent::KeyPress, touche, Qt::NoModifier, QString(c));
+            QKeyEvent relache(QEvent::KeyRelease, touche, Qt::NoModifier, QString(c));
+            if (!garde)
+                return;
+            QApplication::sendEvent(w, &appui);
+            QApplication::sendEvent(w, &relache);
+        }
     }
 
     // Widgets as a person reads them: from the top of their window, then
@@ -406,7 +427,12 @@ private:
             attendre([this, argument] { return choisirOnglet(argument); }, "echec onglet");
         } else if (commande == QLatin1String("touche")) {
             const QKeySequence sequence(argument);
-            QWidget *cible = QApplication::focusWidget() ? QApplication::focusWidget() : m_fenetre.data();
+            // The widget with the focus; in a window the system has not
+            // made active (offscreen), the one its window gave the focus.
+            QWidget *cible = QApplication::focusWidget();
+            if (QWidget *f = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : m_fenetre.data();
+                !cible && f)
+                cible = f->focusWidget() ? f->focusWidget() : f;
             if (sequence.isEmpty() || !cible) {
                 repondre("echec touche");
                 return;

@@ -13,8 +13,10 @@
 //                             (its placeholder, its accessible name or the
 //                             label that names it); champ#n: the n-th
 //                             such field from the top of the window; a
-//                             date field or a calendar (by its name) takes
-//                             a day written dd/MM/yyyy
+//                             date field is given the focus and valeur
+//                             typed into it key by key (left as it is:
+//                             touche Tab leaves it); a calendar (by its
+//                             name) takes a day written dd/MM/yyyy
 //   choisir <champ>|<texte>   chooses the entry containing texte in the
 //                             shown drop-down labelled champ (60 s)
 //   lire <texte>              answers "ok " and the shown texts of the

@@ -21,6 +21,14 @@ std::optional<QDate> lire(const QString &texte, QDate reference = {});
 // when nothing is typed.
 std::optional<QString> raison(const QString &texte, QDate reference = {});
 
+// A typed text a date field did not take, and why.
+struct Refus
+{
+    QString texte;
+    QString raison;
+    bool operator==(const Refus &) const = default;
+};
+
 // Whether texte can still become a date as more is typed: digits and
 // separators only, no more than a date holds.
 bool enCours(const QString &texte);

@@ -126,26 +126,51 @@ std::optional<FraisRetires> fraisRetires(
     Json nouveau = credit;
     nouveau["echeancier"] = echeancier;
     const EtatCredit apres = credits::etatCredit(std::move(nouveau), mouvements, decimales, maintenant);
-    const FraisRetires f{std::max<qint64>(0, avant.reste.interetRetard - apres.reste.interetRetard),
-        std::max<qint64>(0, avant.reste.penalite - apres.reste.penalite)};
-    if (f.interetRetard == 0 && f.penalite == 0)
+    const auto retire = [](qint64 a, qint64 b) { return std::max<qint64>(0, a - b); };
+    const FraisRetires f{retire(avant.reste.interetRetard, apres.reste.interetRetard),
+        retire(avant.reste.penalite, apres.reste.penalite), retire(avant.reste.interet, apres.reste.interet),
+        retire(avant.reste.frais, apres.reste.frais)};
+    if (f == FraisRetires{})
         return std::nullopt;
     return f;
+}
+
+QString titreFraisRetires(const FraisRetires &f)
+{
+    return f.retardSeul() ? QStringLiteral("Frais de retard retirés") : QStringLiteral("Sommes dues retirées");
 }
 
 QString questionFraisRetires(const FraisRetires &f, const QString &devise, int decimales)
 {
     const auto montant = [&](qint64 u) { return echeancier_credit::_f(u, decimales) + u' ' + devise; };
     QStringList quoi;
+    if (f.interet > 0)
+        quoi << montant(f.interet) + QStringLiteral(" d'intérêts du crédit");
+    if (f.frais > 0)
+        quoi << montant(f.frais) + QStringLiteral(" de frais du crédit");
     if (f.interetRetard > 0)
         quoi << montant(f.interetRetard) + QStringLiteral(" d'intérêts de retard");
     if (f.penalite > 0)
         quoi << montant(f.penalite) + QStringLiteral(" de pénalités");
-    return QStringLiteral("Le nouvel échéancier retire les frais de retard déjà dus : ")
-        + quoi.join(QStringLiteral(" et "))
-        + QStringLiteral(
-            " ne seront plus à payer. Les paiements déjà faits restent. Confirme seulement si le groupe a décidé "
-            "de les effacer ; sinon, reviens à l'échéancier.");
+    const QString liste = quoi.size() > 1
+        ? quoi.mid(0, quoi.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" et ") + quoi.last()
+        : quoi.value(0);
+    const QString debut = f.retardSeul()
+        ? QStringLiteral("Le nouvel échéancier retire les frais de retard déjà dus : ")
+        : QStringLiteral("Le nouvel échéancier retire des sommes que l'échéancier actuel fait encore payer : ");
+    const QString fin = f.interet > 0
+        ? QStringLiteral("reviens à l'échéancier et répartis les intérêts du crédit sur les nouvelles échéances.")
+        : QStringLiteral("reviens à l'échéancier.");
+    return debut + liste
+        + QStringLiteral(" ne seront plus à payer. Les paiements déjà faits restent. Confirme seulement si le groupe "
+                         "a décidé de les effacer ; sinon, ")
+        + fin;
+}
+
+QString actionFraisRetires(const FraisRetires &f)
+{
+    return f.retardSeul() ? QStringLiteral("Enregistrer sans ces frais")
+                          : QStringLiteral("Enregistrer sans ces sommes");
 }
 
 QString motifRenouvellement(int periodes)

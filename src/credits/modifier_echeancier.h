@@ -48,21 +48,30 @@ Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, con
 std::variant<QString, Json> preparer(
     const Json &credit, int decimales, const ReglageEch &r, const QString &motif, const QString &nature);
 
-// The late charges a new schedule would drop: the late interest and the
-// penalty the loan owes now, less what it would owe under the new lines at
-// the same moment with the same payments (new lines whose days are not yet
-// past owe none). None when nothing is dropped.
+// What a new schedule would drop of what the loan still owes under its
+// current one, each in minor units: its own interest and fees (new lines
+// carrying less of them, a loan without schedule whose lines were made
+// again without interest), and the late interest and penalty it owes now,
+// less what it would owe under the new lines at the same moment with the
+// same payments (new lines whose days are not yet past owe none). None when
+// nothing is dropped.
 struct FraisRetires
 {
     qint64 interetRetard = 0;
     qint64 penalite = 0;
+    qint64 interet = 0;
+    qint64 frais = 0;
     bool operator==(const FraisRetires &) const = default;
+    // Only late charges: the loan's own interest and fees are all kept.
+    bool retardSeul() const { return interet == 0 && frais == 0; }
 };
 std::optional<FraisRetires> fraisRetires(
     const Json &credit, Lignes mouvements, int decimales, const Json &echeancier, const QDateTime &maintenant);
-// The question asked before the schedule is sent: which late charges the new
-// lines remove.
+// The question asked before the schedule is sent: its title, what the new
+// lines remove, each amount named, and its confirming action.
+QString titreFraisRetires(const FraisRetires &f);
 QString questionFraisRetires(const FraisRetires &f, const QString &devise, int decimales);
+QString actionFraisRetires(const FraisRetires &f);
 
 QString motifRenouvellement(int periodes);
 // "Échéancier enregistré (version N). …" with the number as the server gave it.

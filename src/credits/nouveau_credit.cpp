@@ -376,6 +376,10 @@ std::optional<QString> refusSaisie(const Etat &e)
         return r;
     if (!(montant(e) > 0))
         return QStringLiteral("Indique le montant du crédit.");
+    if (e.octroiRefuse)
+        return e.octroiRefuse->raison;
+    if (e.echeanceRefusee && !e.ech.actif())
+        return e.echeanceRefusee->raison;
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 // the rows that grant it (loan, disbursement, fee and interest at the grant,
 // the rows of a two-person request) with the member's receipt.
 
+#include "base/date_saisie.h"
 #include "base/json.h"
 #include "base/lignes.h"
 #include "credits/echeancier_ui.h"
@@ -38,6 +39,10 @@ struct Etat
     bool repeterPenalite = true;
     QDate dateOctroi;
     QDate echeance;
+    // A date typed into its field and refused there (the day above is then
+    // the last one taken, never to be granted on).
+    std::optional<date_saisie::Refus> octroiRefuse;
+    std::optional<date_saisie::Refus> echeanceRefusee;
     ConfigGroupe regles;
     bool interetOctroi = false;
     bool prive = false;
@@ -123,7 +128,8 @@ void tauxChange(Etat &e);
 
 // ---- Checks, in their order. The page runs the right and limit checks
 // before, the period check between the two parts, and the ceiling after.
-// The first: a member, an amount.
+// The first: a member, an amount, dates that were taken (the due date only
+// without a schedule).
 std::optional<QString> refusSaisie(const Etat &e);
 // Then: product, donor fund, rate, schedule, payment, private creditor,
 // penalty. The schedule's lines are brought up to date (ech changes).

@@ -34,10 +34,15 @@ const Json *caisseMontree(const Json &actives, const std::optional<QString> &cho
 
 std::optional<qint64> ecartUnites(const QString &compte, qint64 attendu, int decimales)
 {
-    const std::optional<double> lu = credits::lireNombre(compte);
+    const std::optional<Montant> lu = Montant::lire(compte, QString(), decimales);
     if (!lu)
         return std::nullopt;
-    return credits::_u(*lu, decimales) - attendu;
+    return lu->unites() - attendu;
+}
+
+std::optional<QString> refusCompte(const QString &compte, const QString &devise, int decimales)
+{
+    return Montant::refusTaille(compte, devise, decimales);
 }
 
 QString ligneEcart(qint64 ecart, int decimales, const QString &devise)
@@ -77,12 +82,14 @@ Enregistrement preparer(
     const Json &caisse, const QString &compte, const QString &explication, const CadreComptage &cadre)
 {
     Enregistrement e;
-    const std::optional<double> lu = credits::lireNombre(compte);
+    const QString devise = json::valeurTexte(caisse, "devise_code");
+    const std::optional<Montant> lu = Montant::lire(compte, devise, cadre.decimales);
     if (!lu) {
-        e.refus = QStringLiteral("Indique l'argent réellement compté.");
+        e.refus = refusCompte(compte, devise, cadre.decimales)
+                      .value_or(QStringLiteral("Indique l'argent réellement compté."));
         return e;
     }
-    const qint64 ecart = credits::_u(*lu, cadre.decimales) - cadre.attendu;
+    const qint64 ecart = lu->unites() - cadre.attendu;
     const QString commentaire = explication.trimmed();
     if (ecart != 0 && commentaire.isEmpty()) {
         e.refus = QStringLiteral("Explique l'écart avant d'enregistrer (il ne sera jamais effacé).");
@@ -92,10 +99,10 @@ Enregistrement preparer(
     l["id"] = u8(cadre.id);
     l["organisation_id"] = u8(cadre.orgId);
     l["caisse_id"] = u8(json::valeurTexte(caisse, "id"));
-    l["devise_code"] = u8(json::valeurTexte(caisse, "devise_code"));
+    l["devise_code"] = u8(devise);
     l["date_comptage"] = u8(credits::jour(cadre.aujourdhui));
     l["solde_theorique"] = credits::_n(cadre.attendu, cadre.decimales);
-    l["solde_compte"] = *lu;
+    l["solde_compte"] = lu->valeur();
     l["ecart"] = credits::_n(ecart, cadre.decimales);
     l["commentaire"] = commentaire.isEmpty() ? Json() : Json(u8(commentaire));
     l["cree_par"] = cadre.utilisateur.isEmpty() ? Json() : Json(u8(cadre.utilisateur));

@@ -21,8 +21,13 @@ Json caissesActives(const Json &caisses);
 // Null when there is no active box.
 const Json *caisseMontree(const Json &actives, const std::optional<QString> &choisie);
 
-// The gap in minor units when the counted text reads as an amount.
+// The gap in minor units when the counted text reads as an amount of the
+// box's currency (no finer than its minor unit).
 std::optional<qint64> ecartUnites(const QString &compte, qint64 attendu, int decimales);
+// Why the counted text, a number, is no amount of the box's currency (too
+// large, finer than its minor unit: "Montant trop précis : …"); none
+// otherwise, an empty or unreadable text included.
+std::optional<QString> refusCompte(const QString &compte, const QString &devise, int decimales);
 // "Aucun écart." or "Écart : + 500,00 CDF" / "Écart : − 500,00 CDF".
 QString ligneEcart(qint64 ecart, int decimales, const QString &devise);
 

@@ -80,6 +80,12 @@ VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString 
 {
     VerdictCaisse v;
     const QString t = texteCompte.trimmed();
+    // Said as the other money fields say it, never rounded into a gap.
+    if (std::optional<QString> refus = Montant::refusTaille(t, devise, decimales)) {
+        v.genre = VerdictCaisse::Refuse;
+        v.texte = std::move(*refus);
+        return v;
+    }
     const std::optional<double> compte = t.isEmpty() ? std::nullopt : credits::lireNombre(t);
     if (!compte)
         return v;
@@ -600,7 +606,8 @@ Json ReunionModele::bilanCaisse(const Json &e) const
         const double a = reunion::arrondi(attendu, dec);
         ligne["attendu"] = a;
         const QString t = textesCompte.value(cle).trimmed();
-        const std::optional<double> compte = t.isEmpty() ? std::nullopt : credits::lireNombre(t);
+        const bool refuse = Montant::refusTaille(t, reunion::deviseCle(cle), dec).has_value();
+        const std::optional<double> compte = t.isEmpty() || refuse ? std::nullopt : credits::lireNombre(t);
         if (compte) {
             ligne["compte"] = *compte;
             ligne["ecart"] = reunion::arrondi(*compte - a, dec);
@@ -612,6 +619,16 @@ Json ReunionModele::bilanCaisse(const Json &e) const
 }
 
 // --- Validation -----------------------------------------------------------------------------
+
+std::optional<QString> ReunionModele::compteRefuse() const
+{
+    for (auto it = textesCompte.cbegin(); it != textesCompte.cend(); ++it) {
+        const QString devise = reunion::deviseCle(it.key());
+        if (std::optional<QString> r = Montant::refusTaille(it.value().trimmed(), devise, decDe(devise)))
+            return r;
+    }
+    return std::nullopt;
+}
 
 std::optional<QString> ReunionModele::tauxManquant() const
 {

@@ -45,7 +45,9 @@ struct StatutPresence
 // What the typed count of a cash box says against the expected cash.
 struct VerdictCaisse
 {
-    enum Genre { Aucun, Juste, Excedent, Manque };
+    // Refuse: a count finer than the currency's minor unit (or too large),
+    // its sentence in texte.
+    enum Genre { Aucun, Juste, Excedent, Manque, Refuse };
     Genre genre = Aucun;
     double ecart = 0;
     QString texte;
@@ -171,6 +173,9 @@ public:
     // The message of the first member whose savings are typed in a currency
     // without rate; none when every amount converts.
     std::optional<QString> tauxManquant() const;
+    // Why a cash count typed is no amount of its box's currency (the
+    // amount's own sentence: "Montant trop précis : …"); none otherwise.
+    std::optional<QString> compteRefuse() const;
     QList<PointControle> pointsControle(const Json &bilan) const;
     Json presences() const;
     Json ligneReunion(const Json &bilan, const Json &controleFin) const;

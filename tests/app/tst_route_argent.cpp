@@ -720,6 +720,25 @@ private slots:
             PILOTER(p, QStringLiteral("saisir Montant du crédit|%1").arg(prets[i]));
             PILOTER(p, QStringLiteral("saisir Taux d'intérêt (%)|%1").arg(taux));
             if (i == 2) {
+                // A day that does not exist, typed and left with Tab: it
+                // stays as typed with why under it, and the grant is
+                // refused; nothing is recorded on another day.
+                const int an = QDate::currentDate().year();
+                const QString jourFaux = QStringLiteral("31/02/%1").arg(an);
+                const QString pourquoi = QStringLiteral("Le %1 n'existe pas : février %2 n'a que %3 jours.")
+                                             .arg(jourFaux)
+                                             .arg(an)
+                                             .arg(QDate(an, 2, 1).daysInMonth());
+                PILOTER(p, QStringLiteral("saisir Date d'octroi|") + jourFaux);
+                PILOTER(p, QStringLiteral("touche Tab"));
+                PILOTER(p, QStringLiteral("attendre ") + pourquoi);
+                const QString champ = route_argent::lire(p, pourquoi);
+                QVERIFY2(champ.contains(jourFaux), qPrintable(champ));
+                PILOTER(p, route_argent::capture(QStringLiteral("40_date_refusee")));
+                PILOTER(p, QStringLiteral("cliquer Accorder le crédit"));
+                PILOTER(p, QStringLiteral("attendre Accorder le crédit"));
+                PILOTER(p, QStringLiteral("absent Crédit enregistré."));
+                QVERIFY2(route_argent::lire(p, pourquoi).contains(jourFaux), "la date refusée a été remplacée");
                 PILOTER(
                     p, QStringLiteral("saisir Date d'octroi|") + octroiRetard.toString(QStringLiteral("dd/MM/yyyy")));
                 PILOTER(p,
@@ -777,9 +796,9 @@ private slots:
         PILOTER(p, QStringLiteral("cliquer Retour"));
         PILOTER(p, QStringLiteral("attendre Rubriques"));
 
-        // Neema's loan given new days, all still to come: the late interest
-        // and the penalties it owes would go. The question names them; going
-        // back sends nothing; confirmed, they are gone.
+        // Neema's loan given new days, all still to come: its interest, the
+        // late interest and the penalties it owes would go. The question
+        // names each; going back sends nothing; confirmed, they are gone.
         PILOTER(p, QStringLiteral("toucher Crédits"));
         PILOTER(p, QStringLiteral("ligne ") + membres[2]);
         PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
@@ -804,22 +823,26 @@ private slots:
         PILOTER(p, QStringLiteral("cliquer Choisir"));
         PILOTER(p, QStringLiteral("saisir Raison de la modification *|Récolte perdue, accord du comité"));
         PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
-        PILOTER(p, QStringLiteral("attendre Frais de retard retirés"));
+        // Her loan had no schedule: its interest, for its whole duration,
+        // is on none of the new lines, and goes with the late charges.
+        PILOTER(p, QStringLiteral("attendre Sommes dues retirées"));
         PILOTER(p, route_argent::capture(QStringLiteral("42_restructuration_question")));
         const QString question = route_argent::lire(p, QStringLiteral("Le nouvel échéancier retire"));
         const auto chiffres = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("[^0-9]"))); };
-        const QRegularExpression montants(
-            QStringLiteral("dus : ([0-9 ,]+) CDF d'intérêts de retard et ([0-9 ,]+) CDF de pénalités"));
+        const QRegularExpression montants(QStringLiteral("payer : ([0-9 ,]+) CDF d'intérêts du crédit, ([0-9 ,]+) CDF "
+                                                         "d'intérêts de retard et ([0-9 ,]+) CDF de pénalités"));
         const QRegularExpressionMatch m = montants.match(question);
         QVERIFY2(m.hasMatch(), qPrintable(question));
-        QCOMPARE(chiffres(m.captured(1)), chiffres(retardDu));
-        QCOMPARE(chiffres(m.captured(2)), chiffres(penalitesDues));
+        // Her flat interest, 10 % of 17 500, written in cents.
+        QCOMPARE(chiffres(m.captured(1)), chiffres(route_argent::centimes(prets[2] * taux)));
+        QCOMPARE(chiffres(m.captured(2)), chiffres(retardDu));
+        QCOMPARE(chiffres(m.captured(3)), chiffres(penalitesDues));
         PILOTER(p, QStringLiteral("cliquer Revenir à l'échéancier"));
-        PILOTER(p, QStringLiteral("absent Frais de retard retirés"));
+        PILOTER(p, QStringLiteral("absent Sommes dues retirées"));
         PILOTER(p, QStringLiteral("attendre Enregistrer le nouvel échéancier"));
         PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
-        PILOTER(p, QStringLiteral("attendre Frais de retard retirés"));
-        PILOTER(p, QStringLiteral("cliquer Enregistrer sans ces frais"));
+        PILOTER(p, QStringLiteral("attendre Sommes dues retirées"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer sans ces sommes"));
         PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
         QTRY_VERIFY2_WITH_TIMEOUT(
             chiffres(route_argent::valeurApres(route_argent::lire(p, QStringLiteral("Intérêt de retard")),

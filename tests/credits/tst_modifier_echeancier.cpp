@@ -224,6 +224,90 @@ private slots:
         QCOMPARE(f.value_or(modifier_ech::FraisRetires{}), (modifier_ech::FraisRetires{interetRetard, penalite}));
     }
 
+    // A loan without schedule of 15 000 at 10 % for its duration (1 500 of
+    // interest), due 1 March 2025, 5 000 repaid before then, 10 % of late
+    // interest and 550 of penalty each late month; on 15 May (three months
+    // late) it is given three constant lines from 15 June. Everything the new
+    // lines drop of what it still owes is named, its own interest with the
+    // late charges, each with its amount.
+    void sommesRetirees_data()
+    {
+        QTest::addColumn<QDate>("jour"); // the moment of the change
+        QTest::addColumn<qint64>("interetParLigne"); // typed on each new line
+        QTest::addColumn<qint64>("interet");
+        QTest::addColumn<qint64>("interetRetard");
+        QTest::addColumn<qint64>("penalite");
+        QTest::addColumn<QString>("titre"); // empty: nothing dropped, no question
+        QTest::addColumn<QString>("question");
+        QTest::newRow("lignes sans intérêt, en retard")
+            << QDate(2025, 5, 15) << qint64(0) << qint64(1500) << qint64(3000) << qint64(1650) << "Sommes dues retirées"
+            << "Le nouvel échéancier retire des sommes que l'échéancier actuel fait encore payer : 1 500 CDF "
+               "d'intérêts du crédit, 3 000 CDF d'intérêts de retard et 1 650 CDF de pénalités ne seront plus à "
+               "payer. Les paiements déjà faits restent. Confirme seulement si le groupe a décidé de les effacer ; "
+               "sinon, reviens à l'échéancier et répartis les intérêts du crédit sur les nouvelles échéances.";
+        QTest::newRow("intérêt réparti sur les lignes")
+            << QDate(2025, 5, 15) << qint64(500) << qint64(0) << qint64(3000) << qint64(1650)
+            << "Frais de retard retirés"
+            << "Le nouvel échéancier retire les frais de retard déjà dus : 3 000 CDF d'intérêts de retard et 1 650 "
+               "CDF de pénalités ne seront plus à payer. Les paiements déjà faits restent. Confirme seulement si le "
+               "groupe a décidé de les effacer ; sinon, reviens à l'échéancier.";
+        QTest::newRow("intérêt en partie")
+            << QDate(2025, 5, 15) << qint64(300) << qint64(600) << qint64(3000) << qint64(1650)
+            << "Sommes dues retirées"
+            << "Le nouvel échéancier retire des sommes que l'échéancier actuel fait encore payer : 600 CDF "
+               "d'intérêts du crédit, 3 000 CDF d'intérêts de retard et 1 650 CDF de pénalités ne seront plus à "
+               "payer. Les paiements déjà faits restent. Confirme seulement si le groupe a décidé de les effacer ; "
+               "sinon, reviens à l'échéancier et répartis les intérêts du crédit sur les nouvelles échéances.";
+        QTest::newRow("rien d'échu, sans intérêt")
+            << QDate(2025, 2, 1) << qint64(0) << qint64(1500) << qint64(0) << qint64(0) << "Sommes dues retirées"
+            << "Le nouvel échéancier retire des sommes que l'échéancier actuel fait encore payer : 1 500 CDF "
+               "d'intérêts du crédit ne seront plus à payer. Les paiements déjà faits restent. Confirme seulement si "
+               "le groupe a décidé de les effacer ; sinon, reviens à l'échéancier et répartis les intérêts du crédit "
+               "sur les nouvelles échéances.";
+        QTest::newRow("rien d'échu, intérêt gardé")
+            << QDate(2025, 2, 1) << qint64(500) << qint64(0) << qint64(0) << qint64(0) << ""
+            << "";
+    }
+    void sommesRetirees()
+    {
+        QFETCH(QDate, jour);
+        QFETCH(qint64, interetParLigne);
+        QFETCH(qint64, interet);
+        QFETCH(qint64, interetRetard);
+        QFETCH(qint64, penalite);
+        QFETCH(QString, titre);
+        QFETCH(QString, question);
+        const Json c{{"id", "c1"}, {"organisation_id", "o1"}, {"capital", 15000}, {"taux", 10}, {"devise_code", "CDF"},
+            {"date_octroi", "2025-01-01"}, {"echeance", "2025-03-01"},
+            {"garantie", {{"taux_retard", 10}, {"penalite", 550}}}};
+        const Json mv = Json::array({Json{{"id", "r1"}, {"credit_id", "c1"}, {"type", "remboursement_capital"},
+            {"montant", 5000}, {"devise_code", "CDF"}, {"date_mouvement", "2025-02-10"}}});
+        // The page's own lines: three constant ones, no interest (the loan's
+        // rate is not a rate per period), then what is typed on each.
+        ReglageEch r = modifier_ech::reglageDepart(c, 0);
+        r.mode = QStringLiteral("constant");
+        r.modifie = false;
+        r.n = 3;
+        r.premiere = QDate(2025, 6, 15);
+        r.generer(modifier_ech::capital(c, 0), 0, std::nullopt, modifier_ech::taux(c, 0));
+        QCOMPARE(r.lignes.size(), 3);
+        for (LigneEch &l : r.lignes) {
+            QCOMPARE(l.interet, 0);
+            l.interet = interetParLigne;
+        }
+        const std::optional<modifier_ech::FraisRetires> f = modifier_ech::fraisRetires(c, Lignes(mv), 0,
+            modifier_ech::carteEcheancier(c, 0, r, QStringLiteral("restructuration")), QDateTime(jour, QTime(10, 0)));
+        QCOMPARE(f.has_value(), !titre.isEmpty());
+        if (!f)
+            return;
+        QCOMPARE(*f, (modifier_ech::FraisRetires{interetRetard, penalite, interet, 0}));
+        QCOMPARE(modifier_ech::titreFraisRetires(*f), titre);
+        QCOMPARE(modifier_ech::questionFraisRetires(*f, QStringLiteral("CDF"), 0), question);
+        QCOMPARE(modifier_ech::actionFraisRetires(*f),
+            f->retardSeul() ? QStringLiteral("Enregistrer sans ces frais")
+                            : QStringLiteral("Enregistrer sans ces sommes"));
+    }
+
     void questionFraisRetires()
     {
         QCOMPARE(modifier_ech::questionFraisRetires({95249, 25053}, QStringLiteral("CDF"), 2),

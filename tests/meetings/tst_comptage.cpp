@@ -97,10 +97,15 @@ private slots:
                                  << "Oubli"
                                  << "Écart : + 0,75 CDF"
                                  << "" << 12500.75 << 0.75 << "Oubli";
+        // Finer than the currency's minor unit: refused as every other
+        // amount field refuses it, never saved rounded nor said as a gap.
+        const QString tropPrecis = QStringLiteral("Montant trop précis : en CDF, 2 décimales au plus.");
         QTest::newRow("sous l'unité") << "12 500,004"
                                       << ""
-                                      << "Aucun écart."
-                                      << "" << 12500.004 << 0.0 << "null";
+                                      << "" << tropPrecis << 0.0 << 0.0 << "";
+        QTest::newRow("trois décimales") << "12500,555"
+                                         << "Oubli"
+                                         << "" << tropPrecis << 0.0 << 0.0 << "";
         QTest::newRow("mot") << "douze"
                              << "x"
                              << "" << illisible << 0.0 << 0.0 << "";
@@ -125,6 +130,10 @@ private slots:
         QCOMPARE(e ? comptage::ligneEcart(*e, 2, QStringLiteral("CDF")) : QString(), ligne);
         const comptage::Enregistrement r = comptage::preparer(boiteCpt("coffre", "physique"), compte, explication, c);
         QCOMPARE(r.refus.value_or(QString()), refus);
+        // Said under the field as typed when it is the amount's own fault.
+        const bool taille = refus.startsWith(QStringLiteral("Montant trop"));
+        QCOMPARE(
+            comptage::refusCompte(compte, QStringLiteral("CDF"), 2).value_or(QString()), taille ? refus : QString());
         if (!refus.isEmpty())
             return;
         QStringList cles;

@@ -360,6 +360,9 @@ private slots:
         QTest::newRow("juste") << "12 500" << 12500.0 << int(VerdictCaisse::Juste) << "✓ Aucun écart";
         QTest::newRow("manque") << "12000" << 12500.0 << int(VerdictCaisse::Manque) << "Manque : 500 CDF";
         QTest::newRow("excédent") << "13 750" << 12500.0 << int(VerdictCaisse::Excedent) << "Excédent : 1 250 CDF";
+        // Finer than the currency (no decimals here): refused, no gap said.
+        QTest::newRow("trop précis") << "12 500,4" << 12500.0 << int(VerdictCaisse::Refuse)
+                                     << "Montant trop précis : en CDF, pas de décimales.";
     }
     void verdict()
     {
@@ -449,6 +452,23 @@ private slots:
             QStringLiteral("Caisse de solidarité · CDF : le montant compté correspond au montant attendu"));
         QCOMPARE(controle::pointsOuverts(p), 0);
         QCOMPARE(controle::texteBouton(p), QStringLiteral("Valider la réunion"));
+    }
+
+    // A count finer than its currency: not kept in the meeting's count, and
+    // the meeting refused with the amount's sentence until it is typed
+    // again.
+    void compteTropPrecis()
+    {
+        ReunionModele m = modele();
+        QVERIFY(!m.compteRefuse());
+        m.textesCompte["USD"] = QStringLiteral("4900,555");
+        QCOMPARE(
+            m.compteRefuse().value_or(QString()), QStringLiteral("Montant trop précis : en USD, 2 décimales au plus."));
+        const Json bilan = m.bilanCaisse(Json{{"USD", 4900}});
+        QVERIFY(!json::trouver(bilan["USD"], "compte"));
+        m.textesCompte["USD"] = QStringLiteral("4900,55");
+        QVERIFY(!m.compteRefuse());
+        QCOMPARE(json::nombre(m.bilanCaisse(Json{{"USD", 4900}})["USD"], "compte"), 4900.55);
     }
 
     void operationReunion()

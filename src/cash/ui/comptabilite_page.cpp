@@ -27,7 +27,6 @@
 #include <QHash>
 #include <QSet>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -269,27 +268,33 @@ QCoro::Task<std::optional<compta_vue::Periode>> choisirPlage(QWidget *parent, QD
     auto *d = new ui::DialogueSaisie(parent, QStringLiteral("Période"), QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialoguePeriode"));
     auto *f = new QFormLayout();
-    const auto champ = [&](const QString &nom, QDate valeur) {
+    const auto champ = [&](const QString &nom, const QString &libelle, QDate valeur) {
         auto *e = new ui::ChampDate(d);
         e->setObjectName(nom);
+        e->setAccessibleName(libelle);
         e->setDateRange(premier, dernier);
         e->setDate(valeur);
         return e;
     };
-    QDateEdit *debut = champ(QStringLiteral("du"), du);
-    QDateEdit *fin = champ(QStringLiteral("au"), au);
-    f->addRow(QStringLiteral("Du"), debut);
-    f->addRow(QStringLiteral("Au"), fin);
+    ui::ChampDate *debut = champ(QStringLiteral("du"), QStringLiteral("Du"), du);
+    ui::ChampDate *fin = champ(QStringLiteral("au"), QStringLiteral("Au"), au);
+    f->addRow(debut->accessibleName(), debut->avecRaison());
+    f->addRow(fin->accessibleName(), fin->avecRaison());
     d->corps()->addLayout(f);
+    // A day that does not exist keeps "OK" refused until it is typed again.
+    const auto refus = [debut, fin]() { return ui::ChampDate::refusDe({debut, fin}); };
+    d->definirVerification(refus);
+    for (ui::ChampDate *c : {debut, fin})
+        QObject::connect(c, &ui::ChampDate::refusChange, d, [d, refus]() { d->boutonAction()->setEnabled(!refus()); });
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return std::nullopt;
-    const QDate a = debut->date();
-    const QDate b = fin->date();
+    const std::optional<QDate> a = debut->jour();
+    const std::optional<QDate> b = fin->jour();
     d->deleteLater();
-    if (r != QDialog::Accepted)
+    if (r != QDialog::Accepted || !a || !b)
         co_return std::nullopt;
-    co_return compta_vue::Periode{std::min(a, b), std::max(a, b)};
+    co_return compta_vue::Periode{std::min(*a, *b), std::max(*a, *b)};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "credits/ui/modifier_echeancier_page.h"
 
 #include "base/horloge.h"
+#include "base/montant.h"
 #include "base/theme.h"
 #include "pages/messages.h"
 #include "credits/modifier_echeancier.h"
@@ -135,16 +136,17 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
         co_return;
     }
     QPointer<ModifierEcheancierPage> garde(this);
-    // New lines whose days are not yet past owe no late charge: the
-    // treasurer hears which ones go before the schedule is sent.
+    // New lines whose days are not yet past owe no late charge, and new
+    // lines may carry less interest than the loan still owes: the treasurer
+    // hears every amount that goes before the schedule is sent.
     if (estCharge())
         if (const std::optional<modifier_ech::FraisRetires> f = modifier_ech::fraisRetires(m_credit, donnees().vue().mv,
                 m_dec, json::champ(std::get<Json>(preparation), "p_echeancier"), Horloge::maintenant())) {
             m_enCours = true;
             actualiserBouton();
-            auto *question = new ui::DialogueSaisie(this, QStringLiteral("Frais de retard retirés"),
-                modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec),
-                QStringLiteral("Enregistrer sans ces frais"), QStringLiteral("Revenir à l'échéancier"));
+            auto *question = new ui::DialogueSaisie(this, modifier_ech::titreFraisRetires(*f),
+                Montant::insecable(modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec)),
+                modifier_ech::actionFraisRetires(*f), QStringLiteral("Revenir à l'échéancier"));
             question->setObjectName(QStringLiteral("dialogueFraisRetires"));
             QPointer<QDialog> gardeQuestion(question);
             const bool oui = co_await ui::attendre(question) == QDialog::Accepted;

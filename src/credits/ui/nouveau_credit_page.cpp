@@ -31,7 +31,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,7 +92,7 @@ public:
     }
 };
 
-QDateEdit *champDate(QWidget *parent, const QString &nom)
+ui::ChampDate *champDate(QWidget *parent, const QString &nom)
 {
     auto *d = new ui::ChampDate(parent);
     d->setObjectName(nom);
@@ -415,7 +414,7 @@ void NouveauCredit::champsDates(QWidget *gauche, QVBoxLayout *g)
     m_octroi->setMinimumDate(QDate(2020, 1, 1));
     m_octroi->setDate(m_etat.dateOctroi);
     g->addWidget(new QLabel(QStringLiteral("Date d'octroi"), gauche));
-    g->addWidget(m_octroi);
+    g->addWidget(m_octroi->avecRaison());
     m_blocEcheance = new QWidget(gauche);
     auto *be = new QVBoxLayout(m_blocEcheance);
     be->setContentsMargins(0, 0, 0, 0);
@@ -423,8 +422,13 @@ void NouveauCredit::champsDates(QWidget *gauche, QVBoxLayout *g)
     m_echeance = champDate(m_blocEcheance, QStringLiteral("Échéance"));
     m_echeance->setMinimumDate(m_etat.dateOctroi.addDays(1));
     m_echeance->setDate(m_etat.echeance);
-    be->addWidget(m_echeance);
+    be->addWidget(m_echeance->avecRaison());
     g->addWidget(m_blocEcheance);
+    // A form built again shows what its fields had refused, as typed.
+    if (m_etat.octroiRefuse)
+        m_octroi->saisir(m_etat.octroiRefuse->texte);
+    if (m_etat.echeanceRefusee)
+        m_echeance->saisir(m_etat.echeanceRefusee->texte);
     connect(m_octroi, &QDateEdit::dateChanged, this, [this](QDate jour) {
         nc::choisirDateOctroi(m_etat, jour);
         const QSignalBlocker b(m_echeance);
@@ -436,6 +440,21 @@ void NouveauCredit::champsDates(QWidget *gauche, QVBoxLayout *g)
         m_etat.echeance = jour;
         actualiser();
     });
+    for (ui::ChampDate *c : {m_octroi, m_echeance})
+        connect(c, &ui::ChampDate::refusChange, this, [this]() {
+            m_etat.octroiRefuse = m_octroi->refus();
+            m_etat.echeanceRefusee = m_echeance->refus();
+        });
+}
+
+void NouveauCredit::lireDates()
+{
+    if (!m_octroi || !m_echeance)
+        return;
+    m_octroi->jour();
+    m_echeance->jour();
+    m_etat.octroiRefuse = m_octroi->refus();
+    m_etat.echeanceRefusee = m_echeance->refus();
 }
 
 // Single due date: the interest card and the interest at grant.
@@ -693,6 +712,9 @@ QCoro::Task<> NouveauCredit::valider()
     QPointer<NouveauCredit> garde(this);
     m_verification = true;
     const auto fin = [this]() { m_verification = false; };
+    // A date still being typed (the grant asked from the keyboard or a
+    // button that takes no focus) is read before anything is checked.
+    lireDates();
     const double a = nc::montant(m_etat);
     if (!saisieRecevable(a)) {
         fin();

@@ -19,12 +19,14 @@
 class EditeurEcheancier;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class SelecteurPaiement;
+namespace ui {
+class ChampDate;
+}
 
 class NouveauCredit : public PageOrg
 {
@@ -42,7 +44,8 @@ public:
     QLineEdit *champMontant() const { return m_montant; }
     QLineEdit *champTaux() const { return m_taux; }
     QLineEdit *champTauxRetard() const { return m_tauxRetard; }
-    QDateEdit *champOctroi() const { return m_octroi; }
+    ui::ChampDate *champOctroi() const { return m_octroi; }
+    ui::ChampDate *champEcheance() const { return m_echeance; }
     QPushButton *bouton() const { return m_bouton; }
     EditeurEcheancier *editeur() const { return m_editeur; }
     QLabel *ligneEpargne() const { return m_epargne; }
@@ -80,6 +83,9 @@ private:
     void choixFonds(QWidget *gauche, QVBoxLayout *g);
     void champsTaux(QObject *filtre, QWidget *gauche, QVBoxLayout *g);
     void champsDates(QWidget *gauche, QVBoxLayout *g);
+    // The fields' days and refused texts into the state, what is being
+    // typed read first.
+    void lireDates();
     void carteEcheanceUnique(QWidget *gauche, QVBoxLayout *g);
     void sectionRetard(QObject *filtre, QWidget *cote, QVBoxLayout *lr);
     QWidget *blocPenalitePourcentage(QObject *filtre, QWidget *cote);
@@ -121,9 +127,9 @@ private:
     QLabel *m_aideTaux = nullptr;
     QWidget *m_unites = nullptr;
     QWidget *m_periodicite = nullptr;
-    QDateEdit *m_octroi = nullptr;
+    ui::ChampDate *m_octroi = nullptr;
     QWidget *m_blocEcheance = nullptr;
-    QDateEdit *m_echeance = nullptr;
+    ui::ChampDate *m_echeance = nullptr;
     QVBoxLayout *m_zoneEditeur = nullptr;
     QPointer<QWidget> m_gauche;
     QPointer<QWidget> m_droite;

@@ -79,7 +79,7 @@ void ComptagePage::dessiner()
     viderCorps();
     m_choix = nullptr;
     m_compte = m_explication = nullptr;
-    m_ecart = nullptr;
+    m_ecart = m_refus = nullptr;
     m_bouton = nullptr;
 
     const DonneesOrg &d = donnees();
@@ -163,6 +163,11 @@ void ComptagePage::formulaireComptage()
         majEcart();
     });
     connect(m_compte, &QLineEdit::returnPressed, this, [this]() { lancerEnregistrement(); });
+    // A count the box's currency cannot hold (finer than its minor unit) is
+    // said under the field as it is typed.
+    m_refus = ui::texte(ui::Role::PetiteNote, QString(), contenu(), theme::bord());
+    m_refus->setObjectName(QStringLiteral("refusCompte"));
+    corps()->addWidget(m_refus);
 
     m_ecart = ui::texte(ui::Role::Titre, QString(), contenu(), theme::em());
     m_ecart->setObjectName(QStringLiteral("ecart"));
@@ -232,6 +237,9 @@ void ComptagePage::majEcart()
 {
     if (!m_ecart)
         return;
+    const std::optional<QString> refus = comptage::refusCompte(m_texteCompte, m_devise, m_decimales);
+    m_refus->setText(refus.value_or(QString()));
+    m_refus->setVisible(refus.has_value());
     const std::optional<qint64> e = comptage::ecartUnites(m_texteCompte, m_attendu, m_decimales);
     m_ecart->setVisible(e.has_value());
     if (!e)

@@ -30,6 +30,7 @@ public:
     QLineEdit *champCompte() const { return m_compte; }
     QLineEdit *champExplication() const { return m_explication; }
     QLabel *ligneEcart() const { return m_ecart; }
+    QLabel *ligneRefus() const { return m_refus; }
     QComboBox *choixCaisse() const { return m_choix; }
     QPushButton *bouton() const { return m_bouton; }
     bool enCours() const { return m_enCours; }
@@ -61,5 +62,6 @@ private:
     QLineEdit *m_compte = nullptr;
     QLineEdit *m_explication = nullptr;
     QLabel *m_ecart = nullptr;
+    QLabel *m_refus = nullptr;
     QPushButton *m_bouton = nullptr;
 };

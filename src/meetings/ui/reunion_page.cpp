@@ -552,6 +552,10 @@ QCoro::Task<> ReunionPage::valider()
         appli::msg(this, *manque);
         co_return;
     }
+    if (const std::optional<QString> refus = m.compteRefuse()) {
+        appli::msg(this, *refus);
+        co_return;
+    }
     auto fonds = fondsSuffisants();
     if (!co_await std::move(fonds))
         co_return;

@@ -147,12 +147,16 @@ QString champsStyle(const Palette &p, double facteur)
         "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
         " background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 8px; }\n"
         "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %4; }\n"
+        // A field holding what it refused (a day that does not exist) is
+        // framed in the losses colour, focused or not.
+        "QLineEdit[erreur=\"true\"], QDateEdit[erreur=\"true\"] { border: 2px solid %8; }\n"
         "QDialog { background: %1; }\n"
         "QDialog QLabel { color: %2; }\n"
         "QLabel[role=\"titre\"] { font-size: %5; font-weight: 600; color: %2; }\n"
         "QLabel[role=\"entete\"] { font-size: %6; font-weight: 600; color: %4; }\n"
         "QLabel[role=\"note\"] { color: %7; }\n")
-             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.em), pt(1.35), pt(1.1), css(p.gris));
+             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.em), pt(1.35), pt(1.1), css(p.gris),
+                 css(p.bord));
     // Labels of fields, and the losses colour of an irreversible action.
     s += QStringLiteral(
         "QLabel[role=\"etiquette\"] { color: %1; font-size: %2; font-weight: 600; background: transparent; }\n"

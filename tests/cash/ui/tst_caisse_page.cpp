@@ -568,6 +568,21 @@ private slots:
         QCOMPARE(c->choixCaisse()->currentText(), QStringLiteral("Coffre · CDF"));
         QCOMPARE(texteDe(c, "attendu"), QStringLiteral("8 500,00 CDF"));
         QVERIFY(!c->ligneEcart()->isVisible());
+        // Three decimals in a currency of two: refused under the field as
+        // typed, with no gap said, and never saved rounded.
+        const QString tropPrecis = QStringLiteral("Montant trop précis : en CDF, 2 décimales au plus.");
+        QVERIFY(!c->ligneRefus()->isVisible());
+        QTest::keyClicks(c->champCompte(), QStringLiteral("4900,555"));
+        QVERIFY(c->ligneRefus()->isVisible());
+        QCOMPARE(c->ligneRefus()->text(), tropPrecis);
+        QVERIFY(!c->ligneEcart()->isVisible());
+        c->champExplication()->setText(QStringLiteral("Recompté"));
+        QTest::keyClick(c->champCompte(), Qt::Key_Return);
+        QTRY_VERIFY(pages::messages(m_nav.get()).contains(tropPrecis));
+        QVERIFY(Local::file().empty());
+        c->champExplication()->clear();
+        c->champCompte()->clear();
+        QVERIFY(!c->ligneRefus()->isVisible());
         QTest::keyClicks(c->champCompte(), QStringLiteral("8 000"));
         QCOMPARE(c->ligneEcart()->text(), QStringLiteral("Écart : − 500,00 CDF"));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("comptage_page_1280x800")));

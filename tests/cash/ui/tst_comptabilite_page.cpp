@@ -20,7 +20,9 @@
 #include "platform/db.h"
 #include "platform/lecteur_xlsx.h"
 #include "platform/preferences_app.h"
+#include "platform/ui/champ_date.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/navigation.h"
 #include "support/bureau_test.h"
 #include "support/dialogues_test.h"
@@ -33,6 +35,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -798,6 +801,81 @@ private slots:
                 cellules << c.texte;
         for (const char *entete : {"Actif", "Charges", "Débit", "Jnl"})
             QVERIFY2(cellules.contains(QString::fromUtf8(entete)), entete);
+    }
+
+    // "Choisir…" a period: a day that does not exist, typed into either end
+    // and left by Tab, a click on the other end or Enter, stays as typed,
+    // marked, with why under it, and "OK" is refused until it is typed
+    // again; the period taken is then the one typed.
+    void periodeDateImpossible_data()
+    {
+        QTest::addColumn<QString>("champ");
+        QTest::addColumn<QString>("sortie");
+        for (const char *champ : {"du", "au"})
+            for (const char *sortie : {"tab", "clic", "entree"})
+                QTest::addRow("%s, %s", champ, sortie) << champ << sortie;
+    }
+    void periodeDateImpossible()
+    {
+        QFETCH(QString, champ);
+        QFETCH(QString, sortie);
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta());
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        const QDate du = p->du(), au = p->au();
+        // A day of the period the dialog offers: this year.
+        const int an = credits::aujourdhui().year();
+        const QString jourFaux = QStringLiteral("31/02/%1").arg(an);
+        cliquerPuce(p, QStringLiteral("periode_libre"));
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = qobject_cast<ui::DialogueSaisie *>(QApplication::activeModalWidget()))
+            && d->objectName() == u"dialoguePeriode" && d->isVisible());
+        auto *date = d->findChild<ui::ChampDate *>(champ);
+        auto *autre = d->findChild<ui::ChampDate *>(champ == u"du" ? QStringLiteral("au") : QStringLiteral("du"));
+        QVERIFY(date && autre);
+        d->activateWindow();
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        QTest::keyClicks(date, jourFaux);
+        if (sortie == u"tab")
+            QTest::keyClick(date, Qt::Key_Tab);
+        else if (sortie == u"clic")
+            QTest::mouseClick(autre, Qt::LeftButton);
+        else
+            QTest::keyClick(date, Qt::Key_Return);
+        const QString pourquoi = QStringLiteral("Le %1 n'existe pas : février %2 n'a que %3 jours.")
+                                     .arg(jourFaux)
+                                     .arg(an)
+                                     .arg(QDate(an, 2, 1).daysInMonth());
+        QVERIFY(d->isVisible());
+        QCOMPARE(date->findChild<QLineEdit *>()->text(), jourFaux);
+        auto *ligne = date->parentWidget()->findChild<QLabel *>(QStringLiteral("raisonDate"));
+        QVERIFY(ligne && ligne->isVisible());
+        QCOMPARE(ligne->text(), pourquoi);
+        QVERIFY(!d->boutonAction()->isEnabled());
+        // The field and its line whole, within the dialog.
+        QVERIFY(date->height() >= date->sizeHint().height());
+        QVERIFY(ligne->height() >= ligne->heightForWidth(ligne->width()));
+        QVERIFY(d->rect().contains(QRect(ligne->mapTo(d, QPoint()), ligne->size())));
+        if (champ == u"du" && sortie == u"tab")
+            pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+                f.nav.resize(taille);
+                QVERIFY(pages::capturer(d, QStringLiteral("comptabilite_periode_date_refusee") + suffixe));
+            });
+        // Its check refuses it all the same.
+        d->accept();
+        QVERIFY(d->isVisible());
+        // Typed again as a day, Enter takes it and the period.
+        date->setFocus();
+        QTRY_VERIFY(date->hasFocus());
+        const QDate jour(an, 2, 28);
+        QTest::keyClicks(date, jour.toString(QStringLiteral("dd/MM/yyyy")));
+        QTest::keyClick(date, Qt::Key_Return);
+        QTRY_COMPARE(p->periode(), QStringLiteral("libre"));
+        const QDate a = champ == u"du" ? jour : du, b = champ == u"du" ? au : jour;
+        QCOMPARE(p->du(), std::min(a, b));
+        QCOMPARE(p->au(), std::max(a, b));
     }
 
 private:

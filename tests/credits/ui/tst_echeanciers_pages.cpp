@@ -3,6 +3,7 @@
 // version saved and kept in the history, the server without the procedure,
 // the editor's keys, and products added, disabled and sent by a sync run.
 #include "base/horloge.h"
+#include "base/montant.h"
 #include "core/horsligne.h"
 #include "credits/modifier_echeancier.h"
 #include "credits/ui/editeur_echeancier.h"
@@ -169,6 +170,8 @@ private slots:
             for (const QLabel *l : d->findChildren<QLabel *>())
                 if (l->text().startsWith(QStringLiteral("Le nouvel échéancier retire")))
                     question = l->text();
+            // Read as plain words: its amounts do not break across lines.
+            question.replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
             QVERIFY(pages::capturer(d, QStringLiteral("modifier_echeancier_frais_retires")));
             d->reject();
         });
@@ -185,6 +188,52 @@ private slots:
         attendre(p.enregistrer());
         QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/modifier_echeancier")).size(), 1);
         QCOMPARE(m_serveur->lignesOu("credit_echeanciers", "credit_id", "c-ech").size(), size_t(2));
+    }
+
+    // A loan without schedule of 15 000 at 10 % for its duration, 5 000
+    // repaid, three months late, given three constant lines still to come:
+    // the new lines carry none of its 1 500 of interest. The question names
+    // that interest with the 3 000 of late interest and the 1 650 of
+    // penalties before anything is sent.
+    void interetDuCreditDemande()
+    {
+        Horloge::fixer(QDateTime(QDate(2025, 5, 15), QTime(10, 0)));
+        const Json credit{{"id", "c-cl"}, {"organisation_id", u8(kOrgEch)}, {"membre_id", "m1"}, {"devise_code", "CDF"},
+            {"capital", 15000}, {"taux", 10}, {"periodicite", "mensuel"}, {"date_octroi", "2025-01-01"},
+            {"echeance", "2025-03-01"}, {"statut", "en_cours"}, {"garantie", {{"taux_retard", 10}, {"penalite", 550}}}};
+        Json snap = snapshotEch(credit);
+        snap["mv"] = Json::array({Json{{"id", "r1"}, {"organisation_id", u8(kOrgEch)}, {"credit_id", "c-cl"},
+            {"membre_id", "m1"}, {"type", "remboursement_capital"}, {"montant", 5000}, {"devise_code", "CDF"},
+            {"date_mouvement", "2025-02-10"}}});
+        const Json org = pages::semerOrg(orgEch(), snap);
+        connecter();
+        m_serveur->semer("credits", credit);
+        QList<LigneEch> lignes;
+        for (int i = 0; i < 3; ++i)
+            lignes << LigneEch{.n = i + 1, .date = QDate(2025, 6, 15).addMonths(i), .capital = 5000, .interet = 0};
+        ModifierEcheancierPage p(
+            org, credit, 0, lignes, QStringLiteral("restructuration"), QStringLiteral("Difficulté passagère"));
+        pages::montrerAvecMessages(&p, {1280, 800});
+        QTRY_VERIFY(p.editeur());
+        m_serveur->viderJournal();
+        QStringList textes;
+        dialogues_test::quand(QStringLiteral("dialogueFraisRetires"), [&](QDialog *d) {
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                textes << l->text();
+            pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+                p.resize(taille);
+                QVERIFY(pages::capturer(d, QStringLiteral("modifier_echeancier_interet_retire") + suffixe));
+            });
+            d->reject();
+        });
+        attendre(p.enregistrer());
+        QVERIFY2(textes.contains(QStringLiteral("Sommes dues retirées")), qPrintable(textes.join(u'|')));
+        // Its amounts never break across lines.
+        QVERIFY2(textes.contains(Montant::insecable(
+                     modifier_ech::questionFraisRetires({3000, 1650, 1500, 0}, QStringLiteral("CDF"), 0))),
+            qPrintable(textes.join(u'|')));
+        QVERIFY(m_serveur->journal(QStringLiteral("/rpc/modifier_echeancier")).isEmpty());
+        QVERIFY(!p.enCours());
     }
 
     void serveurSansProcedure()

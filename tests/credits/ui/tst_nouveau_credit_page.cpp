@@ -5,10 +5,12 @@
 // receipt that fails after recording.
 #include "base/montant.h"
 #include "core/horsligne.h"
+#include "engine/credits.h"
 #include "credits/ui/editeur_echeancier.h"
 #include "credits/ui/nouveau_credit_page.h"
 #include "pages/registre.h"
 #include "platform/db.h"
+#include "platform/ui/champ_date.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "support/attente.h"
@@ -54,6 +56,14 @@ struct Ouverte
     NouveauCredit *page = nullptr;
     std::shared_ptr<std::optional<QVariant>> resultat;
 };
+
+// 5 000 at 0 %, no penalty: a loan the page grants as it stands.
+void remplirSansInteret(NouveauCredit *page)
+{
+    page->champMontant()->setText(QStringLiteral("5000"));
+    page->champTaux()->setText(QStringLiteral("0"));
+    page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+}
 
 Ouverte ouvrir(ui::Navigateur &nav, Json org, const char *membre)
 {
@@ -238,12 +248,9 @@ private slots:
     // far above the other, wide or not.
     void colonnesEquilibrees()
     {
-        const Json cfg = {{"echeanciers", true}};
-        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
-        connecter(cfg);
         pages::Fenetre fenetre(nullptr, {1280, 800});
         ui::Navigateur &nav = fenetre.nav;
-        const Ouverte o = ouvrir(nav, org, "m1");
+        const Ouverte o = ouvrirAvec({{"echeanciers", true}}, fenetre);
         QTRY_VERIFY(o.page->bouton() && o.page->editeur());
         auto *classique = o.page->editeur()->findChild<QAbstractButton *>(QStringLiteral("mode_classique"));
         QVERIFY(classique);
@@ -267,22 +274,93 @@ private slots:
         });
     }
 
+    // A day that does not exist, typed into either date of the grant and
+    // left by Tab, a click elsewhere or Enter: it stays as typed, marked,
+    // with why under it; the grant, from its button, is refused with that
+    // sentence and queues nothing; typed again as a day and granted from the
+    // keyboard without leaving the field, the loan is recorded on that day.
+    void dateImpossible_data()
+    {
+        QTest::addColumn<QString>("champ");
+        QTest::addColumn<QString>("sortie");
+        for (const char *champ : {"octroi", "echeance"})
+            for (const char *sortie : {"tab", "clic", "entree"})
+                QTest::addRow("%s, %s", champ, sortie) << champ << sortie;
+    }
+    void dateImpossible()
+    {
+        QFETCH(QString, champ);
+        QFETCH(QString, sortie);
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        ui::Navigateur &nav = fenetre.nav;
+        const Ouverte o = ouvrirAvec({{"echeanciers", false}}, fenetre);
+        QTRY_VERIFY(o.page->bouton());
+        remplirSansInteret(o.page);
+        const bool octroi = champ == u"octroi";
+        // Looked for again each time: a redrawn page builds its fields anew.
+        const auto date = [&o, octroi]() { return octroi ? o.page->champOctroi() : o.page->champEcheance(); };
+        const auto texte = [&date]() { return date()->findChild<QLineEdit *>()->text(); };
+        const auto ligne = [&date]() {
+            return date()->parentWidget()->findChild<QLabel *>(QStringLiteral("raisonDate"));
+        };
+        QVERIFY(ligne() && !ligne()->isVisible());
+        fenetre.nav.activateWindow();
+        ui::ChampDate *d = date();
+        d->setFocus();
+        QTRY_VERIFY(d->hasFocus());
+        QTest::keyClicks(d, QStringLiteral("31/02/2026"));
+        if (sortie == u"tab")
+            QTest::keyClick(d, Qt::Key_Tab);
+        else if (sortie == u"clic")
+            QTest::mouseClick(o.page->champMontant(), Qt::LeftButton);
+        else
+            QTest::keyClick(d, Qt::Key_Return);
+        if (sortie != u"entree")
+            QTRY_VERIFY(!d->hasFocus());
+        const QString pourquoi = QStringLiteral("Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.");
+        const auto refusee = [&]() {
+            QCOMPARE(texte(), QStringLiteral("31/02/2026"));
+            QVERIFY(ligne()->isVisible());
+            QCOMPARE(ligne()->text(), pourquoi);
+            QVERIFY(date()->property("erreur").toBool());
+        };
+        refusee();
+        if (octroi && sortie == u"tab")
+            pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+                nav.resize(taille);
+                QTRY_COMPARE(o.page->width(), taille.width());
+                QVERIFY(pages::capturer(&nav, QStringLiteral("nouveau_credit_date_refusee") + suffixe));
+                refusee();
+            });
+        o.page->bouton()->click();
+        QTRY_VERIFY(pages::messages(&nav).contains(pourquoi));
+        QVERIFY(!o.page->enregistrement());
+        QVERIFY(enFile(QStringLiteral("credit")).empty());
+        QVERIFY(!*o.resultat);
+        refusee();
+
+        const QDate jour = octroi ? credits::aujourdhui().addDays(-3) : credits::aujourdhui().addDays(45);
+        d = date();
+        d->setFocus();
+        QTRY_VERIFY(d->hasFocus());
+        QTest::keyClicks(d, jour.toString(QStringLiteral("dd/MM/yyyy")));
+        QTest::keyClick(d, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(*o.resultat);
+        const Json credits = enFile(QStringLiteral("credit"));
+        QCOMPARE(credits.size(), size_t(1));
+        QCOMPARE(json::texte(credits[0]["credit"], octroi ? "date_octroi" : "echeance"), jour.toString(Qt::ISODate));
+    }
+
     void recuEnEchecApresEnregistrement()
     {
-        const Json cfg = {{"echeanciers", false}};
-        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
-        connecter(cfg);
         NouveauCredit::definirPartage([](QWidget *, DocNuvra, std::optional<QString>) -> QCoro::Task<> {
             throw std::runtime_error("imprimante");
             co_return;
         });
         pages::Fenetre fenetre(nullptr, {1280, 800});
-        ui::Navigateur &nav = fenetre.nav;
-        const Ouverte o = ouvrir(nav, org, "m1");
+        const Ouverte o = ouvrirAvec({{"echeanciers", false}}, fenetre);
         QTRY_VERIFY(o.page->bouton());
-        o.page->champMontant()->setText(QStringLiteral("5000"));
-        o.page->champTaux()->setText(QStringLiteral("0"));
-        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        remplirSansInteret(o.page);
         attendre(o.page->valider());
         QTRY_VERIFY(*o.resultat);
         QCOMPARE((*o.resultat)->toBool(), true);
@@ -291,6 +369,15 @@ private slots:
     }
 
 private:
+    // The page opened over the first member in a window of its own, with
+    // the organisation's settings cfg on the device and on the server.
+    Ouverte ouvrirAvec(const Json &cfg, pages::Fenetre &fenetre)
+    {
+        const Json org = pages::semerOrg(orgNc("microfinance"), snapshotNc(cfg));
+        connecter(cfg);
+        return ouvrir(fenetre.nav, org, "m1");
+    }
+
     void connecter(const Json &cfg)
     {
         const QString uid = m_serveur->creerCompte(QStringLiteral("awa@exemple.sn"), QStringLiteral("secret-123"));

@@ -5,6 +5,7 @@
 #include "platform/ui/champ_date.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
+#include "support/pages.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -13,7 +14,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QToolTip>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -38,6 +40,29 @@ QString valeur(QWidget *w)
         return d->date().toString(Qt::ISODate);
     return {};
 }
+
+// A date field over 16 May 2026 with its refusal line, and a text field
+// after it, shown in a window of their own with the date field focused.
+struct FenetreDate
+{
+    QWidget fenetre;
+    ui::ChampDate *d = new ui::ChampDate(&fenetre);
+    QLineEdit *autre = nullptr;
+
+    FenetreDate()
+    {
+        auto *v = new QVBoxLayout(&fenetre);
+        d->setMaximumDate(QDate(2100, 1, 1));
+        d->setDate(QDate(2026, 5, 16));
+        v->addWidget(d->avecRaison());
+        autre = new QLineEdit(&fenetre);
+        v->addWidget(autre);
+        fenetre.resize(400, 200);
+        fenetre.show();
+        if (QTest::qWaitForWindowExposed(&fenetre))
+            fenetre.activateWindow();
+    }
+};
 
 } // namespace
 
@@ -120,58 +145,54 @@ private slots:
         QCOMPARE(ui::ChampDate().locale().language(), QLocale::French);
     }
 
-    // What is typed into a date field, then Tab, Enter, leaving or Escape.
+    // What is typed into a date field, then Tab, Enter, a click elsewhere,
+    // the focus given elsewhere, or Escape: a day taken, or the text kept as
+    // typed with why under it.
     void saisie_data()
     {
         QTest::addColumn<QString>("tape");
         QTest::addColumn<QString>("fin");
-        QTest::addColumn<QDate>("attendu");
+        QTest::addColumn<QDate>("jour"); // invalid: refused
         QTest::addColumn<QString>("affiche");
         QTest::addColumn<QString>("raison"); // said under the field; empty: nothing refused
         const QDate avant(2026, 5, 16);
         const QString rien;
+        const QString fevrier = QStringLiteral("Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.");
         QTest::newRow("huit chiffres puis Tab") << "05092026"
                                                 << "tab" << QDate(2026, 9, 5) << "05/09/2026" << rien;
         QTest::newRow("avec barres puis Entrée") << "5/9/2026"
                                                  << "entree" << QDate(2026, 9, 5) << "05/09/2026" << rien;
         QTest::newRow("six chiffres puis sortie") << "120127"
                                                   << "sortie" << QDate(2027, 1, 12) << "12/01/2027" << rien;
-        QTest::newRow("pas une date : la précédente") << "31022026"
-                                                      << "tab" << avant << "16/05/2026"
-                                                      << "Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.";
-        QTest::newRow("31/02 avec barres") << "31/02/2026"
-                                           << "entree" << avant << "16/05/2026"
-                                           << "Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.";
-        QTest::newRow("incomplète : la précédente")
+        QTest::newRow("six chiffres puis clic ailleurs") << "120127"
+                                                         << "clic" << QDate(2027, 1, 12) << "12/01/2027" << rien;
+        for (const char *fin : {"tab", "entree", "clic", "sortie"})
+            QTest::addRow("31/02 puis %s : gardé", fin) << "31/02/2026" << fin << QDate() << "31/02/2026" << fevrier;
+        QTest::newRow("sans barres : gardé") << "31022026"
+                                             << "tab" << QDate() << "31022026" << fevrier;
+        QTest::newRow("incomplète : gardée")
             << "0509"
-            << "entree" << avant << "16/05/2026"
+            << "entree" << QDate() << "0509"
             << "Date illisible : écris le jour, le mois et l'année (par exemple 05/09/2026).";
         QTest::newRow("Échap : la précédente") << "05092026"
                                                << "echap" << avant << "16/05/2026" << rien;
-        QTest::newRow("hors des bornes : la précédente") << "05092101"
-                                                         << "tab" << avant << "16/05/2026"
-                                                         << "Date trop tardive : au plus tard le 01/01/2100.";
+        QTest::newRow("hors des bornes : gardée") << "05092101"
+                                                  << "tab" << QDate() << "05092101"
+                                                  << "Date trop tardive : au plus tard le 01/01/2100.";
     }
     void saisie()
     {
         QFETCH(QString, tape);
         QFETCH(QString, fin);
-        QFETCH(QDate, attendu);
+        QFETCH(QDate, jour);
         QFETCH(QString, affiche);
         QFETCH(QString, raison);
-        QWidget fenetre;
-        auto *v = new QVBoxLayout(&fenetre);
-        auto *d = new ui::ChampDate(&fenetre);
-        d->setMaximumDate(QDate(2100, 1, 1));
-        d->setDate(QDate(2026, 5, 16));
-        auto *apres = new QLineEdit(&fenetre);
-        v->addWidget(d);
-        v->addWidget(apres);
-        fenetre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
-        fenetre.activateWindow();
+        FenetreDate f;
+        ui::ChampDate *d = f.d;
+        QLineEdit *apres = f.autre;
         d->setFocus();
         QTRY_VERIFY(d->hasFocus());
+        QSignalSpy refus(d, &ui::ChampDate::refusChange);
         QTest::keyClicks(d, tape);
         if (fin == u"tab")
             QTest::keyClick(d, Qt::Key_Tab);
@@ -179,15 +200,95 @@ private slots:
             QTest::keyClick(d, Qt::Key_Return);
         else if (fin == u"echap")
             QTest::keyClick(d, Qt::Key_Escape);
+        else if (fin == u"clic")
+            QTest::mouseClick(apres, Qt::LeftButton);
         else
             apres->setFocus();
-        QCOMPARE(d->date(), attendu);
-        QCOMPARE(d->findChild<QLineEdit *>()->text(), affiche);
-        QCOMPARE(d->raisonRefus(), raison);
-        if (!raison.isEmpty())
-            QTRY_COMPARE(QToolTip::text(), raison);
-        if (fin == u"tab" || fin == u"sortie")
+        if (fin != u"entree" && fin != u"echap")
             QTRY_VERIFY(apres->hasFocus());
+        QCOMPARE(d->findChild<QLineEdit *>()->text(), affiche);
+        QCOMPARE(d->jour().value_or(QDate()), jour);
+        QCOMPARE(d->raisonRefus(), raison);
+        QCOMPARE(refus.size(), raison.isEmpty() ? 0 : 1);
+        auto *ligne = d->parentWidget()->findChild<QLabel *>(QStringLiteral("raisonDate"));
+        QVERIFY(ligne);
+        QCOMPARE(ligne->isVisible(), !raison.isEmpty());
+        QCOMPARE(ligne->isVisible() ? ligne->text() : QString(), raison);
+        QCOMPARE(d->property("erreur").toBool(), !raison.isEmpty());
+        QCOMPARE(ui::ChampDate::refusDe({d}).value_or(QString()), raison);
+        if (!raison.isEmpty())
+            QVERIFY(pages::capturer(&f.fenetre, QStringLiteral("champ_date_refuse")));
+    }
+
+    // A click into the field (to type in it) leaves its day as it is: only
+    // its arrow opens the calendar, and nothing steps the day.
+    void clicDansLeChamp()
+    {
+        FenetreDate f;
+        ui::ChampDate *d = f.d;
+        f.autre->setFocus();
+        QTRY_VERIFY(f.autre->hasFocus());
+        // Beside the text (the field's padding) and on it.
+        for (const QPoint point : {QPoint(3, d->height() / 2), d->rect().center()}) {
+            QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, point);
+            QTRY_VERIFY(d->hasFocus());
+            QCOMPARE(d->date(), QDate(2026, 5, 16));
+            QCOMPARE(d->findChild<QLineEdit *>()->text(), QStringLiteral("16/05/2026"));
+        }
+        // The arrow opens the calendar.
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, QPoint(d->width() - 6, d->height() / 2));
+        QTRY_VERIFY(d->calendarWidget()->isVisible());
+        QCOMPARE(d->date(), QDate(2026, 5, 16));
+        d->calendarWidget()->window()->close();
+    }
+
+    // A refused text stays through whatever redraws the field, is mended
+    // where it stands, and gives way to a day typed again, to Escape or to
+    // the arrows; a form read while a date is being typed reads it first.
+    void refusTenu()
+    {
+        FenetreDate f;
+        ui::ChampDate *d = f.d;
+        QLineEdit *apres = f.autre;
+        d->setFocus();
+        QTRY_VERIFY(d->hasFocus());
+        auto *texte = d->findChild<QLineEdit *>();
+        // Read by the form before the field is left: refused all the same.
+        QTest::keyClicks(d, QStringLiteral("31/02/2026"));
+        QVERIFY(!d->jour());
+        QCOMPARE(texte->text(), QStringLiteral("31/02/2026"));
+        QTest::keyClick(d, Qt::Key_Tab);
+        QTRY_VERIFY(apres->hasFocus());
+        // Hidden and shown again, restyled, given a new range.
+        d->hide();
+        d->show();
+        ui::appliquerPreferences();
+        d->setMaximumDate(QDate(2100, 1, 1));
+        QCOMPARE(texte->text(), QStringLiteral("31/02/2026"));
+        QVERIFY(!d->jour());
+        // Mended: the end of the text erased, the month typed again.
+        d->setFocus();
+        QTRY_VERIFY(d->hasFocus());
+        QTest::keyClick(d, Qt::Key_End);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(d, Qt::Key_Backspace);
+        QCOMPARE(texte->text(), QStringLiteral("31"));
+        QTest::keyClicks(d, QStringLiteral("/01/2026"));
+        QTest::keyClick(d, Qt::Key_Return);
+        QCOMPARE(d->jour(), std::optional<QDate>(QDate(2026, 1, 31)));
+        QCOMPARE(texte->text(), QStringLiteral("31/01/2026"));
+        // Escape over a refused text: the last day taken.
+        d->saisir(QStringLiteral("30/02/2026"));
+        QVERIFY(!d->jour());
+        QTest::keyClick(d, Qt::Key_Escape);
+        QCOMPARE(d->jour(), std::optional<QDate>(QDate(2026, 1, 31)));
+        QCOMPARE(texte->text(), QStringLiteral("31/01/2026"));
+        // The arrows step from the last day taken, the refusal gone.
+        d->saisir(QStringLiteral("30/02/2026"));
+        QTest::keyClick(d, Qt::Key_Up);
+        QVERIFY(d->jour().has_value());
+        QVERIFY(d->raisonRefus().isEmpty());
+        QCOMPARE(texte->text(), d->date().toString(QStringLiteral("dd/MM/yyyy")));
     }
 
 private:
