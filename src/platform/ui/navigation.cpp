@@ -41,6 +41,12 @@ public:
 
     static QVariantAnimation *lancer(QWidget *hote, QWidget *entrante, QWidget *couverte, bool aller)
     {
+        // No effect may be drawn inside the page's own (Qt draws a nested
+        // one with a painter that is not active): a row still fading in
+        // only rises while the page slides (Apparition).
+        for (QWidget *w : entrante->findChildren<QWidget *>())
+            if (w->graphicsEffect())
+                w->setGraphicsEffect(nullptr);
         auto *effet = new QGraphicsOpacityEffect(entrante);
         entrante->setGraphicsEffect(effet);
         entrante->show();
