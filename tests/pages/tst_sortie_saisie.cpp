@@ -60,17 +60,6 @@ class TestSortieSaisie : public QObject
 {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_env = std::make_unique<EnvironnementPages>();
-        m_serveur = std::make_unique<ServeurInstalle>();
-    }
-    void cleanup()
-    {
-        m_serveur.reset();
-        m_env.reset();
-    }
-
     void retourDemandeApresSaisie_data()
     {
         QTest::addColumn<FabriqueSaisie>("fabrique");
@@ -92,6 +81,8 @@ private slots:
     {
         QFETCH(FabriqueSaisie, fabrique);
         QFETCH(QString, champ);
+        EnvironnementPages env;
+        ServeurInstalle serveur;
         const Json org = pages::semerOrg(orgSaisie(), copieSaisie());
         pages::Fenetre f(nullptr, {1280, 800});
         const int vus = dialogues_test::vus();
@@ -134,10 +125,6 @@ private slots:
         QCOMPARE(dialogues_test::vus(), vus + 3);
         QVERIFY(Local::file().empty());
     }
-
-private:
-    std::unique_ptr<EnvironnementPages> m_env;
-    std::unique_ptr<ServeurInstalle> m_serveur;
 };
 
 NUVRA_TEST_MAIN(TestSortieSaisie)
