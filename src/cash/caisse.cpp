@@ -684,13 +684,27 @@ SommesCaisse sommesCaisse(
     return r;
 }
 
+bool estPhysique(const Json &caisse)
+{
+    const QString type = json::valeurTexte(caisse, "type");
+    return type.isEmpty() || type == u"physique" || type == u"especes";
+}
+
+std::optional<QString> premierePhysique(const Json &caisses)
+{
+    if (caisses.is_array())
+        for (const Json &c : caisses)
+            if (estPhysique(c))
+                return json::valeurTexte(c, "id");
+    return std::nullopt;
+}
+
 std::optional<QString> caisseParDefaut(const Json &caisses)
 {
     if (!caisses.is_array() || caisses.empty())
         return std::nullopt;
-    for (const Json &c : caisses)
-        if (json::valeurTexte(c, "type") == u"physique")
-            return json::valeurTexte(c, "id");
+    if (const std::optional<QString> c = premierePhysique(caisses))
+        return c;
     return json::valeurTexte(caisses.front(), "id");
 }
 
@@ -699,7 +713,7 @@ std::optional<QString> caisseParDefautDevise(const Json &caisses, const QString 
     if (caisses.is_array())
         for (const Json &c : caisses) {
             const Json &actif = json::champ(c, "actif");
-            if (json::valeurTexte(c, "type") == u"physique" && json::valeurTexte(c, "devise_code") == devise
+            if (estPhysique(c) && json::valeurTexte(c, "devise_code") == devise
                 && !(actif.is_boolean() && !actif.get<bool>()))
                 return json::valeurTexte(c, "id");
         }

@@ -181,9 +181,16 @@ SommesCaisse sommesCaisse(
 Caisse potsDe(const colonnage::Colonnes &colonnes, std::uint32_t devise, int decimales,
     const std::function<bool(size_t)> &garder);
 
-// The first "physique" box (any currency, any state), else the first box.
+// Whether a box holds cash in hand: type "physique", none, or "especes"
+// (the cash channel's name, which the organisation's creation on the
+// server may give its main box).
+bool estPhysique(const Json &caisse);
+// The first box that holds cash (any currency, any state), in list order;
+// none without one.
+std::optional<QString> premierePhysique(const Json &caisses);
+// The first box that holds cash, else the first box.
 std::optional<QString> caisseParDefaut(const Json &caisses);
-// The first active "physique" box of the currency, else caisseParDefaut.
+// The first active box of the currency that holds cash, else caisseParDefaut.
 std::optional<QString> caisseParDefautDevise(const Json &caisses, const QString &devise);
 
 // What an outflow of montant (minor units of devise) leaves from, for

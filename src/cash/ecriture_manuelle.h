@@ -74,6 +74,16 @@ constexpr int kLignesMax = 50;
 // differ by it. Empty for any other entry.
 QString noteTresorerie(const QList<_LigneSaisie> &lignes, const PlanComptable &plan);
 
+// The entry as the page holds it: what the person changed of it since the
+// page opened is lost when leaving.
+struct Brouillon
+{
+    QString modele, libelle, piece;
+    QList<_LigneSaisie> lignes;
+    QDate date;
+    bool operator==(const Brouillon &) const = default;
+};
+
 // Why the entry cannot be saved (label, lines with an amount, each line's
 // amount and the totals, accounts, balance), in this order; none when it can.
 std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSaisie> &lignes, int decimales);

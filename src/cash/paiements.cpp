@@ -24,6 +24,12 @@ bool InfoPaiement::aPreuve() const
     return image.has_value() || message.trimmed().size() >= 10;
 }
 
+bool InfoPaiement::aSaisie() const
+{
+    return image.has_value() || !reference.trimmed().isEmpty() || !telephonePayeur.trimmed().isEmpty()
+        || !message.trimmed().isEmpty();
+}
+
 bool InfoPaiement::preuveObligatoire() const
 {
     return canal == u"banque";

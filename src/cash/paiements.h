@@ -28,6 +28,9 @@ struct InfoPaiement
     // A photo, or a pasted message of at least 10 characters once trimmed.
     bool aPreuve() const;
     bool preuveObligatoire() const;
+    // Whether the person typed any of the transaction's fields or took its
+    // proof (a form holding them loses them when left).
+    bool aSaisie() const;
     // The input error of an external payment (reference too short, bank
     // payment without proof); none for cash.
     std::optional<QString> erreur() const;

@@ -8,6 +8,7 @@
 #include "team/validations.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace nouveau_credit {
 
@@ -84,6 +85,23 @@ Etat depart(Json org, Json cfg, std::optional<InfoDevises> devises, std::optiona
     e.org = std::move(org);
     e.cfg = std::move(cfg);
     return e;
+}
+
+namespace {
+// What the person sets on the form, in one comparable value.
+auto reglagesSaisis(const Etat &e)
+{
+    const ReglageEch &r = e.ech;
+    return std::tie(e.champMontant, e.champTaux, e.champTauxRetard, e.champPenaliteTaux, e.champPenaliteMontant,
+        e.champGarantie, e.membreChoisi, e.dev, e.periodiciteChoisie, e.modePenalite, e.basePenalite, e.repeterPenalite,
+        e.dateOctroi, e.echeance, e.interetOctroi, e.contratAccepte, e.produitChoisi, e.fondsChoisi, r.mode, r.methode,
+        r.frequence, r.unite, r.n, r.premiere, r.differe, r.frais, r.fraisQuand, r.modifie);
+}
+} // namespace
+
+bool saisieFaite(const Etat &depart, const Etat &courant)
+{
+    return reglagesSaisis(depart) != reglagesSaisis(courant);
 }
 
 int decDe(const Etat &e, const QString &code)

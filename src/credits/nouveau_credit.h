@@ -61,6 +61,12 @@ struct Etat
 Etat depart(Json org, Json cfg, std::optional<InfoDevises> devises, std::optional<QString> membreInitial,
     const QDate &aujourdhui);
 
+// Whether the person changed anything of the form since its start (a field
+// typed, a choice made, a date or a schedule setting changed): leaving then
+// loses it. What the page derives by itself (the schedule's lines, proposed
+// totals) does not count.
+bool saisieFaite(const Etat &depart, const Etat &courant);
+
 // Label tables of the page's choices, in display order.
 const Libelles &libellesPeriodicite(); // hebdomadaire, mensuel, autre
 const Libelles &libellesPenalite(); // pourcentage, fixe, aucune

@@ -29,6 +29,7 @@ struct Saisie
     std::optional<QDate> dateOctroi, dateFin, premiereEcheance;
     QString devise; // chosen currency ("" for none)
     bool dejaRecu = true; // the money-received switch
+    bool operator==(const Saisie &) const = default;
 };
 
 // The state of the form for a donor row (a map), or its starting values.

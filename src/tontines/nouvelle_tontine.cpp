@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <tuple>
+
 namespace tontine {
 
 namespace {
@@ -91,6 +93,19 @@ QString FormulaireTontine::resume() const
     const QString n = QString::number(participants.size());
     return QStringLiteral("Participants : ") + QString::number(membresDistincts()) + QStringLiteral(" membres, ") + n
         + QStringLiteral(" mains (donc ") + n + QStringLiteral(" tours)");
+}
+
+namespace {
+auto champsSaisis(const FormulaireTontine &f)
+{
+    return std::tie(f.nom, f.montant, f.penalite, f.frais, f.retard, f.cloture, f.devise, f.frequence, f.modeOrdre,
+        f.participants, f.dateDebut);
+}
+} // namespace
+
+bool saisieFaite(const FormulaireTontine &depart, const FormulaireTontine &f)
+{
+    return champsSaisis(depart) != champsSaisis(f);
 }
 
 FormulaireTontine formulaireInitial(const Json &org, const std::optional<QString> &nomPropose,

@@ -51,6 +51,10 @@ struct FormulaireTontine
 // cycle when there is one (never its start date, which stays today).
 FormulaireTontine formulaireInitial(const Json &org, const std::optional<QString> &nomPropose,
     const std::optional<Json> &precedent, const QDate &aujourdhui);
+// Whether the person changed the form since it opened (its fields, choices,
+// date or participants): leaving then loses it. The currencies' decimals,
+// loaded by the page, do not count.
+bool saisieFaite(const FormulaireTontine &depart, const FormulaireTontine &f);
 // The organisation's active members (actif not false), in the bundle's order.
 Json membresActifs(const Json &membres);
 // Fills the participants once, for a cycle launched from the home card with

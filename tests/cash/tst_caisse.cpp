@@ -147,6 +147,37 @@ private slots:
         QCOMPARE(caisse::caisseParDefautDevise(Json::array(), QStringLiteral("CDF")), std::nullopt);
     }
 
+    // A box holds cash when typed so, untyped, or typed with the cash
+    // channel's name (the main box an organisation's creation may write):
+    // after a bank account, it is the default box and the one a payment
+    // starts on.
+    void caissePhysique_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("physique");
+        QTest::newRow("physique") << "physique" << true;
+        QTest::newRow("sans type") << "" << true;
+        QTest::newRow("espèces") << "especes" << true;
+        QTest::newRow("banque") << "banque" << false;
+        QTest::newRow("mobile money") << "mobile_money" << false;
+        QTest::newRow("inconnu") << "banque_fermee" << false;
+    }
+    void caissePhysique()
+    {
+        QFETCH(QString, type);
+        QFETCH(bool, physique);
+        Json principale{{"id", "p"}, {"devise_code", "CDF"}};
+        if (!type.isEmpty())
+            principale["type"] = u8(type);
+        const Json liste = Json::array({Json{{"id", "b"}, {"type", "banque"}, {"devise_code", "CDF"}}, principale});
+        QCOMPARE(caisse::estPhysique(principale), physique);
+        const QString attendue = physique ? QStringLiteral("p") : QStringLiteral("b");
+        QCOMPARE(caisse::caisseParDefaut(liste), attendue);
+        QCOMPARE(caisse::caisseParDefautDevise(liste, QStringLiteral("CDF")), attendue);
+        QCOMPARE(
+            caisse::premierePhysique(liste), physique ? std::optional<QString>(QStringLiteral("p")) : std::nullopt);
+    }
+
     // Which movements a box's expected balance counts.
     void appartenanceCaisse_data()
     {

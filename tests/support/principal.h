@@ -5,14 +5,18 @@
 // the table of its program (see lanceur/registre.h).
 
 #include "support/lanceur/inscription.h"
+#include "support/peintres.h"
 
 #include <QtTest>
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
 #define NUVRA_TEST_APP QApplication
+// A widget test fails on a warning of the painter (support/peintres.h).
+#define NUVRA_SURVEILLER_PEINTRES nuvra_tests::surveillerPeintres();
 #else
 #include <QGuiApplication>
 #define NUVRA_TEST_APP QGuiApplication
+#define NUVRA_SURVEILLER_PEINTRES
 #endif
 
 #define NUVRA_TEST_MAIN(Classe)                                                                                        \
@@ -20,6 +24,7 @@
     {                                                                                                                  \
         NUVRA_TEST_APP app(argc, argv);                                                                                \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        NUVRA_SURVEILLER_PEINTRES                                                                                      \
         Classe t;                                                                                                      \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&t, argc, argv);                                                                           \

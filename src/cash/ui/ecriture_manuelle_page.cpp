@@ -103,6 +103,7 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     }
     definirDate(m_date);
     appliquer(QStringLiteral("libre"));
+    m_depart = brouillon();
     // What is typed at once goes to the label, the first thing to fill.
     definirFocusInitial(m_libelle);
 }
@@ -128,6 +129,17 @@ void EcritureManuellePage::construireModeles(QWidget *c)
     m_aide = ui::texte(ui::Role::PetiteNote, QString(), c);
     m_aide->setObjectName(QStringLiteral("aide"));
     corps()->addWidget(m_aide);
+}
+
+ecriture_manuelle::Brouillon EcritureManuellePage::brouillon() const
+{
+    return {
+        .modele = m_modele, .libelle = m_libelle->text(), .piece = m_piece->text(), .lignes = m_lignes, .date = m_date};
+}
+
+bool EcritureManuellePage::saisieEnCours() const
+{
+    return !m_enregistrement && brouillon() != m_depart;
 }
 
 void EcritureManuellePage::appliquer(const QString &modele)

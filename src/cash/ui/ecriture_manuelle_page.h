@@ -41,10 +41,13 @@ public:
     // Checks and queues the entry.
     QCoro::Task<> enregistrer();
     void definirDate(const QDate &date);
+    // The entry changed since the page opened and not queued: leaving asks.
+    bool saisieEnCours() const override;
 
 private:
     // The templates' chips and the help of the one chosen.
     void construireModeles(QWidget *c);
+    ecriture_manuelle::Brouillon brouillon() const;
     // The keyboard to that line's account field, the chart listed under it.
     void demanderCompte(int ligne);
     void dessinerLignes();
@@ -64,6 +67,7 @@ private:
     QList<ecriture_manuelle::_LigneSaisie> m_lignes;
     bool m_garde = false; // a save is being checked or queued
     bool m_enregistrement = false; // the saving flag
+    ecriture_manuelle::Brouillon m_depart; // the entry as the page opened
 
     QLineEdit *m_libelle = nullptr;
     QLineEdit *m_piece = nullptr;

@@ -1,5 +1,6 @@
 #include "cash/ui/paiements_ui.h"
 
+#include "cash/caisse.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
@@ -319,12 +320,10 @@ SelecteurPaiement::SelecteurPaiement(
       m_sortie(sortie), m_auChangement(std::move(auChangement))
 {
     setObjectName(QStringLiteral("selecteurPaiement"));
+    // The box the money goes through unless the person chooses another,
+    // shown chosen from the start: the one the movement will carry.
     if (!m_p.caisseId)
-        for (const Json &c : m_caisses)
-            if (json::valeurTexte(c, "type") == u"physique") {
-                m_p.caisseId = json::valeurTexte(c, "id");
-                break;
-            }
+        m_p.caisseId = caisse::premierePhysique(m_caisses);
     m_colonne = new QVBoxLayout(this);
     m_colonne->setContentsMargins(0, 0, 0, 0);
     m_colonne->setSpacing(6);

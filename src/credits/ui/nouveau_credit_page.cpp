@@ -131,6 +131,7 @@ void NouveauCredit::afficher(const DonneesOrg &d)
         const std::optional<QString> membre = m_etat.membreChoisi;
         m_etat = nc::depart(org(), d.cfg(), table, membre, credits::aujourdhui());
         m_etat.bailleursOuverts = caisse::fondsDesBailleurs(orgId());
+        m_depart = m_etat;
         m_etatPret = true;
     }
     m_resumeProduit = nullptr;
@@ -142,7 +143,10 @@ void NouveauCredit::afficher(const DonneesOrg &d)
     actualiser();
 }
 
-namespace {} // namespace
+bool NouveauCredit::saisieEnCours() const
+{
+    return m_etatPret && !m_enregistrement && (nc::saisieFaite(m_depart, m_etat) || m_paiement.aSaisie());
+}
 
 QWidget *NouveauCredit::puces(const Libelles &choix, const QString &courant, QWidget *parent,
     std::function<void(QString)> choisir, const QString &prefixe)

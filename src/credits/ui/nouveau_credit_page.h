@@ -63,6 +63,9 @@ public:
     using Partage = std::function<QCoro::Task<>(QWidget *, DocNuvra, std::optional<QString>)>;
     static void definirPartage(Partage p);
 
+    // Something typed or chosen and not recorded yet: leaving asks first.
+    bool saisieEnCours() const override;
+
 protected:
     void afficher(const DonneesOrg &donnees) override;
 
@@ -106,6 +109,8 @@ private:
     QCoro::Task<> apresEnregistrement();
 
     nouveau_credit::Etat m_etat;
+    // The form as it opened, to tell what the person changed.
+    nouveau_credit::Etat m_depart;
     bool m_etatPret = false;
     InfoPaiement m_paiement = InfoPaiement::especes();
     bool m_verification = false;

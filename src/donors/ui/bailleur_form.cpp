@@ -51,6 +51,7 @@ BailleurFormPage::BailleurFormPage(Json bailleur, QStringList devises, QWidget *
       m_s(bailleur_form::depuisLigne(bailleur)), m_nouveau(!bailleur.is_object()), m_devises(std::move(devises))
 {
     bailleur_form::choisirDevises(m_s, m_devises);
+    m_depart = m_s;
     construire();
 }
 
@@ -61,8 +62,14 @@ BailleurFormPage::BailleurFormPage(Json org, Json bailleur, QWidget *parent)
       m_s(bailleur_form::depuisLigne(bailleur)), m_org(std::move(org)), m_bailleur(std::move(bailleur)),
       m_nouveau(!m_bailleur.is_object())
 {
+    m_depart = m_s;
     construire();
     chargerOrg();
+}
+
+bool BailleurFormPage::saisieEnCours() const
+{
+    return !m_occupe && (m_s != m_depart || m_paiement.aSaisie());
 }
 
 void BailleurFormPage::construire()
@@ -340,7 +347,11 @@ QCoro::Task<> BailleurFormPage::chargerOrg()
     } catch (...) {}
     if (!garde)
         co_return;
+    const bool deviseDeDepart = m_s.devise == m_depart.devise;
     m_devises = bailleur_form::devisesOrg(codes, m_org, m_s);
+    // The currency the loaded list chooses is the form's start, not a choice.
+    if (deviseDeDepart)
+        m_depart.devise = m_s.devise;
     montrerDevises();
     if (m_nouveau) {
         // Without the bundle there is no box to choose: the money still goes

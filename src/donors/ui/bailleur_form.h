@@ -46,6 +46,8 @@ public:
     bool occupe() const { return m_occupe; }
     // The currencies offered (loaded for an organisation).
     const QStringList &devises() const { return m_devises; }
+    // Something typed or chosen and not saved: leaving asks first.
+    bool saisieEnCours() const override;
 
 signals:
     // The currencies and cash boxes of the organisation are there.
@@ -78,6 +80,7 @@ private:
     void actualiser();
 
     bailleur_form::Saisie m_s;
+    bailleur_form::Saisie m_depart; // the form as it opened
     Json m_org; // null in the creation wizard
     Json m_bailleur; // the edited row, null for a new donor
     bool m_nouveau;

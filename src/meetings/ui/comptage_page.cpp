@@ -70,6 +70,11 @@ void ComptagePage::afficher(const DonneesOrg &)
     dessiner();
 }
 
+bool ComptagePage::saisieEnCours() const
+{
+    return !m_enCours && (!m_texteCompte.trimmed().isEmpty() || !m_texteExplication.trimmed().isEmpty());
+}
+
 void ComptagePage::dessiner()
 {
     if (m_compte)

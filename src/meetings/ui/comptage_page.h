@@ -34,6 +34,8 @@ public:
     QComboBox *choixCaisse() const { return m_choix; }
     QPushButton *bouton() const { return m_bouton; }
     bool enCours() const { return m_enCours; }
+    // A count or an explanation typed and not queued: leaving asks first.
+    bool saisieEnCours() const override;
 
 protected:
     void afficher(const DonneesOrg &d) override;

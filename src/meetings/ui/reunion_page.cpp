@@ -173,24 +173,15 @@ QCoro::Task<> ReunionPage::chargerDevises()
     }
 }
 
-namespace {
-QCoro::Task<> quitterReunion(QPointer<ReunionPage> page)
+bool ReunionPage::saisieEnCours() const
 {
-    auto question = ui::confirmer(page, QStringLiteral("Quitter sans valider ?"),
-        QStringLiteral("Les saisies de cette réunion seront perdues."), QStringLiteral("Quitter"), true);
-    const bool oui = co_await std::move(question);
-    if (page && oui)
-        page->fermer();
+    return m_modele && !m_validation && m_modele->aDesSaisies();
 }
-} // namespace
 
-void ReunionPage::retourDemande()
+ui::Page::QuestionSortie ReunionPage::questionSortie() const
 {
-    if (!m_modele || m_validation || !m_modele->aDesSaisies()) {
-        fermer();
-        return;
-    }
-    quitterReunion(QPointer<ReunionPage>(this));
+    return {.titre = QStringLiteral("Quitter sans valider ?"),
+        .texte = QStringLiteral("Les saisies de cette réunion seront perdues.")};
 }
 
 void ReunionPage::afficher(const DonneesOrg &d)

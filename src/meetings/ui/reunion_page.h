@@ -69,7 +69,8 @@ public:
     bool cartesCompletes() const;
     // Leaving a meeting with entries asks first: nothing of it is written
     // until it is validated.
-    void retourDemande() override;
+    bool saisieEnCours() const override;
+    QuestionSortie questionSortie() const override;
 
 signals:
     // Once every member's card is built.

@@ -1015,28 +1015,19 @@ QCoro::Task<> CreationOrg::activer()
 
 void CreationOrg::retourDemande()
 {
-    if (!m_saisie || m_activationEnCours) {
-        if (!m_activationEnCours)
-            fermer();
-        return;
-    }
-    demanderSortie();
+    // While the organisation is being activated the page stays.
+    if (!m_activationEnCours)
+        ui::Page::retourDemande();
 }
 
-QCoro::Task<> CreationOrg::demanderSortie()
+bool CreationOrg::saisieEnCours() const
 {
-    QPointer<CreationOrg> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Abandonner la création ?"),
-        QStringLiteral("Ce que tu as saisi sera perdu."), QStringLiteral("Abandonner"));
-    d->setObjectName(QStringLiteral("dialogueAbandon"));
-    d->definirDanger(true);
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    if (!garde)
-        co_return;
-    d->deleteLater();
-    if (r == QDialog::Accepted)
-        fermer();
+    return m_saisie;
+}
+
+ui::Page::QuestionSortie CreationOrg::questionSortie() const
+{
+    return {.titre = QStringLiteral("Abandonner la création ?"), .action = QStringLiteral("Abandonner")};
 }
 
 void CreationOrg::keyPressEvent(QKeyEvent *e)

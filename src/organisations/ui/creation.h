@@ -50,6 +50,8 @@ public:
     QCoro::Task<> ouvrirBailleur(std::optional<int> index);
     QCoro::Task<> activer();
     void retourDemande() override;
+    bool saisieEnCours() const override;
+    QuestionSortie questionSortie() const override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -57,7 +59,6 @@ protected:
 
 private:
     QCoro::Task<> charger();
-    QCoro::Task<> demanderSortie();
     // The pages of the stack: waiting, the load's failure, the wizard.
     QWidget *pageAttente();
     QWidget *pageErreur();

@@ -766,12 +766,38 @@ int Apparition::heightForWidth(int w) const
     return std::max(m_enfant->heightForWidth(w), m_enfant->minimumHeight());
 }
 
+namespace {
+// Whether a widget above w is drawn through an effect of its own (a page
+// sliding in fades as a whole). Qt draws an effect nested in another with a
+// painter that is not active: the warnings fill the terminal and the row is
+// not drawn.
+bool effetAuDessus(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (p->graphicsEffect())
+            return true;
+    return false;
+}
+} // namespace
+
 void Apparition::poser(double t)
 {
     m_t = t;
     m_enfant->setGeometry(0, int((1.0 - t) * 18.0), width(), height());
-    if (auto *e = qobject_cast<QGraphicsOpacityEffect *>(m_enfant->graphicsEffect()))
-        e->setOpacity(t);
+    // The row fades on its own only while nothing above it fades: inside a
+    // sliding page it only rises, the page's fade standing for its own.
+    const bool fondu = m_animation && t < 1.0 && !effetAuDessus(this);
+    auto *e = qobject_cast<QGraphicsOpacityEffect *>(m_enfant->graphicsEffect());
+    if (!fondu) {
+        if (e)
+            m_enfant->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!e) {
+        e = new QGraphicsOpacityEffect(m_enfant);
+        m_enfant->setGraphicsEffect(e);
+    }
+    e->setOpacity(t);
 }
 
 void Apparition::resizeEvent(QResizeEvent *e)
@@ -788,7 +814,6 @@ void Apparition::showEvent(QShowEvent *e)
     m_lancee = true;
     if (!animationsActives())
         return;
-    m_enfant->setGraphicsEffect(new QGraphicsOpacityEffect(m_enfant));
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(theme::dureeApparition(m_index));
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
@@ -796,7 +821,6 @@ void Apparition::showEvent(QShowEvent *e)
     m_animation->setEndValue(1.0);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { poser(v.toDouble()); });
     connect(m_animation, &QVariantAnimation::finished, this, [this] {
-        m_enfant->setGraphicsEffect(nullptr);
         m_animation->deleteLater();
         m_animation = nullptr;
         poser(1.0);

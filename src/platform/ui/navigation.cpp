@@ -1,6 +1,7 @@
 #include "platform/ui/navigation.h"
 #include "platform/memoire_vive.h"
 #include "platform/ui/attente.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
 #include <QApplication>
@@ -41,6 +42,12 @@ public:
 
     static QVariantAnimation *lancer(QWidget *hote, QWidget *entrante, QWidget *couverte, bool aller)
     {
+        // No effect may be drawn inside the page's own (Qt draws a nested
+        // one with a painter that is not active): a row still fading in
+        // only rises while the page slides (Apparition).
+        for (QWidget *w : entrante->findChildren<QWidget *>())
+            if (w->graphicsEffect())
+                w->setGraphicsEffect(nullptr);
         auto *effet = new QGraphicsOpacityEffect(entrante);
         entrante->setGraphicsEffect(effet);
         entrante->show();
@@ -80,6 +87,49 @@ void Page::fermer(const QVariant &resultat)
     if (m_fermeture || !n || n->m_pile.isEmpty() || n->m_pile.first() == this)
         return;
     n->retirer(this, resultat);
+}
+
+void Page::retourDemande()
+{
+    if (m_question)
+        return;
+    if (!saisieEnCours()) {
+        fermer();
+        return;
+    }
+    quitterApresQuestion();
+}
+
+QCoro::Task<> Page::quitterApresQuestion()
+{
+    QPointer<Page> garde(this);
+    auto question = abandonAccepte();
+    const bool oui = co_await std::move(question);
+    if (garde && oui)
+        fermer();
+}
+
+QCoro::Task<bool> Page::abandonAccepte()
+{
+    if (!saisieEnCours())
+        co_return true;
+    if (m_question)
+        co_return false;
+    QPointer<Page> garde(this);
+    m_question = true;
+    const QuestionSortie q = questionSortie();
+    auto *d = new DialogueSaisie(this, q.titre, q.texte, q.action);
+    d->setObjectName(QStringLiteral("dialogueAbandon"));
+    d->definirDanger(true);
+    QPointer<QDialog> dialogue(d);
+    auto attente = attendre(d);
+    const int r = co_await std::move(attente);
+    if (dialogue)
+        dialogue->deleteLater();
+    if (!garde)
+        co_return false;
+    m_question = false;
+    co_return r == QDialog::Accepted;
 }
 
 Navigateur::Navigateur(QWidget *parent) : QWidget(parent)

@@ -32,9 +32,25 @@ public:
     // Ignored for the root page of a navigator and for a page already closing.
     void fermer(const QVariant &resultat = {});
     // The user asks to leave (back button, Escape, Alt+Left, the mouse's
-    // back button): closes without a result. A page holding entries that
-    // would be lost asks first.
-    virtual void retourDemande() { fermer(); }
+    // back button): closes without a result, once the person agreed to lose
+    // what was typed when saisieEnCours() says the page holds some.
+    virtual void retourDemande();
+    // Whether leaving now would lose what the person typed (a form filled
+    // in and not recorded yet); the page that holds entries says so, and
+    // leaving asks first. False by default.
+    virtual bool saisieEnCours() const { return false; }
+    // The question leaving a page with entries asks ("dialogueAbandon").
+    struct QuestionSortie
+    {
+        QString titre = QStringLiteral("Quitter sans enregistrer ?");
+        QString texte = QStringLiteral("Ce que tu as saisi sera perdu.");
+        QString action = QStringLiteral("Quitter");
+    };
+    virtual QuestionSortie questionSortie() const { return {}; }
+    // Whether what the page holds may be dropped (leaving it, closing the
+    // window): true at once without entries, else once the person chose
+    // to leave; false too while the question is already open.
+    QCoro::Task<bool> abandonAccepte();
     Navigateur *navigateur() const;
     // Rebuild the parts that read palette colours; called after a theme change.
     virtual void reconstruire() {}
@@ -51,7 +67,9 @@ signals:
 
 private:
     friend class Navigateur;
+    QCoro::Task<> quitterApresQuestion();
     bool m_fermeture = false;
+    bool m_question = false;
     QPointer<QWidget> m_focusInitial;
     QPointer<QWidget> m_focusRetour;
 };

@@ -79,10 +79,17 @@ QCoro::Task<> NouvelleTontinePage::chargerCodes()
         recharger();
 }
 
+bool NouvelleTontinePage::saisieEnCours() const
+{
+    return m_depart && !m_occupe && tontine::saisieFaite(*m_depart, m_f);
+}
+
 void NouvelleTontinePage::afficher(const DonneesOrg &d)
 {
     m_actifs = tontine::membresActifs(d.membres());
     tontine::preremplir(m_f, m_suivant, m_precedent, m_actifs);
+    if (!m_depart)
+        m_depart = m_f;
     m_etatLignes.clear();
     m_lignes.clear();
     m_avecMains.clear();

@@ -28,6 +28,8 @@ public:
     const tontine::FormulaireTontine &formulaire() const { return m_f; }
     bool occupe() const { return m_occupe; }
     QCoro::Task<> creer();
+    // Something typed or chosen and the cycle not created: leaving asks.
+    bool saisieEnCours() const override;
 
 protected:
     void afficher(const DonneesOrg &d) override;
@@ -46,6 +48,8 @@ private:
     bool m_suivant;
     std::optional<Json> m_precedent;
     tontine::FormulaireTontine m_f;
+    // The form once its participants were first filled in.
+    std::optional<tontine::FormulaireTontine> m_depart;
     QStringList m_codes;
     Json m_actifs = Json::array();
     bool m_occupe = false;

@@ -11,6 +11,7 @@
 #include "pages/registre.h"
 #include "platform/db.h"
 #include "platform/ui/champ_date.h"
+#include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "support/attente.h"
@@ -366,6 +367,46 @@ private slots:
         QCOMPARE((*o.resultat)->toBool(), true);
         QCOMPARE(enFile(QStringLiteral("credit")).size(), size_t(1));
         QCOMPARE(json::nombre(enFile(QStringLiteral("credit"))[0]["credit"], "taux", -1), 0.0);
+    }
+
+    // "Payé par" shows from the start the box the money leaves from: the
+    // main box, typed as the organisation's creation wrote it; the
+    // disbursement queued carries that box.
+    void payeParLaCaissePrincipale()
+    {
+        const Json cfg = {{"echeanciers", false}};
+        Json copie = snapshotNc(cfg);
+        copie["caisses"] =
+            Json::array({Json{{"id", "cp"}, {"nom", "Caisse principale"}, {"type", "especes"}, {"devise_code", "XAF"}},
+                Json{{"id", "mp"}, {"nom", "M-Pesa"}, {"type", "mobile_money"}, {"devise_code", "XAF"},
+                    {"operateur", "M-Pesa"}}});
+        // The members' savings are in the main box.
+        copie["mv"].push_back(Json{{"id", "e1"}, {"type", "epargne"}, {"membre_id", "m2"}, {"devise_code", "XAF"},
+            {"montant", 100000}, {"caisse_id", "cp"}, {"date_mouvement", "2025-01-02"}});
+        const Json org = pages::semerOrg(orgNc("microfinance"), copie);
+        connecter(cfg);
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        const Ouverte o = ouvrir(fenetre.nav, org, "m1");
+        QTRY_VERIFY(o.page->bouton());
+        auto *principale = o.page->findChild<ui::Puce *>(QStringLiteral("caisse_cp"));
+        QVERIFY(principale && principale->isVisible());
+        QVERIFY(principale->isChecked());
+        QVERIFY(!o.page->findChild<ui::Puce *>(QStringLiteral("caisse_mp"))->isChecked());
+        QCOMPARE(o.page->paiement().caisseId.value_or(QString()), QStringLiteral("cp"));
+        o.page->champMontant()->setText(QStringLiteral("5000"));
+        o.page->champTaux()->setText(QStringLiteral("0"));
+        o.page->findChild<QAbstractButton *>(QStringLiteral("puce_aucune"))->click();
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            fenetre.nav.resize(taille);
+            QTRY_COMPARE(o.page->width(), taille.width());
+            QVERIFY(pages::capturer(&fenetre.nav, QStringLiteral("nouveau_credit_paye_par") + suffixe));
+        });
+        attendre(o.page->valider());
+        QTRY_VERIFY(*o.resultat);
+        const Json credits = enFile(QStringLiteral("credit"));
+        QCOMPARE(credits.size(), size_t(1));
+        QCOMPARE(json::texte(credits[0]["mouvement"], "type"), QStringLiteral("decaissement_credit"));
+        QCOMPARE(json::texte(credits[0]["mouvement"], "caisse_id"), QStringLiteral("cp"));
     }
 
 private:

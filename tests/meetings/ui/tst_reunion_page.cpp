@@ -133,7 +133,7 @@ private slots:
         QVERIFY(!f.page->modele()->aDesSaisies());
         f.page->changerStatut(QStringLiteral("m1"), QStringLiteral("retard"));
         QVERIFY(f.page->modele()->aDesSaisies());
-        dialogues_test::quand(QString(), [](QDialog *d) {
+        dialogues_test::quand(QStringLiteral("dialogueAbandon"), [](QDialog *d) {
             QVERIFY(pages::capturer(d, QStringLiteral("reunion_quitter")));
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
         });
@@ -143,8 +143,8 @@ private slots:
         QCOMPARE(f.nav.profondeur(), 2); // kept, with its entries
         QCOMPARE(f.page->modele()->statuts.value(QStringLiteral("m1")), QStringLiteral("retard"));
         QPointer<ReunionPage> page(f.page);
-        dialogues_test::quand(
-            QString(), [](QDialog *d) { static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click(); });
+        dialogues_test::quand(QStringLiteral("dialogueAbandon"),
+            [](QDialog *d) { static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click(); });
         QTest::keyClick(f.page, Qt::Key_Escape);
         QTRY_COMPARE(f.nav.profondeur(), 1);
         // Nothing entered: no question.

@@ -23,6 +23,7 @@
         TESTLIB_SELFCOVERAGE_START(#TestObject)                                                                        \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                             \
         __VA_ARGS__                                                                                                    \
+        NUVRA_SURVEILLER_PEINTRES                                                                                      \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&tc, argc, argv);                                                                          \
