@@ -4,6 +4,7 @@
 
 #include "cash/caisse.h"
 #include "base/horloge.h"
+#include "core/colonnes_mouvements.h"
 #include "core/donnees_org.h"
 #include "credits/credits.h"
 #include "engine/avec.h"
@@ -15,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string_view>
@@ -394,6 +396,8 @@ struct ColonnesCloture
 };
 
 constexpr size_t kTypesNommes = size_t(colonnage::Type::Validation) + 1;
+// The keys of a movement the closing reads beyond the columns.
+constexpr std::array<std::string_view, 4> kClesCloture = {"type"sv, "date_mouvement"sv, "membre_id"sv, "details"sv};
 
 ColonnesCloture lireColonnes(Lignes lignes, const colonnage::Colonnes &c)
 {
@@ -406,29 +410,8 @@ ColonnesCloture lireColonnes(Lignes lignes, const colonnage::Colonnes &c)
     std::unordered_map<QString, std::uint32_t> motifs;
     std::string texte;
     for (size_t i = 0; i < n; ++i) {
-        const Valeur m = lignes[i];
-        Valeur type, date, membre, details;
-        if (const compact::Octet *p = m.compacte()) {
-            // One walk over the row's keys, each the first of its name.
-            compact::pourChaqueCle(p, [&](std::string_view k, const compact::Octet *v) {
-                Valeur *cible = nullptr;
-                if (k == "type"sv)
-                    cible = &type;
-                else if (k == "date_mouvement"sv)
-                    cible = &date;
-                else if (k == "membre_id"sv)
-                    cible = &membre;
-                else if (k == "details"sv)
-                    cible = &details;
-                if (cible && !*cible)
-                    *cible = Valeur::compacte(v);
-            });
-        } else {
-            type = json::trouver(m, "type");
-            date = json::trouver(m, "date_mouvement");
-            membre = json::trouver(m, "membre_id");
-            details = json::trouver(m, "details");
-        }
+        const std::array<Valeur, 4> v = colonnage::cles(lignes[i], kClesCloture);
+        const Valeur type = v[0], date = v[1], membre = v[2], details = v[3];
         if (date.is_string()) {
             r.date.push_back(dates.de(date.vue()));
         } else {

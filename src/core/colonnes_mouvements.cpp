@@ -39,44 +39,9 @@ private:
     size_t m_dernier = size_t(-1);
 };
 
-// The keys of a row that the columns read, each the first of its name.
-struct Cles
-{
-    Valeur type, montant, devise, caisse, fonds, details;
-};
-
-Cles clesDe(Valeur m)
-{
-    Cles c;
-    if (const compact::Octet *p = m.compacte()) {
-        // One walk over the row's keys rather than a search per key.
-        compact::pourChaqueCle(p, [&c](std::string_view k, const compact::Octet *v) {
-            Valeur *cible = nullptr;
-            if (k == "type"sv)
-                cible = &c.type;
-            else if (k == "montant"sv)
-                cible = &c.montant;
-            else if (k == "devise_code"sv)
-                cible = &c.devise;
-            else if (k == "caisse_id"sv)
-                cible = &c.caisse;
-            else if (k == "fonds_id"sv)
-                cible = &c.fonds;
-            else if (k == "details"sv)
-                cible = &c.details;
-            if (cible && !*cible)
-                *cible = Valeur::compacte(v);
-        });
-        return c;
-    }
-    c.type = json::trouver(m, "type");
-    c.montant = json::trouver(m, "montant");
-    c.devise = json::trouver(m, "devise_code");
-    c.caisse = json::trouver(m, "caisse_id");
-    c.fonds = json::trouver(m, "fonds_id");
-    c.details = json::trouver(m, "details");
-    return c;
-}
+// The keys of a row that the columns read.
+constexpr std::array<std::string_view, 6> kCles = {
+    "type"sv, "montant"sv, "devise_code"sv, "caisse_id"sv, "fonds_id"sv, "details"sv};
 
 std::string texteDe(Valeur v)
 {
@@ -135,9 +100,8 @@ Colonnes::Colonnes(Lignes lignes)
     Type codePrecedent = Type::Autre;
     bool precedent = false;
     for (size_t i = 0; i < n; ++i) {
-        const Valeur m = lignes[i];
-        const Cles c = clesDe(m);
-        const std::string_view texteType = c.type.vue();
+        const auto [type, montant, devise, caisse, fonds, details] = cles(lignes[i], kCles);
+        const std::string_view texteType = type.vue();
         Type t;
         if (precedent && texteType == typePrecedent) {
             t = codePrecedent;
@@ -148,18 +112,17 @@ Colonnes::Colonnes(Lignes lignes)
             precedent = true;
         }
         m_type.push_back(t);
-        m_montant.push_back(c.montant.commeDecimal().value_or(0));
-        const std::uint32_t d = devises.de(c.devise.vue());
+        m_montant.push_back(montant.commeDecimal().value_or(0));
+        const std::uint32_t d = devises.de(devise.vue());
         m_devise.push_back(d);
         // Only a currency that is neither a text nor null reads otherwise
         // as a text of any value.
-        m_deviseTexte.push_back(c.devise.is_string() || c.devise.is_null() ? d : devises.de(texteDe(c.devise)));
-        m_caisse.push_back(c.caisse.is_null()
+        m_deviseTexte.push_back(devise.is_string() || devise.is_null() ? d : devises.de(texteDe(devise)));
+        m_caisse.push_back(caisse.is_null()
                 ? kAucun
-                : std::int32_t(c.caisse.is_string() ? ids.de(c.caisse.vue()) : ids.de(texteDe(c.caisse))));
-        const std::int32_t f = c.fonds.is_null()
-            ? kAucun
-            : std::int32_t(c.fonds.is_string() ? ids.de(c.fonds.vue()) : ids.de(texteDe(c.fonds)));
+                : std::int32_t(caisse.is_string() ? ids.de(caisse.vue()) : ids.de(texteDe(caisse))));
+        const std::int32_t f =
+            fonds.is_null() ? kAucun : std::int32_t(fonds.is_string() ? ids.de(fonds.vue()) : ids.de(texteDe(fonds)));
         m_fonds.push_back(f);
         if (f != kAucun && estBailleur(t)) {
             if (m_bailleur.size() <= size_t(f))
@@ -168,8 +131,8 @@ Colonnes::Colonnes(Lignes lignes)
         }
         if (t == Type::Depense)
             m_depenses.push_back(
-                {std::uint32_t(i), json::commeNombre(json::champ(c.details, "sur_solidarite")).value_or(0),
-                    json::commeNombre(json::champ(c.details, "sur_amendes")).value_or(0)});
+                {std::uint32_t(i), json::commeNombre(json::champ(details, "sur_solidarite")).value_or(0),
+                    json::commeNombre(json::champ(details, "sur_amendes")).value_or(0)});
     }
     m_bailleur.resize(m_ids.size(), false);
 }

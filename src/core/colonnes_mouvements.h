@@ -11,17 +11,48 @@
 // reads 0, a currency that is not a text reads "" (and, for the readers that
 // take any value's text, its JSON text), a box or fund that is null or
 // missing reads as none.
+//
+// What an engine reads of each movement beyond these columns it reads with
+// cles() below: the walk over a compact row's keys is made here alone, so
+// that a change of the compact form touches base and this file only.
 
 #include "base/lignes.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace colonnage {
+
+// The values of the keys noms in a row, each the first of its name; a key the
+// row lacks (or a row that is not a map) reads as a missing field, as
+// json::trouver gives it. A compact row is walked once over its keys rather
+// than searched once per key. Inline, so that over a constant list of names
+// each key is compared to them as to literals: the columns of 200,000 rows
+// are read with it.
+template<size_t N> std::array<Valeur, N> cles(Valeur ligne, const std::array<std::string_view, N> &noms)
+{
+    std::array<Valeur, N> valeurs{};
+    if (const compact::Octet *p = ligne.compacte()) {
+        compact::pourChaqueCle(p, [&](std::string_view k, const compact::Octet *v) {
+            for (size_t j = 0; j < N; ++j) {
+                if (k == noms[j]) {
+                    if (!valeurs[j])
+                        valeurs[j] = Valeur::compacte(v);
+                    return;
+                }
+            }
+        });
+        return valeurs;
+    }
+    for (size_t j = 0; j < N; ++j)
+        valeurs[j] = json::trouver(ligne, noms[j]);
+    return valeurs;
+}
 
 // The movement types the money engines tell apart; any other reads Autre,
 // or AutreTransfert when it begins with "transfert".

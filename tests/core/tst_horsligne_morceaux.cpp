@@ -122,6 +122,24 @@ void verifierMorceaux(int n)
     }
 }
 
+// The ids of the movements written to the server, in the order it received
+// them, each once (a request sent again counts once).
+QStringList idsRecus(const ServeurTest &serveur)
+{
+    QStringList r;
+    for (const auto &j : serveur.journal()) {
+        if (j.methode != QLatin1String("POST") || j.chemin != QLatin1String("/rest/v1/mouvements"))
+            continue;
+        const Json corps = json::decoder(j.corps.toStdString());
+        for (const Json &l : corps.is_array() ? corps : Json::array({corps})) {
+            const QString id = json::texte(l, "id");
+            if (!r.contains(id))
+                r << id;
+        }
+    }
+    return r;
+}
+
 int requetesDEcriture(const ServeurTest &serveur)
 {
     int n = 0;
@@ -240,19 +258,31 @@ private slots:
             QCOMPARE(serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), u8(id)).size(), size_t(1));
         QCOMPARE(serveur.lignesOu(QStringLiteral("membres"), QStringLiteral("id"), u8(membreId)).size(), size_t(1));
         QCOMPARE(serveur.lignes(QStringLiteral("credits")).size(), size_t(1));
+        // The queue's order is kept on the way out.
+        QCOMPARE(idsRecus(serveur), enAttente);
 
         serveur.viderJournal();
         attendre(Local::synchroniser());
         QTRY_VERIFY(!Local::synchroEnCours());
         QCOMPARE(requetesDEcriture(serveur), 0);
 
-        // Downloaded again, the device holds each movement once.
+        // Downloaded again, the device holds each movement once: the
+        // server's, then the three sent. Their order is not the queue's to
+        // decide: the test's clock stands still, so the server stamped the
+        // three with one moment and gives them in the order of their ids,
+        // while the device keeps rows in the order it first read them. A
+        // background refresh (the copy read while the server was away is
+        // stale) may read the server while the queue is going out, between
+        // two sendings: it gets the first rows, the next download adds the
+        // later ones after them. So the three are compared as a set.
         attendre(horsligne::interne::telechargerOrg(kOrg));
         const Json apres = attendre(Local::orgDonnees(kOrg));
-        // (The server gave the sent ones one moment: they come in the order
-        // of their ids.)
+        const QStringList lus = ids(lignesDe(apres, "mv"));
+        QCOMPARE(lus.mid(0, n), idsServeur(n));
+        QStringList envoyes = lus.mid(n);
+        std::sort(envoyes.begin(), envoyes.end());
         std::sort(enAttente.begin(), enAttente.end());
-        QCOMPARE(ids(lignesDe(apres, "mv")), idsServeur(n) + enAttente);
+        QCOMPARE(envoyes, enAttente);
         verifierMorceaux(n + 3);
     }
 
