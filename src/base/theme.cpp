@@ -166,5 +166,9 @@ QColor couleurAttention()
 {
     return pal.couleurAttention;
 }
+QColor encreSurFond(const QColor &c)
+{
+    return pal.estSombre() ? c.lighter(150) : c;
+}
 
 } // namespace theme

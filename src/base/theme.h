@@ -72,4 +72,10 @@ QColor couleurFondAlerte();
 QColor couleurFondAttention();
 QColor couleurAttention();
 
+// Colour c written as text or a figure on the palette's grounds and cards.
+// The action and losses colours are made for a light surface (and for the
+// filled buttons of a dark one): on a dark palette they fall too close to
+// its surfaces, so text takes them lighter. Unchanged on a light palette.
+QColor encreSurFond(const QColor &c);
+
 } // namespace theme

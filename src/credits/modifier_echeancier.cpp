@@ -5,6 +5,7 @@
 #include "engine/credits.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace modifier_ech {
 
@@ -61,6 +62,20 @@ ReglageEch reglageDepart(const Json &credit, int decimales, const std::optional<
     r.lignes = l;
     r.modifie = true;
     return r;
+}
+
+namespace {
+auto champsSaisisEch(const SaisieEch &s)
+{
+    const ReglageEch &r = s.r;
+    return std::tie(r.mode, r.methode, r.frequence, r.n, r.premiere, r.differe, r.frais, r.fraisQuand, r.lignes,
+        r.totaux, s.nature, s.motif);
+}
+} // namespace
+
+bool saisieFaite(const SaisieEch &depart, const SaisieEch &courant)
+{
+    return champsSaisisEch(depart) != champsSaisisEch(courant);
 }
 
 QString texteIntro(const Json &credit, int decimales)

@@ -34,6 +34,20 @@ QDate octroi(const Json &credit);
 ReglageEch reglageDepart(
     const Json &credit, int decimales, const std::optional<QList<LigneEch>> &lignes = std::nullopt);
 
+// What the person sets on the page: the schedule's settings and lines, the
+// nature of the version and its reason.
+struct SaisieEch
+{
+    ReglageEch r;
+    QString nature;
+    QString motif;
+};
+// Something was typed since the page opened with `depart`: a line's date or
+// amount, the count, frequency, method or first day, the nature or the
+// reason. Only what is sent counts (the page's own bookkeeping, such as the
+// flag of lines edited by hand or the key of proposed totals, does not).
+bool saisieFaite(const SaisieEch &depart, const SaisieEch &courant);
+
 QString texteIntro(const Json &credit, int decimales);
 // The attention note of a loan without schedule; none otherwise.
 std::optional<QString> noteClassique(const Json &credit, int decimales);

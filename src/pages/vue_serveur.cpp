@@ -120,6 +120,18 @@ void PageVueServeur::afficher(const DonneesOrg &)
     chargerVue();
 }
 
+void PageVueServeur::redessinerVue()
+{
+    if (m_enChargement || m_vue.is_null())
+        return;
+    viderCorps();
+    if (m_horsLigne)
+        afficherNoteHorsLigne();
+    afficherVue(donnees(), m_vue);
+    montrerCorps();
+    emit vueAffichee();
+}
+
 QCoro::Task<> PageVueServeur::chargerVue()
 {
     QPointer<PageVueServeur> garde(this);

@@ -87,6 +87,10 @@ protected:
     // own way. The body is empty when it is called.
     virtual void afficherEchecVue(const QString &erreur);
     void afficher(const DonneesOrg &donnees) final;
+    // Builds the body again from the view held, without reading it again
+    // (a new palette); nothing while a read is under way (it builds the body
+    // when it ends) or when no view is shown.
+    void redessinerVue();
     // The base's download; once it ends, whatever read was under way is
     // older than the copy, and the load that follows reads the view again.
     QCoro::Task<> telecharger() override;

@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -69,6 +70,17 @@ inline bool apparitionsFinies(const QWidget &w)
 }
 
 namespace pages {
+
+// The contrast ratio of two colours (1 to 21), as for readable text.
+inline double contraste(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
 
 // Stores snap as the organisation's downloaded copy (fresh, so that opening a
 // page reads it without a download) and org in the organisation list. Gives

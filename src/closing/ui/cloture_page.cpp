@@ -65,14 +65,6 @@ QVBoxLayout *colonneCloture(QWidget *c)
     return static_cast<QVBoxLayout *>(c->layout());
 }
 
-// The colour of a figure written in a table cell (or on the alerts' ground):
-// the action and losses colours are made for a light surface and fall too
-// close to a dark one, so a dark palette writes them lighter.
-QColor encreCellule(const QColor &c)
-{
-    return theme::pal.estSombre() ? c.lighter(150) : c;
-}
-
 QFrame *traitCloture(QWidget *parent)
 {
     auto *f = new QFrame(parent);
@@ -223,8 +215,8 @@ ui::TableauTextes *tableauMembres(const SectionCloture &s, QWidget *parent)
     const int nRangees = int(rangees.size()), nColonnes = int(colonnes.size());
     const QList<std::uint8_t> teintes = teintesMembres(colonnes, rangees);
     auto *modele = new ui::ModeleTextes(colonnes, std::move(rangees));
-    modele->definirTeintes({{}, {encreCellule(theme::em()), true}, {encreCellule(theme::bord()), false},
-        {encreCellule(theme::em()), false}});
+    modele->definirTeintes({{}, {theme::encreSurFond(theme::em()), true}, {theme::encreSurFond(theme::bord()), false},
+        {theme::encreSurFond(theme::em()), false}});
     for (int i = 0; i < nRangees; ++i)
         for (int j = 0; j < nColonnes; ++j)
             modele->teinte(i, j, teintes[qsizetype(i) * nColonnes + j]);
@@ -484,7 +476,8 @@ void CloturePage::ajouterSection(const SectionCloture &s)
         // Set apart on the alerts' ground: it must be read before anyone is paid.
         alerte->setStyleSheet(
             QStringLiteral("QLabel#%1 { color: %2; background: %3; border-radius: 10px; padding: 10px 14px; }")
-                .arg(alerte->objectName(), encreCellule(theme::bord()).name(), theme::couleurFondAlerte().name()));
+                .arg(alerte->objectName(), theme::encreSurFond(theme::bord()).name(),
+                    theme::couleurFondAlerte().name()));
         corps()->addWidget(alerte);
     }
     corps()->addWidget(tableauMembres(s, contenu()));

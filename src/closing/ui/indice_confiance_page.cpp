@@ -137,7 +137,7 @@ ui::Carte *carteScore(const Json &x, QWidget *parent)
     rangee->addWidget(new JaugeScore(score, k), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
-    auto *niveau = ui::texte(ui::Role::Entete, json::valeurTexte(x, "niveau"), k, c);
+    auto *niveau = ui::texte(ui::Role::Entete, json::valeurTexte(x, "niveau"), k, theme::encreSurFond(c));
     niveau->setObjectName(QStringLiteral("niveau"));
     col->addWidget(niveau);
     col->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("sur 100"), k));
@@ -167,9 +167,13 @@ ui::Carte *carteComposante(const Json &comp, QWidget *parent)
 {
     auto *k = carteIndice(parent, QStringLiteral("composante"));
     auto *haut = new QHBoxLayout;
-    haut->addWidget(ui::texte(ui::Role::Valeur, json::valeurTexte(comp, "titre"), k), 1);
+    auto *titre = ui::texte(ui::Role::Valeur, json::valeurTexte(comp, "titre"), k);
+    titre->setObjectName(QStringLiteral("titreComposante"));
+    haut->addWidget(titre, 1);
     auto *pts = ui::texte(ui::Role::Valeur,
-        json::valeurTexte(comp, "points") + QStringLiteral(" / ") + json::valeurTexte(comp, "max"), k, theme::em());
+        json::valeurTexte(comp, "points") + QStringLiteral(" / ") + json::valeurTexte(comp, "max"), k,
+        theme::encreSurFond(theme::em()));
+    pts->setObjectName(QStringLiteral("pointsComposante"));
     pts->setWordWrap(false);
     haut->addWidget(pts);
     static_cast<QVBoxLayout *>(k->layout())->addLayout(haut);
@@ -204,7 +208,9 @@ QWidget *grilleComposantes(const Json &composantes, QWidget *parent)
 ui::Carte *carteEnResume(const Json &x, QWidget *parent)
 {
     auto *k = carteIndice(parent, QStringLiteral("resume"));
-    k->layout()->addWidget(ui::texte(ui::Role::Fort, QStringLiteral("En résumé"), k, theme::em()));
+    auto *titre = ui::texte(ui::Role::Fort, QStringLiteral("En résumé"), k, theme::encreSurFond(theme::em()));
+    titre->setObjectName(QStringLiteral("titreResume"));
+    k->layout()->addWidget(titre);
     for (const QString &l : confiance::resume(x)) {
         auto *e = ui::texte(ui::Role::Corps, l, k);
         e->setObjectName(QStringLiteral("ligneResume"));
@@ -289,6 +295,13 @@ IndiceConfiancePage::IndiceConfiancePage(Json org, QString idMembre, QString nom
                 if (navigateur())
                     navigateur()->empiler(new AttestationsPage(this->org()));
             });
+}
+
+void IndiceConfiancePage::reconstruire()
+{
+    // Its colours are taken when it is built, and a sync run never reads
+    // it again: a new palette builds it again from the index held.
+    redessinerVue();
 }
 
 IndiceConfiancePage *IndiceConfiancePage::depuisRegistre(const Json &org)

@@ -39,6 +39,7 @@ public:
     const Json &indice() const { return vue(); }
     bool emission() const { return m_emission; }
     QPushButton *boutonEmettre() const { return m_emettre; }
+    void reconstruire() override;
 
 protected:
     void afficherVue(const DonneesOrg &donnees, const Json &indice) override;

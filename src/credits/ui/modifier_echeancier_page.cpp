@@ -115,6 +115,13 @@ void ModifierEcheancierPage::afficher(const DonneesOrg &)
     corps()->addWidget(m_bouton, 0, Qt::AlignLeft);
     corps()->addStretch(1);
     actualiserBouton();
+    if (!m_depart)
+        m_depart = saisie();
+}
+
+bool ModifierEcheancierPage::saisieEnCours() const
+{
+    return m_depart && !m_enCours && modifier_ech::saisieFaite(*m_depart, saisie());
 }
 
 void ModifierEcheancierPage::actualiserBouton()

@@ -5,6 +5,7 @@
 // a restructuring or a renewal; it closes with true once a version is saved.
 
 #include "credits/echeancier_ui.h"
+#include "credits/modifier_echeancier.h"
 #include "pages/pageorg.h"
 
 #include <optional>
@@ -28,11 +29,16 @@ public:
 
     QCoro::Task<> enregistrer();
 
+    // A line, a date, an amount, the nature or the reason changed since the
+    // page opened: leaving asks first.
+    bool saisieEnCours() const override;
+
 protected:
     void afficher(const DonneesOrg &donnees) override;
 
 private:
     void actualiserBouton();
+    modifier_ech::SaisieEch saisie() const { return {m_r, m_nature, m_motif}; }
 
     Json m_credit;
     int m_dec;
@@ -43,4 +49,6 @@ private:
     EditeurEcheancier *m_editeur = nullptr;
     QPlainTextEdit *m_champMotif = nullptr;
     QPushButton *m_bouton = nullptr;
+    // What the page showed once built, before anything was typed.
+    std::optional<modifier_ech::SaisieEch> m_depart;
 };

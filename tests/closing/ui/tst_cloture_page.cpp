@@ -82,17 +82,6 @@ void devisesCloture(Json copie)
     Local::marquer(QStringLiteral("devises_o1"));
 }
 
-// The contrast ratio of two colours (1 to 21), as for readable text.
-double contraste(const QColor &a, const QColor &b)
-{
-    const auto luminance = [](const QColor &c) {
-        const auto canal = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
-    };
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
 QStringList valeurs(QWidget *carte)
 {
     QStringList r;
@@ -295,7 +284,7 @@ private slots:
             const QAbstractItemModel *m = t->model();
             const QColor total =
                 m->index(m->rowCount() - 1, m->columnCount() - 2).data(Qt::ForegroundRole).value<QColor>();
-            QVERIFY2(contraste(total, fond) >= 4.5, qPrintable(total.name() + u' ' + fond.name()));
+            QVERIFY2(pages::contraste(total, fond) >= 4.5, qPrintable(total.name() + u' ' + fond.name()));
             if (auto *totaux = page->findChild<QToolButton *>(QStringLiteral("totaux_CDF")); !totaux->isChecked())
                 QTest::keyClick(totaux, Qt::Key_Space);
             QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("detailTotaux_CDF"))->isVisible());
@@ -360,7 +349,7 @@ private slots:
             }());
             QCOMPARE(a->text(), texte);
             const QColor encre = a->palette().color(QPalette::WindowText);
-            QVERIFY2(contraste(encre, theme::couleurFondAlerte()) >= 4.5,
+            QVERIFY2(pages::contraste(encre, theme::couleurFondAlerte()) >= 4.5,
                 qPrintable(encre.name() + u' ' + theme::couleurFondAlerte().name()));
             QVERIFY(pages::capturer(&f.nav, QStringLiteral("cloture_page_argent_propre") + suffixe));
         });

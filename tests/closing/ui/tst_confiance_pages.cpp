@@ -5,6 +5,7 @@
 // (200 newest, status, revocation); the performance page and its report;
 // and the whole road from the hub with the server stopped at the end.
 #include "base/horloge.h"
+#include "base/theme.h"
 #include "closing/confiance.h"
 #include "closing/ui/attestations_page.h"
 #include "closing/ui/indice_confiance_page.h"
@@ -159,6 +160,23 @@ private slots:
         QVERIFY(page->findChild<QToolButton *>() != nullptr);
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("indice_confiance_1280x800")));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("indice_confiance")));
+        // In either palette the components' titles and points, the level
+        // and the summary's lines stand out from their cards.
+        pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
+            f.nav.resize(taille);
+            QTRY_COMPARE(page->width(), taille.width());
+            QList<QLabel *> encres;
+            for (const char *nom : {"titreComposante", "pointsComposante", "niveau", "titreResume", "ligneResume"})
+                encres += page->findChildren<QLabel *>(QLatin1String(nom));
+            QCOMPARE(encres.size(), 3 + 3 + 1 + 1 + 3);
+            for (QLabel *l : encres) {
+                const QColor encre = l->palette().color(QPalette::WindowText);
+                QVERIFY2(pages::contraste(encre, theme::beige()) >= 4.5,
+                    qPrintable(l->text() + u' ' + encre.name() + u' ' + theme::beige().name()));
+            }
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("indice_confiance") + suffixe));
+        });
+        f.nav.resize(1280, 800);
 
         m_serveur->suspendre();
         attendre(page->actualiser());
