@@ -105,9 +105,16 @@ void PageDefilante::montrerCorps()
 {
     if (!m_contenu->isVisible())
         return;
+    // Each widget shown in a shown parent lays its parent out again at once:
+    // a body of two thousand rows would be measured two thousand times, the
+    // page hanging for minutes. The body's layout waits until all are shown,
+    // then lays them out once.
+    m_corps->setEnabled(false);
     for (QWidget *w : m_contenu->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         if (!(w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()))
             w->show();
+    m_corps->setEnabled(true);
+    m_corps->activate();
 }
 
 void PageDefilante::ajouterAttente()

@@ -1,6 +1,8 @@
 // Emptying a scrolling page's body that holds nested layouts as well as
 // widgets and spacing, as pages that redraw in place do; a long list built a
-// lot at a time as the body scrolls.
+// lot at a time as the body scrolls; a large body shown at once laid out
+// once, not once per row.
+#include "platform/ui/flux.h"
 #include "platform/ui/page_defilante.h"
 
 #include <QHBoxLayout>
@@ -10,6 +12,31 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
+
+namespace {
+
+// A row that counts how often its height is asked for a width: each layout
+// of the body asks it again.
+class Sonde : public QWidget
+{
+public:
+    explicit Sonde(QWidget *parent) : QWidget(parent)
+    {
+        QSizePolicy p(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int largeur) const override
+    {
+        ++appels;
+        return largeur > 200 ? 20 : 40;
+    }
+    QSize sizeHint() const override { return {200, 20}; }
+    mutable int appels = 0;
+};
+
+} // namespace
 
 class TestPageDefilante : public QObject
 {
@@ -74,6 +101,35 @@ private slots:
         p.construireReste();
         QCOMPARE(construits.size(), 220);
         QCOMPARE(p.elementsConstruits(), 0);
+    }
+
+    // A body of many rows in two columns (as a hub lists its members) shown
+    // at once: every row appears, the body laid out a few times in all.
+    void grandCorpsMontreEnUneMiseEnPage()
+    {
+        ui::PageDefilante p(QStringLiteral("Essai"));
+        p.resize(1000, 700);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        auto *colonnes = ui::Flux::colonnes(300, 20);
+        auto *gauche = new QVBoxLayout(), *droite = new QVBoxLayout();
+        auto *sonde = new Sonde(p.contenu());
+        gauche->addWidget(sonde);
+        QList<QLabel *> rangees;
+        for (int i = 0; i < 400; ++i) {
+            rangees << new QLabel(QStringLiteral("Membre %1").arg(i), p.contenu());
+            rangees.last()->setWordWrap(true);
+            (i % 2 ? droite : gauche)->addWidget(rangees.last());
+        }
+        colonnes->ajouterLayout(gauche);
+        colonnes->ajouterLayout(droite);
+        p.corps()->addLayout(colonnes);
+        p.montrerCorps();
+        for (QLabel *l : rangees)
+            QVERIFY(l->isVisible());
+        QVERIFY(sonde->isVisible());
+        QVERIFY2(sonde->appels < 20, qPrintable(QString::number(sonde->appels)));
+        QVERIFY(rangees.last()->geometry().bottom() > 3000);
     }
 };
 
