@@ -36,6 +36,25 @@ qint64 joursValable(const Json &ligne)
     return emise.daysTo(expire);
 }
 
+// The demo's server whose attestation answers are held back, and a store
+// without animations (a page is there, alone, as soon as it is opened).
+struct AttestationPerdue
+{
+    QTemporaryDir dossier;
+    QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
+    std::unique_ptr<ServeurTest> serveur;
+    size_t avant = 0;
+
+    AttestationPerdue()
+    {
+        stockSansAnimations(prefs);
+        serveur = serveurDemo();
+        avant = serveur->lignes(QStringLiteral("attestations")).size();
+        // The server issues it, but its answer never reaches the program.
+        retenirReponse(*serveur, QStringLiteral("emettre_attestation"));
+    }
+};
+
 } // namespace
 
 // From the member's sheet to the issuing dialog.
@@ -68,14 +87,10 @@ private slots:
 
     void reponsePerdueEtRedemarrage()
     {
-        QTemporaryDir dossier;
-        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
-        stockSansAnimations(prefs);
-        std::unique_ptr<ServeurTest> serveur = serveurDemo();
-        const size_t avant = serveur->lignes(QStringLiteral("attestations")).size();
-
-        // The server issues it, but its answer never reaches the program.
-        retenirReponse(*serveur, QStringLiteral("emettre_attestation"));
+        AttestationPerdue banc;
+        const QString &prefs = banc.prefs;
+        std::unique_ptr<ServeurTest> &serveur = banc.serveur;
+        const size_t avant = banc.avant;
         {
             ProgrammePilote p(*serveur, prefs);
             QVERIFY(p.demarre());
@@ -121,12 +136,10 @@ private slots:
     // attestation.
     void renvoiAvecLesChoixPerdus()
     {
-        QTemporaryDir dossier;
-        const QString prefs = dossier.filePath(QStringLiteral("preferences.sqlite"));
-        stockSansAnimations(prefs);
-        std::unique_ptr<ServeurTest> serveur = serveurDemo();
-        const size_t avant = serveur->lignes(QStringLiteral("attestations")).size();
-        retenirReponse(*serveur, QStringLiteral("emettre_attestation"));
+        AttestationPerdue banc;
+        const QString &prefs = banc.prefs;
+        std::unique_ptr<ServeurTest> &serveur = banc.serveur;
+        const size_t avant = banc.avant;
 
         ProgrammePilote p(*serveur, prefs);
         QVERIFY(p.demarre());
