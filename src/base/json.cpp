@@ -270,6 +270,12 @@ QString enTexte(const Json &v)
 
 Json decoder(const std::string &texte)
 {
+    // The JSON library takes a NUL byte for the end of the text, so "1]\0…"
+    // would read as 1 and a stored row with bytes after a NUL would pass
+    // for what comes before it. A raw NUL is never JSON (inside a text it
+    // must be escaped): refused as the fast decoder refuses it.
+    if (texte.find('\0') != std::string::npos)
+        throw ErreurDecodage(QStringLiteral("octet nul dans un texte JSON"));
 #ifdef NUVRA_SIMDJSON
     if (auto v = decoderRapide(texte))
         return std::move(*v);

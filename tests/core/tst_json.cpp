@@ -275,6 +275,9 @@ private slots:
         QTest::newRow("illisible, lot du milieu") << 30000 << 15000 << QByteArray("{\"a\":");
         QTest::newRow("texte vide") << 30000 << 20000 << QByteArray("");
         QTest::newRow("deux valeurs, seul élément") << 1 << 0 << QByteArray("[1],[2]");
+        // Bytes after a NUL are not the end of the text.
+        QTest::newRow("octet nul, seul élément") << 1 << 0 << QByteArray("888]\r\0{\"i\":1}", 13);
+        QTest::newRow("octet nul, lot rapide") << 30000 << 29999 << QByteArray("{}]\0,{}", 7);
     }
     void listeParLots()
     {

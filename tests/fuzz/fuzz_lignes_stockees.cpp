@@ -34,6 +34,11 @@ std::string genres(const Json &v)
 // that is not exactly one value per row.
 std::optional<Json> enValeurs(const std::vector<std::string> &lignes)
 {
+    // The JSON library stops at a NUL byte, which is never JSON: the
+    // program's reader refuses such a text.
+    for (const std::string &l : lignes)
+        if (l.find('\0') != std::string::npos)
+            return std::nullopt;
     std::string joint = "[";
     for (size_t i = 0; i < lignes.size(); ++i)
         joint += (i ? "," : "") + lignes[i];
