@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStyleHints>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -169,6 +170,40 @@ QColor couleurAttention()
 QColor encreSurFond(const QColor &c)
 {
     return pal.estSombre() ? c.lighter(150) : c;
+}
+
+double contraste(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto canal = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor encreSurFond(const QColor &c, const QColor &fond)
+{
+    // A little above 4.5: the colour is written out at 8 bits a channel,
+    // and one a rounding away from failing is no fix.
+    constexpr double kLisible = 4.6;
+    if (contraste(c, fond) >= kLisible)
+        return c;
+    const QColor vers =
+        contraste(Qt::white, fond) >= contraste(Qt::black, fond) ? QColor(Qt::white) : QColor(Qt::black);
+    const auto melange = [&](double t) {
+        return QColor::fromRgbF(float(c.redF() + (vers.redF() - c.redF()) * t),
+            float(c.greenF() + (vers.greenF() - c.greenF()) * t), float(c.blueF() + (vers.blueF() - c.blueF()) * t));
+    };
+    // The least mix that reads: contrast grows with t all the way.
+    double bas = 0, haut = 1;
+    if (contraste(melange(haut), fond) < kLisible)
+        return vers;
+    for (int i = 0; i < 16; ++i) {
+        const double t = (bas + haut) / 2;
+        (contraste(melange(t), fond) >= kLisible ? haut : bas) = t;
+    }
+    return melange(haut);
 }
 
 } // namespace theme

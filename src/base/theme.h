@@ -78,4 +78,17 @@ QColor couleurAttention();
 // its surfaces, so text takes them lighter. Unchanged on a light palette.
 QColor encreSurFond(const QColor &c);
 
+// Colour c written as text on the coloured ground fond (a banner, a bar, a
+// badge): c itself when it reads there at 4.5:1 at least, else c taken
+// towards white on a dark ground or towards black on a light one, no
+// further than it needs, so a gold or a white keeps its tint where it can.
+// Every palette's accents serve as grounds too (the action colour under a
+// banner, the losses colour under an alert bar, the gold under the pending
+// operations' banner), and a pair fine on one palette fails on another.
+QColor encreSurFond(const QColor &c, const QColor &fond);
+
+// The contrast ratio of two colours, from 1 (the same light) to 21 (black
+// on white), as measured for readable text.
+double contraste(const QColor &a, const QColor &b);
+
 } // namespace theme

@@ -98,11 +98,13 @@ void BandeauSync::actualiser()
         m_texte->setText(QString::number(refusees)
             + QStringLiteral(" opération(s) refusée(s) par le serveur. Contacte le support."));
         fond = theme::bord();
-        encre = theme::blanc();
+        encre = theme::encreSurFond(theme::blanc(), fond);
     } else {
         m_texte->setText(QString::number(attente) + QStringLiteral(" opération(s) en attente de synchronisation"));
         fond = theme::dore();
-        encre = theme::texte();
+        // The palette's text is light on a dark palette: on the gold it is
+        // taken dark.
+        encre = theme::encreSurFond(theme::texte(), fond);
     }
     // Set again only when it changes: each setting restyles the banner,
     // and the count changes at every batch of a long import.

@@ -69,6 +69,46 @@ private slots:
         QCOMPARE(p.couleurFondAttention, base.couleurFondAttention);
     }
 
+    // Every palette's ink on every coloured ground it is used on (banners,
+    // bars, badges, tinted cards) reads at 4.5:1 once made readable there; an
+    // ink readable already is left as it is, and one that is not is moved no
+    // further than it needs (a gold on a dark band a lighter gold, a light
+    // text on the gold a dark grey).
+    void encreSurFond()
+    {
+        QColor Palette::*const fonds[] = {&Palette::em, &Palette::bord, &Palette::dore, &Palette::couleurBarre,
+            &Palette::couleurDoux, &Palette::couleurIvoire, &Palette::couleurFondAlerte,
+            &Palette::couleurFondAttention};
+        QColor Palette::*const encres[] = {&Palette::texte, &Palette::gris, &Palette::blanc, &Palette::blancDoux,
+            &Palette::em, &Palette::bord, &Palette::dore, &Palette::couleurAttention};
+        int changees = 0;
+        for (const QString &cle : theme::palettes().keys())
+            for (const bool contraste : {false, true}) {
+                const Palette p = theme::choisirPalette(cle, false, contraste);
+                for (QColor Palette::*f : fonds)
+                    for (QColor Palette::*e : encres) {
+                        const QColor fond = p.*f, encre = p.*e;
+                        const QColor lue = theme::encreSurFond(encre, fond);
+                        const QString cas =
+                            cle + u' ' + encre.name() + QStringLiteral(" sur ") + fond.name() + u' ' + lue.name();
+                        QVERIFY2(theme::contraste(lue, fond) >= 4.5, qPrintable(cas));
+                        if (theme::contraste(encre, fond) >= 4.6) {
+                            QVERIFY2(lue == encre, qPrintable(cas));
+                            continue;
+                        }
+                        // No further than it needs: the tint stays where it can.
+                        ++changees;
+                        QVERIFY2(theme::contraste(lue, fond) < 4.75, qPrintable(cas));
+                    }
+            }
+        QVERIFY(changees > 0);
+        // The contrast as it is measured for text: black on white, the dark
+        // palette's gold on its blue, a colour on itself.
+        QCOMPARE(qRound(theme::contraste(Qt::black, Qt::white) * 10), 210);
+        QCOMPARE(qRound(theme::contraste(QColor("#e0be55"), QColor("#3a6fcf")) * 100), 268);
+        QCOMPARE(theme::contraste(QColor("#3a6fcf"), QColor("#3a6fcf")), 1.0);
+    }
+
     // A few exact colours, one per column position, to catch a shifted table.
     void couleursExactes()
     {

@@ -91,6 +91,26 @@ private slots:
             QVERIFY(b->styleSheet().contains(theme::bord().name()));
         else if (attente)
             QVERIFY(b->styleSheet().contains(theme::dore().name()));
+        if (texte.isEmpty())
+            return;
+        // Its sentence reads on its ground in every palette: a dark
+        // palette's light text goes dark on the gold.
+        for (const QString &cle : theme::palettes().keys()) {
+            theme::pal = theme::palettes().value(cle);
+            ui::appliquerStyle(theme::pal, 1.0);
+            QWidget autre;
+            auto *c = new BandeauSync(&autre);
+            c->resize(640, 40);
+            autre.resize(640, 40);
+            autre.show();
+            QCOMPARE(c->texte(), texte);
+            QVERIFY2(pages::textesLisiblesSur(c, refusees ? theme::bord() : theme::dore()), qPrintable(cle));
+            QVERIFY(pages::capturer(&autre,
+                QStringLiteral("bandeau_sync_%1_%2")
+                    .arg(refusees ? QStringLiteral("refus") : QStringLiteral("attente"), cle)));
+        }
+        theme::pal = theme::palettes().value(QStringLiteral("clair"));
+        ui::appliquerStyle(theme::pal, 1.0);
     }
 
     void pied()

@@ -18,6 +18,7 @@
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QHeaderView>
@@ -80,6 +81,31 @@ inline double contraste(const QColor &a, const QColor &b)
     };
     const double x = luminance(a), y = luminance(b);
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// Whether every text shown in bande (its labels and buttons, bande itself
+// when it is one) reads at 4.5:1 at least on its ground fond: each in the
+// colour it is drawn in, as its palette or style sheet gives it. A failure
+// names the text and both colours.
+inline bool textesLisiblesSur(QWidget *bande, const QColor &fond)
+{
+    QList<QWidget *> textes = bande->findChildren<QWidget *>();
+    textes.prepend(bande);
+    bool ok = true;
+    for (QWidget *w : textes) {
+        const auto *l = qobject_cast<QLabel *>(w);
+        const auto *b = qobject_cast<QAbstractButton *>(w);
+        const QString texte = l ? l->text() : b ? b->text() : QString();
+        if (texte.isEmpty() || !w->isVisible())
+            continue;
+        const QColor encre = w->palette().color(w->foregroundRole());
+        if (contraste(encre, fond) < 4.5) {
+            qWarning() << "texte peu lisible :" << texte << encre.name() << "sur" << fond.name()
+                       << contraste(encre, fond);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 // Stores snap as the organisation's downloaded copy (fresh, so that opening a

@@ -341,8 +341,8 @@ void EcritureManuellePage::actualiserTotaux()
     m_totaux->setText(ecriture_manuelle::texteTotaux(m_lignes, m_decimales));
     const QColor encre = equilibree ? theme::em() : theme::couleurAttention();
     QColor fond = equilibree ? theme::couleurIvoire() : theme::couleurFondAlerte();
-    m_totaux->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }").arg(encre.name(), fond.name()));
+    m_totaux->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 12px; }")
+                                .arg(theme::encreSurFond(encre, fond).name(), fond.name()));
     m_ajouter->setEnabled(m_lignes.size() < ecriture_manuelle::kLignesMax);
     m_equilibrer->setVisible(!t.erreur && t.debit != t.credit);
     const QString note = ecriture_manuelle::noteTresorerie(m_lignes, m_plan);

@@ -263,7 +263,8 @@ QTableWidget *RapprochementPage::tableOperations(QWidget *droite)
 {
     m_operations = new QTableWidget(int(m_chiffres.lignes.size()), 3, droite);
     m_operations->setObjectName(QStringLiteral("operations"));
-    m_operations->setHorizontalHeaderLabels({QString(), QStringLiteral("Opération"), QStringLiteral("Montant")});
+    m_operations->setHorizontalHeaderLabels(
+        {QStringLiteral("Preuve"), QStringLiteral("Opération"), QStringLiteral("Montant")});
     m_operations->verticalHeader()->hide();
     m_operations->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_operations->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -274,6 +275,7 @@ QTableWidget *RapprochementPage::tableOperations(QWidget *droite)
     m_operations->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_operations->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     const QString id = orgId();
+    bool preuves = false;
     for (int i = 0; i < int(m_chiffres.lignes.size()); ++i) {
         const Json l = m_chiffres.lignes[size_t(i)].enJson();
         const Json details = json::carteOuVide(json::champ(l, "details"));
@@ -291,6 +293,7 @@ QTableWidget *RapprochementPage::tableOperations(QWidget *droite)
             connect(
                 b, &QToolButton::clicked, this, [this, id, details]() { paiements::voirPreuve(this, id, details); });
             m_operations->setCellWidget(i, 0, b);
+            preuves = true;
         }
         m_operations->setItem(i, 1,
             new QTableWidgetItem(rapprochement::titreOperation(l) + u'\n' + rapprochement::sousTitreOperation(l)));
@@ -298,6 +301,8 @@ QTableWidget *RapprochementPage::tableOperations(QWidget *droite)
         montant->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_operations->setItem(i, 2, montant);
     }
+    // Without any proof the column would stand empty.
+    m_operations->setColumnHidden(0, !preuves);
     m_operations->resizeRowsToContents();
     if (m_operations->horizontalHeader()->sectionSize(0) < 44)
         m_operations->setColumnWidth(0, 44);

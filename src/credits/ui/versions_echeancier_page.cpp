@@ -68,8 +68,9 @@ void VersionsEcheancierPage::afficherVue(const DonneesOrg &, const Json &lignes)
         badge->setObjectName(QStringLiteral("badge"));
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(36, 36);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
-                                 .arg(theme::couleurDoux().name(), theme::em().name()));
+        badge->setStyleSheet(
+            QStringLiteral("background: %1; color: %2; border-radius: 18px;")
+                .arg(theme::couleurDoux().name(), theme::encreSurFond(theme::em(), theme::couleurDoux()).name()));
         haut->addWidget(badge);
         auto *textes = new QVBoxLayout;
         auto *titre = ui::texte(ui::Role::Corps, suivi_credits::titreVersion(v), carte);

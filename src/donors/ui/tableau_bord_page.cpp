@@ -261,7 +261,8 @@ QWidget *noteHorsLigne(const Json &r, QWidget *parent)
     icone->setPixmap(ui::imageIcone(QStringLiteral("cloud_off"), theme::couleurAttention(), 22));
     h->addWidget(icone, 0, Qt::AlignTop);
     auto *textes = new QVBoxLayout;
-    textes->addWidget(ui::texteColore(tableau_bord::kHorsLigne, 1.0, QFont::Bold, theme::couleurAttention(), note));
+    textes->addWidget(ui::texteColore(tableau_bord::kHorsLigne, 1.0, QFont::Bold,
+        theme::encreSurFond(theme::couleurAttention(), theme::couleurFondAttention()), note));
     auto *sous = ui::texteColore(tableau_bord::noteHorsLigne(r), 0.9, QFont::Normal, theme::texte(), note);
     sous->setObjectName(QStringLiteral("sousTitreHorsLigne"));
     textes->addWidget(sous);

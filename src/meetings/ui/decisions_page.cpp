@@ -177,7 +177,7 @@ void DecisionsPage::afficherVue(const DonneesOrg &, const Json &lignes)
         // One rule for every number badge (a style sheet per badge cost more
         // than the badge).
         grille->setStyleSheet(QStringLiteral("QLabel#badge { background: %1; color: %2; border-radius: 17px; }")
-                                  .arg(theme::em().name(), theme::blanc().name()));
+                                  .arg(theme::em().name(), theme::encreSurFond(theme::blanc(), theme::em()).name()));
         auto *g = new QGridLayout(grille);
         g->setContentsMargins(0, 0, 0, 0);
         g->setSpacing(12);

@@ -89,8 +89,8 @@ QLabel *badgeRond(const QString &texte, const QColor &fond, const QColor &couleu
     b->setAlignment(Qt::AlignCenter);
     b->setFixedSize(36, 36);
     b->setFont(ui::police(0.9, QFont::DemiBold));
-    b->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: 18px;").arg(fond.name(), couleur.name()));
+    b->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
+                         .arg(fond.name(), theme::encreSurFond(couleur, fond).name()));
     return b;
 }
 

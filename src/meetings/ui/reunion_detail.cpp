@@ -97,7 +97,7 @@ QWidget *bandeauValidee(QWidget *parent)
     l->addWidget(ui::texte(ui::Role::Accent,
                      QStringLiteral("Réunion enregistrée et verrouillée. Envoie maintenant à chaque membre son reçu "
                                     "avec le bouton à droite de son nom. Les reçus sont gardés dans l'archive."),
-                     bandeau, theme::em()),
+                     bandeau, theme::encreSurFond(theme::em(), theme::couleurDoux())),
         1);
     return bandeau;
 }

@@ -32,10 +32,13 @@ EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFr
     l->setSpacing(10);
     auto *tete = new QHBoxLayout();
     auto *icone = new QLabel(this);
-    icone->setPixmap(ui::imageIcone(QStringLiteral("handshake"), theme::em(), 24));
+    // The action colour made readable on the card's ivory (lighter on a
+    // dark palette).
+    const QColor em = theme::encreSurFond(theme::em(), theme::couleurIvoire());
+    icone->setPixmap(ui::imageIcone(QStringLiteral("handshake"), em, 24));
     auto *titre = new QLabel(QStringLiteral("Votre espace de bailleur"), this);
     titre->setFont(ui::police(1.2, QFont::Bold));
-    ui::teinter(titre, theme::em());
+    ui::teinter(titre, em);
     tete->addWidget(icone);
     tete->addWidget(titre, 1);
     l->addLayout(tete);
@@ -61,13 +64,13 @@ EspaceBailleurCarte::EspaceBailleurCarte(const Json &org, QWidget *parent) : QFr
             b.plein ? static_cast<QPushButton *>(new ui::BoutonPlein(b.texte, this)) : new QPushButton(b.texte, this);
         // The icon in the label's colour: dark on the filled button, the
         // action colour on the outlined ones.
-        p->setIcon(ui::icone(b.icone, b.plein ? ui::encreSurOr() : theme::em(), 18));
+        p->setIcon(ui::icone(b.icone, b.plein ? ui::encreSurOr() : em, 18));
         if (!b.plein) {
             p->setCursor(Qt::PointingHandCursor);
             p->setMinimumHeight(40);
             p->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: 1px solid %1; "
                                             "border-radius: 20px; padding: 8px 18px; font-weight: 600; }")
-                                 .arg(theme::em().name()));
+                                 .arg(em.name()));
         }
         const QString nom = b.page, titreBouton = b.texte;
         connect(p, &QPushButton::clicked, this, [this, nom, titreBouton]() { emit ouvrirPage(nom, titreBouton); });

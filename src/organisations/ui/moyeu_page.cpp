@@ -55,6 +55,24 @@ QString feuilleFond(const QColor &fond)
     return QStringLiteral("background-color: %1; border-radius: 16px;").arg(fond.name());
 }
 
+// The grave-alert notice's colours, from the palette in force: its text,
+// "Voir" in gold and the closing cross on the losses colour, each made
+// readable there.
+void teinterNotice(QFrame *n)
+{
+    const QColor fond = theme::bord();
+    n->setStyleSheet(
+        QStringLiteral("QFrame#noticeGrave { background-color: %1; border-radius: 10px; }").arg(fond.name()));
+    if (auto *message = n->findChild<QLabel *>(QStringLiteral("texteNotice")))
+        ui::teinter(message, theme::encreSurFond(Qt::white, fond));
+    if (auto *voir = n->findChild<QPushButton *>(QStringLiteral("voirNotice")))
+        voir->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; border: none; padding: 6px 10px;")
+                                .arg(theme::encreSurFond(theme::dore(), fond).name()));
+    if (auto *fermer = n->findChild<QToolButton *>(QStringLiteral("fermerNotice")))
+        fermer->setStyleSheet(QStringLiteral("color: %1; border: none; font-size: 16px;")
+                                  .arg(theme::encreSurFond(Qt::white, fond).name()));
+}
+
 // One section tile: icon and label centred, the padlock at the top left and
 // the badge at the top right laid over the card.
 class Tuile : public ui::Carte
@@ -94,7 +112,7 @@ public:
             m_badge->setFont(f);
             m_badge->setStyleSheet(
                 QStringLiteral("background-color: %1; color: %2; border-radius: 10px; padding: 0 5px;")
-                    .arg(theme::bord().name(), theme::blanc().name()));
+                    .arg(theme::bord().name(), theme::encreSurFond(theme::blanc(), theme::bord()).name()));
             m_badge->adjustSize();
         }
     }
@@ -206,6 +224,7 @@ void OrgPage::construire(const DonneesOrg *d, const QString &, bool echec)
             const QString t = moyeu::texteAlerteGrave(m_contexte.graves, alertesGraves.value(0));
             m_notice->setProperty("texte", t);
             l->setText(t);
+            teinterNotice(m_notice); // in the palette of the page drawn again
             placerNotice();
         }
     }
@@ -314,20 +333,24 @@ QWidget *OrgPage::entete(const DonneesOrg *d)
     l->addWidget(organisations::avatarOrg(org(), 28, c), 0, Qt::AlignTop);
     auto *lignes = new QVBoxLayout();
     lignes->setSpacing(3);
+    // Every line in its colour made readable on the banner's (the gold of
+    // the role falls too close to the action blue of most palettes).
+    const QColor blanc = theme::encreSurFond(theme::blanc(), theme::em());
     QLabel *nom = ligneNomOrg(org(), Qt::AlignLeft | Qt::AlignVCenter, 2, ui::police(1.3, QFont::Bold), c);
-    ui::teinter(nom, theme::blanc());
+    ui::teinter(nom, blanc);
     lignes->addWidget(nom);
-    auto *type = ui::texte(ui::Role::PetiteNote, moyeu::ligneType(org()), c, theme::blanc());
+    auto *type = ui::texte(ui::Role::PetiteNote, moyeu::ligneType(org()), c, blanc);
     type->setObjectName(QStringLiteral("ligneType"));
     lignes->addWidget(type);
     const QString membres =
         moyeu::ligneMembres(org(), d ? moyeu::membresActifs(d->membres()) : 0, d ? d->cfg() : Json::object());
     if (!membres.isEmpty()) {
-        auto *m = ui::texte(ui::Role::PetiteNote, membres, c, theme::blanc());
+        auto *m = ui::texte(ui::Role::PetiteNote, membres, c, blanc);
         m->setObjectName(QStringLiteral("ligneMembres"));
         lignes->addWidget(m);
     }
-    auto *role = ui::texte(ui::Role::Legende, moyeu::titreRole(org()), c, theme::dore());
+    auto *role =
+        ui::texte(ui::Role::Legende, moyeu::titreRole(org()), c, theme::encreSurFond(theme::dore(), theme::em()));
     role->setObjectName(QStringLiteral("ligneRole"));
     lignes->addWidget(role);
     l->addLayout(lignes, 1);
@@ -505,26 +528,22 @@ void OrgPage::montrerNotice(const QString &t)
     n->setObjectName(QStringLiteral("noticeGrave"));
     n->setProperty("texte", t);
     n->setAttribute(Qt::WA_StyledBackground, true);
-    n->setStyleSheet(
-        QStringLiteral("QFrame#noticeGrave { background-color: %1; border-radius: 10px; }").arg(theme::bord().name()));
     auto *l = new QHBoxLayout(n);
     l->setContentsMargins(16, 10, 8, 10);
     auto *message = new QLabel(t, n);
     message->setObjectName(QStringLiteral("texteNotice"));
     message->setWordWrap(true);
     message->setMaximumHeight(message->fontMetrics().lineSpacing() * 3 + 2);
-    ui::teinter(message, Qt::white);
     l->addWidget(message, 1);
     auto *voir = new QPushButton(QStringLiteral("Voir"), n);
     voir->setObjectName(QStringLiteral("voirNotice"));
     voir->setFlat(true);
     voir->setCursor(Qt::PointingHandCursor);
-    voir->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: 600; border: none; padding: 6px 10px;").arg(theme::dore().name()));
     auto *fermer = new QToolButton(n);
+    fermer->setObjectName(QStringLiteral("fermerNotice"));
     fermer->setText(QStringLiteral("×"));
     fermer->setToolTip(QStringLiteral("Fermer"));
-    fermer->setStyleSheet(QStringLiteral("color: white; border: none; font-size: 16px;"));
+    teinterNotice(n);
     l->addWidget(voir);
     l->addWidget(fermer);
     connect(voir, &QPushButton::clicked, this, [this]() {

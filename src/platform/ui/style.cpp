@@ -206,8 +206,18 @@ QString focusStyle(const Palette &p)
         "QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 3px;"
         " background: %2; }\n"
         "QCheckBox::indicator:checked { border-color: %4; background: %4; image: url(%6); }\n"
-        "QCheckBox::indicator:disabled { border-color: %5; }\n")
-             .arg(css(p.gris), css(p.beige), css(p.texte), css(p.em), css(p.couleurBordure), cocheSur(p.em));
+        "QCheckBox::indicator:disabled { border-color: %5; }\n"
+        // The boxes of a table's or a list's rows, drawn by the style from
+        // the window's colours otherwise: on a dark palette an empty one
+        // hardly stood out from its row. On a chosen row, in the action
+        // colour, a ticked box keeps an outline in the cards' colour.
+        "QAbstractItemView::indicator { width: 14px; height: 14px; border: 2px solid %1; border-radius: 3px;"
+        " background: %2; }\n"
+        "QAbstractItemView::indicator:checked { border-color: %4; background: %4; image: url(%6); }\n"
+        "QAbstractItemView::indicator:checked:selected { border-color: %7; }\n"
+        "QAbstractItemView::indicator:disabled { border-color: %5; }\n")
+             .arg(css(p.gris), css(p.beige), css(p.texte), css(p.em), css(p.couleurBordure), cocheSur(p.em),
+                 css(p.beige));
     return s;
 }
 

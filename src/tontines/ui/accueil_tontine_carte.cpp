@@ -55,7 +55,7 @@ QLabel *pastille(const QString &texte, const QColor &fond, const QColor &encre, 
     b->setAlignment(Qt::AlignCenter);
     b->setFixedSize(28, 28);
     b->setStyleSheet(QStringLiteral("QLabel { border-radius: 14px; %1 color: %2; font-weight: 600; }")
-                         .arg(fondCss(fond), encre.name()));
+                         .arg(fondCss(fond), theme::encreSurFond(encre, fond).name()));
     return b;
 }
 
@@ -362,10 +362,10 @@ QCoro::Task<> AccueilTontine::calendrier(EtatTontine etat)
         n->setTextAlignment(Qt::AlignCenter);
         if (c.etat == tontine::LigneCalendrier::Verse) {
             n->setBackground(theme::em());
-            n->setForeground(theme::blanc());
+            n->setForeground(theme::encreSurFond(theme::blanc(), theme::em()));
         } else if (c.etat == tontine::LigneCalendrier::Courant) {
             n->setBackground(theme::dore());
-            n->setForeground(theme::texte());
+            n->setForeground(theme::encreSurFond(theme::texte(), theme::dore()));
         }
         table->setItem(i, 0, n);
         table->setItem(i, 1, new QTableWidgetItem(c.titre));

@@ -29,7 +29,9 @@ namespace {
 // From this window width the participants stand beside the settings.
 constexpr int kLargeurFormulaireTontine = 1000;
 
-enum ColonneParticipants { Coche, Membre, Tours, Mains, Boutons };
+// Each column named and filled: the member's box stands in the member's
+// cell, the buttons that change the hands in the hands' cell.
+enum ColonneParticipants { Membre, Tours, Mains };
 
 QLineEdit *champ(QVBoxLayout *l, const QString &libelle, QString &valeur, QWidget *parent, const char *nom)
 {
@@ -214,11 +216,10 @@ QWidget *NouvelleTontinePage::colonneParticipants()
     connect(recherche, &QLineEdit::textChanged, this, &NouvelleTontinePage::filtrer);
     l->addWidget(recherche);
 
-    m_table = new QTableWidget(int(m_actifs.size()), 5, w);
+    m_table = new QTableWidget(int(m_actifs.size()), 3, w);
     m_table->setObjectName(QStringLiteral("participants"));
     m_table->setAccessibleName(QStringLiteral("Participants (Espace coche, + et − changent les mains)"));
-    m_table->setHorizontalHeaderLabels(
-        {QString(), QStringLiteral("Membre"), QStringLiteral("Tours"), QStringLiteral("Mains"), QString()});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Membre"), QStringLiteral("Tours"), QStringLiteral("Mains")});
     m_table->verticalHeader()->hide();
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -229,32 +230,28 @@ QWidget *NouvelleTontinePage::colonneParticipants()
     // Fixed widths: measuring 2,000 rows at each tick would cost a frame.
     entete->setSectionResizeMode(QHeaderView::Fixed);
     entete->setSectionResizeMode(Membre, QHeaderView::Stretch);
-    m_table->setColumnWidth(Coche, 32);
     m_table->setColumnWidth(Tours, 130);
-    m_table->setColumnWidth(Mains, 56);
-    m_table->setColumnWidth(Boutons, 84);
+    m_table->setColumnWidth(Mains, 140);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(30);
     m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_table->setUpdatesEnabled(false);
     int i = 0;
     for (const Json &m : m_actifs) {
-        auto *coche = new QTableWidgetItem();
-        coche->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        coche->setData(Qt::UserRole, json::valeurTexte(m, "id"));
-        coche->setCheckState(Qt::Unchecked);
+        auto *membre = new QTableWidgetItem(
+            json::valeurTexte(m, "numero") + QStringLiteral(". ") + json::valeurTexte(m, "nom_complet"));
+        membre->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        membre->setData(Qt::UserRole, json::valeurTexte(m, "id"));
+        membre->setCheckState(Qt::Unchecked);
         m_lignes.insert(json::valeurTexte(m, "id"), i);
-        m_table->setItem(i, Coche, coche);
-        m_table->setItem(i, Membre,
-            new QTableWidgetItem(
-                json::valeurTexte(m, "numero") + QStringLiteral(". ") + json::valeurTexte(m, "nom_complet")));
+        m_table->setItem(i, Membre, membre);
         ++i;
     }
     m_table->setUpdatesEnabled(true);
     m_etatLignes = QList<QString>(m_table->rowCount(), QStringLiteral("0|"));
     m_table->installEventFilter(this);
     connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
-        if (m_maj || it->column() != Coche)
+        if (m_maj || it->column() != Membre)
             return;
         m_f.cocher(idDeLigne(it->row()), it->checkState() == Qt::Checked);
         actualiser();
@@ -265,7 +262,7 @@ QWidget *NouvelleTontinePage::colonneParticipants()
 
 QString NouvelleTontinePage::idDeLigne(int ligne) const
 {
-    const QTableWidgetItem *it = m_table ? m_table->item(ligne, Coche) : nullptr;
+    const QTableWidgetItem *it = m_table ? m_table->item(ligne, Membre) : nullptr;
     return it ? it->data(Qt::UserRole).toString() : QString();
 }
 
@@ -300,7 +297,7 @@ void NouvelleTontinePage::actualiserLigne(int ligne)
         return;
     if (ligne < m_etatLignes.size())
         m_etatLignes[ligne] = etat;
-    m_table->item(ligne, Coche)->setCheckState(mains > 0 ? Qt::Checked : Qt::Unchecked);
+    m_table->item(ligne, Membre)->setCheckState(mains > 0 ? Qt::Checked : Qt::Unchecked);
     // The tours and hands cells are made on a member's first hand.
     if (!m_table->item(ligne, Tours)) {
         m_table->setItem(ligne, Tours, new QTableWidgetItem());
@@ -313,15 +310,17 @@ void NouvelleTontinePage::actualiserLigne(int ligne)
     m_table->item(ligne, Tours)->setText(sousTitre);
     m_table->item(ligne, Mains)->setText(mains > 0 ? QString::number(mains) : QString());
     if (mains == 0) {
-        m_table->removeCellWidget(ligne, Boutons);
+        m_table->removeCellWidget(ligne, Mains);
         return;
     }
-    auto *boutons = qobject_cast<QWidget *>(m_table->cellWidget(ligne, Boutons));
+    // Right of the count, which shows through at the cell's left.
+    auto *boutons = qobject_cast<QWidget *>(m_table->cellWidget(ligne, Mains));
     if (!boutons) {
         boutons = new QWidget(m_table);
         auto *h = new QHBoxLayout(boutons);
-        h->setContentsMargins(2, 0, 2, 0);
+        h->setContentsMargins(2, 0, 6, 0);
         h->setSpacing(4);
+        h->addStretch(1);
         for (const bool plus : {false, true}) {
             auto *b = new QToolButton(boutons);
             b->setObjectName((plus ? QStringLiteral("plus_") : QStringLiteral("moins_")) + id);
@@ -335,7 +334,7 @@ void NouvelleTontinePage::actualiserLigne(int ligne)
             });
             h->addWidget(b);
         }
-        m_table->setCellWidget(ligne, Boutons, boutons);
+        m_table->setCellWidget(ligne, Mains, boutons);
     }
     if (auto *plus = boutons->findChild<QToolButton *>(QStringLiteral("plus_") + id))
         plus->setEnabled(mains < tontine::kMainsMax);

@@ -172,6 +172,16 @@ QTableWidget *nouvelleTable(int lignes, const QStringList &entetes, QWidget *par
     return t;
 }
 
+// A column of buttons (a payment, a proof) shows only when a row holds
+// one: without any it would stand blank at the table's end.
+void masquerColonneVide(QTableWidget *t, int colonne)
+{
+    bool vide = true;
+    for (int i = 0; i < t->rowCount() && vide; ++i)
+        vide = !t->cellWidget(i, colonne);
+    t->setColumnHidden(colonne, vide);
+}
+
 QTableWidgetItem *cellule(const QString &t, Qt::Alignment a = Qt::AlignLeft | Qt::AlignVCenter)
 {
     auto *i = new QTableWidgetItem(t);
@@ -533,6 +543,7 @@ QTableWidget *TontinePage::tableMembresTour(const TourTontine &tour, const tonti
             table->setCellWidget(i, 4, b);
         }
     }
+    masquerColonneVide(table, 4);
     ajusterHauteur(table);
     return table;
 }
@@ -554,7 +565,8 @@ QWidget *TontinePage::historique()
     if (tours.isEmpty())
         return bloc;
     auto *table = nouvelleTable(int(tours.size()),
-        {QStringLiteral("Tour"), QStringLiteral("Bénéficiaire"), QStringLiteral("Versé"), QString()}, bloc);
+        {QStringLiteral("Tour"), QStringLiteral("Bénéficiaire"), QStringLiteral("Versé"), QStringLiteral("Preuve")},
+        bloc);
     table->setObjectName(QStringLiteral("tableHistorique"));
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -583,6 +595,7 @@ QWidget *TontinePage::historique()
             table->setCellWidget(i, 3, b);
         }
     }
+    masquerColonneVide(table, 3);
     ajusterHauteur(table);
     l->addWidget(table);
     return bloc;

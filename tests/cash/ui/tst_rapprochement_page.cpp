@@ -100,6 +100,8 @@ private slots:
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("enteteOperations"))->text(),
             QStringLiteral("Opérations de la période (2)"));
         QCOMPARE(p->operations()->rowCount(), 2);
+        // No operation with a proof: no empty column for one.
+        QVERIFY(p->operations()->isColumnHidden(0));
         p->champReleve()->setText(QStringLiteral("8 450"));
         QCOMPARE(texteRappro(p, "ecart"), QStringLiteral("Écart (relevé − Nuvra) : -50,00 CDF"));
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("ecart"))->palette().color(QPalette::WindowText), theme::bord());
@@ -136,6 +138,8 @@ private slots:
         mv[1]["details"]["preuve"] = true;
         mv[1]["details"]["groupe_paiement"] = "gp-d1";
         RapprochementPage *p = ouvrir(Json{{"id", u8(kOrgRappro)}, {"nom", "AVEC Umoja"}}, mv);
+        QVERIFY(!p->operations()->isColumnHidden(0));
+        QCOMPARE(p->operations()->horizontalHeaderItem(0)->text(), QStringLiteral("Preuve"));
         for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
             m_nav->resize(taille);
             QTest::qWait(30);

@@ -2,7 +2,8 @@
 // of an "avec", a tontine and a private creditor, padlocks, the forced gate
 // of the cycle closing, the right refused on the rules entries, the members
 // tab behind the protection check, the tab fallback when a module goes, the
-// "Plus" list, the donor's card, and pages opened through the registry.
+// "Plus" list, the donor's card, pages opened through the registry, and the
+// texts of its coloured bands readable in every palette.
 #include "core/protection.h"
 #include "pages/messages.h"
 #include "organisations/ui/moyeu_page.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -193,6 +195,40 @@ private slots:
         QTest::keyClick(
             QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget *>(p.hub), Qt::Key_Escape);
         QTRY_VERIFY(!notice());
+    }
+
+    // In every palette, light or dark, each text on the hub's coloured bands
+    // reads at 4.5:1: the banner's name, type, members and role on the
+    // action colour; the grave-alert notice's sentence, its "Voir" and its
+    // cross on the losses colour; a tile's badge. Drawn again in the new
+    // palette, the notice too.
+    void bandeauxLisibles()
+    {
+        const Json org = pages::semerOrg(orgDeOrgpage("avec"), snapshotOrgpage());
+        Pile p(org);
+        p.nav.resize(1280, 800);
+        QTRY_VERIFY(p.hub->findChild<QFrame *>(QStringLiteral("noticeGrave")));
+        for (const QString &cle : theme::palettes().keys()) {
+            theme::pal = theme::palettes().value(cle);
+            ui::appliquerStyle(theme::pal, 1.0);
+            theme::redessinerTout();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTRY_COMPARE(p.hub->findChildren<QWidget *>(QStringLiteral("entete")).size(), 1);
+            QCOMPARE(texteDeOrgpage(p.hub, "ligneRole"), QStringLiteral("Ton rôle : Propriétaire"));
+            QVERIFY2(pages::textesLisiblesSur(p.hub->findChild<QWidget *>(QStringLiteral("entete")), theme::em()),
+                qPrintable(cle));
+            auto *notice = p.hub->findChild<QFrame *>(QStringLiteral("noticeGrave"));
+            QVERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->findChild<QPushButton *>(QStringLiteral("voirNotice"))->text(), QStringLiteral("Voir"));
+            QVERIFY2(pages::textesLisiblesSur(notice, theme::bord()), qPrintable(cle));
+            const QList<QLabel *> badges = p.hub->findChildren<QLabel *>(QStringLiteral("badge"));
+            QVERIFY(!badges.isEmpty());
+            for (QLabel *badge : badges)
+                QVERIFY2(pages::textesLisiblesSur(badge, theme::bord()), qPrintable(cle));
+            QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_bandeaux_%1_1280x800").arg(cle)));
+        }
+        theme::pal = theme::palettes().value(QStringLiteral("clair"));
+        ui::appliquerStyle(theme::pal, 1.0);
     }
 
     void accueilTontineEtCreancier()

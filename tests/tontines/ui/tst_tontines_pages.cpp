@@ -37,6 +37,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -232,6 +233,8 @@ private slots:
         QCOMPARE(cellule(t, 1, 0), QStringLiteral("2. Benoît Kasa"));
         // The column is headed "Reste": the cell holds the amount alone.
         QCOMPARE(cellule(t, 0, 3), QStringLiteral("2 000,00 USD"));
+        // The buttons' column only where a member may pay: never blank.
+        QCOMPARE(t->isColumnHidden(4), !cotiser);
     }
 
     // The whole road of a tour: designation, contributions (one offline),
@@ -274,6 +277,9 @@ private slots:
             QCOMPARE(cellule(t, 0, 3), QStringLiteral("A cotisé"));
             for (int r = 1; r < t->rowCount(); ++r)
                 QCOMPARE(t->rowHeight(r), t->rowHeight(0));
+            // Nothing paid out yet: no blank column for a proof.
+            auto *historique = p->findChild<QTableWidget *>(QStringLiteral("tableHistorique"));
+            QVERIFY(historique && historique->isColumnHidden(3));
             pages::pourChaqueGrandeTaille([&](QSize taille, const QString &suffixe) {
                 nav.resize(taille);
                 QTRY_COMPARE(p->width(), taille.width());
@@ -346,6 +352,9 @@ private slots:
                         ->text()
                         .startsWith(QStringLiteral("Tour 2 sur 4 · prévu le 28/02/2026")));
         QVERIFY(p->findChild<QPushButton *>(QStringLiteral("preuve_1")));
+        auto *historique = p->findChild<QTableWidget *>(QStringLiteral("tableHistorique"));
+        QVERIFY(!historique->isColumnHidden(3));
+        QCOMPARE(historique->horizontalHeaderItem(3)->text(), QStringLiteral("Preuve"));
 
         // The cycle's report card, and its report saved as PDF.
         auto *rapport = p->findChild<QWidget *>(QStringLiteral("rapportCycle"));
@@ -606,7 +615,7 @@ private slots:
         QCOMPARE(p->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), QStringLiteral("1 000,00"));
         QCOMPARE(
             p->findChild<QLineEdit *>(QStringLiteral("retard"))->text(), QStringLiteral("Pénalité de 5 % par semaine"));
-        QCOMPARE(cellule(table, 0, 2), QStringLiteral("Tour(s) n° 1, 2"));
+        QCOMPARE(cellule(table, 0, 1), QStringLiteral("Tour(s) n° 1, 2"));
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("resumeParticipants"))->text(),
             QStringLiteral("Participants : 3 membres, 4 mains (donc 4 tours)"));
         // Keyboard: Space unticks the selected member, + gives it back a hand.
@@ -669,6 +678,52 @@ private slots:
         QVERIFY(!r->occupe());
         QCOMPARE(*resultat, QVariant(QStringLiteral("rien")));
         appli::messager = nullptr;
+    }
+
+    // The participants' table in the light and the dark palette at
+    // 1280 × 800: every column named, the member's box in the member's cell
+    // and the buttons changing the hands in the hands' cell, filled where a
+    // member takes part.
+    void participants()
+    {
+        const Json precedent = cycleTontine("t0", "Cycle 1", "2025-01-01T00:00:00Z", "fixe", "terminee");
+        const Json org = pages::semerOrg(
+            Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}, {"devise_reference", "USD"}}, snapTontine());
+        for (const QString &cle : {QStringLiteral("clair"), QStringLiteral("sombre")}) {
+            theme::pal = theme::palettes().value(cle);
+            ui::appliquerStyle(theme::pal, 1.0);
+            ui::Navigateur nav;
+            auto *p = pages::ouvrirRacine(
+                nav, new NouvelleTontinePage(org, true, QStringLiteral("Cycle 2"), precedent), {1280, 800});
+            QTableWidget *table = nullptr;
+            QTRY_VERIFY((table = p->findChild<QTableWidget *>(QStringLiteral("participants"))));
+            table->setFocus();
+            table->setCurrentCell(2, 0);
+            QTest::keyClick(table, Qt::Key_Space);
+            QCOMPARE(p->formulaire().participants, (QStringList{"m1", "m1", "m2"}));
+            QStringList entetes;
+            for (int c = 0; c < table->columnCount(); ++c)
+                entetes << table->horizontalHeaderItem(c)->text();
+            QCOMPARE(entetes, (QStringList{"Membre", "Tours", "Mains"}));
+            QCOMPARE(cellule(table, 0, 0), QStringLiteral("1. Awa Mbuyi"));
+            QCOMPARE(table->item(0, 0)->checkState(), Qt::Checked);
+            QCOMPARE(table->item(2, 0)->checkState(), Qt::Unchecked);
+            QCOMPARE(cellule(table, 0, 2), QStringLiteral("2"));
+            QVERIFY(table->cellWidget(0, 2)->findChild<QToolButton *>(QStringLiteral("plus_m1")));
+            QVERIFY(!table->cellWidget(2, 2));
+            // The count shows left of its buttons.
+            const QRect boutons =
+                table->cellWidget(0, 2)->findChild<QToolButton *>(QStringLiteral("moins_m1"))->geometry();
+            QVERIFY(table->fontMetrics().horizontalAdvance(QStringLiteral("2")) + 8 < boutons.left());
+            const int largeurs = table->columnWidth(0) + table->columnWidth(1) + table->columnWidth(2);
+            QCOMPARE(largeurs, table->viewport()->width());
+            QVERIFY(pages::entetesEntieres(table));
+            // The unticked member's buttons, taken off, go before the picture.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY(pages::capturer(&nav, QStringLiteral("nouvelle_tontine_%1_1280x800").arg(cle)));
+        }
+        theme::pal = theme::palettes().value(QStringLiteral("clair"));
+        ui::appliquerStyle(theme::pal, 1.0);
     }
 
     // The management card: a replacement with its motive, recorded in the
