@@ -2,8 +2,9 @@
 // against the local test server: the group created, its members added, its
 // fine set, a meeting with savings, a fine and its cash count, a loan granted
 // with its contract and half repaid, an expense out of the fines, a cash
-// count short, the books, the cycle's share-out; then a second meeting at
-// which the loan is paid off, a donor's money and the dashboard the server
+// count short, the books, the cycle's share-out; then a second meeting (its
+// day first typed as one that does not exist, refused) at which the loan is
+// paid off, a donor's money and the dashboard the server
 // works out, a Mobile Money account paying an expense with the picture of
 // its proof; and, in a group of its own, a tontine's first turn. At each step
 // the figures the pages show are compared with the ones worked out here from
@@ -511,6 +512,28 @@ private slots:
         PILOTER(p, QStringLiteral("toucher Réunions"));
         PILOTER(p, QStringLiteral("cliquer Nouvelle réunion"));
         PILOTER(p, QStringLiteral("attendre Valider la réunion"));
+        // Its day typed as one that does not exist: refused where it is
+        // typed, with why, on Enter and on Enter over the calendar after
+        // Tab; cancelled, the meeting keeps today and is validated on it,
+        // never on the calendar's first day.
+        {
+            const QString aujourdhui = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+            const QString fevrier = QStringLiteral("Le 31/02/2026 n'existe pas : février 2026 n'a que 28 jours.");
+            PILOTER(p, QStringLiteral("cliquer ") + aujourdhui);
+            PILOTER(p, QStringLiteral("attendre Date (jj/mm/aaaa)"));
+            PILOTER(p, QStringLiteral("saisir Date (jj/mm/aaaa)|31/02/2026"));
+            PILOTER(p, QStringLiteral("touche Return"));
+            PILOTER(p, QStringLiteral("attendre ") + fevrier);
+            PILOTER(p, route_argent::capture(QStringLiteral("27_date_reunion_refusee")));
+            PILOTER(p, QStringLiteral("touche Tab"));
+            PILOTER(p, QStringLiteral("touche Return"));
+            PILOTER(p, QStringLiteral("attendre ") + fevrier);
+            PILOTER(p, QStringLiteral("attendre Date (jj/mm/aaaa)"));
+            PILOTER(p, QStringLiteral("cliquer Annuler"));
+            PILOTER(p, QStringLiteral("absent ") + fevrier);
+            PILOTER(p, QStringLiteral("attendre ") + aujourdhui);
+            PILOTER(p, QStringLiteral("absent 01/01/2015"));
+        }
         for (int i = 1; i <= membres.size(); ++i)
             PILOTER(p, QStringLiteral("saisir Épargne déposée#%1|%2").arg(i).arg(epargne2));
         const qint64 caisseReunion2 = membres.size() * epargne2;
@@ -527,6 +550,7 @@ private slots:
         LIRE_MONTANT(p, QStringLiteral("Total encaissé (net)"), caisseReunion2);
         PILOTER(p, QStringLiteral("cliquer Retour"));
         PILOTER(p, QStringLiteral("attendre Historique des réunions"));
+        PILOTER(p, QStringLiteral("absent 01/01/2015"));
 
         // At that meeting Amani pays off her loan: the capital left and the
         // whole interest.

@@ -285,7 +285,8 @@ QCoro::Task<std::optional<compta_vue::Periode>> choisirPlage(QWidget *parent, QD
     const auto refus = [debut, fin]() { return ui::ChampDate::refusDe({debut, fin}); };
     d->definirVerification(refus);
     for (ui::ChampDate *c : {debut, fin})
-        QObject::connect(c, &ui::ChampDate::refusChange, d, [d, refus]() { d->boutonAction()->setEnabled(!refus()); });
+        QObject::connect(c, &ui::ChampDate::refusChange, d,
+            [d, debut, fin]() { d->boutonAction()->setEnabled(!debut->refus() && !fin->refus()); });
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return std::nullopt;

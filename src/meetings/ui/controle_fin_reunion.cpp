@@ -4,6 +4,7 @@
 #include "engine/credits.h"
 #include "meetings/ui/reunion_choix.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
 #include <QCheckBox>
@@ -174,7 +175,7 @@ QCoro::Task<> ControleFinReunion::demanderDate()
 {
     QPointer<ControleFinReunion> garde(this);
     const controle::BornesDate b = controle::bornesProchaine(m_date, m_prochaine);
-    auto choix = reunion_ui::choisirJour(this, QStringLiteral("Prochaine réunion"), b.initiale, b.premiere, b.derniere);
+    auto choix = ui::choisirDate(this, QStringLiteral("Prochaine réunion"), b.premiere, b.derniere, b.initiale);
     const std::optional<QDate> jour = co_await std::move(choix);
     if (!garde || !jour)
         co_return;

@@ -7,7 +7,6 @@
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 
-#include <QCalendarWidget>
 #include <QFrame>
 #include <QHash>
 #include <QLabel>
@@ -19,31 +18,6 @@
 #include <QVBoxLayout>
 
 namespace reunion_ui {
-
-QCoro::Task<std::optional<QDate>> choisirJour(
-    QWidget *parent, QString titre, QDate initiale, QDate premiere, QDate derniere)
-{
-    QPointer<QWidget> garde(parent);
-    auto *d = new ui::DialogueSaisie(parent, titre, QString(), QStringLiteral("OK"));
-    d->setObjectName(QStringLiteral("dialogueDate"));
-    auto *cal = new QCalendarWidget(d);
-    cal->setObjectName(QStringLiteral("calendrier"));
-    cal->setLocale(QLocale(QLocale::French, QLocale::France));
-    cal->setMinimumDate(premiere);
-    cal->setMaximumDate(derniere);
-    cal->setSelectedDate(initiale);
-    cal->setGridVisible(false);
-    d->corps()->addWidget(cal);
-    QObject::connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
-    const int r = co_await ui::attendre(d);
-    if (!garde)
-        co_return std::nullopt;
-    const QDate jour = cal->selectedDate();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return jour;
-}
 
 QCoro::Task<std::optional<QTime>> choisirHeure(QWidget *parent, QTime initiale)
 {

@@ -17,10 +17,6 @@ class ReunionModele;
 
 namespace reunion_ui {
 
-// A calendar between premiere and derniere opened on initiale; none when
-// cancelled.
-QCoro::Task<std::optional<QDate>> choisirJour(
-    QWidget *parent, QString titre, QDate initiale, QDate premiere, QDate derniere);
 // An hour and minute; none when cancelled.
 QCoro::Task<std::optional<QTime>> choisirHeure(QWidget *parent, QTime initiale);
 // A text colour set through the palette: a style sheet per label would make

@@ -462,7 +462,7 @@ QCoro::Task<> ReunionPage::changerDate()
     // at validation, after every entry was typed.
     const QDate auj = Horloge::aujourdhui();
     const QDate premier = std::min(cloture_periode::premierJour(compta_ui::dateClotureLocale(donnees().cles())), auj);
-    auto choix = reunion_ui::choisirJour(this, QStringLiteral("Date de la réunion"), m_modele->date, premier, auj);
+    auto choix = ui::choisirDate(this, QStringLiteral("Date de la réunion"), premier, auj, m_modele->date);
     const std::optional<QDate> jour = co_await std::move(choix);
     if (!garde || !jour)
         co_return;

@@ -1,5 +1,6 @@
 #include "organisations/ui/membre_form.h"
 
+#include "base/horloge.h"
 #include "core/horsligne.h"
 #include "pages/messages.h"
 #include "platform/ui/controles.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/style.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -182,27 +182,12 @@ void MembreForm::choisirDate()
 QCoro::Task<> MembreForm::choisirDateTache()
 {
     QPointer<MembreForm> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Date de naissance"), QString(), QStringLiteral("OK"));
-    d->setObjectName(QStringLiteral("dialogueDate"));
-    auto *cal = new QCalendarWidget(d);
-    cal->setObjectName(QStringLiteral("calendrier"));
-    cal->setMinimumDate(QDate(1920, 1, 1));
-    cal->setMaximumDate(QDate::currentDate());
-    cal->setSelectedDate(m_naissance.value_or(QDate(1990, 1, 1)));
-    cal->setGridVisible(false);
-    d->corps()->addWidget(cal);
-    connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
-    QPointer<QDialog> gd(d);
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    QDate choisie;
-    if (gd) {
-        choisie = cal->selectedDate();
-        gd->deleteLater();
-    }
-    if (!garde || r != QDialog::Accepted || !choisie.isValid())
+    auto choix = ui::choisirDate(this, QStringLiteral("Date de naissance"), QDate(1920, 1, 1), Horloge::aujourdhui(),
+        m_naissance.value_or(QDate(1990, 1, 1)));
+    const std::optional<QDate> choisie = co_await std::move(choix);
+    if (!garde || !choisie)
         co_return;
-    m_naissance = choisie;
+    m_naissance = *choisie;
     m_dateChoisie = true;
     montrerDate();
 }

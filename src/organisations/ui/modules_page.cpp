@@ -18,7 +18,6 @@
 #include "team/equipe.h"
 
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -343,24 +342,13 @@ QCoro::Task<bool> ModulesPage::enregistrerFiche()
 QCoro::Task<> ModulesPage::choisirDate()
 {
     QPointer<ModulesPage> garde(this);
-    auto *d =
-        new ui::DialogueSaisie(this, QStringLiteral("Date de vérification"), QString(), QStringLiteral("Choisir"));
-    d->setObjectName(QStringLiteral("dialogueDate"));
-    auto *cal = new QCalendarWidget(d);
-    cal->setObjectName(QStringLiteral("calendrier"));
     const QDate aujourdhui = Horloge::maintenant().toLocalTime().date();
-    cal->setDateRange(modules_org::premiereDate(), aujourdhui);
     // A sheet verified before the picker's first day opens on that day.
-    cal->setSelectedDate(modules_org::dateInitiale(m_fiche.dateVerification, aujourdhui));
-    d->corps()->addWidget(cal);
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    if (!garde)
+    auto choix = ui::choisirDate(this, QStringLiteral("Date de vérification"), modules_org::premiereDate(), aujourdhui,
+        modules_org::dateInitiale(m_fiche.dateVerification, aujourdhui));
+    const std::optional<QDate> choisie = co_await std::move(choix);
+    if (!garde || !choisie)
         co_return;
-    const QDate choisie = cal->selectedDate();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
-    m_fiche.dateVerification = choisie;
+    m_fiche.dateVerification = *choisie;
     majVerification();
 }

@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <QButtonGroup>
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -739,22 +738,12 @@ QCoro::Task<> ReglagesPage::ouvrirLien(QString nom, QString titre, bool recharge
 QCoro::Task<> ReglagesPage::choisirDebut()
 {
     QPointer<ReglagesPage> garde(this);
-    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Début du cycle"), QString(), QStringLiteral("Choisir"));
-    d->setObjectName(QStringLiteral("dialogueDebutCycle"));
-    auto *cal = new QCalendarWidget(d);
-    cal->setMinimumDate(QDate(2020, 1, 1));
-    cal->setMaximumDate(QDate(2100, 1, 1));
-    cal->setSelectedDate(m_form.cycleDebut.value_or(Horloge::aujourdhui()));
-    connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
-    d->corps()->addWidget(cal);
-    const int r = co_await ui::attendre(d);
-    if (!garde)
+    auto choix = ui::choisirDate(this, QStringLiteral("Début du cycle"), QDate(2020, 1, 1), QDate(2100, 1, 1),
+        m_form.cycleDebut.value_or(Horloge::aujourdhui()));
+    const std::optional<QDate> choisi = co_await std::move(choix);
+    if (!garde || !choisi)
         co_return;
-    const QDate choisi = cal->selectedDate();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
-    m_form.cycleDebut = choisi;
+    m_form.cycleDebut = *choisi;
     dessiner();
 }
 

@@ -30,9 +30,13 @@ QLocale francais()
     return QLocale(QLocale::French, QLocale::France);
 }
 
-bool caractereDate(const QString &t)
+// A character typed goes into the text the field reads once it is left:
+// digits and separators make a date, anything else printable is kept too,
+// to be refused with why ("abc" is not a date), never dropped or handed to
+// the toolkit, whose reading would put back the day from before.
+bool caractereTape(const QString &t)
 {
-    return t.size() == 1 && date_saisie::enCours(t);
+    return t.size() == 1 && t.front().isPrint();
 }
 
 // A wheel over a field that does not have the focus goes on to what holds it
@@ -60,6 +64,8 @@ protected:
                 if (w->locale() != francais())
                     w->setLocale(francais());
             }
+            if (auto *c = qobject_cast<QCalendarWidget *>(w))
+                c->setDateEditEnabled(false);
             break;
         }
         case QEvent::Wheel: {
@@ -119,6 +125,16 @@ void ChampDate::saisir(const QString &texte)
     conclure(true);
 }
 
+void ChampDate::prendre(const QDate &jour)
+{
+    m_saisieLibre = false;
+    m_saisie.clear();
+    setDate(jour);
+    // The same day as the one kept when a text was refused sends no change:
+    // the refusal is dropped all the same, the day was chosen.
+    accepter();
+}
+
 QWidget *ChampDate::avecRaison()
 {
     auto *bloc = new QWidget(parentWidget());
@@ -165,13 +181,14 @@ void ChampDate::keyPressEvent(QKeyEvent *e)
     const bool modificateur = e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     QLineEdit *l = lineEdit();
     const bool toutChoisi = l->hasSelectedText() && l->selectedText() == l->text();
-    if (!modificateur && caractereDate(e->text())) {
+    if (!modificateur && caractereTape(e->text())) {
         if (!m_saisieLibre || toutChoisi) {
             m_saisieLibre = true;
             m_saisie.clear();
         }
         if (m_saisie.size() < 12)
             m_saisie += e->text();
+        retirerRefus();
         montrerSaisie();
         e->accept();
         return;
@@ -186,6 +203,7 @@ void ChampDate::keyPressEvent(QKeyEvent *e)
             m_saisie.clear();
         else
             m_saisie.chop(1);
+        retirerRefus();
         montrerSaisie();
         e->accept();
         return;
@@ -262,6 +280,20 @@ void ChampDate::accepter()
     montrerEtat();
     if (etaitRefuse)
         emit refusChange();
+}
+
+// A text typed again over a refused one is not judged until the field is
+// left: the refusal goes with its frame and line, and a form offers its
+// action again (a click on it reads the new text as the field loses the
+// focus; a button left disabled would swallow that click).
+void ChampDate::retirerRefus()
+{
+    if (m_raison.isEmpty())
+        return;
+    m_raison.clear();
+    m_refuse.clear();
+    montrerEtat();
+    emit refusChange();
 }
 
 // The text (the refused one, or the day's), the field's error look and the

@@ -2,15 +2,18 @@
 // A date field: its calendar and names in French, shown as dd/MM/yyyy, and
 // typed as a French-speaking treasurer types a date (date_saisie::lire):
 // "05092026", "5/9/26" or "05.09.2026" all give the 5th of September 2026.
-// The first digit typed after the field takes the focus (or over the whole
-// text selected) starts a new date; the arrows and the calendar work as in
-// any date field. What does not make a date, however the field is left
-// (Enter, Tab, a click elsewhere, the form's action read), stays as typed,
-// marked, with why under the field, until it is typed again, Escape brings
-// the last day back, or a day is chosen otherwise (arrows, calendar). A form
-// reads the day with jour(), never date(), and refuses its action while a
-// field holds a refused text: refus() says why, refusChange() when it
-// changes.
+// It is the one place where a date is typed in the program (the calendar
+// dialog, ui::choisirDate, holds one). The first character typed after the
+// field takes the focus (or over the whole text selected) starts a new text;
+// the arrows and the calendar work as in any date field. What does not make
+// a date ("31/02/2026", "abc"), however the field is left (Enter, Tab, a
+// click elsewhere, the form's action read), stays as typed, marked, with why
+// under the field, until it is typed again (the new text is read once the
+// field is left), Escape brings the last day back, or a day is chosen
+// otherwise (arrows, calendar). A form reads the day with jour(), never
+// date(), and refuses its action while a field holds a refused text:
+// refus() says why, refusChange() when it changes (a listener reads
+// refus(), not jour(), which would read a text being typed).
 
 #include "base/date_saisie.h"
 
@@ -38,6 +41,9 @@ public:
     // texte read as if typed and the field left: a form built again puts
     // back the text it refused.
     void saisir(const QString &texte);
+    // A day chosen beside the field (the calendar under it): it takes the
+    // place of what is being typed or was refused.
+    void prendre(const QDate &jour);
     // The field in a block with its refusal line under it ("raisonDate"):
     // the block goes in the form where the field would.
     QWidget *avecRaison();
@@ -65,6 +71,7 @@ private:
     QString raisonDe(const QString &texte) const;
     void refuser(const QString &texte, const QString &raison);
     void accepter();
+    void retirerRefus();
     void montrerEtat();
     void montrerSaisie();
 
@@ -78,8 +85,10 @@ private:
 
 // Set once on the application (ui::appliquerStyle does): a drop-down, a spin
 // box or a date field changes on the mouse wheel only when it has the focus
-// (the wheel otherwise scrolls the page under it), and every calendar and
-// date field speaks French.
+// (the wheel otherwise scrolls the page under it), every calendar and date
+// field speaks French, and no calendar takes typed digits into its own small
+// entry box (which showed its markup and gave Enter the range's first day:
+// a date is typed into a ChampDate).
 void installerReglagesSaisie();
 
 } // namespace ui

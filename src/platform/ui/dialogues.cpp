@@ -1,10 +1,14 @@
 #include "platform/ui/dialogues.h"
+
+#include "base/horloge.h"
 #include "platform/ui/attente.h"
+#include "platform/ui/champ_date.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/style.h"
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
@@ -368,30 +372,114 @@ QCoro::Task<bool> confirmer(QWidget *parent, QString titre, QString texte, QStri
     co_return r == QDialog::Accepted;
 }
 
+namespace {
+
+// The date dialog's action takes only a day its field holds, what is being
+// typed read first: over a refused text it stays open, the field saying why
+// under it, whatever asked for it (the button, Enter on the calendar, a
+// program's click).
+class DialogueDate : public DialogueSaisie
+{
+public:
+    DialogueDate(QWidget *parent, const QString &titre)
+        : DialogueSaisie(parent, titre, QString(), QStringLiteral("Choisir"))
+    {}
+    ChampDate *champ = nullptr;
+
+    void accept() override
+    {
+        if (champ && !champ->jour()) {
+            champ->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        DialogueSaisie::accept();
+    }
+};
+
+// What is typed while the calendar has the keyboard goes to the field: a
+// date typed anywhere in the dialog is read as one (the calendar would
+// drop it, and Enter would then choose the day it shows).
+class SaisieVersChamp : public QObject
+{
+public:
+    SaisieVersChamp(ChampDate *champ, QObject *parent) : QObject(parent), m_champ(champ) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || !m_champ)
+            return QObject::eventFilter(o, e);
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool modificateur = k->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        if (modificateur || k->text().size() != 1 || !k->text().front().isPrint() || k->text().front().isSpace())
+            return QObject::eventFilter(o, e);
+        m_champ->setFocus(Qt::OtherFocusReason);
+        QKeyEvent copie(QEvent::KeyPress, k->key(), k->modifiers(), k->text());
+        QApplication::sendEvent(m_champ, &copie);
+        return true;
+    }
+
+private:
+    QPointer<ChampDate> m_champ;
+};
+
+} // namespace
+
 QCoro::Task<std::optional<QDate>> choisirDate(
     QWidget *parent, QString titre, QDate premier, QDate dernier, QDate initiale)
 {
-    auto *d = new DialogueSaisie(parent, titre, QString(), QStringLiteral("Choisir"));
+    auto *d = new DialogueDate(parent, titre);
     d->setObjectName(QStringLiteral("dialogueDate"));
+    const QDate depart = qBound(premier, initiale.isValid() ? initiale : Horloge::aujourdhui(), dernier);
+    // The day can be typed, read as in every date field of the program: a
+    // text that is no day of the range stays as typed, framed red, with why
+    // under it, and nothing is chosen until a day is.
+    auto *champ = new ChampDate(d);
+    d->champ = champ;
+    champ->setObjectName(QStringLiteral("saisieDate"));
+    champ->setAccessibleName(QStringLiteral("Date (jj/mm/aaaa)"));
+    // The calendar is right under it: no second one behind an arrow.
+    champ->setCalendarPopup(false);
+    champ->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    champ->setDateRange(premier, dernier);
+    champ->setDate(depart);
+    auto *etiquette = new QLabel(champ->accessibleName(), d);
+    etiquette->setBuddy(champ);
+    d->corps()->addWidget(etiquette);
+    d->corps()->addWidget(champ->avecRaison());
     auto *cal = new QCalendarWidget(d);
     cal->setObjectName(QStringLiteral("calendrier"));
     // Months and days named in French, as the rest of the application,
     // whatever the language of the computer; the week starts on Monday.
     cal->setLocale(QLocale(QLocale::French, QLocale::France));
     cal->setFirstDayOfWeek(Qt::Monday);
+    // Digits go to the field (below): the calendar's own entry box showed
+    // its markup and gave Enter the range's first day.
+    cal->setDateEditEnabled(false);
     cal->setDateRange(premier, dernier);
-    cal->setSelectedDate(qBound(premier, initiale, dernier));
+    cal->setSelectedDate(depart);
     d->corps()->addWidget(cal);
-    // A double click or Enter on a day chooses it.
+    if (auto *vue = cal->findChild<QAbstractItemView *>())
+        vue->installEventFilter(new SaisieVersChamp(champ, vue));
+    // Kept in step: a day typed shows in the calendar; a day reached in the
+    // calendar (arrows) or clicked, even the one it shows, is the field's.
+    QObject::connect(champ, &QDateTimeEdit::dateChanged, cal, &QCalendarWidget::setSelectedDate);
+    QObject::connect(
+        cal, &QCalendarWidget::selectionChanged, champ, [champ, cal]() { champ->prendre(cal->selectedDate()); });
+    QObject::connect(cal, &QCalendarWidget::clicked, champ, &ChampDate::prendre);
+    // A double click or Enter on a day chooses it (Enter while the field
+    // holds a refused text chooses nothing: accept refuses it).
     QObject::connect(cal, &QCalendarWidget::activated, d, &QDialog::accept);
+    // "Choisir" is off while the field holds a refused text.
+    QPushButton *action = d->boutonAction();
+    QObject::connect(
+        champ, &ChampDate::refusChange, action, [action, champ]() { action->setEnabled(!champ->refus()); });
     QPointer<QDialog> garde(d);
     const int r = co_await attendre(d);
     if (!garde)
         co_return std::nullopt;
-    const QDate choisie = cal->selectedDate();
+    const std::optional<QDate> choisie = r == QDialog::Accepted ? champ->jour() : std::nullopt;
     garde->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return std::nullopt;
     co_return choisie;
 }
 

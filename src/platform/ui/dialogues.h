@@ -141,9 +141,13 @@ private:
 // the action is chosen. danger paints the action in the losses colour.
 QCoro::Task<bool> confirmer(QWidget *parent, QString titre, QString texte, QString action, bool danger = false);
 
-// A day picked in a calendar between premier and dernier, opening on
-// initiale (kept inside the range); none when the user cancels. The
-// dialog's object name is "dialogueDate", its calendar's "calendrier".
+// A day between premier and dernier, typed into a date field (ChampDate,
+// "saisieDate") or picked in the calendar under it ("calendrier"), the two
+// kept in step; it opens on initiale (today when none), kept inside the
+// range. A typed text that is no day of the range stays as typed with why,
+// and "Choisir", Enter or a program's click choose nothing while it stands.
+// None when the user cancels. The dialog's object name is "dialogueDate".
+// Every date chosen in a dialog goes through it.
 QCoro::Task<std::optional<QDate>> choisirDate(
     QWidget *parent, QString titre, QDate premier, QDate dernier, QDate initiale);
 

@@ -174,6 +174,12 @@ private slots:
             << "0509"
             << "entree" << QDate() << "0509"
             << "Date illisible : écris le jour, le mois et l'année (par exemple 05/09/2026).";
+        // Letters are kept and refused too: the toolkit's own reading would
+        // drop them and keep the day from before without a word.
+        for (const char *fin : {"tab", "entree", "clic"})
+            QTest::addRow("lettres puis %s : gardées", fin)
+                << "abc" << fin << QDate() << "abc"
+                << "Date illisible : écris le jour, le mois et l'année (par exemple 05/09/2026).";
         QTest::newRow("Échap : la précédente") << "05092026"
                                                << "echap" << avant << "16/05/2026" << rien;
         QTest::newRow("hors des bornes : gardée") << "05092101"
@@ -273,6 +279,9 @@ private slots:
         for (int i = 0; i < 8; ++i)
             QTest::keyClick(d, Qt::Key_Backspace);
         QCOMPARE(texte->text(), QStringLiteral("31"));
+        // Being mended, it is not judged yet: the refusal is withdrawn.
+        QVERIFY(!d->refus());
+        QVERIFY(!d->property("erreur").toBool());
         QTest::keyClicks(d, QStringLiteral("/01/2026"));
         QTest::keyClick(d, Qt::Key_Return);
         QCOMPARE(d->jour(), std::optional<QDate>(QDate(2026, 1, 31)));
