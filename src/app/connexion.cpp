@@ -6,6 +6,7 @@
 #include "core/main_acces.h"
 #include "core/requetes.h"
 #include "base/theme.h"
+#include "pages/demande.h"
 #include "pages/messages.h"
 #include "core/verrou.h"
 #include "platform/db.h"
@@ -342,16 +343,6 @@ Json identiteRejoindre(const QString &code)
     return Json{{"p_code", u8(code)}};
 }
 
-// The code sent again after a lost answer is the same request, with its
-// key: the server answers it as the first time instead of "déjà utilisé".
-QCoro::Task<Json> utiliserInvitation(requetes::Demande demande, QString code, QString nom, QString appareil)
-{
-    const Json parametres{{"p_code", u8(code)}, {"p_nom", u8(nom)}, {"p_appareil", u8(appareil)}};
-    auto t = appli::db().rpc(demande.procedure, requetes::avecCle(parametres, demande.cle));
-    Json r = co_await std::move(t);
-    co_return r;
-}
-
 QCoro::Task<> deconnecterSansErreur()
 {
     try {
@@ -406,15 +397,19 @@ QCoro::Task<SaisieCode> saisirCode(QWidget *contexte, std::optional<requetes::De
     co_return saisie;
 }
 
-// The join's request: the lost one when the same code is sent again, else
-// a new one (another code is another request).
-requetes::Demande demandeRejoindre(const QString &code)
+// The join's request, as the pages make theirs: the lost one when the
+// same code is sent again (the server answers it as the first time instead
+// of "déjà utilisé"), else a new one once the person agreed to leave the
+// lost one aside (it may have let her in already).
+QCoro::Task<std::optional<requetes::Demande>> demandeRejoindre(QWidget *contexte, QString code)
 {
-    const Json identite = identiteRejoindre(code);
-    const std::optional<requetes::Demande> attente = requetes::enAttente(kRejoindre, QString());
-    if (requetes::envoi(attente, identite) == requetes::Envoi::Renvoi)
-        return *attente;
-    return requetes::nouvelle(kRejoindre, QString(), identite);
+    auto t = pages::demandePour(contexte, kRejoindre, QString(), identiteRejoindre(code), Json::object(),
+        {QStringLiteral("Code sans réponse"), [](const requetes::Demande &attente) {
+             return QStringLiteral("Ta demande envoyée ") + requetes::quand(attente.le)
+                 + QStringLiteral(" avec un autre code n'a pas eu de réponse du serveur : elle t'a peut-être déjà "
+                                  "fait entrer. Envoyer celle-ci, avec le nouveau code, à sa place ?");
+         }});
+    co_return co_await std::move(t);
 }
 } // namespace
 
@@ -452,17 +447,20 @@ QCoro::Task<> rejoindreParCode(QWidget *contexte)
         }
         // Made once the account that sends it is known: the request is
         // that account's.
-        demande = demandeRejoindre(code);
-        std::function<QCoro::Task<Json>()> appel = [d = *demande, code, nom, appareil]() {
-            return utiliserInvitation(d, code, nom, appareil);
-        };
-        // A retry of what came back too late is made at once, as for any
-        // call the server decides.
-        auto tache = Local::net<Json>(std::move(appel), 20, Local::Periode::ApresDelai);
+        auto choix = demandeRejoindre(contexte, code);
+        demande = co_await std::move(choix);
+        if (!demande) {
+            // The person kept the lost one: nothing sent.
+            if (connecteIci && appli::db().session())
+                co_await deconnecterSansErreur();
+            co_return;
+        }
+        // Sent as the pages send theirs: answered in time, its outcome is
+        // known; an answer come after the time-out is not shown, so the
+        // request stays pending for the retry to show it.
+        const Json parametres{{"p_code", u8(code)}, {"p_nom", u8(nom)}, {"p_appareil", u8(appareil)}};
+        auto tache = requetes::appeler(*demande, parametres, 20);
         const Json resultat = co_await std::move(tache);
-        // Answered in time: known. An answer come after the time-out is
-        // not shown, so the request stays pending for the retry to show it.
-        requetes::connue(*demande);
         if (resultat.is_null())
             refuse = true;
         else

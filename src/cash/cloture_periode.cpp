@@ -98,6 +98,29 @@ std::optional<QDate> dernierJourGarde(const QDate &cloture)
     return veille;
 }
 
+QString annonceCloture(const QDate &demandee, const std::optional<QDate> &affichee)
+{
+    if (affichee && *affichee == demandee)
+        return QStringLiteral("Période clôturée jusqu'au ") + jourFr(demandee) + QLatin1Char('.');
+    // Closed further by another closing meanwhile: what holds now.
+    if (affichee && *affichee > demandee)
+        return QStringLiteral("Les comptes sont clôturés jusqu'au ") + jourFr(*affichee) + QLatin1Char('.');
+    return QStringLiteral("La clôture jusqu'au ") + jourFr(demandee)
+        + (affichee ? QStringLiteral(" n'apparaît pas dans les comptes : ils restent clôturés jusqu'au ")
+                    + jourFr(*affichee) + QLatin1Char('.')
+                    : QStringLiteral(" n'apparaît pas dans les comptes : aucune période n'est clôturée."))
+        + QStringLiteral(" Actualise, puis clôture à nouveau si besoin.");
+}
+
+QString annonceReouverture(const std::optional<QDate> &garde, const std::optional<QDate> &affichee)
+{
+    // Open as far as asked, or further.
+    if (!affichee || (garde && *affichee <= *garde))
+        return QStringLiteral("Période rouverte.");
+    return QStringLiteral("La réouverture n'apparaît pas dans les comptes : ils restent clôturés jusqu'au ")
+        + jourFr(*affichee) + QStringLiteral(". Actualise, puis rouvre à nouveau si besoin.");
+}
+
 bool motifValide(const QString &motif)
 {
     return motif.trimmed().size() >= 5;

@@ -39,6 +39,13 @@ QDate jourPropose(const QDate &premier, const QDate &aujourdhui);
 // The last day a reopening may keep closed (the day before the closed
 // one), none when no day from 1 January 2015 remains: "Tout rouvrir" only.
 std::optional<QDate> dernierJourGarde(const QDate &cloture);
+// What the page says once the server answered a closing up to demandee
+// and the books were downloaded again: the closing date they then show
+// (affichee) decides, so the sentence never says what the page's own
+// reload contradicts.
+QString annonceCloture(const QDate &demandee, const std::optional<QDate> &affichee);
+// The same for a reopening that keeps garde closed (none: everything).
+QString annonceReouverture(const std::optional<QDate> &garde, const std::optional<QDate> &affichee);
 // A reopening needs a motive of at least 5 characters once trimmed.
 bool motifValide(const QString &motif);
 inline QString messageMotif()

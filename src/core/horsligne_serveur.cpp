@@ -1,6 +1,7 @@
 // Calls whose outcome the server decides: sent at once under Local::net,
 // never queued.
 #include "base/erreurs.h"
+#include "base/horloge.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "core/requetes.h"
@@ -17,10 +18,10 @@ QCoro::Task<Json> appel(QString procedure, Json parametres)
     co_return r;
 }
 
-// A call the server decides. periode: whether it is made during an offline
-// period that came from a late answer only. demande: the request a creating
-// call belongs to (invalid for a call that creates nothing).
-QCoro::Task<Json> appelServeur(
+// A call the server decides, sent once. periode: whether it is made during
+// an offline period that came from a late answer only. demande: the request
+// a creating call belongs to (invalid for a call that creates nothing).
+QCoro::Task<Json> envoyerUneFois(
     QString procedure, Json parametres, int secondes, Local::Periode periode, requetes::Demande demande)
 {
     // A call that creates something carries its request key: sent again
@@ -60,10 +61,35 @@ QCoro::Task<Json> appelServeur(
     co_return Json();
 }
 
-// The request of a creating call made without one of its own.
+QCoro::Task<Json> appelServeur(
+    QString procedure, Json parametres, int secondes, Local::Periode periode, requetes::Demande demande)
+{
+    const bool renvoi = demande.valide() && demande.renvoi;
+    const QDateTime demandeLe = demande.le;
+    // What the request was made with, read before its answer forgets it.
+    const Json identite = renvoi ? requetes::identiteGardee(demande).value_or(parametres) : Json();
+    auto premier = envoyerUneFois(procedure, parametres, secondes, periode, demande);
+    Json r = co_await std::move(premier);
+    if (!demande.valide() && requetes::lecture(procedure, parametres))
+        requetes::choseConnue(procedure, parametres);
+    // A request sent again long after it was asked may get back the answer
+    // the server kept, with a code that no longer works: the person's
+    // gesture today gets a new request, once.
+    if (!renvoi || !requetes::codeEchu(procedure, parametres, r, demandeLe, Horloge::maintenant()))
+        co_return r;
+    requetes::Demande suivante = requetes::suivante(demande, identite);
+    auto second = envoyerUneFois(std::move(procedure), std::move(parametres), secondes, periode, std::move(suivante));
+    Json nouvelle = co_await std::move(second);
+    co_return nouvelle;
+}
+
+// The request of a creating call made without one of its own; none for a
+// call that only reads.
 requetes::Demande demandeDe(const QString &procedure, const Json &parametres)
 {
-    return requetes::creatrice(procedure) ? requetes::pour(procedure, parametres) : requetes::Demande{};
+    return requetes::creatrice(procedure) && !requetes::lecture(procedure, parametres)
+        ? requetes::pour(procedure, parametres)
+        : requetes::Demande{};
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
@@ -30,11 +31,32 @@ QHash<QString, Json> &identites()
     return h;
 }
 
+const QChar kSeparateur(0x1f);
+
 // The scope as the store knows it: another account's identical gesture is
 // another request.
+QString porteeTexte(const QString &procedure, const QString &portee)
+{
+    return Local::utilisateurActuel() + kSeparateur + procedure + kSeparateur + portee;
+}
 std::string porteeStockee(const QString &procedure, const QString &portee)
 {
-    return (Local::utilisateurActuel() + QChar(0x1f) + procedure + QChar(0x1f) + portee).toStdString();
+    return porteeTexte(procedure, portee).toStdString();
+}
+// A request of pour(): one of several in its scope, under its own key.
+std::string nomParAppel(const QString &procedure, const QString &portee, const QString &cle)
+{
+    return (porteeTexte(procedure, portee) + kSeparateur + cle).toStdString();
+}
+std::string nomDe(const Demande &d)
+{
+    return d.parAppel ? nomParAppel(d.procedure, d.portee, d.cle) : porteeStockee(d.procedure, d.portee);
+}
+// The thing a request of pour() acts on, as stored: its scope and the
+// thing (ids, never a parameter's value).
+std::string choseStockee(const QString &portee, const QString &chose)
+{
+    return chose.isEmpty() ? std::string() : (portee + kSeparateur + chose).toStdString();
 }
 
 // The digest of what identifies a request, salted with its key: equal
@@ -60,6 +82,14 @@ bool lisible(const Json &e)
         && QDateTime::fromString(json::texte(e, "le"), Qt::ISODate).isValid();
 }
 
+// An entry of the layout that named a call's scope by an unsalted digest
+// of its parameters (found back from a guess of them): dropped.
+bool ancienneEmpreinte(const std::string &nom)
+{
+    static const QRegularExpression forme(QStringLiteral("#[0-9a-f]{32}$"));
+    return forme.match(QString::fromStdString(nom)).hasMatch();
+}
+
 // The pending requests as stored, those past their time and those of an
 // older layout (which kept the parameters in clear) left out. A stored value
 // that cannot be read counts as none.
@@ -73,7 +103,7 @@ Json enCours(bool &change)
     } catch (const ErreurDecodage &) {}
     const QDateTime maintenant = Horloge::maintenant();
     for (auto it = cles.begin(); it != cles.end();) {
-        if (!lisible(*it)
+        if (!lisible(*it) || ancienneEmpreinte(it.key())
             || QDateTime::fromString(json::texte(*it, "le"), Qt::ISODate).daysTo(maintenant) > kJoursGardee) {
             it = cles.erase(it);
             change = true;
@@ -104,6 +134,46 @@ Demande depuis(const QString &procedure, const QString &portee, const Json &e)
     d.le = QDateTime::fromString(json::texte(e, "le"), Qt::ISODate);
     if (const Json *c = json::trouver(e, "choix"); c && c->is_object())
         d.choix = *c;
+    return d;
+}
+
+// Forgets the account's requests pending on a thing (under the lock).
+bool oublierChose(Json &cles, const std::string &chose)
+{
+    if (chose.empty())
+        return false;
+    const std::string compte = (Local::utilisateurActuel() + kSeparateur).toStdString();
+    bool change = false;
+    for (auto it = cles.begin(); it != cles.end();) {
+        if (it.key().starts_with(compte) && json::texte(*it, "chose").toStdString() == chose) {
+            identites().remove(json::texte(*it, "cle"));
+            it = cles.erase(it);
+            change = true;
+        } else {
+            ++it;
+        }
+    }
+    return change;
+}
+
+Json entree(const Demande &d)
+{
+    Json e{{"cle", u8(d.cle)}, {"empreinte", u8(d.empreinte)}, {"le", u8(d.le.toString(Qt::ISODateWithMs))},
+        {"choix", d.choix}};
+    if (const std::string c = choseStockee(d.portee, d.chose); !c.empty())
+        e["chose"] = c;
+    return e;
+}
+
+Demande demandeNeuve(const QString &procedure, const QString &portee, const Json &identite, Json choix)
+{
+    Demande d;
+    d.procedure = procedure;
+    d.portee = portee;
+    d.cle = horsligne::nouvelId();
+    d.empreinte = calculer(d.cle, identite);
+    d.le = Horloge::maintenant().toUTC();
+    d.choix = choix.is_object() ? std::move(choix) : Json::object();
     return d;
 }
 
@@ -138,23 +208,21 @@ bool creatrice(const QString &procedure)
     return proceduresCreatrices().contains(procedure);
 }
 
+bool lecture(const QString &procedure, const Json &parametres)
+{
+    return procedure == QLatin1String("lien_adhesion") && json::texte(parametres, "p_action") == QLatin1String("voir");
+}
+
 Demande nouvelle(const QString &procedure, const QString &portee, const Json &identite, Json choix)
 {
-    Demande d;
-    d.procedure = procedure;
-    d.portee = portee;
-    d.cle = horsligne::nouvelId();
-    d.empreinte = calculer(d.cle, identite);
-    d.le = Horloge::maintenant().toUTC();
-    d.choix = choix.is_object() ? std::move(choix) : Json::object();
+    Demande d = demandeNeuve(procedure, portee, identite, std::move(choix));
     QMutexLocker garde(&verrou());
     bool change = false;
     Json cles = enCours(change);
     const std::string ici = porteeStockee(procedure, portee);
     if (const auto it = cles.find(ici); it != cles.end())
         identites().remove(json::texte(*it, "cle"));
-    cles[ici] = Json{{"cle", u8(d.cle)}, {"empreinte", u8(d.empreinte)}, {"le", u8(d.le.toString(Qt::ISODateWithMs))},
-        {"choix", d.choix}};
+    cles[ici] = entree(d);
     identites().insert(d.cle, identite);
     // Stored before it is sent: a retry after a restart finds it.
     garder(cles);
@@ -171,7 +239,9 @@ std::optional<Demande> enAttente(const QString &procedure, const QString &portee
     const auto it = cles.find(porteeStockee(procedure, portee));
     if (it == cles.end())
         return std::nullopt;
-    return depuis(procedure, portee, *it);
+    Demande d = depuis(procedure, portee, *it);
+    d.renvoi = true;
+    return d;
 }
 
 void connue(const Demande &demande)
@@ -182,11 +252,13 @@ void connue(const Demande &demande)
     identites().remove(demande.cle);
     bool change = false;
     Json cles = enCours(change);
-    const auto it = cles.find(porteeStockee(demande.procedure, demande.portee));
+    const auto it = cles.find(nomDe(demande));
     if (it != cles.end() && json::texte(*it, "cle") == demande.cle) {
         cles.erase(it);
         change = true;
     }
+    if (demande.parAppel && oublierChose(cles, choseStockee(demande.portee, demande.chose)))
+        change = true;
     if (change)
         garder(cles);
 }
@@ -258,16 +330,106 @@ QString porteeDe(const Json &parametres)
     return {};
 }
 
+QString choseDe(const QString &procedure, const Json &parametres)
+{
+    const auto par = [&](const char *prefixe, const char *champ) {
+        return QString::fromLatin1(prefixe) + json::valeurTexte(parametres, champ);
+    };
+    if (procedure == QLatin1String("cloturer_periode") || procedure == QLatin1String("rouvrir_periode"))
+        return QStringLiteral("periode");
+    if (procedure == QLatin1String("lien_adhesion"))
+        return QStringLiteral("lien");
+    if (procedure == QLatin1String("nouvelle_invitation") || procedure == QLatin1String("nouveau_code"))
+        return par("acces:", "p_id");
+    if (procedure == QLatin1String("inviter_bailleur"))
+        return par("bailleur:", "p_bailleur");
+    if (procedure == QLatin1String("traiter_adhesion"))
+        return par("adhesion:", "p_demande");
+    if (procedure == QLatin1String("decider_validation"))
+        return par("validation:", "p_id");
+    if (procedure == QLatin1String("remplacer_participant") || procedure == QLatin1String("retirer_participant"))
+        return QStringLiteral("participants");
+    return {};
+}
+
 Demande pour(const QString &procedure, const Json &parametres)
 {
-    // Each set of parameters its own scope, as the page cannot tell which
-    // of two different requests a retry belongs to: the digest of the
-    // parameters (unsalted, so the retry finds it) stands in the scope.
-    const QString portee = porteeDe(parametres) + QLatin1Char('#') + calculer(QString(), parametres).left(32);
-    const std::optional<Demande> d = enAttente(procedure, portee);
-    if (envoi(d, parametres) == Envoi::Renvoi)
-        return *d;
-    return nouvelle(procedure, portee, parametres);
+    const QString portee = porteeDe(parametres);
+    QMutexLocker garde(&verrou());
+    bool change = false;
+    Json cles = enCours(change);
+    // The same gesture repeated: the pending request whose salted digest
+    // its parameters give.
+    const std::string prefixe = nomParAppel(procedure, portee, QString());
+    for (auto it = cles.begin(); it != cles.end(); ++it) {
+        if (!it.key().starts_with(prefixe))
+            continue;
+        Demande d = depuis(procedure, portee, *it);
+        if (!memes(d, parametres))
+            continue;
+        d.parAppel = true;
+        d.chose = choseDe(procedure, parametres);
+        d.renvoi = true;
+        if (change)
+            garder(cles);
+        return d;
+    }
+    Demande d = demandeNeuve(procedure, portee, parametres, Json::object());
+    d.parAppel = true;
+    d.chose = choseDe(procedure, parametres);
+    // Another gesture on the thing: what was asked of it before is no
+    // longer what the person wants, nor an answer to give this one.
+    oublierChose(cles, choseStockee(portee, d.chose));
+    cles[nomParAppel(procedure, portee, d.cle)] = entree(d);
+    identites().insert(d.cle, parametres);
+    garder(cles);
+    return d;
+}
+
+void choseConnue(const QString &procedure, const Json &parametres)
+{
+    QMutexLocker garde(&verrou());
+    bool change = false;
+    Json cles = enCours(change);
+    if (oublierChose(cles, choseStockee(porteeDe(parametres), choseDe(procedure, parametres))))
+        change = true;
+    if (change)
+        garder(cles);
+}
+
+std::optional<int> joursCode(const QString &procedure, const Json &parametres)
+{
+    if (procedure == QLatin1String("creer_invitation") || procedure == QLatin1String("nouvelle_invitation")
+        || procedure == QLatin1String("nouveau_code"))
+        return 7;
+    if (procedure == QLatin1String("inviter_bailleur")) {
+        const qint64 jours = json::entier(parametres, "p_jours");
+        return jours > 0 ? int(jours) : 7;
+    }
+    return std::nullopt;
+}
+
+bool codeEchu(const QString &procedure, const Json &parametres, const Json &reponse, const QDateTime &demandeLe,
+    const QDateTime &maintenant)
+{
+    const bool code = reponse.is_object() ? !json::valeurTexte(reponse, "code").isEmpty()
+                                          : reponse.is_string() && !reponse.get_ref<const std::string &>().empty();
+    if (!code)
+        return false;
+    if (reponse.is_object())
+        for (const char *champ : {"code_expire_le", "expire_le"})
+            if (const std::optional<QDateTime> fin = Horloge::lireMoment(json::valeurTexte(reponse, champ)))
+                return *fin <= maintenant;
+    const std::optional<int> jours = joursCode(procedure, parametres);
+    return jours && demandeLe.isValid() && demandeLe.addDays(*jours) <= maintenant;
+}
+
+Demande suivante(const Demande &demande, const Json &identite)
+{
+    connue(demande);
+    if (demande.parAppel)
+        return pour(demande.procedure, identite);
+    return nouvelle(demande.procedure, demande.portee, identite, demande.choix);
 }
 
 } // namespace requetes

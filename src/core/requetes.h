@@ -13,8 +13,15 @@
 // request is pending in its scope (account, procedure and what it acts on,
 // e.g. the organisation): the page says so and sends it again with the same
 // key and the same choices, after a restart too. The store keeps a digest
-// of the parameters, never the parameters (no code, amount or name in
-// clear), with the page's own non-secret choices to show and resend it.
+// of the parameters salted with the key, never the parameters (no code,
+// amount or name in clear), with the page's own non-secret choices to show
+// and resend it.
+//
+// A call made without a request of its own (Local::appeler) gets one from
+// pour(): the same gesture repeated while its outcome is unknown is its
+// retry; any known outcome on the thing it acts on (a closing answered
+// forgets a lost reopening), a new gesture on that thing, or a kept answer
+// whose code has expired ends it.
 
 #include "base/json.h"
 
@@ -32,9 +39,15 @@ namespace requetes {
 inline constexpr const char *kParametre = "p_requete";
 
 // The procedures that create something, or whose repeat would do the work
-// twice (a second code, a second history line).
+// twice (a second code, a second history line): the one list the server's
+// one-result-per-request wrappers, its rules' test and docs/serveur.md
+// follow.
 const QStringList &proceduresCreatrices();
 bool creatrice(const QString &procedure);
+// A call of such a procedure that changes nothing (the join link read):
+// sent without a key; its answer shows the state of what it reads, which
+// tells the outcome of the requests pending on it.
+bool lecture(const QString &procedure, const Json &parametres);
 
 // How long a pending request is kept when it is never sent again.
 inline constexpr int kJoursGardee = 30;
@@ -49,6 +62,15 @@ struct Demande
     QString empreinte; // salted SHA-256 of what identifies the request
     QDateTime le; // when it was asked (UTC)
     Json choix = Json::object(); // the page's own choices to show and resend it (nothing secret)
+    // Made by pour() for a call without a request of its own: one of the
+    // requests pending in its scope, each under its own key.
+    bool parAppel = false;
+    // What a request of pour() acts on (choseDe): empty for a creation,
+    // which only its own outcome ends.
+    QString chose;
+    // Found pending: sent again with its key, its answer may be the one the
+    // server kept.
+    bool renvoi = false;
 
     bool valide() const { return !cle.isEmpty(); }
 };
@@ -64,7 +86,10 @@ Demande nouvelle(const QString &procedure, const QString &portee, const Json &id
 // account, after a restart too; none once kJoursGardee days have passed.
 std::optional<Demande> enAttente(const QString &procedure, const QString &portee);
 // Its outcome is known: forgotten. Nothing happens when the scope holds
-// another request by now.
+// another request by now. For a request of pour() acting on a thing, every
+// request pending on that thing in its scope is forgotten too: whatever
+// they asked, this outcome came after them (a closing answered after a
+// reopening was lost: that reopening, sent again, is a new request).
 void connue(const Demande &demande);
 // Whether identite is what the request was made with.
 bool memes(const Demande &demande, const Json &identite);
@@ -101,11 +126,36 @@ Json avecCle(Json parametres, const QString &cle);
 // For a creating call made without a request of its own (a page that does
 // not follow its requests): the one pending with the same parameters in
 // the procedure's scope (its organisation or cycle, read from the
-// parameters), taken as the person's retry of the same gesture, else a new
-// one.
+// parameters), found by its salted digest and taken as the person's retry
+// of the same gesture; else a new one, which on a thing takes the place of
+// the requests pending on it (the person asked something else of it since).
 Demande pour(const QString &procedure, const Json &parametres);
 // The scope read from a call's parameters: p_org, else p_tontine, else
 // none.
 QString porteeDe(const Json &parametres);
+// What a call acts on, beside its scope: the calls of one thing set its
+// state (the period's closing and reopening, the join link, a team row's
+// code, a donor's invitation, a join request, an approval, a cycle's
+// participants) and answer for each other. Empty for a creation (a cycle,
+// an invitation, a reconciliation, a note): only its own outcome ends it.
+QString choseDe(const QString &procedure, const Json &parametres);
+// The outcome of what the call acts on is known (lecture() answered): the
+// requests pending on that thing are forgotten.
+void choseConnue(const QString &procedure, const Json &parametres);
+
+// How many days the code a procedure gives lasts, when the program knows
+// it (team codes 7 days, a donor's the days asked): none otherwise.
+std::optional<int> joursCode(const QString &procedure, const Json &parametres);
+// Whether an answer carries a code that has expired: its own end
+// (code_expire_le, expire_le) passed, else, without one, the code's life
+// counted from demandeLe. Such an answer, given again for a request sent
+// long ago, is no answer to the person's gesture today.
+bool codeEchu(const QString &procedure, const Json &parametres, const Json &reponse, const QDateTime &demandeLe,
+    const QDateTime &maintenant);
+// The request that takes the place of one whose kept answer came back
+// with its code expired (forgotten first): a new key in the same place,
+// made with identite (a request of pour(): its parameters), the same
+// choices.
+Demande suivante(const Demande &demande, const Json &identite);
 
 } // namespace requetes

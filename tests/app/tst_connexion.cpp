@@ -199,6 +199,41 @@ private slots:
             json::texte(json::decoder(appels[0].corps.toStdString()), "p_requete"));
     }
 
+    // Another code typed while a join is without answer: the person is
+    // asked, as the pages ask, whether to leave the lost one aside (it may
+    // have let her in). Kept: nothing is sent. Left aside: the other code
+    // goes with a key of its own.
+    void autreCodePendantAttente()
+    {
+        serveur_test::Panne coupee;
+        coupee.genre = serveur_test::Panne::Genre::AppliqueeCoupee;
+        coupee.chemin = QStringLiteral("/rpc/utiliser_invitation");
+        m_serveur->injecter(coupee);
+        semerInvitationEtRejoindre();
+        attendre(appli::rejoindreParCode(m_page.get()));
+        QVERIFY(appli::db().session());
+        m_serveur->semer(QStringLiteral("organisations"), Json{{"id", "org-2"}, {"nom", "AVEC Amani"}});
+        m_serveur->semer(QStringLiteral("invitations"),
+            Json{{"code", "BCDEFGHJ23"}, {"organisation_id", "org-2"}, {"role", "secretaire"}});
+        Horloge::avancer(60);
+        for (const bool laisser : {false, true}) {
+            dialogues_test::quand(QStringLiteral("dialogueRejoindre"), [](QDialog *d) {
+                dialogues_test::remplir(d, QStringLiteral("XXXXX-XXXXX"), QStringLiteral("BCDEF-GHJ23"));
+                d->accept();
+            });
+            dialogues_test::quand(QStringLiteral("dialogueAutreDemande"), [laisser](QDialog *d) {
+                pages::capturer(d, QStringLiteral("dialogue_rejoindre_autre_code"));
+                laisser ? d->accept() : d->reject();
+            });
+            attendre(appli::rejoindreParCode(m_page.get()));
+            QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/utiliser_invitation")).size(), laisser ? 2 : 1);
+        }
+        QCOMPARE(message(), QStringLiteral("Bienvenue dans « AVEC Amani » comme Secrétaire."));
+        const auto appels = m_serveur->journal(QStringLiteral("/rpc/utiliser_invitation"));
+        QVERIFY(json::texte(json::decoder(appels[1].corps.toStdString()), "p_requete")
+            != json::texte(json::decoder(appels[0].corps.toStdString()), "p_requete"));
+    }
+
     void recuperation()
     {
         m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("ancien-mdp"));

@@ -2,12 +2,14 @@
 // against the local test server holding the demo: the server does the work
 // and its answer never comes back. Each request keeps its own key until its
 // outcome is known, and only that request is sent again with it: the next
-// tour's designation is designated, and a join by code sent again gets the
-// person in from the account that sent it.
+// tour's designation is designated, a join by code sent again gets the
+// person in from the account that sent it, and a month-end closing asked
+// again after a reopening closes the books.
 #include "core/requetes.h"
 #include "platform/preferences.h"
 #include "support/environnement.h"
 #include "support/programme_pilote.h"
+#include "support/serveur_test_droits.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -164,6 +166,70 @@ private slots:
         QCOMPARE(appels.size(), 2);
         QVERIFY(json::texte(json::decoder(appels[0].corps.toStdString()), requetes::kParametre)
             != json::texte(json::decoder(appels[1].corps.toStdString()), requetes::kParametre));
+        QCOMPARE(p.finir(), 0);
+    }
+
+    // A month-end closing whose answer is lost, then "Rouvrir" with
+    // everything reopened ("Tout rouvrir"), then the same closing again:
+    // it is a new request, not the lost one's kept answer; the books are
+    // closed on the server, and the page says so and shows it, after a
+    // refresh too.
+    void clotureApresReouverture()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = stockDans(dossier);
+        std::unique_ptr<ServeurTest> serveur = serveurDemo();
+        const QString org = json::valeurTexte(
+            premiere(serveur->lignes(QStringLiteral("organisations")), "nom", QStringLiteral("AVEC Tujenge")), "id");
+        const QDate fin = QDate::currentDate().addDays(-QDate::currentDate().day());
+        const QString jour = fin.toString(QStringLiteral("dd/MM/yyyy"));
+        const auto cloturerFinDuMois = [&](ProgrammePilote &p) {
+            PILOTER(p, QStringLiteral("cliquer Clôturer une période"));
+            PILOTER(p, QStringLiteral("attendre Clôturer jusqu'au (inclus)"));
+            PILOTER(p, QStringLiteral("cliquer Choisir"));
+            PILOTER(p, QStringLiteral("attendre Conseil : exporte d'abord les états"));
+            PILOTER(p, QStringLiteral("cliquer Clôturer"));
+        };
+
+        ProgrammePilote p(*serveur, prefs);
+        QVERIFY(p.demarre());
+        PILOTER(p, QStringLiteral("taille 1280x800"));
+        CONNECTER_DEMO(p);
+        PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));
+        PILOTER(p, QStringLiteral("toucher Comptabilité"));
+        PILOTER(p, QStringLiteral("onglet Clôture"));
+        PILOTER(p, QStringLiteral("attendre Rouvrir (propriétaire)"));
+        retenirReponse(*serveur, QStringLiteral("cloturer_periode"));
+        cloturerFinDuMois(p);
+        PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
+        QTRY_COMPARE_WITH_TIMEOUT(serveur->retenues(), 1, 10000);
+        serveur->relacher();
+        serveur->retirerPannes();
+        QCOMPARE(serveur_test::dateCloture(*serveur, u8(org)), std::optional<QDate>(fin));
+
+        PILOTER(p, QStringLiteral("cliquer Rouvrir (propriétaire)"));
+        PILOTER(p, QStringLiteral("attendre Rouvrir une période"));
+        PILOTER(p, QStringLiteral("attendre Tout rouvrir"));
+        PILOTER(p, QStringLiteral("saisir Motif (obligatoire)|Erreur de date"));
+        PILOTER(p, QStringLiteral("cliquer Rouvrir"));
+        PILOTER(p, QStringLiteral("attendre Période rouverte."));
+        PILOTER(p, QStringLiteral("attendre Aucune période clôturée"));
+        QVERIFY(!serveur_test::dateCloture(*serveur, u8(org)));
+
+        cloturerFinDuMois(p);
+        PILOTER(p, QStringLiteral("attendre Période clôturée jusqu'au %1.").arg(jour));
+        PILOTER(p, QStringLiteral("attendre Clôturé jusqu'au %1 inclus").arg(jour));
+        PILOTER(p, capture(QStringLiteral("programme_cloture_apres_reouverture")));
+        QCOMPARE(serveur_test::dateCloture(*serveur, u8(org)), std::optional<QDate>(fin));
+        const auto appels = serveur->journal(QStringLiteral("/rpc/cloturer_periode"));
+        QCOMPARE(appels.size(), 2);
+        QVERIFY(json::texte(json::decoder(appels[0].corps.toStdString()), requetes::kParametre)
+            != json::texte(json::decoder(appels[1].corps.toStdString()), requetes::kParametre));
+
+        // The page's own refresh shows the same.
+        PILOTER(p, QStringLiteral("cliquer Actualiser"));
+        PILOTER(p, QStringLiteral("attendre Clôturé jusqu'au %1 inclus").arg(jour));
+        PILOTER(p, QStringLiteral("absent Aucune période clôturée"));
         QCOMPARE(p.finir(), 0);
     }
 

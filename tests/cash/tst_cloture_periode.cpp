@@ -1,6 +1,7 @@
 // The closing of periods: the header and the history read from the clot
 // rows, the operations not sent and their kinds, the first closable
-// day, the day proposed, and the reopening's motive and bounds.
+// day, the day proposed, the reopening's motive and bounds, and what the
+// page says once a closing or a reopening is answered.
 #include "core/attente_appareil.h"
 #include "core/operations.h"
 #include "cash/cloture_periode.h"
@@ -115,6 +116,50 @@ private slots:
         QVERIFY(motifValide(QStringLiteral(" abcde ")));
         QCOMPARE(*dernierJourGarde(QDate(2025, 3, 31)), QDate(2025, 3, 30));
         QVERIFY(!dernierJourGarde(QDate(2015, 1, 1)));
+    }
+
+    // The sentence follows the closing date the books show once
+    // downloaded again, never the call alone: an answer that did not close
+    // (or reopen) is not told as done.
+    void annonces_data()
+    {
+        QTest::addColumn<bool>("reouverture");
+        QTest::addColumn<QDate>("demandee"); // closed up to, or kept closed (null: everything reopened)
+        QTest::addColumn<QDate>("affichee"); // shown after the reload (null: nothing closed)
+        QTest::addColumn<QString>("annonce");
+        const QDate nov(2026, 11, 30), oct(2026, 10, 31), dec(2026, 12, 31);
+        QTest::newRow("clôture faite") << false << nov << nov << "Période clôturée jusqu'au 30/11/2026.";
+        QTest::newRow("clôture plus loin depuis")
+            << false << oct << nov << "Les comptes sont clôturés jusqu'au 30/11/2026.";
+        QTest::newRow("clôture absente, comptes ouverts")
+            << false << nov << QDate()
+            << "La clôture jusqu'au 30/11/2026 n'apparaît pas dans les comptes : aucune période n'est clôturée. "
+               "Actualise, puis clôture à nouveau si besoin.";
+        QTest::newRow("clôture absente, clôture plus ancienne")
+            << false << nov << oct
+            << "La clôture jusqu'au 30/11/2026 n'apparaît pas dans les comptes : ils restent clôturés jusqu'au "
+               "31/10/2026. Actualise, puis clôture à nouveau si besoin.";
+        QTest::newRow("tout rouvert") << true << QDate() << QDate() << "Période rouverte.";
+        QTest::newRow("rouvert en gardant octobre") << true << oct << oct << "Période rouverte.";
+        QTest::newRow("réouverture absente")
+            << true << QDate() << nov
+            << "La réouverture n'apparaît pas dans les comptes : ils restent clôturés jusqu'au 30/11/2026. "
+               "Actualise, puis rouvre à nouveau si besoin.";
+        QTest::newRow("réouverture partielle absente")
+            << true << oct << dec
+            << "La réouverture n'apparaît pas dans les comptes : ils restent clôturés jusqu'au 31/12/2026. "
+               "Actualise, puis rouvre à nouveau si besoin.";
+    }
+    void annonces()
+    {
+        QFETCH(bool, reouverture);
+        QFETCH(QDate, demandee);
+        QFETCH(QDate, affichee);
+        QFETCH(QString, annonce);
+        const auto date = [](const QDate &d) { return d.isValid() ? std::optional<QDate>(d) : std::nullopt; };
+        QCOMPARE(
+            reouverture ? annonceReouverture(date(demandee), date(affichee)) : annonceCloture(demandee, date(affichee)),
+            annonce);
     }
 };
 

@@ -1,10 +1,13 @@
 // The request key of the calls that create something: one per request of
 // the person, the same when that request is sent again until its outcome is
 // known, a new one afterwards even for equal parameters, none for a call
-// that creates nothing; and, against the local server, a creating call
-// whose answer came too late sent again, at once or after a restart,
+// that creates nothing; for the calls made without a request of their own,
+// any known outcome on the thing they act on, a new gesture on it, or a
+// kept answer whose code has expired ends their key, and the store keeps
+// only digests salted with it; and, against the local server, a creating
+// call whose answer came too late sent again, at once or after a restart,
 // creates nothing twice and is told as a late answer, not as no
-// connection.
+// connection, while a closing sent again after a reopening closes.
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/horsligne.h"
@@ -14,12 +17,46 @@
 #include "support/environnement.h"
 #include "support/principal.h"
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
+#include <QCryptographicHash>
 #include <QtTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace serveur_test;
 
 namespace {
+
+// The gestures of the tables below, by letter: a closing to 30/11 (C) and a
+// reopening (R) of o1, a closing of o2 (K); the join link of o1 turned off
+// (D), on (A), read (V); two cycles created in o1 (T, U); a new code for
+// the team row e1 (N, and the older procedure M) and for e2 (O); the
+// approval (Y) and the refusal (Z) of the request v1.
+struct GesteCle
+{
+    const char *procedure;
+    Json parametres;
+};
+const GesteCle &gesteCle(char lettre)
+{
+    static const std::map<char, GesteCle> g = {
+        {'C', {"cloturer_periode", {{"p_org", "o1"}, {"p_jusqu_au", "2026-11-30"}, {"p_motif", ""}}}},
+        {'R', {"rouvrir_periode", {{"p_org", "o1"}, {"p_jusqu_au", nullptr}, {"p_motif", "Erreur de date"}}}},
+        {'K', {"cloturer_periode", {{"p_org", "o2"}, {"p_jusqu_au", "2026-11-30"}, {"p_motif", ""}}}},
+        {'D', {"lien_adhesion", {{"p_org", "o1"}, {"p_action", "desactiver"}}}},
+        {'A', {"lien_adhesion", {{"p_org", "o1"}, {"p_action", "activer"}}}},
+        {'V', {"lien_adhesion", {{"p_org", "o1"}, {"p_action", "voir"}}}},
+        {'T', {"creer_tontine", {{"p_org", "o1"}, {"p_nom", "Likelemba"}, {"p_montant", 10}}}},
+        {'U', {"creer_tontine", {{"p_org", "o1"}, {"p_nom", "Muziki"}, {"p_montant", 20}}}},
+        {'N', {"nouvelle_invitation", {{"p_id", "e1"}}}},
+        {'M', {"nouveau_code", {{"p_id", "e1"}}}},
+        {'O', {"nouvelle_invitation", {{"p_id", "e2"}}}},
+        {'Y', {"decider_validation", {{"p_id", "v1"}, {"p_approuver", true}}}},
+        {'Z', {"decider_validation", {{"p_id", "v1"}, {"p_approuver", false}}}},
+    };
+    return g.at(lettre);
+}
 
 // A group o1 of two members with a cycle t1 in fixed order, its owner
 // signed in.
@@ -143,6 +180,144 @@ private slots:
             QCOMPARE(requetes::enAttente(procedure, QStringLiteral("o2"))->cle, voisine.cle);
     }
 
+    // Calls made without a request of their own, gesture after gesture
+    // ("C?" sent, its answer lost; "R!" answered or refused; "V!" a read
+    // answered; "~" a restart; "+31" days passing), then the first gesture
+    // once more: sent with its first key only when it is that request's
+    // retry.
+    void oublis_data()
+    {
+        QTest::addColumn<QString>("suite");
+        QTest::addColumn<bool>("memeCle");
+        QTest::newRow("renvoi juste après le délai") << "C?" << true;
+        QTest::newRow("renvoi après redémarrage") << "C? ~" << true;
+        QTest::newRow("renvoi répondu puis refait") << "C!" << false;
+        QTest::newRow("clôture perdue, réouverture répondue") << "C? R!" << false;
+        QTest::newRow("clôture perdue, réouverture perdue aussi") << "C? R?" << false;
+        QTest::newRow("réouverture perdue, clôture répondue") << "R? C!" << false;
+        QTest::newRow("désactivation perdue, activation répondue") << "D? A!" << false;
+        QTest::newRow("désactivation perdue, lien relu") << "D? V!" << false;
+        QTest::newRow("nouveau code perdu, code par l'ancienne procédure") << "N? M!" << false;
+        QTest::newRow("approbation perdue, refus répondu") << "Y? Z!" << false;
+        QTest::newRow("clôture perdue, autre organisation répondue") << "C? K!" << true;
+        QTest::newRow("nouveau code perdu, autre personne répondue") << "N? O!" << true;
+        QTest::newRow("cycle perdu, autre cycle créé") << "T? U!" << true;
+        QTest::newRow("cycle perdu, 31 jours") << "T? +31" << false;
+    }
+    void oublis()
+    {
+        QFETCH(QString, suite);
+        QFETCH(bool, memeCle);
+        EnvironnementTest env;
+        const QStringList pas = suite.split(u' ');
+        const GesteCle &premier = gesteCle(pas.first().at(0).toLatin1());
+        QString cle;
+        for (const QString &p : pas) {
+            if (p == u"~") {
+                env.redemarrer();
+                continue;
+            }
+            if (p.startsWith(u'+')) {
+                Horloge::avancer(p.mid(1).toLongLong() * 86400);
+                continue;
+            }
+            const GesteCle &g = gesteCle(p.at(0).toLatin1());
+            const QString procedure = QString::fromLatin1(g.procedure);
+            if (requetes::lecture(procedure, g.parametres)) {
+                requetes::choseConnue(procedure, g.parametres);
+                continue;
+            }
+            const requetes::Demande d = requetes::pour(procedure, g.parametres);
+            if (cle.isEmpty())
+                cle = d.cle;
+            if (p.endsWith(u'!'))
+                requetes::connue(d);
+        }
+        const requetes::Demande encore = requetes::pour(QString::fromLatin1(premier.procedure), premier.parametres);
+        QCOMPARE(encore.cle == cle, memeCle);
+        QCOMPARE(encore.renvoi, memeCle);
+    }
+
+    // The store never holds a digest of a call's parameters that is not
+    // salted with its key: a reconciliation's balance is not found back by
+    // trying amounts. An entry of the layout that held one is dropped.
+    void empreintesSalees()
+    {
+        EnvironnementTest env;
+        const Json p{{"p_caisse", "k1"}, {"p_du", "2026-11-01"}, {"p_au", "2026-11-30"}, {"p_solde_releve", 1234567}};
+        const auto sha = [](const QByteArray &b) {
+            return QString::fromLatin1(QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex());
+        };
+        const QByteArray trie = QByteArray::fromStdString(nlohmann::json::parse(json::encoder(p)).dump());
+        const QStringList nonSalees = {sha(trie), sha(QByteArray("\x1f", 1) + trie)};
+        Local::ecrire(QStringLiteral("requetes"),
+            Json{{"\x1frapprocher_caisse\x1f#" + nonSalees.last().left(32).toStdString(),
+                {{"cle", "k0"}, {"empreinte", "e"}, {"le", "2024-05-10T10:00:00Z"}}}});
+        const requetes::Demande d = requetes::pour(QStringLiteral("rapprocher_caisse"), p);
+        const std::string stocke = json::encoder(*Local::lire(QStringLiteral("requetes")));
+        for (const QString &e : nonSalees)
+            QVERIFY2(stocke.find(e.left(16).toStdString()) == std::string::npos, qPrintable(e));
+        QVERIFY(stocke.find("1234567") == std::string::npos);
+        QVERIFY(stocke.find("k0") == std::string::npos);
+        // The retry is still found, after a restart too: by the salted digest.
+        env.redemarrer();
+        QCOMPARE(requetes::pour(QStringLiteral("rapprocher_caisse"), p).cle, d.cle);
+        Json autre = p;
+        autre["p_solde_releve"] = 1234568;
+        QVERIFY(requetes::pour(QStringLiteral("rapprocher_caisse"), autre).cle != d.cle);
+    }
+
+    // A kept answer whose code has expired is no answer to today's gesture:
+    // by the end the answer gives, else by the code's life from the day
+    // the request was made.
+    void codeEchu_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("parametres");
+        QTest::addColumn<QString>("reponse");
+        QTest::addColumn<int>("jours"); // since the request was made
+        QTest::addColumn<bool>("echu");
+        const QString id = QStringLiteral(R"({"p_id":"e1"})");
+        QTest::newRow("fin passée") << "nouvelle_invitation" << id
+                                    << R"({"code":"ABCDEFGH23","code_expire_le":"2024-05-17T12:00:00Z"})" << 8 << true;
+        QTest::newRow("fin à venir") << "nouvelle_invitation" << id
+                                     << R"({"code":"ABCDEFGH23","code_expire_le":"2024-05-25T12:00:00Z"})" << 8
+                                     << false;
+        QTest::newRow("code seul, 8 jours") << "nouveau_code" << id << R"("ABCDEFGH23")" << 8 << true;
+        QTest::newRow("code seul, 6 jours") << "nouveau_code" << id << R"("ABCDEFGH23")" << 6 << false;
+        QTest::newRow("invitation sans fin, 8 jours") << "creer_invitation"
+                                                      << R"({"p_org":"o1"})"
+                                                      << R"({"code":"ABCDEFGH23"})" << 8 << true;
+        QTest::newRow("bailleur 30 jours, 8 jours") << "inviter_bailleur"
+                                                    << R"({"p_bailleur":"b1","p_jours":30})"
+                                                    << R"({"code":"ABCDEFGH23"})" << 8 << false;
+        QTest::newRow("bailleur 7 jours, 8 jours") << "inviter_bailleur"
+                                                   << R"({"p_bailleur":"b1","p_jours":7})"
+                                                   << R"({"code":"ABCDEFGH23"})" << 8 << true;
+        QTest::newRow("attestation expirée")
+            << "emettre_attestation"
+            << R"({"p_org":"o1"})"
+            << R"({"code":"TJG7K2M9QA","expire_le":"2024-06-01T00:00:00Z"})" << 29 << true;
+        QTest::newRow("lien sans fin") << "lien_adhesion"
+                                       << R"({"p_org":"o1","p_action":"nouveau"})"
+                                       << R"({"code":"abcdefghij","actif":true})" << 29 << false;
+        QTest::newRow("sans code") << "cloturer_periode"
+                                   << R"({"p_org":"o1"})"
+                                   << "null" << 29 << false;
+    }
+    void codeEchu()
+    {
+        QFETCH(QString, procedure);
+        QFETCH(QString, parametres);
+        QFETCH(QString, reponse);
+        QFETCH(int, jours);
+        QFETCH(bool, echu);
+        const QDateTime le(QDate(2024, 5, 10), QTime(12, 0), QTimeZone::utc());
+        QCOMPARE(requetes::codeEchu(procedure, json::decoder(parametres.toStdString()),
+                     json::decoder(reponse.toStdString()), le, le.addDays(jours)),
+            echu);
+    }
+
     void reponseTardive_data()
     {
         QTest::addColumn<QString>("procedure");
@@ -248,6 +423,81 @@ private slots:
         QCOMPARE(json::entier(r, "numero"), 2);
         QCOMPARE(serveur.lignes(QStringLiteral("tontine_tours")).size(), size_t(2));
         QVERIFY(!requetes::enAttente(procedure, QStringLiteral("t1")));
+    }
+
+    // Against the server: a month-end closing whose answer is lost, then
+    // everything reopened, then the same closing again: the last one is a
+    // new request, and the books end closed (not the lost call's old
+    // answer with the books left open). Sent again at once, the lost one
+    // got its first answer.
+    void clotureApresReouverture()
+    {
+        EnvironnementTest env;
+        ServeurTest serveur;
+        cycleDeDeux(serveur);
+        const Json cloture{{"p_org", "o1"}, {"p_jusqu_au", "2024-04-30"}, {"p_motif", ""}};
+        const Json reouverture{{"p_org", "o1"}, {"p_jusqu_au", nullptr}, {"p_motif", "Erreur de date"}};
+        Panne retenue;
+        retenue.genre = Panne::Genre::Retenue;
+        retenue.chemin = QStringLiteral("cloturer_periode");
+        serveur.injecter(retenue);
+        QVERIFY(attente::echec(Local::appeler(QStringLiteral("cloturer_periode"), cloture, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
+        serveur.relacher();
+        serveur.retirerPannes();
+        attendre(Local::appeler(QStringLiteral("cloturer_periode"), cloture, 10));
+        QCOMPARE(serveur.lignes(QStringLiteral("clotures_periode")).size(), size_t(1));
+
+        attendre(Local::appeler(QStringLiteral("rouvrir_periode"), reouverture, 10));
+        QVERIFY(!dateCloture(serveur, Json("o1")));
+        attendre(Local::appeler(QStringLiteral("cloturer_periode"), cloture, 10));
+        QCOMPARE(dateCloture(serveur, Json("o1")), std::optional<QDate>(QDate(2024, 4, 30)));
+        const auto appels = serveur.journal(QStringLiteral("/rpc/cloturer_periode"));
+        QCOMPARE(appels.size(), 3);
+        const auto cle = [&](int i) {
+            return json::texte(json::decoder(appels[i].corps.toStdString()), requetes::kParametre);
+        };
+        QCOMPARE(cle(1), cle(0));
+        QVERIFY(cle(2) != cle(0));
+    }
+
+    // A new code for a team row whose answer is lost, asked again 8 days
+    // later: the server's kept answer holds the first code, expired by
+    // then; the program sends the gesture once more with a new key and
+    // gives the code that works.
+    void codeExpireRedemande()
+    {
+        EnvironnementTest env;
+        ServeurTest serveur;
+        cycleDeDeux(serveur);
+        serveur.semer(QStringLiteral("equipe_org"),
+            Json{{"id", "e1"}, {"organisation_id", "o1"}, {"nom", "Neema"}, {"role", "tresorier"},
+                {"statut", "invite"}});
+        const Json p{{"p_id", "e1"}};
+        Panne retenue;
+        retenue.genre = Panne::Genre::Retenue;
+        retenue.chemin = QStringLiteral("nouvelle_invitation");
+        serveur.injecter(retenue);
+        QVERIFY(attente::echec(Local::appeler(QStringLiteral("nouvelle_invitation"), p, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
+        serveur.relacher();
+        serveur.retirerPannes();
+        const QString premier = json::texte(serveur.lignes(QStringLiteral("invitations"))[0], "code");
+
+        Horloge::avancer(8 * 86400);
+        const Json r = attendre(Local::appeler(QStringLiteral("nouvelle_invitation"), p, 10));
+        const Json invitations = serveur.lignes(QStringLiteral("invitations"));
+        QCOMPARE(invitations.size(), size_t(1));
+        QCOMPARE(json::texte(r, "code"), json::texte(invitations[0], "code"));
+        QVERIFY(json::texte(r, "code") != premier);
+        const auto appels = serveur.journal(QStringLiteral("/rpc/nouvelle_invitation"));
+        QCOMPARE(appels.size(), 3);
+        const auto cle = [&](int i) {
+            return json::texte(json::decoder(appels[i].corps.toStdString()), requetes::kParametre);
+        };
+        QCOMPARE(cle(1), cle(0));
+        QVERIFY(cle(2) != cle(0));
+        QVERIFY(!requetes::pour(QStringLiteral("nouvelle_invitation"), p).renvoi);
     }
 
     // A backend whose scripts predate the request key knows its creating

@@ -11,8 +11,13 @@
 // docs/serveur.md for the hosted backend.
 #include "base/horloge.h"
 #include "core/main_acces.h"
+#include "core/requetes.h"
+#include "support/chemins.h"
 #include "support/serveur_test.h"
+#include "support/serveur_test_droits.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QUrl>
 #include <QtTest>
@@ -430,6 +435,115 @@ QString filtre(const Json &cle)
         f << qs(it.key()) + QStringLiteral("=eq.")
                 + QString::fromUtf8(QUrl::toPercentEncoding(json::enTexte(it.value())));
     return f.join(QLatin1Char('&'));
+}
+
+// A procedure that creates something, the parameters of a call that
+// succeeds, its caller, the table it writes one row to (none: it changes
+// a row) and the rows made once another key was sent too.
+struct CasCle
+{
+    const char *nom;
+    Json parametres;
+    QChar appelant;
+    const char *table;
+    int apresAutre;
+    // The place whose access then ends (cleApresFin): "tresorier",
+    // "president", "proprietaire" (the owner, who then hands the
+    // organisation back to P and stays treasurer), or none (the join:
+    // the place the code gave).
+    const char *role;
+};
+
+const std::vector<CasCle> &casCles()
+{
+    static const std::vector<CasCle> t = {
+        {"creer_tontine",
+            {{"p_org", kOrg}, {"p_nom", "Cycle"}, {"p_montant", 10}, {"p_frequence", "mensuelle"}, {"p_mode", "fixe"},
+                {"p_date_debut", "2024-05-01"}, {"p_participants", Json::array({"m1", "m2"})}, {"p_devise", "CDF"}},
+            'P', "tontines", 2, "tresorier"},
+        {"designer_beneficiaire", {{"p_tontine", "tn2"}}, 'P', "tontine_tours", 2, "tresorier"},
+        {"noter_tontine", {{"p_tontine", "tn2"}, {"p_type", "note"}, {"p_motif", "Réunion tenue"}}, 'P',
+            "tontine_evenements", 2, "tresorier"},
+        {"retirer_participant", {{"p_tontine", "tn2"}, {"p_membre", "m3"}, {"p_motif", "Départ"}}, 'P',
+            "tontine_evenements", 1, "tresorier"},
+        {"remplacer_participant",
+            {{"p_tontine", "tn2"}, {"p_ancien", "m2"}, {"p_nouveau", "m3"}, {"p_motif", "Départ"}}, 'P',
+            "tontine_evenements", 1, "tresorier"},
+        {"emettre_attestation", {{"p_org", kOrg}, {"p_jours", 90}}, 'P', "attestations", 2, "tresorier"},
+        {"creer_invitation", {{"p_org", kOrg}, {"p_role", "tresorier"}, {"p_nom", "Neema"}}, 'P', "equipe_org", 2,
+            "proprietaire"},
+        {"nouvelle_invitation", {{"p_id", "e-invite"}}, 'P', "", 0, "proprietaire"},
+        {"nouveau_code", {{"p_id", "e-invite"}}, 'P', "", 0, "proprietaire"},
+        {"inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}}, 'P',
+            "journal_bailleurs", 2, "proprietaire"},
+        {"lien_adhesion", {{"p_org", kOrg}, {"p_action", "nouveau"}}, 'P', "", 0, "president"},
+        {"traiter_adhesion", {{"p_demande", "d1"}, {"p_accepter", true}}, 'P', "membres", 1, "president"},
+        {"decider_validation", {{"p_id", "v1"}, {"p_approuver", true}}, 'P', "mouvements", 1, "tresorier"},
+        {"rapprocher_caisse",
+            {{"p_caisse", "k1"}, {"p_du", "2024-01-01"}, {"p_au", "2024-01-31"}, {"p_solde_releve", 0}}, 'P',
+            "rapprochements", 2, "tresorier"},
+        {"cloturer_periode", {{"p_org", kOrg}, {"p_jusqu_au", "2024-01-31"}, {"p_motif", "Mois clos"}}, 'P',
+            "clotures_periode", 2, "tresorier"},
+        {"rouvrir_periode", {{"p_org", kOrg}, {"p_motif", "Erreur de date"}}, 'P', "clotures_periode", 2,
+            "proprietaire"},
+        {"utiliser_invitation", {{"p_code", "CODEA2345"}, {"p_appareil", "PC"}, {"p_nom", "Neema"}}, 'N', "equipe_org",
+            1, ""},
+        // The organisation's own id made on the device is its request key.
+        {"creer_organisation", Json::object(), 'P', "organisations", 2, nullptr},
+    };
+    return t;
+}
+
+// The parameters of the case's call with the key cle.
+Json parametresCle(const CasCle &c, const QString &cle)
+{
+    if (QLatin1String(c.nom) == QLatin1String("creer_organisation")) {
+        Json o{{"nom", "AVEC Neuve"}, {"type_code", "avec"}, {"variante", ""}, {"pays_code", "CD"},
+            {"devise_locale", "CDF"}, {"devise_internationale", ""}, {"devise_supplementaire", ""}, {"cycle_mois", 12},
+            {"reglemente", false}, {"date_creation", "2024-05-01"}, {"modules", Json::array({"epargne"})},
+            {"champs_membre_requis", Json::array()}, {"caisse_nom", ""}, {"config", Json::object()},
+            {"conformite", Json::object()}, {"id", u8(cle)}};
+        return Json{{"p", o}};
+    }
+    Json p = c.parametres;
+    p["p_requete"] = u8(cle);
+    return p;
+}
+
+// Two more members and a running cycle tn2 of three, for the tontine cases.
+void semerCycleCles(ServeurTest &s)
+{
+    for (const char *m : {"m2", "m3"})
+        s.semer(QStringLiteral("membres"),
+            Json{{"id", m}, {"organisation_id", kOrg}, {"numero", m[1] - '0'}, {"nom_complet", m}});
+    s.semer(QStringLiteral("tontines"),
+        Json{{"id", "tn2"}, {"organisation_id", kOrg}, {"nom", "Cycle"}, {"statut", "active"}, {"mode_ordre", "fixe"},
+            {"montant", 10}, {"devise_code", "CDF"}, {"participants", Json::array({"m1", "m2", "m3"})}});
+}
+
+// The procedure names of docs/serveur.md's table "One result per request".
+QStringList procedureDuDocument()
+{
+    QFile f(QStringLiteral(NUVRA_SOURCE_DIR "/docs/serveur.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString texte = QString::fromUtf8(f.readAll());
+    const qsizetype debut = texte.indexOf(QStringLiteral("## One result per request"));
+    const qsizetype fin = texte.indexOf(QStringLiteral("\n## "), debut + 1);
+    QStringList noms;
+    static const QRegularExpression nom(QStringLiteral("`([a-z_]+)`"));
+    for (const QString &ligne : texte.mid(debut, fin - debut).split(u'\n')) {
+        if (!ligne.startsWith(QStringLiteral("| `")))
+            continue;
+        // The first cell names the procedures; its words in parentheses are
+        // actions.
+        QString cellule = ligne.section(u'|', 1, 1);
+        cellule = cellule.left(cellule.indexOf(u'('));
+        for (auto it = nom.globalMatch(cellule); it.hasNext();)
+            noms << it.next().captured(1);
+    }
+    noms.sort();
+    return noms;
 }
 
 } // namespace regles_serveur
@@ -1274,76 +1388,22 @@ private slots:
     // the work once; another key is another request.
     void unResultatParRequete_data()
     {
-        QTest::addColumn<QString>("nom");
-        QTest::addColumn<QString>("parametres");
-        QTest::addColumn<QChar>("appelant");
-        QTest::addColumn<QString>("table");
-        QTest::addColumn<int>("apresAutre"); // rows made once the other key was sent too
-        const auto ligne = [](const char *nom, const Json &p, QChar appelant, const char *table, int apresAutre) {
-            QTest::newRow(nom) << QString::fromLatin1(nom) << QString::fromStdString(json::encoder(p)) << appelant
-                               << QString::fromLatin1(table) << apresAutre;
-        };
-        ligne("creer_tontine",
-            {{"p_org", kOrg}, {"p_nom", "Cycle"}, {"p_montant", 10}, {"p_frequence", "mensuelle"}, {"p_mode", "fixe"},
-                {"p_date_debut", "2024-05-01"}, {"p_participants", Json::array({"m1", "m2"})}, {"p_devise", "CDF"}},
-            'P', "tontines", 2);
-        ligne("designer_beneficiaire", {{"p_tontine", "tn2"}}, 'P', "tontine_tours", 2);
-        ligne("noter_tontine", {{"p_tontine", "tn2"}, {"p_type", "note"}, {"p_motif", "Réunion tenue"}}, 'P',
-            "tontine_evenements", 2);
-        ligne("retirer_participant", {{"p_tontine", "tn2"}, {"p_membre", "m3"}, {"p_motif", "Départ"}}, 'P',
-            "tontine_evenements", 1);
-        ligne("remplacer_participant",
-            {{"p_tontine", "tn2"}, {"p_ancien", "m2"}, {"p_nouveau", "m3"}, {"p_motif", "Départ"}}, 'P',
-            "tontine_evenements", 1);
-        ligne("emettre_attestation", {{"p_org", kOrg}, {"p_jours", 90}}, 'P', "attestations", 2);
-        ligne("creer_invitation", {{"p_org", kOrg}, {"p_role", "tresorier"}, {"p_nom", "Neema"}}, 'P', "equipe_org", 2);
-        ligne("nouvelle_invitation", {{"p_id", "e-invite"}}, 'P', "", 0);
-        ligne("nouveau_code", {{"p_id", "e-invite"}}, 'P', "", 0);
-        ligne("inviter_bailleur", {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}}, 'P',
-            "journal_bailleurs", 2);
-        ligne("lien_adhesion", {{"p_org", kOrg}, {"p_action", "nouveau"}}, 'P', "", 0);
-        ligne("traiter_adhesion", {{"p_demande", "d1"}, {"p_accepter", true}}, 'P', "membres", 1);
-        ligne("decider_validation", {{"p_id", "v1"}, {"p_approuver", true}}, 'P', "mouvements", 1);
-        ligne("rapprocher_caisse",
-            {{"p_caisse", "k1"}, {"p_du", "2024-01-01"}, {"p_au", "2024-01-31"}, {"p_solde_releve", 0}}, 'P',
-            "rapprochements", 2);
-        ligne("cloturer_periode", {{"p_org", kOrg}, {"p_jusqu_au", "2024-01-31"}, {"p_motif", "Mois clos"}}, 'P',
-            "clotures_periode", 2);
-        ligne("rouvrir_periode", {{"p_org", kOrg}, {"p_motif", "Erreur de date"}}, 'P', "clotures_periode", 2);
-        ligne("utiliser_invitation", {{"p_code", "CODEA2345"}, {"p_appareil", "PC"}, {"p_nom", "Neema"}}, 'N',
-            "equipe_org", 1);
-        // The organisation's own id made on the device is its request key.
-        ligne("creer_organisation", Json::object(), 'P', "organisations", 2);
+        QTest::addColumn<int>("cas");
+        for (int i = 0; i < int(casCles().size()); ++i)
+            QTest::newRow(casCles()[size_t(i)].nom) << i;
     }
     void unResultatParRequete()
     {
-        QFETCH(QString, nom);
-        QFETCH(QString, parametres);
-        QFETCH(QChar, appelant);
-        QFETCH(QString, table);
-        QFETCH(int, apresAutre);
+        QFETCH(int, cas);
+        const CasCle &c = casCles()[size_t(cas)];
+        const QString nom = QString::fromLatin1(c.nom);
+        const QChar appelant = c.appelant;
+        const QString table = QString::fromLatin1(c.table);
+        const int apresAutre = c.apresAutre;
         Banc b;
         ServeurTest &s = b.serveur;
-        for (const char *m : {"m2", "m3"})
-            s.semer(QStringLiteral("membres"),
-                Json{{"id", m}, {"organisation_id", kOrg}, {"numero", m[1] - '0'}, {"nom_complet", m}});
-        s.semer(QStringLiteral("tontines"),
-            Json{{"id", "tn2"}, {"organisation_id", kOrg}, {"nom", "Cycle"}, {"statut", "active"},
-                {"mode_ordre", "fixe"}, {"montant", 10}, {"devise_code", "CDF"},
-                {"participants", Json::array({"m1", "m2", "m3"})}});
-        const auto avecCle = [&](const QString &cle) {
-            Json p = json::decoder(parametres.toStdString());
-            if (nom == QLatin1String("creer_organisation")) {
-                Json c{{"nom", "AVEC Neuve"}, {"type_code", "avec"}, {"variante", ""}, {"pays_code", "CD"},
-                    {"devise_locale", "CDF"}, {"devise_internationale", ""}, {"devise_supplementaire", ""},
-                    {"cycle_mois", 12}, {"reglemente", false}, {"date_creation", "2024-05-01"},
-                    {"modules", Json::array({"epargne"})}, {"champs_membre_requis", Json::array()}, {"caisse_nom", ""},
-                    {"config", Json::object()}, {"conformite", Json::object()}, {"id", u8(cle)}};
-                return Json{{"p", c}};
-            }
-            p["p_requete"] = u8(cle);
-            return p;
-        };
+        semerCycleCles(s);
+        const auto avecCle = [&](const QString &cle) { return parametresCle(c, cle); };
         const auto nombre = [&]() { return table.isEmpty() ? 0 : int(s.lignes(table).size()); };
         const int avant = nombre();
         const QString chemin = QStringLiteral("/rest/v1/rpc/") + nom;
@@ -1365,6 +1425,99 @@ private slots:
             b.appeler('T', "POST", chemin, avecCle(cle));
             QCOMPARE(nombre(), avant + 3);
         }
+    }
+
+    // One list of the keyed procedures: the program's, the server's
+    // wrappers, this test's rows and the table of docs/serveur.md agree.
+    void listesDesCles()
+    {
+        QStringList programme = requetes::proceduresCreatrices();
+        programme.sort();
+        QStringList lignes;
+        for (const CasCle &c : casCles())
+            if (c.role)
+                lignes << QString::fromLatin1(c.nom);
+        lignes.sort();
+        Banc b;
+        QCOMPARE(proceduresAvecCle(b.serveur), programme);
+        QCOMPARE(lignes, programme);
+        QCOMPARE(procedureDuDocument(), programme);
+        // The server keys nothing the program does not.
+        QVERIFY_THROWS_EXCEPTION(std::logic_error,
+            procedureAvecCle(
+                b.serveur, QStringLiteral("indice_confiance"), [](const Appel &) { return Json(); },
+                [](const Appel &) {}));
+    }
+
+    // A kept answer goes only to a caller who may still make the call: the
+    // active caller's retry gets the first answer; once his access has
+    // ended (his end date passed) or was revoked, the same key is refused
+    // as a new call would be, and no row changes.
+    void cleApresFin_data()
+    {
+        QTest::addColumn<int>("cas");
+        QTest::addColumn<bool>("revoque");
+        for (int i = 0; i < int(casCles().size()); ++i)
+            if (casCles()[size_t(i)].role)
+                for (const bool revoque : {false, true})
+                    QTest::addRow("%s %s", casCles()[size_t(i)].nom, revoque ? "révoqué" : "fin passée")
+                        << i << revoque;
+    }
+    void cleApresFin()
+    {
+        QFETCH(int, cas);
+        QFETCH(bool, revoque);
+        const CasCle &c = casCles()[size_t(cas)];
+        Banc b;
+        ServeurTest &s = b.serveur;
+        semerCycleCles(s);
+        const QString k = s.creerCompte(QStringLiteral("k@exemple.cd"), QStringLiteral("secret123"));
+        const QString role = QString::fromLatin1(c.role);
+        const auto changer = [&](const QString &table, const QString &colonne, const QString &valeur,
+                                 const Json &changements) {
+            Json lignes = s.lignes(table);
+            for (Json &l : lignes)
+                if (json::texte(l, qPrintable(colonne)) == valeur)
+                    for (auto it = changements.begin(); it != changements.end(); ++it)
+                        l[it.key()] = it.value();
+            s.vider(table);
+            s.semer(table, lignes);
+        };
+        if (!role.isEmpty())
+            s.semer(QStringLiteral("equipe_org"),
+                Json{{"id", "e-k"}, {"organisation_id", kOrg}, {"user_id", u8(k)},
+                    {"role", role == u"president" ? "president" : "tresorier"}, {"statut", "actif"}});
+        if (role == u"proprietaire")
+            changer(QStringLiteral("organisations"), QStringLiteral("id"), QString::fromLatin1(kOrg),
+                Json{{"proprietaire_id", u8(k)}});
+        const QString chemin = QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(c.nom);
+        const Json p = parametresCle(c, ServeurTest::uuid());
+        const auto premier = appelerServeur(s, k, "POST", chemin, p);
+        QVERIFY2(premier.statut == 200, premier.corps.constData());
+        const auto second = appelerServeur(s, k, "POST", chemin, p);
+        QCOMPARE(second.statut, 200);
+        QCOMPARE(second.corps, premier.corps);
+
+        // His access ends: the owner takes her organisation back, and the
+        // team row he keeps (or the one the code gave him) is past its end
+        // or revoked.
+        if (role == u"proprietaire")
+            changer(QStringLiteral("organisations"), QStringLiteral("id"), QString::fromLatin1(kOrg),
+                Json{{"proprietaire_id", u8(b.id('P'))}});
+        changer(QStringLiteral("equipe_org"), QStringLiteral("user_id"), k,
+            revoque ? Json{{"statut", "revoque"}} : Json{{"expire_le", "2020-06-30T23:59:59Z"}});
+        const QStringList tables = {QStringLiteral("tontines"), QStringLiteral("tontine_tours"),
+            QStringLiteral("tontine_evenements"), QStringLiteral("attestations"), QStringLiteral("equipe_org"),
+            QStringLiteral("invitations"), QStringLiteral("journal_bailleurs"), QStringLiteral("liens_adhesion"),
+            QStringLiteral("membres"), QStringLiteral("demandes_adhesion"), QStringLiteral("mouvements"),
+            QStringLiteral("validations"), QStringLiteral("rapprochements"), QStringLiteral("clotures_periode")};
+        std::map<QString, Json> avant;
+        for (const QString &t : tables)
+            avant[t] = s.lignes(t);
+        const auto apres = appelerServeur(s, k, "POST", chemin, p);
+        QVERIFY2(apres.statut == 403, apres.corps.constData());
+        for (const QString &t : tables)
+            QVERIFY2(s.lignes(t) == avant[t], qPrintable(t));
     }
 
     // A notice's note is 1 to 5, its message 4000 characters at most, its

@@ -34,16 +34,23 @@ Json lienPublic(const Json &l)
         {"message", l.value("message", Json())}};
 }
 
-Json lien(const Appel &a)
+// The team reads the link; the right "membres" changes it. The join code
+// lets one in as a member: never a donor's to read.
+void exigerDroitsLien(const Appel &a)
 {
     const Json org = a.parametres.value("p_org", Json());
-    const QString action = json::texte(a.parametres, "p_action");
-    // The join code lets one in as a member: never a donor's to read.
-    if (action == QLatin1String("voir")) {
+    if (json::texte(a.parametres, "p_action") == QLatin1String("voir")) {
         if (exigerEquipe(a, org).bailleur)
             throw refus(QStringLiteral("permission denied for organisation"));
     } else
         exigerDroit(a, org, QStringLiteral("membres"));
+}
+
+Json lien(const Appel &a)
+{
+    const Json org = a.parametres.value("p_org", Json());
+    const QString action = json::texte(a.parametres, "p_action");
+    exigerDroitsLien(a);
     Json lignes = a.serveur.lignes(QStringLiteral("liens_adhesion"));
     Json *courant = nullptr;
     for (Json &l : lignes)
@@ -74,15 +81,22 @@ Json lien(const Appel &a)
     return r;
 }
 
-Json traiter(const Appel &a)
+// The join request of p_demande, after the caller's right on its
+// organisation.
+Json demandeATraiter(const Appel &a)
 {
     const Json lignes = a.serveur.lignesOu(
         QStringLiteral("demandes_adhesion"), QStringLiteral("id"), a.parametres.value("p_demande", Json()));
     if (lignes.empty())
         refuser(QStringLiteral("P0001"), QStringLiteral("Demande introuvable."));
-    Json d = lignes[0];
+    exigerDroit(a, lignes[0].value("organisation_id", Json()), QStringLiteral("membres"));
+    return lignes[0];
+}
+
+Json traiter(const Appel &a)
+{
+    Json d = demandeATraiter(a);
     const Json org = d.value("organisation_id", Json());
-    exigerDroit(a, org, QStringLiteral("membres"));
     if (json::texte(d, "statut") != QLatin1String("en_attente"))
         refuser(QStringLiteral("P0001"), QStringLiteral("Demande déjà traitée."));
     const bool accepter = json::booleen(a.parametres, "p_accepter");
@@ -133,8 +147,8 @@ void schemaAdhesion(ServeurTest &s)
         t.securite = regleFermee();
         s.table(t);
     }
-    s.procedure(QStringLiteral("lien_adhesion"), unResultatParRequete(&lien));
-    s.procedure(QStringLiteral("traiter_adhesion"), unResultatParRequete(&traiter));
+    procedureAvecCle(s, QStringLiteral("lien_adhesion"), &lien, &exigerDroitsLien);
+    procedureAvecCle(s, QStringLiteral("traiter_adhesion"), &traiter, [](const Appel &a) { demandeATraiter(a); });
 }
 
 // The demonstration (installed after it, by name): two people waiting to

@@ -193,6 +193,22 @@ Json utiliserInvitation(const Appel &a)
     return Json{{"organisation", u8(nom)}, {"role", u8(json::texte(inv, "role"))}};
 }
 
+// Sending again a join already answered: the access the code opened for
+// the caller must still be open (not ended, not revoked), as the code
+// lets in nobody else.
+void exigerRejointOuvert(const Appel &a)
+{
+    exigerConnexion(a);
+    const QString code = json::texte(a.parametres, "p_code");
+    for (const Json &inv : a.serveur.lignes(QStringLiteral("invitations"))) {
+        if (json::texte(inv, "code").compare(code, Qt::CaseInsensitive) != 0 || !json::booleen(inv, "utilisee"))
+            continue;
+        const Place p = placeDans(a.serveur, inv.value("organisation_id", Json()), a.utilisateur);
+        if (!p.dansLEquipe() || p.terminee)
+            throw refus(QStringLiteral("Ton accès à cette organisation est terminé."));
+    }
+}
+
 // A date count days before today, as YYYY-MM-DD.
 std::string jourAvant(int jours)
 {
@@ -528,7 +544,7 @@ void schemaAppli(ServeurTest &s)
         ajouter(s, t);
     }
     s.procedure(QStringLiteral("supprimer_organisation"), &supprimerOrganisation);
-    s.procedure(QStringLiteral("utiliser_invitation"), unResultatParRequete(&utiliserInvitation));
+    procedureAvecCle(s, QStringLiteral("utiliser_invitation"), &utiliserInvitation, &exigerRejointOuvert);
 }
 
 // Schemas install in the order of their names: this one comes after the

@@ -413,7 +413,8 @@ void schemaConfiance(ServeurTest &s)
     s.table(std::move(t));
 
     s.procedure(QStringLiteral("indice_confiance"), &indiceConfiance);
-    s.procedure(QStringLiteral("emettre_attestation"), unResultatParRequete(&emettreAttestation));
+    procedureAvecCle(s, QStringLiteral("emettre_attestation"), &emettreAttestation,
+        [](const Appel &a) { exigerEmetteur(a, a.parametres.value("p_org", Json())); });
     s.procedure(QStringLiteral("revoquer_attestation"), &revoquerAttestation);
 }
 

@@ -53,18 +53,21 @@ void changer(ServeurTest &s, const QString &id, const Json &changements)
     s.semer(QStringLiteral("equipe_org"), lignes);
 }
 
-// A fresh code for the row: the old ones stop working.
+// A fresh code for the row: the old ones stop working. The answer says
+// when it expires: a device that gets it back for a request sent again
+// long after knows it no longer works.
 Json emettre(ServeurTest &s, const Json &ligne)
 {
     const QString code = nouveauCodeInvitation();
     const QString lien = ServeurTest::uuid();
     const QString id = json::texte(ligne, "id");
+    const QString fin = dansSeptJours();
     remplacerInvitation(s, id,
         Json{{"code", u8(code)}, {"lien", u8(lien)}, {"equipe_id", u8(id)},
             {"organisation_id", ligne.value("organisation_id", Json())}, {"role", ligne.value("role", Json())},
             {"utilisee", false}});
-    changer(s, id, Json{{"code_expire_le", u8(dansSeptJours())}, {"code_indice", u8(code.left(2))}});
-    return Json{{"code", u8(code)}, {"lien", u8(lien)}};
+    changer(s, id, Json{{"code_expire_le", u8(fin)}, {"code_indice", u8(code.left(2))}});
+    return Json{{"code", u8(code)}, {"lien", u8(lien)}, {"code_expire_le", u8(fin)}};
 }
 
 Json creerInvitation(const Appel &a)
@@ -116,9 +119,11 @@ Json deconnecter(const Appel &a)
 
 void schemaEquipe(ServeurTest &s)
 {
-    s.procedure(QStringLiteral("creer_invitation"), unResultatParRequete(&creerInvitation));
-    s.procedure(QStringLiteral("nouvelle_invitation"), unResultatParRequete(&nouvelleInvitation));
-    s.procedure(QStringLiteral("nouveau_code"), unResultatParRequete(&nouveauCodeSeul));
+    procedureAvecCle(s, QStringLiteral("creer_invitation"), &creerInvitation,
+        [](const Appel &a) { verifierGerant(a, json::texte(a.parametres, "p_org")); });
+    const Droits gerantDeLaLigne = [](const Appel &a) { ligneDe(a); };
+    procedureAvecCle(s, QStringLiteral("nouvelle_invitation"), &nouvelleInvitation, gerantDeLaLigne);
+    procedureAvecCle(s, QStringLiteral("nouveau_code"), &nouveauCodeSeul, gerantDeLaLigne);
     s.procedure(QStringLiteral("deconnecter_membre"), &deconnecter);
 }
 

@@ -159,13 +159,14 @@ Json inviterBailleur(const Appel &a)
     remplacerInvitation(s, equipeId,
         Json{{"code", u8(code)}, {"lien", u8(lien)}, {"equipe_id", u8(equipeId)}, {"organisation_id", u8(orgId)},
             {"role", u8(role)}, {"utilisee", false}});
-    changer(s, QStringLiteral("equipe_org"), equipeId, Json{{"code_expire_le", u8(dansJours(int(jours)))}});
+    const QString finCode = dansJours(int(jours));
+    changer(s, QStringLiteral("equipe_org"), equipeId, Json{{"code_expire_le", u8(finCode)}});
     Json maj{{"equipe_id", u8(equipeId)}, {"vues", vues}};
     if (fin.is_string())
         maj["date_fin"] = fin;
     changer(s, QStringLiteral("bailleurs"), json::texte(b, "id"), maj);
     journaliser(a, b, "invitation");
-    return Json{{"id", u8(equipeId)}, {"code", u8(code)}, {"lien", u8(lien)}};
+    return Json{{"id", u8(equipeId)}, {"code", u8(code)}, {"lien", u8(lien)}, {"code_expire_le", u8(finCode)}};
 }
 
 Json droitsBailleur(const Appel &a)
@@ -244,7 +245,7 @@ void schemaPortailBailleurs(ServeurTest &s)
         s.table(std::move(t));
     }
     s.procedure(QStringLiteral("acces_bailleurs"), &accesBailleurs);
-    s.procedure(QStringLiteral("inviter_bailleur"), unResultatParRequete(&inviterBailleur));
+    procedureAvecCle(s, QStringLiteral("inviter_bailleur"), &inviterBailleur, [](const Appel &a) { bailleurDe(a); });
     s.procedure(QStringLiteral("droits_bailleur"), &droitsBailleur);
     s.procedure(QStringLiteral("acces_bailleur"), &accesBailleur);
 }

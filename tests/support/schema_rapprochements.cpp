@@ -45,15 +45,21 @@ QSet<QString> annuleesServeur(const Json &mouvements)
     return r;
 }
 
-Json rapprocher(const Appel &a)
+// The box of p_caisse, after the caller's right on its organisation.
+Json caisseARapprocher(const Appel &a)
 {
     const Json caisses =
         a.serveur.lignesOu(QStringLiteral("caisses"), QStringLiteral("id"), a.parametres.value("p_caisse", Json()));
     if (caisses.empty())
         refuserRapprochement(QStringLiteral("Caisse introuvable."));
-    const Json &caisse = caisses[0];
+    exigerDroit(a, caisses[0].value("organisation_id", Json()), QStringLiteral("caisse"));
+    return caisses[0];
+}
+
+Json rapprocher(const Appel &a)
+{
+    const Json caisse = caisseARapprocher(a);
     const Json org = caisse.value("organisation_id", Json());
-    exigerDroit(a, org, QStringLiteral("caisse"));
     const QDate du = QDate::fromString(json::texte(a.parametres, "p_du"), Qt::ISODate);
     const QDate au = QDate::fromString(json::texte(a.parametres, "p_au"), Qt::ISODate);
     if (!du.isValid() || !au.isValid() || du > au)
@@ -99,7 +105,7 @@ void schemaRapprochements(ServeurTest &s)
         t.securite = regleOrg(s, RegleOrg{});
         s.table(std::move(t));
     }
-    s.procedure(QStringLiteral("rapprocher_caisse"), unResultatParRequete(&rapprocher));
+    procedureAvecCle(s, QStringLiteral("rapprocher_caisse"), &rapprocher, [](const Appel &a) { caisseARapprocher(a); });
 }
 
 // The demonstration (installed after the demo group, by name): a

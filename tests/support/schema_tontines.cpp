@@ -60,16 +60,23 @@ QStringList participantsDu(const Json &c)
     return r;
 }
 
-Json designer(const Appel &a)
+// The bureau designates, and a custom role that holds the box or the
+// meetings.
+void exigerDesignateur(const Appel &a, const Json &c)
 {
-    const Json c = cycleDe(a);
-    const Json org = c.value("organisation_id", Json());
-    const Place p = exigerEquipe(a, org);
+    const Place p = exigerEquipe(a, c.value("organisation_id", Json()));
     static const QStringList bureau = {QStringLiteral("proprietaire"), QStringLiteral("president"),
         QStringLiteral("secretaire"), QStringLiteral("tresorier")};
     if (!bureau.contains(p.role)
         && !(p.role == QLatin1String("perso") && p.peutUnDe({QStringLiteral("caisse"), QStringLiteral("reunion")})))
         throw refus(QStringLiteral("Désignation réservée au bureau."));
+}
+
+Json designer(const Appel &a)
+{
+    const Json c = cycleDe(a);
+    exigerDesignateur(a, c);
+    const Json org = c.value("organisation_id", Json());
     if (json::texte(c, "statut") != QLatin1String("active"))
         refuserTontine(QStringLiteral("Cette tontine n'est pas active."));
 
@@ -151,10 +158,15 @@ void noterEvenementTontine(const Appel &a, const Json &cycle, const QString &typ
 
 // A new active cycle with the given participants (members of the
 // organisation, at most 5 hands each); answers its id.
+void exigerCreateurTontine(const Appel &a)
+{
+    exigerDroit(a, a.parametres.value("p_org", Json()), QStringLiteral("caisse"));
+}
+
 Json creerTontine(const Appel &a)
 {
     const Json org = a.parametres.value("p_org", Json());
-    exigerDroit(a, org, QStringLiteral("caisse"));
+    exigerCreateurTontine(a);
     const QString nom = json::texte(a.parametres, "p_nom").trimmed();
     const double montant = json::nombre(a.parametres, "p_montant");
     if (nom.size() < 2 || !(montant > 0))
@@ -228,10 +240,17 @@ Json listeTontine(const QStringList &l)
 }
 
 // A cycle being managed: the caller holds the cash right, the cycle runs.
-Json cycleTontineGere(const Appel &a)
+// The cycle of p_tontine, after the caller's right to manage it.
+Json cycleAGerer(const Appel &a)
 {
     const Json c = cycleDe(a);
     exigerDroit(a, c.value("organisation_id", Json()), QStringLiteral("caisse"));
+    return c;
+}
+
+Json cycleTontineGere(const Appel &a)
+{
+    const Json c = cycleAGerer(a);
     if (json::texte(c, "statut") == QLatin1String("terminee"))
         refuserTontine(QStringLiteral("Cette tontine est terminée."));
     return c;
@@ -344,13 +363,15 @@ void schemaTontines(ServeurTest &s)
         s.table(std::move(t));
     }
     s.procedure(QStringLiteral("changer_statut_tontine"), &changerStatut);
-    s.procedure(QStringLiteral("designer_beneficiaire"), unResultatParRequete(&designer));
-    s.procedure(QStringLiteral("creer_tontine"), unResultatParRequete(&creerTontine));
+    procedureAvecCle(s, QStringLiteral("designer_beneficiaire"), &designer,
+        [](const Appel &a) { exigerDesignateur(a, cycleDe(a)); });
+    procedureAvecCle(s, QStringLiteral("creer_tontine"), &creerTontine, &exigerCreateurTontine);
     s.procedure(QStringLiteral("parametrer_tontine"), &parametrerTontine);
     s.procedure(QStringLiteral("reordonner_tontine"), &reordonnerTontine);
-    s.procedure(QStringLiteral("remplacer_participant"), unResultatParRequete(&remplacerParticipant));
-    s.procedure(QStringLiteral("retirer_participant"), unResultatParRequete(&retirerParticipant));
-    s.procedure(QStringLiteral("noter_tontine"), unResultatParRequete(&noterTontine));
+    const Droits gerant = [](const Appel &a) { cycleAGerer(a); };
+    procedureAvecCle(s, QStringLiteral("remplacer_participant"), &remplacerParticipant, gerant);
+    procedureAvecCle(s, QStringLiteral("retirer_participant"), &retirerParticipant, gerant);
+    procedureAvecCle(s, QStringLiteral("noter_tontine"), &noterTontine, gerant);
 }
 
 // The demonstration (installed after the demo account, by name): a tontine

@@ -49,10 +49,17 @@ void verifierEnAttente(const Json &d)
         refuser(QStringLiteral("Cette demande a déjà été traitée."));
 }
 
-Json decider(const Appel &a)
+// The request of p_id, after the caller's right to decide it.
+Json demandeADecider(const Appel &a)
 {
     const Json d = demande(a);
     exigerDroit(a, d.value("organisation_id", Json()), QStringLiteral("valider"));
+    return d;
+}
+
+Json decider(const Appel &a)
+{
+    const Json d = demandeADecider(a);
     verifierEnAttente(d);
     if (json::texte(d, "demande_par") == a.utilisateur)
         refuser(QStringLiteral("Tu ne peux pas valider ta propre demande."));
@@ -110,7 +117,7 @@ Json retirer(const Appel &a)
 
 void schemaValidations(ServeurTest &s)
 {
-    s.procedure(QStringLiteral("decider_validation"), unResultatParRequete(&decider));
+    procedureAvecCle(s, QStringLiteral("decider_validation"), &decider, [](const Appel &a) { demandeADecider(a); });
     s.procedure(QStringLiteral("retirer_validation"), &retirer);
 }
 

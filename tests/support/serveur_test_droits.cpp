@@ -5,6 +5,7 @@
 
 #include "base/horloge.h"
 #include "core/droits.h"
+#include "core/requetes.h"
 
 #include "engine/credits.h"
 
@@ -16,11 +17,15 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace serveur_test {
 
 namespace {
+
+// The server's property that lists its keyed procedures.
+const char *const kProceduresAvecCle = "proceduresAvecCle";
 
 const QString kRoleProprietaire = QStringLiteral("proprietaire");
 const QString kRoleLecteur = QStringLiteral("lecteur");
@@ -354,20 +359,37 @@ Regle regleOrg(const ServeurTest &s, RegleOrg regle)
     };
 }
 
-Procedure unResultatParRequete(Procedure procedure)
+void procedureAvecCle(ServeurTest &s, const QString &nom, Procedure procedure, Droits droits)
 {
+    if (!requetes::creatrice(nom))
+        throw std::logic_error("procedure not keyed by the program: " + nom.toStdString());
+    // Kept per caller and key, for this procedure of this server.
     auto reponses = std::make_shared<std::map<QString, Json>>();
-    return [procedure = std::move(procedure), reponses](const Appel &a) -> Json {
-        const QString cle = json::valeurTexte(a.parametres, "p_requete");
+    s.procedure(nom, [procedure = std::move(procedure), droits = std::move(droits), reponses](const Appel &a) -> Json {
+        const QString cle = json::valeurTexte(a.parametres, requetes::kParametre);
         if (cle.isEmpty())
             return procedure(a);
         const QString k = a.utilisateur + QChar(0x1f) + cle;
-        if (const auto it = reponses->find(k); it != reponses->end())
+        if (const auto it = reponses->find(k); it != reponses->end()) {
+            // A key is no right: the caller may still make this call, or
+            // gets its refusal.
+            droits(a);
             return it->second;
+        }
         Json r = procedure(a);
         reponses->emplace(k, r);
         return r;
-    };
+    });
+    QStringList noms = s.property(kProceduresAvecCle).toStringList();
+    if (!noms.contains(nom))
+        noms << nom;
+    noms.sort();
+    s.setProperty(kProceduresAvecCle, noms);
+}
+
+QStringList proceduresAvecCle(const ServeurTest &s)
+{
+    return s.property(kProceduresAvecCle).toStringList();
 }
 
 const QString &nomRoleBailleur()

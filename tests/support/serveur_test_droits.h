@@ -74,12 +74,24 @@ Place exigerDroit(const Appel &a, const Json &org, const QString &droit, const Q
 // The backend's refusal of a caller without a signed-in user.
 void exigerConnexion(const Appel &a);
 
-// A procedure that creates something, answering one result per request:
-// a call carrying the request key p_requete that the same caller already
-// sent gets the first call's answer, and nothing is done again. A call that
-// failed leaves no answer (sent again, it runs). Without a key the
-// procedure runs each time.
-Procedure unResultatParRequete(Procedure procedure);
+// The check a keyed procedure makes of its caller before anything else,
+// with the same refusal: the caller's place and right in the organisation
+// the call acts on.
+using Droits = std::function<void(const Appel &)>;
+
+// Registers nom, a procedure that creates something, answering one result
+// per request: a call carrying the request key p_requete that the same
+// caller already sent gets the first call's answer, and nothing is done
+// again. droits is checked first, as for a new call: a caller whose access
+// has ended or was revoked since gets the refusal, never the kept answer. A
+// call that failed leaves no answer (sent again, it runs). Without a key
+// the procedure runs each time. nom must be one of the program's keyed
+// procedures (requetes::proceduresCreatrices(): the one list both follow),
+// else std::logic_error.
+void procedureAvecCle(ServeurTest &s, const QString &nom, Procedure procedure, Droits droits);
+// The procedures s answers one result per request (procedureAvecCle), by
+// name, sorted.
+QStringList proceduresAvecCle(const ServeurTest &s);
 
 // The name of the custom role made for dashboard donors.
 const QString &nomRoleBailleur();

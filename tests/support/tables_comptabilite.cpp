@@ -38,12 +38,17 @@ void refuserJour(const QString &message)
 // open the closed period to new writings, which the owner alone does, by
 // a reopening with its motive. The current closing day itself is taken
 // again: the closing stays where it is, and the history keeps the note.
+void exigerCloturant(const Appel &a)
+{
+    const Place p = exigerEquipe(a, a.parametres.value("p_org", Json()));
+    if (!p.peut(QStringLiteral("reglages")) && p.role != u"tresorier")
+        refuserCloture(QStringLiteral("Droit insuffisant pour clôturer."));
+}
+
 Json cloturerPeriode(const Appel &a)
 {
     const Json org = a.parametres.value("p_org", Json());
-    const Place p = exigerEquipe(a, org);
-    if (!p.peut(QStringLiteral("reglages")) && p.role != u"tresorier")
-        refuserCloture(QStringLiteral("Droit insuffisant pour clôturer."));
+    exigerCloturant(a);
     const Json jour = a.parametres.value("p_jusqu_au", Json());
     const std::optional<QDate> fin = jourLisible(jour);
     if (!fin)
@@ -60,12 +65,16 @@ Json cloturerPeriode(const Appel &a)
 }
 
 // A reopening keeps closed a day before the closing date, or nothing.
+void exigerProprietaireCompta(const Appel &a)
+{
+    if (exigerEquipe(a, a.parametres.value("p_org", Json())).role != u"proprietaire")
+        refuserCloture(QStringLiteral("Seul le propriétaire rouvre une période."));
+}
+
 Json rouvrirPeriode(const Appel &a)
 {
     const Json org = a.parametres.value("p_org", Json());
-    const Place p = exigerEquipe(a, org);
-    if (p.role != u"proprietaire")
-        refuserCloture(QStringLiteral("Seul le propriétaire rouvre une période."));
+    exigerProprietaireCompta(a);
     const Json jour = a.parametres.value("p_jusqu_au", Json());
     if (!jour.is_null()) {
         const std::optional<QDate> garde = jourLisible(jour);
@@ -81,8 +90,8 @@ Json rouvrirPeriode(const Appel &a)
 
 void schemaClotures(ServeurTest &s)
 {
-    s.procedure(QStringLiteral("cloturer_periode"), unResultatParRequete(&cloturerPeriode));
-    s.procedure(QStringLiteral("rouvrir_periode"), unResultatParRequete(&rouvrirPeriode));
+    procedureAvecCle(s, QStringLiteral("cloturer_periode"), &cloturerPeriode, &exigerCloturant);
+    procedureAvecCle(s, QStringLiteral("rouvrir_periode"), &rouvrirPeriode, &exigerProprietaireCompta);
 }
 
 } // namespace

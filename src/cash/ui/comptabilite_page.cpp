@@ -903,20 +903,36 @@ void ComptabilitePage::ongletCloture()
     }
 }
 
-QCoro::Task<> ComptabilitePage::appelCloture(QString procedure, Json parametres, QString succes)
+QCoro::Task<> ComptabilitePage::appelCloture(
+    QString procedure, Json parametres, std::function<QString(const std::optional<QDate> &)> annonce)
 {
     QPointer<ComptabilitePage> garde(this);
     definirOccupe(true);
     // The base says the failure, downloads the copy again and reloads on
     // success; the page only leaves its busy state (and reloads after a
     // failure, so that the tab shows what the server holds).
-    auto appel = appeler(std::move(procedure), std::move(parametres), 25, std::move(succes));
+    auto appel = appeler(std::move(procedure), std::move(parametres), 25);
     const std::optional<Json> reponse = co_await std::move(appel);
     if (!garde)
         co_return;
-    definirOccupe(false);
-    if (!reponse)
+    if (!reponse) {
+        definirOccupe(false);
         recharger();
+        co_return;
+    }
+    // Said from the copy just downloaded, the one the reload shows.
+    std::optional<QDate> affichee;
+    try {
+        auto lecture = DonneesOrg::charger(org());
+        const DonneesOrg d = co_await std::move(lecture);
+        affichee = compta_ui::dateClotureLocale(d.cles());
+    } catch (...) {
+        affichee = compta_ui::dateClotureLocale(donnees().cles());
+    }
+    if (!garde)
+        co_return;
+    definirOccupe(false);
+    appli::msg(this, annonce(affichee));
 }
 
 QCoro::Task<> ComptabilitePage::cloturer()
@@ -962,9 +978,11 @@ QCoro::Task<> ComptabilitePage::cloturer()
     parametres["p_org"] = u8(orgId());
     parametres["p_jusqu_au"] = u8(credits::jour(*jour));
     parametres["p_motif"] = u8(motif);
-    const QString succes =
-        QStringLiteral("Période clôturée jusqu'au ") + credits::dateFr(credits::jour(*jour)) + QLatin1Char('.');
-    co_await appelCloture(QStringLiteral("cloturer_periode"), std::move(parametres), succes);
+    const QDate demandee = *jour;
+    co_await appelCloture(
+        QStringLiteral("cloturer_periode"), std::move(parametres), [demandee](const std::optional<QDate> &affichee) {
+            return cloture_periode::annonceCloture(demandee, affichee);
+        });
 }
 
 QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
@@ -1018,8 +1036,11 @@ QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
     parametres["p_org"] = u8(orgId());
     parametres["p_jusqu_au"] = *garder ? Json(u8(credits::jour(**garder))) : Json();
     parametres["p_motif"] = u8(texte);
+    const std::optional<QDate> gardee = *garder;
     co_await appelCloture(
-        QStringLiteral("rouvrir_periode"), std::move(parametres), QStringLiteral("Période rouverte."));
+        QStringLiteral("rouvrir_periode"), std::move(parametres), [gardee](const std::optional<QDate> &affichee) {
+            return cloture_periode::annonceReouverture(gardee, affichee);
+        });
 }
 
 void ComptabilitePage::ongletVide()

@@ -89,7 +89,10 @@ private:
     QWidget *carteEcriture(const Json &ligne);
     void ongletCloture();
     // A call of the server that closes or reopens, then the reload.
-    QCoro::Task<> appelCloture(QString procedure, Json parametres, QString succes);
+    // annonce: the sentence once answered, from the closing date the
+    // books show after they were downloaded again.
+    QCoro::Task<> appelCloture(
+        QString procedure, Json parametres, std::function<QString(const std::optional<QDate> &)> annonce);
     void ongletVide();
     void definirOccupe(bool oui);
     // The statements of the chosen currency and period.

@@ -648,6 +648,40 @@ private slots:
             "Le serveur n'a pas encore la comptabilité : exécute d'abord le script SQL v0.25 dans Supabase.")));
     }
 
+    // An answer that did not close the books (as a kept answer of an older
+    // request would) is not told as a closing: the page says what its books
+    // show once downloaded again.
+    void annonceSelonLesComptes()
+    {
+        ServeurInstalle serveur;
+        const QString moi = serveur.creerCompte(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123"));
+        serveur.semer(QStringLiteral("organisations"),
+            Json{{"id", kOrgCompta}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"proprietaire_id", u8(moi)}});
+        serveur.procedure(QStringLiteral("cloturer_periode"), [](const serveur_test::Appel &) { return Json(); });
+        attendre(appli::db().connecter(QStringLiteral("moi@exemple.org"), QStringLiteral("secret123")));
+        Json org = orgCompta();
+        org["proprietaire_id"] = u8(moi);
+        org = pages::semerOrg(org, snapshotCompta());
+        attendre(Local::actualiser(QString::fromLatin1(kOrgCompta)));
+        pages::Fenetre f;
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        p->choisirOnglet(ComptabilitePage::Cloture);
+        const QDate auj = credits::aujourdhui();
+        const QString fin = credits::dateFr(credits::jour(QDate(auj.year(), auj.month(), 1).addDays(-1)));
+        dialogues_test::quand(QStringLiteral("dialogueDate"), [](QDialog *d) { d->accept(); });
+        dialogues_test::quand(QStringLiteral("dialogueCloture"), [](QDialog *d) { d->accept(); });
+        attendre(p->cloturer());
+        QVERIFY(!f.messages().contains(QStringLiteral("Période clôturée jusqu'au ") + fin + u'.'));
+        QVERIFY2(f.messages().contains(QStringLiteral("La clôture jusqu'au ") + fin
+                     + QStringLiteral(" n'apparaît pas dans les comptes : aucune période n'est clôturée. Actualise, "
+                                      "puis clôture à nouveau si besoin.")),
+            qPrintable(f.messages().join(u'\n')));
+        QTRY_COMPARE(texteCompta(p, "titreCloture"), QStringLiteral("Aucune période clôturée"));
+        QVERIFY(!p->occupe());
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_cloture_sans_effet")));
+    }
+
     // Operations of the organisation queued on this device by other
     // accounts and not sent yet refuse the closing, as this account's would:
     // sent later, they would reach the server after the period closed. One

@@ -50,15 +50,17 @@ QString texteLienAdhesionPage(QWidget *p, const char *nom)
     return l ? l->text() : QStringLiteral("(absent)");
 }
 
-// The parameters of each call, without the request key every one of them
-// must carry (these procedures change what the server holds).
+// The parameters of each call, without the request key every one that
+// changes what the server holds must carry; the link's read goes without
+// one (a key would give it back an older reading).
 QList<Json> appels(const ServeurTest &s, const char *procedure)
 {
     QList<Json> r;
     for (const Journal &j : s.journal(QStringLiteral("rpc/") + QLatin1String(procedure))) {
         Json p = json::decoder(QString::fromUtf8(j.corps));
-        if (!p.is_object() || json::texte(p, "p_requete").size() != 36)
-            return {Json("sans clé de requête")};
+        const bool lecture = json::texte(p, "p_action") == QLatin1String("voir");
+        if (!p.is_object() || json::texte(p, "p_requete").size() != (lecture ? 0 : 36))
+            return {Json(lecture ? "lecture avec clé de requête" : "sans clé de requête")};
         p.erase("p_requete");
         r << p;
     }
