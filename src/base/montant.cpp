@@ -162,6 +162,21 @@ std::optional<QString> Montant::refusTaille(const QString &texte, QString devise
     return std::nullopt;
 }
 
+std::optional<QString> Montant::refusChamp(const QString &texte, QString devise, int decimales, const QString &vide)
+{
+    QString t = texte;
+    t.replace(QChar(0x2212), u'-');
+    const Saisie s = saisir(t, std::move(devise), decimales);
+    if (s.refus != Refus::Aucun) {
+        QString reste = t;
+        reste.remove(u' ').remove(QChar(0x00A0)).remove(QChar(0x202F));
+        return reste.trimmed().isEmpty() ? vide : s.raison;
+    }
+    if (!s.montant->estPositif())
+        return QStringLiteral("Indique un montant supérieur à zéro.");
+    return std::nullopt;
+}
+
 Montant Montant::plafond(QString devise, int decimales)
 {
     decimales = std::clamp(decimales, 0, decimalesMax);

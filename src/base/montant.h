@@ -51,6 +51,15 @@ public:
     // empty or unreadable text is for the caller to name), so a field
     // keeps its own "Indique le montant…" wording.
     static std::optional<QString> refusTaille(const QString &texte, QString devise, int decimales);
+    // The one reading of a money field that asks an amount above zero:
+    // none when the text holds one; else what is wrong with it, a field's
+    // own vide ("Indique le montant.") when it is empty, then letters
+    // ("Indique un montant en chiffres…"), zero ("Indique un montant
+    // supérieur à zéro."), negative ("Indique un montant positif."), finer
+    // than the minor unit or too large (saisir()'s sentences). A
+    // typographic minus (−) reads as a minus: "−500" is negative, not
+    // letters.
+    static std::optional<QString> refusChamp(const QString &texte, QString devise, int decimales, const QString &vide);
     // The largest amount one figure may hold in a currency: what a user may
     // type (nombres::lisibleMax) where 64-bit units hold it, else the
     // largest number of units.

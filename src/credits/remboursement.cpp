@@ -138,22 +138,15 @@ Vue vue(const Saisie &s, const QString &texteMontant, Lignes mouvementsDuCredit,
             "Ordre : frais et intérêts échus, capital échu, intérêt de retard, pénalités, puis capital à venir.");
     }
     v.libelleMontant = QStringLiteral("Montant reçu (") + json::texte(e.credit, "devise_code") + u')';
-    const MontantLu lu = lireMontant(s, texteMontant);
-    if (lu.refus) {
-        v.depassement = lu.refus;
+    // "Valider" stays grey on a typed amount that pays nothing: it says why,
+    // as every money field does. An empty field says nothing yet.
+    if (std::optional<QString> refus =
+            Montant::refusChamp(texteMontant, json::texte(e.credit, "devise_code"), e.decimales, QString())) {
+        if (!refus->isEmpty())
+            v.depassement = std::move(refus);
         return v;
     }
-    const qint64 montant = lu.unites;
-    // "Valider" stays grey on a typed amount that pays nothing: it says why.
-    if (montant <= 0 && !texteMontant.trimmed().isEmpty()) {
-        // A minus typed as the typographic sign is still a minus.
-        QString tape = texteMontant;
-        tape.replace(QChar(0x2212), u'-');
-        const Montant::Saisie saisie = Montant::saisir(tape, json::texte(e.credit, "devise_code"), e.decimales);
-        v.depassement = saisie.refus != Montant::Refus::Aucun ? saisie.raison
-                                                              : QStringLiteral("Indique un montant supérieur à zéro.");
-        return v;
-    }
+    const qint64 montant = lireMontant(s, texteMontant).unites;
     const Imputation imp = repartir(s, montant);
     if (imp.surplus > 0) {
         v.depassement = QStringLiteral("Ce montant dépasse ce qui est dû de ") + f(e, imp.surplus) + u'.';

@@ -968,6 +968,11 @@ QString texteCourt(double v)
     return t;
 }
 
+std::optional<QString> refusMontant(const QString &texte, const QString &devise, int decimales)
+{
+    return Montant::refusChamp(texte, devise, decimales, kIndiqueMontant);
+}
+
 std::optional<double> montantSaisi(const QString &texte, const QString &devise, int decimales)
 {
     const std::optional<Montant> m = Montant::lire(texte, devise, decimales);

@@ -221,12 +221,15 @@ QString texteCourt(double valeur);
 // a schedule in the donor's currency, what its instalments still ask; else
 // what the fund received from the donor less what was repaid.
 double resteDu(const Json &bailleur, Lignes mouvements, const QString &devise);
-// The amount typed, read exactly in devise, when above 0 (else "Indique le
-// montant."); none too for one too large or finer than the currency's
-// minor unit, which the dialog refuses first with Montant::refusTaille's
-// sentence.
-std::optional<double> montantSaisi(const QString &texte, const QString &devise, int decimales);
+// Why the amount typed in a money field of the donors' pages (money
+// received from or repaid to a donor, the creditor's contribution or
+// withdrawal) is not taken: the one reading of every money field
+// (Montant::refusChamp), kIndiqueMontant for an empty field; none when it
+// holds an amount above zero.
+std::optional<QString> refusMontant(const QString &texte, const QString &devise, int decimales);
 inline const QString kIndiqueMontant = QStringLiteral("Indique le montant.");
+// The amount typed, read exactly in devise, when refusMontant() takes it.
+std::optional<double> montantSaisi(const QString &texte, const QString &devise, int decimales);
 inline const QString kSansFonds = QStringLiteral(
     "Le fonds de ce bailleur n'existe pas encore : exécute le script SQL v0.18, puis rouvre cette page.");
 

@@ -690,35 +690,68 @@ private slots:
         QVERIFY(!montantPropose(true, b, Json::array(), std::nullopt));
     }
 
+    // The donors' money fields read as every money field: an empty field
+    // asks the amount, any other wrong text says what is wrong with it;
+    // what is taken is read exactly, never rounded or cut.
     void montantsSaisis_data()
     {
         QTest::addColumn<QString>("texte");
-        QTest::addColumn<bool>("lu");
-        QTest::newRow("vide") << "" << false;
-        QTest::newRow("zéro") << "0" << false;
-        QTest::newRow("négatif") << "-5" << false;
-        QTest::newRow("un mot") << "cent" << false;
-        QTest::newRow("montant") << "750.0" << true;
-        QTest::newRow("au centime") << "750,25" << true;
-        // Refused by the dialog with their sentence, never rounded or cut.
-        QTest::newRow("trop précis") << "750,255" << false;
-        QTest::newRow("trop grand") << "1e30" << false;
+        QTest::addColumn<QString>("devise");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QString>("refus"); // empty: taken
+        QTest::addColumn<double>("valeur");
+        const QString chiffres = QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
+        const QString zero = QStringLiteral("Indique un montant supérieur à zéro.");
+        const QString negatif = QStringLiteral("Indique un montant positif.");
+        QTest::newRow("vide") << ""
+                              << "USD" << 2 << "Indique le montant." << 0.0;
+        QTest::newRow("espaces") << "   "
+                                 << "USD" << 2 << "Indique le montant." << 0.0;
+        QTest::newRow("lettres") << "abc"
+                                 << "USD" << 2 << chiffres << 0.0;
+        QTest::newRow("chiffres et lettres") << "12 F"
+                                             << "USD" << 2 << chiffres << 0.0;
+        QTest::newRow("deux virgules") << "1,2,3"
+                                       << "USD" << 2 << chiffres << 0.0;
+        QTest::newRow("zéro") << "0"
+                              << "USD" << 2 << zero << 0.0;
+        QTest::newRow("zéro à décimales") << "0,00"
+                                          << "USD" << 2 << zero << 0.0;
+        QTest::newRow("moins zéro") << "-0"
+                                    << "USD" << 2 << zero << 0.0;
+        QTest::newRow("négatif") << "-500"
+                                 << "USD" << 2 << negatif << 0.0;
+        QTest::newRow("moins typographique") << "\u2212500"
+                                             << "USD" << 2 << negatif << 0.0;
+        QTest::newRow("trop précis") << "750,255"
+                                     << "USD" << 2 << "Montant trop précis : en USD, 2 décimales au plus." << 0.0;
+        QTest::newRow("trop précis sans décimales")
+            << "10,5"
+            << "XAF" << 0 << "Montant trop précis : en XAF, pas de décimales." << 0.0;
+        QTest::newRow("trop grand") << "1e30"
+                                    << "USD" << 2 << "Montant trop grand : au plus 922 337 203 685 477,00 USD." << 0.0;
+        QTest::newRow("montant") << "750.0"
+                                 << "USD" << 2 << "" << 750.0;
+        QTest::newRow("au centime") << "750,25"
+                                    << "USD" << 2 << "" << 750.25;
+        QTest::newRow("milliers") << "1 500,50"
+                                  << "USD" << 2 << "" << 1500.5;
+        QTest::newRow("sans décimales") << "25000"
+                                        << "XAF" << 0 << "" << 25000.0;
     }
     void montantsSaisis()
     {
         QFETCH(QString, texte);
-        QFETCH(bool, lu);
-        const std::optional<double> m = montantSaisi(texte, QStringLiteral("USD"), 2);
-        QCOMPARE(m.has_value(), lu);
-        if (lu)
-            QCOMPARE(*m, credits::lireNombre(texte).value_or(0));
-        const std::optional<QString> refus = Montant::refusTaille(texte, QStringLiteral("USD"), 2);
-        if (QByteArray(QTest::currentDataTag()) == "trop précis")
-            QCOMPARE(refus.value_or(QString()), QStringLiteral("Montant trop précis : en USD, 2 décimales au plus."));
-        else if (QByteArray(QTest::currentDataTag()) == "trop grand")
-            QCOMPARE(refus.value_or(QString()), Montant::texteTropGrand(QStringLiteral("USD"), 2));
-        else
-            QVERIFY(!refus);
+        QFETCH(QString, devise);
+        QFETCH(int, decimales);
+        QFETCH(QString, refus);
+        QFETCH(double, valeur);
+        const std::optional<QString> lu = refusMontant(texte, devise, decimales);
+        QCOMPARE(lu.value_or(QString()).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' '), refus);
+        const std::optional<double> m = montantSaisi(texte, devise, decimales);
+        QCOMPARE(m.has_value(), refus.isEmpty());
+        if (m)
+            QCOMPARE(*m, valeur);
     }
 
     void devises()

@@ -245,6 +245,13 @@ QWidget *pucesRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::Dial
     return puces;
 }
 
+// The height a block asks at its width: a line that wraps takes its lines'
+// height there, more than its minimum of one line.
+int hauteurRemboursement(QLayout *l, int largeur)
+{
+    return std::max(l->totalMinimumSize().height(), l->hasHeightForWidth() ? l->totalHeightForWidth(largeur) : 0);
+}
+
 // Under the chips: how the amount splits, what it leaves, in what order it
 // pays, and from which box; all follow the amount as it is typed.
 void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::DialogueSaisie *dlg,
@@ -255,7 +262,10 @@ void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::Dialogu
     // The split and the result in one block that never shrinks while the
     // dialog is open: a refusal in place of the split's lines leaves their
     // room under it, and the dialog neither jumps nor spreads the room
-    // between its lines.
+    // between its lines. It grows, and the dialog with it, when its lines
+    // ask more room than it had (the first amount typed on a loan without
+    // schedule brings the split): a block held at its first height would
+    // leave its lines and the fields above drawn over each other.
     auto *apercu = new QWidget(dlg);
     apercu->setObjectName(QStringLiteral("apercu"));
     auto *la = new QVBoxLayout(apercu);
@@ -290,6 +300,17 @@ void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::Dialogu
             ui::teinter(resultat, v.solde ? theme::em() : theme::texte());
         }
         dlg->boutonAction()->setEnabled(v.valider);
+        if (!apercu->isVisible())
+            return; // shown, the dialog takes the size its lines ask
+        apercu->setMinimumHeight(
+            std::max(apercu->minimumHeight(), hauteurRemboursement(apercu->layout(), apercu->width())));
+        // The dialog's layout keeps the heights the lines had before (its
+        // own layout runs later): forgotten and laid out again first, the
+        // dialog then asks what its lines ask now.
+        apercu->updateGeometry();
+        dlg->layout()->activate();
+        if (const int h = hauteurRemboursement(dlg->layout(), dlg->width()); h > dlg->height())
+            dlg->resize(dlg->width(), h);
     };
     QObject::connect(champ, &QLineEdit::textChanged, dlg, majVue);
     majVue();

@@ -552,13 +552,13 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
                                     "pourra servir à des dépenses ou des crédits « financés par » ce bailleur."),
         d));
     const caisse::DecimalesDe decDe = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr);
-    // An amount no figure can hold keeps the dialog open with what was typed.
-    auto taille = [montant, choixDevise, decDe]() {
+    // A wrong amount keeps the dialog open with what was typed.
+    auto lecture = [montant, choixDevise, decDe]() {
         const QString code = choixDevise->currentText();
-        return Montant::refusTaille(montant->text(), code, decDe(code));
+        return bailleurs::refusMontant(montant->text(), code, decDe(code));
     };
-    d->definirVerification(taille);
-    return {d, montant, choixDevise, note, decDe, taille};
+    d->definirVerification(lecture);
+    return {d, montant, choixDevise, note, decDe, lecture};
 }
 
 std::optional<moyens::Sortie> BailleurPage::sortieRemboursement(
@@ -585,11 +585,11 @@ std::optional<QString> BailleurPage::verifierFonds(const ChampsFonds &champs, co
     somme.reset();
     sortie.reset();
     const QString code = champs.devise->currentText();
-    if (std::optional<QString> refus = champs.verifierTaille())
+    if (std::optional<QString> refus = champs.verifierMontant())
         return refus;
     const std::optional<double> s = bailleurs::montantSaisi(champs.montant->text(), code, champs.decimalesDe(code));
     if (!s)
-        return bailleurs::kIndiqueMontant;
+        return bailleurs::kIndiqueMontant; // never: the reading above took it
     if (std::optional<QString> e = paiement.erreur())
         return e;
     if (std::optional<QString> e = equipe::refusLimites(o, code, *s))

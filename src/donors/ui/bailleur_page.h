@@ -72,8 +72,8 @@ private:
         QLineEdit *note;
         // The decimals of each currency as the dialog checked the amount.
         std::function<int(const QString &)> decimalesDe;
-        // The refusal of an amount no figure can hold.
-        std::function<std::optional<QString>()> verifierTaille;
+        // What is wrong with the amount typed (bailleurs::refusMontant).
+        std::function<std::optional<QString>()> verifierMontant;
     };
     ChampsFonds dialogueFonds(bool rembourser, const QString &nom, const QStringList &choix, const QString &devise,
         std::optional<double> offre, const std::shared_ptr<InfoPaiement> &paiement);

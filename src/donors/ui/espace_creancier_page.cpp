@@ -7,6 +7,7 @@
 #include "core/droits.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
+#include "donors/bailleurs.h"
 #include "pages/table_rangees.h"
 #include "credits/echeancier_ui.h"
 #include "engine/credits.h"
@@ -552,7 +553,7 @@ bool EspaceCreancierPage::capitalAccepte(
     bool apport, double montant, double disponible, const QString &devise, int decimales, const InfoPaiement &paiement)
 {
     if (!(montant > 0)) {
-        appli::msg(this, QStringLiteral("Indique le montant."));
+        appli::msg(this, bailleurs::kIndiqueMontant);
         return false;
     }
     if (!apport)
@@ -589,7 +590,7 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     });
     dialogue->verifier = [dialogue, dec]() {
         const QString code = dialogue->choixDevise()->currentText();
-        return Montant::refusTaille(dialogue->champMontant()->text(), code, dec(code));
+        return bailleurs::refusMontant(dialogue->champMontant()->text(), code, dec(code));
     };
     auto attente = ui::attendre(dialogue);
     const int issue = co_await std::move(attente);

@@ -146,10 +146,14 @@ QString champsStyle(const Palette &p, double facteur)
     s += QStringLiteral(
         "QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit {"
         " background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 8px; }\n"
-        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %4; }\n"
+        // The thicker frame of a focused or refused field takes a pixel of
+        // its padding: the field keeps the size it was laid out at, and its
+        // text keeps its room.
+        "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus {"
+        " border: 2px solid %4; padding: 5px 7px; }\n"
         // A field holding what it refused (a day that does not exist) is
         // framed in the losses colour, focused or not.
-        "QLineEdit[erreur=\"true\"], QDateEdit[erreur=\"true\"] { border: 2px solid %8; }\n"
+        "QLineEdit[erreur=\"true\"], QDateEdit[erreur=\"true\"] { border: 2px solid %8; padding: 5px 7px; }\n"
         "QDialog { background: %1; }\n"
         "QDialog QLabel { color: %2; }\n"
         "QLabel[role=\"titre\"] { font-size: %5; font-weight: 600; color: %2; }\n"

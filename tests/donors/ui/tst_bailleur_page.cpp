@@ -250,14 +250,27 @@ private slots:
         QTest::addColumn<QString>("montant"); // null: no dialog expected
         QTest::addColumn<bool>("banque");
         QTest::addColumn<QString>("message");
-        QTest::newRow("vide") << "" << false << "" << false << bailleurs::kIndiqueMontant;
-        QTest::newRow("zéro") << "" << false << "0" << false << bailleurs::kIndiqueMontant;
-        QTest::newRow("négatif") << "" << false << "-5" << false << bailleurs::kIndiqueMontant;
-        QTest::newRow("un mot") << "" << false << "cent" << false << bailleurs::kIndiqueMontant;
+        QTest::addColumn<bool>("rembourser"); // a loan repaid to the donor, not money received
+        const QString zero = QStringLiteral("Indique un montant supérieur à zéro.");
+        const QString negatif = QStringLiteral("Indique un montant positif.");
+        const QString chiffres = QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
+        for (const bool rembourser : {false, true}) {
+            const char *op = rembourser ? "remboursement" : "fonds reçus";
+            QTest::addRow("%s vide", op) << "" << false << "" << false << bailleurs::kIndiqueMontant << rembourser;
+            // A text that is there says what is wrong with it.
+            QTest::addRow("%s zéro", op) << "" << false << "0" << false << zero << rembourser;
+            QTest::addRow("%s négatif", op) << "" << false
+                                            << "\u2212"
+                                               "500"
+                                            << false << negatif << rembourser;
+            QTest::addRow("%s lettres", op) << "" << false << "abc" << false << chiffres << rembourser;
+            QTest::addRow("%s trop précis", op) << "" << false << "10,505" << false
+                                                << "Montant trop précis : en USD, 2 décimales au plus." << rembourser;
+        }
         QTest::newRow("banque sans preuve")
             << "" << false << "100" << true
-            << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).";
-        QTest::newRow("sans fonds") << "" << true << QString() << false << bailleurs::kSansFonds;
+            << "Opération bancaire : joins la preuve (photo du bordereau ou message de la banque)." << false;
+        QTest::newRow("sans fonds") << "" << true << QString() << false << bailleurs::kSansFonds << false;
     }
     // Each stop queues nothing.
     void arrets()
@@ -267,8 +280,9 @@ private slots:
         QFETCH(QString, montant);
         QFETCH(bool, banque);
         QFETCH(QString, message);
+        QFETCH(bool, rembourser);
         pages::Fenetre f;
-        Json b = subventionAmani();
+        Json b = rembourser ? pretCaritas() : subventionAmani();
         if (sansFonds)
             b.erase("fonds_id");
         BailleurPage *p = ouvrir(f, pages::semerOrg(orgFiche(role), copie()), b);
@@ -282,7 +296,7 @@ private slots:
                 QTRY_VERIFY(d->findChild<ChampsTransaction *>());
                 d->findChild<ChampsTransaction *>()->ref()->setText(QStringLiteral("BQ-2026"));
             });
-        auto t = p->operation(false);
+        auto t = p->operation(rembourser);
         QTRY_VERIFY(f.messages().contains(message));
         QCOMPARE(dialogues_test::vus(), montant.isNull() ? vus : vus + 1);
         QVERIFY(Local::file().empty());

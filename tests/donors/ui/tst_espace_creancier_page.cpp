@@ -131,6 +131,26 @@ private slots:
         QTRY_VERIFY(pages::messages(&nav).contains(QStringLiteral("Apport enregistré.")));
         QTRY_COMPARE(texteLabel(page, "disponible"), QStringLiteral("5 000,00 USD"));
 
+        // A wrong amount is said in the dialog, which stays open with it.
+        for (const auto &[tape, raison] : {std::pair{"", "Indique le montant."},
+                 std::pair{"abc", "Indique un montant en chiffres (par exemple 1 500,50)."},
+                 std::pair{"0", "Indique un montant supérieur à zéro."},
+                 std::pair{"\u2212"
+                           "500",
+                     "Indique un montant positif."}}) {
+            auto vu = std::make_shared<QString>();
+            dialogues_test::quand(QStringLiteral("dialogueCapital"), [tape, vu](QDialog *d) {
+                d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QString::fromUtf8(tape));
+                d->accept();
+                if (d->isVisible())
+                    *vu = d->findChild<QLabel *>(QStringLiteral("erreurMontant"))->text();
+                d->reject();
+            });
+            cliquer("apport");
+            QTRY_COMPARE(*vu, QString::fromUtf8(raison));
+        }
+        QCOMPARE(operationsCapital(), 1);
+
         repondreCapital(QStringLiteral("5000,01"));
         cliquer("retrait");
         QTRY_VERIFY(
