@@ -91,7 +91,7 @@ QList<Geste> gestes()
             {"devise_code", "CDF"}, {"statut", "actif"}};
         enr.decaissement = mouvement(
             "g1-decaissement", "decaissement_credit", 20000, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
-        enr.frais = mouvement("g1-frais", "frais_dossier", 400, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
+        enr.frais = mouvement("g1-frais", "frais_credit", 400, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
         enr.interet =
             mouvement("g1-interet", "remboursement_interet", 2000, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
         g.append({QStringLiteral("crédit accordé"), p.avecPreuve(kOrg, enr.operations(kOrg)),
@@ -129,8 +129,8 @@ QList<Geste> gestes()
     {
         // A loan repayment of the loan the server holds.
         const InfoPaiement p = paiementMobile("g5-preuve");
-        const Json lignes =
-            Json::array({mouvement("g5-capital", "remboursement", 5000, {{"credit_id", "cr0"}, {"membre_id", "m1"}}),
+        const Json lignes = Json::array(
+            {mouvement("g5-capital", "remboursement_capital", 5000, {{"credit_id", "cr0"}, {"membre_id", "m1"}}),
                 mouvement("g5-interet", "remboursement_interet", 500, {{"credit_id", "cr0"}, {"membre_id", "m1"}})});
         g.append({QStringLiteral("remboursement"),
             p.avecPreuve(kOrg, operations::remboursement(kOrg, QStringLiteral("cr0"), lignes, false)),

@@ -88,7 +88,7 @@ Json construireFile(const QString &uid, Attendu &a)
             {"credit",
                 {{"id", credit}, {"organisation_id", "o1"}, {"membre_id", m}, {"montant", 50000}, {"statut", "actif"}}},
             {"mouvement", octroi}});
-        Json rb = mouvementDe(m, "remboursement", 25000);
+        Json rb = mouvementDe(m, "remboursement_capital", 25000);
         rb["credit_id"] = credit;
         const bool solde = c % 2 == 0;
         ajouter(Json{

@@ -30,8 +30,8 @@ Json mouvementsHorsligneSynchro(const char *id)
 {
     return Json{{"type", "mouvements"}, {"org", "o1"},
         {"mouvements",
-            Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"montant", 500},
-                {"date_mouvement", "2024-05-10"}}})}};
+            Json::array({{{"id", id}, {"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"},
+                {"montant", 500}, {"date_mouvement", "2024-05-10"}}})}};
 }
 
 Json reunion(const char *id)
@@ -41,7 +41,7 @@ Json reunion(const char *id)
         {"presences", Json::array({{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", "present"}}})},
         {"mouvements",
             Json::array({{{"id", std::string(id) + "-mv"}, {"organisation_id", "o1"}, {"reunion_id", id},
-                {"type", "epargne"}, {"montant", 5000}, {"date_mouvement", "2024-05-10"}}})}};
+                {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 5000}, {"date_mouvement", "2024-05-10"}}})}};
 }
 
 // A fault on the writes (POST) of one table.
@@ -452,7 +452,7 @@ private slots:
         const QByteArray mvt = QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str());
         const QByteArray credit =
             R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},)"
-            R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000,"date_mouvement":"2024-05-10"}})";
+            R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"decaissement_credit","devise_code":"CDF","montant":1000,"date_mouvement":"2024-05-10"}})";
         QTest::newRow("membre") << QByteArray(membreHorsligneSynchro("a").dump().c_str()) << "membres"
                                 << "POST" << QStringList{"membres=2"};
         QTest::newRow("membre_maj") << QByteArray(
@@ -477,11 +477,11 @@ private slots:
         QTest::newRow("credit : mouvement") << credit << "mouvements"
                                             << "POST" << QStringList{"credits=2", "mouvements=1"};
         QTest::newRow("remboursement : mouvements") << QByteArray(
-            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}]})")
+            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement_capital","devise_code":"CDF","montant":100,"date_mouvement":"2024-05-10"}]})")
                                                     << "mouvements"
                                                     << "POST" << QStringList{"mouvements=1", "credits=1"};
         QTest::newRow("remboursement : soldé") << QByteArray(
-            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}]})")
+            R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement_capital","devise_code":"CDF","montant":100,"date_mouvement":"2024-05-10"}]})")
                                                << "credits"
                                                << "PATCH" << QStringList{"mouvements=1", "credits=1"};
         QTest::newRow("mouvements") << mvt << "mouvements"
@@ -588,7 +588,7 @@ private slots:
                    << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
                    << R"(POST /rest/v1/reunions [return=minimal] {"id":"r1","organisation_id":"o1","date_reunion":"2024-05-10","numero":1})"
                    << R"(POST /rest/v1/presences?columns=reunion_id,membre_id,statut [return=minimal,resolution=ignore-duplicates,missing=default] [{"reunion_id":"r1","membre_id":"m1","statut":"present"}])"
-                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,reunion_id,type,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"r1-mv","organisation_id":"o1","reunion_id":"r1","type":"epargne","montant":5000,"date_mouvement":"2024-05-10"}])");
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,reunion_id,type,devise_code,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"r1-mv","organisation_id":"o1","reunion_id":"r1","type":"epargne","devise_code":"CDF","montant":5000,"date_mouvement":"2024-05-10"}])");
         QTest::newRow("reunion sans mouvements")
             << QByteArray(
                    R"({"type":"reunion","org":"o1","reunion":{"id":"r2","organisation_id":"o1","date_reunion":"2024-05-10"},"presences":[]})")
@@ -608,10 +608,10 @@ private slots:
                    << R"(POST /rest/v1/organisation_devises [return=minimal,resolution=ignore-duplicates] {"organisation_id":"o1","devise_code":"USD","role":"supplementaire"})");
         QTest::newRow("credit")
             << QByteArray(
-                   R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"credit","montant":1000,"date_mouvement":"2024-05-10"}})")
+                   R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"decaissement_credit","devise_code":"CDF","montant":1000,"date_mouvement":"2024-05-10"}})")
             << (QStringList()
                    << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c1","organisation_id":"o1","montant":1000})"
-                   << R"(POST /rest/v1/mouvements [return=minimal,resolution=ignore-duplicates] {"id":"cm1","organisation_id":"o1","type":"credit","montant":1000,"date_mouvement":"2024-05-10"})");
+                   << R"(POST /rest/v1/mouvements [return=minimal,resolution=ignore-duplicates] {"id":"cm1","organisation_id":"o1","type":"decaissement_credit","devise_code":"CDF","montant":1000,"date_mouvement":"2024-05-10"})");
         QTest::newRow("credit sans mouvement")
             << QByteArray(
                    R"({"type":"credit","org":"o1","credit":{"id":"c2","organisation_id":"o1","montant":1000},"mouvement":null})")
@@ -619,22 +619,22 @@ private slots:
                    << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c2","organisation_id":"o1","montant":1000})");
         QTest::newRow("remboursement soldé")
             << QByteArray(
-                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}]})")
+                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement_capital","devise_code":"CDF","montant":100,"date_mouvement":"2024-05-10"}]})")
             << (QStringList()
-                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm1","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}])"
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,devise_code,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm1","organisation_id":"o1","type":"remboursement_capital","devise_code":"CDF","montant":100,"date_mouvement":"2024-05-10"}])"
                    << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
         QTest::newRow("remboursement partiel")
             << QByteArray(
-                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":false,"mouvements":[{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}]})")
+                   R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":false,"mouvements":[{"id":"rm2","organisation_id":"o1","type":"remboursement_capital","devise_code":"CDF","montant":100,"date_mouvement":"2024-05-10"}]})")
             << (QStringList()
-                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm2","organisation_id":"o1","type":"remboursement","montant":100,"date_mouvement":"2024-05-10"}])");
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,devise_code,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"rm2","organisation_id":"o1","type":"remboursement_capital","devise_code":"CDF","montant":100,"date_mouvement":"2024-05-10"}])");
         QTest::newRow("remboursement vide")
             << QByteArray(R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[]})")
             << (QStringList() << R"(PATCH /rest/v1/credits?id=eq.c0 [return=minimal] {"statut":"solde"})");
         QTest::newRow("mouvements")
             << QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str())
             << (QStringList()
-                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"v1","organisation_id":"o1","type":"depense","montant":500,"date_mouvement":"2024-05-10"}])");
+                   << R"(POST /rest/v1/mouvements?columns=id,organisation_id,type,devise_code,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"v1","organisation_id":"o1","type":"depense","devise_code":"CDF","montant":500,"date_mouvement":"2024-05-10"}])");
         QTest::newRow("mouvements vide") << QByteArray(R"({"type":"mouvements","org":"o1","mouvements":[]})")
                                          << QStringList();
         QTest::newRow("org_config")

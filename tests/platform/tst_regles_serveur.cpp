@@ -92,8 +92,8 @@ const std::vector<CasTable> &casTables()
             {{"reunion_id", "r1"}, {"membre_id", "m-n"}, {"statut", "present"}}, "PTSLUV", "PTS", "PTS", "PTS"},
         // The row carries the caller's own user id: it must not open the door.
         {"mouvements", {{"id", "mv1"}}, "montant", 1,
-            {{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"montant", 10}, {"user_id", "$moi"},
-                {"date_mouvement", "2024-06-01"}},
+            {{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 10},
+                {"cree_par", "$moi"}, {"date_mouvement", "2024-06-01"}},
             "PTSLUV", "PTS", "PTS", "PTS"},
         {"credits", {{"id", "c1"}}, "statut", "solde", {{"id", "c-n"}, {"organisation_id", kOrg}, {"capital", 10}},
             "PTSLUV", "PTS", "PTS", "PTS"},
@@ -279,10 +279,10 @@ private:
         };
         s.semer("types_organisation", Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
         s.semer("organisations",
-            Json::array(
-                {Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"type_id", "t-avec"}, {"proprietaire_id", u8(id('P'))}},
-                    Json{{"id", "org-b"}, {"nom", "AVEC Autre"}, {"type_id", "t-avec"},
-                        {"proprietaire_id", u8(id('X'))}}}));
+            Json::array({Json{{"id", kOrg}, {"nom", "AVEC Umoja"}, {"type_id", "t-avec"}, {"devise_reference", "CDF"},
+                             {"proprietaire_id", u8(id('P'))}},
+                Json{
+                    {"id", "org-b"}, {"nom", "AVEC Autre"}, {"type_id", "t-avec"}, {"proprietaire_id", u8(id('X'))}}}));
         s.semer("roles_org",
             Json::array(
                 {org("r-valideur", {{"nom", "Valideur"}, {"permissions", {{"valider", true}, {"rapports", true}}}}),
@@ -1133,19 +1133,37 @@ private slots:
         ServeurTest &s = b.serveur;
         if (close)
             b.closAu("2024-03-31", "2024-04-02T10:00:00Z");
+        // A movement holds its label in its details, and only a movement's
+        // columns.
+        const bool mouvement = table == QLatin1String("mouvements");
+        const auto dansLaTable = [&](Json l) {
+            if (!mouvement)
+                return l;
+            l.erase("numero");
+            if (l.contains("libelle")) {
+                l["details"] = Json{{"libelle", l["libelle"]}};
+                l.erase("libelle");
+            }
+            if (l.contains("type"))
+                l["devise_code"] = "CDF";
+            return l;
+        };
+        const auto marque = [&](const Json &l) {
+            return mouvement ? json::texte(json::carte(l, "details"), "libelle") : json::texte(l, "libelle");
+        };
         // The row already there, on an open day.
-        const Json ancienne{{"id", "x-1"}, {"organisation_id", kOrg}, {"numero", 7}, {"type", "epargne"},
-            {"montant", 1}, {"libelle", "avant"}, {u8(colonne), "2024-05-02"}};
+        const Json ancienne = dansLaTable(Json{{"id", "x-1"}, {"organisation_id", kOrg}, {"numero", 7},
+            {"type", "epargne"}, {"montant", 1}, {"libelle", "avant"}, {u8(colonne), "2024-05-02"}});
         s.semer(table, ancienne);
-        Json ligne{{"id", methode == QLatin1String("insertion") ? "x-n" : "x-1"}, {"organisation_id", kOrg},
-            {"numero", 8}, {"type", "epargne"}, {"montant", 1}, {"libelle", "après"}};
+        Json ligne = dansLaTable(Json{{"id", methode == QLatin1String("insertion") ? "x-n" : "x-1"},
+            {"organisation_id", kOrg}, {"numero", 8}, {"type", "epargne"}, {"montant", 1}, {"libelle", "après"}});
         if (valeur != QLatin1String("absente"))
             ligne[u8(colonne)] = json::decoder(valeur.toStdString());
         const QString chemin = QStringLiteral("/rest/v1/") + table;
         ServeurTest::Reponse r;
         if (methode == QLatin1String("modification")) {
             r = b.appeler('T', "PATCH", chemin + QStringLiteral("?id=eq.x-1"),
-                Json{{"libelle", "après"}, {u8(colonne), ligne[u8(colonne)]}});
+                dansLaTable(Json{{"libelle", "après"}, {u8(colonne), ligne[u8(colonne)]}}));
         } else if (methode == QLatin1String("upsert")) {
             QMap<QString, QString> entetes;
             entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
@@ -1161,7 +1179,7 @@ private slots:
         const Json apres = s.lignes(table);
         bool ecrit = false;
         for (const Json &l : apres)
-            ecrit = ecrit || json::texte(l, "libelle") == QStringLiteral("après");
+            ecrit = ecrit || marque(l) == QStringLiteral("après");
         QCOMPARE(ecrit, !refuse);
         if (!refuse) {
             QVERIFY2(r.statut < 300, r.corps.constData());

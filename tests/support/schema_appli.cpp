@@ -7,6 +7,7 @@
 #include "support/schema_creation.h"
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_saisies.h"
 #include "support/numerote.h"
 
 #include "base/horloge.h"
@@ -155,8 +156,10 @@ Json utiliserInvitation(const Appel &a)
         return Json();
     }
     const Json inv = trouvees[0];
-    if (const std::optional<QDateTime> fin = Horloge::lireMoment(expirationCode(a.serveur, inv));
-        fin && fin->toMSecsSinceEpoch() <= Horloge::epochMs())
+    // A code whose end cannot be read has expired: it never works for ever.
+    const QString expiration = expirationCode(a.serveur, inv);
+    const std::optional<QDateTime> fin = momentLisible(Json(u8(expiration)));
+    if (!expiration.isEmpty() && (!fin || fin->toMSecsSinceEpoch() <= Horloge::epochMs()))
         throw ErreurSql{QStringLiteral("P0001"),
             QStringLiteral("Ce code d'invitation a expiré. Demande un nouveau code au responsable de "
                            "l'organisation."),

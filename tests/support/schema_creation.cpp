@@ -12,6 +12,7 @@
 
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_saisies.h"
 
 #include <QUuid>
 
@@ -166,9 +167,11 @@ void schemaCreation(ServeurTest &s)
             {QStringLiteral("fonds_id"), [] { return Json(u8(ServeurTest::uuid())); }},
             {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         // Donors' names, phones and amounts: only the roles that see the
-        // donors section read them.
-        t.securite = regleOrg(
-            s, RegleOrg{{QStringLiteral("reglages"), QStringLiteral("caisse")}, QStringLiteral("bailleurs"), {}, {}});
+        // donors section read them. Their access is the team manager's.
+        t.securite = avecAccesBailleurGere(s,
+            regleOrg(s,
+                RegleOrg{{QStringLiteral("reglages"), QStringLiteral("caisse")}, QStringLiteral("bailleurs"), {}, {}}));
+        t.controle = controleBailleurs();
         s.table(t);
     }
     s.procedure(QStringLiteral("creer_organisation"), &procedureCreerOrganisation);

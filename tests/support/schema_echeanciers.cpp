@@ -6,6 +6,7 @@
 // away (ServeurTest::retirerProcedure) makes a server that lacks it.
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_saisies.h"
 
 using namespace serveur_test;
 
@@ -33,9 +34,10 @@ Json modifierEcheancier(const Appel &a)
         refuserEcheancier(QStringLiteral("Crédit introuvable."));
     const Json credit = credits[0];
     exigerDroit(a, credit.value("organisation_id", Json()), QStringLiteral("credit"));
+    // Lines the application reads whole; the days of a closed period as
+    // the current schedule holds them.
     const Json nouveau = a.parametres.value("p_echeancier", Json());
-    if (!nouveau.is_object() || !nouveau.value("lignes", Json()).is_array())
-        refuserEcheancier(QStringLiteral("Échéancier invalide."));
+    exigerEcheancier(s, credit.value("organisation_id", Json()), nouveau, credit.value("echeancier", Json()));
 
     const Json idCredit = credit.value("id", Json());
     const Json versions = s.lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), idCredit);

@@ -7,6 +7,7 @@
 // (schema_orgs.cpp).
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_saisies.h"
 
 #include <QDateTime>
 
@@ -77,6 +78,8 @@ Json creerInvitation(const Appel &a)
     const QString role = json::texte(a.parametres, "p_role");
     if (role.isEmpty() || role == QLatin1String("proprietaire"))
         throw ErreurSql{QStringLiteral("22023"), QStringLiteral("Rôle invalide"), {}, {}, 400};
+    // An end that cannot be read would leave the access open for ever.
+    exigerFinLisible(a.parametres.value("p_expire_le", Json()));
     Json ligne = Json::object();
     ligne["id"] = u8(ServeurTest::uuid());
     ligne["organisation_id"] = u8(org);

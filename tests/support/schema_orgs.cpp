@@ -6,6 +6,7 @@
 // as the database owner and see everything.
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_saisies.h"
 
 using namespace serveur_test;
 
@@ -128,6 +129,8 @@ void schemaOrgs(ServeurTest &s)
         Table t = tableOrg("organisations");
         t.etrangeres = {CleEtrangere{QStringLiteral("type_id"), QStringLiteral("types_organisation")}};
         t.defauts[QStringLiteral("config")] = [] { return Json::object(); };
+        // Every organisation keeps its books in a reference currency.
+        t.defauts[QStringLiteral("devise_reference")] = [] { return Json("CDF"); };
         t.securite = regleOrganisations(s);
         ajouter(s, t);
     }
@@ -141,6 +144,8 @@ void schemaOrgs(ServeurTest &s)
         Table t = tableOrg("equipe_org");
         t.etrangeres = {CleEtrangere{QStringLiteral("role_perso_id"), QStringLiteral("roles_org")}};
         t.securite = regleEquipe(s);
+        // An end that cannot be read would never come.
+        t.controle = controleEquipe();
         ajouter(s, t);
     }
     {
@@ -155,7 +160,7 @@ void schemaOrgs(ServeurTest &s)
     // period, whoever sends it.
     const auto datee = [&s](Table t, QStringList ecriture, const QString &colonne) {
         t.securite = avecPeriode(s, regleOrg(s, RegleOrg{std::move(ecriture), {}, {}, {}}), colonne);
-        t.controle = controleJour(s, colonne);
+        t.controle = t.controle ? std::move(t.controle) : controleJour(s, colonne);
         ajouter(s, std::move(t));
     };
     datee(tableNumerotee("reunions"), {QStringLiteral("reunion")}, QStringLiteral("date_reunion"));
@@ -166,13 +171,23 @@ void schemaOrgs(ServeurTest &s)
         t.securite = regleOrg(s, RegleOrg{{QStringLiteral("reunion")}, {}, {}, &organisationDeLaReunion});
         ajouter(s, t);
     }
-    datee(tableOrg("mouvements"), droitsGuichet() + QStringList{QStringLiteral("annuler")},
-        QStringLiteral("date_mouvement"));
+    {
+        // A movement as the application writes it: its day, then its
+        // columns, type, amount, currency and member.
+        Table t = tableOrg("mouvements");
+        t.controle = controleMouvements(s, controleJour(s, QStringLiteral("date_mouvement")));
+        datee(std::move(t), droitsGuichet() + QStringList{QStringLiteral("annuler")}, QStringLiteral("date_mouvement"));
+    }
     org(tableOrg("preuves_paiement"), droitsGuichet());
     // A receipt is archived with the operation it is for, and marked handed
     // out by whoever hands it out.
     org(tableOrg("recus_archive"), droitsGuichet() + QStringList{QStringLiteral("annuler"), QStringLiteral("valider")});
-    org(tableOrg("credits"), {QStringLiteral("credit"), QStringLiteral("remboursement")});
+    {
+        // A loan's schedule is one the application reads whole.
+        Table t = tableOrg("credits");
+        t.controle = controleCredits(s);
+        org(std::move(t), {QStringLiteral("credit"), QStringLiteral("remboursement")});
+    }
     for (const char *nom : {"fonds", "caisses"})
         org(tableOrg(nom), {QStringLiteral("caisse")});
     datee(tableOrg("comptages_caisse"), {QStringLiteral("caisse")}, QStringLiteral("date_comptage"));

@@ -11,6 +11,7 @@
 // before the portal.
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_saisies.h"
 
 #include "base/horloge.h"
 
@@ -76,10 +77,13 @@ void journaliser(const Appel &a, const Json &bailleur, const char *action)
             {"par", u8(a.utilisateur)}});
 }
 
+// A moment that cannot be read has passed, as for the access itself.
 bool passe(const QString &moment)
 {
-    const std::optional<QDateTime> m = Horloge::lireMoment(moment);
-    return m && m->toMSecsSinceEpoch() < Horloge::epochMs();
+    if (moment.isEmpty())
+        return false;
+    const std::optional<QDateTime> m = momentLisible(Json(u8(moment)));
+    return !m || m->toMSecsSinceEpoch() < Horloge::epochMs();
 }
 
 // The state of a donor's access from its team row.
@@ -135,6 +139,7 @@ Json inviterBailleur(const Appel &a)
     if (jours < 1 || jours > 30)
         refuserPortail(QStringLiteral("Validité du code invalide."));
     const Json fin = a.parametres.value("p_fin", Json());
+    exigerJourFinLisible(fin);
     const QString orgId = json::texte(b, "organisation_id");
     Json equipe = ligneEquipe(s, b);
     QString equipeId = json::texte(equipe, "id");
@@ -177,6 +182,7 @@ Json droitsBailleur(const Appel &a)
         refuserPortail(QStringLiteral("Rubriques invalides."));
     Json maj{{"vues", vues}};
     const Json fin = a.parametres.value("p_fin", Json());
+    exigerJourFinLisible(fin);
     if (fin.is_string()) {
         maj["date_fin"] = fin;
         // The access ends with the new end date, as with the first one.

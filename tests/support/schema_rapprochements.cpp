@@ -60,10 +60,14 @@ Json rapprocher(const Appel &a)
 {
     const Json caisse = caisseARapprocher(a);
     const Json org = caisse.value("organisation_id", Json());
-    const QDate du = QDate::fromString(json::texte(a.parametres, "p_du"), Qt::ISODate);
-    const QDate au = QDate::fromString(json::texte(a.parametres, "p_au"), Qt::ISODate);
-    if (!du.isValid() || !au.isValid() || du > au)
+    const std::optional<QDate> deb = jourLisible(json::champ(a.parametres, "p_du"));
+    const std::optional<QDate> fin = jourLisible(json::champ(a.parametres, "p_au"));
+    if (!deb || !fin || *deb > *fin)
         refuserRapprochement(QStringLiteral("Période invalide."));
+    const QDate du = *deb, au = *fin;
+    // A reconciliation is dated by its statement's last day: never inside
+    // the closed books.
+    exigerPeriodeOuverte(a.serveur, org, credits::jour(au));
     const Json &releveV = json::champ(a.parametres, "p_solde_releve");
     if (!releveV.is_number())
         refuserRapprochement(QStringLiteral("Solde du relevé invalide."));

@@ -4,6 +4,7 @@
 // the requester withdrawing.
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_saisies.h"
 
 #include "base/horloge.h"
 
@@ -66,7 +67,7 @@ Json decider(const Appel &a)
     const bool approuver = json::booleen(a.parametres, "p_approuver");
     // An approval records its movements: each on a calendar day (the day
     // of the approval when the request gave none), none into a closed
-    // period.
+    // period, each one the application would write itself.
     Json aEcrire = Json::array();
     if (approuver)
         for (Json mv : json::liste(d, "contenu")) {
@@ -77,6 +78,11 @@ Json decider(const Appel &a)
             exigerJourLisible(a.serveur, d.value("organisation_id", Json()), mv["date_mouvement"]);
             exigerPeriodeOuverte(
                 a.serveur, d.value("organisation_id", Json()), json::valeurTexte(mv, "date_mouvement"));
+            mv["organisation_id"] = d.value("organisation_id", Json());
+            if (json::estNul(mv, "id"))
+                mv["id"] = u8(ServeurTest::uuid());
+            exigerTextesLigne(QStringLiteral("mouvements"), mv);
+            exigerMouvement(a.serveur, mv);
             aEcrire.push_back(std::move(mv));
         }
     Json changements = Json::object();
@@ -95,12 +101,8 @@ Json decider(const Appel &a)
         a.serveur.semer(QStringLiteral("credits"), credits);
     }
     if (approuver)
-        for (Json mv : aEcrire) {
-            mv["organisation_id"] = d.value("organisation_id", Json());
-            if (json::estNul(mv, "id"))
-                mv["id"] = u8(ServeurTest::uuid());
+        for (const Json &mv : aEcrire)
             a.serveur.semer(QStringLiteral("mouvements"), mv);
-        }
     return Json();
 }
 

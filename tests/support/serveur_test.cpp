@@ -248,6 +248,13 @@ bool ServeurTest::aTable(const QString &nom) const
 {
     return d->tables.count(nom) > 0;
 }
+QStringList ServeurTest::nomsTables() const
+{
+    QStringList r;
+    for (const auto &[nom, table] : d->tables)
+        r << nom;
+    return r;
+}
 void ServeurTest::procedure(const QString &nom, Procedure procedure)
 {
     d->procedures[nom] = std::move(procedure);

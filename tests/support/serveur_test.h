@@ -211,6 +211,8 @@ public:
     // --- Schema ------------------------------------------------------------
     void table(serveur_test::Table definition);
     bool aTable(const QString &nom) const;
+    // The names of its tables, in order.
+    QStringList nomsTables() const;
     void procedure(const QString &nom, serveur_test::Procedure procedure);
     void retirerProcedure(const QString &nom);
     // Takes a table away with its rows (an older server without it).

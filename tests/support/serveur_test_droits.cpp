@@ -2,6 +2,7 @@
 // every row rule and procedure of the test server.
 #include "support/serveur_test_droits.h"
 #include "support/serveur_test_etat.h"
+#include "support/serveur_test_saisies.h"
 
 #include "base/horloge.h"
 #include "core/droits.h"
@@ -65,25 +66,27 @@ struct PlaceBrute
 };
 
 // The last moment of an access (expire_le), itself still open: none when
-// absent or unreadable.
+// absent. An end that cannot be read has passed: no written text leaves
+// an access open for ever.
 qint64 finAcces(const Json &ligne)
 {
     const Json &v = cellule(ligne, "expire_le");
-    if (!v.is_string())
+    if (v.is_null())
         return std::numeric_limits<qint64>::max();
-    const QDateTime fin = QDateTime::fromString(qs(v.get_ref<const std::string &>()), Qt::ISODate);
-    return fin.isValid() ? fin.toMSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    const std::optional<QDateTime> fin = momentLisible(v);
+    return fin ? fin->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
-// The last moment of a donor's convention (date_fin, the whole day in UTC).
+// The last moment of a donor's convention (date_fin, the whole day in UTC);
+// passed when it cannot be read.
 qint64 finConvention(const Json &bailleur)
 {
     const Json &v = cellule(bailleur, "date_fin");
-    if (!v.is_string())
+    if (v.is_null())
         return std::numeric_limits<qint64>::max();
-    const QDate d = QDate::fromString(qs(v.get_ref<const std::string &>()).left(10), Qt::ISODate);
-    return d.isValid() ? QDateTime(d.addDays(1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() - 1
-                       : std::numeric_limits<qint64>::max();
+    const std::optional<QDate> d = jourLisible(v);
+    return d ? QDateTime(d->addDays(1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch() - 1
+             : std::numeric_limits<qint64>::min();
 }
 
 // Whether the team row e is a donor's access, and the donor row when one

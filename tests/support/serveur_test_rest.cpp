@@ -4,6 +4,7 @@
 // constraints and row security; remote procedures.
 #include "support/serveur_test.h"
 #include "support/serveur_test_etat.h"
+#include "support/serveur_test_saisies.h"
 
 #include "base/horloge.h"
 
@@ -658,9 +659,11 @@ public:
         return !t.def.securite || t.def.securite(ligne, uid, acces);
     }
 
-    // The row a client writes, past row security: the table's own checks.
-    void controler(const TableServeur &t, const Json &ligne) const
+    // The row a client writes, past row security: its texts (avant: the
+    // stored row an update changes), then the table's own checks.
+    void controler(const TableServeur &t, const Json &ligne, const Json *avant = nullptr) const
     {
+        exigerTextesLigne(t.def.nom, ligne, avant);
         if (t.def.controle)
             t.def.controle(ligne);
     }
@@ -884,6 +887,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     404);
             }
             const Procedure &procedure = it->second;
+            // Its texts first, as the parameters' types and checks would.
+            exigerTextesParametres(corps);
             const Json resultat = d->enTransaction([&] {
                 return procedure(Appel{corps.is_null() ? Json::object() : corps, uid, *this});
             });
@@ -1143,7 +1148,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                         nouvelle[it.key()] = it.value();
                     if (!m.permis(t, nouvelle, Acces::MettreAJour))
                         m.refusSecurite(t);
-                    m.controler(t, nouvelle);
+                    m.controler(t, nouvelle, &copie[i]);
                     copie[i] = nouvelle;
                     ecrites.push_back(i);
                     continue;
@@ -1178,7 +1183,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     nouvelle[it.key()] = it.value();
                 if (!m.permis(t, nouvelle, Acces::MettreAJour))
                     m.refusSecurite(t);
-                m.controler(t, nouvelle);
+                m.controler(t, nouvelle, &copie[i]);
                 anciennes.push_back(copie[i]);
                 copie[i] = nouvelle;
                 ecrites.push_back(i);

@@ -328,7 +328,9 @@ private:
             Json::array(
                 {Json{{"id", "v-autre"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "credit"},
                      {"montant", 250000}, {"devise_code", "CDF"}, {"libelle", "Crédit à Amani"}, {"membre_id", "m1"},
-                     {"contenu", Json::array({Json{{"type", "credit"}, {"montant", 250000}, {"devise_code", "CDF"}}})},
+                     {"contenu",
+                         Json::array(
+                             {Json{{"type", "decaissement_credit"}, {"montant", 250000}, {"devise_code", "CDF"}}})},
                      {"statut", "en_attente"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-10T09:00:00Z"}},
                     Json{{"id", "v-moi"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "depense"},
                         {"montant", 80000}, {"devise_code", "CDF"}, {"libelle", "Loyer du local"},

@@ -120,6 +120,9 @@ private slots:
             *m_serveur, kOrgTontine, QStringLiteral("awa@exemple.cd"), QStringLiteral("Likelemba Kinshasa"));
         m_serveur->semer("membres", membresTontine());
         m_serveur->semer("caisses", snapTontine()["caisses"]);
+        // The cycles run in dollars, a currency of the group.
+        m_serveur->semer("organisation_devises",
+            Json{{"organisation_id", u8(kOrgTontine)}, {"devise_code", "USD"}, {"role", "autre"}});
     }
     void cleanup()
     {

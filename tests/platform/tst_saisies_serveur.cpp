@@ -1,0 +1,456 @@
+// What the local test server refuses in what a client writes, as the hosted
+// backend does (docs/serveur.md, "What a written row must hold"): each line
+// of that table tried through the REST layer or the procedure that takes
+// it, refused with its sentence and every row left as it was, beside its
+// well-formed twin, which passes. The application reads back what it is
+// given: a schedule line it cannot read, a movement of -5 "XXX" or a 1 MiB
+// motive would be misread or slow every page.
+#include "support/serveur_test.h"
+#include "support/serveur_test_saisies.h"
+
+#include <QtTest>
+
+using namespace serveur_test;
+
+namespace saisies_serveur {
+
+const char *const kOrgA = "org-a";
+const QString kPeriodeClose = QStringLiteral(
+    "La période jusqu'au 31/03/2024 est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
+
+// A text of n characters, each of two bytes in UTF-8: the bound counts
+// characters, not bytes.
+std::string texteDe(int n)
+{
+    std::string t;
+    for (int i = 0; i < n; ++i)
+        t += "é";
+    return t;
+}
+
+Json ligneEch(const char *date, Json capital, Json interet = 600)
+{
+    return Json{{"n", 1}, {"date", date}, {"capital", std::move(capital)}, {"interet", std::move(interet)}};
+}
+
+// The loan c1's schedule as stored: two lines inside the closed period
+// (up to 31/03/2024), one after it.
+Json lignesC1()
+{
+    return Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000), ligneEch("2024-04-10", 10000)});
+}
+
+Json echeancierDe(Json lignes)
+{
+    return Json{
+        {"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"}, {"lignes", std::move(lignes)}};
+}
+
+// A movement of org-a as the application writes it, with changes.
+Json mouvementDe(const Json &changements = Json::object())
+{
+    Json m{{"id", "mv-n"}, {"organisation_id", kOrgA}, {"membre_id", "m1"}, {"type", "epargne"}, {"devise_code", "CDF"},
+        {"montant", 5000}, {"date_mouvement", "2024-05-02"}, {"details", {{"canal", "especes"}}}, {"cree_par", "$T"}};
+    for (auto it = changements.begin(); it != changements.end(); ++it)
+        m[it.key()] = it.value();
+    return m;
+}
+
+// Org-a, closed up to 31/03/2024: P its owner, T its treasurer (no team
+// right), a member m1, a box k1, a loan c1 on a schedule, the requests
+// that T asked (P decides them), a closed donor who had the full read and
+// a dashboard donor; org-b, X's, with its member m2.
+class BancSaisies
+{
+public:
+    ServeurTest serveur;
+    QHash<QChar, QString> comptes;
+
+    BancSaisies()
+    {
+        for (const QChar c : QStringLiteral("PTXGK"))
+            comptes.insert(c, serveur.creerCompte(QStringLiteral("%1@saisies.cd").arg(c), QStringLiteral("secret123")));
+        semer();
+    }
+
+    // "$P"… stand for the accounts' ids.
+    Json avecComptes(Json v) const
+    {
+        if (v.is_string()) {
+            const QString t = qs(v.get_ref<const std::string &>());
+            if (t.size() == 2 && t[0] == QLatin1Char('$') && comptes.contains(t[1]))
+                return u8(comptes.value(t[1]));
+        }
+        if (v.is_object() || v.is_array())
+            for (auto &e : v)
+                e = avecComptes(e);
+        return v;
+    }
+
+    ServeurTest::Reponse appeler(QChar qui, const QByteArray &methode, const QString &chemin, const Json &corps)
+    {
+        QMap<QString, QString> entetes;
+        entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
+        entetes.insert(
+            QStringLiteral("authorization"), QStringLiteral("Bearer ") + serveur.jetonPour(comptes.value(qui)));
+        entetes.insert(QStringLiteral("accept-profile"), QStringLiteral("nuvra"));
+        entetes.insert(QStringLiteral("content-profile"), QStringLiteral("nuvra"));
+        entetes.insert(QStringLiteral("prefer"), QStringLiteral("return=representation"));
+        QString moi;
+        return serveur.traiter(methode, chemin.toUtf8(), entetes,
+            corps.is_null() ? QByteArray() : QByteArray::fromStdString(json::encoder(avecComptes(corps))), &moi);
+    }
+
+    // Every row of every table.
+    std::map<QString, Json> etat() const
+    {
+        std::map<QString, Json> r;
+        for (const QString &t : serveur.nomsTables())
+            r[t] = serveur.lignes(t);
+        return r;
+    }
+
+private:
+    void semer()
+    {
+        ServeurTest &s = serveur;
+        const auto org = [](const char *id, Json l) {
+            l["id"] = id;
+            l["organisation_id"] = kOrgA;
+            return l;
+        };
+        s.semer("types_organisation", Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
+        s.semer("organisations",
+            Json::array({Json{{"id", kOrgA}, {"nom", "AVEC Umoja"}, {"type_id", "t-avec"}, {"devise_reference", "CDF"},
+                             {"proprietaire_id", u8(comptes.value('P'))}},
+                Json{{"id", "org-b"}, {"nom", "AVEC Autre"}, {"type_id", "t-avec"}, {"devise_reference", "CDF"},
+                    {"proprietaire_id", u8(comptes.value('X'))}}}));
+        s.semer("organisation_devises", Json{{"organisation_id", kOrgA}, {"devise_code", "USD"}, {"role", "autre"}});
+        s.semer("equipe_org",
+            Json::array(
+                {org("e-p", {{"user_id", u8(comptes.value('P'))}, {"role", "proprietaire"}, {"statut", "actif"}}),
+                    org("e-t", {{"user_id", u8(comptes.value('T'))}, {"role", "tresorier"}, {"statut", "actif"}}),
+                    org("e-g", {{"user_id", u8(comptes.value('G'))}, {"role", "partenaire"}, {"statut", "actif"}}),
+                    org("e-invite", {{"role", "secretaire"}, {"statut", "invite"}, {"user_id", nullptr}}),
+                    Json{{"id", "e-x"}, {"organisation_id", "org-b"}, {"user_id", u8(comptes.value('X'))},
+                        {"role", "proprietaire"}, {"statut", "actif"}}}));
+        s.semer("membres",
+            Json::array({org("m1", {{"numero", 1}, {"nom_complet", "Awa"}}),
+                Json{{"id", "m2"}, {"organisation_id", "org-b"}, {"numero", 1}, {"nom_complet", "Neema"}}}));
+        s.semer("caisses", org("k1", {{"nom", "M-Pesa"}, {"type", "mobile_money"}, {"devise_code", "CDF"}}));
+        s.semer("mouvements", mouvementDe(Json{{"id", "mv1"}, {"date_mouvement", "2024-05-04"}}));
+        s.semer("credits",
+            Json::array({org("c1",
+                             {{"membre_id", "m1"}, {"capital", 30000}, {"devise_code", "CDF"}, {"statut", "en_cours"},
+                                 {"date_octroi", "2024-01-10"}, {"echeancier", echeancierDe(lignesC1())}}),
+                // Stored before these rules, with a line the application
+                // cannot read.
+                org("c-vieux",
+                    {{"membre_id", "m1"}, {"capital", 20000}, {"devise_code", "CDF"}, {"statut", "en_cours"},
+                        {"echeancier",
+                            echeancierDe(
+                                Json::array({ligneEch("2024-06-10", 10000), ligneEch("2026-2-10", 10000)}))}})}));
+        s.semer("clotures_periode",
+            org("cp1",
+                {{"jusqu_au", "2024-03-31"}, {"action", "cloture"}, {"le", "2024-04-02T10:00:00Z"},
+                    {"par", u8(comptes.value('P'))}}));
+        const auto demande = [&](const char *id, const Json &mouvement) {
+            Json m = mouvement;
+            m["id"] = std::string("mv-") + id;
+            m.erase("organisation_id");
+            return org(id,
+                {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 900000}, {"statut", "en_attente"},
+                    {"demande_par", u8(comptes.value('T'))}, {"contenu", Json::array({m})}});
+        };
+        const Json depense{{"type", "depense"}, {"membre_id", nullptr}, {"devise_code", "CDF"}, {"montant", 900000},
+            {"date_mouvement", "2024-05-02"}, {"details", {{"motif", "Achat de semences"}}}};
+        Json negative = depense, xxx = depense, autre = depense, colonne = depense, type = depense;
+        negative["montant"] = -5;
+        xxx["devise_code"] = "XXX";
+        autre["membre_id"] = "m2";
+        colonne["statut"] = "paye";
+        type["type"] = "bonus";
+        s.semer("validations",
+            Json::array({demande("v-bonne", depense), demande("v-negative", negative), demande("v-xxx", xxx),
+                demande("v-autre", autre), demande("v-colonne", colonne), demande("v-type", type)}));
+        s.semer("bailleurs",
+            Json::array({org("b-clos",
+                             {{"nom", "Banque H"}, {"acces", "lecture"}, {"statut", "clos"}, {"equipe_id", "e-g"},
+                                 {"notes", ""}, {"date_fin", "2030-06-30"}}),
+                org("b-tableau", {{"nom", "Fondation D"}, {"acces", "tableau"}, {"statut", "actif"}})}));
+    }
+};
+
+} // namespace saisies_serveur
+
+using namespace saisies_serveur;
+
+class TestSaisiesServeur : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refus_data()
+    {
+        QTest::addColumn<QChar>("appelant");
+        QTest::addColumn<QString>("methode");
+        QTest::addColumn<QString>("chemin"); // under /rest/v1/
+        QTest::addColumn<QString>("corps"); // JSON
+        QTest::addColumn<QString>("phrase"); // empty: the well-formed twin, written
+        const auto cas = [](const char *nom, char qui, const char *methode, const char *chemin, const Json &corps,
+                             const QString &phrase) {
+            QTest::newRow(nom) << QChar::fromLatin1(qui) << QString::fromLatin1(methode) << QString::fromLatin1(chemin)
+                               << QString::fromStdString(json::encoder(corps)) << phrase;
+        };
+        const QString tropLong200 = messageTexteTropLong(200), tropLong500 = messageTexteTropLong(500),
+                      tropLong2000 = messageTexteTropLong(2000), nul = messageCaractereNul();
+        const std::string nulle = std::string("Awa") + '\0' + "Kabila";
+
+        // Texts: the closing's motive (ten 1 MiB motives made the closing
+        // tab take 83 s), names, notes, a report; no NUL anywhere.
+        const Json cloture{{"p_org", kOrgA}, {"p_jusqu_au", "2024-04-30"}};
+        Json motifGeant = cloture, motif500 = cloture;
+        motifGeant["p_motif"] = std::string(1 << 20, 'm');
+        motif500["p_motif"] = texteDe(500);
+        cas("clôture, motif de 1 Mio", 'T', "POST", "rpc/cloturer_periode", motifGeant, tropLong500);
+        cas("clôture, motif de 500", 'T', "POST", "rpc/cloturer_periode", motif500, {});
+        cas("membre, nom de 201", 'P', "POST", "membres",
+            Json{{"id", "m-n"}, {"organisation_id", kOrgA}, {"numero", 2}, {"nom_complet", texteDe(201)}}, tropLong200);
+        cas("membre, nom de 200", 'P', "POST", "membres",
+            Json{{"id", "m-n"}, {"organisation_id", kOrgA}, {"numero", 2}, {"nom_complet", texteDe(200)}}, {});
+        cas("membre, nom avec NUL", 'P', "POST", "membres",
+            Json{{"id", "m-n"}, {"organisation_id", kOrgA}, {"numero", 2}, {"nom_complet", nulle}}, nul);
+        cas("membre renommé avec NUL", 'P', "PATCH", "membres?id=eq.m1", Json{{"nom_complet", nulle}}, nul);
+        cas("membre renommé", 'P', "PATCH", "membres?id=eq.m1", Json{{"nom_complet", "Awa Kabila"}}, {});
+        cas("mouvement, NUL dans ses détails", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"details", {{"reference", nulle}}}}), nul);
+        cas("mouvement, motif de 501", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"details", {{"motif", texteDe(501)}}}}), tropLong500);
+        cas("invitation, nom avec NUL", 'P', "POST", "rpc/creer_invitation",
+            Json{{"p_org", kOrgA}, {"p_role", "secretaire"}, {"p_nom", nulle}}, nul);
+        cas("bailleur, notes de 501", 'P', "PATCH", "bailleurs?id=eq.b-clos", Json{{"notes", texteDe(501)}},
+            tropLong500);
+        cas("bailleur, notes de 500", 'P', "PATCH", "bailleurs?id=eq.b-clos", Json{{"notes", texteDe(500)}}, {});
+        cas("rapport aux bailleurs de 2001", 'P', "POST", "partages_bailleur",
+            Json{{"organisation_id", kOrgA}, {"categorie", "projets"}, {"titre", "Bilan"}, {"texte", texteDe(2001)}},
+            tropLong2000);
+        cas("rapport aux bailleurs de 2000", 'P', "POST", "partages_bailleur",
+            Json{{"organisation_id", kOrgA}, {"categorie", "projets"}, {"titre", "Bilan"}, {"texte", texteDe(2000)}},
+            {});
+        cas("accord, motif de 501", 'P', "POST", "rpc/decider_validation",
+            Json{{"p_id", "v-bonne"}, {"p_approuver", false}, {"p_motif", texteDe(501)}}, tropLong500);
+
+        // Schedules, through the procedure and through the loan's row.
+        const auto version = [](Json lignes) {
+            return Json{{"p_credit", "c1"}, {"p_echeancier", echeancierDe(std::move(lignes))},
+                {"p_nature", "modification"}, {"p_motif", "Récolte retardée"}};
+        };
+        const Json illisible =
+            Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000), ligneEch("2026-2-10", 10000)});
+        const Json deplacee =
+            Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000), ligneEch("2026-02-10", 10000)});
+        const QString dateIllisible =
+            QStringLiteral("Échéance 3 : date illisible : une date s'écrit AAAA-MM-JJ, un jour du calendrier.");
+        cas("version, ligne du 2026-2-10", 'T', "POST", "rpc/modifier_echeancier", version(illisible), dateIllisible);
+        cas("version, ligne du 2026-02-10", 'T', "POST", "rpc/modifier_echeancier", version(deplacee), {});
+        cas("prêt modifié, ligne du 2026-2-10", 'T', "PATCH", "credits?id=eq.c1",
+            Json{{"echeancier", echeancierDe(illisible)}}, dateIllisible);
+        cas("prêt modifié, ligne du 2026-02-10", 'T', "PATCH", "credits?id=eq.c1",
+            Json{{"echeancier", echeancierDe(deplacee)}}, {});
+        cas("version, capital négatif", 'T', "POST", "rpc/modifier_echeancier",
+            version(Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000),
+                ligneEch("2024-04-10", 20000), ligneEch("2024-05-10", -10000)})),
+            QStringLiteral("Échéance 4 : un montant ne peut pas être négatif."));
+        cas("version, intérêt en texte", 'T', "POST", "rpc/modifier_echeancier",
+            version(Json::array(
+                {ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000), ligneEch("2024-04-10", 10000, "600")})),
+            QStringLiteral("Échéance 3 : le capital, l'intérêt et les frais s'écrivent en chiffres."));
+        cas("version sans ligne", 'T', "POST", "rpc/modifier_echeancier", version(Json::array()),
+            QStringLiteral("L'échéancier doit contenir au moins une échéance."));
+        Json trop = Json::array();
+        for (int i = 0; i < 361; ++i)
+            trop.push_back(ligneEch("2026-01-10", 1, 0));
+        cas("version de 361 lignes", 'T', "POST", "rpc/modifier_echeancier", version(trop),
+            QStringLiteral("L'échéancier doit compter de 1 à 360 échéances."));
+        cas("version, nouvelle ligne en période close", 'T', "POST", "rpc/modifier_echeancier",
+            version(Json::array(
+                {ligneEch("2024-02-10", 10000), ligneEch("2024-03-15", 10000), ligneEch("2024-04-10", 10000)})),
+            kPeriodeClose);
+        cas("version, ligne close changée", 'T', "POST", "rpc/modifier_echeancier",
+            version(Json::array(
+                {ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000, 0), ligneEch("2024-04-10", 10000)})),
+            kPeriodeClose);
+        // The closed lines as they were, renumbered, one line after.
+        Json gardees = Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000),
+            ligneEch("2024-05-10", 5000), ligneEch("2024-06-10", 5000)});
+        gardees[1]["n"] = 7;
+        cas("version, lignes closes gardées", 'T', "POST", "rpc/modifier_echeancier", version(gardees), {});
+        cas("nouveau prêt, ligne en période close", 'T', "POST", "credits",
+            Json{{"id", "c-n"}, {"organisation_id", kOrgA}, {"membre_id", "m1"}, {"capital", 10000},
+                {"echeancier", echeancierDe(Json::array({ligneEch("2024-03-01", 10000)}))}},
+            kPeriodeClose);
+        cas("nouveau prêt", 'T', "POST", "credits",
+            Json{{"id", "c-n"}, {"organisation_id", kOrgA}, {"membre_id", "m1"}, {"capital", 10000},
+                {"echeancier", echeancierDe(Json::array({ligneEch("2024-05-01", 10000)}))}},
+            {});
+        // Its stored schedule left as it is, a loan is still marked repaid.
+        cas("prêt ancien soldé", 'T', "PATCH", "credits?id=eq.c-vieux", Json{{"statut", "solde"}}, {});
+
+        // Movements through REST: amount, currency, member, columns, type.
+        const QString montant =
+            QStringLiteral("Montant invalide : un mouvement porte un montant positif, son type en donne le sens.");
+        const QString devise =
+            QStringLiteral("Devise « XXX » inconnue de l'organisation : ajoute-la d'abord à ses devises.");
+        const QString membre = QStringLiteral("Membre introuvable dans cette organisation.");
+        cas("mouvement de -5", 'T', "POST", "mouvements", mouvementDe(Json{{"montant", -5}}), montant);
+        cas("mouvement de 0", 'T', "POST", "mouvements", mouvementDe(Json{{"montant", 0}}), montant);
+        cas("mouvement de 5", 'T', "POST", "mouvements", mouvementDe(Json{{"montant", 5}}), {});
+        cas("mouvement en XXX", 'T', "POST", "mouvements", mouvementDe(Json{{"devise_code", "XXX"}}), devise);
+        cas("mouvement en USD", 'T', "POST", "mouvements", mouvementDe(Json{{"devise_code", "USD"}}), {});
+        cas("mouvement d'un membre d'ailleurs", 'T', "POST", "mouvements", mouvementDe(Json{{"membre_id", "m2"}}),
+            membre);
+        cas("mouvement d'un membre inexistant", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"membre_id", "m-fantome"}}), membre);
+        cas("mouvement sans membre", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"membre_id", nullptr}, {"type", "depense"}}), {});
+        cas("mouvement à colonne inconnue", 'T', "POST", "mouvements", mouvementDe(Json{{"statut", "paye"}}),
+            QStringLiteral("Colonne inconnue dans un mouvement : statut."));
+        cas("mouvement de type inconnu", 'T', "POST", "mouvements", mouvementDe(Json{{"type", "bonus"}}),
+            QStringLiteral("Type de mouvement inconnu : « bonus »."));
+        cas("mouvement corrigé à -5", 'T', "PATCH", "mouvements?id=eq.mv1", Json{{"montant", -5}}, montant);
+        cas("mouvement corrigé à 7", 'T', "PATCH", "mouvements?id=eq.mv1", Json{{"montant", 7}}, {});
+        // ...and through an approved request.
+        const auto accord = [](const char *id) { return Json{{"p_id", id}, {"p_approuver", true}}; };
+        cas("accord d'un mouvement de -5", 'P', "POST", "rpc/decider_validation", accord("v-negative"), montant);
+        cas("accord d'un mouvement en XXX", 'P', "POST", "rpc/decider_validation", accord("v-xxx"), devise);
+        cas("accord d'un mouvement d'ailleurs", 'P', "POST", "rpc/decider_validation", accord("v-autre"), membre);
+        cas("accord à colonne inconnue", 'P', "POST", "rpc/decider_validation", accord("v-colonne"),
+            QStringLiteral("Colonne inconnue dans un mouvement : statut."));
+        cas("accord de type inconnu", 'P', "POST", "rpc/decider_validation", accord("v-type"),
+            QStringLiteral("Type de mouvement inconnu : « bonus »."));
+        cas("accord d'une dépense", 'P', "POST", "rpc/decider_validation", accord("v-bonne"), {});
+
+        // A reconciliation is dated by its statement's day.
+        const auto rapprochement = [](const char *au) {
+            return Json{{"p_caisse", "k1"}, {"p_du", "2024-03-01"}, {"p_au", au}, {"p_solde_releve", 5000},
+                {"p_note", "Relevé M-Pesa"}};
+        };
+        cas("rapprochement en période close", 'T', "POST", "rpc/rapprocher_caisse", rapprochement("2024-03-20"),
+            kPeriodeClose);
+        cas("rapprochement illisible", 'T', "POST", "rpc/rapprocher_caisse", rapprochement("2024-4-20"),
+            QStringLiteral("Période invalide."));
+        cas("rapprochement après", 'T', "POST", "rpc/rapprocher_caisse", rapprochement("2024-04-20"), {});
+
+        // Ends of access: readable, or refused.
+        const QString finIllisible =
+            QStringLiteral("Fin d'accès illisible : une date s'écrit AAAA-MM-JJ, suivie de l'heure.");
+        const QString jourFinIllisible =
+            QStringLiteral("Date de fin illisible : une date s'écrit AAAA-MM-JJ, un jour du calendrier.");
+        const auto invitation = [](const char *fin) {
+            return Json{{"p_org", kOrgA}, {"p_role", "secretaire"}, {"p_nom", "Neema"}, {"p_expire_le", fin}};
+        };
+        cas("invitation jusqu'au 2020-6-1", 'P', "POST", "rpc/creer_invitation", invitation("2020-6-1"), finIllisible);
+        cas("invitation jusqu'au 2030-06-01", 'P', "POST", "rpc/creer_invitation", invitation("2030-06-01T23:59:00Z"),
+            {});
+        cas("accès prolongé à « demain »", 'P', "PATCH", "equipe_org?id=eq.e-t", Json{{"expire_le", "demain"}},
+            finIllisible);
+        cas("accès prolongé", 'P', "PATCH", "equipe_org?id=eq.e-t", Json{{"expire_le", "2030-06-01T23:59:00.000Z"}},
+            {});
+        const auto portail = [](const char *fin) {
+            return Json{
+                {"p_bailleur", "b-tableau"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}, {"p_fin", fin}};
+        };
+        cas("bailleur invité jusqu'au 2020-6-1", 'P', "POST", "rpc/inviter_bailleur", portail("2020-6-1"),
+            jourFinIllisible);
+        cas("bailleur invité jusqu'au 2030-06-30", 'P', "POST", "rpc/inviter_bailleur", portail("2030-06-30"), {});
+        cas("convention jusqu'au 2020-6-1", 'P', "PATCH", "bailleurs?id=eq.b-tableau", Json{{"date_fin", "2020-6-1"}},
+            jourFinIllisible);
+
+        // A donor's access is the team manager's, not the treasurer's.
+        cas("accès d'un bailleur clos rendu par le trésorier", 'T', "PATCH", "bailleurs?id=eq.b-clos",
+            Json{{"statut", "actif"}}, messageAccesBailleur());
+        cas("accès d'un bailleur clos rendu par le propriétaire", 'P', "PATCH", "bailleurs?id=eq.b-clos",
+            Json{{"statut", "actif"}}, {});
+        cas("niveau d'accès changé par le trésorier", 'T', "PATCH", "bailleurs?id=eq.b-tableau",
+            Json{{"acces", "lecture"}}, messageAccesBailleur());
+        cas("niveau d'accès changé par le propriétaire", 'P', "PATCH", "bailleurs?id=eq.b-tableau",
+            Json{{"acces", "lecture"}}, {});
+        cas("convention prolongée par le trésorier", 'T', "PATCH", "bailleurs?id=eq.b-clos",
+            Json{{"date_fin", "2031-06-30"}}, messageAccesBailleur());
+        cas("notes d'un bailleur clos par le trésorier", 'T', "PATCH", "bailleurs?id=eq.b-clos",
+            Json{{"notes", "Convention close en juin."}, {"acces", "lecture"}, {"statut", "clos"}}, {});
+    }
+    void refus()
+    {
+        QFETCH(QChar, appelant);
+        QFETCH(QString, methode);
+        QFETCH(QString, chemin);
+        QFETCH(QString, corps);
+        QFETCH(QString, phrase);
+        BancSaisies b;
+        const auto avant = b.etat();
+        const auto r = b.appeler(
+            appelant, methode.toLatin1(), QStringLiteral("/rest/v1/") + chemin, json::decoder(corps.toStdString()));
+        const auto apres = b.etat();
+        if (phrase.isEmpty()) {
+            QVERIFY2(r.statut < 300, r.corps.left(400).constData());
+            QVERIFY2(apres != avant, "nothing was written");
+            return;
+        }
+        QCOMPARE(r.statut, 400);
+        const Json erreur = json::decoder(r.corps.toStdString());
+        QCOMPARE(json::texte(erreur, "code"), QStringLiteral("P0001"));
+        QCOMPARE(json::texte(erreur, "message"), phrase);
+        for (const auto &[table, lignes] : avant)
+            QVERIFY2(apres.at(table) == lignes, qPrintable(table));
+    }
+
+    // An end that cannot be read, stored before these rules, has passed:
+    // the treasurer whose row says "2020-6-1" reads nothing and writes
+    // nothing, the donor whose convention ends "n/a" reads nothing, and a
+    // code whose end cannot be read has expired.
+    void finIllisibleStockee()
+    {
+        BancSaisies b;
+        ServeurTest &s = b.serveur;
+        s.semer(QStringLiteral("equipe_org"),
+            Json{{"id", "e-k"}, {"organisation_id", kOrgA}, {"user_id", u8(b.comptes.value('K'))},
+                {"role", "tresorier"}, {"statut", "actif"}, {"expire_le", "2020-6-1"}});
+        const auto lus = [&](QChar qui) {
+            const Json l =
+                json::decoder(b.appeler(qui, "GET", QStringLiteral("/rest/v1/membres"), Json()).corps.toStdString());
+            return l.is_array() ? l.size() : size_t(0);
+        };
+        QCOMPARE(lus('T'), size_t(1)); // the bench reads
+        QCOMPARE(lus('K'), size_t(0));
+        const auto r = b.appeler('K', "POST", QStringLiteral("/rest/v1/mouvements"), mouvementDe());
+        QVERIFY(r.statut >= 400);
+        QVERIFY(s.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-n").empty());
+
+        // The full-read donor, his convention open again, then ending "n/a".
+        const auto convention = [&](const char *fin) {
+            Json bailleurs = s.lignes(QStringLiteral("bailleurs"));
+            for (Json &l : bailleurs)
+                if (json::texte(l, "id") == QLatin1String("b-clos")) {
+                    l["statut"] = "actif";
+                    l["date_fin"] = fin;
+                }
+            s.vider(QStringLiteral("bailleurs"));
+            s.semer(QStringLiteral("bailleurs"), bailleurs);
+        };
+        convention("2030-06-30");
+        QCOMPARE(lus('G'), size_t(1));
+        convention("n/a");
+        QCOMPARE(lus('G'), size_t(0));
+
+        s.semer(QStringLiteral("invitations"),
+            Json{{"code", "ILLISIB234"}, {"organisation_id", kOrgA}, {"role", "tresorier"}, {"utilisee", false},
+                {"expire_le", "2020-6-1"}});
+        const auto code = b.appeler('X', "POST", QStringLiteral("/rest/v1/rpc/utiliser_invitation"),
+            Json{{"p_code", "ILLISIB234"}, {"p_appareil", "PC-X"}, {"p_nom", "X"}});
+        QVERIFY2(code.corps.contains("Ce code d'invitation a expiré."), code.corps.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaisiesServeur)
+#include "tst_saisies_serveur.moc"

@@ -1,0 +1,422 @@
+// What the test server refuses in what a client writes: texts, schedules,
+// movements, ends of access and changes of a donor's access (see the
+// header and docs/serveur.md).
+#include "support/serveur_test_saisies.h"
+
+#include "base/horloge.h"
+#include "cash/journal.h"
+#include "engine/credits.h"
+
+#include <QSet>
+#include <QTimeZone>
+
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+namespace serveur_test {
+
+namespace {
+
+[[noreturn]] void refusSaisie(const QString &message)
+{
+    throw ErreurSql{QStringLiteral("P0001"), message, {}, {}, 400};
+}
+
+const Json &celluleSaisie(const Json &ligne, std::string_view colonne)
+{
+    static const Json nul;
+    const Json *v = json::trouver(ligne, colonne);
+    return v ? *v : nul;
+}
+
+// --- Texts ---------------------------------------------------------------------
+
+// The free texts a row or a procedure takes, by the name of their column
+// or parameter, and their bound.
+const std::unordered_map<std::string_view, int> &bornesTextesLibres()
+{
+    static const std::unordered_map<std::string_view, int> b = {
+        {"nom", kBorneNom},
+        {"nom_complet", kBorneNom},
+        {"contact_nom", kBorneNom},
+        {"caisse_nom", kBorneNom},
+        {"personne_contact", kBorneNom},
+        {"profession", kBorneNom},
+        {"domicile", kBorneNom},
+        {"piece_identite", kBorneNom},
+        {"motif", kBorneTexte},
+        {"note", kBorneTexte},
+        {"notes", kBorneTexte},
+        {"description", kBorneTexte},
+        {"libelle", kBorneTexte},
+        {"objet", kBorneTexte},
+        {"commentaire", kBorneTexte},
+        {"justification", kBorneTexte},
+        {"question", kBorneTexte},
+        {"titre", kBorneTexte},
+        {"categorie", kBorneTexte},
+        {"texte", kBorneTexteLong},
+        {"message", kBorneTexteLong},
+        {"clauses", kBorneTexteLong},
+        {"contrepartie", kBorneTexteLong},
+    };
+    return b;
+}
+
+// Tables whose texts have bounds of their own (schema_velmor.cpp).
+bool bornesPropres(const QString &table)
+{
+    return table == QLatin1String("avis_testeurs") || table == QLatin1String("version_app");
+}
+
+// Characters of a UTF-8 text, as the database counts them.
+qsizetype caracteresUtf8(const std::string &t)
+{
+    qsizetype n = 0;
+    for (const char c : t)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+bool contientNul(const Json &v)
+{
+    if (v.is_string())
+        return v.get_ref<const std::string &>().find('\0') != std::string::npos;
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key().find('\0') != std::string::npos || contientNul(it.value()))
+                return true;
+        return false;
+    }
+    if (v.is_array())
+        for (const Json &e : v)
+            if (contientNul(e))
+                return true;
+    return false;
+}
+
+void bornerTexte(std::string_view cle, const Json &v)
+{
+    if (!v.is_string())
+        return;
+    const auto &bornes = bornesTextesLibres();
+    const auto it = bornes.find(cle);
+    if (it != bornes.end() && caracteresUtf8(v.get_ref<const std::string &>()) > it->second)
+        refusSaisie(messageTexteTropLong(it->second));
+}
+
+// The value of a column or parameter, and the keys of the map it holds.
+void bornerValeur(std::string_view cle, const Json &v)
+{
+    bornerTexte(cle, v);
+    if (v.is_object())
+        for (auto it = v.begin(); it != v.end(); ++it)
+            bornerTexte(it.key(), it.value());
+}
+
+// --- Schedules -----------------------------------------------------------------
+
+[[noreturn]] void refusEcheance(size_t n, const QString &raison)
+{
+    refusSaisie(QStringLiteral("Échéance %1 : %2").arg(n).arg(raison));
+}
+
+double montantLigne(const Json &ligne, std::string_view cle)
+{
+    const Json &v = celluleSaisie(ligne, cle);
+    return v.is_number() ? v.get<double>() : 0;
+}
+
+bool memeMontant(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a));
+}
+
+// The line as the stored schedule holds it: the same day and amounts (its
+// number may have moved).
+bool ligneGardee(const Json &ligne, const Json &avant)
+{
+    const Json *lignes = json::trouver(avant, "lignes");
+    if (!lignes || !lignes->is_array())
+        return false;
+    for (const Json &a : *lignes)
+        if (a.is_object() && celluleSaisie(a, "date") == celluleSaisie(ligne, "date")
+            && memeMontant(montantLigne(a, "capital"), montantLigne(ligne, "capital"))
+            && memeMontant(montantLigne(a, "interet"), montantLigne(ligne, "interet"))
+            && memeMontant(montantLigne(a, "frais"), montantLigne(ligne, "frais")))
+            return true;
+    return false;
+}
+
+// --- Movements -----------------------------------------------------------------
+
+const QSet<QString> &colonnesMouvement()
+{
+    static const QSet<QString> c = {QStringLiteral("id"), QStringLiteral("organisation_id"),
+        QStringLiteral("membre_id"), QStringLiteral("credit_id"), QStringLiteral("reunion_id"),
+        QStringLiteral("fonds_id"), QStringLiteral("caisse_id"), QStringLiteral("transfert_id"), QStringLiteral("type"),
+        QStringLiteral("devise_code"), QStringLiteral("montant"), QStringLiteral("date_mouvement"),
+        QStringLiteral("details"), QStringLiteral("cree_par"), QStringLiteral("cree_le")};
+    return c;
+}
+
+// The 25 types of the application's ledger.
+const QSet<QString> &typesMouvementConnus()
+{
+    static const QSet<QString> t = [] {
+        QSet<QString> r;
+        for (const auto &[code, libelle] : journal::libellesTypes())
+            r.insert(code);
+        return r;
+    }();
+    return t;
+}
+
+bool deviseDeLOrg(const ServeurTest &s, const Json &org, const Json &devise)
+{
+    for (const Json &o : s.lignesEnPlace(QStringLiteral("organisations")))
+        if (celluleSaisie(o, "id") == org && celluleSaisie(o, "devise_reference") == devise)
+            return true;
+    for (const Json &d : s.lignesEnPlace(QStringLiteral("organisation_devises")))
+        if (celluleSaisie(d, "organisation_id") == org && celluleSaisie(d, "devise_code") == devise)
+            return true;
+    return false;
+}
+
+bool membreDeLOrg(const ServeurTest &s, const Json &org, const Json &membre)
+{
+    if (!membre.is_string())
+        return false;
+    for (const Json &m : s.lignesEnPlace(QStringLiteral("membres")))
+        if (celluleSaisie(m, "id") == membre)
+            return celluleSaisie(m, "organisation_id") == org;
+    return false;
+}
+
+// --- Donors --------------------------------------------------------------------
+
+const Json *ligneStockee(const ServeurTest &s, const QString &table, const Json &id)
+{
+    if (id.is_null())
+        return nullptr;
+    for (const Json &l : s.lignesEnPlace(table))
+        if (celluleSaisie(l, "id") == id)
+            return &l;
+    return nullptr;
+}
+
+// Whether the change gives a donor an access he did not have, or changes
+// what it shows.
+bool changeAccesBailleur(const Json &avant, const Json &apres)
+{
+    for (const char *c : {"acces", "vues", "equipe_id"})
+        if (celluleSaisie(avant, c) != celluleSaisie(apres, c))
+            return true;
+    if (json::texte(avant, "statut") == QLatin1String("clos") && json::texte(apres, "statut") != QLatin1String("clos"))
+        return true;
+    // An end moved later, or taken away, reopens an access it had closed.
+    if (celluleSaisie(avant, "equipe_id").is_null())
+        return false;
+    const std::optional<QDate> fin = jourLisible(celluleSaisie(avant, "date_fin"));
+    const Json &nouvelle = celluleSaisie(apres, "date_fin");
+    if (!fin)
+        return false;
+    const std::optional<QDate> apresFin = jourLisible(nouvelle);
+    return nouvelle.is_null() || (apresFin && *apresFin > *fin);
+}
+
+} // namespace
+
+QString messageTexteTropLong(int borne)
+{
+    return QStringLiteral("Texte trop long : %1 caractères au plus.").arg(borne);
+}
+
+QString messageCaractereNul()
+{
+    return QStringLiteral("Caractère interdit : un texte ne peut pas contenir le caractère nul (U+0000).");
+}
+
+QString messageAccesBailleur()
+{
+    return QStringLiteral(
+        "Changer l'accès d'un bailleur, ou rouvrir un bailleur clos, demande le droit de gérer l'équipe.");
+}
+
+void exigerTextesLigne(const QString &table, const Json &ligne, const Json *avant)
+{
+    if (!ligne.is_object()) {
+        if (contientNul(ligne))
+            refusSaisie(messageCaractereNul());
+        return;
+    }
+    for (auto it = ligne.begin(); it != ligne.end(); ++it) {
+        // A cell the request leaves as the row held it is not written now.
+        if (avant && celluleSaisie(*avant, it.key()) == it.value() && json::trouver(*avant, it.key()))
+            continue;
+        if (it.key().find('\0') != std::string::npos || contientNul(it.value()))
+            refusSaisie(messageCaractereNul());
+        if (!bornesPropres(table))
+            bornerValeur(it.key(), it.value());
+    }
+}
+
+void exigerTextesParametres(const Json &parametres)
+{
+    if (contientNul(parametres))
+        refusSaisie(messageCaractereNul());
+    if (!parametres.is_object())
+        return;
+    for (auto it = parametres.begin(); it != parametres.end(); ++it) {
+        std::string_view cle = it.key();
+        if (cle.starts_with("p_"))
+            cle.remove_prefix(2);
+        bornerValeur(cle, it.value());
+    }
+}
+
+std::optional<QDateTime> momentLisible(const Json &valeur)
+{
+    if (!valeur.is_string())
+        return std::nullopt;
+    const QString t = qs(valeur.get_ref<const std::string &>());
+    const std::optional<QDate> jour = jourLisible(Json(u8(t.left(10))));
+    if (!jour)
+        return std::nullopt;
+    if (t.size() == 10)
+        return QDateTime(*jour, QTime(0, 0), QTimeZone::utc());
+    if (t.at(10) != QLatin1Char('T') && t.at(10) != QLatin1Char(' '))
+        return std::nullopt;
+    if (t.trimmed() != t)
+        return std::nullopt;
+    return Horloge::lireMoment(t);
+}
+
+void exigerFinLisible(const Json &valeur)
+{
+    if (!valeur.is_null() && !momentLisible(valeur))
+        refusSaisie(QStringLiteral("Fin d'accès illisible : une date s'écrit AAAA-MM-JJ, suivie de l'heure."));
+}
+
+void exigerJourFinLisible(const Json &valeur)
+{
+    if (!valeur.is_null() && !jourLisible(valeur))
+        refusSaisie(QStringLiteral("Date de fin illisible : une date s'écrit AAAA-MM-JJ, un jour du calendrier."));
+}
+
+void exigerEcheancier(const ServeurTest &s, const Json &org, const Json &echeancier, const Json &avant)
+{
+    const Json *lignes = json::trouver(echeancier, "lignes");
+    if (!lignes || !lignes->is_array())
+        refusSaisie(QStringLiteral("Échéancier invalide."));
+    if (lignes->empty())
+        refusSaisie(QStringLiteral("L'échéancier doit contenir au moins une échéance."));
+    if (lignes->size() > 360)
+        refusSaisie(QStringLiteral("L'échéancier doit compter de 1 à 360 échéances."));
+    const std::optional<QDate> cloture = dateCloture(s, org);
+    size_t n = 0;
+    for (const Json &l : *lignes) {
+        ++n;
+        if (!l.is_object())
+            refusEcheance(n, QStringLiteral("ligne illisible."));
+        const std::optional<QDate> jour = jourLisible(celluleSaisie(l, "date"));
+        if (!jour)
+            refusEcheance(n, QStringLiteral("date illisible : une date s'écrit AAAA-MM-JJ, un jour du calendrier."));
+        for (const char *cle : {"capital", "interet", "frais"}) {
+            const Json &v = celluleSaisie(l, cle);
+            if (v.is_null() && std::string_view(cle) == "frais")
+                continue;
+            if (!v.is_number() || !std::isfinite(v.get<double>()))
+                refusEcheance(n, QStringLiteral("le capital, l'intérêt et les frais s'écrivent en chiffres."));
+            if (v.get<double>() < 0)
+                refusEcheance(n, QStringLiteral("un montant ne peut pas être négatif."));
+        }
+        // A day of the closed period stays as the books hold it.
+        if (cloture && *jour <= *cloture && !ligneGardee(l, avant))
+            exigerPeriodeOuverte(s, org, credits::jour(*jour));
+    }
+}
+
+void exigerMouvement(const ServeurTest &s, const Json &ligne)
+{
+    if (!ligne.is_object())
+        refusSaisie(QStringLiteral("Mouvement illisible."));
+    for (auto it = ligne.begin(); it != ligne.end(); ++it)
+        if (!colonnesMouvement().contains(qs(it.key())))
+            refusSaisie(QStringLiteral("Colonne inconnue dans un mouvement : %1.").arg(qs(it.key())));
+    const Json &type = celluleSaisie(ligne, "type");
+    if (!type.is_string() || !typesMouvementConnus().contains(qs(type.get_ref<const std::string &>())))
+        refusSaisie(QStringLiteral("Type de mouvement inconnu : « %1 ».").arg(json::enTexte(type)));
+    const Json &montant = celluleSaisie(ligne, "montant");
+    if (!montant.is_number() || !std::isfinite(montant.get<double>()) || !(montant.get<double>() > 0))
+        refusSaisie(
+            QStringLiteral("Montant invalide : un mouvement porte un montant positif, son type en donne le sens."));
+    const Json &org = celluleSaisie(ligne, "organisation_id");
+    const Json &devise = celluleSaisie(ligne, "devise_code");
+    if (!devise.is_string() || !deviseDeLOrg(s, org, devise))
+        refusSaisie(QStringLiteral("Devise « %1 » inconnue de l'organisation : ajoute-la d'abord à ses devises.")
+                        .arg(json::enTexte(devise)));
+    const Json &membre = celluleSaisie(ligne, "membre_id");
+    if (!membre.is_null() && !membreDeLOrg(s, org, membre))
+        refusSaisie(QStringLiteral("Membre introuvable dans cette organisation."));
+}
+
+std::function<void(const Json &)> controleMouvements(const ServeurTest &s, std::function<void(const Json &)> avant)
+{
+    const ServeurTest *serveur = &s;
+    return [serveur, avant = std::move(avant)](const Json &ligne) {
+        if (avant)
+            avant(ligne);
+        exigerMouvement(*serveur, ligne);
+    };
+}
+
+std::function<void(const Json &)> controleCredits(const ServeurTest &s)
+{
+    const ServeurTest *serveur = &s;
+    return [serveur](const Json &ligne) {
+        const Json &echeancier = celluleSaisie(ligne, "echeancier");
+        if (echeancier.is_null())
+            return;
+        const Json *stockee = ligneStockee(*serveur, QStringLiteral("credits"), celluleSaisie(ligne, "id"));
+        static const Json aucun;
+        const Json &avant = stockee ? celluleSaisie(*stockee, "echeancier") : aucun;
+        // The schedule the loan already holds is not written again.
+        if (stockee && avant == echeancier)
+            return;
+        exigerEcheancier(*serveur, celluleSaisie(ligne, "organisation_id"), echeancier, avant);
+    };
+}
+
+std::function<void(const Json &)> controleEquipe()
+{
+    return [](const Json &ligne) {
+        exigerFinLisible(celluleSaisie(ligne, "expire_le"));
+        exigerFinLisible(celluleSaisie(ligne, "code_expire_le"));
+    };
+}
+
+std::function<void(const Json &)> controleBailleurs()
+{
+    return [](const Json &ligne) { exigerJourFinLisible(celluleSaisie(ligne, "date_fin")); };
+}
+
+Regle avecAccesBailleurGere(const ServeurTest &s, Regle regle)
+{
+    const ServeurTest *serveur = &s;
+    return [serveur, regle = std::move(regle)](const Json &ligne, const QString &utilisateur, Acces acces) {
+        if (!regle(ligne, utilisateur, acces))
+            return false;
+        if (acces != Acces::MettreAJour)
+            return true;
+        const Json *avant = ligneStockee(*serveur, QStringLiteral("bailleurs"), celluleSaisie(ligne, "id"));
+        if (!avant || !changeAccesBailleur(*avant, ligne)
+            || placeDans(*serveur, celluleSaisie(*avant, "organisation_id"), utilisateur)
+                   .peut(QStringLiteral("equipe")))
+            return true;
+        refusSaisie(messageAccesBailleur());
+    };
+}
+
+} // namespace serveur_test
