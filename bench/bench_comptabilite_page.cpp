@@ -1,8 +1,10 @@
 // The accounting page on the generated organisation (200,000 movements in
 // two currencies, 2,000 cancellations, 500 manual entries): the time from
 // opening it over the hub, after ten seconds on it, to the balance sheet
-// shown (goal under 500 ms), and after a long rest that gave the memory back
-// (goal under 1 s); a change of period or of currency redrawn (goal under
+// shown (goal under 500 ms), and the first page opened once the person is
+// back, its memory given back while away (goal under 1 s): after a long rest
+// without input, opened by the first click, and right after the window,
+// minimized, is restored; a change of period or of currency redrawn (goal under
 // 100 ms), the journal tab's first screen (goal under 100 ms); printed
 // beside the engine's own times (the journal derived, a year's statements)
 // measured in the same run. The resident memory once the page is left and
@@ -16,6 +18,7 @@
 #include "memoire_processus.h"
 #include "organisation_generee.h"
 #include "pages_bench.h"
+#include "platform/ui/presence.h"
 #include "support/environnement.h"
 
 #include <QApplication>
@@ -78,6 +81,9 @@ int main(int argc, char **argv)
     d = DonneesOrg();
     bench::SurMoyeu surMoyeu(org);
     ui::Navigateur &nav = surMoyeu.nav;
+    // The window is the program's: minimized, its memory goes back; restored,
+    // it comes back.
+    ui::suivrePresence(&nav);
     // The start point: the hub after a long rest, the memory the engine's
     // runs above freed given back as the program gives it back.
     surMoyeu.ouvrirMoyeu();
@@ -140,15 +146,74 @@ int main(int argc, char **argv)
     }
 
     // The page opened once the person has been away from the hub long
-    // enough for the program to give its free memory back: what that memory
-    // costs to fault in again.
-    std::vector<double> apresRepos;
-    for (int essai = 0; essai < 3; ++essai) {
+    // enough for the program to give its free memory back: opened by the
+    // person's first click after the rest (the click is the input that says
+    // the person is back: what went back is faulted in from then on, beside
+    // the page's opening).
+    memoire_vive::Repos &repos = memoire_vive::Repos::instance();
+    // How much comes back at each return, and how long the pool takes.
+    std::vector<double> octetsRechauffes, dureesRechauffement;
+    QElapsedTimer rechauffement;
+    QObject::connect(&repos, &memoire_vive::Repos::rechauffementLance, [&](qulonglong octets) {
+        octetsRechauffes.push_back(double(octets));
+        rechauffement.start();
+    });
+    QObject::connect(&repos, &memoire_vive::Repos::rechauffementFini,
+        [&]() { dureesRechauffement.push_back(depuis(rechauffement)); });
+    // Nothing of a faulting in runs into the next measure.
+    const auto finRechauffement = [&repos]() { bench::attendre([&repos]() { return !repos.enRechauffement(); }); };
+    // The faults the window's thread takes while it opens the page: the
+    // pages it finds given back (those the pool brought back are not its).
+    const auto ouvrirCompte = [&](std::vector<double> &ms, std::vector<double> &fautes, bool clic) {
+        const long f0 = fautesDuFil();
+        ms.push_back(surMoyeu.ouvrir<ComptabilitePage>([&org, clic]() {
+            if (clic)
+                bench::retourDeLaPersonne();
+            return new ComptabilitePage(org);
+        }));
+        fautes.push_back(double(fautesDuFil() - f0));
+    };
+    std::vector<double> apresRepos, fautesRepos;
+    for (int essai = 0; essai < 5; ++essai) {
         surMoyeu.ouvrirMoyeu();
         if (!bench::longRepos())
             std::printf("mémoire non rendue après un long repos\n");
-        apresRepos.push_back(surMoyeu.ouvrir<ComptabilitePage>([&org]() { return new ComptabilitePage(org); }));
+        ouvrirCompte(apresRepos, fautesRepos, true);
+        finRechauffement();
     }
+
+    // The window minimized on the hub (its memory given back at once), then
+    // restored, and the page opened at once, the pages given back still
+    // coming back; then the same once they came back (the second or so a
+    // person takes to reach a tile).
+    std::vector<double> apresRetour, apresRetourRechauffe, fautesRetour, fautesRetourRechauffe;
+    // How long the pool takes when no page is opened meanwhile.
+    std::vector<double> dureesAttendues;
+    for (int essai = 0; essai < 10; ++essai) {
+        surMoyeu.ouvrirMoyeu();
+        bool rendue = false;
+        const QMetaObject::Connection c =
+            QObject::connect(&repos, &memoire_vive::Repos::memoireRendue, [&rendue]() { rendue = true; });
+        nav.showMinimized();
+        bench::attendre([&rendue]() { return rendue; });
+        QObject::disconnect(c);
+        nav.showNormal();
+        if (essai % 2 == 1) {
+            finRechauffement();
+            if (!dureesRechauffement.empty())
+                dureesAttendues.push_back(dureesRechauffement.back());
+        }
+        if (essai % 2)
+            ouvrirCompte(apresRetourRechauffe, fautesRetourRechauffe, false);
+        else
+            ouvrirCompte(apresRetour, fautesRetour, false);
+        finRechauffement();
+    }
+    const auto etendue = [](const std::vector<double> &v, const std::vector<double> &fautes) {
+        std::printf("    (de %.1f à %.1f ms sur %zu ouvertures ; %.0f défauts de page en médiane)\n",
+            *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()), v.size(),
+            bench::mediane(fautes));
+    };
 
     const double base = bench::mediane(journaux);
     std::printf(
@@ -158,7 +223,23 @@ int main(int argc, char **argv)
     bench::objectif("page ouverte après 10 s sur le moyeu jusqu'au Bilan affiché", bench::mediane(ouvertures), 500);
     std::printf(
         "    (%.2f × journal ; première ouverture %.1f ms)\n", bench::mediane(ouvertures) / base, ouvertures.front());
-    bench::objectif("page ouverte sur le moyeu après un long repos (mémoire rendue)", bench::mediane(apresRepos), 1000);
+    bench::objectif("page ouverte sur le moyeu au premier clic après un long repos (mémoire rendue)",
+        bench::mediane(apresRepos), 1000);
+    etendue(apresRepos, fautesRepos);
+    bench::objectif("page ouverte la première après le retour de la fenêtre (réduite puis rétablie)",
+        bench::mediane(apresRetour), 1000);
+    etendue(apresRetour, fautesRetour);
+    std::printf("  la même, une fois la mémoire revenue : %.1f ms\n", bench::mediane(apresRetourRechauffe));
+    etendue(apresRetourRechauffe, fautesRetourRechauffe);
+    if (octetsRechauffes.size() == apresRepos.size() + apresRetour.size() + apresRetourRechauffe.size()
+        && !dureesAttendues.empty())
+        std::printf("  mémoire revenue à chaque retour : %.1f Mo en médiane (%.1f Mo au premier), en %.1f ms quand "
+                    "aucune page ne s'ouvre pendant ce temps\n",
+            bench::mediane(octetsRechauffes) / (1 << 20), octetsRechauffes.front() / (1 << 20),
+            bench::mediane(dureesAttendues));
+    else
+        std::printf("  mémoire revenue à %zu retours sur %zu\n", octetsRechauffes.size(),
+            apresRepos.size() + apresRetour.size() + apresRetourRechauffe.size());
     std::printf("  changement de période redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",
         bench::mediane(periodes), bench::mediane(periodes) / base);
     std::printf("  changement de devise redessiné : %.1f ms (objectif < 100 ms ; %.2f × journal)\n",

@@ -22,6 +22,15 @@ inline long statutKo(const char *cle)
     return -1;
 }
 
+// The page faults the calling thread took so far (each a page of memory
+// the system gave it), the minor ones: those that read no disk.
+inline long fautesDuFil()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return long(u.ru_minflt);
+}
+
 // Starts a new peak of the resident size from the current one; false when
 // the system does not allow it (the peak is then the process's own).
 inline bool remettrePic()

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -155,6 +156,16 @@ inline bool longRepos()
     pause(memoire_vive::Repos::instance().delai());
     QObject::disconnect(c);
     return rendue;
+}
+
+// The person back after a rest: the first input the system gives the
+// program (the press of the click on a tile), as the program sees it.
+inline void retourDeLaPersonne()
+{
+    QObject cible;
+    QEvent e(QEvent::MouseButtonPress);
+    QSpontaneKeyEvent::setSpontaneous(&e);
+    QCoreApplication::instance()->notify(&cible, &e);
 }
 
 // Handles every posted event until a is true (a page's data shown, a read

@@ -16,12 +16,12 @@
 #include "platform/configuration.h"
 #include "platform/db.h"
 #include "platform/instance_unique.h"
-#include "platform/memoire_vive.h"
 #include "platform/preferences.h"
 #include "platform/trousseau.h"
 #include "platform/traduction_qt.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/presence.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 #include "team/ui/annonce_validation.h"
@@ -84,6 +84,9 @@ NuvraApp::NuvraApp(Vide, QWidget *parent) : QWidget(parent)
     m_memoire->setSingleShot(true);
     m_memoire->setInterval(800);
     connect(m_memoire, &QTimer::timeout, this, &NuvraApp::memoriserGeometrie);
+    // Minimized or hidden, the memory left pages freed goes back; restored,
+    // it is faulted in again before the person opens a page.
+    ui::suivrePresence(this);
 }
 
 void NuvraApp::construire()
@@ -237,18 +240,7 @@ void NuvraApp::changeEvent(QEvent *e)
         appliquerTheme();
     if (e->type() == QEvent::WindowStateChange && isVisible())
         m_memoire->start();
-    // Minimized: the person is away, the memory a left page freed goes back
-    // now rather than after minutes without input.
-    if (e->type() == QEvent::WindowStateChange && isMinimized())
-        memoire_vive::Repos::instance().absence();
     QWidget::changeEvent(e);
-}
-
-void NuvraApp::hideEvent(QHideEvent *e)
-{
-    // Hidden (by the system, or to the tray): away as well.
-    memoire_vive::Repos::instance().absence();
-    QWidget::hideEvent(e);
 }
 
 void NuvraApp::suivreSession()

@@ -64,7 +64,6 @@ public:
 
 protected:
     void changeEvent(QEvent *e) override;
-    void hideEvent(QHideEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;

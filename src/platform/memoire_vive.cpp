@@ -9,6 +9,10 @@
 #if defined(MADV_HUGEPAGE) && !defined(MADV_COLLAPSE)
 #define MADV_COLLAPSE 25
 #endif
+// The same since Linux 5.14; an older system refuses it (EINVAL).
+#if !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23
+#endif
 #endif
 
 #if defined(MADV_HUGEPAGE)
@@ -104,6 +108,156 @@ void memoire_vive::preferGrandesPages(void *debut, std::size_t octets)
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+#if defined(__linux__)
+std::size_t taillePage()
+{
+    const long p = sysconf(_SC_PAGESIZE);
+    return p > 0 ? std::size_t(p) : 4096;
+}
+
+// The main heap's stretches (the lines "[heap]" of the process's map: one,
+// or several where part of it was advised large pages), where the window's
+// thread allocates: the C library's other heaps serve other threads. None
+// when the map cannot be read.
+memoire_vive::Plages tasPrincipal()
+{
+    memoire_vive::Plages tas;
+    std::FILE *f = std::fopen("/proc/self/maps", "r");
+    if (!f)
+        return tas;
+    char ligne[512];
+    bool debutDeLigne = true; // a long line is read in pieces
+    while (std::fgets(ligne, sizeof ligne, f)) {
+        const std::size_t n = std::strlen(ligne);
+        const bool entiere = n > 0 && ligne[n - 1] == '\n';
+        unsigned long a = 0, b = 0;
+        if (debutDeLigne && entiere && std::strstr(ligne, " [heap]\n") && std::sscanf(ligne, "%lx-%lx", &a, &b) == 2
+            && b > a)
+            tas.push_back(memoire_vive::Plage{std::uintptr_t(a), std::size_t(b - a)});
+        debutDeLigne = entiere;
+    }
+    std::fclose(f);
+    return tas;
+}
+
+// One byte per page of p, its low bit set when the page is resident;
+// empty when the system does not tell.
+std::vector<unsigned char> pagesResidentes(const memoire_vive::Plage &p)
+{
+    std::vector<unsigned char> v(p.octets / taillePage());
+    if (v.empty() || mincore(reinterpret_cast<void *>(p.debut), v.size() * taillePage(), v.data()) != 0)
+        v.clear();
+    return v;
+}
+#endif
+
+} // namespace
+
+memoire_vive::Plages memoire_vive::premieres(const Plages &plages, std::size_t plafond)
+{
+    Plages r;
+    for (const Plage &p : plages) {
+        if (plafond == 0)
+            break;
+        r.push_back(Plage{p.debut, std::min(p.octets, plafond)});
+        plafond -= r.back().octets;
+    }
+    return r;
+}
+
+std::size_t memoire_vive::octetsDe(const Plages &plages)
+{
+    std::size_t n = 0;
+    for (const Plage &p : plages)
+        n += p.octets;
+    return n;
+}
+
+memoire_vive::Plages memoire_vive::rendreEtNoter(std::size_t reserve)
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    const Plages tas = tasPrincipal();
+    std::vector<std::vector<unsigned char>> avant;
+    for (const Plage &p : tas)
+        avant.push_back(pagesResidentes(p));
+    rendreAuSysteme(reserve);
+    // Only what is still mapped can be faulted in again: the heap's free
+    // top goes back whole (the heap shorter).
+    const Plages ensuite = tasPrincipal();
+    const std::size_t page = taillePage();
+    Plages rendues;
+    for (std::size_t k = 0; k < tas.size(); ++k)
+        for (const Plage &e : ensuite) {
+            const std::uintptr_t debut = std::max(tas[k].debut, e.debut);
+            const std::uintptr_t fin = std::min(tas[k].debut + tas[k].octets, e.debut + e.octets);
+            if (fin <= debut || avant[k].empty())
+                continue;
+            const std::vector<unsigned char> apres = pagesResidentes(Plage{debut, fin - debut});
+            const std::size_t decalage = (debut - tas[k].debut) / page;
+            for (std::size_t i = 0; i < apres.size() && decalage + i < avant[k].size(); ++i) {
+                if (!(avant[k][decalage + i] & 1) || (apres[i] & 1))
+                    continue;
+                const std::uintptr_t p = debut + i * page;
+                if (!rendues.empty() && rendues.back().debut + rendues.back().octets == p)
+                    rendues.back().octets += page;
+                else
+                    rendues.push_back(Plage{p, page});
+            }
+        }
+    // A stretch is the inside of a free block. The allocator serves a
+    // request from the smallest free block that holds it, and the next
+    // small ones from what is left of that block: the blocks are reused
+    // smallest first, each from its start.
+    std::stable_sort(
+        rendues.begin(), rendues.end(), [](const Plage &a, const Plage &b) { return a.octets < b.octets; });
+    return rendues;
+#else
+    rendreAuSysteme(reserve);
+    return {};
+#endif
+}
+
+std::size_t memoire_vive::rechauffer(const Plages &plages, const std::atomic<bool> &arret)
+{
+    std::size_t faits = 0;
+#if defined(__linux__)
+    // A slice is a few milliseconds of the system's work: an absence stops
+    // the whole soon after it came.
+    constexpr std::size_t kTranche = std::size_t(2) << 20;
+    for (const Plage &p : plages)
+        for (std::size_t o = 0; o < p.octets; o += kTranche) {
+            if (arret.load())
+                return faits;
+            const std::size_t n = std::min(kTranche, p.octets - o);
+            // The system faults the pages in as a write would, without the
+            // write. Unmapped since (the heap shortened): that slice is
+            // skipped.
+            if (madvise(reinterpret_cast<void *>(p.debut + o), n, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+                return faits; // a system without it
+            faits += n;
+        }
+#else
+    (void)plages;
+    (void)arret;
+#endif
+    return faits;
+}
+
+bool memoire_vive::rechaufferAuRetour(Retour retour, bool fenetreAbsente, bool enCours, std::size_t octetsRendus)
+{
+    if (enCours || octetsRendus < kSeuilRechauffement)
+        return false;
+    return retour == Retour::Fenetre || !fenetreAbsente;
+}
 
 void memoire_vive::rendreAuSysteme(std::size_t reserve)
 {
@@ -124,6 +278,13 @@ memoire_vive::Repos::Repos(QObject *parent) : QObject(parent)
 {
     definirDelai(kDelaiMs);
     connect(&m_minuteur, &QTimer::timeout, this, [this] { ecouler(m_minuteur.interval()); });
+    // A faulting in still running at exit stops at its next slice: the
+    // application waits for the pool's threads before it goes.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_tache)
+                m_tache->arret = true;
+        });
 }
 
 memoire_vive::Repos &memoire_vive::Repos::instance()
@@ -146,21 +307,87 @@ void memoire_vive::Repos::activite()
     m_calme = 0;
     if (!m_minuteur.isActive())
         m_minuteur.start();
-    // Input is looked at only while a rest is awaited: the rest of the time
-    // no event is.
-    if (!m_filtre && QCoreApplication::instance()) {
-        QCoreApplication::instance()->installEventFilter(this);
-        m_filtre = true;
-    }
+    suivreSaisies();
+}
+
+void memoire_vive::Repos::suivreSaisies()
+{
+    // Input is looked at only while a rest or the person's return is
+    // awaited: the rest of the time no event is.
+    const bool voulu = m_minuteur.isActive() || !m_rendues.empty();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || voulu == m_filtre)
+        return;
+    if (voulu)
+        app->installEventFilter(this);
+    else
+        app->removeEventFilter(this);
+    m_filtre = voulu;
 }
 
 void memoire_vive::Repos::absence()
 {
+    m_fenetreAbsente = true;
+    // Left again while the pages come back: they stop coming.
+    if (m_tache)
+        m_tache->arret = true;
     // A window minimized is often hidden as well: one giving back for both.
     if (m_absence)
         return;
     m_absence = true;
     QMetaObject::invokeMethod(this, &Repos::rendre, Qt::QueuedConnection);
+}
+
+void memoire_vive::Repos::retour()
+{
+    m_fenetreAbsente = false;
+    revenir(Retour::Fenetre);
+}
+
+void memoire_vive::Repos::revenir(Retour retour)
+{
+    if (!rechaufferAuRetour(retour, m_fenetreAbsente, bool(m_tache), m_octetsRendus))
+        return;
+    auto tache = std::make_shared<Tache>();
+    tache->plages = std::move(m_rendues);
+    noterRendues({});
+    m_tache = tache;
+    const auto octets = qulonglong(octetsDe(tache->plages));
+    // The pool the hub prepares its bundles on. The application waits for
+    // its threads before its children (this object) go.
+    QThreadPool::globalInstance()->start([this, tache]() {
+        rechauffer(tache->plages, tache->arret);
+        QMetaObject::invokeMethod(this, &Repos::finRechauffement, Qt::QueuedConnection);
+    });
+    // What comes back is free memory again: it goes at the next rest, as a
+    // left page's does.
+    activite();
+    emit rechauffementLance(octets);
+}
+
+void memoire_vive::Repos::finRechauffement()
+{
+    const std::shared_ptr<Tache> finie = std::move(m_tache);
+    m_tache.reset();
+    // Stopped by an absence: what it did not reach is still given back, and
+    // comes back at the next return.
+    if (finie && finie->arret) {
+        Plages rendues = std::move(m_rendues);
+        rendues.insert(rendues.end(), finie->plages.begin(), finie->plages.end());
+        noterRendues(std::move(rendues));
+    }
+    suivreSaisies();
+    emit rechauffementFini();
+    if (m_rendreApres) {
+        m_rendreApres = false;
+        rendre();
+    }
+}
+
+void memoire_vive::Repos::noterRendues(Plages rendues)
+{
+    m_rendues = premieres(rendues, kPlafondRechauffement);
+    m_octetsRendus = octetsDe(m_rendues);
 }
 
 void memoire_vive::Repos::ecouler(int ms)
@@ -185,7 +412,12 @@ bool memoire_vive::Repos::eventFilter(QObject *objet, QEvent *evenement)
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::Wheel:
-    case QEvent::TouchBegin: m_calme = 0; break;
+    case QEvent::TouchBegin:
+        m_calme = 0;
+        // The first input after a rest: the person is back.
+        if (m_octetsRendus > 0)
+            revenir(Retour::Saisie);
+        break;
     default: break;
     }
     return QObject::eventFilter(objet, evenement);
@@ -195,11 +427,19 @@ void memoire_vive::Repos::rendre()
 {
     m_minuteur.stop();
     m_calme = 0;
-    m_absence = false;
-    if (m_filtre && QCoreApplication::instance()) {
-        QCoreApplication::instance()->removeEventFilter(this);
-        m_filtre = false;
+    // Pages still coming back would stay once the rest is over: they stop
+    // first, and the memory goes back then (finRechauffement).
+    if (m_tache) {
+        m_tache->arret = true;
+        m_rendreApres = true;
+        return;
     }
-    rendreAuSysteme(kReserve);
+    m_absence = false;
+    // This rest's pages first: the pages used last are those the next page
+    // most likely needs.
+    Plages rendues = rendreEtNoter(kReserve);
+    rendues.insert(rendues.end(), m_rendues.begin(), m_rendues.end());
+    noterRendues(std::move(rendues));
+    suivreSaisies();
     emit memoireRendue();
 }

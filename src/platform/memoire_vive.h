@@ -9,7 +9,11 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace memoire_vive {
 
@@ -32,6 +36,61 @@ void preferGrandesPages(void *debut, std::size_t octets);
 // rests (Repos), not per allocation nor per page.
 void rendreAuSysteme(std::size_t reserve = 0);
 
+// A stretch of the address space, in whole 4 KiB pages.
+struct Plage
+{
+    std::uintptr_t debut = 0;
+    std::size_t octets = 0;
+    bool operator==(const Plage &) const = default;
+};
+using Plages = std::vector<Plage>;
+
+std::size_t octetsDe(const Plages &plages);
+
+// Gives the free memory back as rendreAuSysteme does, and tells which pages
+// of the main heap (where the window's thread allocates) went back: resident
+// before, no longer after, so used since the memory last went back. Those
+// are the pages the allocator hands out first to the next page opened, each
+// faulted in again by it; given in the order it hands them out (the
+// smallest free stretches first, each from its start). Empty where the
+// system does not tell which pages are resident.
+Plages rendreEtNoter(std::size_t reserve);
+
+// The first stretches of plages holding at most plafond bytes in all (the
+// last stretch cut to fit).
+Plages premieres(const Plages &plages, std::size_t plafond);
+
+// Faults the pages of plages back in without reading or writing a byte of
+// them (a page still in use is left as it is; a page given back comes back
+// as the zeros the allocator expects of it), a slice of 2 MiB at a time,
+// stopping between two slices once arret is set. The bytes gone through;
+// does nothing where the system cannot do it so (before Linux 5.14, and
+// elsewhere than Linux). Safe on any thread, beside the window's thread
+// using the same heap: the system alone touches the pages.
+std::size_t rechauffer(const Plages &plages, const std::atomic<bool> &arret);
+
+// What may tell the program that the person is back.
+enum class Retour {
+    Fenetre, // the window shown again or restored
+    Saisie, // a key, click, wheel turn or mouse move from the system
+};
+
+// Under this, the pages given back are left to fault in one by one: a
+// thread costs more than they do.
+constexpr std::size_t kSeuilRechauffement = std::size_t(4) << 20;
+// At most this much comes back at a return, what went back at the last
+// rest first: what the largest pages need (the accounting page over 200,000
+// movements, about 120 MB), not every page a long day of work ever freed.
+constexpr std::size_t kPlafondRechauffement = std::size_t(256) << 20;
+
+// Whether the pages given back while the person was away are faulted in
+// again now, on another thread, before the person opens a page: at least
+// kSeuilRechauffement bytes went back and none came back since, none is
+// being faulted in already, and the person is back (the window restored,
+// or an input while the window is shown: a minimized or hidden window gets
+// none from the person).
+bool rechaufferAuRetour(Retour retour, bool fenetreAbsente, bool enCours, std::size_t octetsRendus);
+
 // What a rest keeps of the free top of the heap: the next page reuses it
 // without a fault. (Buffers of megabytes are mapped apart by the C library
 // and go back whole, at once, when freed; its thresholds are left to adapt
@@ -44,7 +103,16 @@ constexpr std::size_t kReserve = std::size_t(32) << 20;
 // page was opened or left. Never in the seconds a treasurer looks at a page:
 // memory given back is faulted in again, 4 KiB at a time, by the next page
 // opened (tens of thousands of faults for the accounting page over a large
-// organisation: its opening twice as slow or more).
+// organisation: its opening twice as slow or more). So when the person comes
+// back (the window restored, or the first input after a rest), the pages
+// that went back (kPlafondRechauffement at most) are faulted in again on a
+// thread of the global pool while the person reaches for a tile
+// (rechaufferAuRetour): a page opened at once finds part of them there, the
+// rest it faults in itself, each page once.
+// What that brings back goes again at the next rest, as a left page's
+// memory does; and a rest due while the pool still faults pages in waits
+// for it to stop (at its next slice), so that nothing it brings back after
+// the giving back stays.
 class Repos : public QObject
 {
     Q_OBJECT
@@ -70,12 +138,20 @@ public:
     // The window minimized or hidden: the person is away, the memory goes
     // back at the next turn of the event loop.
     void absence();
+    // The window shown again or restored: the person is back; the pages
+    // given back are faulted in again (rechaufferAuRetour).
+    void retour();
     // ms more without input. The wait's steps call it; a measure stands for
     // a wait of that length with it. Gives the memory back once the quiet
     // reaches the delay.
     void ecouler(int ms);
     // Whether a rest is awaited (something freed and not yet given back).
     bool enAttente() const { return m_minuteur.isActive(); }
+    // Whether pages are being faulted in again on the pool.
+    bool enRechauffement() const { return bool(m_tache); }
+    // The bytes given back and not faulted in again since (a page given
+    // back at two rests counted twice).
+    std::size_t octetsRendus() const { return m_octetsRendus; }
     // The quiet the memory waits for (tests shorten it).
     void definirDelai(int ms);
     int delai() const { return m_delai; }
@@ -83,13 +159,33 @@ public:
 signals:
     // Once the memory went back to the system, after a rest or an absence.
     void memoireRendue();
+    // The person is back and the pages given back are being faulted in on
+    // the pool (octets: their size).
+    void rechauffementLance(qulonglong octets);
+    // That faulting in ended, whole or stopped by an absence.
+    void rechauffementFini();
 
 protected:
     bool eventFilter(QObject *objet, QEvent *evenement) override;
 
 private:
+    // One faulting in on the pool: its pages and its stop, shared with the
+    // pool's thread (the pages never change once it started).
+    struct Tache
+    {
+        Plages plages;
+        std::atomic<bool> arret{false};
+    };
+
     explicit Repos(QObject *parent);
     void rendre();
+    void revenir(Retour retour);
+    void finRechauffement();
+    // Keeps the first kPlafondRechauffement bytes of rendues as the pages to
+    // bring back.
+    void noterRendues(Plages rendues);
+    // Input is looked at while a rest or the person's return is awaited.
+    void suivreSaisies();
 
     QTimer m_minuteur;
     int m_delai = kDelaiMs;
@@ -98,6 +194,17 @@ private:
     bool m_filtre = false;
     // A giving back asked by absence() and not yet done.
     bool m_absence = false;
+    // The window minimized or hidden, not shown again since.
+    bool m_fenetreAbsente = false;
+    // The pages given back and not faulted in again since, those of the
+    // last rest first.
+    Plages m_rendues;
+    std::size_t m_octetsRendus = 0;
+    // The faulting in running on the pool, if any (read and changed on the
+    // window's thread only; the pool's thread holds its own share).
+    std::shared_ptr<Tache> m_tache;
+    // A rest came while it ran: the memory goes back once it stopped.
+    bool m_rendreApres = false;
 };
 
 } // namespace memoire_vive

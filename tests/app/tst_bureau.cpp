@@ -1,5 +1,6 @@
 // The application shell on a desktop window, against the local test server:
-// where the window opens, memory given back once it is minimized or hidden,
+// where the window opens, memory given back once it is minimized or hidden
+// and faulted in again once it is back,
 // the lock holding the keyboard, the home page's
 // floating button through view switches, whole grid cards, tabs that stay
 // usable under a message, and the pictures of the pages at 1280 × 800 and
@@ -26,6 +27,27 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The process's resident size in kB, from /proc (-1 elsewhere).
+long residentBureauKo()
+{
+    std::ifstream f("/proc/self/status");
+    std::string ligne;
+    while (std::getline(f, ligne))
+        if (ligne.rfind("VmRSS:", 0) == 0)
+            return std::stol(ligne.substr(6));
+    return -1;
+}
+
+} // namespace
 
 class TestBureau : public QObject
 {
@@ -119,6 +141,111 @@ private slots:
             app.hide();
         QVERIFY(rendue.wait(NUVRA_ATTENTE_MS));
         QVERIFY(!repos.enAttente());
+    }
+
+    // The person back (the window restored or shown again, or the first
+    // input after a long rest): the pages given back while away are faulted
+    // in again on the pool, before a page is opened; nothing comes back
+    // while the person is away. Left again while they come back: they stop
+    // coming, and the memory goes back once they stopped, so that nothing
+    // brought back after the giving back stays.
+    void retour_data()
+    {
+        QTest::addColumn<QString>("absence");
+        QTest::addColumn<bool>("repartie");
+        for (const char *absence : {"réduite", "cachée", "repos"}) {
+            QTest::addRow("%s puis de retour", absence) << QString::fromUtf8(absence) << false;
+            QTest::addRow("%s, de retour puis repartie", absence) << QString::fromUtf8(absence) << true;
+        }
+    }
+    void retour()
+    {
+        QFETCH(QString, absence);
+        QFETCH(bool, repartie);
+        if (residentBureauKo() < 0)
+            QSKIP("no /proc here");
+        NuvraApp app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        memoire_vive::Repos &repos = memoire_vive::Repos::instance();
+        // What an earlier window left coming back is over first.
+        QTRY_VERIFY(!repos.enRechauffement());
+        // A left page's memory: blocks freed in the middle of the heap, under
+        // one still held.
+        constexpr int kBlocs = 16384;
+        constexpr size_t kTaille = 4000; // under the size the allocator maps apart
+        std::vector<char *> blocs(kBlocs);
+        for (char *&b : blocs) {
+            b = static_cast<char *>(std::malloc(kTaille));
+            QVERIFY(b);
+            std::memset(b, 1, kTaille);
+        }
+        auto *garde = static_cast<char *>(std::malloc(kTaille));
+        QVERIFY(garde);
+        std::memset(garde, 2, kTaille);
+        for (char *b : blocs)
+            std::free(b);
+        repos.activite(); // a page left
+
+        QStringList ordre;
+        QObject temoin;
+        connect(&repos, &memoire_vive::Repos::memoireRendue, &temoin, [&ordre] { ordre << QStringLiteral("rendue"); });
+        connect(
+            &repos, &memoire_vive::Repos::rechauffementLance, &temoin, [&ordre] { ordre << QStringLiteral("lancé"); });
+        connect(
+            &repos, &memoire_vive::Repos::rechauffementFini, &temoin, [&ordre] { ordre << QStringLiteral("fini"); });
+        const auto partir = [&] {
+            if (absence == u"réduite")
+                app.showMinimized();
+            else if (absence == u"cachée")
+                app.hide();
+            else
+                repos.ecouler(repos.delai());
+        };
+        partir();
+        QTRY_COMPARE(ordre, QStringList{QStringLiteral("rendue")});
+        // About 64 MB went back (at least half of it counted), none back yet.
+        QVERIFY2(repos.octetsRendus() > 32u << 20, qPrintable(QString::number(repos.octetsRendus())));
+        const long parti = residentBureauKo();
+
+        if (absence == u"réduite")
+            app.showNormal();
+        else if (absence == u"cachée")
+            app.show();
+        else
+            QTest::keyClick(&app, Qt::Key_Shift); // from the system, as the person's keys are
+        QVERIFY(ordre.size() >= 2);
+        QCOMPARE(ordre.mid(0, 2), (QStringList{QStringLiteral("rendue"), QStringLiteral("lancé")}));
+        QCOMPARE(repos.octetsRendus(), size_t(0));
+        if (!repartie) {
+            QTRY_VERIFY(!repos.enRechauffement());
+            QCOMPARE(ordre.last(), QStringLiteral("fini"));
+            const long revenu = residentBureauKo();
+            QVERIFY2(revenu - parti > 32 * 1024,
+                qPrintable(QStringLiteral("%1 kB away, %2 kB back").arg(parti).arg(revenu)));
+            // What came back goes again at the next rest.
+            QVERIFY(repos.enAttente());
+        } else {
+            // The window system's own news of the return comes first (a
+            // window system tells a restore it was asked after the fact: told
+            // after the leaving, it would replay the return).
+            QCoreApplication::processEvents();
+            if (absence == u"repos")
+                app.showMinimized(); // a rest cannot come before the pages are back: the window goes
+            else
+                partir();
+            QTRY_COMPARE(ordre.size(), 4);
+            QCOMPARE(ordre,
+                (QStringList{QStringLiteral("rendue"), QStringLiteral("lancé"), QStringLiteral("fini"),
+                    QStringLiteral("rendue")}));
+            QVERIFY(!repos.enRechauffement());
+            // Given back again, to come back at the next return.
+            QVERIFY2(repos.octetsRendus() > 32u << 20, qPrintable(QString::number(repos.octetsRendus())));
+            QVERIFY2(residentBureauKo() - parti < 16 * 1024,
+                qPrintable(QStringLiteral("%1 kB away, %2 kB after").arg(parti).arg(residentBureauKo())));
+        }
+        QCOMPARE(garde[0], char(2));
+        std::free(garde);
     }
 
     // The end-to-end path on a 1280 × 800 window.

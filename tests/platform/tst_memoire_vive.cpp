@@ -123,6 +123,11 @@ private slots:
         QFETCH(bool, rendue);
         memoire_vive::Repos &repos = memoire_vive::Repos::instance();
         repos.definirDelai(memoire_vive::Repos::kDelaiMs);
+        // What an earlier case gave back has come back (the person came
+        // back): the input of these steps has nothing to bring back, and
+        // each rest gives the memory back at once.
+        repos.retour();
+        QTRY_VERIFY(!repos.enRechauffement());
         QSignalSpy spy(&repos, &memoire_vive::Repos::memoireRendue);
         // Input reaches the program as events from the system to any of its
         // objects; Qt's own (a move it sends when a page changes under a
@@ -162,6 +167,42 @@ private slots:
         QVERIFY(!repos.enAttente());
         repos.ecouler(repos.delai());
         QCOMPARE(spy.count(), 1);
+    }
+
+    // The pages given back come back on another thread when the person is
+    // back: the window restored, or an input while it is shown (a minimized
+    // or hidden window gets none from the person); once per return, and
+    // only when enough went back to be worth a thread.
+    void quandRechauffer_data()
+    {
+        using memoire_vive::Retour;
+        constexpr std::size_t seuil = memoire_vive::kSeuilRechauffement, page = 4096;
+        constexpr std::size_t compta = std::size_t(120) << 20; // the accounting page over 200,000 movements
+        QTest::addColumn<int>("retour");
+        QTest::addColumn<bool>("absente");
+        QTest::addColumn<bool>("enCours");
+        QTest::addColumn<qulonglong>("octets");
+        QTest::addColumn<bool>("rechauffer");
+        const auto ligne = [](const char *nom, Retour r, bool absente, bool enCours, std::size_t octets, bool oui) {
+            QTest::newRow(nom) << int(r) << absente << enCours << qulonglong(octets) << oui;
+        };
+        ligne("fenêtre rétablie", Retour::Fenetre, false, false, compta, true);
+        ligne("saisie après un long repos, fenêtre montrée", Retour::Saisie, false, false, compta, true);
+        ligne("saisie, fenêtre réduite", Retour::Saisie, true, false, compta, false);
+        ligne("fenêtre rétablie pendant qu'elles reviennent", Retour::Fenetre, false, true, compta, false);
+        ligne("saisie pendant qu'elles reviennent", Retour::Saisie, false, true, compta, false);
+        ligne("rien de rendu", Retour::Fenetre, false, false, 0, false);
+        ligne("une page de moins que le seuil", Retour::Fenetre, false, false, seuil - page, false);
+        ligne("le seuil", Retour::Saisie, false, false, seuil, true);
+    }
+    void quandRechauffer()
+    {
+        QFETCH(int, retour);
+        QFETCH(bool, absente);
+        QFETCH(bool, enCours);
+        QFETCH(qulonglong, octets);
+        QFETCH(bool, rechauffer);
+        QCOMPARE(memoire_vive::rechaufferAuRetour(memoire_vive::Retour(retour), absente, enCours, octets), rechauffer);
     }
 };
 
