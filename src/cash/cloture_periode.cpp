@@ -1,5 +1,6 @@
 #include "cash/cloture_periode.h"
 
+#include "base/extrait.h"
 #include "core/attente_appareil.h"
 #include "core/operations.h"
 #include "engine/credits.h"
@@ -45,9 +46,12 @@ QList<LigneHistorique> historique(const Json &clot, const Json &noms)
             h.titre = QStringLiteral("Réouverture : clôture ramenée au ") + credits::dateFr(jusquAu);
         const QString par = json::valeurTexte(*r, "par");
         h.sousTitre = credits::dateFr(json::valeurTexte(*r, "le")) + QStringLiteral(" · ")
-            + (noms.is_object() ? json::valeurTexte(noms, u8(par)) : QString());
-        if (const QString motif = json::valeurTexte(*r, "motif"); !motif.isEmpty())
-            h.sousTitre += QStringLiteral(" · ") + motif;
+            + extrait::pourListe(noms.is_object() ? json::valeurTexte(noms, u8(par)) : QString());
+        if (const QString motif = json::valeurTexte(*r, "motif"); !motif.isEmpty()) {
+            h.sousTitre += QStringLiteral(" · ") + extrait::pourListe(motif);
+            if (extrait::estCoupe(motif))
+                h.motif = motif;
+        }
         l << h;
     }
     return l;

@@ -22,7 +22,8 @@ struct LigneHistorique
 {
     bool cloture = true; // a closing; a reopening otherwise
     QString titre;
-    QString sousTitre;
+    QString sousTitre; // day, author and motive, the free texts cut for a list
+    QString motif; // the whole motive, when the sub-title shows it cut (read in a detail)
 };
 // The clot rows, latest by "le" first; authors named through noms.
 QList<LigneHistorique> historique(const Json &clot, const Json &noms);

@@ -10,7 +10,8 @@ namespace compta_ui {
 
 std::optional<QDate> dateClotureLocale(const Json &bundle)
 {
-    const Json clot = json::liste(bundle, "clot");
+    // Viewed in place: the rows may hold long texts.
+    const Json &clot = json::listeOuVide(bundle, "clot");
     const Json *derniere = nullptr;
     QString plusTard;
     for (const Json &r : clot) {

@@ -154,6 +154,17 @@ std::optional<QString> banniere(const EtatCredit &etat)
         + QStringLiteral(" période(s) depuis l'échéance du ") + credits::dateFr(json::champ(etat.credit, "echeance"));
 }
 
+std::optional<QString> avertissementEcheancier(const EtatCredit &etat)
+{
+    const int n = ec::lignesIllisibles(etat.credit, etat.decimales);
+    if (n <= 0)
+        return std::nullopt;
+    const QString suite = QStringLiteral(" : le reste dû peut être faux. Vérifie l'échéancier.");
+    if (n == 1)
+        return QStringLiteral("Une ligne de l'échéancier n'a pas pu être lue") + suite;
+    return QString::number(n) + QStringLiteral(" lignes de l'échéancier n'ont pas pu être lues") + suite;
+}
+
 QList<LigneCarte> carte(const EtatCredit &etat)
 {
     const Json &c = etat.credit;

@@ -58,6 +58,10 @@ QString texteVide();
 
 // ---- Loan detail.
 std::optional<QString> banniere(const EtatCredit &etat);
+// What the page says when elements of the stored schedule could not be read
+// as they stand (a row another client or an older backend wrote): the state
+// is made of the lines that could, so what remains due may be wrong.
+std::optional<QString> avertissementEcheancier(const EtatCredit &etat);
 struct LigneCarte
 {
     QString libelle;

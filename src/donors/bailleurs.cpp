@@ -1,4 +1,5 @@
 #include "donors/bailleurs.h"
+#include "base/extrait.h"
 #include "base/horloge.h"
 
 #include "cash/journal.h"
@@ -428,7 +429,8 @@ QList<Rappel> rappelsBailleurs(const Json &bailleurs, Lignes mouvements, const J
     for (const Json &b : bailleurs) {
         if (!b.is_object() || json::texte(b, "statut") == u"clos")
             continue;
-        const QString nom = json::valeurTexte(b, "nom");
+        // Listed on the hub and the reminders: the name as a list shows it.
+        const QString nom = extrait::pourListe(json::valeurTexte(b, "nom"));
         const QString devise = json::valeurTexte(b, "devise_code");
         const EtatRapport s = etatRapport(b, archive);
         if (const std::optional<int> j = s.jours()) {

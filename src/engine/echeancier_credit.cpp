@@ -256,6 +256,45 @@ QList<LigneEch> lignesOuUnique(const Json &credit, int decimales)
     return {ligne};
 }
 
+namespace {
+// An amount of a stored line as the readers take it: nothing (0), a number
+// or a decimal text, at most what a typed amount may be, not below zero.
+bool montantLisible(const Json *v, int decimales)
+{
+    if (!v || v->is_null())
+        return true;
+    std::optional<double> d;
+    if (v->is_number())
+        d = v->get<double>();
+    else if (v->is_string())
+        d = credits::lireDecimal(qs(v->get_ref<const std::string &>()));
+    return d && *d >= 0 && credits::enUnites(*d, decimales).has_value();
+}
+} // namespace
+
+LectureLigneEch lectureLigne(const Json &ligne, int decimales)
+{
+    if (!ligne.is_object())
+        return LectureLigneEch::Ignoree;
+    const Json *d = json::trouver(ligne, "date");
+    if (!d || !credits::lireJour(*d))
+        return LectureLigneEch::Ignoree;
+    for (const char *cle : {"capital", "interet", "frais"})
+        if (!montantLisible(json::trouver(ligne, cle), decimales))
+            return LectureLigneEch::MontantFaux;
+    return LectureLigneEch::Lue;
+}
+
+int lignesIllisibles(const Json &credit, int decimales)
+{
+    const Json *e = json::trouver(credit, "echeancier");
+    const Json *l = e && e->is_object() ? json::trouver(*e, "lignes") : nullptr;
+    if (!l || !l->is_array())
+        return 0;
+    return int(std::count_if(l->begin(), l->end(),
+        [decimales](const Json &x) { return lectureLigne(x, decimales) != LectureLigneEch::Lue; }));
+}
+
 QString modeEcheancier(const Json &credit)
 {
     return texteDe(champ(credit, "echeancier"), "mode").value_or(QStringLiteral("classique"));

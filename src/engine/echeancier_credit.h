@@ -130,6 +130,22 @@ bool lireEcheancier(const Json &credit, int decimales, EcheancierLu &lu);
 // The stored lines, or the one line of a loan without schedule.
 QList<LigneEch> lignesOuUnique(const Json &credit, int decimales);
 
+// How the readers above take one element of a stored schedule's lines.
+// They never refuse a schedule: an element that is not a map or has no
+// readable day is skipped, and an amount that is not a number, a decimal
+// text or nothing counts 0 (one below zero is taken as it is). Rows written
+// by another client or an older backend may hold such lines: a page says
+// so, since what remains due then may be wrong.
+enum class LectureLigneEch {
+    Lue, // read as it stands
+    Ignoree, // skipped: not a map, or its day cannot be read
+    MontantFaux, // kept, with an amount that cannot be read or below zero
+};
+LectureLigneEch lectureLigne(const Json &ligne, int decimales);
+// The elements of the loan row's stored schedule that were not read as they
+// stand (skipped, or kept with a false amount); 0 without a stored list.
+int lignesIllisibles(const Json &credit, int decimales);
+
 QString modeEcheancier(const Json &credit);
 QString methodeEcheancier(const Json &credit);
 QString frequenceEcheancier(const Json &credit);

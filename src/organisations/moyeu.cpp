@@ -1,4 +1,5 @@
 #include "organisations/moyeu.h"
+#include "base/extrait.h"
 
 #include "core/main.h"
 #include "credits/echeancier_ui.h"
@@ -203,7 +204,8 @@ QList<Entree> lignesPlus(const Contexte &c)
 
 QString titreRole(const Json &org)
 {
-    return QStringLiteral("Ton rôle : ") + equipe::nomMonRole(org);
+    // A made-to-measure role's name is the owner's free text.
+    return QStringLiteral("Ton rôle : ") + extrait::pourListe(equipe::nomMonRole(org));
 }
 
 QString sousTitreRole(const QString &code)

@@ -1,5 +1,7 @@
 #include "pages/nom_org.h"
 
+#include "base/extrait.h"
+
 #include <QFontMetrics>
 #include <QResizeEvent>
 
@@ -8,14 +10,16 @@ namespace {
 class LigneNom : public QLabel
 {
 public:
-    LigneNom(const QString &texte, int lignes, QWidget *parent) : QLabel(parent), m_texte(texte), m_lignes(lignes)
+    LigneNom(const QString &texte, int lignes, QWidget *parent)
+        : QLabel(parent), m_texte(extrait::pourListe(texte)), m_lignes(lignes)
     {
-        // The name as it was typed, never read as markup.
+        // The name as it was typed, never read as markup; laid out bounded
+        // (each resize measures it word by word), read whole in the tooltip.
         setTextFormat(Qt::PlainText);
         setToolTip(texte);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setWordWrap(lignes > 1);
-        setText(texte);
+        setText(m_texte);
     }
 
 protected:

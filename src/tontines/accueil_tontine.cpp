@@ -1,4 +1,5 @@
 #include "tontines/accueil_tontine.h"
+#include "base/extrait.h"
 
 #include "engine/credits.h"
 
@@ -53,7 +54,8 @@ double progression(const EtatTontine &etat, const TourTontine &tour)
 CarteCycle carteCycle(const EtatTontine &etat, const QHash<QString, QString> &noms, int actifs, const QDate &aujourdhui)
 {
     CarteCycle c;
-    c.nom = json::valeurTexte(etat.tontine, "nom");
+    // The hub's card: the cycle's and the members' names as a list shows them.
+    c.nom = extrait::pourListe(json::valeurTexte(etat.tontine, "nom"));
     c.suspendue = json::valeurTexte(etat.tontine, "statut") == QLatin1String("suspendue");
     const TourTontine *t = etat.enCours();
     if (!t) {
@@ -71,7 +73,8 @@ CarteCycle carteCycle(const EtatTontine &etat, const QHash<QString, QString> &no
     const QString devise = etat.devise();
     if (const std::optional<QString> b = etat.prochainBeneficiaire())
         c.ligneBeneficiaire = QStringLiteral("Bénéficiaire")
-            + (t->beneficiaireId ? QString() : QStringLiteral(" prévu")) + QStringLiteral(" : ") + noms.value(*b);
+            + (t->beneficiaireId ? QString() : QStringLiteral(" prévu")) + QStringLiteral(" : ")
+            + extrait::pourListe(noms.value(*b));
     else
         c.ligneBeneficiaire = QStringLiteral("Bénéficiaire : à désigner (")
             + libelle(libellesModeOrdre(), json::valeurTexte(etat.tontine, "mode_ordre")) + QLatin1Char(')');
@@ -86,7 +89,7 @@ CarteCycle carteCycle(const EtatTontine &etat, const QHash<QString, QString> &no
     if (!risques.isEmpty()) {
         QStringList n;
         for (const QString &r : risques)
-            n << noms.value(r, r);
+            n << extrait::pourListe(noms.value(r, r));
         c.ligneRisques = QStringLiteral("À surveiller : ") + n.join(QStringLiteral(", "))
             + (n.size() > 1 ? QStringLiteral(" (déjà servis, pas encore cotisé)")
                             : QStringLiteral(" (déjà servi, pas encore cotisé)"));

@@ -43,6 +43,27 @@ private slots:
             QStringLiteral("Clôture jusqu'au —"));
     }
 
+    // Rows another client wrote: a motive and an author's name of any
+    // length are cut for the list (the motive kept whole for its detail);
+    // a motive that fits stays whole, with no detail.
+    void historiqueTextesLongs()
+    {
+        const QString motif = QStringLiteral("Décision de l'assemblée.\n").repeated(40000);
+        const Json clot = Json::array({Json{{"jusqu_au", "2025-03-31"}, {"action", "cloture"},
+                                           {"le", "2025-04-05T10:00:00Z"}, {"motif", u8(motif)}, {"par", "u1"}},
+            Json{{"jusqu_au", "2025-02-28"}, {"action", "cloture"}, {"le", "2025-03-05T10:00:00Z"},
+                {"motif", "Exercice"}, {"par", "u1"}}});
+        const Json noms{{"u1", u8(QStringLiteral("Awa ").repeated(100000))}};
+        const QList<LigneHistorique> h = historique(clot, noms);
+        QVERIFY2(
+            h[0].sousTitre.size() < 400 && h[0].sousTitre.endsWith(QStringLiteral("…")), qPrintable(h[0].sousTitre));
+        QVERIFY(h[0].sousTitre.contains(QStringLiteral("… · Décision de l'assemblée. Décision")));
+        QVERIFY(!h[0].sousTitre.contains(QLatin1Char('\n')));
+        QCOMPARE(h[0].motif, motif);
+        QVERIFY(h[1].sousTitre.endsWith(QStringLiteral("… · Exercice")));
+        QVERIFY(h[1].motif.isEmpty());
+    }
+
     void jours_data()
     {
         QTest::addColumn<QString>("cloture");

@@ -196,6 +196,39 @@ private slots:
         QCOMPARE(sc::libelleStatut(QStringLiteral("partielle")), QStringLiteral("Payée en partie"));
     }
 
+    // The page's word on schedule lines it could not read: none for a sound
+    // schedule or a loan without one, one line or several said as such;
+    // the state is made of the readable lines.
+    void avertissementEcheancier_data()
+    {
+        QTest::addColumn<QStringList>("dates"); // of the three lines
+        QTest::addColumn<QString>("avertissement"); // empty: none
+        QTest::addColumn<qint64>("capitalRestant");
+        const QString suite = QStringLiteral(" : le reste dû peut être faux. Vérifie l'échéancier.");
+        QTest::newRow("lisible") << QStringList{"2025-04-01", "2025-06-01", "2025-08-01"} << QString()
+                                 << qint64(120000);
+        QTest::newRow("une ligne") << QStringList{"2025-04-01", "2025-6-1", "2025-08-01"}
+                                   << QStringLiteral("Une ligne de l'échéancier n'a pas pu être lue") + suite
+                                   << qint64(80000);
+        QTest::newRow("deux lignes") << QStringList{"2025-04-01", "1er juin", "2025-8-01"}
+                                     << QStringLiteral("2 lignes de l'échéancier n'ont pas pu être lues") + suite
+                                     << qint64(40000);
+    }
+    void avertissementEcheancier()
+    {
+        QFETCH(QStringList, dates);
+        QFETCH(QString, avertissement);
+        QFETCH(qint64, capitalRestant);
+        Json p = pretEcheancier("E");
+        for (int i = 0; i < 3; ++i)
+            p["echeancier"]["lignes"][size_t(i)]["date"] = u8(dates[i]);
+        const EtatCredit e = credits::etatCredit(Json(p), Lignes(), 2, juin30);
+        QCOMPARE(sc::avertissementEcheancier(e).value_or(QString()), avertissement);
+        QVERIFY(e.echeancier);
+        QCOMPARE(e.echeancier->capitalRestant(), capitalRestant);
+        QVERIFY(!sc::avertissementEcheancier(credits::etatCredit(pretSuivi("X", "2025-03-01"), Lignes(), 2, juin30)));
+    }
+
     // The lines a table sizes its columns by hold, for every column, a text
     // as long as the longest of all lines: one more digit in the middle of
     // the schedule, a line partly paid, a line late.

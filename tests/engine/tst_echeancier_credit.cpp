@@ -74,6 +74,68 @@ private slots:
         QCOMPARE(frequenceEcheancier(Json{{"periodicite", "mensuel"}}), QStringLiteral("mensuelle"));
     }
 
+    // Which stored elements the readers skip or keep with a false amount,
+    // and the count the loan page warns with; the readable lines still
+    // make the schedule (3 × 100.00 due with one line unreadable: 200.00).
+    void lignesIllisibles_data()
+    {
+        QTest::addColumn<QString>("ligne"); // the second of three lines, the others sound
+        QTest::addColumn<int>("lecture"); // LectureLigneEch
+        QTest::addColumn<qint64>("capitalLu"); // the schedule's capital as read, in minor units
+        const auto lue = int(LectureLigneEch::Lue), ignoree = int(LectureLigneEch::Ignoree),
+                   faux = int(LectureLigneEch::MontantFaux);
+        QTest::newRow("saine") << R"({"date":"2026-02-10","capital":100,"interet":5})" << lue << qint64(30000);
+        QTest::newRow("texte décimal, frais nuls")
+            << R"({"date":"2026-02-10","capital":"100.00","frais":null})" << lue << qint64(30000);
+        QTest::newRow("date et heure") << R"({"date":"2026-02-10T08:00:00","capital":100})" << lue << qint64(30000);
+        QTest::newRow("jour sans zéro") << R"({"date":"2026-2-10","capital":100})" << ignoree << qint64(20000);
+        QTest::newRow("jour à la française") << R"({"date":"10/02/2026","capital":100})" << ignoree << qint64(20000);
+        QTest::newRow("sans jour") << R"({"capital":100})" << ignoree << qint64(20000);
+        QTest::newRow("pas une ligne") << R"("2026-02-10")" << ignoree << qint64(20000);
+        QTest::newRow("capital négatif") << R"({"date":"2026-02-10","capital":-100})" << faux << qint64(10000);
+        QTest::newRow("capital en lettres") << R"({"date":"2026-02-10","capital":"cent"})" << faux << qint64(20000);
+        QTest::newRow("capital à virgule") << R"({"date":"2026-02-10","capital":"100,5"})" << faux << qint64(20000);
+        QTest::newRow("intérêt booléen") << R"({"date":"2026-02-10","capital":100,"interet":true})" << faux
+                                         << qint64(30000);
+        QTest::newRow("frais démesurés") << R"({"date":"2026-02-10","capital":100,"frais":1e300})" << faux
+                                         << qint64(30000);
+    }
+    void lignesIllisibles()
+    {
+        QFETCH(QString, ligne);
+        QFETCH(int, lecture);
+        QFETCH(qint64, capitalLu);
+        const Json milieu = json::decoder(u8(ligne));
+        QCOMPARE(int(lectureLigne(milieu, 2)), lecture);
+        const Json credit = {{"capital", 300},
+            {"echeancier",
+                {{"lignes",
+                    Json::array({{{"date", "2026-01-10"}, {"capital", 100}}, milieu,
+                        {{"date", "2026-03-10"}, {"capital", 100}}})}}}};
+        QCOMPARE(echeancier_credit::lignesIllisibles(credit, 2), lecture == int(LectureLigneEch::Lue) ? 0 : 1);
+        // The readers skip exactly the skipped ones; the rest is read.
+        const auto l = lignesCredit(credit, 2);
+        QVERIFY(l);
+        QCOMPARE(l->size(), lecture == int(LectureLigneEch::Ignoree) ? 2 : 3);
+        qint64 capital = 0;
+        for (const LigneEch &x : *l)
+            capital += x.capital;
+        QCOMPARE(capital, capitalLu);
+    }
+    // Every element counts, also when none is left to read (the loan is
+    // then read as one without schedule); no stored list, nothing to say.
+    void lignesIllisiblesToutes()
+    {
+        const Json toutes = {
+            {"echeancier", {{"lignes", Json::array({{{"date", "2026-2-10"}, {"capital", 100}}, 7, {{"date", "x"}}})}}}};
+        QCOMPARE(echeancier_credit::lignesIllisibles(toutes, 2), 3);
+        QVERIFY(!lignesCredit(toutes, 2));
+        QCOMPARE(echeancier_credit::lignesIllisibles(Json{{"echeancier", {{"lignes", Json::array()}}}}, 2), 0);
+        QCOMPARE(echeancier_credit::lignesIllisibles(Json{{"echeancier", {{"lignes", "x"}}}}, 2), 0);
+        QCOMPARE(echeancier_credit::lignesIllisibles(Json{{"capital", 100}}, 2), 0);
+        QCOMPARE(echeancier_credit::lignesIllisibles(Json::array(), 2), 0);
+    }
+
     void ligneUnique_data()
     {
         QTest::addColumn<Json>("credit");

@@ -57,7 +57,16 @@ class ServeurInstalle : public ServeurTest
 {
 public:
     ServeurInstalle() { Backend::installer(std::make_unique<Backend>(reglages())); }
-    ~ServeurInstalle() override { Backend::installer(nullptr); }
+    ~ServeurInstalle() override
+    {
+        // What the test started in the background (a sync run, the refresh
+        // it starts, a page's read) ends against this server before it
+        // goes: on a loaded machine, left running, it went on into the next
+        // test and held the store's chain there for minutes.
+        if (!attente::auRepos())
+            qWarning("travail de fond encore en cours quand le serveur de test s'arrête");
+        Backend::installer(nullptr);
+    }
 };
 
 // Whether the entrances of w's list items are over: page pictures are taken

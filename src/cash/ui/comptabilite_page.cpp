@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QProgressBar>
@@ -880,27 +881,61 @@ void ComptabilitePage::ongletCloture()
                                 "propriétaire la rouvre."),
                 c));
     v->addSpacing(8);
+    historiqueCloture(c, v);
+}
+
+// The closings and reopenings, latest first: their free texts cut for the
+// list, a motive cut there read whole through the row's button.
+void ComptabilitePage::historiqueCloture(QWidget *c, QVBoxLayout *v)
+{
     const QList<cloture_periode::LigneHistorique> historique =
         cloture_periode::historique(donnees().clotures(), donnees().noms());
-    if (!historique.isEmpty()) {
-        v->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Historique"), c));
-        for (const cloture_periode::LigneHistorique &l : historique) {
-            auto *ligne = new QWidget(c);
-            ligne->setObjectName(QStringLiteral("historique"));
-            auto *r = new QHBoxLayout(ligne);
-            r->setContentsMargins(0, 2, 0, 2);
-            auto *i = new QLabel(ligne);
-            i->setPixmap(ui::imageIcone(l.cloture ? QStringLiteral("lock") : QStringLiteral("lock_open"),
-                l.cloture ? theme::em() : theme::couleurAttention(), 20));
-            r->addWidget(i, 0, Qt::AlignTop);
-            auto *col = new QVBoxLayout();
-            col->setSpacing(0);
-            col->addWidget(ui::texte(ui::Role::Corps, l.titre, ligne));
-            col->addWidget(ui::texte(ui::Role::PetiteNote, l.sousTitre, ligne));
-            r->addLayout(col, 1);
-            v->addWidget(ligne);
+    if (historique.isEmpty())
+        return;
+    v->addWidget(ui::texte(ui::Role::Valeur, QStringLiteral("Historique"), c));
+    for (const cloture_periode::LigneHistorique &l : historique) {
+        auto *ligne = new QWidget(c);
+        ligne->setObjectName(QStringLiteral("historique"));
+        auto *r = new QHBoxLayout(ligne);
+        r->setContentsMargins(0, 2, 0, 2);
+        auto *i = new QLabel(ligne);
+        i->setPixmap(ui::imageIcone(l.cloture ? QStringLiteral("lock") : QStringLiteral("lock_open"),
+            l.cloture ? theme::em() : theme::couleurAttention(), 20));
+        r->addWidget(i, 0, Qt::AlignTop);
+        auto *col = new QVBoxLayout();
+        col->setSpacing(0);
+        col->addWidget(ui::texte(ui::Role::Corps, l.titre, ligne));
+        auto *sous = ui::texte(ui::Role::PetiteNote, l.sousTitre, ligne);
+        sous->setObjectName(QStringLiteral("sousTitreHistorique"));
+        col->addWidget(sous);
+        if (!l.motif.isEmpty()) {
+            auto *lire = new ui::BoutonTexte(QStringLiteral("Lire le motif"), ligne);
+            lire->setObjectName(QStringLiteral("lireMotif"));
+            connect(lire, &QPushButton::clicked, this,
+                [this, titre = l.titre, motif = l.motif]() { lireMotif(titre, motif); });
+            col->addWidget(lire, 0, Qt::AlignLeft);
         }
+        r->addLayout(col, 1);
+        v->addWidget(ligne);
     }
+}
+
+QCoro::Task<> ComptabilitePage::lireMotif(QString titre, QString motif)
+{
+    QPointer<ui::DialogueSaisie> d =
+        new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("Fermer"), QString());
+    d->setObjectName(QStringLiteral("dialogueMotif"));
+    d->setMinimumWidth(520);
+    // A text box lays out only the part in sight, however long the motive.
+    auto *texte = new QPlainTextEdit(motif, d);
+    texte->setObjectName(QStringLiteral("motifComplet"));
+    texte->setReadOnly(true);
+    texte->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    texte->setMinimumHeight(220);
+    d->corps()->addWidget(texte);
+    co_await ui::attendre(d);
+    if (d)
+        d->deleteLater();
 }
 
 QCoro::Task<> ComptabilitePage::appelCloture(

@@ -66,6 +66,9 @@ public:
     // Reopens the accounts closed up to that day (the owner), through the
     // server.
     QCoro::Task<> rouvrir(QDate cloture);
+    // The whole motive of a closing or a reopening whose history row shows
+    // it cut.
+    QCoro::Task<> lireMotif(QString titre, QString motif);
 
 protected:
     void afficher(const DonneesOrg &donnees) override;
@@ -88,6 +91,7 @@ private:
     void construireEcritures(int combien);
     QWidget *carteEcriture(const Json &ligne);
     void ongletCloture();
+    void historiqueCloture(QWidget *c, QVBoxLayout *v);
     // A call of the server that closes or reopens, then the reload.
     // annonce: the sentence once answered, from the closing date the
     // books show after they were downloaded again.

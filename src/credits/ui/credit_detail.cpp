@@ -376,6 +376,8 @@ void CreditDetail::afficher(const DonneesOrg &d)
 
     if (const std::optional<QString> b = sc::banniere(e))
         banniereRetard(*b);
+    if (const std::optional<QString> a = sc::avertissementEcheancier(e))
+        avertissement(*a);
     auto *cadre = new ui::Colonnes(900, contenu());
     corps()->addWidget(cadre);
     auto *gauche = new QWidget(cadre);
@@ -409,6 +411,18 @@ void CreditDetail::banniereRetard(const QString &texte)
     bandeau->setWordWrap(true);
     bandeau->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
                                .arg(theme::bord().name(), theme::blanc().name()));
+    corps()->addWidget(bandeau);
+}
+
+// Lines of the stored schedule that could not be read: said above the
+// terms, in the colour of what needs a look.
+void CreditDetail::avertissement(const QString &texte)
+{
+    auto *bandeau = new QLabel(texte, contenu());
+    bandeau->setObjectName(QStringLiteral("avertissementEcheancier"));
+    bandeau->setWordWrap(true);
+    bandeau->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
+                               .arg(theme::couleurFondAttention().name(), theme::texte().name()));
     corps()->addWidget(bandeau);
 }
 

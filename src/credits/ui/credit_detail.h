@@ -43,6 +43,7 @@ protected:
 private:
     void afficherIntrouvable();
     void banniereRetard(const QString &texte);
+    void avertissement(const QString &texte);
     void colonneConditions(const EtatCredit &e, QWidget *gauche, QVBoxLayout *g);
     void colonneHistorique(const EtatCredit &e, Lignes siens, QWidget *droite, QVBoxLayout *dr);
     void boutonRembourser(const EtatCredit &e);

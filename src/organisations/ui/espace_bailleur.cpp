@@ -1,5 +1,6 @@
 #include "organisations/ui/espace_bailleur.h"
 
+#include "base/extrait.h"
 #include "base/theme.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -12,7 +13,7 @@
 
 QString EspaceBailleurCarte::texte(const Json &org)
 {
-    QString nom = json::texte(org, "nom");
+    QString nom = extrait::pourListe(json::texte(org, "nom"));
     if (nom.isEmpty())
         nom = QStringLiteral("ce groupe");
     return QStringLiteral("Vous suivez ") + nom

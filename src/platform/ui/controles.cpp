@@ -1,4 +1,5 @@
 #include "platform/ui/controles.h"
+#include "base/extrait.h"
 #include "base/theme.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
@@ -635,7 +636,8 @@ BarreApp::BarreApp(const QString &titre, QWidget *parent) : QWidget(parent)
                 return;
             }
     });
-    m_titre = new QLabel(titre, this);
+    m_titre = new QLabel(this);
+    definirTitre(titre);
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(0);
     l->addWidget(m_retour);
@@ -647,7 +649,10 @@ BarreApp::BarreApp(const QString &titre, QWidget *parent) : QWidget(parent)
 
 void BarreApp::definirTitre(const QString &titre)
 {
-    m_titre->setText(titre);
+    // A title is often a stored name: laid out bounded, whole in the
+    // tooltip when cut.
+    m_titre->setText(extrait::pourListe(titre));
+    m_titre->setToolTip(extrait::estCoupe(titre) ? titre : QString());
 }
 QString BarreApp::titre() const
 {

@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -524,6 +525,58 @@ private slots:
             });
             attendre(p->rouvrir(QDate(credits::aujourdhui().year() - 1, 12, 31)));
         });
+    }
+
+    // Ten closings of one day, each with a motive of 1 MiB on several
+    // lines (rows another client or an older backend wrote): the tab lists
+    // each motive cut on one line, ending with "…", under a button that
+    // shows it whole; a short motive stays whole in the list, without one.
+    void motifsDemesures()
+    {
+        Json snap = snapshotCompta();
+        const std::string corps = [] {
+            std::string t;
+            while (t.size() < (size_t(1) << 20))
+                t += "Décision de l'assemblée sur le fonds social,\nreportée à la prochaine réunion. ";
+            return t;
+        }();
+        Json clot = Json::array();
+        for (int i = 0; i < 10; ++i)
+            clot.push_back(Json{{"le", u8(jourCompta(0, 1, 5) + QStringLiteral("T10:0%1:00Z").arg(i))},
+                {"jusqu_au", u8(jourCompta(-1, 12, 31))}, {"action", "cloture"},
+                {"motif", "Motif " + std::to_string(i) + " : " + corps}});
+        clot.push_back(Json{{"le", u8(jourCompta(0, 1, 4) + "T10:00:00Z")}, {"jusqu_au", u8(jourCompta(-1, 11, 30))},
+            {"action", "cloture"}, {"motif", "Fin d'exercice"}});
+        snap["clot"] = clot;
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::Fenetre f(nullptr, {1280, 800});
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        p->choisirOnglet(ComptabilitePage::Cloture);
+        const QList<QLabel *> sous = p->findChildren<QLabel *>(QStringLiteral("sousTitreHistorique"));
+        QCOMPARE(sous.size(), 11);
+        for (int i = 0; i < 10; ++i) {
+            const QString t = sous[i]->text();
+            QVERIFY2(t.contains(QStringLiteral("Motif %1 : Décision de l'assemblée").arg(9 - i)), qPrintable(t));
+            QVERIFY2(t.endsWith(QStringLiteral("…")) && t.size() < 300, qPrintable(t));
+            QVERIFY(!t.contains(QLatin1Char('\n')));
+        }
+        QVERIFY(sous[10]->text().endsWith(QStringLiteral(" · Fin d'exercice")));
+        const QList<QPushButton *> lire = p->findChildren<QPushButton *>(QStringLiteral("lireMotif"));
+        QCOMPARE(lire.size(), 10);
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_cloture_motifs_longs")));
+        QVERIFY(pages::sansDefilementLateral(&f.nav));
+
+        // Read whole where it is read.
+        QString lu;
+        dialogues_test::quand(QStringLiteral("dialogueMotif"), [&](QDialog *d) {
+            lu = d->findChild<QPlainTextEdit *>(QStringLiteral("motifComplet"))->toPlainText();
+            pages::capturer(d, QStringLiteral("comptabilite_dialogue_motif"));
+            d->accept();
+        });
+        lire[0]->click();
+        QTRY_VERIFY(!lu.isEmpty());
+        QCOMPARE(lu, QStringLiteral("Motif 9 : ") + qs(corps));
     }
 
     // Closing to the end of last month with a note, then reopening

@@ -282,6 +282,41 @@ private slots:
         QVERIFY(liste->tableau()->item(liste->tableau()->rowCount() - 1, 0)->text().contains("Awa Diop"));
     }
 
+    // A schedule line the program cannot read, as another client or an
+    // older backend may store it ("2026-2-10"): the loan's state comes from
+    // the two lines it reads (20 000 of capital, not 30 000), and the page
+    // says that a line could not be read, above the terms.
+    void ligneIllisible()
+    {
+        Json snap = snapshotCp();
+        snap["cr"][0]["echeancier"]["lignes"][1]["date"] = "2026-2-10";
+        Json org = pages::semerOrg(orgCp(), snap);
+        connecter();
+        org["credit_id"] = "c-retard";
+        std::unique_ptr<ui::Page> p(registre::creer(QStringLiteral("CreditDetail"), org, QStringLiteral("x")));
+        pages::montrer(p.get(), {1280, 800});
+        auto *detail = static_cast<CreditDetail *>(p.get());
+        QTRY_VERIFY(detail->bouton());
+        auto *avertissement = detail->findChild<QLabel *>(QStringLiteral("avertissementEcheancier"));
+        QVERIFY(avertissement);
+        QCOMPARE(avertissement->text(),
+            QStringLiteral("Une ligne de l'échéancier n'a pas pu être lue : le reste dû peut être faux. "
+                           "Vérifie l'échéancier."));
+        const EtatCredit &e = *detail->etat();
+        QVERIFY(e.echeancier);
+        QCOMPARE(e.echeancier->lignes.size(), qsizetype(2));
+        QCOMPARE(e.echeancier->capitalRestant(), 2 * e.echeancier->lignes[0].ligne.capital);
+        QCOMPARE(e.normal(e.echeancier->capitalRestant()), 20000.0);
+        QVERIFY(pages::capturer(p.get(), QStringLiteral("credit_detail_ligne_illisible")));
+
+        // A sound schedule: nothing said.
+        org["credit_id"] = "c-cours";
+        std::unique_ptr<ui::Page> sain(registre::creer(QStringLiteral("CreditDetail"), org, QStringLiteral("x")));
+        pages::montrer(sain.get());
+        QTRY_VERIFY(static_cast<CreditDetail *>(sain.get())->bouton());
+        QVERIFY(!sain->findChild<QLabel *>(QStringLiteral("avertissementEcheancier")));
+    }
+
     void introuvableEtVersions()
     {
         const Json org = pages::semerOrg(orgCp(), snapshotCp());

@@ -111,6 +111,37 @@ private slots:
         m_env.reset();
     }
 
+    // Rows another client or an older backend wrote: ten closings of one
+    // day with a motive of 1 MiB each, and a name of 1 MiB on several lines.
+    // The hub opens over that copy as over any other: the name laid out cut
+    // with "…", whole in its tooltip, where it is read.
+    void textesDemesures()
+    {
+        std::string motif, nom = "AVEC Tujenge";
+        while (motif.size() < (size_t(1) << 20))
+            motif += "Décision de l'assemblée sur le fonds social,\nreportée à la prochaine réunion. ";
+        while (nom.size() < (size_t(1) << 20))
+            nom += " des mamans du marché\nde Kadutu";
+        Json snap = snapshotOrgpage();
+        snap["clot"] = Json::array();
+        for (int i = 0; i < 10; ++i)
+            snap["clot"].push_back(Json{{"le", "2024-05-05T10:0" + std::to_string(i) + ":00Z"},
+                {"jusqu_au", "2024-04-30"}, {"action", "cloture"}, {"motif", motif}});
+        const Json org = pages::semerOrg(orgDeOrgpage("avec", "proprietaire", nom.c_str()), snap);
+        Pile p(org);
+        QTRY_VERIFY(p.affichages > 0);
+        QLabel *ligneNom = nullptr;
+        for (auto *l : p.hub->findChild<QFrame *>(QStringLiteral("entete"))->findChildren<QLabel *>())
+            if (l->toolTip().startsWith(QLatin1String("AVEC Tujenge des mamans")))
+                ligneNom = l;
+        QVERIFY(ligneNom);
+        QCOMPARE(ligneNom->toolTip(), qs(nom));
+        QVERIFY2(ligneNom->text().endsWith(QStringLiteral("…")) && ligneNom->text().size() < 300,
+            qPrintable(ligneNom->text()));
+        QVERIFY(tuiles(p.hub).contains(QStringLiteral("ReunionsPage")));
+        QVERIFY(pages::capturer(&p.nav, QStringLiteral("moyeu_textes_demesures")));
+    }
+
     void avantEtSansChargement()
     {
         // No copy on the device and no server: header, tiles and tabs stay usable.
