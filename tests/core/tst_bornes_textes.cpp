@@ -3,7 +3,8 @@
 // too): an operation holding a text over its bound or a NUL character is
 // refused with the server's sentence and nothing of its gesture is queued;
 // a call's parameters the same, before the call and before a request key
-// is kept; the well-formed twin of each passes.
+// is kept; the well-formed twin of each passes. docs/serveur.md gives the
+// same bounds.
 #include "base/bornes_textes.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
@@ -11,9 +12,11 @@
 #include "core/requetes.h"
 #include "platform/db.h"
 #include "support/attente.h"
+#include "support/chemins.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -42,12 +45,50 @@ void proprietaireBornes(ServeurTest &serveur)
     attendre(appli::db().connecter(QStringLiteral("moi@bornes.org"), QStringLiteral("secret123")));
 }
 
+// The bounded names of docs/serveur.md's table "What a written row must
+// hold", as "name:bound", sorted.
+QStringList bornesDuDocument()
+{
+    QFile f(QStringLiteral(NUVRA_SOURCE_DIR "/docs/serveur.md"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString texte = QString::fromUtf8(f.readAll());
+    const qsizetype debut = texte.indexOf(QStringLiteral("## What a written row must hold"));
+    const qsizetype fin = texte.indexOf(QStringLiteral("\n## "), debut + 1);
+    static const QRegularExpression nom(QStringLiteral("`([a-z_]+)`")),
+        borne(QStringLiteral("^ more than (\\d+) characters $"));
+    QStringList r;
+    for (const QString &ligne : texte.mid(debut, fin - debut).split(u'\n')) {
+        const QRegularExpressionMatch m = borne.match(ligne.section(u'|', 3, 3));
+        if (!m.hasMatch())
+            continue;
+        // The names after the last colon of the first cell (before it:
+        // examples of where they stand).
+        const QString cellule = ligne.section(u'|', 1, 1);
+        for (auto it = nom.globalMatch(cellule.mid(cellule.lastIndexOf(QStringLiteral(": ")))); it.hasNext();)
+            r << it.next().captured(1) + u':' + m.captured(1);
+    }
+    r.sort();
+    return r;
+}
+
 } // namespace
 
 class TestBornesTextes : public QObject
 {
     Q_OBJECT
 private slots:
+    // The document the hosted backend follows gives the same bounds.
+    void document()
+    {
+        QStringList table;
+        for (const bornes_textes::BorneColonne &b : bornes_textes::bornesColonnes())
+            table << QString::fromLatin1(b.colonne.data(), qsizetype(b.colonne.size())) + u':'
+                    + QString::number(b.caracteres);
+        table.sort();
+        QCOMPARE(bornesDuDocument(), table);
+    }
+
     // An operation as a page builds it; "" where it passes.
     void operations_data()
     {
