@@ -1,5 +1,6 @@
 #include "cash/depense.h"
 
+#include "base/bornes_textes.h"
 #include "base/montant.h"
 #include "core/horsligne.h"
 #include "engine/avec.h"
@@ -163,6 +164,9 @@ DecisionDepense deciderDepense(const SaisieDepense &s, const CadreDepense &c)
     r["cree_par"] = u8(c.utilisateur);
     r["details"] = std::move(details);
     r["date_mouvement"] = u8(credits::jour(c.aujourdhui));
+    // A text the server would refuse is said now, the form kept.
+    if (std::optional<QString> e = bornes_textes::refusLigne(r))
+        return refus(*e);
 
     DecisionDepense d;
     d.montant = montant;

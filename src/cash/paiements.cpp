@@ -1,5 +1,6 @@
 #include "cash/paiements.h"
 
+#include "base/bornes_textes.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "engine/credits.h"
@@ -46,7 +47,8 @@ std::optional<QString> InfoPaiement::erreur() const
             + QStringLiteral(" (au moins 4 caractères).");
     if (banque && !aPreuve())
         return QStringLiteral("Opération bancaire : joins la preuve (photo du bordereau ou message de la banque).");
-    return std::nullopt;
+    // The message goes with the proof, as its column "message".
+    return bornes_textes::refusLigne(Json{{"message", u8(message.trimmed())}});
 }
 
 QString InfoPaiement::libelle() const

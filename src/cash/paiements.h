@@ -32,7 +32,8 @@ struct InfoPaiement
     // proof (a form holding them loses them when left).
     bool aSaisie() const;
     // The input error of an external payment (reference too short, bank
-    // payment without proof); none for cash.
+    // payment without proof, a pasted message the server would refuse:
+    // past its bound, or holding a NUL character); none for cash.
     std::optional<QString> erreur() const;
     // "Espèces", or the operator (else the channel's name) and the reference.
     QString libelle() const;

@@ -1,5 +1,6 @@
 // Calls whose outcome the server decides: sent at once under Local::net,
 // never queued.
+#include "base/bornes_textes.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/horsligne.h"
@@ -83,6 +84,14 @@ QCoro::Task<Json> appelServeur(
     co_return nouvelle;
 }
 
+// Parameters whose texts the server would refuse are refused here, with
+// its sentence: nothing sent, no request made.
+void exigerTextesAppel(const Json &parametres)
+{
+    if (const std::optional<QString> refus = bornes_textes::refusParametres(parametres))
+        throw Refus(*refus);
+}
+
 // The request of a creating call made without one of its own; none for a
 // call that only reads.
 requetes::Demande demandeDe(const QString &procedure, const Json &parametres)
@@ -96,6 +105,7 @@ requetes::Demande demandeDe(const QString &procedure, const Json &parametres)
 
 QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
 {
+    exigerTextesAppel(parametres);
     // The person tries again what came back too late: a late answer says
     // nothing against the network, so that retry is made.
     requetes::Demande demande = demandeDe(procedure, parametres);
@@ -107,6 +117,12 @@ QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int seconde
 
 QCoro::Task<Json> requetes::appeler(requetes::Demande demande, Json parametres, int secondes)
 {
+    try {
+        exigerTextesAppel(parametres);
+    } catch (const Refus &) {
+        requetes::connue(demande);
+        throw;
+    }
     QString procedure = demande.procedure;
     auto t = appelServeur(
         std::move(procedure), std::move(parametres), secondes, Local::Periode::ApresDelai, std::move(demande));

@@ -1,4 +1,5 @@
 #include "core/operations.h"
+#include "base/bornes_textes.h"
 #include "core/attente_appareil.h"
 
 #include "core/horsligne.h"
@@ -341,6 +342,31 @@ bool bienFormee(const Json &op)
             return false;
     }
     return true;
+}
+
+std::optional<QString> refusTextes(const Json &operation)
+{
+    if (bornes_textes::contientNul(operation))
+        return bornes_textes::messageCaractereNul();
+    if (!operation.is_object())
+        return std::nullopt;
+    for (auto it = operation.begin(); it != operation.end(); ++it) {
+        const Json &v = it.value();
+        // The settings are one column of the organisation's row.
+        if (it.key() == "cfg") {
+            if (const auto b = bornes_textes::borneDepassee("config", v))
+                return bornes_textes::messageTexteTropLong(*b);
+            continue;
+        }
+        if (v.is_object())
+            if (auto refus = bornes_textes::refusLigne(v))
+                return refus;
+        if (v.is_array())
+            for (const Json &ligne : v)
+                if (auto refus = ligne.is_object() ? bornes_textes::refusLigne(ligne) : std::nullopt)
+                    return refus;
+    }
+    return std::nullopt;
 }
 
 Json avecId(Json ligne)

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -78,6 +79,13 @@ QString libelle(const Json &operation);
 // type or organisation that is not text, a row of the type's table that is
 // not a map, a list of inserted rows that is not a list of maps.
 bool bienFormee(const Json &operation);
+
+// The sentence refusing an operation whose texts the server would refuse
+// at sync (base/bornes_textes.h): a NUL character anywhere, or a free text
+// over its bound in one of the rows it writes (a map or a list of maps of
+// the operation; the settings "cfg" as the column "config"). None when it
+// passes.
+std::optional<QString> refusTextes(const Json &operation);
 
 // Gives ligne an id when it has none (or a null one).
 Json avecId(Json ligne);

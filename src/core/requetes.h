@@ -118,7 +118,9 @@ QString quand(const QDateTime &le);
 // Sends one request (nouvelle(), or the pending one sent again) as
 // Local::appeler does a call the server decides: its key goes with the
 // call; an answer or a refusal makes its outcome known, a call with no
-// answer leaves it pending for its page to offer it again.
+// answer leaves it pending for its page to offer it again. Parameters whose
+// texts the server would refuse are refused with the sentence (Refus), sent
+// nowhere, and the request is forgotten (its outcome is known).
 QCoro::Task<Json> appeler(Demande demande, Json parametres, int secondes = 10);
 
 // The parameters with the key added.

@@ -173,6 +173,27 @@ Resultat enregistrer(const Saisie &s, bool nouveau, const InfoPaiement *paiement
     return r;
 }
 
+Modifiables modifiables(const Json &bailleur, bool droitEquipe)
+{
+    Modifiables m;
+    if (droitEquipe || !bailleur.is_object())
+        return m;
+    m.acces = false;
+    m.rouvrir = json::texte(bailleur, "statut") != QLatin1String("clos");
+    // Without an access, or without a readable end, the end gives nothing
+    // to reopen.
+    if (!json::estNul(bailleur, "equipe_id"))
+        m.finAuPlusTard = jour(json::champ(bailleur, "date_fin"));
+    return m;
+}
+
+Json ligneModifiable(Json ligne, const Modifiables &m)
+{
+    if (!m.acces && ligne.is_object())
+        ligne.erase("acces");
+    return ligne;
+}
+
 QStringList devisesOrg(const std::optional<QStringList> &chargees, const Json &org, Saisie &s)
 {
     QStringList l;

@@ -54,6 +54,28 @@ struct Resultat
 Resultat enregistrer(const Saisie &s, bool nouveau, const InfoPaiement *paiement = nullptr);
 
 // --- Inside an organisation ------------------------------------------------
+// What of an edited donor the person may change. The access level, a closed
+// donor set back to active, and the end of a donor who has an access moved
+// later need the right to manage the team ("equipe"), as the donor access
+// card's actions do: the server refuses them to anyone else.
+struct Modifiables
+{
+    bool acces = true; // the access level
+    bool rouvrir = true; // a closed donor set back to active
+    std::optional<QDate> finAuPlusTard; // the latest end the form may choose; none: any
+    bool operator==(const Modifiables &) const = default;
+};
+// bailleur: the stored row (null for a new donor: an insertion changes no
+// access); droitEquipe: whether the person holds that right.
+Modifiables modifiables(const Json &bailleur, bool droitEquipe);
+// Said beside the controls the person may not change.
+inline const QString kAccesReserve =
+    QStringLiteral("Changer l'accès d'un bailleur, ou rouvrir un bailleur clos, demande le droit de gérer l'équipe.");
+// The row to send without the access level when the person may not change
+// it: the stored value stays (one the form does not know is never replaced
+// by the form's default).
+Json ligneModifiable(Json ligne, const Modifiables &m);
+
 // The currencies offered: those loaded (none when loading failed: the
 // organisation's reference currency, "USD" without one), the donor's own
 // added at the end when missing; the first is chosen when none is.

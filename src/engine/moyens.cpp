@@ -1,5 +1,9 @@
 #include "engine/moyens.h"
 
+#include "base/bornes_textes.h"
+
+#include <algorithm>
+
 namespace moyens {
 
 Decision decider(const Sortie &s)
@@ -34,7 +38,18 @@ QString noteConfirmee(const QString &note, const Sortie &s)
     const QString ajout = QStringLiteral("Sortie confirmée au-delà du solde : ") + s.nom + QStringLiteral(" avait ")
         + s.solde->texte() + QStringLiteral(", sortie de ") + s.montant.texte() + QLatin1Char('.');
     const QString propre = note.trimmed();
-    return propre.isEmpty() ? ajout : propre + QStringLiteral(" · ") + ajout;
+    if (propre.isEmpty())
+        return ajout;
+    // Within the bound of a note, which the server refuses beyond: the
+    // person's words are cut, the figures kept whole.
+    const QString separateur = QStringLiteral(" · ");
+    const qsizetype place = bornes_textes::kBorneTexte - ajout.size() - separateur.size();
+    if (propre.size() <= place)
+        return propre + separateur + ajout;
+    QString debut = propre.left(std::max<qsizetype>(0, place - 1));
+    if (!debut.isEmpty() && debut.back().isHighSurrogate())
+        debut.chop(1);
+    return debut + QChar(0x2026) + separateur + ajout;
 }
 
 } // namespace moyens

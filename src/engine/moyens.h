@@ -41,7 +41,8 @@ Decision decider(const Sortie &sortie);
 QString rappelDepasse(const Sortie &sortie);
 
 // The note recorded with an outflow the person confirmed after the
-// question: note, then what the box held and what left.
+// question: note, then what the box held and what left; the note cut
+// ("…") where the whole would pass the bound of a note.
 QString noteConfirmee(const QString &note, const Sortie &sortie);
 
 } // namespace moyens

@@ -407,7 +407,7 @@ Json parametres(const Etat &e)
         champs.push_back(u8(c));
 
     Json p = Json::object();
-    p["nom"] = u8(e.champNom.trimmed());
+    p["nom"] = u8(verification::nomLu(e.champNom));
     p["type_code"] = u8(typeCode(e));
     p["variante"] = u8(e.varianteChoisie);
     p["pays_code"] = u8(e.codePays);

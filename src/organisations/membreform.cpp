@@ -130,7 +130,7 @@ std::optional<QString> refus(const Saisie &s, const QStringList &requis)
 Json champs(const Saisie &s, bool edition)
 {
     Json c = Json::object();
-    c["nom_complet"] = u8(s.nom.trimmed());
+    c["nom_complet"] = u8(verification::nomLu(s.nom));
     c["telephone"] = u8(s.telephone.trimmed());
     c["email"] = u8(s.email.trimmed());
     c["domicile"] = u8(s.domicile.trimmed());

@@ -206,7 +206,7 @@ Json lignes(const QString &orgId, const QList<PersonneImport> &personnes)
         l.get_ref<Json::object_t &>().reserve(5);
         l["id"] = u8(horsligne::nouvelId());
         l["organisation_id"] = u8(orgId);
-        l["nom_complet"] = u8(p.nomComplet.trimmed());
+        l["nom_complet"] = u8(verification::nomLu(p.nomComplet));
         l["telephone"] = u8(p.telephone.trimmed());
         l["email"] = u8(p.email.trimmed());
         r.push_back(std::move(l));

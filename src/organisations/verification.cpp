@@ -76,6 +76,27 @@ Nom verifierNom(QStringView nom)
     return jusquAuDernier == 0 ? Nom::Vide : Nom::Correct;
 }
 
+QString nomLu(QStringView nom)
+{
+    // Positions in UTF-16 units: a character outside the basic plane is
+    // read as its pair, never cut in two.
+    qsizetype debut = -1, fin = 0;
+    for (qsizetype i = 0; i < nom.size(); ++i) {
+        const qsizetype ici = i;
+        char32_t c = nom[i].unicode();
+        if (nom[i].isHighSurrogate() && i + 1 < nom.size() && nom[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(nom[i], nom[i + 1]);
+            ++i;
+        }
+        if (invisible(c))
+            continue;
+        if (debut < 0)
+            debut = ici;
+        fin = i + 1;
+    }
+    return debut < 0 ? QString() : nom.mid(debut, fin - debut).toString();
+}
+
 QString messageNomTropLong()
 {
     return QStringLiteral("Nom trop long : %1 caractères au plus.").arg(kNomMax);

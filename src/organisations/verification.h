@@ -26,6 +26,10 @@ bool invisible(char32_t c);
 // only invisible characters, which would show as a blank row), TropLong past
 // kNomMax characters.
 Nom verifierNom(QStringView nom);
+// The name as verifierNom reads it, and as it is stored: from its first
+// visible character to its last (blanks and invisible characters at both
+// ends taken away: a zero-width space after 200 characters is no 201st).
+QString nomLu(QStringView nom);
 // "Nom trop long : 200 caractères au plus."
 QString messageNomTropLong();
 // The sentence that refuses the name: siVide (the form's own words) for a

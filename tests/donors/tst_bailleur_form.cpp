@@ -124,6 +124,14 @@ private slots:
                                                                 << ""
                                                                 << "" << false << ""
                                                                 << "";
+        // The pasted message goes with the proof: past its bound the
+        // server would refuse the proof queued with the money.
+        QTest::newRow("message collé de 2000") << "mobile_money"
+                                               << "MP-77" << QString(2000, QLatin1Char('m')) << true << ""
+                                               << "";
+        QTest::newRow("message collé de 2001") << "mobile_money"
+                                               << "MP-77" << QString(2001, QLatin1Char('m')) << true << ""
+                                               << "Texte trop long : 2000 caractères au plus.";
         QTest::newRow("avant l'e-mail") << "banque"
                                         << "BQ-2026-77"
                                         << "" << true << "a@b" << sansPreuve;
@@ -267,6 +275,46 @@ private slots:
         QCOMPARE(json::texte(op.at("mouvements")[0], "fonds_id"), QStringLiteral("f1"));
         QCOMPARE(
             json::texte(op.at("mouvements")[0].at("details"), "note"), QStringLiteral("Enregistré avec le bailleur"));
+    }
+
+    // What a person may change of a stored donor: the access, a closed
+    // donor set back, an end of access moved later, only with the team
+    // right; a new donor, or anyone with that right, everything.
+    void modifiables_data()
+    {
+        QTest::addColumn<QString>("bailleur");
+        QTest::addColumn<bool>("droitEquipe");
+        QTest::addColumn<bool>("acces");
+        QTest::addColumn<bool>("rouvrir");
+        QTest::addColumn<QDate>("finAuPlusTard"); // null: any end
+        const QString clos = R"({"id":"b","acces":"lecture","statut":"clos","equipe_id":"e9","date_fin":"2026-06-30"})";
+        QTest::newRow("nouveau bailleur, trésorier") << "null" << false << true << true << QDate();
+        QTest::newRow("bailleur clos, propriétaire") << clos << true << true << true << QDate();
+        QTest::newRow("bailleur clos avec accès, trésorier") << clos << false << false << false << QDate(2026, 6, 30);
+        QTest::newRow("bailleur actif sans accès, trésorier")
+            << R"({"id":"b","acces":"aucun","statut":"actif","date_fin":"2026-06-30"})" << false << false << true
+            << QDate();
+        QTest::newRow("accès sans fin lisible, trésorier")
+            << R"({"id":"b","acces":"tableau","statut":"actif","equipe_id":"e9","date_fin":"2026-6-30"})" << false
+            << false << true << QDate();
+    }
+    void modifiables()
+    {
+        QFETCH(QString, bailleur);
+        QFETCH(bool, droitEquipe);
+        QFETCH(bool, acces);
+        QFETCH(bool, rouvrir);
+        QFETCH(QDate, finAuPlusTard);
+        const Modifiables m = bailleur_form::modifiables(json::decoder(bailleur), droitEquipe);
+        QCOMPARE(m.acces, acces);
+        QCOMPARE(m.rouvrir, rouvrir);
+        QCOMPARE(m.finAuPlusTard.value_or(QDate()), finAuPlusTard);
+        // The row sent leaves the access as stored when it is not the
+        // person's to change (a level the form does not know included).
+        Saisie s;
+        s.nom = QStringLiteral("Caritas");
+        const Json ligne = ligneModifiable(enregistrer(s, false).ligne, m);
+        QCOMPARE(ligne.contains("acces"), acces);
     }
 
 private:

@@ -91,6 +91,13 @@ private slots:
         QTest::newRow("sans note") << QString() << ajout;
         QTest::newRow("note blanche") << QStringLiteral("   ") << ajout;
         QTest::newRow("avec note") << QStringLiteral(" Tranche 2 ") << QStringLiteral("Tranche 2 · ") + ajout;
+        // A note typed up to its bound: the whole stays within it, the
+        // figures whole.
+        const qsizetype place = 500 - ajout.size() - 3;
+        QTest::newRow("note à la borne") << QString(500, QLatin1Char('n'))
+                                         << QString(place - 1, QLatin1Char('n')) + QChar(0x2026) + " · " + ajout;
+        QTest::newRow("note qui tient juste")
+            << QString(place, QLatin1Char('n')) << QString(place, QLatin1Char('n')) + " · " + ajout;
     }
     void noteConfirmee()
     {
@@ -101,6 +108,7 @@ private slots:
         s.solde = cdfMoyens(50000);
         s.nom = QStringLiteral("Le fonds « Fondation »");
         QCOMPARE(moyens::noteConfirmee(note, s), attendue);
+        QVERIFY(moyens::noteConfirmee(note, s).size() <= 500);
         s.solde.reset();
         QCOMPARE(moyens::noteConfirmee(note, s), note);
     }

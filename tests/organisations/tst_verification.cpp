@@ -2,6 +2,7 @@
 // only of invisible characters is refused as an empty one and a name past
 // 200 characters with its sentence, by the member form, the import, the
 // creation wizard and the renaming alike; an e-mail is one address.
+#include "base/bornes_textes.h"
 #include "organisations/actions_org.h"
 #include "organisations/creation.h"
 #include "organisations/import_membres.h"
@@ -43,6 +44,9 @@ private slots:
         QTest::newRow("200 caractères") << QString(200, QLatin1Char('a')) << correct;
         QTest::newRow("200 caractères entre des blancs")
             << QStringLiteral("  ") + QString(200, QLatin1Char('a')) + de({0x200B, 0x20}) << correct;
+        // Counted as 200 and sent as 200: the server's bound is the same.
+        QTest::newRow("200 caractères puis un espace de largeur nulle")
+            << QString(200, QLatin1Char('a')) + de({0x200B}) << correct;
         QTest::newRow("201 caractères") << QString(201, QLatin1Char('a')) << long_;
         QTest::newRow("10 000 caractères") << QString(10'000, QLatin1Char('b')) << long_;
         // Outside the basic plane: one character each, not two.
@@ -97,6 +101,37 @@ private slots:
         } else if (import_membres::acceptable(p)) {
             QCOMPARE(r.aAjouter().size(), 1);
         }
+        if (attendu != verification::Nom::Correct)
+            return;
+        // A name accepted is sent as it was counted, within the server's
+        // bound, by the member form, the import and the creation alike.
+        const QString lu = verification::nomLu(nom);
+        const Json membre = membreform::champs(s, false);
+        QCOMPARE(json::texte(membre, "nom_complet"), lu);
+        QVERIFY(!bornes_textes::refusLigne(membre));
+        QCOMPARE(json::texte(revue_import::lignes(QStringLiteral("o1"), {p})[0], "nom_complet"), lu);
+        QCOMPARE(json::texte(creation::parametres(e), "nom"), lu);
+    }
+
+    // The name as it is counted and stored: from its first visible
+    // character to its last.
+    void nomLu_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("lu");
+        QTest::newRow("blancs et invisibles autour")
+            << de({0xFEFF, 0x20}) + QStringLiteral("Awa Diallo") + de({0x200B, 0xA0}) << "Awa Diallo";
+        QTest::newRow("invisible au milieu gardé") << QStringLiteral("Awa") + de({0x200B}) + QStringLiteral("Diallo")
+                                                   << QStringLiteral("Awa") + de({0x200B}) + QStringLiteral("Diallo");
+        QTest::newRow("rien de visible") << de({0x200B, 0x20, 0x2060}) << "";
+        QTest::newRow("hors du plan de base, à la fin")
+            << QStringLiteral("Awa ") + de({0x20000, 0x200D}) << QStringLiteral("Awa ") + de({0x20000});
+    }
+    void nomLu()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, lu);
+        QCOMPARE(verification::nomLu(nom), lu);
     }
 
     void emails_data()

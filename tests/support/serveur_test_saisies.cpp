@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <string_view>
-#include <unordered_map>
 
 namespace serveur_test {
 
@@ -32,87 +31,18 @@ const Json &celluleSaisie(const Json &ligne, std::string_view colonne)
 
 // --- Texts ---------------------------------------------------------------------
 
-// The free texts a row or a procedure takes, by the name of their column
-// or parameter, and their bound.
-const std::unordered_map<std::string_view, int> &bornesTextesLibres()
-{
-    static const std::unordered_map<std::string_view, int> b = {
-        {"nom", kBorneNom},
-        {"nom_complet", kBorneNom},
-        {"contact_nom", kBorneNom},
-        {"caisse_nom", kBorneNom},
-        {"personne_contact", kBorneNom},
-        {"profession", kBorneNom},
-        {"domicile", kBorneNom},
-        {"piece_identite", kBorneNom},
-        {"motif", kBorneTexte},
-        {"note", kBorneTexte},
-        {"notes", kBorneTexte},
-        {"description", kBorneTexte},
-        {"libelle", kBorneTexte},
-        {"objet", kBorneTexte},
-        {"commentaire", kBorneTexte},
-        {"justification", kBorneTexte},
-        {"question", kBorneTexte},
-        {"titre", kBorneTexte},
-        {"categorie", kBorneTexte},
-        {"texte", kBorneTexteLong},
-        {"message", kBorneTexteLong},
-        {"clauses", kBorneTexteLong},
-        {"contrepartie", kBorneTexteLong},
-    };
-    return b;
-}
-
 // Tables whose texts have bounds of their own (schema_velmor.cpp).
 bool bornesPropres(const QString &table)
 {
     return table == QLatin1String("avis_testeurs") || table == QLatin1String("version_app");
 }
 
-// Characters of a UTF-8 text, as the database counts them.
-qsizetype caracteresUtf8(const std::string &t)
-{
-    qsizetype n = 0;
-    for (const char c : t)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
-bool contientNul(const Json &v)
-{
-    if (v.is_string())
-        return v.get_ref<const std::string &>().find('\0') != std::string::npos;
-    if (v.is_object()) {
-        for (auto it = v.begin(); it != v.end(); ++it)
-            if (it.key().find('\0') != std::string::npos || contientNul(it.value()))
-                return true;
-        return false;
-    }
-    if (v.is_array())
-        for (const Json &e : v)
-            if (contientNul(e))
-                return true;
-    return false;
-}
-
-void bornerTexte(std::string_view cle, const Json &v)
-{
-    if (!v.is_string())
-        return;
-    const auto &bornes = bornesTextesLibres();
-    const auto it = bornes.find(cle);
-    if (it != bornes.end() && caracteresUtf8(v.get_ref<const std::string &>()) > it->second)
-        refusSaisie(messageTexteTropLong(it->second));
-}
-
-// The value of a column or parameter, and the keys of the map it holds.
+// The value of a column or parameter, and the keys of the map it holds,
+// within the shared bounds.
 void bornerValeur(std::string_view cle, const Json &v)
 {
-    bornerTexte(cle, v);
-    if (v.is_object())
-        for (auto it = v.begin(); it != v.end(); ++it)
-            bornerTexte(it.key(), it.value());
+    if (const std::optional<int> borne = bornes_textes::borneDepassee(cle, v))
+        refusSaisie(messageTexteTropLong(*borne));
 }
 
 // --- Schedules -----------------------------------------------------------------
@@ -228,16 +158,6 @@ bool changeAccesBailleur(const Json &avant, const Json &apres)
 
 } // namespace
 
-QString messageTexteTropLong(int borne)
-{
-    return QStringLiteral("Texte trop long : %1 caractères au plus.").arg(borne);
-}
-
-QString messageCaractereNul()
-{
-    return QStringLiteral("Caractère interdit : un texte ne peut pas contenir le caractère nul (U+0000).");
-}
-
 QString messageAccesBailleur()
 {
     return QStringLiteral(
@@ -247,7 +167,7 @@ QString messageAccesBailleur()
 void exigerTextesLigne(const QString &table, const Json &ligne, const Json *avant)
 {
     if (!ligne.is_object()) {
-        if (contientNul(ligne))
+        if (bornes_textes::contientNul(ligne))
             refusSaisie(messageCaractereNul());
         return;
     }
@@ -255,7 +175,7 @@ void exigerTextesLigne(const QString &table, const Json &ligne, const Json *avan
         // A cell the request leaves as the row held it is not written now.
         if (avant && celluleSaisie(*avant, it.key()) == it.value() && json::trouver(*avant, it.key()))
             continue;
-        if (it.key().find('\0') != std::string::npos || contientNul(it.value()))
+        if (it.key().find('\0') != std::string::npos || bornes_textes::contientNul(it.value()))
             refusSaisie(messageCaractereNul());
         if (!bornesPropres(table))
             bornerValeur(it.key(), it.value());
@@ -264,16 +184,8 @@ void exigerTextesLigne(const QString &table, const Json &ligne, const Json *avan
 
 void exigerTextesParametres(const Json &parametres)
 {
-    if (contientNul(parametres))
-        refusSaisie(messageCaractereNul());
-    if (!parametres.is_object())
-        return;
-    for (auto it = parametres.begin(); it != parametres.end(); ++it) {
-        std::string_view cle = it.key();
-        if (cle.starts_with("p_"))
-            cle.remove_prefix(2);
-        bornerValeur(cle, it.value());
-    }
+    if (const std::optional<QString> refus = bornes_textes::refusParametres(parametres))
+        refusSaisie(*refus);
 }
 
 std::optional<QDateTime> momentLisible(const Json &valeur)

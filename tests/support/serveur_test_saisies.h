@@ -9,6 +9,7 @@
 // leaves every row as it was (the REST layer writes nothing of a refused
 // request; a procedure puts back what it changed).
 
+#include "base/bornes_textes.h"
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 
@@ -18,17 +19,11 @@
 
 namespace serveur_test {
 
-// The bounds of free texts, in characters (Unicode code points, as the
-// database counts them). A real group never reaches them; the pages that
-// list such texts stay usable.
-inline constexpr int kBorneNom = 200; // names and short fields
-inline constexpr int kBorneTexte = 500; // motives, notes, descriptions, labels
-inline constexpr int kBorneTexteLong = 2000; // a report, a pasted message, a convention's clauses
-
-// "Texte trop long : N caractères au plus."
-QString messageTexteTropLong(int borne);
-// The refusal of a text holding the NUL character.
-QString messageCaractereNul();
+// The bounds of free texts and their sentences: the program's own table
+// (base/bornes_textes.h), which the program checks before it queues or
+// sends anything.
+using bornes_textes::messageCaractereNul;
+using bornes_textes::messageTexteTropLong;
 
 // Refuses a NUL character in any text of the row (at any depth, keys
 // too) and a free text over its bound (the row's columns, and the keys of

@@ -293,6 +293,7 @@ ChampsTransfert dialogueTransfert(QWidget *page, caisse::SaisieTransfert &s, con
     rangMontantTransfert(f, devisesChoix, s.devise);
     f.motif = ui::ajouterChampEtiquete(dlg->corps(), QStringLiteral("Motif du transfert"), dlg);
     f.motif->setObjectName(QStringLiteral("motif"));
+    ui::bornerChamp(f.motif, "motif");
 
     const std::function<void()> dessinerExterne = coteExterneTransfert(dlg, s);
     dessinerExterne();
@@ -776,6 +777,7 @@ QCoro::Task<> CaissePage::ajouterCaisse()
     QVBoxLayout *c = dlg->corps();
     QLineEdit *nom = dlg->ajouterChamp(QStringLiteral("Nom (ex. Compte bancaire)"));
     nom->setObjectName(QStringLiteral("nom"));
+    ui::bornerChamp(nom, "nom");
 
     QButtonGroup *types = pucesTypesCaisse(dlg, s.type);
     auto *devise = new QComboBox(dlg);

@@ -1002,6 +1002,7 @@ QCoro::Task<> ComptabilitePage::cloturer()
             theme::bord()));
     QLineEdit *note = d->ajouterChamp(QStringLiteral("Note (facultatif), ex. « Exercice 2026 »"));
     note->setObjectName(QStringLiteral("note"));
+    ui::bornerChamp(note, "motif");
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;
@@ -1056,6 +1057,7 @@ QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
     }
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (obligatoire)"));
     motif->setObjectName(QStringLiteral("motif"));
+    ui::bornerChamp(motif, "motif");
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;

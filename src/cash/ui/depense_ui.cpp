@@ -111,6 +111,7 @@ void DialogueDepense::ajouterNoteEtMontant(const QStringList &devises, QVBoxLayo
 {
     m_note = ui::ajouterChampEtiquete(l, QStringLiteral("Précision (bénéficiaire, objet…)"), interieur);
     m_note->setObjectName(QStringLiteral("note"));
+    ui::bornerChamp(m_note, "note");
     connect(m_note, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.note = t; });
 
     auto *rangee = new QHBoxLayout();

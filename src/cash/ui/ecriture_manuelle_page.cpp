@@ -53,6 +53,7 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     auto *champs = new QVBoxLayout();
     m_libelle = ui::ajouterChampEtiquete(champs, QStringLiteral("Libellé"), c);
     m_libelle->setObjectName(QStringLiteral("libelle"));
+    ui::bornerChamp(m_libelle, "libelle");
     m_piece = ui::ajouterChampEtiquete(
         champs, QStringLiteral("Pièce justificative (n° de facture, de relevé…) — facultatif"), c);
     m_piece->setObjectName(QStringLiteral("piece"));

@@ -252,6 +252,7 @@ QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)
     d->corps()->addWidget(note);
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Motif (obligatoire)"));
     champ->setObjectName(QStringLiteral("motif"));
+    ui::bornerChamp(champ, "motif");
     auto attente = ui::attendre(d);
     const int r = co_await std::move(attente);
     if (!garde)

@@ -228,6 +228,7 @@ void RapprochementPage::ajouterChampsReleve(const QString &devise, QVBoxLayout *
     m_note = ui::ajouterChampEtiquete(g, QStringLiteral("Explication de l'écart (facultatif)"), gauche);
     m_note->setObjectName(QStringLiteral("note"));
     m_note->setText(m_texteNote);
+    ui::bornerChamp(m_note, "note");
 
     m_bouton = nullptr;
     if (equipe::peut(org(), QStringLiteral("caisse"))) {

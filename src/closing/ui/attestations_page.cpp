@@ -299,6 +299,7 @@ QCoro::Task<> AttestationsPage::revoquer(Json ligne)
     d->setObjectName(QStringLiteral("DialogueRevocation"));
     d->definirDanger(true);
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (facultatif)"));
+    ui::bornerChamp(motif, "motif");
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;

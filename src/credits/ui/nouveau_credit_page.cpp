@@ -521,6 +521,8 @@ void NouveauCredit::sectionRetard(QObject *filtre, QWidget *cote, QVBoxLayout *l
     m_garantie = ui::ajouterChampEtiquete(lr, QStringLiteral("Garantie (facultatif)"), cote);
     m_garantie->setObjectName(QStringLiteral("garantie"));
     m_garantie->setText(m_etat.champGarantie);
+    // Kept as the text of the loan's map "garantie".
+    ui::bornerChamp(m_garantie, "texte");
     m_garantie->installEventFilter(filtre);
     connect(m_garantie, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champGarantie = t; });
 }

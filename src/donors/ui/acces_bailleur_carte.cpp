@@ -733,6 +733,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
     d->corps()->addWidget(zone);
     QLineEdit *titre = d->ajouterChamp(QStringLiteral("Titre *"));
     titre->setObjectName(QStringLiteral("titre"));
+    ui::bornerChamp(titre, "titre");
     QLineEdit *periode = d->ajouterChamp(QStringLiteral("Période (ex. : 3e trimestre 2026)"));
     periode->setObjectName(QStringLiteral("periode"));
     auto *libTexte = new QLabel(QStringLiteral("Résumé ou contenu"), d);

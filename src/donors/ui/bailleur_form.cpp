@@ -3,6 +3,7 @@
 #include "base/erreurs.h"
 #include "base/theme.h"
 #include "core/donnees_org.h"
+#include "core/droits.h"
 #include "core/horsligne.h"
 #include "engine/devises.h"
 #include "pages/messages.h"
@@ -60,7 +61,8 @@ BailleurFormPage::BailleurFormPage(Json org, Json bailleur, QWidget *parent)
         bailleur.is_object() ? QStringLiteral("Modifier le bailleur") : QStringLiteral("Nouveau bailleur"), parent,
         ui::largeurFormulaire + 140),
       m_s(bailleur_form::depuisLigne(bailleur)), m_org(std::move(org)), m_bailleur(std::move(bailleur)),
-      m_nouveau(!m_bailleur.is_object())
+      m_nouveau(!m_bailleur.is_object()),
+      m_modifiables(bailleur_form::modifiables(m_bailleur, equipe::peut(m_org, QStringLiteral("equipe"))))
 {
     m_depart = m_s;
     construire();
@@ -89,6 +91,9 @@ void BailleurFormPage::construire()
     if (dansOrg)
         ajouterEtat(m_s.statut == QLatin1String("clos"));
     ligne(QStringLiteral("Notes"), QStringLiteral("notes"), &bailleur_form::Saisie::notes);
+    for (const auto &[nom, colonne] : {std::pair{"nom", "nom"}, std::pair{"contact", "contact_nom"},
+             std::pair{"objet", "objet"}, std::pair{"contrepartie", "contrepartie"}, std::pair{"notes", "notes"}})
+        ui::bornerChamp(champ(QString::fromLatin1(nom)), colonne);
     corps()->addSpacing(72);
     corps()->addStretch(1);
     ajouterBouton(dansOrg ? QStringLiteral("Enregistrer") : QStringLiteral("Ajouter"));
@@ -275,8 +280,10 @@ void BailleurFormPage::ajouterAcces(const QString &choisi)
     QWidget *c = contenu();
     corps()->addWidget(titre(QStringLiteral("Accès du bailleur à Nuvra"), c));
     auto *groupe = new QButtonGroup(this);
+    QList<QWidget *> radios;
     for (const bailleurs::NiveauAcces &n : bailleurs::niveauxAcces()) {
         auto *radio = new QRadioButton(n.libelle, c);
+        radios << radio;
         radio->setObjectName(QStringLiteral("acces_") + n.code);
         radio->setChecked(n.code == choisi);
         groupe->addButton(radio);
@@ -293,6 +300,21 @@ void BailleurFormPage::ajouterAcces(const QString &choisi)
         QStringLiteral("L'accès est donné par un lien et un code (bouton « Donner son accès » dans la liste) "
                        "et se ferme tout seul à la fin de la convention."),
         c));
+    if (!m_modifiables.acces)
+        reserverAcces(radios, true);
+}
+
+void BailleurFormPage::reserverAcces(const QList<QWidget *> &controles, bool note)
+{
+    for (QWidget *w : controles) {
+        w->setEnabled(false);
+        w->setToolTip(bailleur_form::kAccesReserve);
+    }
+    if (!note)
+        return;
+    QLabel *l = noteBailleurForm(bailleur_form::kAccesReserve, contenu());
+    l->setObjectName(QStringLiteral("accesReserve"));
+    corps()->addWidget(l);
 }
 
 void BailleurFormPage::ajouterEtat(bool clos)
@@ -312,6 +334,9 @@ void BailleurFormPage::ajouterEtat(bool clos)
         [this](bool oui) { m_s.statut = oui ? QStringLiteral("clos") : QStringLiteral("actif"); });
     rangee->addWidget(close);
     corps()->addLayout(rangee);
+    // Closing stays open to the treasurer: it ends an access, never gives one.
+    if (clos && !m_modifiables.rouvrir)
+        reserverAcces({close}, false);
 }
 
 void BailleurFormPage::ajouterBouton(const QString &action)
@@ -447,7 +472,12 @@ QPushButton *BailleurFormPage::boutonDate(const QString &nom, std::optional<QDat
 QCoro::Task<> BailleurFormPage::choisirDate(std::optional<QDate> bailleur_form::Saisie::*valeur, QDate initiale)
 {
     QPointer<BailleurFormPage> garde(this);
-    auto choisie = ui::choisirDate(this, QStringLiteral("Date"), QDate(2000, 1, 1), QDate(2100, 1, 1), initiale);
+    // An end that would reopen an access stays the owner's to move later.
+    QDate dernier(2100, 1, 1);
+    if (valeur == &bailleur_form::Saisie::dateFin && m_modifiables.finAuPlusTard)
+        dernier = *m_modifiables.finAuPlusTard;
+    auto choisie =
+        ui::choisirDate(this, QStringLiteral("Date"), QDate(2000, 1, 1), dernier, std::min(initiale, dernier));
     const std::optional<QDate> d = co_await std::move(choisie);
     if (!garde || !d)
         co_return;
@@ -486,7 +516,7 @@ void BailleurFormPage::enregistrer()
         return;
     }
     const double recu = json::nombre(r.ligne, "_recu");
-    Json ligne = r.ligne;
+    Json ligne = bailleur_form::ligneModifiable(r.ligne, m_modifiables);
     ligne.erase("_recu");
     sauver(std::move(ligne), recu);
 }

@@ -64,6 +64,9 @@ private:
     void ajouterClauses();
     void ajouterAcces(const QString &choisi);
     void ajouterEtat(bool clos);
+    // The controls the person may not change, disabled, with why (a note
+    // under them when note, else their tooltip).
+    void reserverAcces(const QList<QWidget *> &controles, bool note);
     void ajouterBouton(const QString &action);
     // A list of codes shown by their labels, choisi selected.
     static QComboBox *listeCodes(
@@ -84,6 +87,9 @@ private:
     Json m_org; // null in the creation wizard
     Json m_bailleur; // the edited row, null for a new donor
     bool m_nouveau;
+    // What the person may change of the edited donor (all in the creation
+    // wizard and for a new donor).
+    bailleur_form::Modifiables m_modifiables;
     QStringList m_devises;
     // Inside an organisation: the row once inserted (a later save updates
     // it), and whether its money is queued (never twice).

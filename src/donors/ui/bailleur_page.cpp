@@ -543,6 +543,7 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
     d->corps()->addLayout(rangee);
     QLineEdit *note = ui::ajouterChampEtiquete(d->corps(), QStringLiteral("Précision (tranche, objet…)"), d);
     note->setObjectName(QStringLiteral("note"));
+    ui::bornerChamp(note, "note");
     if (!caisses.empty())
         d->corps()->addWidget(new SelecteurPaiement(
             caisses, *paiement, rembourser, []() {}, d));

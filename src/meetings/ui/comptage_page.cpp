@@ -182,6 +182,7 @@ void ComptagePage::formulaireComptage()
         corps(), QStringLiteral("Explication de l'écart (obligatoire s'il y en a un)"), contenu());
     m_explication->setObjectName(QStringLiteral("explication"));
     m_explication->setText(m_texteExplication);
+    ui::bornerChamp(m_explication, "commentaire");
     connect(m_explication, &QLineEdit::textChanged, this, [this](const QString &t) { m_texteExplication = t; });
     connect(m_explication, &QLineEdit::returnPressed, this, [this]() { lancerEnregistrement(); });
 

@@ -302,6 +302,7 @@ void noteEtResultatDecision(FormulaireDecision &f)
     ui::DialogueSaisie *d = f.dialogue;
     f.note = d->ajouterChamp(QStringLiteral("Note (facultatif)"));
     f.note->setObjectName(QStringLiteral("note"));
+    ui::bornerChamp(f.note, "note");
     f.resultat = ui::texte(ui::Role::Fort, QString(), d, theme::em());
     f.resultat->setObjectName(QStringLiteral("resultat"));
     d->corps()->addWidget(f.resultat);

@@ -65,6 +65,7 @@ MembreForm::MembreForm(QString orgId, qint64 numero, Json ligne, QStringList req
     corps()->addWidget(carte);
 
     m_nom = champ(QStringLiteral("nom"), QStringLiteral("Noms complets *"), m_depart.nom);
+    ui::bornerChamp(m_nom, "nom_complet");
     ui::majusculesAuxMots(m_nom);
     definirFocusInitial(m_nom);
     pile->addWidget(blocMembreForm(m_nom, QStringLiteral("Noms complets *"), carte));
@@ -130,8 +131,11 @@ void MembreForm::coordonnees(ui::Flux *grille, QWidget *carte)
     m_profession = champ(pr, QStringLiteral("Profession") + etoile(pr), m_depart.profession);
     m_contact =
         champ(pc, QStringLiteral("Personne à contacter (nom et téléphone)") + etoile(pc), m_depart.personneContact);
-    for (QLineEdit *c : {m_tel, m_email, m_domicile, m_piece, m_profession, m_contact})
+    for (QLineEdit *c : {m_tel, m_email, m_domicile, m_piece, m_profession, m_contact}) {
+        // Each field is named after its column.
+        ui::bornerChamp(c, c->objectName().toStdString());
         grille->addWidget(blocMembreForm(c, c->placeholderText(), carte));
+    }
 }
 
 void MembreForm::boutonEnregistrer()

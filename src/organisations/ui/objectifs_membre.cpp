@@ -246,6 +246,7 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     d->setObjectName(QStringLiteral("DialogueObjectif"));
     QLineEdit *titre = d->ajouterChamp(QStringLiteral("Pour quoi ? (frais scolaires, commerce…)"));
     titre->setObjectName(QStringLiteral("titre"));
+    ui::bornerChamp(titre, "titre");
     QLineEdit *montant = d->ajouterChamp(QStringLiteral("Montant visé"));
     montant->setObjectName(QStringLiteral("montant"));
     montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

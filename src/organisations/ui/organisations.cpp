@@ -8,6 +8,7 @@
 #include "pages/agir.h"
 #include "pages/messages.h"
 #include "organisations/actions_org.h"
+#include "organisations/verification.h"
 #include "organisations/ui/moyeu_page.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
@@ -280,6 +281,7 @@ ModifierOrgPage::ModifierOrgPage(Json org, QWidget *parent)
     m_nom = ui::ajouterChampEtiquete(corps(), QStringLiteral("Nom de l'organisation *"), contenu());
     m_nom->setObjectName(QStringLiteral("champNom"));
     m_nom->setText(json::valeurTexte(m_org, "nom"));
+    ui::bornerChamp(m_nom, "nom");
     organisations::capitaliserEnSaisie(m_nom);
     m_variante = ui::ajouterChampEtiquete(corps(), QStringLiteral("Précision sur le type (facultatif)"), contenu());
     m_variante->setObjectName(QStringLiteral("champVariante"));
@@ -318,7 +320,7 @@ QCoro::Task<> ModifierOrgPage::enregistrer()
 {
     if (m_occupe)
         co_return;
-    const QString nom = m_nom->text().trimmed();
+    const QString nom = verification::nomLu(m_nom->text());
     if (const auto refus = organisations::refusRenommage(nom)) {
         appli::msg(this, *refus);
         co_return;

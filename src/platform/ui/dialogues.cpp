@@ -1,5 +1,6 @@
 #include "platform/ui/dialogues.h"
 
+#include "base/bornes_textes.h"
 #include "base/horloge.h"
 #include "platform/ui/attente.h"
 #include "platform/ui/champ_date.h"
@@ -187,6 +188,12 @@ void majusculesAuxMots(QLineEdit *champ)
             champ->setCursorPosition(pos);
         }
     });
+}
+
+void bornerChamp(QLineEdit *champ, std::string_view colonne)
+{
+    if (const std::optional<int> borne = bornes_textes::borneDe(colonne))
+        champ->setMaxLength(std::max<int>(*borne, int(champ->text().size())));
 }
 
 void majusculesEnSaisie(QLineEdit *champ)

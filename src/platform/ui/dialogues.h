@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 class QBoxLayout;
 class QLabel;
@@ -74,6 +75,14 @@ QLabel *etiqueter(QLineEdit *champ, QWidget *parent);
 // label, then champSaisie(libelle).
 QLineEdit *ajouterChampEtiquete(
     QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache = false, int position = -1);
+// Stops the typing (and a paste) in champ at the bound of the free text of
+// that column or parameter ("nom", "motif", "note"…: base/bornes_textes.h),
+// which the server refuses beyond; nothing for a column without a bound.
+// Called once the field holds its text: a text stored longer (written
+// before the bound) is shown whole, and refused with its sentence when
+// sent. A multi-line field has no such stop: the queue and the calls
+// refuse its text.
+void bornerChamp(QLineEdit *champ, std::string_view colonne);
 // Upper-cases what is typed into champ (codes printed in capitals).
 void majusculesEnSaisie(QLineEdit *champ);
 // Each word starts with a capital as a name is typed (after a space or a

@@ -527,6 +527,7 @@ FormulaireInvitation formulaireInvitation(QWidget *page)
     d->setProperty("choix", QStringLiteral("secretaire"));
     d->setProperty("libelle", equipe::libelleRole(QStringLiteral("secretaire")));
     f.nom = d->ajouterChamp(QStringLiteral("Nom de la personne"));
+    ui::bornerChamp(f.nom, "nom");
     ui::majusculesAuxMots(f.nom);
     choixRoleInvitation(f);
     choixDureeInvitation(f);

@@ -191,6 +191,7 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
     d->setObjectName(QStringLiteral("decision"));
     QLineEdit *champ =
         d->ajouterChamp(approuver ? QStringLiteral("Remarque (facultatif)") : QStringLiteral("Motif du refus *"));
+    ui::bornerChamp(champ, "motif");
     QPointer<ui::DialogueSaisie> dialogue(d);
     auto attente = ui::attendre(d);
     const int r = co_await std::move(attente);

@@ -146,6 +146,7 @@ QCoro::Task<std::optional<QString>> GestionCycleCarte::demander(QString titre, Q
     d->setMinimumWidth(420);
     QLineEdit *champ = d->ajouterChamp(exemple);
     champ->setObjectName(QStringLiteral("motif"));
+    ui::bornerChamp(champ, "motif");
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return std::nullopt;

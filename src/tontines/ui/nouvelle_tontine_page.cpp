@@ -38,6 +38,7 @@ QLineEdit *champ(QVBoxLayout *l, const QString &libelle, QString &valeur, QWidge
     QLineEdit *c = ui::ajouterChampEtiquete(l, libelle, parent);
     c->setObjectName(QString::fromLatin1(nom));
     c->setText(valeur);
+    ui::bornerChamp(c, nom);
     QObject::connect(c, &QLineEdit::textChanged, c, [&valeur](const QString &t) { valeur = t; });
     return c;
 }

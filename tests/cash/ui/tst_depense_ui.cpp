@@ -252,6 +252,41 @@ private slots:
         QVERIFY(Local::file().empty());
     }
 
+    // Free texts within the server's bounds: the note stops at 500
+    // characters; a pasted message of 2 001 is refused in the dialog with
+    // the server's sentence, what was typed kept and nothing queued; cut to
+    // 2 000 it is recorded, and the note completed by the confirmation
+    // beyond the box's balance stays within its bound.
+    void textesBornes()
+    {
+        dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *q) { q->accept(); });
+        FenetreHub f(pages::semerOrg(orgTest(), copie()));
+        DialogueDepense *d = f.ouvrir();
+        QVERIFY(d);
+        d->champNote()->setText(QString(600, QLatin1Char('n')));
+        QCOMPARE(d->champNote()->text().size(), 500);
+        QTest::keyClicks(d->champMontant(), QStringLiteral("600"));
+        d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
+        ChampsTransaction *champs = nullptr;
+        QTRY_VERIFY((champs = d->findChild<ChampsTransaction *>()));
+        champs->ref()->setText(QStringLiteral("MP600"));
+        champs->sms()->setPlainText(QString(2001, QLatin1Char('m')));
+        d->boutonValider()->click();
+        const QString tropLong = QStringLiteral("Texte trop long : 2000 caractères au plus.");
+        QTRY_COMPARE(d->erreurMontant()->text(), tropLong);
+        QVERIFY(d->isVisible());
+        QCOMPARE(champs->sms()->toPlainText().size(), 2001);
+        QVERIFY(Local::file().empty());
+        capturerDialogue(d, QStringLiteral("depense_message_trop_long"));
+
+        champs->sms()->setPlainText(QString(2000, QLatin1Char('m')));
+        d->boutonValider()->click();
+        QTRY_COMPARE(typesFile(), (QStringList{"preuve", "mouvements"}));
+        const QString note = json::texte(Local::file()[1]["mouvements"][0]["details"], "note");
+        QVERIFY(note.size() <= 500);
+        QVERIFY(note.endsWith(QStringLiteral("sortie de 600,00 CDF.")));
+    }
+
     // The box holds 8 000 of fines and solidarity for an expense of 9 000:
     // "Fonds insuffisant" is said in the dialog, with what was typed. Then
     // an expense beyond the mobile-money box's balance, whose question is

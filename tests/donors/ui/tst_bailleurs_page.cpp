@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -352,6 +354,61 @@ private slots:
         QTRY_VERIFY(!g->occupe());
         QVERIFY(pages::messages(&nav).contains(bailleur_form::kRienModifie));
         QVERIFY(g->isVisible());
+    }
+
+    // A treasurer (no team right) edits a closed donor who had the full
+    // read: the access, the reopening and an end moved later stay the
+    // owner's, disabled with why; the notes are still the treasurer's and
+    // the save passes the server's rule (the access is not sent). The
+    // owner may change them all.
+    void accesReserveALEquipe()
+    {
+        m_serveur = std::make_unique<ServeurInstalle>();
+        const QString proprietaire =
+            m_serveur->creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        const QString tresorier =
+            m_serveur->creerCompte(QStringLiteral("tresorier@exemple.cd"), QStringLiteral("secret-123"));
+        m_serveur->semer("organisations",
+            Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(proprietaire)},
+                {"devise_reference", "USD"}});
+        m_serveur->semer("equipe_org",
+            Json{{"id", "e-t"}, {"organisation_id", u8(kOrg)}, {"role", "tresorier"}, {"statut", "actif"},
+                {"user_id", u8(tresorier)}});
+        const Json clos{{"id", "b3"}, {"organisation_id", u8(kOrg)}, {"nom", "Ancien partenaire"}, {"type", "banque"},
+            {"nature", "subvention"}, {"acces", "lecture"}, {"statut", "clos"}, {"equipe_id", "e9"},
+            {"date_fin", "2026-06-30"}};
+        m_serveur->semer("bailleurs", clos);
+        attendre(appli::db().connecter(QStringLiteral("tresorier@exemple.cd"), QStringLiteral("secret-123")));
+        pages::Fenetre fenetre(nullptr, {1280, 800});
+        auto *f = new BailleurFormPage(pages::semerOrg(orgDe(QStringLiteral("tresorier"))), clos);
+        fenetre.nav.empiler(f);
+        QTRY_VERIFY(!f->devises().isEmpty());
+        const QList<QRadioButton *> radios = f->findChildren<QRadioButton *>();
+        QCOMPARE(radios.size(), 3);
+        for (QRadioButton *r : radios)
+            QVERIFY(!r->isEnabled());
+        QVERIFY(!f->findChild<ui::Interrupteur *>(QStringLiteral("close"))->isEnabled());
+        QCOMPARE(texte(f, QStringLiteral("accesReserve")), bailleur_form::kAccesReserve);
+        QVERIFY(f->champ(QStringLiteral("notes"))->isEnabled());
+        f->defilement()->ensureWidgetVisible(f->findChild<QLabel *>(QStringLiteral("accesReserve")));
+        QVERIFY(pages::capturer(&fenetre.nav, QStringLiteral("bailleur_form_tresorier")));
+
+        f->champ(QStringLiteral("notes"))->setText(QStringLiteral("Rapport final reçu"));
+        QPointer<BailleurFormPage> garde(f);
+        f->enregistrer();
+        QTRY_VERIFY(!garde);
+        const Json l = m_serveur->lignes(QStringLiteral("bailleurs"))[0];
+        QCOMPARE(json::texte(l, "notes"), QStringLiteral("Rapport final reçu"));
+        QCOMPARE(json::texte(l, "acces"), QStringLiteral("lecture"));
+        QCOMPARE(json::texte(l, "statut"), QStringLiteral("clos"));
+
+        auto *g = new BailleurFormPage(pages::semerOrg(orgDe(QString())), clos);
+        fenetre.nav.empiler(g);
+        QTRY_VERIFY(!g->devises().isEmpty());
+        for (QRadioButton *r : g->findChildren<QRadioButton *>())
+            QVERIFY(r->isEnabled());
+        QVERIFY(g->findChild<ui::Interrupteur *>(QStringLiteral("close"))->isEnabled());
+        QVERIFY(!g->findChild<QLabel *>(QStringLiteral("accesReserve")));
     }
 
     // The server without the donor table; a queue that refuses the money:

@@ -1,0 +1,135 @@
+#include "base/bornes_textes.h"
+
+#include <algorithm>
+#include <array>
+
+namespace bornes_textes {
+
+namespace {
+
+constexpr std::array kBornesColonnes = {
+    BorneColonne{"nom", kBorneNom},
+    BorneColonne{"nom_complet", kBorneNom},
+    BorneColonne{"contact_nom", kBorneNom},
+    BorneColonne{"caisse_nom", kBorneNom},
+    BorneColonne{"personne_contact", kBorneNom},
+    BorneColonne{"profession", kBorneNom},
+    BorneColonne{"domicile", kBorneNom},
+    BorneColonne{"piece_identite", kBorneNom},
+    BorneColonne{"motif", kBorneTexte},
+    BorneColonne{"note", kBorneTexte},
+    BorneColonne{"notes", kBorneTexte},
+    BorneColonne{"description", kBorneTexte},
+    BorneColonne{"libelle", kBorneTexte},
+    BorneColonne{"objet", kBorneTexte},
+    BorneColonne{"commentaire", kBorneTexte},
+    BorneColonne{"justification", kBorneTexte},
+    BorneColonne{"question", kBorneTexte},
+    BorneColonne{"titre", kBorneTexte},
+    BorneColonne{"categorie", kBorneTexte},
+    BorneColonne{"texte", kBorneTexteLong},
+    BorneColonne{"message", kBorneTexteLong},
+    BorneColonne{"clauses", kBorneTexteLong},
+    BorneColonne{"contrepartie", kBorneTexteLong},
+};
+
+std::optional<int> borneTexteDepassee(std::string_view cle, const Json &v)
+{
+    if (!v.is_string())
+        return std::nullopt;
+    const std::optional<int> borne = borneDe(cle);
+    if (borne && caracteresUtf8(v.get_ref<const std::string &>()) > *borne)
+        return borne;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::span<const BorneColonne> bornesColonnes()
+{
+    return kBornesColonnes;
+}
+
+std::optional<int> borneDe(std::string_view colonne)
+{
+    const auto it = std::find_if(kBornesColonnes.begin(), kBornesColonnes.end(),
+        [colonne](const BorneColonne &b) { return b.colonne == colonne; });
+    return it == kBornesColonnes.end() ? std::nullopt : std::optional<int>(it->caracteres);
+}
+
+QString messageTexteTropLong(int borne)
+{
+    return QStringLiteral("Texte trop long : %1 caractères au plus.").arg(borne);
+}
+
+QString messageCaractereNul()
+{
+    return QStringLiteral("Caractère interdit : un texte ne peut pas contenir le caractère nul (U+0000).");
+}
+
+qsizetype caracteresUtf8(std::string_view texte)
+{
+    qsizetype n = 0;
+    for (const char c : texte)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+bool contientNul(const Json &v)
+{
+    if (v.is_string())
+        return v.get_ref<const std::string &>().find('\0') != std::string::npos;
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it.key().find('\0') != std::string::npos || contientNul(it.value()))
+                return true;
+        return false;
+    }
+    if (v.is_array())
+        for (const Json &e : v)
+            if (contientNul(e))
+                return true;
+    return false;
+}
+
+std::optional<int> borneDepassee(std::string_view cle, const Json &valeur)
+{
+    if (const auto b = borneTexteDepassee(cle, valeur))
+        return b;
+    if (valeur.is_object())
+        for (auto it = valeur.begin(); it != valeur.end(); ++it)
+            if (const auto b = borneTexteDepassee(it.key(), it.value()))
+                return b;
+    return std::nullopt;
+}
+
+std::optional<QString> refusLigne(const Json &ligne)
+{
+    if (!ligne.is_object())
+        return contientNul(ligne) ? std::optional<QString>(messageCaractereNul()) : std::nullopt;
+    for (auto it = ligne.begin(); it != ligne.end(); ++it) {
+        if (it.key().find('\0') != std::string::npos || contientNul(it.value()))
+            return messageCaractereNul();
+        if (const auto b = borneDepassee(it.key(), it.value()))
+            return messageTexteTropLong(*b);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> refusParametres(const Json &parametres)
+{
+    if (contientNul(parametres))
+        return messageCaractereNul();
+    if (!parametres.is_object())
+        return std::nullopt;
+    for (auto it = parametres.begin(); it != parametres.end(); ++it) {
+        std::string_view cle = it.key();
+        if (cle.starts_with("p_"))
+            cle.remove_prefix(2);
+        if (const auto b = borneDepassee(cle, it.value()))
+            return messageTexteTropLong(*b);
+    }
+    return std::nullopt;
+}
+
+} // namespace bornes_textes
