@@ -30,20 +30,22 @@ Json ligneProfil(const QString &uid, const QString &nom)
 
 QCoro::Task<Json> lireOrganisations(QString uid, QString nomComplet)
 {
-    auto &db = appli::db();
+    // The client is asked again after each wait: the one of the start may
+    // be gone by then (a reference kept across a wait dangled).
     if (!etat().profilEcrit) {
-        auto profil = db.table(QStringLiteral("profils")).upsert(ligneProfil(uid, nomComplet)).executer();
+        auto profil = appli::db().table(QStringLiteral("profils")).upsert(ligneProfil(uid, nomComplet)).executer();
         co_await std::move(profil);
         etat().profilEcrit = true;
     }
     try {
-        auto accepter = db.rpc(QStringLiteral("accepter_invitations"));
+        auto accepter = appli::db().rpc(QStringLiteral("accepter_invitations"));
         co_await std::move(accepter);
     } catch (...) {
         // Accepting pending invitations is a courtesy; the list does not need it.
     }
     auto lecture =
-        db.table(QStringLiteral("organisations"))
+        appli::db()
+            .table(QStringLiteral("organisations"))
             .select(QStringLiteral("id, nom, pays_code, devise_reference, variante, reglemente, cree_le, supprimee_le, "
                                    "proprietaire_id, logo:config->>logo, types_organisation(code, nom)"))
             .executer();

@@ -88,16 +88,19 @@ namespace {
 // failure never leaves a request running without its waiter.
 QCoro::Task<Json> lireTables(QString id, QString ref, bool avecMonde)
 {
-    Backend &db = appli::db();
     Json r = Json::object();
+    // Each request is made by the client of its moment: the one of the
+    // start may be gone after a wait.
     // Each request and its task are named before the wait: GCC 12 destroys
     // the temporaries of a co_await expression twice when the wait throws.
-    const Requete codes = db.table(QStringLiteral("organisation_devises"))
+    const Requete codes = appli::db()
+                              .table(QStringLiteral("organisation_devises"))
                               .select(QStringLiteral("devise_code"))
                               .eq(QStringLiteral("organisation_id"), u8(id));
     auto tacheCodes = codes.executer();
     r["codes"] = co_await std::move(tacheCodes);
-    const Requete taux = db.table(QStringLiteral("taux_change"))
+    const Requete taux = appli::db()
+                             .table(QStringLiteral("taux_change"))
                              .select(QStringLiteral("devise_source, taux"))
                              .eq(QStringLiteral("organisation_id"), u8(id))
                              .eq(QStringLiteral("devise_cible"), u8(ref))
@@ -106,7 +109,8 @@ QCoro::Task<Json> lireTables(QString id, QString ref, bool avecMonde)
     auto tacheTaux = taux.executer();
     r["taux"] = co_await std::move(tacheTaux);
     if (avecMonde) {
-        const Requete monde = db.table(QStringLiteral("devises"))
+        const Requete monde = appli::db()
+                                  .table(QStringLiteral("devises"))
                                   .select(QStringLiteral("code, nom, decimales"))
                                   .order(QStringLiteral("code"));
         auto tacheMonde = monde.executer();

@@ -18,6 +18,7 @@
 #include "base/json.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -190,8 +191,12 @@ public:
 
 private:
     Requete &filtre(const QString &colonne, const QString &operation);
+    // The client it was made by, or none once that client is gone: a
+    // request built before a wait may run after the client was replaced
+    // (a test's server stopped, the program closing).
+    Backend *client() const;
 
-    Backend *m_backend;
+    QPointer<QObject> m_backend;
     Donnees m_d;
 };
 

@@ -254,9 +254,25 @@ Requete &Requete::supprimer()
     return *this;
 }
 
+Backend *Requete::client() const
+{
+    return static_cast<Backend *>(m_backend.data());
+}
+
+namespace {
+// What a request whose client is gone answers: the connection was cut, as
+// for a request under way when its client goes.
+QCoro::Task<Json> clientParti()
+{
+    throw ErreurReseau(QStringLiteral("Connexion fermée"), ErreurReseau::Genre::Coupure);
+    co_return Json();
+}
+} // namespace
+
 QCoro::Task<Json> Requete::executer() const
 {
-    return m_backend->executer(m_d, false);
+    Backend *b = client();
+    return b ? b->executer(m_d, false) : clientParti();
 }
 
 Requete &Requete::enBloc()
@@ -266,7 +282,8 @@ Requete &Requete::enBloc()
 }
 QCoro::Task<Json> Requete::single() const
 {
-    return m_backend->executer(m_d, true);
+    Backend *b = client();
+    return b ? b->executer(m_d, true) : clientParti();
 }
 
 namespace {
@@ -284,7 +301,8 @@ QCoro::Task<Json> unOuAucun(QCoro::Task<Json> liste)
 
 QCoro::Task<Json> Requete::maybeSingle() const
 {
-    return unOuAucun(m_backend->executer(m_d, false));
+    Backend *b = client();
+    return unOuAucun(b ? b->executer(m_d, false) : clientParti());
 }
 
 // --- Running them ----------------------------------------------------------------------

@@ -245,6 +245,19 @@ private slots:
         QTest::qWait(500); // the server's late answer finds nobody
     }
 
+    // A request built before a wait and run after its client went (a
+    // page's next read, a test's server stopped): a cut connection, never
+    // a call into the freed client.
+    void requeteApresLeClient()
+    {
+        const Requete lecture = db->table(QStringLiteral("organisations")).select(QStringLiteral("id"));
+        const Requete une = db->table(QStringLiteral("organisations")).select(QStringLiteral("id")).limit(1);
+        db.reset();
+        QVERIFY(attente::echoueAvec<ErreurReseau>(lecture.executer()));
+        QVERIFY(attente::echoueAvec<ErreurReseau>(une.single()));
+        QVERIFY(attente::echoueAvec<ErreurReseau>(une.maybeSingle()));
+    }
+
     // A call with a transfer time-out of its own: an answer held back ends
     // the read, the write and the procedure with a network time-out
     // instead of a wait without end; a quick answer still comes through.
