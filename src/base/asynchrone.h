@@ -1,9 +1,10 @@
 #pragma once
 // Helpers for the asynchronous steps (QCoro tasks on the one UI thread):
-// waiting for a task with a time-out, running a task in the background, and
-// a strictly ordered chain of steps.
+// waiting for a task with a time-out, running a task in the background
+// (counted until it ends), and a strictly ordered chain of steps.
 
 #include "base/erreurs.h"
+#include "base/notifie.h"
 
 #include <QObject>
 #include <QPointer>
@@ -108,20 +109,35 @@ template<typename T> QCoro::Task<T> avecDelai(std::function<QCoro::Task<T>()> ta
         co_return std::move(*e->valeur);
 }
 
+// The background work not ended yet: tasks started with fond and calls
+// made with auProchainTour. Whoever must stop everything (a test before it
+// stops its server or restarts the device) waits for the count to reach 0;
+// change() follows each move of it.
+Notifieur &enFond();
+
 namespace detail {
+void debutFond();
+void finFond();
+
 template<typename T> QCoro::Task<> ignorerEchec(std::function<QCoro::Task<T>()> tache)
 {
     try {
         co_await tache();
     } catch (...) {}
+    finFond();
 }
 } // namespace detail
 
 // Starts tache at once and does not wait; any failure is ignored.
 template<typename T> void fond(std::function<QCoro::Task<T>()> tache)
 {
+    detail::debutFond();
     detail::ignorerEchec<T>(std::move(tache));
 }
+
+// Calls quoi from the next turn of the event loop (unless contexte is gone
+// by then); counted with the background work until it has run.
+void auProchainTour(QObject *contexte, std::function<void()> quoi);
 
 // A chain of steps that run one at a time, in the order asked; a failing
 // step does not block the steps behind it.

@@ -437,7 +437,7 @@ QCoro::Task<> executerRun(QString uid)
     // the event loop: starting a download prepares and sends a dozen reads,
     // which those who wait for the run (a page, the next run) need not wait
     // for.
-    QTimer::singleShot(0, QCoreApplication::instance(), [touchees]() {
+    asynchrone::auProchainTour(QCoreApplication::instance(), [touchees]() {
         for (const QString &org : touchees) {
             std::function<QCoro::Task<>()> t = [org]() { return interne::rafraichirOrg(org); };
             Local::fond<void>(std::move(t));

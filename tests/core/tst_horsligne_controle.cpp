@@ -124,7 +124,11 @@ private slots:
     }
     void cleanup()
     {
-        QTest::qWait(150); // background refreshes answered before the server goes
+        // The refreshes the test's sync runs started (one may start only
+        // now, from the next turn of the event loop) end against the server
+        // before it goes: left running, a refresh cut by the server's end
+        // went on into the next test, with its backend and its store.
+        QVERIFY(attente::auRepos());
         Backend::installer(nullptr);
         m_serveur.reset();
         m_env.reset();
@@ -245,7 +249,10 @@ private slots:
         if (depenseEnvoyee)
             QCOMPARE(json::entier(mouvements[0], "montant"), 5000);
         attendre(Local::renvoyerEchecs());
-        QTRY_VERIFY(!Local::synchroEnCours());
+        // The run it starts and the refreshes the runs start end before the
+        // restart, as a real one ends them.
+        QVERIFY(attente::auRepos());
+        QVERIFY(!Local::synchroEnCours());
         m_env->redemarrer();
         attendre(Local::synchroniser());
         const Json echecsApres = Local::file(QStringLiteral("echecs"));
@@ -337,6 +344,7 @@ private slots:
                 {"id", "c1"}, {"organisation_id", "o1"}, {"membre_id", "m1"}, {"montant", 20017}, {"statut", "actif"}});
         attendre(Local::orgs());
         attendre(horsligne::interne::telechargerOrg(QStringLiteral("o1")));
+        QVERIFY(attente::auRepos()); // nothing left running across the restarts below
         const QString chemin = m_env->cheminPreferences();
         const auto texte = [&] {
             return sql(

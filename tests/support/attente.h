@@ -4,8 +4,14 @@
 // tests wait through these helpers instead:
 // - attendre(task): the task's value, or its failure rethrown;
 // - attente::echec(task): the failure, or a null pointer;
-// - attente::echoueAvec<E>(task): true when it failed with an E.
+// - attente::echoueAvec<E>(task): true when it failed with an E;
+// - attente::auRepos(): waits for the background work to end.
 
+#include "base/asynchrone.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <exception>
@@ -63,6 +69,25 @@ template<typename E, typename T> bool echoueAvec(QCoro::Task<T> tache)
     } catch (...) {
         return false;
     }
+}
+
+// Turns the event loop until no background work runs (asynchrone::enFond:
+// what a sync run, a read or a page started without waiting, and the
+// refreshes a run starts from the next turn), so that a test stops its
+// server or restarts the device once that work has had its answers. False
+// when some still runs after ms (a task that never ends).
+inline bool auRepos(int ms = 60000)
+{
+    const QDeadlineTimer fin(ms);
+    while (asynchrone::enFond().valeur() > 0) {
+        if (fin.hasExpired())
+            return false;
+        QEventLoop boucle;
+        QObject::connect(&asynchrone::enFond(), &NotifieBase::change, &boucle, &QEventLoop::quit);
+        QTimer::singleShot(int(fin.remainingTime()), &boucle, &QEventLoop::quit);
+        boucle.exec();
+    }
+    return true;
 }
 
 } // namespace attente
