@@ -120,8 +120,9 @@ private slots:
     {
         // Background refreshes started by the test end against the server
         // before it goes (a request left without an answer would leave its
-        // coroutine suspended for good).
-        QTest::qWait(150);
+        // coroutine suspended for good): waited for, not for a time a
+        // loaded machine outruns.
+        QVERIFY(attente::auRepos());
         m_serveur.reset();
         m_env.reset();
     }
