@@ -6,6 +6,7 @@
 // the restart carried the same request key.
 #include "core/requetes.h"
 #include "platform/preferences.h"
+#include "support/delais.h"
 #include "support/environnement.h"
 #include "support/programme_pilote.h"
 
@@ -153,7 +154,7 @@ private slots:
         PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
         PILOTER(p, QStringLiteral("attendre (30 jours) n'a pas eu de réponse du serveur"));
         PILOTER(p, captureAttestation(QStringLiteral("programme_attestation_sans_reponse")));
-        QTRY_COMPARE_WITH_TIMEOUT(serveur->retenues(), 1, 10000);
+        QTRY_COMPARE(serveur->retenues(), 1);
         serveur->relacher();
         serveur->retirerPannes();
         QCOMPARE(serveur->lignes(QStringLiteral("attestations")).size(), avant + 1);

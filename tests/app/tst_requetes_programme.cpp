@@ -7,6 +7,7 @@
 // again after a reopening closes the books.
 #include "core/requetes.h"
 #include "platform/preferences.h"
+#include "support/delais.h"
 #include "support/environnement.h"
 #include "support/programme_pilote.h"
 #include "support/serveur_test_droits.h"
@@ -140,7 +141,7 @@ private slots:
             PILOTER(p, QStringLiteral("cliquer Désigner"));
             PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
             PILOTER(p, capture(QStringLiteral("programme_designation_sans_reponse")));
-            QTRY_COMPARE_WITH_TIMEOUT(serveur->retenues(), 1, 10000);
+            QTRY_COMPARE(serveur->retenues(), 1);
             QCOMPARE(p.finir(), 0);
         }
         serveur->relacher();
@@ -202,7 +203,7 @@ private slots:
         retenirReponse(*serveur, QStringLiteral("cloturer_periode"));
         cloturerFinDuMois(p);
         PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
-        QTRY_COMPARE_WITH_TIMEOUT(serveur->retenues(), 1, 10000);
+        QTRY_COMPARE(serveur->retenues(), 1);
         serveur->relacher();
         serveur->retirerPannes();
         QCOMPARE(serveur_test::dateCloture(*serveur, u8(org)), std::optional<QDate>(fin));
@@ -256,7 +257,7 @@ private slots:
         PILOTER(p, QStringLiteral("saisir Code d'invitation|") + code);
         PILOTER(p, QStringLiteral("cliquer Rejoindre"));
         PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
-        QTRY_COMPARE_WITH_TIMEOUT(serveur->retenues(), 1, 10000);
+        QTRY_COMPARE(serveur->retenues(), 1);
         serveur->relacher();
         serveur->retirerPannes();
 

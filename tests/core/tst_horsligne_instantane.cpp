@@ -144,7 +144,9 @@ private slots:
     void init() { m_env = std::make_unique<EnvironnementTest>(); }
     void cleanup()
     {
-        QTest::qWait(50);
+        // The reads and refreshes the test started end against the server
+        // before it goes: waited for, not for a time a loaded machine outruns.
+        QVERIFY(attente::auRepos());
         m_serveur.reset();
         m_env.reset();
     }

@@ -14,6 +14,7 @@
 #include "core/requetes.h"
 #include "platform/db.h"
 #include "support/attente.h"
+#include "support/delais.h"
 #include "support/environnement.h"
 #include "support/principal.h"
 #include "support/serveur_test.h"
@@ -364,7 +365,7 @@ private slots:
         QVERIFY(e);
         QCOMPARE(horsligne::lisible(e),
             QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double."));
-        QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
+        QTRY_COMPARE(serveur.retenues(), 1);
         serveur.relacher();
         QCOMPARE(serveur.lignes(table).size(), avant + 1);
 
@@ -411,7 +412,7 @@ private slots:
         serveur.injecter(retenue);
         const requetes::Demande premiere = requetes::nouvelle(procedure, QStringLiteral("t1"), p);
         QVERIFY(attente::echec(requetes::appeler(premiere, p, 1)));
-        QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
+        QTRY_COMPARE(serveur.retenues(), 1);
         serveur.relacher();
         serveur.retirerPannes();
         // Unknown until told: the page finds it, with its key.
@@ -442,7 +443,7 @@ private slots:
         retenue.chemin = QStringLiteral("cloturer_periode");
         serveur.injecter(retenue);
         QVERIFY(attente::echec(Local::appeler(QStringLiteral("cloturer_periode"), cloture, 1)));
-        QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
+        QTRY_COMPARE(serveur.retenues(), 1);
         serveur.relacher();
         serveur.retirerPannes();
         attendre(Local::appeler(QStringLiteral("cloturer_periode"), cloture, 10));
@@ -479,7 +480,7 @@ private slots:
         retenue.chemin = QStringLiteral("nouvelle_invitation");
         serveur.injecter(retenue);
         QVERIFY(attente::echec(Local::appeler(QStringLiteral("nouvelle_invitation"), p, 1)));
-        QTRY_COMPARE_WITH_TIMEOUT(serveur.retenues(), 1, 10000);
+        QTRY_COMPARE(serveur.retenues(), 1);
         serveur.relacher();
         serveur.retirerPannes();
         const QString premier = json::texte(serveur.lignes(QStringLiteral("invitations"))[0], "code");

@@ -377,9 +377,9 @@ private slots:
         QSignalSpy charges(&p, &PageOrg::chargementTermine);
         QTest::keyClick(&p, Qt::Key_F5);
         if (!horsLigne) {
-            QTRY_VERIFY_WITH_TIMEOUT(p.noms.contains(QStringLiteral("Chantal")), 20000);
+            QTRY_VERIFY(p.noms.contains(QStringLiteral("Chantal")));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(charges.count() >= 1, 20000);
+            QTRY_VERIFY(charges.count() >= 1);
             QCOMPARE(p.noms, (QStringList{"Amani", "Béatrice"}));
         }
         QCOMPARE(pages::messages(&p), QStringList());

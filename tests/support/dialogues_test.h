@@ -1,11 +1,13 @@
 #pragma once
 // Answering the awaited dialogs of a page from a test: remplir runs on the
 // dialog of that object name as soon as it is shown (the test then awaits
-// the flow with attendre()).
+// the flow with attendre()); quandTourATour answers several dialogs of one
+// name, one after the other.
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
@@ -38,6 +40,22 @@ inline void quand(const QString &nom, std::function<void(QDialog *)> remplir)
         }
     });
     t->start();
+}
+
+// Answers the next dialogs of that name in turn, each with its own answer:
+// the second is looked for only once the first was answered, never after a
+// time a loaded machine may take before the first one even shows.
+inline void quandTourATour(const QString &nom, QList<std::function<void(QDialog *)>> reponses)
+{
+    if (reponses.isEmpty())
+        return;
+    std::function<void(QDialog *)> premiere = reponses.takeFirst();
+    quand(nom, [nom, premiere, reste = std::move(reponses)](QDialog *d) {
+        // Before the answer: the next dialog may come from within it (d,
+        // answered, is not taken again).
+        quandTourATour(nom, reste);
+        premiere(d);
+    });
 }
 
 // Fills the field of that placeholder in d.

@@ -159,6 +159,34 @@ inline bool synchroniserTout()
     return Local::file().empty();
 }
 
+// The button named nom inside racine once it is there, shown and enabled;
+// null when none came within the wait. Found again on each look: a page
+// that follows the sync runs builds its body anew on each reload, and a
+// button found before a wait may be gone after it.
+inline QAbstractButton *boutonPret(QWidget *racine, const QString &nom)
+{
+    const auto trouver = [racine, &nom]() -> QAbstractButton * {
+        auto *b = racine->findChild<QAbstractButton *>(nom);
+        return b && b->isVisible() && b->isEnabled() ? b : nullptr;
+    };
+    if (!QTest::qWaitFor([&]() { return trouver() != nullptr; }, NUVRA_ATTENTE_MS)) {
+        qWarning() << "bouton jamais prêt :" << nom;
+        return nullptr;
+    }
+    return trouver();
+}
+
+// Clicks that button, found as boutonPret finds it (nothing runs between
+// the look and the click); false when it never came.
+inline bool cliquerQuandPret(QWidget *racine, const QString &nom)
+{
+    QAbstractButton *b = boutonPret(racine, nom);
+    if (!b)
+        return false;
+    b->click();
+    return true;
+}
+
 // Shows w at that size and waits until it is on screen and its posted events
 // (first loads, layouts) ran.
 inline void montrer(QWidget *w, QSize taille = {1100, 720})

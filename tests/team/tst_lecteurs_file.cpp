@@ -96,7 +96,9 @@ private slots:
     }
     void cleanup()
     {
-        QTest::qWait(100);
+        // The reads and refreshes the test started end against the server
+        // before it goes: waited for, not for a time a loaded machine outruns.
+        QVERIFY(attente::auRepos());
         m_serveur.reset();
         m_env.reset();
     }

@@ -62,13 +62,13 @@ struct FenetreHub : pages::Fenetre
     ReunionsPage *hub;
 
     explicit FenetreHub(const Json &org, QSize taille = {1280, 800}) : FenetreHub(new ReunionsPage(org), taille) {}
-    FenetreHub(ReunionsPage *p, QSize taille) : pages::Fenetre(p, taille), hub(p)
-    {
-        QTRY_VERIFY(hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense")));
-    }
+    FenetreHub(ReunionsPage *p, QSize taille) : pages::Fenetre(p, taille), hub(p) {}
+    // Through the hub's "Dépense" chip, found again at the click: a sync
+    // run's refresh reloads the hub, which builds its chips anew.
     DialogueDepense *ouvrir()
     {
-        hub->findChild<QPushButton *>(QStringLiteral("raccourci_Depense"))->click();
+        if (!pages::cliquerQuandPret(hub, QStringLiteral("raccourci_Depense")))
+            return nullptr;
         DialogueDepense *d = nullptr;
         (void)QTest::qWaitFor(
             [&]() { return (d = hub->findChild<DialogueDepense *>()) && d->isVisible(); }, NUVRA_ATTENTE_MS);
@@ -446,15 +446,22 @@ private slots:
         Json org = orgTest();
         org["proprietaire_id"] = u8(uid);
         // The server holds what the copy holds: the first expense's sync
-        // downloads the organisation again, which may come before the
-        // second expense, whose threshold and box must still be there.
+        // downloads the organisation again before the second expense, whose
+        // threshold, box, money and modules (the hub shows no "Dépense"
+        // chip without a money module) must still be there.
         const Json local = copie(Json{{"validation", {{"seuils", {{"CDF", 5000}}}}}});
         org["config"] = local["cfg"];
         serveur.semer(QStringLiteral("organisations"), org);
-        for (Json c : local["caisses"]) {
-            c["organisation_id"] = org["id"];
-            serveur.semer(QStringLiteral("caisses"), c);
-        }
+        const std::pair<const char *, const char *> tables[] = {
+            {"m", "membres"}, {"mv", "mouvements"}, {"caisses", "caisses"}};
+        for (const auto &[cle, table] : tables)
+            for (Json r : local[cle]) {
+                r["organisation_id"] = org["id"];
+                serveur.semer(QString::fromLatin1(table), r);
+            }
+        for (const Json &code : local["mods"])
+            serveur.semer(QStringLiteral("organisation_modules"),
+                Json{{"organisation_id", org["id"]}, {"module_code", code}, {"actif", true}});
         attendre(appli::db().connecter(QStringLiteral("tresoriere@exemple.org"), QStringLiteral("secret123")));
         FenetreHub f(pages::semerOrg(org, local));
 
@@ -470,6 +477,10 @@ private slots:
         c->sms()->setPlainText(QStringLiteral("Vous avez envoyé 2000 CDF. Réf. MP7781X"));
         d->boutonValider()->click();
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Dépense enregistrée.")));
+        // The sync run the expense started, and the download and reload of
+        // the hub after it, are over: the second expense is always made
+        // over the copy the server gave back.
+        QVERIFY(attente::auRepos());
 
         d = f.ouvrir();
         QVERIFY(d);
@@ -480,7 +491,7 @@ private slots:
         dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *q) { q->accept(); });
         d->boutonValider()->click();
         QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
-        QTest::qWait(100);
+        QVERIFY(attente::auRepos());
 
         auto synchroniser = []() {
             for (int i = 0; i < 50 && !Local::file().empty(); ++i) {

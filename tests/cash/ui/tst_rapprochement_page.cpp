@@ -247,9 +247,9 @@ private:
         m_nav->definirRacine(p);
         pages::montrer(m_nav.get(), {1280, 800});
         if (affichee.isEmpty())
-            affichee.wait(5000);
+            affichee.wait(NUVRA_ATTENTE_MS);
         if (historique.isEmpty())
-            historique.wait(5000);
+            historique.wait(NUVRA_ATTENTE_MS);
         return p;
     }
 

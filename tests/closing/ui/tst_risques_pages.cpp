@@ -193,15 +193,13 @@ private slots:
             dialogues_test::remplir(d, QStringLiteral("Ventes réelles à des clients"), QStringLiteral("2000000000000"));
             d->accept();
         };
-        dialogues_test::quand(QStringLiteral("dialoguePeriode"), trop);
-        QTimer::singleShot(300, [&ouvertures]() {
-            dialogues_test::quand(QStringLiteral("dialoguePeriode"), [&ouvertures](QDialog *d) {
-                ++ouvertures;
-                QVERIFY(d->findChild<QLabel *>() != nullptr);
-                QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("champ4"))->text(), QStringLiteral("2000000000000"));
-                d->reject();
-            });
-        });
+        const std::function<void(QDialog *)> revenu = [&ouvertures](QDialog *d) {
+            ++ouvertures;
+            QVERIFY(d->findChild<QLabel *>() != nullptr);
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("champ4"))->text(), QStringLiteral("2000000000000"));
+            d->reject();
+        };
+        dialogues_test::quandTourATour(QStringLiteral("dialoguePeriode"), {trop, revenu});
         attendre(e->periode());
         QCOMPARE(ouvertures, 2);
         QVERIFY(e->etat().periodes.isEmpty());

@@ -276,7 +276,7 @@ private:
         QSignalSpy affichee(p, &PageOrg::affichee);
         m_fenetre->ouvrir(p);
         if (affichee.isEmpty())
-            affichee.wait(5000);
+            affichee.wait(NUVRA_ATTENTE_MS);
         return p;
     }
 

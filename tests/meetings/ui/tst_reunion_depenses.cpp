@@ -11,6 +11,7 @@
 #include "meetings/reunion_scenario.h"
 #include "meetings/reunion_validation.h"
 #include "meetings/ui/controle_fin_reunion.h"
+#include "meetings/ui/reunion_detail.h"
 #include "meetings/ui/reunion_page.h"
 #include "cash/ui/depense_ui.h"
 #include "pages/messages.h"
@@ -262,7 +263,9 @@ private slots:
         f.page->valider();
         QTRY_VERIFY(qobject_cast<ControleFinReunion *>(f.nav.courante()));
         qobject_cast<ControleFinReunion *>(f.nav.courante())->boutonValider()->click();
-        QTRY_VERIFY(!Local::file().empty());
+        // The meeting's detail comes once its rows are queued; the sync run
+        // the queueing starts may have sent them already.
+        QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
         for (int i = 0; i < 50 && !Local::file().empty(); ++i) {
             attendre(Local::synchroniser());
             QTest::qWait(20);

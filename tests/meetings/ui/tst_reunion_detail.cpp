@@ -195,8 +195,10 @@ private slots:
         QCOMPARE(archive->text(), QStringLiteral("Archive des reçus"));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunions_hub")));
         QVERIFY(pages::aLaPlusPetiteTaille(&f.nav, QStringLiteral("reunions_hub")));
-        // A meeting of the history opens its detail, which archives nothing.
-        QTest::mouseClick(r4, Qt::LeftButton);
+        // A meeting of the history opens its detail, which archives nothing
+        // (its row found again: the pictures turned the event loop, and a
+        // reload in between builds the rows anew).
+        QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("reunion_r4")), Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
         QCOMPARE(qobject_cast<ReunionDetail *>(f.nav.courante())->reunionId(), QStringLiteral("r4"));
         QTest::qWait(30);

@@ -765,31 +765,29 @@ private slots:
             };
         };
         QStringList offerts;
-        dialogues_test::quand(QStringLiteral("dialogueMembre"), [&offerts, &choisir](QDialog *d) {
-            auto *l = d->findChild<QListWidget *>(QStringLiteral("candidats"));
-            for (int i = 0; i < l->count(); ++i)
-                offerts << l->item(i)->text();
-            pages::capturer(d, QStringLiteral("tontine_gestion_membre"));
-            choisir(QStringLiteral("m2"))(d);
-        });
-        QTimer::singleShot(400, [&choisir] {
-            dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m4")));
-            dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->reject(); });
-        });
+        // The member leaving, then the one coming in: the same dialog twice.
+        dialogues_test::quandTourATour(QStringLiteral("dialogueMembre"),
+            {[&offerts, &choisir](QDialog *d) {
+                 auto *l = d->findChild<QListWidget *>(QStringLiteral("candidats"));
+                 for (int i = 0; i < l->count(); ++i)
+                     offerts << l->item(i)->text();
+                 pages::capturer(d, QStringLiteral("tontine_gestion_membre"));
+                 choisir(QStringLiteral("m2"))(d);
+             },
+                choisir(QStringLiteral("m4"))});
+        dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->reject(); });
         attendre(carte->remplacer());
         // m1 has one of its two hands designated: still offered.
         QCOMPARE(offerts, (QStringList{"1. Awa Mbuyi", "2. Benoît Kasa", "3. Chantal Ilunga"}));
         QVERIFY(m_serveur->journal(QStringLiteral("/rpc/remplacer_participant")).isEmpty());
 
         // The replacement, with its motive.
-        dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m2")));
-        QTimer::singleShot(400, [&choisir] {
-            dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m4")));
-            dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) {
-                d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("  Départ de la ville  "));
-                pages::capturer(d, QStringLiteral("tontine_gestion_motif"));
-                d->accept();
-            });
+        dialogues_test::quandTourATour(
+            QStringLiteral("dialogueMembre"), {choisir(QStringLiteral("m2")), choisir(QStringLiteral("m4"))});
+        dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("  Départ de la ville  "));
+            pages::capturer(d, QStringLiteral("tontine_gestion_motif"));
+            d->accept();
         });
         attendre(carte->remplacer());
         QTRY_COMPARE(m_serveur->lignes("tontines")[0]["participants"], Json::array({"m1", "m1", "m4", "m3"}));
@@ -839,8 +837,7 @@ private slots:
         // A server without the procedure.
         m_serveur->retirerProcedure(QStringLiteral("noter_tontine"));
         dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m3")));
-        QTimer::singleShot(
-            400, [] { dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->accept(); }); });
+        dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->accept(); });
         attendre(carte->defaillance());
         QTRY_VERIFY(pages::messages(&nav).contains(tontine::kProcedureAbsente));
         QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_gestion")));
@@ -937,13 +934,11 @@ private slots:
                 d->accept();
             };
         };
-        dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m3")));
-        QTimer::singleShot(400, [&choisir] {
-            dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m2")));
-            dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) {
-                d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Accord du groupe"));
-                d->accept();
-            });
+        dialogues_test::quandTourATour(
+            QStringLiteral("dialogueMembre"), {choisir(QStringLiteral("m3")), choisir(QStringLiteral("m2"))});
+        dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Accord du groupe"));
+            d->accept();
         });
         attendre(gestion->remplacer());
         QTRY_VERIFY(page->findChild<GestionCycleCarte *>() != gestion);
