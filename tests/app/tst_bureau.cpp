@@ -18,6 +18,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
+#include "support/memoire_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
 
@@ -30,24 +31,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The process's resident size in kB, from /proc (-1 elsewhere).
-long residentBureauKo()
-{
-    std::ifstream f("/proc/self/status");
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind("VmRSS:", 0) == 0)
-            return std::stol(ligne.substr(6));
-    return -1;
-}
-
-} // namespace
 
 class TestBureau : public QObject
 {
@@ -162,7 +147,7 @@ private slots:
     {
         QFETCH(QString, absence);
         QFETCH(bool, repartie);
-        if (residentBureauKo() < 0)
+        if (memoire_test::residentKo() < 0)
             QSKIP("no /proc here");
         NuvraApp app;
         app.show();
@@ -206,7 +191,7 @@ private slots:
         QTRY_COMPARE(ordre, QStringList{QStringLiteral("rendue")});
         // About 64 MB went back (at least half of it counted), none back yet.
         QVERIFY2(repos.octetsRendus() > 32u << 20, qPrintable(QString::number(repos.octetsRendus())));
-        const long parti = residentBureauKo();
+        const long parti = memoire_test::residentKo();
 
         if (absence == u"réduite")
             app.showNormal();
@@ -220,7 +205,7 @@ private slots:
         if (!repartie) {
             QTRY_VERIFY(!repos.enRechauffement());
             QCOMPARE(ordre.last(), QStringLiteral("fini"));
-            const long revenu = residentBureauKo();
+            const long revenu = memoire_test::residentKo();
             QVERIFY2(revenu - parti > 32 * 1024,
                 qPrintable(QStringLiteral("%1 kB away, %2 kB back").arg(parti).arg(revenu)));
             // What came back goes again at the next rest.
@@ -241,8 +226,8 @@ private slots:
             QVERIFY(!repos.enRechauffement());
             // Given back again, to come back at the next return.
             QVERIFY2(repos.octetsRendus() > 32u << 20, qPrintable(QString::number(repos.octetsRendus())));
-            QVERIFY2(residentBureauKo() - parti < 16 * 1024,
-                qPrintable(QStringLiteral("%1 kB away, %2 kB after").arg(parti).arg(residentBureauKo())));
+            QVERIFY2(memoire_test::residentKo() - parti < 16 * 1024,
+                qPrintable(QStringLiteral("%1 kB away, %2 kB after").arg(parti).arg(memoire_test::residentKo())));
         }
         QCOMPARE(garde[0], char(2));
         std::free(garde);

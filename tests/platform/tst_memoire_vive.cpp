@@ -1,4 +1,5 @@
 #include "platform/memoire_vive.h"
+#include "support/memoire_test.h"
 #include "support/delais.h"
 
 #include <QCoreApplication>
@@ -7,24 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
-
-namespace {
-
-// The process's resident size in kB, from /proc (-1 elsewhere).
-long residentKo()
-{
-    std::ifstream f("/proc/self/status");
-    std::string ligne;
-    while (std::getline(f, ligne))
-        if (ligne.rfind("VmRSS:", 0) == 0)
-            return std::stol(ligne.substr(6));
-    return -1;
-}
-
-} // namespace
 
 class TestMemoireVive : public QObject
 {
@@ -49,7 +34,7 @@ private slots:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("under AddressSanitizer its own allocator, with its quarantine, holds freed memory, not glibc's");
 #endif
-        if (residentKo() < 0)
+        if (memoire_test::residentKo() < 0)
             QSKIP("no /proc here");
         constexpr int kBlocs = 16384;
         constexpr size_t kTaille = 4000; // under the size the allocator maps apart
@@ -68,20 +53,20 @@ private slots:
             somme = somme + b[kTaille - 1];
             std::free(b);
         }
-        const long avant = residentKo();
+        const long avant = memoire_test::residentKo();
         if (auRepos) {
             memoire_vive::Repos &repos = memoire_vive::Repos::instance();
             repos.definirDelai(20);
             QSignalSpy rendue(&repos, &memoire_vive::Repos::memoireRendue);
             repos.activite();
             QVERIFY(repos.enAttente());
-            QVERIFY2(avant - residentKo() < 8 * 1024, "memory given back before the rest");
+            QVERIFY2(avant - memoire_test::residentKo() < 8 * 1024, "memory given back before the rest");
             QVERIFY(rendue.wait(NUVRA_ATTENTE_MS));
             QVERIFY(!repos.enAttente());
         } else {
             memoire_vive::rendreAuSysteme();
         }
-        const long apres = residentKo();
+        const long apres = memoire_test::residentKo();
         // About 64 MB were freed; at least half of it is given back.
         QVERIFY2(
             avant - apres > 32 * 1024, qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(avant).arg(apres)));
