@@ -24,6 +24,7 @@
 #include "support/principal.h"
 
 #include <QButtonGroup>
+#include <QPointer>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QFile>
@@ -324,8 +325,11 @@ private slots:
 
         // A sync run redraws the sheet: the goals are not read again.
         const int lectures = m_serveur->journal(QStringLiteral("/rest/v1/objectifs_epargne")).size();
+        // The old section gone, not merely another address: a new one may
+        // be allocated where the old one was.
+        const QPointer<ObjectifsMembre> ancienne(section);
         page->recharger();
-        QTRY_VERIFY(page->findChild<ObjectifsMembre *>() && page->findChild<ObjectifsMembre *>() != section);
+        QTRY_VERIFY(!ancienne && page->findChild<ObjectifsMembre *>());
         QCOMPARE(m_serveur->journal(QStringLiteral("/rest/v1/objectifs_epargne")).size(), lectures);
         QVERIFY(page->findChild<ui::Carte *>(QStringLiteral("objectif")));
 

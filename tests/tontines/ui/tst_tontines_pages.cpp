@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -789,6 +790,9 @@ private slots:
             pages::capturer(d, QStringLiteral("tontine_gestion_motif"));
             d->accept();
         });
+        // The card redrawn is checked by the old one's end, not by another
+        // address: a new card may be allocated where the old one was.
+        const QPointer<GestionCycleCarte> avant(carte);
         attendre(carte->remplacer());
         QTRY_COMPARE(m_serveur->lignes("tontines")[0]["participants"], Json::array({"m1", "m1", "m4", "m3"}));
         QVERIFY(pages::messages(&nav).contains(QStringLiteral("Remplacement enregistré.")));
@@ -797,7 +801,7 @@ private slots:
         QCOMPARE(json::texte(evenements[0], "motif"), QStringLiteral("Départ de la ville"));
 
         // The history sheet shows it.
-        QTRY_VERIFY(p->findChild<GestionCycleCarte *>() && p->findChild<GestionCycleCarte *>() != carte);
+        QTRY_VERIFY(!avant && p->findChild<GestionCycleCarte *>());
         carte = p->findChild<GestionCycleCarte *>();
         QString ligne;
         dialogues_test::quand(QStringLiteral("feuilleHistorique"), [&ligne](QDialog *d) {
@@ -940,8 +944,9 @@ private slots:
             d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Accord du groupe"));
             d->accept();
         });
+        const QPointer<GestionCycleCarte> avantRemplacement(gestion);
         attendre(gestion->remplacer());
-        QTRY_VERIFY(page->findChild<GestionCycleCarte *>() != gestion);
+        QTRY_VERIFY(!avantRemplacement && page->findChild<GestionCycleCarte *>());
         QStringList lignes;
         dialogues_test::quand(QStringLiteral("feuilleHistorique"), [&lignes](QDialog *d) {
             auto *l = d->findChild<QListWidget *>(QStringLiteral("evenements"));
