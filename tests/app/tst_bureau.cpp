@@ -155,21 +155,9 @@ private slots:
         memoire_vive::Repos &repos = memoire_vive::Repos::instance();
         // What an earlier window left coming back is over first.
         QTRY_VERIFY(!repos.enRechauffement());
-        // A left page's memory: blocks freed in the middle of the heap, under
-        // one still held.
-        constexpr int kBlocs = 16384;
-        constexpr size_t kTaille = 4000; // under the size the allocator maps apart
-        std::vector<char *> blocs(kBlocs);
-        for (char *&b : blocs) {
-            b = static_cast<char *>(std::malloc(kTaille));
-            QVERIFY(b);
-            std::memset(b, 1, kTaille);
-        }
-        auto *garde = static_cast<char *>(std::malloc(kTaille));
-        QVERIFY(garde);
-        std::memset(garde, 2, kTaille);
-        for (char *b : blocs)
-            std::free(b);
+        memoire_test::TasTroue tas;
+        QVERIFY(tas.alloue());
+        tas.libererBlocs();
         repos.activite(); // a page left
 
         QStringList ordre;
@@ -229,8 +217,7 @@ private slots:
             QVERIFY2(memoire_test::residentKo() - parti < 16 * 1024,
                 qPrintable(QStringLiteral("%1 kB away, %2 kB after").arg(parti).arg(memoire_test::residentKo())));
         }
-        QCOMPARE(garde[0], char(2));
-        std::free(garde);
+        QCOMPARE(tas.garde[0], char(2));
     }
 
     // The end-to-end path on a 1280 × 800 window.

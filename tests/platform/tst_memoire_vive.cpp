@@ -36,23 +36,12 @@ private slots:
 #endif
         if (memoire_test::residentKo() < 0)
             QSKIP("no /proc here");
-        constexpr int kBlocs = 16384;
-        constexpr size_t kTaille = 4000; // under the size the allocator maps apart
-        std::vector<char *> blocs(kBlocs);
-        for (char *&b : blocs) {
-            b = static_cast<char *>(std::malloc(kTaille));
-            QVERIFY(b);
-            std::memset(b, 1, kTaille);
-        }
-        // Held after them: the heap's top cannot shrink by itself.
-        auto *garde = static_cast<char *>(std::malloc(kTaille));
-        QVERIFY(garde);
-        std::memset(garde, 2, kTaille);
-        volatile long somme = 0;
-        for (char *b : blocs) {
-            somme = somme + b[kTaille - 1];
-            std::free(b);
-        }
+        memoire_test::TasTroue tas;
+        QVERIFY(tas.alloue());
+        long somme = 0;
+        for (char *b : tas.blocs)
+            somme += b[memoire_test::TasTroue::kTaille - 1];
+        tas.libererBlocs();
         const long avant = memoire_test::residentKo();
         if (auRepos) {
             memoire_vive::Repos &repos = memoire_vive::Repos::instance();
@@ -70,9 +59,8 @@ private slots:
         // About 64 MB were freed; at least half of it is given back.
         QVERIFY2(
             avant - apres > 32 * 1024, qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(avant).arg(apres)));
-        QCOMPARE(garde[0], char(2));
-        std::free(garde);
-        QCOMPARE(long(somme), long(kBlocs));
+        QCOMPARE(tas.garde[0], char(2));
+        QCOMPARE(somme, long(memoire_test::TasTroue::kBlocs));
     }
 
     // When a page has been opened or left, the memory goes back once the
