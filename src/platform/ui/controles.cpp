@@ -637,6 +637,9 @@ BarreApp::BarreApp(const QString &titre, QWidget *parent) : QWidget(parent)
             }
     });
     m_titre = new QLabel(this);
+    // Its width is what the bar leaves it, never its whole text's.
+    m_titre->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_titre->installEventFilter(this);
     definirTitre(titre);
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(0);
@@ -651,12 +654,29 @@ void BarreApp::definirTitre(const QString &titre)
 {
     // A title is often a stored name: laid out bounded, whole in the
     // tooltip when cut.
-    m_titre->setText(extrait::pourListe(titre));
-    m_titre->setToolTip(extrait::estCoupe(titre) ? titre : QString());
+    m_complet = titre;
+    m_texte = extrait::pourListe(titre);
+    ajusterTitre();
 }
 QString BarreApp::titre() const
 {
-    return m_titre->text();
+    return m_texte;
+}
+
+void BarreApp::ajusterTitre()
+{
+    const QString vu = m_titre->width() > 0
+        ? m_titre->fontMetrics().elidedText(m_texte, Qt::ElideRight, m_titre->contentsRect().width())
+        : m_texte;
+    m_titre->setText(vu);
+    m_titre->setToolTip(vu != m_complet ? m_complet : QString());
+}
+
+bool BarreApp::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_titre && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange))
+        ajusterTitre();
+    return QWidget::eventFilter(o, e);
 }
 
 QToolButton *BarreApp::ajouterAction(const QIcon &ic, const QString &infobulle, std::function<void()> action)

@@ -256,11 +256,17 @@ public:
 
 protected:
     void showEvent(QShowEvent *) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The title cut with "…" to the width the bar leaves it.
+    void ajusterTitre();
+
     QToolButton *m_retour;
     QLabel *m_titre;
     QHBoxLayout *m_actions;
+    QString m_complet; // the title as given
+    QString m_texte; // bounded (extrait::pourListe), before fitting the width
 };
 
 // A label on one line where there is room, on several where there is not:
