@@ -65,6 +65,7 @@ QString raisonDe(Montant::Refus r, const QString &devise, int decimales)
     case Montant::Refus::Illisible: return QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
     case Montant::Refus::Negatif: return QStringLiteral("Indique un montant positif.");
     case Montant::Refus::TropGrand: return Montant::texteTropGrand(devise, decimales);
+    case Montant::Refus::Ambigu: return {}; // said with the text, in saisir()
     case Montant::Refus::TropFin: {
         const QString en = devise.isEmpty() ? QString() : QStringLiteral("en ") + devise + QStringLiteral(", ");
         if (decimales == 0)
@@ -106,6 +107,16 @@ Montant::Saisie Montant::saisir(const QString &texte, QString devise, int decima
     const QString entier = m.captured(2), fraction = m.captured(3);
     if (!m.hasMatch() || (entier.isEmpty() && fraction.isEmpty()))
         return refus(Refus::Illisible);
+    const bool entierNul = std::all_of(entier.begin(), entier.end(), [](QChar c) { return c == u'0'; });
+    if (fraction.size() == 3 && !entierNul && decimales < 3 && m.captured(4).isEmpty()) {
+        refus(Refus::Ambigu);
+        s.raison = QStringLiteral("« ") + texte.trimmed() + QStringLiteral(" » peut se lire ") + entier
+            + QStringLiteral(" ou ") + entier + fraction
+            + QStringLiteral(" : écris le montant sans séparateur de milliers (") + entier + fraction
+            + QStringLiteral(")")
+            + (decimales > 0 ? QStringLiteral(", les décimales après une virgule.") : QStringLiteral("."));
+        return s;
+    }
     const QString chiffres = entier + fraction;
     const bool nul = std::all_of(chiffres.begin(), chiffres.end(), [](QChar c) { return c == u'0'; });
     if (nul) {
@@ -157,7 +168,7 @@ std::optional<Montant> Montant::lire(const QString &texte, QString devise, int d
 std::optional<QString> Montant::refusTaille(const QString &texte, QString devise, int decimales)
 {
     Saisie s = saisir(texte, std::move(devise), decimales);
-    if (s.refus == Refus::TropGrand || s.refus == Refus::TropFin)
+    if (refusDeTaille(s.refus))
         return std::move(s.raison);
     return std::nullopt;
 }
@@ -175,6 +186,30 @@ std::optional<QString> Montant::refusChamp(const QString &texte, QString devise,
     if (!s.montant->estPositif())
         return QStringLiteral("Indique un montant supérieur à zéro.");
     return std::nullopt;
+}
+
+Montant::Champ Montant::lireChamp(const QString &texte, QString devise, int decimales, const QString &vide, bool zero)
+{
+    Champ c;
+    QString t = texte;
+    t.replace(QChar(0x2212), u'-');
+    QString reste = t;
+    reste.remove(u' ').remove(QChar(0x00A0)).remove(QChar(0x202F));
+    if (reste.trimmed().isEmpty()) {
+        c.refus = vide;
+        return c;
+    }
+    Saisie s = saisir(t, std::move(devise), decimales);
+    if (s.refus != Refus::Aucun) {
+        c.refus = std::move(s.raison);
+        return c;
+    }
+    if (!zero && !s.montant->estPositif()) {
+        c.refus = QStringLiteral("Indique un montant supérieur à zéro.");
+        return c;
+    }
+    c.montant = std::move(s.montant);
+    return c;
 }
 
 Montant Montant::plafond(QString devise, int decimales)

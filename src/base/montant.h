@@ -36,7 +36,10 @@ public:
     // own rounding); none when it is not finite or beyond 64-bit units.
     static std::optional<Montant> depuisValeur(double valeur, QString devise, int decimales);
     // Why a typed amount is not taken.
-    enum class Refus { Aucun, Illisible, Negatif, TropGrand, TropFin };
+    // Ambigu: a figure whose decimal mark is followed by three digits in a
+    // currency of fewer decimals ("5.000"): a thousands separator to some,
+    // a decimal mark to others; reading either would pay the wrong amount.
+    enum class Refus { Aucun, Illisible, Negatif, TropGrand, TropFin, Ambigu };
     struct Saisie; // below: it holds an amount
     // A typed amount read exactly, digit by digit: spaces and no-break
     // spaces ignored, "," or "." before the decimals, an exponent allowed.
@@ -51,6 +54,10 @@ public:
     // empty or unreadable text is for the caller to name), so a field
     // keeps its own "Indique le montant…" wording.
     static std::optional<QString> refusTaille(const QString &texte, QString devise, int decimales);
+    // Whether saisir() refused a number for its size or its form (too
+    // large, too fine, ambiguous), with a sentence of its own, rather than
+    // an empty or unreadable text a field names itself.
+    static bool refusDeTaille(Refus r) { return r == Refus::TropGrand || r == Refus::TropFin || r == Refus::Ambigu; }
     // The one reading of a money field that asks an amount above zero:
     // none when the text holds one; else what is wrong with it, a field's
     // own vide ("Indique le montant.") when it is empty, then letters
@@ -60,6 +67,15 @@ public:
     // typographic minus (−) reads as a minus: "−500" is negative, not
     // letters.
     static std::optional<QString> refusChamp(const QString &texte, QString devise, int decimales, const QString &vide);
+    // The one reading of every money field: the amount a text holds, or
+    // the sentence of why it holds none (never 0 or another number in its
+    // place). An empty text (blanks only) is refused with vide, or, when
+    // vide is empty, is a field left blank: taken, with no amount (an
+    // optional field: a member who saves nothing). zero: whether 0 is an
+    // amount the field takes (a fee or a penalty of 0); a negative is never.
+    // A typographic minus (−) reads as a minus.
+    struct Champ;
+    static Champ lireChamp(const QString &texte, QString devise, int decimales, const QString &vide, bool zero = false);
     // The largest amount one figure may hold in a currency: what a user may
     // type (nombres::lisibleMax) where 64-bit units hold it, else the
     // largest number of units.
@@ -130,4 +146,14 @@ struct Montant::Saisie
     // The sentence shown beside the field: "Montant trop grand : au plus
     // 922 337 203 685 477,00 CDF." …; empty when the amount is taken.
     QString raison;
+};
+
+struct Montant::Champ
+{
+    std::optional<Montant> montant; // none when refused or left blank
+    QString refus; // the sentence; empty when the text is taken
+    bool ok() const { return refus.isEmpty(); }
+    bool vide() const { return ok() && !montant; }
+    // The amount, 0 of the field's currency when left blank: only once ok().
+    qint64 unites() const { return montant ? montant->unites() : 0; }
 };

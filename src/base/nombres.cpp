@@ -1,5 +1,6 @@
 #include "base/nombres.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <array>
 #include <charconv>
@@ -87,6 +88,69 @@ std::optional<double> lireNombre(const QString &texte)
     if (!v || *v < 0 || *v > lisibleMax)
         return std::nullopt;
     return *v == 0 ? 0.0 : *v;
+}
+
+namespace {
+
+QString borneTexte(double v, const QString &unite)
+{
+    QString t = QLocale(QLocale::French).toString(v, 'g', 15);
+    t.replace(QChar(0x202F), QChar(0x00A0));
+    if (!unite.isEmpty())
+        t += (unite == u"%" ? QStringLiteral("\u00a0") : QStringLiteral(" ")) + unite;
+    return t;
+}
+
+} // namespace
+
+Champ lireChamp(const QString &texte, const Regle &regle)
+{
+    Champ c;
+    QString t = texte;
+    t.replace(QChar(0x2212), u'-');
+    t.remove(u' ').remove(QChar(0x00A0)).remove(QChar(0x202F));
+    t = t.trimmed();
+    if (t.isEmpty()) {
+        c.refus = regle.vide;
+        return c;
+    }
+    t.replace(u',', u'.');
+    const std::optional<double> v = lireDecimal(t);
+    if (!v) {
+        c.refus = regle.entier ? QStringLiteral("Indique un nombre entier en chiffres (par exemple 12).")
+                               : QStringLiteral("Indique un nombre en chiffres (par exemple 12 ou 2,5).");
+        return c;
+    }
+    static const QRegularExpression milliers(QStringLiteral("^[+-]?\\d+\\.\\d{3}$"));
+    if (regle.entier && milliers.match(t).hasMatch()) {
+        QString sans = t;
+        sans.remove(u'.');
+        c.refus = QStringLiteral("« ") + texte.trimmed() + QStringLiteral(" » est ambigu : écris ") + sans
+            + QStringLiteral(" sans séparateur de milliers.");
+        return c;
+    }
+    if (regle.entier && *v != std::floor(*v)) {
+        c.refus = QStringLiteral("Indique un nombre entier.");
+        return c;
+    }
+    if (*v < 0 && regle.min >= 0) {
+        c.refus = QStringLiteral("Indique un nombre positif.");
+        return c;
+    }
+    if (*v < regle.min || (regle.minExclu && *v == regle.min)) {
+        c.refus = regle.minExclu && regle.min == 0
+            ? QStringLiteral("Indique un nombre supérieur à zéro.")
+            : (regle.minExclu ? QStringLiteral("Indique un nombre supérieur à ") : QStringLiteral("Indique au moins "))
+                + borneTexte(regle.min, regle.unite) + u'.';
+        return c;
+    }
+    if ((regle.max && *v > *regle.max) || std::fabs(*v) > lisibleMax) {
+        c.refus =
+            QStringLiteral("Indique au plus ") + borneTexte(regle.max ? *regle.max : lisibleMax, regle.unite) + u'.';
+        return c;
+    }
+    c.valeur = *v == 0 ? 0.0 : *v;
+    return c;
 }
 
 } // namespace nombres

@@ -28,4 +28,31 @@ std::optional<double> lireDecimal(QStringView texte);
 // as "."; null when not such a number, negative, or beyond lisibleMax.
 std::optional<double> lireNombre(const QString &texte);
 
+// The one reading of a field that holds a rate, a count or a duration,
+// the twin of Montant::lireChamp: the number a text holds, or the sentence
+// of why it holds none (never 0 or another number in its place).
+struct Regle
+{
+    // The sentence for an empty text; empty: a field left blank is taken,
+    // with no value.
+    QString vide;
+    double min = 0; // the smallest value taken (a negative is refused below 0)
+    bool minExclu = false; // min itself refused ("supérieur à zéro")
+    std::optional<double> max; // the largest value taken, when there is one
+    bool entier = false; // a count or a number of days: no decimals
+    QString unite; // said after a bound: "%", "jours"… (empty: none)
+};
+struct Champ
+{
+    std::optional<double> valeur; // none when refused or left blank
+    QString refus; // the sentence; empty when the text is taken
+    bool ok() const { return refus.isEmpty(); }
+    bool vide() const { return ok() && !valeur; }
+};
+// Spaces and no-break spaces ignored, "," or "." before the decimals, an
+// exponent allowed ("1e3" is 1 000), a typographic minus read as a minus.
+// For a whole number, a mark followed by three digits ("5.000") is refused
+// as ambiguous rather than read as 5.
+Champ lireChamp(const QString &texte, const Regle &regle);
+
 } // namespace nombres

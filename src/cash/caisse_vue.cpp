@@ -362,7 +362,7 @@ DecisionTransfert deciderTransfert(const SaisieTransfert &s, const CadreTransfer
         return d;
     }
     const Montant::Saisie lu = Montant::saisir(s.texteMontant, s.devise, cadre.decimales);
-    if (lu.refus == Montant::Refus::TropGrand || lu.refus == Montant::Refus::TropFin) {
+    if (Montant::refusDeTaille(lu.refus)) {
         d.refus = lu.raison;
         return d;
     }

@@ -83,7 +83,7 @@ QString ligneDisponible(
 std::optional<QString> refusMontantDepense(const QString &texte, const QString &devise, int decimales)
 {
     const Montant::Saisie s = Montant::saisir(texte, devise, decimales);
-    if (s.refus == Montant::Refus::TropGrand || s.refus == Montant::Refus::TropFin)
+    if (Montant::refusDeTaille(s.refus))
         return s.raison;
     if (!s.montant || !s.montant->estPositif())
         return QStringLiteral("Indique le montant de la dépense.");

@@ -526,7 +526,7 @@ qint64 ReunionModele::solidariteDisponible(Lignes mouvementsOrg, const QString &
 std::optional<QString> ReunionModele::refusMontantAide(const QString &texte, const QString &devise) const
 {
     const Montant::Saisie s = Montant::saisir(texte, devise, decDe(devise));
-    if (s.refus == Montant::Refus::TropGrand || s.refus == Montant::Refus::TropFin)
+    if (Montant::refusDeTaille(s.refus))
         return s.raison;
     if (!s.montant || !s.montant->estPositif())
         return QStringLiteral("Choisis le membre, le cas social et le montant.");

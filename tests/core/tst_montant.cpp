@@ -1,4 +1,5 @@
 #include "base/montant.h"
+#include "base/nombres.h"
 #include "engine/credits.h"
 #include "engine/devises.h"
 #include <QtTest>
@@ -95,6 +96,107 @@ private slots:
         QTest::newRow("point seul") << "." << 2 << qint64(-1)
                                     << "Indique un montant en chiffres (par exemple 1 500,50).";
         QTest::newRow("espace fine") << "1\u202F500" << 0 << qint64(1500) << QString();
+        // A mark then three digits in a currency of fewer decimals: five
+        // thousand to some, five to others; neither is read.
+        QTest::newRow("milliers au point 2") << "5.000" << 2 << qint64(-1)
+                                             << "« 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur "
+                                                "de milliers (5000), les décimales après une virgule.";
+        QTest::newRow("milliers a la virgule 0") << "12,500" << 0 << qint64(-1)
+                                                 << "« 12,500 » peut se lire 12 ou 12500 : écris le montant sans "
+                                                    "séparateur de milliers (12500).";
+        QTest::newRow("trois decimales a 3") << "1.500" << 3 << qint64(1500) << QString();
+        QTest::newRow("zero et trois zeros") << "0.500" << 2 << qint64(50) << QString();
+        QTest::newRow("lettre O") << "5OOO" << 2 << qint64(-1)
+                                  << "Indique un montant en chiffres (par exemple 1 500,50).";
+    }
+
+    // The one reading of a money field: an amount or a sentence, never 0
+    // in place of a text that holds none.
+    void lireChamp_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("vide");
+        QTest::addColumn<bool>("zero");
+        QTest::addColumn<qint64>("unites"); // -1: refused, -2: blank and taken
+        QTest::addColumn<QString>("refus");
+        const QString lettres = QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
+        QTest::newRow("montant") << "5 000"
+                                 << "" << false << qint64(500000) << QString();
+        QTest::newRow("vide facultatif") << "  "
+                                         << "" << false << qint64(-2) << QString();
+        QTest::newRow("vide exige") << ""
+                                    << "Indique le montant." << false << qint64(-1) << "Indique le montant.";
+        QTest::newRow("lettres") << "abc"
+                                 << "" << false << qint64(-1) << lettres;
+        QTest::newRow("lettre O") << "5OOO"
+                                  << "" << true << qint64(-1) << lettres;
+        QTest::newRow("milliers") << "5.000"
+                                  << "" << true << qint64(-1)
+                                  << "« 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur de "
+                                     "milliers (5000), les décimales après une virgule.";
+        QTest::newRow("moins typographique") << "\u22125"
+                                             << "" << true << qint64(-1) << "Indique un montant positif.";
+        QTest::newRow("zero refuse") << "0"
+                                     << "" << false << qint64(-1) << "Indique un montant supérieur à zéro.";
+        QTest::newRow("zero permis") << "0"
+                                     << "" << true << qint64(0) << QString();
+        QTest::newRow("exposant") << "1e3"
+                                  << "" << false << qint64(100000) << QString();
+    }
+    void lireChamp()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, vide);
+        QFETCH(bool, zero);
+        QFETCH(qint64, unites);
+        QFETCH(QString, refus);
+        const Montant::Champ c = Montant::lireChamp(texte, QStringLiteral("CDF"), 2, vide, zero);
+        QCOMPARE(c.refus, refus);
+        QCOMPARE(c.ok(), unites != -1);
+        QCOMPARE(c.vide(), unites == -2);
+        QCOMPARE(c.montant ? c.montant->unites() : (c.ok() ? qint64(-2) : qint64(-1)), unites);
+    }
+
+    // Its twin for rates, counts and durations.
+    void lireNombreChamp_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<bool>("entier");
+        QTest::addColumn<double>("max"); // 0: none
+        QTest::addColumn<bool>("minExclu");
+        QTest::addColumn<double>("valeur"); // -1: refused
+        QTest::addColumn<QString>("refus");
+        QTest::newRow("taux") << "2,5" << false << 100.0 << false << 2.5 << QString();
+        QTest::newRow("taux au-dela") << "150" << false << 100.0 << false << -1.0 << "Indique au plus 100\u00a0%.";
+        QTest::newRow("lettres") << "abc" << false << 0.0 << false << -1.0
+                                 << "Indique un nombre en chiffres (par exemple 12 ou 2,5).";
+        QTest::newRow("negatif") << "-3" << false << 0.0 << false << -1.0 << "Indique un nombre positif.";
+        QTest::newRow("zero exclu") << "0" << true << 0.0 << true << -1.0 << "Indique un nombre supérieur à zéro.";
+        QTest::newRow("entier decimal") << "2,5" << true << 0.0 << false << -1.0 << "Indique un nombre entier.";
+        QTest::newRow("entier milliers") << "5.000" << true << 0.0 << false << -1.0
+                                         << "« 5.000 » est ambigu : écris 5000 sans séparateur de milliers.";
+        QTest::newRow("entier exposant") << "1e3" << true << 0.0 << false << 1000.0 << QString();
+        QTest::newRow("lettre O") << "1O" << true << 0.0 << false << -1.0
+                                  << "Indique un nombre entier en chiffres (par exemple 12).";
+    }
+    void lireNombreChamp()
+    {
+        QFETCH(QString, texte);
+        QFETCH(bool, entier);
+        QFETCH(double, max);
+        QFETCH(bool, minExclu);
+        QFETCH(double, valeur);
+        QFETCH(QString, refus);
+        nombres::Regle r;
+        r.entier = entier;
+        r.minExclu = minExclu;
+        if (max > 0) {
+            r.max = max;
+            r.unite = QStringLiteral("%");
+        }
+        const nombres::Champ c = nombres::lireChamp(texte, r);
+        QCOMPARE(c.refus, refus);
+        QCOMPARE(c.valeur.value_or(-1), valeur);
     }
     void saisir()
     {

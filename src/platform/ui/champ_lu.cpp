@@ -1,0 +1,112 @@
+#include "platform/ui/champ_lu.h"
+
+#include "base/theme.h"
+#include "platform/ui/style.h"
+#include "platform/ui/texte.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QVBoxLayout>
+
+namespace ui {
+
+namespace {
+const char *const kPropriete = "nuvraChampLu";
+}
+
+ChampLu::ChampLu(QLineEdit *champ, Lecture lecture) : QObject(champ), m_champ(champ), m_lecture(std::move(lecture))
+{
+    champ->setProperty(kPropriete, QVariant::fromValue(static_cast<QObject *>(this)));
+    champ->installEventFilter(this);
+    // Typing again over a refused text: judged once the field is left.
+    connect(champ, &QLineEdit::textEdited, this, [this] {
+        if (!m_refus.isEmpty())
+            montrer(QString());
+    });
+}
+
+ChampLu *lireChamp(QLineEdit *champ, ChampLu::Lecture lecture)
+{
+    return new ChampLu(champ, std::move(lecture));
+}
+
+ChampLu *ChampLu::de(const QLineEdit *champ)
+{
+    return champ ? qobject_cast<ChampLu *>(champ->property(kPropriete).value<QObject *>()) : nullptr;
+}
+
+QString ChampLu::lire()
+{
+    if (!m_champ)
+        return {};
+    montrer(m_lecture ? m_lecture(m_champ->text()) : QString());
+    return m_refus;
+}
+
+QString ChampLu::verifier(const QList<ChampLu *> &champs)
+{
+    QString premier;
+    for (ChampLu *c : champs) {
+        if (!c)
+            continue;
+        const QString r = c->lire();
+        if (!r.isEmpty() && premier.isEmpty()) {
+            premier = r;
+            if (c->champ() && c->champ()->isVisible())
+                c->champ()->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    return premier;
+}
+
+bool ChampLu::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_champ && e->type() == QEvent::FocusOut)
+        lire();
+    return QObject::eventFilter(o, e);
+}
+
+QWidget *ChampLu::avecRaison()
+{
+    auto *bloc = new QWidget(m_champ->parentWidget());
+    auto *l = new QVBoxLayout(bloc);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(4);
+    l->addWidget(m_champ);
+    m_ligne = texte(Role::PetiteNote, QString(), bloc, theme::bord());
+    m_ligne->setObjectName(QStringLiteral("raisonChamp"));
+    m_ligne->setWordWrap(true);
+    l->addWidget(m_ligne);
+    m_ligne->setVisible(false);
+    return bloc;
+}
+
+void ChampLu::montrer(const QString &refus)
+{
+    if (!m_champ)
+        return;
+    const bool change = refus != m_refus;
+    m_refus = refus;
+    const bool refuse = !refus.isEmpty();
+    if (m_champ->property("erreur").toBool() != refuse)
+        definirPropriete(m_champ, "erreur", refuse);
+    m_champ->setToolTip(refus);
+    m_champ->setAccessibleDescription(refus);
+    if (m_ligne) {
+        m_ligne->setText(refus);
+        teinter(m_ligne, theme::bord());
+        m_ligne->setVisible(refuse);
+        // A dialog was sized before the line was there: it grows to show it.
+        if (auto *dialogue = qobject_cast<QDialog *>(m_champ->window()); refuse && dialogue && dialogue->isVisible()) {
+            if (QLayout *dl = dialogue->layout())
+                dl->activate();
+            dialogue->resize(dialogue->size().expandedTo(dialogue->sizeHint()));
+        }
+    }
+    if (change)
+        emit refusChange();
+}
+
+} // namespace ui
