@@ -167,6 +167,11 @@ void CarteMembreReunion::actualiserDevises()
         m_devise->addItems(choix);
         m_devise->setCurrentText(m.devisesEpargne.value(m_id));
     }
+    // The currency's decimals may differ from those read before the table
+    // came: a savings typed and left is judged again.
+    if (ui::ChampLu *lu = ui::ChampLu::de(m_epargne);
+        lu && !m_epargne->hasFocus() && !m_epargne->text().trimmed().isEmpty())
+        lu->lire();
     actualiser();
 }
 
