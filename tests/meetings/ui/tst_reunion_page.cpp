@@ -3,9 +3,11 @@
 // cash card's live verdict; the validation's stops in their order (closed
 // period, missing rate, checklist left), one operation for a double start,
 // a failing period check or queue leaving the entries as they were; the
-// checklist page; and a meeting of twelve members validated, synced to the
-// local server and found there row for row, then its detail page with two
-// receipts handed out and their archive rows on the server.
+// checklist page; a savings or a count typed as no amount, refused at each
+// gesture with its field framed and kept, across a reload too; and a
+// meeting of twelve members validated, synced to the local server and
+// found there row for row, then its detail page with two receipts handed
+// out and their archive rows on the server.
 #include "core/horsligne.h"
 #include "core/main.h"
 #include "core/operations.h"
@@ -614,6 +616,41 @@ private slots:
         QVERIFY(!f.controle());
         QVERIFY(Local::file().empty());
         QCOMPARE(champ->text(), QStringLiteral("3.500"));
+    }
+
+    // The page drawn again (F5): each refused text is back as typed, framed
+    // with its sentence, the totals still not worked out.
+    void saisiesRefuseesApresRechargement()
+    {
+        Json copie = scenario::copie(2);
+        Json cfg = scenario::cfg();
+        cfg.erase("parts");
+        copie["cfg"] = cfg;
+        FenetreReunionPage f(pages::semerOrg(scenario::org(), copie));
+        auto *epargne = f.dans<QLineEdit>("m1", "epargne");
+        epargne->setFocus();
+        QTest::keyClicks(epargne, QStringLiteral("5OOO"));
+        auto *compte = f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF"));
+        compte->setFocus();
+        QTest::keyClicks(compte, QStringLiteral("abc"));
+        QTest::keyClick(compte, Qt::Key_Tab);
+        QSignalSpy affichee(f.page, &PageOrg::affichee);
+        f.page->recharger();
+        QTRY_COMPARE(int(affichee.size()), 1);
+        QTRY_VERIFY(f.page->cartesCompletes());
+        epargne = f.dans<QLineEdit>("m1", "epargne");
+        compte = f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF"));
+        QCOMPARE(epargne->text(), QStringLiteral("5OOO"));
+        QVERIFY(epargne->property("erreur").toBool());
+        QCOMPARE(f.carte("m1")->findChild<QLabel *>(QStringLiteral("raisonChamp"))->text(),
+            QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50)."));
+        QCOMPARE(compte->text(), QStringLiteral("abc"));
+        QVERIFY(compte->property("erreur").toBool());
+        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("verdict_CDF"))->text(),
+            QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50)."));
+        QVERIFY(f.page->findChild<QLabel *>(QStringLiteral("resume"))
+                    ->text()
+                    .startsWith(QStringLiteral("Total non calculé : 1 montant refusé (Épargne de Amani Furaha).")));
     }
 
     void arretsDansLOrdre()
