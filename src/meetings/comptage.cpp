@@ -45,6 +45,11 @@ std::optional<QString> refusCompte(const QString &compte, const QString &devise,
     return Montant::refusTaille(compte, devise, decimales);
 }
 
+Montant::Champ lireCompte(const QString &compte, const QString &devise, int decimales)
+{
+    return Montant::lireChamp(compte, devise, decimales, QStringLiteral("Indique l'argent réellement compté."), true);
+}
+
 QString ligneEcart(qint64 ecart, int decimales, const QString &devise)
 {
     if (ecart == 0)
@@ -83,12 +88,12 @@ Enregistrement preparer(
 {
     Enregistrement e;
     const QString devise = json::valeurTexte(caisse, "devise_code");
-    const std::optional<Montant> lu = Montant::lire(compte, devise, cadre.decimales);
-    if (!lu) {
-        e.refus = refusCompte(compte, devise, cadre.decimales)
-                      .value_or(QStringLiteral("Indique l'argent réellement compté."));
+    const Montant::Champ champ = lireCompte(compte, devise, cadre.decimales);
+    if (!champ.ok()) {
+        e.refus = champ.refus;
         return e;
     }
+    const std::optional<Montant> &lu = champ.montant;
     const qint64 ecart = lu->unites() - cadre.attendu;
     const QString commentaire = explication.trimmed();
     if (ecart != 0 && commentaire.isEmpty()) {

@@ -5,6 +5,7 @@
 // Plain values in, plain values out; the page only shows them.
 
 #include "base/json.h"
+#include "base/montant.h"
 
 #include <QDate>
 #include <QList>
@@ -28,6 +29,10 @@ std::optional<qint64> ecartUnites(const QString &compte, qint64 attendu, int dec
 // large, finer than its minor unit: "Montant trop précis : …"); none
 // otherwise, an empty or unreadable text included.
 std::optional<QString> refusCompte(const QString &compte, const QString &devise, int decimales);
+// The one reading of the count when the field is left or saved: an empty
+// box counted 0 is a count; empty, letters, a negative or an ambiguous
+// "5.000" are refused with their sentence.
+Montant::Champ lireCompte(const QString &compte, const QString &devise, int decimales);
 // "Aucun écart." or "Écart : + 500,00 CDF" / "Écart : − 500,00 CDF".
 QString ligneEcart(qint64 ecart, int decimales, const QString &devise);
 

@@ -1,5 +1,7 @@
 #include "meetings/decisions.h"
 
+#include "base/nombres.h"
+
 #include "core/droits.h"
 #include "engine/credits.h"
 #include "platform/db.h"
@@ -46,22 +48,29 @@ const QList<QPair<QString, QString>> &majorites()
     return l;
 }
 
-std::optional<qint64> lireVoix(const QString &texte)
+std::optional<qint64> lireVoix(const QString &texte, QString *refus)
 {
-    bool ok = false;
-    const qint64 n = texte.trimmed().toLongLong(&ok);
-    if (!ok)
-        return 0;
-    if (n < 0)
+    nombres::Regle regle;
+    regle.entier = true;
+    regle.min = -nombres::lisibleMax; // a negative gets its own sentence below
+    const nombres::Champ lu = nombres::lireChamp(texte, regle);
+    const QString pourquoi = !lu.ok() ? lu.refus : lu.valeur && *lu.valeur < 0 ? messageNegatif : QString();
+    if (!pourquoi.isEmpty()) {
+        if (refus)
+            *refus = pourquoi;
         return std::nullopt;
-    return n;
+    }
+    return lu.valeur ? qint64(*lu.valeur) : 0;
 }
 
 QString resultatSaisie(const Saisie &s)
 {
     if (s.reportee)
         return QStringLiteral("reportee");
-    return resultatVote(lireVoix(s.pour).value_or(0), lireVoix(s.contre).value_or(0), s.majorite);
+    const std::optional<qint64> pour = lireVoix(s.pour), contre = lireVoix(s.contre);
+    if (!pour || !contre)
+        return {};
+    return resultatVote(*pour, *contre, s.majorite);
 }
 
 Insertion ligneDecision(const QString &orgId, const Saisie &s, const QDate &aujourdhui, const QString &id)
@@ -69,10 +78,19 @@ Insertion ligneDecision(const QString &orgId, const Saisie &s, const QDate &aujo
     const QString question = s.question.trimmed();
     if (question.size() < 3)
         return {Json(), QStringLiteral("Écris la question votée.")};
-    const auto pour = lireVoix(s.pour), contre = lireVoix(s.contre), abstention = lireVoix(s.abstention);
-    // A negative count is a typing slip, never a vote: refused before any call.
-    if (!pour || !contre || !abstention)
-        return {Json(), messageNegatif};
+    // A count that is no whole number is a typing slip, never a vote:
+    // refused before any call, the field named.
+    std::optional<qint64> voix[3];
+    const std::pair<const QString *, const char *> champs[3] = {
+        {&s.pour, "Pour"}, {&s.contre, "Contre"}, {&s.abstention, "Abstention"}};
+    for (int i = 0; i < 3; ++i) {
+        QString refus;
+        voix[i] = lireVoix(*champs[i].first, &refus);
+        if (!voix[i])
+            return {Json(),
+                refus == messageNegatif ? refus : QString::fromUtf8(champs[i].second) + QStringLiteral(" : ") + refus};
+    }
+    const auto &[pour, contre, abstention] = voix;
     Json l = Json::object();
     l["id"] = u8(id);
     l["organisation_id"] = u8(orgId);

@@ -24,9 +24,11 @@ QString libelleResultat(const QString &code);
 // The rules in the order offered: code, label.
 const QList<QPair<QString, QString>> &majorites();
 
-// A typed count: the trimmed text as a whole number, else 0. None when it
-// is a negative whole number (refused before any call).
-std::optional<qint64> lireVoix(const QString &texte);
+// A typed count of votes, read one way (nombres::lireChamp): blank is 0
+// (nobody), a whole number is taken. None for anything else, never read as
+// 0, with why in refus: a negative (messageNegatif), letters, decimals or
+// an ambiguous "1.000" (the count's own sentence).
+std::optional<qint64> lireVoix(const QString &texte, QString *refus = nullptr);
 inline const QString messageNegatif = QStringLiteral("Les nombres de voix ne peuvent pas être négatifs.");
 
 // What the dialog typed.
@@ -39,7 +41,7 @@ struct Saisie
     QString note;
     Json remplace; // the replaced row, null for a new decision
 };
-// The result the dialog shows live.
+// The result the dialog shows live; empty while a count is refused.
 QString resultatSaisie(const Saisie &s);
 // The row to insert, or the message that refuses it. id: made on the
 // device once per dialog, so that a retry never inserts twice.

@@ -76,6 +76,24 @@ double arrondi(double x, int decimales)
     return QString::number(x, 'f', decimales).toDouble();
 }
 
+Montant::Champ lireMontant(const QString &texte, const QString &devise, int decimales)
+{
+    return Montant::lireChamp(texte, devise, decimales, QString(), true);
+}
+
+QString ligneNonCalculee(const QList<SaisieRefusee> &refus)
+{
+    QStringList champs;
+    for (qsizetype i = 0; i < refus.size() && i < 2; ++i)
+        champs << refus[i].champ;
+    QString liste = champs.join(QStringLiteral(", "));
+    if (refus.size() > 2)
+        liste += QStringLiteral(" et ") + QString::number(refus.size() - 2) + QStringLiteral(" autre(s)");
+    return QStringLiteral("Total non calculé : ") + QString::number(refus.size())
+        + (refus.size() > 1 ? QStringLiteral(" montants refusés (") : QStringLiteral(" montant refusé (")) + liste
+        + QStringLiteral(").");
+}
+
 VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString &devise, int decimales)
 {
     VerdictCaisse v;
@@ -86,10 +104,11 @@ VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString 
         v.texte = std::move(*refus);
         return v;
     }
-    const std::optional<double> compte = t.isEmpty() ? std::nullopt : credits::lireNombre(t);
-    if (!compte)
+    // Any other refused text gives no gap: its field says why once left.
+    const Montant::Champ lu = lireMontant(t, devise, decimales);
+    if (!lu.montant)
         return v;
-    v.ecart = arrondi(*compte - arrondi(attendu, decimales), decimales);
+    v.ecart = arrondi(lu.montant->valeur() - arrondi(attendu, decimales), decimales);
     if (credits::sansResidu(v.ecart) == 0) {
         v.genre = VerdictCaisse::Juste;
         v.texte = QStringLiteral("✓ Aucun écart");
@@ -338,9 +357,16 @@ QStringList ReunionModele::choixDevises() const
     return l;
 }
 
+Montant::Champ ReunionModele::lectureEpargne(const QString &id) const
+{
+    const QString dev = devisesEpargne.value(id, reference);
+    return reunion::lireMontant(textesEpargne.value(id), dev, decDe(dev));
+}
+
 double ReunionModele::montantLibre(const QString &id) const
 {
-    return credits::lireNombre(textesEpargne.value(id)).value_or(0);
+    const Montant::Champ lu = lectureEpargne(id);
+    return lu.montant ? lu.montant->valeur() : 0;
 }
 
 std::optional<double> ReunionModele::converti(const QString &id) const
@@ -354,20 +380,30 @@ std::optional<double> ReunionModele::converti(const QString &id) const
     return devises->convertir(m, dev, reference);
 }
 
-double ReunionModele::epargneDe(const QString &id) const
+std::optional<double> ReunionModele::epargneDe(const QString &id) const
 {
     if (!aModule(QStringLiteral("epargne")))
         return 0;
     if (modeParts())
         return double(parts.value(id)) * cp().valeur;
-    return converti(id).value_or(0);
+    if (!lectureEpargne(id).ok())
+        return std::nullopt;
+    // Without a rate the card says "Taux manquant" and the validation stops
+    // on it (tauxManquant): the amount is not converted.
+    if (const std::optional<double> c = converti(id))
+        return *c;
+    return 0.0;
 }
 
-double ReunionModele::totalEpargne() const
+std::optional<double> ReunionModele::totalEpargne() const
 {
     double t = 0;
-    for (const QString &id : m_ids)
-        t += epargneDe(id);
+    for (const QString &id : m_ids) {
+        const std::optional<double> e = epargneDe(id);
+        if (!e)
+            return std::nullopt;
+        t += *e;
+    }
     return t;
 }
 
@@ -525,11 +561,10 @@ qint64 ReunionModele::solidariteDisponible(Lignes mouvementsOrg, const QString &
 
 std::optional<QString> ReunionModele::refusMontantAide(const QString &texte, const QString &devise) const
 {
-    const Montant::Saisie s = Montant::saisir(texte, devise, decDe(devise));
-    if (Montant::refusDeTaille(s.refus))
-        return s.raison;
-    if (!s.montant || !s.montant->estPositif())
-        return QStringLiteral("Choisis le membre, le cas social et le montant.");
+    Montant::Champ lu =
+        Montant::lireChamp(texte, devise, decDe(devise), QStringLiteral("Indique le montant de l'aide."));
+    if (!lu.ok())
+        return std::move(lu.refus);
     return std::nullopt;
 }
 
@@ -605,12 +640,10 @@ Json ReunionModele::bilanCaisse(const Json &e) const
         Json ligne = Json::object();
         const double a = reunion::arrondi(attendu, dec);
         ligne["attendu"] = a;
-        const QString t = textesCompte.value(cle).trimmed();
-        const bool refuse = Montant::refusTaille(t, reunion::deviseCle(cle), dec).has_value();
-        const std::optional<double> compte = t.isEmpty() || refuse ? std::nullopt : credits::lireNombre(t);
-        if (compte) {
-            ligne["compte"] = *compte;
-            ligne["ecart"] = reunion::arrondi(*compte - a, dec);
+        const Montant::Champ compte = lectureCompte(cle);
+        if (compte.montant) {
+            ligne["compte"] = compte.montant->valeur();
+            ligne["ecart"] = reunion::arrondi(compte.montant->valeur() - a, dec);
         }
         ligne["justification"] = u8(textesJustification.value(cle).trimmed());
         b[u8(cle)] = std::move(ligne);
@@ -620,14 +653,39 @@ Json ReunionModele::bilanCaisse(const Json &e) const
 
 // --- Validation -----------------------------------------------------------------------------
 
-std::optional<QString> ReunionModele::compteRefuse() const
+Montant::Champ ReunionModele::lectureCompte(const QString &cle) const
 {
-    for (auto it = textesCompte.cbegin(); it != textesCompte.cend(); ++it) {
-        const QString devise = reunion::deviseCle(it.key());
-        if (std::optional<QString> r = Montant::refusTaille(it.value().trimmed(), devise, decDe(devise)))
-            return r;
+    const QString devise = reunion::deviseCle(cle);
+    return reunion::lireMontant(textesCompte.value(cle), devise, decDe(devise));
+}
+
+QList<SaisieRefusee> ReunionModele::epargnesRefusees() const
+{
+    QList<SaisieRefusee> l;
+    // In share mode the savings field is not shown: its text is not read.
+    if (!aModule(QStringLiteral("epargne")) || modeParts())
+        return l;
+    for (const QString &id : m_ids) {
+        Montant::Champ lu = lectureEpargne(id);
+        if (!lu.ok())
+            l << SaisieRefusee{QStringLiteral("Épargne de ") + json::valeurTexte(*membre(id), "nom_complet"),
+                std::move(lu.refus), id, QString()};
     }
-    return std::nullopt;
+    return l;
+}
+
+QList<SaisieRefusee> ReunionModele::saisiesRefusees() const
+{
+    QList<SaisieRefusee> l = epargnesRefusees();
+    // The boxes shown only: a count typed in a box the meeting no longer
+    // touches has no field left to correct.
+    for (const auto &[cle, attendu] : caissesAttendues(encaisse())) {
+        Montant::Champ lu = lectureCompte(cle);
+        if (!lu.ok())
+            l << SaisieRefusee{
+                QStringLiteral("Montant compté, ") + reunion::libCaisse(cle), std::move(lu.refus), QString(), cle};
+    }
+    return l;
 }
 
 std::optional<QString> ReunionModele::tauxManquant() const

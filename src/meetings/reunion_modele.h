@@ -8,6 +8,7 @@
 
 #include "base/json.h"
 #include "base/lignes.h"
+#include "base/montant.h"
 #include "closing/rapports.h"
 #include "engine/devises.h"
 #include "engine/regles.h"
@@ -42,6 +43,19 @@ struct StatutPresence
     QString libelleCarte;
 };
 
+// A text typed at the meeting that holds no amount its field can take: the
+// field as a person names it ("Épargne de Amani Furaha", "Montant compté,
+// Caisse principale · CDF") and the amount's sentence of why.
+struct SaisieRefusee
+{
+    QString champ;
+    QString refus;
+    QString membreId; // the member of a savings; empty for a count
+    QString cle; // the box of a count; empty for a savings
+    // "Épargne de Amani Furaha : Indique un montant en chiffres…".
+    QString phrase() const { return champ + QStringLiteral(" : ") + refus; }
+};
+
 // What the typed count of a cash box says against the expected cash.
 struct VerdictCaisse
 {
@@ -73,6 +87,16 @@ using rapports::estCaisseSolidarite;
 using rapports::libCaisse;
 // x written with the currency's decimals and read back.
 double arrondi(double x, int decimales);
+// The one reading of a savings or a count typed at the meeting: blank is
+// none (a member who saves nothing, a box not counted yet), 0 is taken,
+// anything else that is no amount of the currency is refused with the
+// amount's sentence, never read as 0 or as another number ("5.000" in a
+// currency of fewer than three decimals, "5OOO", "abc", a negative).
+Montant::Champ lireMontant(const QString &texte, const QString &devise, int decimales);
+// The bar's line while a savings is refused: its totals are not worked
+// out, rather than shown without it. "Total non calculé : 1 montant refusé
+// (Épargne de Amani Furaha)."; two fields named at most, then how many more.
+QString ligneNonCalculee(const QList<SaisieRefusee> &refus);
 // The verdict of a typed count against the expected cash of a box.
 VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString &devise, int decimales);
 // A fine's amount as a card writes it: whole numbers without decimals,
@@ -122,10 +146,17 @@ public:
     QString cfgDevise() const;
     int decDe(const QString &code) const;
     QStringList choixDevises() const;
+    // The member's savings text read in its currency (reunion::lireMontant).
+    Montant::Champ lectureEpargne(const QString &id) const;
+    // The savings typed, in its currency: 0 when blank or refused (a
+    // refused savings is never queued: the validation stops on it first).
     double montantLibre(const QString &id) const;
     std::optional<double> converti(const QString &id) const;
-    double epargneDe(const QString &id) const;
-    double totalEpargne() const;
+    // The member's savings in the reference currency; none while its text
+    // is refused, so that no total counts it as 0.
+    std::optional<double> epargneDe(const QString &id) const;
+    // The sum of every member's savings; none while one is refused.
+    std::optional<double> totalEpargne() const;
     bool estPresent(const QString &id) const { return regles::estPresent(statuts.value(id)); }
     int nombrePresents() const;
     // The fines still due by the member, currency → amount (an empty map when none).
@@ -157,8 +188,8 @@ public:
     // bundle's movements then this meeting's full list.
     qint64 solidariteDisponible(Lignes mouvementsOrg, const QString &devise) const;
     // Why the amount typed for an aid is not taken: the amount's own
-    // sentence when too large or too fine for the currency, "Choisis le
-    // membre, le cas social et le montant." when missing, zero or negative.
+    // sentence (Montant::lireChamp: letters, zero, negative, ambiguous,
+    // too large or too fine), "Indique le montant de l'aide." when empty.
     std::optional<QString> refusMontantAide(const QString &texte, const QString &devise) const;
     // Whether an aid of that amount fits: none, or the refusal text of the
     // "Caisse de solidarité insuffisante" dialog.
@@ -170,12 +201,17 @@ public:
     std::optional<QString> fondsInsuffisant(Lignes mouvementsOrg) const;
 
     // --- Validation ----------------------------------------------------------------------
+    // Every text typed at the meeting that holds no amount, in the order of
+    // the page: the members' savings, then the counts of the boxes shown.
+    // The validation stops on the first, naming the field and the member;
+    // while a savings is among them the totals are not worked out.
+    QList<SaisieRefusee> saisiesRefusees() const;
+    QList<SaisieRefusee> epargnesRefusees() const;
+    // The count typed for a box, read in the box's currency.
+    Montant::Champ lectureCompte(const QString &cle) const;
     // The message of the first member whose savings are typed in a currency
     // without rate; none when every amount converts.
     std::optional<QString> tauxManquant() const;
-    // Why a cash count typed is no amount of its box's currency (the
-    // amount's own sentence: "Montant trop précis : …"); none otherwise.
-    std::optional<QString> compteRefuse() const;
     QList<PointControle> pointsControle(const Json &bilan) const;
     Json presences() const;
     Json ligneReunion(const Json &bilan, const Json &controleFin) const;

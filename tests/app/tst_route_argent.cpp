@@ -1,14 +1,15 @@
 // The money road of a new savings group through the real program, offscreen,
 // against the local test server: the group created, its members added, its
-// fine set, a meeting with savings, a fine and its cash count, a loan granted
-// with its contract and half repaid, an expense out of the fines, a cash
-// count short, the books, the cycle's share-out; then a second meeting (its
-// day first typed as one that does not exist, refused) at which the loan is
-// paid off, a donor's money and the dashboard the server
-// works out, a Mobile Money account paying an expense with the picture of
-// its proof; and, in a group of its own, a tontine's first turn. At each step
-// the figures the pages show are compared with the ones worked out here from
-// what was typed.
+// fine set, a meeting with savings (first typed as no amount: "5.000",
+// "5OOO", "abc", refused with their sentences, then typed again), a fine
+// and its cash count, a loan granted with its contract and half repaid, an
+// expense out of the fines, a cash count short, the books, the cycle's
+// share-out; then a second meeting (its day first typed as one that does
+// not exist, refused) at which the loan is paid off, a donor's money and the
+// dashboard the server works out, a Mobile Money account paying an expense
+// with the picture of its proof; and, in a group of its own, a tontine's
+// first turn. At each step the figures the pages show are compared with the
+// ones worked out here from what was typed.
 #include "platform/preferences.h"
 #include "support/environnement.h"
 #include "support/programme_pilote.h"
@@ -148,6 +149,13 @@ void nouvelleOrganisation(Seance &seance, const QString &nom, const QString &typ
         QVERIFY2(route_argent::montre(lu_, attendu),                                                                   \
             qPrintable(QStringLiteral("%1 : %2 attendu, lu « %3 »").arg(libelle, route_argent::cdf(attendu), lu_)));   \
     } while (false)
+// The texts of the group of that label hold that text.
+#define LIRE(programme, libelle, texte)                                                                                \
+    do {                                                                                                               \
+        const QString lu_ = route_argent::lire(programme, libelle);                                                    \
+        QVERIFY2(lu_.contains(texte),                                                                                  \
+            qPrintable(QStringLiteral("%1 : « %2 » attendu, lu « %3 »").arg(libelle, texte, lu_)));                    \
+    } while (false)
 // Next to the label; in a row a card paints itself; in the row of a list or
 // table (a statement's row).
 #define LIRE_MONTANT(programme, libelle, attendu) MONTANT_LU(lire, programme, libelle, attendu)
@@ -232,8 +240,23 @@ private slots:
         PILOTER(p, QStringLiteral("toucher Réunions"));
         PILOTER(p, QStringLiteral("cliquer Nouvelle réunion"));
         PILOTER(p, QStringLiteral("attendre Valider la réunion"));
+        // First typed as a hurried treasurer might: a thousands point, the
+        // letter O for zeros, letters. Each is refused with its sentence,
+        // the totals are not worked out, and the meeting is not validated.
+        const QStringList fautes = {QStringLiteral("5.000"), QStringLiteral("5OOO"), QStringLiteral("abc")};
+        for (int i = 1; i <= membres.size(); ++i)
+            PILOTER(p, QStringLiteral("saisir Épargne déposée#%1|%2").arg(i).arg(fautes[i - 1]));
+        PILOTER(p, QStringLiteral("attendre Total non calculé : 3 montants refusés"));
+        PILOTER(p, QStringLiteral("cliquer Valider la réunion"));
+        PILOTER(p, QStringLiteral("attendre Épargne de Amani Bisimwa : « 5.000 » peut se lire 5 ou 5000"));
+        PILOTER(p, QStringLiteral("attendre Indique un montant en chiffres"));
+        PILOTER(p, QStringLiteral("absent Contrôle de fin de réunion"));
+        PILOTER(p, route_argent::capture(QStringLiteral("08_reunion_refusee")));
+        LIRE(p, QStringLiteral("Montant attendu"), QStringLiteral("non calculé"));
+        // Typed again as meant.
         for (int i = 1; i <= membres.size(); ++i)
             PILOTER(p, QStringLiteral("saisir Épargne déposée#%1|%2").arg(i).arg(epargne));
+        PILOTER(p, QStringLiteral("absent Total non calculé"));
         PILOTER(p, QStringLiteral("cliquer Sanction#2"));
         PILOTER(p, QStringLiteral("attendre Ajouter une sanction"));
         PILOTER(p, QStringLiteral("cliquer Retard · %1 CDF").arg(amende));

@@ -106,12 +106,25 @@ private slots:
         QTest::newRow("trois décimales") << "12500,555"
                                          << "Oubli"
                                          << "" << tropPrecis << 0.0 << 0.0 << "";
+        // Letters, a negative or an ambiguous mark: the amount's own
+        // sentence, never read as 0 or as another number.
+        const QString chiffres = QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
         QTest::newRow("mot") << "douze"
                              << "x"
-                             << "" << illisible << 0.0 << 0.0 << "";
+                             << "" << chiffres << 0.0 << 0.0 << "";
+        QTest::newRow("lettre O") << "12 5OO"
+                                  << "x"
+                                  << "" << chiffres << 0.0 << 0.0 << "";
         QTest::newRow("négatif") << "-5"
                                  << "x"
-                                 << "" << illisible << 0.0 << 0.0 << "";
+                                 << "" << QStringLiteral("Indique un montant positif.") << 0.0 << 0.0 << "";
+        QTest::newRow("point de milliers")
+            << "12.500"
+            << "x"
+            << ""
+            << QStringLiteral("« 12.500 » peut se lire 12 ou 12500 : écris le montant sans séparateur de "
+                              "milliers (12500), les décimales après une virgule.")
+            << 0.0 << 0.0 << "";
         QTest::newRow("vide") << ""
                               << ""
                               << "" << illisible << 0.0 << 0.0 << "";
@@ -131,7 +144,8 @@ private slots:
         const comptage::Enregistrement r = comptage::preparer(boiteCpt("coffre", "physique"), compte, explication, c);
         QCOMPARE(r.refus.value_or(QString()), refus);
         // Said under the field as typed when it is the amount's own fault.
-        const bool taille = refus.startsWith(QStringLiteral("Montant trop"));
+        const bool taille =
+            refus.startsWith(QStringLiteral("Montant trop")) || refus.contains(QStringLiteral("peut se lire"));
         QCOMPARE(
             comptage::refusCompte(compte, QStringLiteral("CDF"), 2).value_or(QString()), taille ? refus : QString());
         if (!refus.isEmpty())

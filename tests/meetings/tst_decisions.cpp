@@ -71,9 +71,22 @@ private slots:
         QTest::newRow("trois lettres") << " abc "
                                        << "3"
                                        << "1" << false << "" << Json::array({3, 1, "adoptee"});
-        QTest::newRow("décimal et mot = 0") << "Cotisation"
-                                            << "12,5"
-                                            << "beaucoup" << false << "" << Json::array({0, 0, "rejetee"});
+        // A count that is no whole number is refused with its field named,
+        // never recorded as 0 votes; a blank count is nobody.
+        QTest::newRow("décimal refusé") << "Cotisation"
+                                        << "12,5"
+                                        << "3" << false << "Pour : Indique un nombre entier." << Json();
+        QTest::newRow("mot refusé") << "Cotisation"
+                                    << "12"
+                                    << "beaucoup" << false
+                                    << "Contre : Indique un nombre entier en chiffres (par exemple 12)." << Json();
+        QTest::newRow("point de milliers refusé")
+            << "Cotisation"
+            << "1.000"
+            << "1" << false << "Pour : « 1.000 » est ambigu : écris 1000 sans séparateur de milliers." << Json();
+        QTest::newRow("vide = personne") << "Cotisation"
+                                         << "4"
+                                         << " " << false << "" << Json::array({4, 0, "adoptee"});
         QTest::newRow("négatif refusé") << "Cotisation"
                                         << "-3"
                                         << "1" << false << "Les nombres de voix ne peuvent pas être négatifs."
@@ -95,6 +108,9 @@ private slots:
         QCOMPARE(r.refus, refus);
         if (!refus.isEmpty()) {
             QVERIFY(r.ligne.is_null());
+            // No result said live for a refused count, never one over 0.
+            if (!reportee && !refus.startsWith(QStringLiteral("Écris")))
+                QCOMPARE(decisions::resultatSaisie(s), QString());
             return;
         }
         QCOMPARE(r.ligne["pour"], attendu[0]);

@@ -215,17 +215,21 @@ private slots:
         m.textesEpargne["m2"] = QStringLiteral("10");
         m.devisesEpargne["m2"] = QStringLiteral("USD");
         m.textesEpargne["m3"] = QStringLiteral("abc");
-        QCOMPARE(m.epargneDe("m1"), 1500.0);
+        QCOMPARE(*m.epargneDe("m1"), 1500.0);
         QCOMPARE(*m.converti("m2"), 28500.0);
-        QCOMPARE(m.epargneDe("m3"), 0.0);
-        QCOMPARE(m.totalEpargne(), 30000.0);
+        // "abc" is no amount: not counted as 0, the total not worked out.
+        QVERIFY(!m.epargneDe("m3"));
+        QVERIFY(!m.totalEpargne());
+        m.textesEpargne["m3"].clear();
+        QCOMPARE(*m.epargneDe("m3"), 0.0);
+        QCOMPARE(*m.totalEpargne(), 30000.0);
         // Without the currency table nothing converts.
         ReunionModele sans(org(), membres(1), QStringLiteral("u1"));
         sans.appliquerDonnees(bundle(cfg), {});
         sans.textesEpargne["m1"] = QStringLiteral("10");
         sans.devisesEpargne["m1"] = QStringLiteral("USD");
         QVERIFY(!sans.converti("m1"));
-        QCOMPARE(sans.epargneDe("m1"), 0.0);
+        QCOMPARE(*sans.epargneDe("m1"), 0.0);
         QVERIFY(sans.tauxManquant()->startsWith(QStringLiteral("Taux manquant pour USD (membre 1).")));
     }
 
@@ -459,16 +463,130 @@ private slots:
     // again.
     void compteTropPrecis()
     {
-        ReunionModele m = modele();
-        QVERIFY(!m.compteRefuse());
+        Json cfg = cfgBase();
+        cfg["solidarite"] = {{"montant", 2.5}, {"devise", "USD"}};
+        ReunionModele m = modele(cfg);
+        QVERIFY(m.saisiesRefusees().isEmpty());
         m.textesCompte["USD"] = QStringLiteral("4900,555");
-        QCOMPARE(
-            m.compteRefuse().value_or(QString()), QStringLiteral("Montant trop précis : en USD, 2 décimales au plus."));
+        QCOMPARE(m.saisiesRefusees().value(0).phrase(),
+            QStringLiteral(
+                "Montant compté, Caisse principale · USD : Montant trop précis : en USD, 2 décimales au plus."));
         const Json bilan = m.bilanCaisse(Json{{"USD", 4900}});
         QVERIFY(!json::trouver(bilan["USD"], "compte"));
         m.textesCompte["USD"] = QStringLiteral("4900,55");
-        QVERIFY(!m.compteRefuse());
+        QVERIFY(m.saisiesRefusees().isEmpty());
         QCOMPARE(json::nombre(m.bilanCaisse(Json{{"USD", 4900}})["USD"], "compte"), 4900.55);
+        // A count typed in a box the meeting no longer shows stops nothing:
+        // it has no field left to correct.
+        m.textesCompte["EUR"] = QStringLiteral("abc");
+        QVERIFY(m.saisiesRefusees().isEmpty());
+    }
+
+    // Every amount typed at the meeting read one way: a text that is no
+    // amount is never read as 0 or as another number. It is refused with
+    // its sentence, named with its member or box, left out of the
+    // meeting's rows and counts, the totals not worked out, and kept as
+    // typed; blank is none (a member who saves nothing, a box not counted).
+    void saisiesLuesUneFois_data()
+    {
+        QTest::addColumn<QString>("champ"); // "epargne" of member 2, or "compte" of a box
+        QTest::addColumn<QString>("cle"); // the box of a count
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("refus"); // empty: taken
+        QTest::addColumn<double>("valeur"); // what is taken
+        const QString chiffres = QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
+        const QString positif = QStringLiteral("Indique un montant positif.");
+        const QString ambiguCdf =
+            QStringLiteral("« 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur de milliers (5000).");
+        const QString ambiguUsd = QStringLiteral("« 5.000 » peut se lire 5 ou 5000 : écris le montant sans "
+                                                 "séparateur de milliers (5000), les décimales après une virgule.");
+        for (const auto &[champ, cle] : {std::pair{"epargne", ""}, std::pair{"compte", "CDF"},
+                 std::pair{"compte", "solidarite|CDF"}, std::pair{"compte", "USD"}}) {
+            const QString nom = QString::fromUtf8(champ) + u' ' + QString::fromUtf8(cle);
+            const bool usd = QByteArray(cle) == "USD";
+            QTest::newRow(qPrintable(nom + QStringLiteral(" lettres"))) << champ << cle << "abc" << chiffres << 0.0;
+            QTest::newRow(qPrintable(nom + QStringLiteral(" lettre O"))) << champ << cle << "5OOO" << chiffres << 0.0;
+            QTest::newRow(qPrintable(nom + QStringLiteral(" point de milliers")))
+                << champ << cle << "5.000" << (usd ? ambiguUsd : ambiguCdf) << 0.0;
+            QTest::newRow(qPrintable(nom + QStringLiteral(" négatif"))) << champ << cle << "\u22125" << positif << 0.0;
+            QTest::newRow(qPrintable(nom + QStringLiteral(" vide"))) << champ << cle << "  "
+                                                                     << "" << 0.0;
+            QTest::newRow(qPrintable(nom + QStringLiteral(" exposant"))) << champ << cle << "1e3"
+                                                                         << "" << 1000.0;
+        }
+        QTest::newRow("epargne zéro") << "epargne"
+                                      << ""
+                                      << "0"
+                                      << "" << 0.0;
+        QTest::newRow("epargne milliers espacés") << "epargne"
+                                                  << ""
+                                                  << "5 000"
+                                                  << "" << 5000.0;
+    }
+    void saisiesLuesUneFois()
+    {
+        QFETCH(QString, champ);
+        QFETCH(QString, cle);
+        QFETCH(QString, texte);
+        QFETCH(QString, refus);
+        QFETCH(double, valeur);
+        Json cfg = cfgBase();
+        cfg.erase("parts"); // savings typed freely
+        cfg["sanctions"] = Json::array({Json{{"code", "us"}, {"nom", "Dollar"}, {"montant", 1}, {"devise", "USD"}}});
+        ReunionModele m = modele(cfg);
+        m.ajouterSanction("m3", "us"); // a box in dollars
+        m.textesEpargne["m1"] = QStringLiteral("1000");
+        const bool epargne = champ == QLatin1String("epargne");
+        (epargne ? m.textesEpargne["m2"] : m.textesCompte[cle]) = texte;
+        const QList<SaisieRefusee> refusees = m.saisiesRefusees();
+        const bool refuse = !refus.isEmpty();
+        QCOMPARE(refusees.size(), qsizetype(refuse));
+        if (refuse) {
+            const QString nomChamp = epargne ? QStringLiteral("Épargne de Membre 2")
+                                             : QStringLiteral("Montant compté, ") + reunion::libCaisse(cle);
+            QCOMPARE(refusees[0].phrase(), nomChamp + QStringLiteral(" : ") + refus);
+            QCOMPARE(refusees[0].membreId, epargne ? QStringLiteral("m2") : QString());
+            QCOMPARE(refusees[0].cle, cle);
+        }
+        // The text stays as typed.
+        QCOMPARE(epargne ? m.textesEpargne.value("m2") : m.textesCompte.value(cle), texte);
+        const Json mv = m.mouvementsReunion();
+        const Json bilan = m.bilanCaisse(m.encaisse());
+        if (epargne) {
+            QCOMPARE(m.epargnesRefusees().size(), qsizetype(refuse));
+            QCOMPARE(m.epargneDe("m2").has_value(), !refuse);
+            QCOMPARE(m.totalEpargne().has_value(), !refuse);
+            if (!refuse)
+                QCOMPARE(*m.totalEpargne(), 1000.0 + valeur);
+            int lignesM2 = 0;
+            for (const Json &r : mv)
+                lignesM2 += json::texte(r, "type") == u"epargne" && json::valeurTexte(r, "membre_id") == u"m2";
+            QCOMPARE(lignesM2, int(!refuse && valeur > 0));
+            if (refuse)
+                QCOMPARE(reunion::ligneNonCalculee(refusees),
+                    QStringLiteral("Total non calculé : 1 montant refusé (Épargne de Membre 2)."));
+        } else {
+            // A refused count is a field to correct, not a total left out.
+            QVERIFY(m.epargnesRefusees().isEmpty());
+            QVERIFY(m.totalEpargne());
+            const Json *compte = json::trouver(bilan[u8(cle)], "compte");
+            QCOMPARE(compte != nullptr, !refuse && !texte.trimmed().isEmpty());
+            if (compte)
+                QCOMPARE(compte->get<double>(), valeur);
+        }
+    }
+
+    // The bar's line names two refused fields at most, then how many more.
+    void ligneNonCalculee()
+    {
+        QList<SaisieRefusee> r;
+        for (const char *nom : {"Amani", "Baraka", "Neema", "Zawadi"})
+            r << SaisieRefusee{QStringLiteral("Épargne de ") + QString::fromUtf8(nom), QStringLiteral("x")};
+        QCOMPARE(reunion::ligneNonCalculee(r.mid(0, 2)),
+            QStringLiteral("Total non calculé : 2 montants refusés (Épargne de Amani, Épargne de Baraka)."));
+        QCOMPARE(reunion::ligneNonCalculee(r),
+            QStringLiteral(
+                "Total non calculé : 4 montants refusés (Épargne de Amani, Épargne de Baraka et 2 autre(s))."));
     }
 
     void operationReunion()

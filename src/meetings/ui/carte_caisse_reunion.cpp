@@ -4,6 +4,7 @@
 #include "base/theme.h"
 #include "meetings/reunion_modele.h"
 #include "meetings/ui/reunion_choix.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/style.h"
 
 #include <QHBoxLayout>
@@ -32,8 +33,9 @@ CarteCaisseReunion::CarteCaisseReunion(ReunionModele *m, QWidget *parent) : ui::
     m_l->addWidget(m_boites);
 }
 
-void CarteCaisseReunion::actualiser(const Json &encaisse)
+void CarteCaisseReunion::actualiser(const Json &encaisse, bool calculable)
 {
+    m_calculable = calculable;
     const QList<QPair<QString, double>> attendus = m_modele->caissesAttendues(encaisse);
     QStringList cles;
     for (const auto &a : attendus)
@@ -45,9 +47,18 @@ void CarteCaisseReunion::actualiser(const Json &encaisse)
         b.attendu = attendu;
         const QString dev = reunion::deviseCle(cle);
         const int dec = m_modele->decDe(dev);
-        b.montant->setText(Montant::texteDe(reunion::arrondi(attendu, dec), dev, dec));
+        b.montant->setText(
+            calculable ? Montant::texteDe(reunion::arrondi(attendu, dec), dev, dec) : QStringLiteral("non calculé"));
         verdict(cle);
     }
+}
+
+QList<QLineEdit *> CarteCaisseReunion::champsCompte() const
+{
+    QList<QLineEdit *> l;
+    for (const QString &c : m_cles)
+        l << m_parCle.value(c).compte;
+    return l;
 }
 
 QList<QWidget *> CarteCaisseReunion::focusables() const
@@ -99,6 +110,7 @@ void CarteCaisseReunion::reconstruire(const QStringList &cles)
         m_lb->addWidget(b.compte);
         b.verdict = new QLabel(m_boites);
         b.verdict->setObjectName(QStringLiteral("verdict_") + cle);
+        b.verdict->setWordWrap(true);
         m_lb->addWidget(b.verdict);
         b.justification = new QLineEdit(m_boites);
         b.justification->setObjectName(QStringLiteral("justification_") + cle);
@@ -109,15 +121,43 @@ void CarteCaisseReunion::reconstruire(const QStringList &cles)
             [this, cle](const QString &t) { m_modele->textesJustification[cle] = t; });
         m_lb->addWidget(b.justification);
         m_parCle.insert(cle, b);
+        lireCompte(cle);
     }
     m_structureChangee = true;
 }
 
+void CarteCaisseReunion::lireCompte(const QString &cle)
+{
+    QLineEdit *champ = m_parCle.value(cle).compte;
+    // Read when left or on Enter: a text that is no amount stays as typed,
+    // framed, its sentence where the verdict goes.
+    auto *lu = ui::lireChamp(champ, [this, cle](const QString &t) {
+        const QString dev = reunion::deviseCle(cle);
+        return reunion::lireMontant(t, dev, m_modele->decDe(dev)).refus;
+    });
+    connect(lu, &ui::ChampLu::refusChange, this, [this, cle]() { verdict(cle); });
+    connect(champ, &QLineEdit::returnPressed, lu, &ui::ChampLu::lire);
+    // Built again (another box appeared): a refused text is framed at once.
+    if (!champ->text().trimmed().isEmpty())
+        lu->lire();
+}
+
 void CarteCaisseReunion::verdict(const QString &cle)
 {
-    Boite &b = m_parCle[cle];
+    const auto it = m_parCle.find(cle);
+    if (it == m_parCle.end())
+        return;
+    Boite &b = *it;
     const QString dev = reunion::deviseCle(cle);
-    const VerdictCaisse v = reunion::verdict(b.compte->text(), b.attendu, dev, m_modele->decDe(dev));
+    VerdictCaisse v = reunion::verdict(b.compte->text(), b.attendu, dev, m_modele->decDe(dev));
+    const ui::ChampLu *lu = ui::ChampLu::de(b.compte);
+    if (lu && !lu->refus().isEmpty()) {
+        v.genre = VerdictCaisse::Refuse;
+        v.texte = lu->refus();
+    } else if (!m_calculable && v.genre != VerdictCaisse::Refuse) {
+        // No gap against an expected cash that leaves a savings out.
+        v = VerdictCaisse();
+    }
     b.verdict->setVisible(v.genre != VerdictCaisse::Aucun);
     b.verdict->setText(v.texte);
     if (v.genre != VerdictCaisse::Aucun)
@@ -126,5 +166,6 @@ void CarteCaisseReunion::verdict(const QString &cle)
                 : v.genre == VerdictCaisse::Excedent ? theme::couleurAttention()
                                                      : theme::bord());
     const bool ecart = v.genre == VerdictCaisse::Excedent || v.genre == VerdictCaisse::Manque;
-    b.justification->setVisible(ecart);
+    // Not worked out: a justification typed stays in sight.
+    b.justification->setVisible(ecart || (!m_calculable && !b.justification->text().isEmpty()));
 }

@@ -7,6 +7,7 @@
 #include "meetings/ui/compteur_parts.h"
 #include "meetings/ui/reunion_choix.h"
 #include "meetings/ui/reunion_page.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
 
@@ -166,6 +167,11 @@ void CarteMembreReunion::actualiserDevises()
         m_devise->addItems(choix);
         m_devise->setCurrentText(m.devisesEpargne.value(m_id));
     }
+    // The currency's decimals may differ from those read before the table
+    // came: a savings typed and left is judged again.
+    if (ui::ChampLu *lu = ui::ChampLu::de(m_epargne);
+        lu && !m_epargne->hasFocus() && !m_epargne->text().trimmed().isEmpty())
+        lu->lire();
     actualiser();
 }
 
@@ -247,7 +253,18 @@ QWidget *CarteMembreReunion::creerRangeeMontant()
         m_page->modele()->textesEpargne[m_id] = t;
         m_page->actualiserMembre(m_id);
     });
-    rm->addWidget(m_epargne, 1);
+    // Read in the member's currency each time it is left (or on Enter): a
+    // text that is no amount stays as typed, framed, its sentence under it.
+    auto *lu = ui::lireChamp(m_epargne, [this](const QString &t) {
+        const ReunionModele &mod = *m_page->modele();
+        const QString dev = mod.devisesEpargne.value(m_id, mod.reference);
+        return reunion::lireMontant(t, dev, mod.decDe(dev)).refus;
+    });
+    connect(m_epargne, &QLineEdit::returnPressed, lu, &ui::ChampLu::lire);
+    rm->addWidget(lu->avecRaison(), 1);
+    // A card built again (a reload) shows a refused text framed at once.
+    if (!m_epargne->text().trimmed().isEmpty())
+        lu->lire();
     m_devise = new QComboBox(rangee);
     m_devise->setObjectName(QStringLiteral("deviseEpargne"));
     m_devise->setAccessibleName(QStringLiteral("Devise de l'épargne"));
@@ -257,9 +274,12 @@ QWidget *CarteMembreReunion::creerRangeeMontant()
         if (t.isEmpty())
             return;
         m_page->modele()->devisesEpargne[m_id] = t;
+        // "5.000" is an amount in a currency of three decimals, not in another.
+        if (ui::ChampLu *lu = ui::ChampLu::de(m_epargne); lu && !m_epargne->text().trimmed().isEmpty())
+            lu->lire();
         m_page->actualiserMembre(m_id);
     });
-    rm->addWidget(m_devise);
+    rm->addWidget(m_devise, 0, Qt::AlignTop);
     m_l->insertWidget(m_l->indexOf(m_compteur) + 1, rangee);
     m_structureChangee = true;
     return rangee;

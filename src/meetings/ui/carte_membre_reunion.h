@@ -36,6 +36,10 @@ public:
     // The currency table has arrived: the choices of currency and every amount.
     void actualiserDevises();
 
+    // The savings field; null while the card has none (shares, or not
+    // shown yet).
+    QLineEdit *champEpargne() const { return m_epargne; }
+
     // The focusable controls, in the order of the card.
     QList<QWidget *> focusables() const;
     bool structureChangee() const { return m_structureChangee; }

@@ -10,6 +10,7 @@
 #include "meetings/comptage.h"
 #include "platform/ui/texte.h"
 #include "pages/messages.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
@@ -163,15 +164,29 @@ void ComptagePage::formulaireComptage()
     m_compte->setObjectName(QStringLiteral("compte"));
     m_compte->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_compte->setText(m_texteCompte);
-    connect(m_compte, &QLineEdit::textChanged, this, [this](const QString &t) {
-        m_texteCompte = t;
-        majEcart();
-    });
     connect(m_compte, &QLineEdit::returnPressed, this, [this]() { lancerEnregistrement(); });
     // A count the box's currency cannot hold (finer than its minor unit) is
-    // said under the field as it is typed.
+    // said under the field as it is typed; any other text that is no count
+    // ("abc", "5.000", a negative) once the field is left, framed red. An
+    // empty field is only refused by the save.
+    auto *lu = ui::lireChamp(m_compte, [this](const QString &t) {
+        return t.trimmed().isEmpty() ? QString() : comptage::lireCompte(t, m_devise, m_decimales).refus;
+    });
+    connect(lu, &ui::ChampLu::refusChange, this, [this]() { majEcart(); });
+    connect(m_compte, &QLineEdit::textChanged, this, [this, lu](const QString &t) {
+        m_texteCompte = t;
+        // A text put in place (cleared, restored) that is a count takes the
+        // frame away; one typed is judged when the field is left.
+        if (!lu->refus().isEmpty() && (t.trimmed().isEmpty() || comptage::lireCompte(t, m_devise, m_decimales).ok()))
+            lu->lire();
+        majEcart();
+    });
+    // Drawn again (another box, F5): a refused text is framed again at once.
+    if (!m_texteCompte.trimmed().isEmpty())
+        lu->lire();
     m_refus = ui::texte(ui::Role::PetiteNote, QString(), contenu(), theme::bord());
     m_refus->setObjectName(QStringLiteral("refusCompte"));
+    m_refus->setWordWrap(true);
     corps()->addWidget(m_refus);
 
     m_ecart = ui::texte(ui::Role::Titre, QString(), contenu(), theme::em());
@@ -243,9 +258,11 @@ void ComptagePage::majEcart()
 {
     if (!m_ecart)
         return;
-    const std::optional<QString> refus = comptage::refusCompte(m_texteCompte, m_devise, m_decimales);
-    m_refus->setText(refus.value_or(QString()));
-    m_refus->setVisible(refus.has_value());
+    QString refus = m_compte ? ui::ChampLu::de(m_compte)->refus() : QString();
+    if (refus.isEmpty())
+        refus = comptage::refusCompte(m_texteCompte, m_devise, m_decimales).value_or(QString());
+    m_refus->setText(refus);
+    m_refus->setVisible(!refus.isEmpty());
     const std::optional<qint64> e = comptage::ecartUnites(m_texteCompte, m_attendu, m_decimales);
     m_ecart->setVisible(e.has_value());
     if (!e)
@@ -276,6 +293,9 @@ QCoro::Task<> ComptagePage::enregistrer(Json caisse, int decimales, qint64 atten
     cadre.attendu = attendu;
     const comptage::Enregistrement e = comptage::preparer(caisse, m_texteCompte, m_texteExplication, cadre);
     if (e.refus) {
+        // A count that is no amount is framed with its sentence, as typed.
+        if (m_compte && !comptage::lireCompte(m_texteCompte, m_devise, decimales).ok())
+            ui::ChampLu::verifier({ui::ChampLu::de(m_compte)});
         appli::msg(this, *e.refus);
         co_return;
     }

@@ -56,11 +56,27 @@ void GrilleReunion::ajouter(const QList<QWidget *> &cartes)
 void GrilleReunion::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
+    disposer();
+}
+
+void GrilleReunion::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    disposer();
+}
+
+void GrilleReunion::disposer()
+{
     const int n = colonnesPour(width());
-    if (n != m_colonnes)
-        // Not inside the layout pass that resized us.
-        QMetaObject::invokeMethod(
-            this, [this]() { placer(colonnesPour(width())); }, Qt::QueuedConnection);
+    if (n == m_colonnes)
+        return;
+    placer(n);
+    // The cards take their columns before the paint that follows this
+    // resize or show: left to the layout's own request (or to a queued
+    // call), a paint that came first drew every card in one column. Only
+    // this grid's own items change here, never those of the layout that
+    // resized it, which takes the grid's new height at its next pass.
+    m_rangee->activate();
 }
 
 int GrilleReunion::colonnesPour(int largeur)

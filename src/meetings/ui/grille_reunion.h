@@ -21,8 +21,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
+    // The columns the width holds, placed and laid out at once.
+    void disposer();
     int colonnesPour(int largeur);
     void placer(int n);
     QHBoxLayout *m_rangee;

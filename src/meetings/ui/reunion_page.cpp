@@ -22,6 +22,7 @@
 #include "cash/ui/depense_ui.h"
 #include "pages/registre.h"
 #include "team/equipe.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/dialogues.h"
@@ -370,16 +371,30 @@ void ReunionPage::actualiserTotaux()
     m_heure->setText(m.heure.toString(QStringLiteral("HH:mm")));
     const Json e = m.encaisse();
     const auto dec = [&m](const QString &c) { return m.decDe(c); };
-    m_argentAttendu->setText(QStringLiteral("Argent attendu : ") + credits::montantsTexte(e, dec));
-    QStringList lignes = reunion::lignesTotaux(e, m.devsCaisse(e), m.reference, dec);
+    // A refused savings leaves the totals unworked, never counted as 0:
+    // the bar names the fields to correct.
+    const QList<SaisieRefusee> refusees = m.epargnesRefusees();
+    const bool calculable = refusees.isEmpty();
+    m_argentAttendu->setText(calculable ? QStringLiteral("Argent attendu : ") + credits::montantsTexte(e, dec)
+                                        : QStringLiteral("Argent attendu : non calculé (épargne refusée plus haut)"));
+    QStringList lignes = calculable ? reunion::lignesTotaux(e, m.devsCaisse(e), m.reference, dec)
+                                    : QStringList{reunion::ligneNonCalculee(refusees)};
     QString presents =
         QString::number(m.nombrePresents()) + QStringLiteral(" présent(s) sur ") + QString::number(m.ids().size());
-    if (m.aModule(QStringLiteral("epargne")))
-        presents += QStringLiteral(" · épargne ") + Montant::texteDe(m.totalEpargne(), m.reference, 0);
+    if (m.aModule(QStringLiteral("epargne"))) {
+        const std::optional<double> total = m.totalEpargne();
+        presents += total ? QStringLiteral(" · épargne ") + Montant::texteDe(*total, m.reference, 0)
+                          : QStringLiteral(" · épargne non calculée");
+    }
     lignes << presents;
     m_resume->setText(lignes.join(QLatin1Char('\n')));
+    // Coloured only when it changes: the bar is redrawn at every key typed.
+    if (m_resume->property("nonCalcule").toBool() == calculable) {
+        m_resume->setProperty("nonCalcule", !calculable);
+        ui::teinter(m_resume, calculable ? theme::texte() : theme::bord());
+    }
     if (m_caisse)
-        m_caisse->actualiser(e);
+        m_caisse->actualiser(e, calculable);
 }
 
 void ReunionPage::ordonnerTabulation()
@@ -497,6 +512,24 @@ QCoro::Task<bool> ReunionPage::jourOuvert()
     co_return false;
 }
 
+bool ReunionPage::saisiesLisibles()
+{
+    QList<ui::ChampLu *> champs;
+    for (CarteMembreReunion *c : std::as_const(m_cartes))
+        if (QLineEdit *e = c->champEpargne())
+            champs << ui::ChampLu::de(e);
+    if (m_caisse)
+        for (QLineEdit *e : m_caisse->champsCompte())
+            champs << ui::ChampLu::de(e);
+    ui::ChampLu::verifier(champs);
+    // The model reads every member's text, a card not built yet included.
+    const QList<SaisieRefusee> refus = m_modele->saisiesRefusees();
+    if (refus.isEmpty())
+        return true;
+    appli::msg(this, refus.first().phrase());
+    return false;
+}
+
 QCoro::Task<bool> ReunionPage::fondsSuffisants()
 {
     // The meeting's own rows must not leave the fines or the solidarity
@@ -534,6 +567,10 @@ QCoro::Task<> ReunionPage::valider()
         }
     } liberer{garde};
 
+    // Before anything is asked: a typed text that is no amount stops the
+    // validation, named with its member, every text kept as typed.
+    if (!saisiesLisibles())
+        co_return;
     auto verification = jourOuvert();
     const bool ouverte = co_await std::move(verification);
     if (!garde || !ouverte)
@@ -541,10 +578,6 @@ QCoro::Task<> ReunionPage::valider()
     ReunionModele &m = *m_modele;
     if (const std::optional<QString> manque = m.tauxManquant()) {
         appli::msg(this, *manque);
-        co_return;
-    }
-    if (const std::optional<QString> refus = m.compteRefuse()) {
-        appli::msg(this, *refus);
         co_return;
     }
     auto fonds = fondsSuffisants();
@@ -795,8 +828,9 @@ QButtonGroup *pucesCasSocialAide(const QList<CasSocial> &cas, ui::DialogueSaisie
     return groupe;
 }
 
-void rangeeMontantAide(FormulaireAide &f, const ReunionModele &m)
+void rangeeMontantAide(FormulaireAide &f, ReunionPage *page)
 {
+    const ReunionModele &m = *page->modele();
     ui::DialogueSaisie *d = f.dialogue;
     auto *rangee = new QHBoxLayout();
     f.montant = new QLineEdit(d);
@@ -804,25 +838,32 @@ void rangeeMontantAide(FormulaireAide &f, const ReunionModele &m)
     f.montant->setPlaceholderText(QStringLiteral("Montant de l'aide"));
     f.montant->setAccessibleName(QStringLiteral("Montant de l'aide"));
     f.montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    rangee->addWidget(f.montant, 1);
     f.devise = new QComboBox(d);
+    // Read in the chosen currency when left: a refused text stays, framed,
+    // its sentence under it. An empty field is only refused by "Ajouter".
+    auto *lu = ui::lireChamp(f.montant, [garde = QPointer<ReunionPage>(page), devise = f.devise](const QString &t) {
+        if (!garde || !garde->modele() || t.trimmed().isEmpty())
+            return QString();
+        return garde->modele()->refusMontantAide(t, devise->currentText()).value_or(QString());
+    });
+    rangee->addWidget(lu->avecRaison(), 1);
     f.devise->setObjectName(QStringLiteral("deviseAide"));
     f.devise->setAccessibleName(QStringLiteral("Devise"));
     f.devise->addItems(m.choixDevises());
     f.devise->setCurrentIndex(std::max<qsizetype>(0, m.choixDevises().indexOf(m.reference)));
-    rangee->addWidget(f.devise);
+    rangee->addWidget(f.devise, 0, Qt::AlignTop);
     d->corps()->addLayout(rangee);
 }
 
 // cas outlives the dialog: a chosen case fills in its currency and amount.
-FormulaireAide formulaireAide(QWidget *page, const ReunionModele &m, const QList<CasSocial> &cas)
+FormulaireAide formulaireAide(ReunionPage *page, const QList<CasSocial> &cas)
 {
     FormulaireAide f;
     f.dialogue = new ui::DialogueSaisie(page, QStringLiteral("Aide sociale"), QString(), QStringLiteral("Ajouter"));
     f.dialogue->setObjectName(QStringLiteral("dialogueAide"));
-    f.membre = choixBeneficiaireAide(m, f.dialogue);
+    f.membre = choixBeneficiaireAide(*page->modele(), f.dialogue);
     f.cas = pucesCasSocialAide(cas, f.dialogue);
-    rangeeMontantAide(f, m);
+    rangeeMontantAide(f, page);
     QLineEdit *montant = f.montant;
     QComboBox *devise = f.devise;
     QObject::connect(f.cas, &QButtonGroup::idClicked, f.dialogue, [&cas, montant, devise](int i) {
@@ -830,8 +871,10 @@ FormulaireAide formulaireAide(QWidget *page, const ReunionModele &m, const QList
         if (devise->findText(c.devise) < 0)
             devise->addItem(c.devise);
         devise->setCurrentText(c.devise);
-        if (c.montant > 0)
+        if (c.montant > 0) {
             montant->setText(regles::fmtTaux(c.montant));
+            ui::ChampLu::de(montant)->lire();
+        }
     });
     return f;
 }
@@ -850,13 +893,15 @@ QCoro::Task<> ReunionPage::ajouterAide()
         appli::msg(this, QStringLiteral("Aucun cas social défini. Ajoute-les dans « Réglages protégés »."));
         co_return;
     }
-    const FormulaireAide f = formulaireAide(this, *m_modele, cas);
+    const FormulaireAide f = formulaireAide(this, cas);
     ui::DialogueSaisie *d = f.dialogue;
     // A refused entry keeps the dialog open with what was typed.
     d->definirVerification([this, f]() -> std::optional<QString> {
         if (!m_modele)
             return std::nullopt;
         const int i = f.membreChoisi();
+        // The amount's own refusal is framed on its field whatever else is missing.
+        ui::ChampLu::de(f.montant)->lire();
         std::optional<QString> refus;
         if (i < 0 || i >= int(m_modele->membres.size()) || f.cas->checkedId() < 0)
             refus = QStringLiteral("Choisis le membre, le cas social et le montant.");

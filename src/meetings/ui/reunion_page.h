@@ -88,6 +88,10 @@ private:
     // The steps of the validation that may stop it: the meeting's day still
     // open, then the funds its own rows draw on (each tells why it stops).
     QCoro::Task<bool> jourOuvert();
+    // Reads every amount field of the meeting, framing each refused text;
+    // false (with the first one's sentence, its field given the focus)
+    // when one holds no amount.
+    bool saisiesLisibles();
     QCoro::Task<bool> fondsSuffisants();
     void ordonnerTabulation();
     // The sections "Dépenses de la réunion" and, with solidarity, the social

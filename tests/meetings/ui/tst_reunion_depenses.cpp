@@ -200,10 +200,16 @@ private slots:
     {
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("message");
-        const QString choisis = QStringLiteral("Choisis le membre, le cas social et le montant.");
-        QTest::newRow("lettres") << "abc" << choisis;
-        QTest::newRow("zéro") << "0" << choisis;
-        QTest::newRow("négatif") << "-500" << choisis;
+        const QString chiffres = QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
+        QTest::newRow("lettres") << "abc" << chiffres;
+        QTest::newRow("lettre O") << "5OOO" << chiffres;
+        QTest::newRow("point de milliers")
+            << "5.000"
+            << QStringLiteral("« 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur de milliers "
+                              "(5000), les décimales après une virgule.");
+        QTest::newRow("zéro") << "0" << QStringLiteral("Indique un montant supérieur à zéro.");
+        QTest::newRow("négatif") << "-500" << QStringLiteral("Indique un montant positif.");
+        QTest::newRow("moins typographique") << "\u2212500" << QStringLiteral("Indique un montant positif.");
         QTest::newRow("trop grand")
             << "1e15"
             << "Montant trop grand : au plus 922\u00a0337\u00a0203\u00a0685\u00a0477,00\u00a0CDF.";
@@ -222,12 +228,17 @@ private slots:
         m->setCurrentIndex(m->findText(QStringLiteral("5. Esther Neema")));
         d->findChild<QPushButton *>(QStringLiteral("cas_soins"))->click();
         auto *champ = d->findChild<QLineEdit *>(QStringLiteral("montantAide"));
-        QTest::keyClicks(champ, montant);
+        // Key by key, the minus sign "−" too (beyond QTest::keyClicks).
+        for (const QChar c : montant)
+            QTest::sendKeyEvent(QTest::Click, champ, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
         QTest::keyClick(champ, Qt::Key_Return);
         QTRY_VERIFY(d->erreur());
         QCOMPARE(d->erreur()->text(), message);
         QVERIFY(d->isVisible());
         QCOMPARE(champ->text(), montant);
+        // The field framed, its sentence under it.
+        QVERIFY(champ->property("erreur").toBool());
+        QCOMPARE(d->findChild<QLabel *>(QStringLiteral("raisonChamp"))->text(), message);
         QVERIFY(f.page->modele()->aides.empty());
         champ->selectAll();
         QTest::keyClicks(champ, QStringLiteral("100"));

@@ -3,9 +3,11 @@
 // cash card's live verdict; the validation's stops in their order (closed
 // period, missing rate, checklist left), one operation for a double start,
 // a failing period check or queue leaving the entries as they were; the
-// checklist page; and a meeting of twelve members validated, synced to the
-// local server and found there row for row, then its detail page with two
-// receipts handed out and their archive rows on the server.
+// checklist page; a savings or a count typed as no amount, refused at each
+// gesture with its field framed and kept, across a reload too; and a
+// meeting of twelve members validated, synced to the local server and
+// found there row for row, then its detail page with two receipts handed
+// out and their archive rows on the server.
 #include "core/horsligne.h"
 #include "core/main.h"
 #include "core/operations.h"
@@ -27,6 +29,8 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "platform/ui/dialogues.h"
+#include "platform/ui/style.h"
+#include "base/theme.h"
 #include "support/dialogues_test.h"
 #include "support/bureau_test.h"
 #include "support/pages.h"
@@ -90,6 +94,14 @@ struct FenetreReunionPage : pages::Fenetre
     template<class T> T *dans(const QString &id, const QString &nom) const { return carte(id)->findChild<T *>(nom); }
     ControleFinReunion *controle() const { return qobject_cast<ControleFinReunion *>(nav.courante()); }
 };
+
+// Types texte key by key into w, a character beyond Latin-1 (the minus
+// sign "−") too, which QTest::keyClicks cannot type.
+void taperTexte(QWidget *w, const QString &texte)
+{
+    for (const QChar c : texte)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+}
 
 // Hands the member's receipt out through one channel of the share sheet.
 void remettre(FenetreReunionPage &f, const QString &membre, const QString &canal)
@@ -478,6 +490,167 @@ private slots:
         f.page->recharger();
         QTRY_COMPARE(int(affichee.size()), 1);
         QVERIFY(f.carte("m1"));
+    }
+
+    // A savings typed as no amount ("abc", "5OOO" with letters O, "5.000"
+    // in a currency of two decimals, a negative), whatever the gesture that
+    // validates (the button, Enter on it, Ctrl+Enter): nothing queued, no
+    // checklist, the field framed with its sentence under it, the text
+    // kept, the totals not worked out; the message names the field and the
+    // member. Typed again, it validates with the right figures.
+    void epargneRefusee_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("geste");
+        QTest::addColumn<QString>("palette");
+        for (const char *texte : {"abc", "5OOO", "5.000", "\u22125"})
+            for (const char *geste : {"bouton", "Entrée", "Ctrl+Entrée"})
+                QTest::newRow(qPrintable(QString::fromUtf8(texte) + u' ' + QString::fromUtf8(geste)))
+                    << texte << geste << "clair";
+        QTest::newRow("abc bouton sombre") << "abc"
+                                           << "bouton"
+                                           << "sombre";
+    }
+    void epargneRefusee()
+    {
+        QFETCH(QString, texte);
+        QFETCH(QString, geste);
+        QFETCH(QString, palette);
+        theme::pal = theme::palettes().value(palette);
+        ui::appliquerStyle(theme::pal, 1.0);
+        struct Clair
+        {
+            ~Clair()
+            {
+                theme::pal = theme::palettes().value(QStringLiteral("clair"));
+                ui::appliquerStyle(theme::pal, 1.0);
+            }
+        } clair;
+        Json copie = scenario::copie(3);
+        Json cfg = scenario::cfg();
+        cfg.erase("parts"); // savings typed freely
+        copie["cfg"] = cfg;
+        FenetreReunionPage f(pages::semerOrg(scenario::org(), copie), {1280, 800});
+        ReunionModele *m = f.page->modele();
+        auto *premier = f.dans<QLineEdit>("m1", "epargne");
+        auto *champ = f.dans<QLineEdit>("m2", "epargne");
+        QVERIFY(premier && champ);
+        QTest::keyClicks(premier, QStringLiteral("1000"));
+        champ->setFocus();
+        taperTexte(champ, texte);
+        // Left: framed, its sentence under it, the totals not worked out.
+        QTest::keyClick(champ, Qt::Key_Tab);
+        const QString refus = reunion::lireMontant(texte, QStringLiteral("CDF"), m->decDe(QStringLiteral("CDF"))).refus;
+        QVERIFY(!refus.isEmpty());
+        QVERIFY(champ->property("erreur").toBool());
+        auto *raison = f.carte("m2")->findChild<QLabel *>(QStringLiteral("raisonChamp"));
+        QVERIFY(raison && raison->isVisible());
+        QCOMPARE(raison->text(), refus);
+        const QString resume = f.page->findChild<QLabel *>(QStringLiteral("resume"))->text();
+        QVERIFY2(
+            resume.startsWith(QStringLiteral("Total non calculé : 1 montant refusé (Épargne de Béatrice Kavira).")),
+            qPrintable(resume));
+        QVERIFY2(resume.contains(QStringLiteral("épargne non calculée")), qPrintable(resume));
+        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("attendu_CDF"))->text(), QStringLiteral("non calculé"));
+        if (geste == QLatin1String("bouton") && texte == QLatin1String("abc"))
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("reunion_epargne_refusee_") + palette));
+        // The gesture: refused, the member named, nothing queued.
+        auto *valider = f.page->findChild<QPushButton *>(QStringLiteral("boutonValider"));
+        if (geste == QLatin1String("bouton")) {
+            QTest::mouseClick(valider, Qt::LeftButton);
+        } else if (geste == QLatin1String("Entrée")) {
+            valider->setFocus();
+            QTest::keyClick(valider, Qt::Key_Return);
+        } else {
+            QTest::keyClick(f.dans<QWidget>("m3", "choixStatut"), Qt::Key_Return, Qt::ControlModifier);
+        }
+        QTRY_COMPARE(f.message(), QStringLiteral("Épargne de Béatrice Kavira : ") + refus);
+        QTRY_VERIFY(!f.page->validationEnCours());
+        QCOMPARE(f.nav.profondeur(), 2);
+        QVERIFY(!f.controle());
+        QVERIFY(Local::file().empty());
+        QCOMPARE(champ->text(), texte);
+        QCOMPARE(m->textesEpargne.value("m2"), texte);
+        QVERIFY(champ->property("erreur").toBool());
+        QCOMPARE(QApplication::focusWidget(), champ);
+
+        // Typed again: the frame goes at once, the figures come back, and
+        // the meeting validates with them.
+        champ->selectAll();
+        QTest::keyClicks(champ, QStringLiteral("2 000"));
+        QVERIFY(!champ->property("erreur").toBool());
+        QVERIFY2(
+            f.page->findChild<QLabel *>(QStringLiteral("resume"))->text().contains(QStringLiteral("épargne 3 000 CDF")),
+            qPrintable(f.page->findChild<QLabel *>(QStringLiteral("resume"))->text()));
+        QTest::mouseClick(valider, Qt::LeftButton);
+        QTRY_VERIFY(f.controle());
+        QTest::mouseClick(f.controle()->boutonValider(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ReunionDetail *>(f.nav.courante()));
+        QCOMPARE(json::texte(Local::file()[0], "type"), QStringLiteral("reunion"));
+        QStringList epargnes;
+        for (const QString &l : scenario::mouvementsDe(Local::file()[0]["mouvements"]))
+            if (l.startsWith(QLatin1String("epargne")))
+                epargnes << l;
+        QCOMPARE(epargnes, (QStringList{"epargne m1 1000", "epargne m2 2000"}));
+    }
+
+    // A count typed as no amount: framed when left, its sentence where the
+    // gap goes, the validation refused naming its box, the text kept.
+    void compteRefuse()
+    {
+        const Json org = pages::semerOrg(scenario::org(), scenario::copie(2));
+        FenetreReunionPage f(org);
+        auto *champ = f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF"));
+        champ->setFocus();
+        QTest::keyClicks(champ, QStringLiteral("3.500"));
+        QTest::keyClick(champ, Qt::Key_Return); // Enter reads it too
+        QVERIFY(champ->property("erreur").toBool());
+        const QString refus = QStringLiteral("« 3.500 » peut se lire 3 ou 3500 : écris le montant sans séparateur de "
+                                             "milliers (3500), les décimales après une virgule.");
+        auto *verdict = f.page->findChild<QLabel *>(QStringLiteral("verdict_CDF"));
+        QCOMPARE(verdict->text(), refus);
+        QVERIFY(verdict->isVisible());
+        QTest::mouseClick(f.page->findChild<QPushButton *>(QStringLiteral("boutonValider")), Qt::LeftButton);
+        QTRY_COMPARE(f.message(), QStringLiteral("Montant compté, Caisse principale · CDF : ") + refus);
+        QTRY_VERIFY(!f.page->validationEnCours());
+        QVERIFY(!f.controle());
+        QVERIFY(Local::file().empty());
+        QCOMPARE(champ->text(), QStringLiteral("3.500"));
+    }
+
+    // The page drawn again (F5): each refused text is back as typed, framed
+    // with its sentence, the totals still not worked out.
+    void saisiesRefuseesApresRechargement()
+    {
+        Json copie = scenario::copie(2);
+        Json cfg = scenario::cfg();
+        cfg.erase("parts");
+        copie["cfg"] = cfg;
+        FenetreReunionPage f(pages::semerOrg(scenario::org(), copie));
+        auto *epargne = f.dans<QLineEdit>("m1", "epargne");
+        epargne->setFocus();
+        QTest::keyClicks(epargne, QStringLiteral("5OOO"));
+        auto *compte = f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF"));
+        compte->setFocus();
+        QTest::keyClicks(compte, QStringLiteral("abc"));
+        QTest::keyClick(compte, Qt::Key_Tab);
+        QSignalSpy affichee(f.page, &PageOrg::affichee);
+        f.page->recharger();
+        QTRY_COMPARE(int(affichee.size()), 1);
+        QTRY_VERIFY(f.page->cartesCompletes());
+        epargne = f.dans<QLineEdit>("m1", "epargne");
+        compte = f.page->findChild<QLineEdit *>(QStringLiteral("compte_CDF"));
+        QCOMPARE(epargne->text(), QStringLiteral("5OOO"));
+        QVERIFY(epargne->property("erreur").toBool());
+        QCOMPARE(f.carte("m1")->findChild<QLabel *>(QStringLiteral("raisonChamp"))->text(),
+            QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50)."));
+        QCOMPARE(compte->text(), QStringLiteral("abc"));
+        QVERIFY(compte->property("erreur").toBool());
+        QCOMPARE(f.page->findChild<QLabel *>(QStringLiteral("verdict_CDF"))->text(),
+            QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50)."));
+        QVERIFY(f.page->findChild<QLabel *>(QStringLiteral("resume"))
+                    ->text()
+                    .startsWith(QStringLiteral("Total non calculé : 1 montant refusé (Épargne de Amani Furaha).")));
     }
 
     void arretsDansLOrdre()
