@@ -746,7 +746,10 @@ QCoro::Task<> EquipePage::nouveauCode(Json ligne)
     const QString role = equipe::roleDe(ligne, donnees().roles());
     definirOccupe(true);
     const QString id = json::texte(ligne, "id");
-    std::function<QCoro::Task<equipe::CodeInvitation>()> demande = [id]() { return equipe::nouveauCode(id); };
+    const bool seulementInvite = equipe::codeSeulementSiInvite(ligne);
+    std::function<QCoro::Task<equipe::CodeInvitation>()> demande = [id, seulementInvite]() {
+        return equipe::nouveauCode(id, seulementInvite);
+    };
     auto t = agirPour(std::move(demande));
     const std::optional<equipe::CodeInvitation> c = co_await std::move(t);
     if (!garde)
