@@ -181,11 +181,13 @@ Demande pour(const QString &procedure, const Json &parametres);
 // The scope read from a call's parameters: p_org, else p_tontine, else
 // none.
 QString porteeDe(const Json &parametres);
-// What a call acts on, beside its scope: the calls of one thing set its
-// state (the period's closing and reopening, the join link, a team row's
-// code, a donor's invitation, a join request, an approval, a cycle's
-// participants) and answer for each other. Empty for a creation (a cycle,
-// an invitation, a reconciliation, a note): only its own outcome ends it.
+// What a call acts on, beside its scope, read from its row of
+// proceduresServeur(): the calls of one thing set its state (the period's
+// closing and reopening, the join link, a team row's access, a donor's
+// access, a join request, an approval, an attestation, a loan's schedule,
+// a cycle's participants, settings or state) and answer for each other,
+// keyed or not. Empty for a creation (a cycle, an invitation, a
+// reconciliation, a note): only its own outcome ends it.
 QString choseDe(const QString &procedure, const Json &parametres);
 // The outcome of what the call acts on is known (lecture() answered), or a
 // call without a key acts on it (a revocation, a disconnection: another
