@@ -798,6 +798,8 @@ const QString kSansConnexion =
     QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
 const QString kDelaiDepasse =
     QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double.");
+const QString kDelaiIncertain =
+    QStringLiteral("Le serveur n'a pas répondu à temps. Actualise pour voir si c'est enregistré avant de réessayer.");
 const QString kRoleRefuse =
     QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 const QString kGenerale = QStringLiteral("Une erreur est survenue. Réessaie.");
@@ -940,6 +942,11 @@ bool reponseTardive(const std::exception_ptr &erreur)
     } catch (...) {
         return false;
     }
+}
+
+std::exception_ptr issueIncertaine(const std::exception_ptr &erreur)
+{
+    return reponseTardive(erreur) ? std::make_exception_ptr(Refus(kDelaiIncertain)) : erreur;
 }
 
 QString echecAppel(const QString &gabarit, const std::exception_ptr &erreur)

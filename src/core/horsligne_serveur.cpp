@@ -75,12 +75,18 @@ QCoro::Task<Json> appelServeur(
         requetes::choseConnue(procedure, parametres);
     // A request sent again long after it was asked may get back the answer
     // the server kept, with a code that no longer works: the person's
-    // gesture today gets a new request, once.
+    // gesture today gets a new request, once, for a new code of the same
+    // access while it is still invited (never resetting one in use).
     if (!renvoi || !requetes::codeEchu(procedure, parametres, r, demandeLe, Horloge::maintenant()))
         co_return r;
-    requetes::Demande suivante = requetes::suivante(demande, identite);
-    auto second = envoyerUneFois(std::move(procedure), std::move(parametres), secondes, periode, std::move(suivante));
+    requetes::Relance relance = requetes::relance(procedure, parametres, r);
+    requetes::Demande suivante = requetes::suivante(demande, identite, relance);
+    auto second = envoyerUneFois(relance.procedure, relance.parametres, secondes, periode, std::move(suivante));
     Json nouvelle = co_await std::move(second);
+    if (nouvelle.is_object())
+        for (auto it = relance.complement.begin(); it != relance.complement.end(); ++it)
+            if (!nouvelle.contains(it.key()))
+                nouvelle[it.key()] = it.value();
     co_return nouvelle;
 }
 
@@ -93,12 +99,17 @@ void exigerTextesAppel(const Json &parametres)
 }
 
 // The request of a creating call made without one of its own; none for a
-// call that only reads.
+// call that only reads. A call without a key on a thing (a revocation, a
+// disconnection) is another gesture on it: the requests pending on that
+// thing are no longer what the person wants, nor their kept answers one to
+// give her.
 requetes::Demande demandeDe(const QString &procedure, const Json &parametres)
 {
-    return requetes::creatrice(procedure) && !requetes::lecture(procedure, parametres)
-        ? requetes::pour(procedure, parametres)
-        : requetes::Demande{};
+    if (requetes::creatrice(procedure) && !requetes::lecture(procedure, parametres))
+        return requetes::pour(procedure, parametres);
+    if (!requetes::lecture(procedure, parametres))
+        requetes::choseConnue(procedure, parametres);
+    return requetes::Demande{};
 }
 
 } // namespace

@@ -179,38 +179,94 @@ Demande demandeNeuve(const QString &procedure, const QString &portee, const Json
 
 } // namespace
 
+const std::vector<ProcedureServeur> &proceduresServeur()
+{
+    using enum Reprise;
+    static const std::vector<ProcedureServeur> t = {
+        // Tontines: the cycle is the scope (p_tontine).
+        {.nom = "creer_tontine", .reprise = Cle},
+        {.nom = "designer_beneficiaire", .reprise = Cle},
+        {.nom = "remplacer_participant", .reprise = Cle, .chose = "participants"},
+        {.nom = "retirer_participant", .reprise = Cle, .chose = "participants"},
+        {.nom = "reordonner_tontine", .reprise = Cle, .chose = "participants"},
+        {.nom = "parametrer_tontine", .reprise = Cle, .chose = "reglages"},
+        {.nom = "changer_statut_tontine", .reprise = Etat, .chose = "statut"},
+        {.nom = "noter_tontine", .reprise = Cle},
+        // Loans: a restructure writes a new version of the schedule.
+        {.nom = "modifier_echeancier", .reprise = Cle, .chose = "echeancier:", .champChose = "p_credit"},
+        // Attestations.
+        {.nom = "emettre_attestation", .reprise = Cle},
+        {.nom = "revoquer_attestation", .reprise = Etat, .chose = "attestation:", .champChose = "p_id"},
+        // The team's accesses and their codes.
+        {.nom = "creer_invitation", .reprise = Cle, .joursCode = 7, .nouveauCodePar = "nouvelle_invitation"},
+        {.nom = "nouvelle_invitation", .reprise = Cle, .chose = "acces:", .champChose = "p_id", .joursCode = 7},
+        {.nom = "nouveau_code", .reprise = Cle, .chose = "acces:", .champChose = "p_id", .joursCode = 7},
+        {.nom = "deconnecter_membre", .reprise = Etat, .chose = "acces:", .champChose = "p_id"},
+        {.nom = "utiliser_invitation", .reprise = Cle},
+        {.nom = "accepter_invitations", .reprise = Etat},
+        // The donors' accesses.
+        {.nom = "inviter_bailleur",
+            .reprise = Cle,
+            .chose = "bailleur:",
+            .champChose = "p_bailleur",
+            .joursCode = 7,
+            .champJours = "p_jours"},
+        {.nom = "acces_bailleur", .reprise = Etat, .chose = "bailleur:", .champChose = "p_bailleur"},
+        {.nom = "droits_bailleur", .reprise = Etat, .chose = "bailleur:", .champChose = "p_bailleur"},
+        // Joining, approvals, cash and books.
+        {.nom = "lien_adhesion", .reprise = Cle, .chose = "lien", .actionLecture = "voir"},
+        {.nom = "traiter_adhesion", .reprise = Cle, .chose = "adhesion:", .champChose = "p_demande"},
+        {.nom = "decider_validation", .reprise = Cle, .chose = "validation:", .champChose = "p_id"},
+        {.nom = "retirer_validation", .reprise = Etat, .chose = "validation:", .champChose = "p_id"},
+        {.nom = "rapprocher_caisse", .reprise = Cle},
+        {.nom = "cloturer_periode", .reprise = Cle, .chose = "periode"},
+        {.nom = "rouvrir_periode", .reprise = Cle, .chose = "periode"},
+        // Organisations and accounts.
+        {.nom = "creer_organisation", .reprise = IdProgramme},
+        {.nom = "supprimer_organisation", .reprise = Etat},
+        {.nom = "supprimer_mon_compte", .reprise = Etat},
+        // Reads.
+        {.nom = "acces_bailleurs", .reprise = Lecture},
+        {.nom = "indice_confiance", .reprise = Lecture},
+        {.nom = "tableau_bailleur", .reprise = Lecture},
+        {.nom = "tableau_consolide", .reprise = Lecture},
+        {.nom = "mes_permissions", .reprise = Lecture},
+        {.nom = "est_admin_velmor", .reprise = Lecture},
+        {.nom = "stats_velmor", .reprise = Lecture},
+    };
+    return t;
+}
+
+const ProcedureServeur *procedureServeur(const QString &nom)
+{
+    for (const ProcedureServeur &p : proceduresServeur())
+        if (nom == QLatin1String(p.nom))
+            return &p;
+    return nullptr;
+}
+
 const QStringList &proceduresCreatrices()
 {
-    static const QStringList l = {
-        QStringLiteral("creer_tontine"),
-        QStringLiteral("designer_beneficiaire"),
-        QStringLiteral("remplacer_participant"),
-        QStringLiteral("retirer_participant"),
-        QStringLiteral("noter_tontine"),
-        QStringLiteral("emettre_attestation"),
-        QStringLiteral("creer_invitation"),
-        QStringLiteral("nouvelle_invitation"),
-        QStringLiteral("nouveau_code"),
-        QStringLiteral("inviter_bailleur"),
-        QStringLiteral("lien_adhesion"),
-        QStringLiteral("traiter_adhesion"),
-        QStringLiteral("decider_validation"),
-        QStringLiteral("rapprocher_caisse"),
-        QStringLiteral("cloturer_periode"),
-        QStringLiteral("rouvrir_periode"),
-        QStringLiteral("utiliser_invitation"),
-    };
+    static const QStringList l = [] {
+        QStringList r;
+        for (const ProcedureServeur &p : proceduresServeur())
+            if (p.reprise == Reprise::Cle)
+                r << QString::fromLatin1(p.nom);
+        return r;
+    }();
     return l;
 }
 
 bool creatrice(const QString &procedure)
 {
-    return proceduresCreatrices().contains(procedure);
+    const ProcedureServeur *p = procedureServeur(procedure);
+    return p && p->reprise == Reprise::Cle;
 }
 
 bool lecture(const QString &procedure, const Json &parametres)
 {
-    return procedure == QLatin1String("lien_adhesion") && json::texte(parametres, "p_action") == QLatin1String("voir");
+    const ProcedureServeur *p = procedureServeur(procedure);
+    return p && p->actionLecture && json::texte(parametres, "p_action") == QLatin1String(p->actionLecture);
 }
 
 Demande nouvelle(const QString &procedure, const QString &portee, const Json &identite, Json choix)
@@ -332,24 +388,11 @@ QString porteeDe(const Json &parametres)
 
 QString choseDe(const QString &procedure, const Json &parametres)
 {
-    const auto par = [&](const char *prefixe, const char *champ) {
-        return QString::fromLatin1(prefixe) + json::valeurTexte(parametres, champ);
-    };
-    if (procedure == QLatin1String("cloturer_periode") || procedure == QLatin1String("rouvrir_periode"))
-        return QStringLiteral("periode");
-    if (procedure == QLatin1String("lien_adhesion"))
-        return QStringLiteral("lien");
-    if (procedure == QLatin1String("nouvelle_invitation") || procedure == QLatin1String("nouveau_code"))
-        return par("acces:", "p_id");
-    if (procedure == QLatin1String("inviter_bailleur"))
-        return par("bailleur:", "p_bailleur");
-    if (procedure == QLatin1String("traiter_adhesion"))
-        return par("adhesion:", "p_demande");
-    if (procedure == QLatin1String("decider_validation"))
-        return par("validation:", "p_id");
-    if (procedure == QLatin1String("remplacer_participant") || procedure == QLatin1String("retirer_participant"))
-        return QStringLiteral("participants");
-    return {};
+    const ProcedureServeur *p = procedureServeur(procedure);
+    if (!p || !*p->chose)
+        return {};
+    const QString chose = QString::fromLatin1(p->chose);
+    return p->champChose ? chose + json::valeurTexte(parametres, p->champChose) : chose;
 }
 
 Demande pour(const QString &procedure, const Json &parametres)
@@ -388,10 +431,13 @@ Demande pour(const QString &procedure, const Json &parametres)
 
 void choseConnue(const QString &procedure, const Json &parametres)
 {
+    const QString chose = choseDe(procedure, parametres);
+    if (chose.isEmpty())
+        return;
     QMutexLocker garde(&verrou());
     bool change = false;
     Json cles = enCours(change);
-    if (oublierChose(cles, choseStockee(porteeDe(parametres), choseDe(procedure, parametres))))
+    if (oublierChose(cles, choseStockee(porteeDe(parametres), chose)))
         change = true;
     if (change)
         garder(cles);
@@ -399,14 +445,13 @@ void choseConnue(const QString &procedure, const Json &parametres)
 
 std::optional<int> joursCode(const QString &procedure, const Json &parametres)
 {
-    if (procedure == QLatin1String("creer_invitation") || procedure == QLatin1String("nouvelle_invitation")
-        || procedure == QLatin1String("nouveau_code"))
-        return 7;
-    if (procedure == QLatin1String("inviter_bailleur")) {
-        const qint64 jours = json::entier(parametres, "p_jours");
-        return jours > 0 ? int(jours) : 7;
-    }
-    return std::nullopt;
+    const ProcedureServeur *p = procedureServeur(procedure);
+    if (!p || p->joursCode <= 0)
+        return std::nullopt;
+    if (p->champJours)
+        if (const qint64 jours = json::entier(parametres, p->champJours); jours > 0)
+            return int(jours);
+    return p->joursCode;
 }
 
 bool codeEchu(const QString &procedure, const Json &parametres, const Json &reponse, const QDateTime &demandeLe,
@@ -424,11 +469,28 @@ bool codeEchu(const QString &procedure, const Json &parametres, const Json &repo
     return jours && demandeLe.isValid() && demandeLe.addDays(*jours) <= maintenant;
 }
 
-Demande suivante(const Demande &demande, const Json &identite)
+Relance relance(const QString &procedure, const Json &parametres, const Json &reponseGardee)
+{
+    Relance r{procedure, parametres.is_object() ? parametres : Json::object()};
+    const ProcedureServeur *p = procedureServeur(procedure);
+    if (p && p->nouveauCodePar && reponseGardee.is_object()) {
+        if (const Json *id = json::trouver(reponseGardee, "id"); id && id->is_string()) {
+            r.procedure = QString::fromLatin1(p->nouveauCodePar);
+            r.parametres = Json{{"p_id", *id}};
+            r.complement = Json{{"id", *id}};
+        }
+    }
+    // A code for an access that exists: only while nobody uses it.
+    if (const ProcedureServeur *q = procedureServeur(r.procedure); q && *q->chose && q->joursCode > 0)
+        r.parametres[kInviteSeulement] = true;
+    return r;
+}
+
+Demande suivante(const Demande &demande, const Json &identite, const Relance &relance)
 {
     connue(demande);
-    if (demande.parAppel)
-        return pour(demande.procedure, identite);
+    if (demande.parAppel || relance.procedure != demande.procedure)
+        return pour(relance.procedure, relance.parametres);
     return nouvelle(demande.procedure, demande.portee, identite, demande.choix);
 }
 

@@ -20,8 +20,14 @@
 // A call made without a request of its own (Local::appeler) gets one from
 // pour(): the same gesture repeated while its outcome is unknown is its
 // retry; any known outcome on the thing it acts on (a closing answered
-// forgets a lost reopening), a new gesture on that thing, or a kept answer
-// whose code has expired ends it.
+// forgets a lost reopening), a new gesture on that thing, keyed or not (a
+// revocation forgets a lost invitation of the same donor), or a kept
+// answer whose code has expired ends it.
+//
+// Every procedure of the server the program calls has one row in
+// proceduresServeur(): how it is safe to send again, what it acts on, the
+// life of the code it gives and its read-only action. The functions below
+// read that table.
 
 #include "base/json.h"
 
@@ -32,22 +38,62 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace requetes {
 
 // The name of the parameter that carries the key.
 inline constexpr const char *kParametre = "p_requete";
 
-// The procedures that create something, or whose repeat would do the work
-// twice (a second code, a second history line): the one list the server's
-// one-result-per-request wrappers, its rules' test and docs/serveur.md
-// follow.
+// How a procedure that changes rows is safe to send again after its answer
+// was lost.
+enum class Reprise {
+    Cle, // the server keeps its first answer per request key (kParametre)
+    IdProgramme, // it creates under an id the program chose: a second call finds it made
+    Etat, // it sets a state: a second identical call leaves every row as it is
+    Lecture, // it changes no row
+};
+
+// One procedure of the server the program calls: how it is safe to retry,
+// what it acts on and the code it gives. The one table the keyed list, the
+// things, the codes' lives, the server's one-result-per-request wrappers,
+// its rules' test and docs/serveur.md follow.
+struct ProcedureServeur
+{
+    const char *nom;
+    Reprise reprise;
+    // What a call acts on beside its scope (choseDe): this prefix, followed
+    // by the value of champChose when set. Empty: a creation, its own thing.
+    const char *chose = "";
+    const char *champChose = nullptr;
+    // The days the code it gives lasts (0: no code), or the value of
+    // champJours when the call sets it.
+    int joursCode = 0;
+    const char *champJours = nullptr;
+    // The p_action of a call that only reads (sent without a key).
+    const char *actionLecture = nullptr;
+    // For a creation that gives a code: the procedure that gives a new one
+    // to what it created (p_id: the "id" of its answer).
+    const char *nouveauCodePar = nullptr;
+};
+const std::vector<ProcedureServeur> &proceduresServeur();
+// Its row, none for a name the program does not call.
+const ProcedureServeur *procedureServeur(const QString &nom);
+
+// The procedures the server answers one result per request (Reprise::Cle):
+// those that create something, or whose repeat would do the work twice (a
+// second code, a second history line, a second schedule version).
 const QStringList &proceduresCreatrices();
 bool creatrice(const QString &procedure);
 // A call of such a procedure that changes nothing (the join link read):
 // sent without a key; its answer shows the state of what it reads, which
 // tells the outcome of the requests pending on it.
 bool lecture(const QString &procedure, const Json &parametres);
+
+// The parameter of a call that gives a code to an access: only while the
+// access is still invited (nobody has used a code of it). The server
+// refuses it for an access in use, which keeps its user and device.
+inline constexpr const char *kInviteSeulement = "p_invite_seulement";
 
 // How long a pending request is kept when it is never sent again.
 inline constexpr int kJoursGardee = 30;
@@ -135,14 +181,17 @@ Demande pour(const QString &procedure, const Json &parametres);
 // The scope read from a call's parameters: p_org, else p_tontine, else
 // none.
 QString porteeDe(const Json &parametres);
-// What a call acts on, beside its scope: the calls of one thing set its
-// state (the period's closing and reopening, the join link, a team row's
-// code, a donor's invitation, a join request, an approval, a cycle's
-// participants) and answer for each other. Empty for a creation (a cycle,
-// an invitation, a reconciliation, a note): only its own outcome ends it.
+// What a call acts on, beside its scope, read from its row of
+// proceduresServeur(): the calls of one thing set its state (the period's
+// closing and reopening, the join link, a team row's access, a donor's
+// access, a join request, an approval, an attestation, a loan's schedule,
+// a cycle's participants, settings or state) and answer for each other,
+// keyed or not. Empty for a creation (a cycle, an invitation, a
+// reconciliation, a note): only its own outcome ends it.
 QString choseDe(const QString &procedure, const Json &parametres);
-// The outcome of what the call acts on is known (lecture() answered): the
-// requests pending on that thing are forgotten.
+// The outcome of what the call acts on is known (lecture() answered), or a
+// call without a key acts on it (a revocation, a disconnection: another
+// gesture on the thing): the requests pending on that thing are forgotten.
 void choseConnue(const QString &procedure, const Json &parametres);
 
 // How many days the code a procedure gives lasts, when the program knows
@@ -154,10 +203,27 @@ std::optional<int> joursCode(const QString &procedure, const Json &parametres);
 // long ago, is no answer to the person's gesture today.
 bool codeEchu(const QString &procedure, const Json &parametres, const Json &reponse, const QDateTime &demandeLe,
     const QDateTime &maintenant);
+// A call sent once more because the answer kept for it carries a code
+// that has expired (codeEchu): a new code for the same access, only while
+// it is still invited. The first code may have reached someone since (on
+// another device): then the access is in use and the server refuses,
+// never resetting it. A creation that gives a code (creer_invitation)
+// asks its new code of the access it created (nouveauCodePar), instead of
+// creating a second one beside it.
+struct Relance
+{
+    QString procedure;
+    Json parametres;
+    // Kept from the first answer when the procedure changes (the access's
+    // "id").
+    Json complement = Json::object();
+};
+Relance relance(const QString &procedure, const Json &parametres, const Json &reponseGardee);
 // The request that takes the place of one whose kept answer came back
 // with its code expired (forgotten first): a new key in the same place,
-// made with identite (a request of pour(): its parameters), the same
-// choices.
-Demande suivante(const Demande &demande, const Json &identite);
+// made with identite, the same choices; a request of pour() made with the
+// relance's parameters when the first was one, or when the procedure
+// changes.
+Demande suivante(const Demande &demande, const Json &identite, const Relance &relance);
 
 } // namespace requetes

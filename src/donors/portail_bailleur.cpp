@@ -2,6 +2,7 @@
 
 #include "base/asynchrone.h"
 #include "base/horloge.h"
+#include "core/requetes.h"
 #include "engine/credits.h"
 #include "platform/db.h"
 
@@ -114,6 +115,17 @@ QString etat(const Json &b, const std::optional<Json> &acces)
     if (acces)
         return json::valeurTexte(*acces, "etat");
     return json::estNul(b, "equipe_id") ? QStringLiteral("aucune") : QStringLiteral("invite");
+}
+
+Json parametresInvitation(
+    const Json &bailleurId, const Json &vues, int jours, const std::optional<QDate> &fin, const QString &etat)
+{
+    Json p{{"p_bailleur", bailleurId}, {"p_vues", vues}, {"p_jours", jours}};
+    if (fin)
+        p["p_fin"] = u8(credits::jour(*fin));
+    if (etat == QLatin1String("invite") || etat == QLatin1String("invitation_expiree"))
+        p[requetes::kInviteSeulement] = true;
+    return p;
 }
 
 Json partagesVisibles(const Json &partages, const QString &bailleurId)

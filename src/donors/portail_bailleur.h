@@ -40,6 +40,12 @@ Json ligneAcces(const Json &liste, const QString &bailleurId);
 // The state shown: the access row's once loaded; before, "invite" for a
 // donor with a team row, else "aucune".
 QString etat(const Json &bailleur, const std::optional<Json> &ligneAcces);
+// The parameters of inviter_bailleur. An access shown invited (its code not
+// used, or expired) gets its new code only while it stays so: when the
+// first code reached the donor meanwhile, on another device, the server
+// says the access is already in use and keeps its donor.
+Json parametresInvitation(
+    const Json &bailleurId, const Json &vues, int jours, const std::optional<QDate> &fin, const QString &etat);
 // The shares shown: not withdrawn, for this donor or for every donor.
 Json partagesVisibles(const Json &partages, const QString &bailleurId);
 // The access days of an invitation: calendar days from today to the end,

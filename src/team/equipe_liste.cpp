@@ -5,6 +5,7 @@
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/droits.h"
+#include "core/requetes.h"
 #include "team/roles.h"
 
 #include <QRegularExpression>
@@ -454,11 +455,19 @@ QCoro::Task<CodeInvitation> creerInvitation(Json parametres)
     co_return *c;
 }
 
-QCoro::Task<CodeInvitation> nouveauCode(QString id)
+bool codeSeulementSiInvite(const Json &ligne)
 {
+    return json::texte(ligne, "statut") == QLatin1String("invite");
+}
+
+QCoro::Task<CodeInvitation> nouveauCode(QString id, bool seulementInvite)
+{
+    Json p = parId(id);
+    if (seulementInvite)
+        p[requetes::kInviteSeulement] = true;
     std::exception_ptr echec;
     try {
-        auto t = Local::appeler(QStringLiteral("nouvelle_invitation"), parId(id), kDelai);
+        auto t = Local::appeler(QStringLiteral("nouvelle_invitation"), p, kDelai);
         const Json r = co_await std::move(t);
         if (!r.is_object())
             throw Erreur(QStringLiteral("Réponse inattendue du serveur."));
@@ -478,7 +487,7 @@ QCoro::Task<CodeInvitation> nouveauCode(QString id)
     } catch (...) {}
     if (!ancien)
         std::rethrow_exception(echec);
-    auto t = Local::appeler(QStringLiteral("nouveau_code"), parId(id), kDelai);
+    auto t = Local::appeler(QStringLiteral("nouveau_code"), std::move(p), kDelai);
     const Json r = co_await std::move(t);
     const QString code = r.is_null() ? QString() : json::enTexte(r);
     if (code.isEmpty())

@@ -143,7 +143,12 @@ QCoro::Task<> deconnecterMembre(QString id);
 // the database scripts the server needs.
 QCoro::Task<CodeInvitation> creerInvitation(Json parametres);
 // nouvelle_invitation, or nouveau_code (a code without a link) on a server
-// that lacks it.
-QCoro::Task<CodeInvitation> nouveauCode(QString id);
+// that lacks it. seulementInvite for a row shown invited: the new code only
+// while it stays so (a first code used meanwhile on another device keeps
+// its person, and the server says the access is already in use); without
+// it, the manager's choice of a new device.
+QCoro::Task<CodeInvitation> nouveauCode(QString id, bool seulementInvite = false);
+// Whether a new code for the row is asked only while it stays invited.
+bool codeSeulementSiInvite(const Json &ligne);
 
 } // namespace equipe

@@ -276,8 +276,15 @@ QCoro::Task<QString> enregistrer(Json ligne, QString id)
         ecriture = [ligne]() { return inserer(ligne); };
     else
         ecriture = [ligne, id]() { return modifier(ligne, id); };
-    auto tache = Local::net<Json>(std::move(ecriture), 15);
-    const Json r = co_await std::move(tache);
+    Json r;
+    try {
+        auto tache = Local::net<Json>(std::move(ecriture), 15);
+        r = co_await std::move(tache);
+    } catch (...) {
+        // A new role sent again would be a second one.
+        std::rethrow_exception(
+            id.isEmpty() ? horsligne::issueIncertaine(std::current_exception()) : std::current_exception());
+    }
     if (!id.isEmpty())
         co_return id;
     if (!r.is_array() || r.empty())

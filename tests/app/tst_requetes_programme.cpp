@@ -3,8 +3,9 @@
 // and its answer never comes back. Each request keeps its own key until its
 // outcome is known, and only that request is sent again with it: the next
 // tour's designation is designated, a join by code sent again gets the
-// person in from the account that sent it, and a month-end closing asked
-// again after a reopening closes the books.
+// person in from the account that sent it, a month-end closing asked
+// again after a reopening closes the books, and a restructure sent again
+// writes one schedule version.
 #include "core/requetes.h"
 #include "platform/preferences.h"
 #include "support/delais.h"
@@ -231,6 +232,67 @@ private slots:
         PILOTER(p, QStringLiteral("cliquer Actualiser"));
         PILOTER(p, QStringLiteral("attendre Clôturé jusqu'au %1 inclus").arg(jour));
         PILOTER(p, QStringLiteral("absent Aucune période clôturée"));
+        QCOMPARE(p.finir(), 0);
+    }
+
+    // A restructure whose answer is lost: the server wrote the new version
+    // of the schedule; "Enregistrer le nouvel échéancier" clicked again
+    // sends the same request with its key and gets that version back. The
+    // loan has one restructure, not two.
+    void restructurationApresReponsePerdue()
+    {
+        QTemporaryDir dossier;
+        const QString prefs = stockDans(dossier);
+        std::unique_ptr<ServeurTest> serveur = serveurDemo();
+        QString membre, credit;
+        for (const Json &m : serveur->lignes(QStringLiteral("membres")))
+            if (json::texte(m, "nom_complet") == u"Deo Ilunga")
+                membre = json::texte(m, "id");
+        for (const Json &c : serveur->lignes(QStringLiteral("credits")))
+            if (json::texte(c, "membre_id") == membre && json::texte(c, "statut") == u"en_cours")
+                credit = json::texte(c, "id");
+        QVERIFY(!credit.isEmpty());
+        const auto versions = [&]() {
+            return serveur->lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("credit_id"), u8(credit));
+        };
+        QVERIFY(versions().empty());
+
+        ProgrammePilote p(*serveur, prefs);
+        QVERIFY(p.demarre());
+        PILOTER(p, QStringLiteral("taille 1280x800"));
+        CONNECTER_DEMO(p);
+        PILOTER(p, QStringLiteral("toucher AVEC Tujenge"));
+        PILOTER(p, QStringLiteral("toucher Crédits"));
+        PILOTER(p, QStringLiteral("ligne Deo Ilunga"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
+        PILOTER(p, QStringLiteral("cliquer Modifier l'échéancier (justifié)"));
+        PILOTER(p, QStringLiteral("attendre Raison de la modification *"));
+        PILOTER(p, QStringLiteral("cliquer Restructuration (difficulté du débiteur)"));
+        PILOTER(p, QStringLiteral("saisir Raison de la modification *|Récolte perdue, accord du comité"));
+        // Its lines kept, nothing due goes: no question before it is sent.
+        retenirReponse(*serveur, QStringLiteral("modifier_echeancier"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
+        PILOTER(p, QStringLiteral("attendre Le serveur n'a pas répondu à temps."));
+        PILOTER(p, capture(QStringLiteral("programme_restructuration_sans_reponse")));
+        QTRY_COMPARE(serveur->retenues(), 1);
+        serveur->relacher();
+        serveur->retirerPannes();
+        QCOMPARE(versions().size(), size_t(2));
+
+        PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
+        PILOTER(p, QStringLiteral("attendre Échéancier enregistré (version 2)."));
+        PILOTER(p, QStringLiteral("attendre Échéancier (version 2)"));
+        PILOTER(p, capture(QStringLiteral("programme_restructuration_reprise")));
+        const Json faites = versions();
+        QCOMPARE(faites.size(), size_t(2));
+        QCOMPARE(std::count_if(faites.begin(), faites.end(),
+                     [](const Json &v) { return json::texte(v, "nature") == u"restructuration"; }),
+            1);
+        const auto appels = serveur->journal(QStringLiteral("/rpc/modifier_echeancier"));
+        QCOMPARE(appels.size(), 2);
+        QCOMPARE(json::texte(json::decoder(appels[1].corps.toStdString()), requetes::kParametre),
+            json::texte(json::decoder(appels[0].corps.toStdString()), requetes::kParametre));
         QCOMPARE(p.finir(), 0);
     }
 

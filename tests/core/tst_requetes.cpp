@@ -33,7 +33,9 @@ namespace {
 // reopening (R) of o1, a closing of o2 (K); the join link of o1 turned off
 // (D), on (A), read (V); two cycles created in o1 (T, U); a new code for
 // the team row e1 (N, and the older procedure M) and for e2 (O); the
-// approval (Y) and the refusal (Z) of the request v1.
+// approval (Y) and the refusal (Z) of the request v1; the donor b1 invited
+// (I) and revoked (X), the donor b2 revoked (W), e1's device disconnected
+// (E): the calls without a key end what is pending on their thing too.
 struct GesteCle
 {
     const char *procedure;
@@ -55,6 +57,10 @@ const GesteCle &gesteCle(char lettre)
         {'O', {"nouvelle_invitation", {{"p_id", "e2"}}}},
         {'Y', {"decider_validation", {{"p_id", "v1"}, {"p_approuver", true}}}},
         {'Z', {"decider_validation", {{"p_id", "v1"}, {"p_approuver", false}}}},
+        {'I', {"inviter_bailleur", {{"p_bailleur", "b1"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}}}},
+        {'X', {"acces_bailleur", {{"p_bailleur", "b1"}, {"p_action", "revoquer"}}}},
+        {'W', {"acces_bailleur", {{"p_bailleur", "b2"}, {"p_action", "revoquer"}}}},
+        {'E', {"deconnecter_membre", {{"p_id", "e1"}}}},
     };
     return g.at(lettre);
 }
@@ -90,6 +96,11 @@ private slots:
         QTest::newRow("attestation") << "emettre_attestation" << true;
         QTest::newRow("invitation") << "creer_invitation" << true;
         QTest::newRow("code") << "utiliser_invitation" << true;
+        QTest::newRow("restructuration") << "modifier_echeancier" << true;
+        QTest::newRow("réglages du cycle") << "parametrer_tontine" << true;
+        QTest::newRow("ordre du cycle") << "reordonner_tontine" << true;
+        QTest::newRow("organisation sous son id") << "creer_organisation" << false;
+        QTest::newRow("révocation") << "acces_bailleur" << false;
         QTest::newRow("lecture") << "indice_confiance" << false;
         QTest::newRow("tableau") << "tableau_bailleur" << false;
     }
@@ -204,6 +215,10 @@ private slots:
         QTest::newRow("nouveau code perdu, autre personne répondue") << "N? O!" << true;
         QTest::newRow("cycle perdu, autre cycle créé") << "T? U!" << true;
         QTest::newRow("cycle perdu, 31 jours") << "T? +31" << false;
+        QTest::newRow("invitation perdue, révocation") << "I? X!" << false;
+        QTest::newRow("invitation perdue, révocation perdue aussi") << "I? X?" << false;
+        QTest::newRow("invitation perdue, autre bailleur révoqué") << "I? W!" << true;
+        QTest::newRow("nouveau code perdu, appareil déconnecté") << "N? E!" << false;
     }
     void oublis()
     {
@@ -224,7 +239,9 @@ private slots:
             }
             const GesteCle &g = gesteCle(p.at(0).toLatin1());
             const QString procedure = QString::fromLatin1(g.procedure);
-            if (requetes::lecture(procedure, g.parametres)) {
+            // As Local::appeler does: a read or a call without a key ends
+            // what is pending on its thing.
+            if (requetes::lecture(procedure, g.parametres) || !requetes::creatrice(procedure)) {
                 requetes::choseConnue(procedure, g.parametres);
                 continue;
             }
@@ -462,43 +479,146 @@ private slots:
         QVERIFY(cle(2) != cle(0));
     }
 
-    // A new code for a team row whose answer is lost, asked again 8 days
-    // later: the server's kept answer holds the first code, expired by
-    // then; the program sends the gesture once more with a new key and
-    // gives the code that works.
+    // A code whose answer is lost (a new code for a team row, a new team
+    // row, a donor's invitation), asked again 8 days later: the server's
+    // kept answer holds the first code, expired by then; the program sends
+    // the gesture once more with a new key, for the same access, and gives
+    // the code that works. When the first code reached someone meanwhile
+    // (another device), the access keeps its user and device: the person
+    // is told it is already in use, and no second team row is made.
+    void codeExpireRedemande_data()
+    {
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<bool>("utilise");
+        for (const char *procedure : {"nouvelle_invitation", "creer_invitation", "inviter_bailleur"})
+            for (const bool utilise : {false, true})
+                QTest::addRow("%s %s", procedure, utilise ? "utilisé entre-temps" : "toujours invité")
+                    << QString::fromLatin1(procedure) << utilise;
+    }
     void codeExpireRedemande()
     {
+        QFETCH(QString, procedure);
+        QFETCH(bool, utilise);
         EnvironnementTest env;
         ServeurTest serveur;
         cycleDeDeux(serveur);
         serveur.semer(QStringLiteral("equipe_org"),
-            Json{{"id", "e1"}, {"organisation_id", "o1"}, {"nom", "Neema"}, {"role", "tresorier"},
-                {"statut", "invite"}});
-        const Json p{{"p_id", "e1"}};
+            Json{{"id", "e1"}, {"organisation_id", "o1"}, {"nom", "Neema"}, {"role", "perso"}, {"statut", "invite"}});
+        serveur.semer(QStringLiteral("bailleurs"),
+            Json{{"id", "b1"}, {"organisation_id", "o1"}, {"nom", "Fondation"}, {"acces", "tableau"},
+                {"equipe_id", "e1"}});
+        const Json p = procedure == u"nouvelle_invitation" ? Json{{"p_id", "e1"}}
+            : procedure == u"creer_invitation"
+            ? Json{{"p_org", "o1"}, {"p_role", "tresorier"}, {"p_nom", "Furaha"}}
+            : Json{{"p_bailleur", "b1"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}};
         Panne retenue;
         retenue.genre = Panne::Genre::Retenue;
-        retenue.chemin = QStringLiteral("nouvelle_invitation");
+        retenue.chemin = procedure;
         serveur.injecter(retenue);
-        QVERIFY(attente::echec(Local::appeler(QStringLiteral("nouvelle_invitation"), p, 1)));
+        QVERIFY(attente::echec(Local::appeler(procedure, p, 1)));
         QTRY_COMPARE(serveur.retenues(), 1);
         serveur.relacher();
         serveur.retirerPannes();
-        const QString premier = json::texte(serveur.lignes(QStringLiteral("invitations"))[0], "code");
+        const Json premiere = serveur.lignes(QStringLiteral("invitations")).back();
+        const QString acces = json::texte(premiere, "equipe_id");
+        const size_t equipe = serveur.lignes(QStringLiteral("equipe_org")).size();
+        const auto ligne = [&]() {
+            return serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), u8(acces))[0];
+        };
+        if (utilise) {
+            // The first code reached the person, who joined on her phone.
+            Json lignes = serveur.lignes(QStringLiteral("equipe_org"));
+            for (Json &l : lignes)
+                if (json::texte(l, "id") == acces) {
+                    l["statut"] = "actif";
+                    l["user_id"] = "u-telephone";
+                    l["appareil"] = "Téléphone";
+                }
+            serveur.vider(QStringLiteral("equipe_org"));
+            serveur.semer(QStringLiteral("equipe_org"), lignes);
+        }
 
         Horloge::avancer(8 * 86400);
-        const Json r = attendre(Local::appeler(QStringLiteral("nouvelle_invitation"), p, 10));
+        std::optional<Json> r;
+        std::exception_ptr erreur;
+        if (utilise)
+            erreur = attente::echec(Local::appeler(procedure, p, 10));
+        else
+            r = attendre(Local::appeler(procedure, p, 10));
+        QCOMPARE(serveur.lignes(QStringLiteral("equipe_org")).size(), equipe);
+        const Json invitations =
+            serveur.lignesOu(QStringLiteral("invitations"), QStringLiteral("equipe_id"), u8(acces));
+        QCOMPARE(invitations.size(), size_t(1));
+        if (utilise) {
+            QVERIFY(erreur);
+            try {
+                std::rethrow_exception(erreur);
+            } catch (const std::exception &e) {
+                QCOMPARE(horsligne::lisible(e),
+                    QStringLiteral(
+                        "Cet accès est déjà utilisé : le code envoyé plus tôt a servi. Rien n'a été changé."));
+            }
+            QCOMPARE(json::texte(ligne(), "user_id"), QStringLiteral("u-telephone"));
+            QCOMPARE(json::texte(ligne(), "statut"), QStringLiteral("actif"));
+            QCOMPARE(invitations[0], premiere);
+        } else {
+            QVERIFY(r);
+            QCOMPARE(json::texte(*r, "code"), json::texte(invitations[0], "code"));
+            QVERIFY(json::texte(*r, "code") != json::texte(premiere, "code"));
+            QCOMPARE(json::texte(ligne(), "statut"), QStringLiteral("invite"));
+            if (procedure == u"creer_invitation")
+                QCOMPARE(json::texte(*r, "id"), acces);
+        }
+        // The lost request sent again with its key, then a new one: for a
+        // new team row, a new code for the row it made.
+        const auto appels = serveur.journal(QStringLiteral("/rpc/") + procedure);
+        QCOMPARE(appels.size(), procedure == u"creer_invitation" ? 2 : 3);
+        const auto corps = [](const serveur_test::Journal &j) { return json::decoder(j.corps.toStdString()); };
+        QCOMPARE(
+            json::texte(corps(appels[1]), requetes::kParametre), json::texte(corps(appels[0]), requetes::kParametre));
+        const auto relances = procedure == u"creer_invitation"
+            ? serveur.journal(QStringLiteral("/rpc/nouvelle_invitation"))
+            : QList<serveur_test::Journal>{appels[2]};
+        QCOMPARE(relances.size(), 1);
+        const Json relance = corps(relances[0]);
+        QVERIFY(json::texte(relance, requetes::kParametre) != json::texte(corps(appels[0]), requetes::kParametre));
+        QVERIFY(json::booleen(relance, requetes::kInviteSeulement));
+        QVERIFY(!requetes::pour(procedure, p).renvoi);
+    }
+
+    // A donor's invitation whose answer is lost, then "Révoquer" (a call
+    // without a key on that donor), then the same invitation: a new
+    // request, whose code is the one the server keeps, not the lost
+    // call's code dropped by the revocation.
+    void invitationApresRevocation()
+    {
+        EnvironnementTest env;
+        ServeurTest serveur;
+        cycleDeDeux(serveur);
+        serveur.semer(QStringLiteral("bailleurs"),
+            Json{{"id", "b1"}, {"organisation_id", "o1"}, {"nom", "Fondation"}, {"acces", "tableau"}});
+        const Json p{{"p_bailleur", "b1"}, {"p_vues", Json::array({"finances"})}, {"p_jours", 7}};
+        Panne retenue;
+        retenue.genre = Panne::Genre::Retenue;
+        retenue.chemin = QStringLiteral("inviter_bailleur");
+        serveur.injecter(retenue);
+        QVERIFY(attente::echec(Local::appeler(QStringLiteral("inviter_bailleur"), p, 1)));
+        QTRY_COMPARE(serveur.retenues(), 1);
+        serveur.relacher();
+        serveur.retirerPannes();
+        QCOMPARE(serveur.lignes(QStringLiteral("invitations")).size(), size_t(1));
+
+        attendre(
+            Local::appeler(QStringLiteral("acces_bailleur"), Json{{"p_bailleur", "b1"}, {"p_action", "revoquer"}}, 10));
+        QVERIFY(serveur.lignes(QStringLiteral("invitations")).empty());
+        const Json r = attendre(Local::appeler(QStringLiteral("inviter_bailleur"), p, 10));
         const Json invitations = serveur.lignes(QStringLiteral("invitations"));
         QCOMPARE(invitations.size(), size_t(1));
         QCOMPARE(json::texte(r, "code"), json::texte(invitations[0], "code"));
-        QVERIFY(json::texte(r, "code") != premier);
-        const auto appels = serveur.journal(QStringLiteral("/rpc/nouvelle_invitation"));
-        QCOMPARE(appels.size(), 3);
-        const auto cle = [&](int i) {
-            return json::texte(json::decoder(appels[i].corps.toStdString()), requetes::kParametre);
-        };
-        QCOMPARE(cle(1), cle(0));
-        QVERIFY(cle(2) != cle(0));
-        QVERIFY(!requetes::pour(QStringLiteral("nouvelle_invitation"), p).renvoi);
+        QCOMPARE(
+            json::texte(serveur.lignesOu(QStringLiteral("equipe_org"), QStringLiteral("id"), r.value("id", Json()))[0],
+                "statut"),
+            QStringLiteral("invite"));
     }
 
     // A backend whose scripts predate the request key knows its creating

@@ -488,10 +488,82 @@ const std::vector<CasCle> &casCles()
             "proprietaire"},
         {"utiliser_invitation", {{"p_code", "CODEA2345"}, {"p_appareil", "PC"}, {"p_nom", "Neema"}}, 'N', "equipe_org",
             1, ""},
+        // A restructure: one schedule version per request.
+        {"modifier_echeancier",
+            {{"p_credit", "c1"},
+                {"p_echeancier",
+                    {{"lignes",
+                        Json::array({{{"date", "2024-08-01"}, {"capital", 20000}, {"interet", 0}, {"frais", 0}}})}}},
+                {"p_nature", "restructuration"}, {"p_motif", "Récolte perdue"}},
+            'P', "credit_echeanciers", 2, "tresorier"},
+        // The cycle's settings and order: one history line per request.
+        {"parametrer_tontine", {{"p_tontine", "tn2"}, {"p_frais", 0}, {"p_regles", Json::object()}}, 'P',
+            "tontine_evenements", 2, "tresorier"},
+        {"reordonner_tontine",
+            {{"p_tontine", "tn2"}, {"p_participants", Json::array({"m2", "m1", "m3"})}, {"p_motif", "Échange"}}, 'P',
+            "tontine_evenements", 2, "tresorier"},
         // The organisation's own id made on the device is its request key.
         {"creer_organisation", Json::object(), 'P', "organisations", 2, nullptr},
     };
     return t;
+}
+
+// A call that succeeds of each procedure of the server without a key
+// (casCles holds the keyed ones and creer_organisation), its caller, and
+// whether the test server has nothing to change for it (it binds invitations
+// by e-mail on the hosted backend).
+struct CasReprise
+{
+    const char *nom;
+    Json parametres;
+    QChar appelant;
+    bool rienIci = false;
+};
+
+const std::vector<CasReprise> &casReprise()
+{
+    static const std::vector<CasReprise> t = {
+        {"changer_statut_tontine", {{"p_tontine", "tn2"}, {"p_statut", "suspendue"}}, 'P'},
+        {"revoquer_attestation", {{"p_id", "at1"}, {"p_motif", "Erreur"}}, 'P'},
+        {"deconnecter_membre", {{"p_id", "e-t"}}, 'P'},
+        {"accepter_invitations", Json::object(), 'T', true},
+        {"acces_bailleur", {{"p_bailleur", "b2"}, {"p_action", "suspendre"}}, 'P'},
+        {"acces_bailleur", {{"p_bailleur", "b3"}, {"p_action", "reactiver"}}, 'P'},
+        {"acces_bailleur", {{"p_bailleur", "b2"}, {"p_action", "revoquer"}}, 'P'},
+        {"droits_bailleur",
+            {{"p_bailleur", "b2"}, {"p_vues", Json::array({"finances", "fonds"})}, {"p_fin", "2030-12-31"}}, 'P'},
+        {"retirer_validation", {{"p_id", "v1"}}, 'T'},
+        {"supprimer_organisation", {{"p_org", kOrg}, {"p_nom", "AVEC Umoja"}}, 'P'},
+        {"supprimer_mon_compte", {{"p_confirmation", "SUPPRIMER"}}, 'L'},
+        {"acces_bailleurs", {{"p_org", kOrg}}, 'P'},
+        {"indice_confiance", {{"p_org", kOrg}}, 'P'},
+        {"tableau_bailleur", {{"p_org", kOrg}}, 'P'},
+        {"tableau_consolide", Json::object(), 'P'},
+        {"mes_permissions", Json::object(), 'T'},
+        {"est_admin_velmor", Json::object(), 'P'},
+        {"stats_velmor", Json::object(), 'P'},
+        {"lien_adhesion", {{"p_org", kOrg}, {"p_action", "voir"}}, 'P'},
+    };
+    return t;
+}
+
+// Every row of every table of the server.
+std::map<QString, Json> toutesLesLignes(const ServeurTest &s)
+{
+    std::map<QString, Json> r;
+    for (const QString &t : s.nomsTables())
+        r[t] = s.lignes(t);
+    return r;
+}
+
+// The tables whose rows differ.
+QStringList tablesChangees(const std::map<QString, Json> &avant, const std::map<QString, Json> &apres)
+{
+    QStringList r;
+    for (const auto &[table, lignes] : apres)
+        if (!avant.contains(table) || avant.at(table) != lignes)
+            r << table;
+    return r;
 }
 
 // The parameters of the case's call with the key cle.
@@ -510,9 +582,16 @@ Json parametresCle(const CasCle &c, const QString &cle)
     return p;
 }
 
-// Two more members and a running cycle tn2 of three, for the tontine cases.
+// Two more members and a running cycle tn2 of three, for the tontine cases;
+// c1's schedule as granted (its version 1), for the restructure.
 void semerCycleCles(ServeurTest &s)
 {
+    s.semer(QStringLiteral("credit_echeanciers"),
+        Json{{"id", "ce1"}, {"credit_id", "c1"}, {"version", 1}, {"nature", "creation"},
+            {"echeancier",
+                {{"lignes",
+                    Json::array({{{"date", "2024-07-01"}, {"capital", 20000}, {"interet", 0}, {"frais", 0}}})}}},
+            {"cree_le", "2024-05-04T10:00:00Z"}});
     for (const char *m : {"m2", "m3"})
         s.semer(QStringLiteral("membres"),
             Json{{"id", m}, {"organisation_id", kOrg}, {"numero", m[1] - '0'}, {"nom_complet", m}});
@@ -1467,6 +1546,72 @@ private slots:
                 [](const Appel &) {}));
     }
 
+    // Every procedure of the server is classed by the program (keyed, made
+    // under the program's id, setting a state, or reading) and has a call
+    // below: a procedure added to the server without one fails here.
+    void proceduresClassees()
+    {
+        Banc b;
+        QStringList classees, essayees;
+        for (const requetes::ProcedureServeur &p : requetes::proceduresServeur())
+            classees << QString::fromLatin1(p.nom);
+        for (const CasCle &c : casCles())
+            essayees << QString::fromLatin1(c.nom);
+        for (const CasReprise &c : casReprise())
+            essayees << QString::fromLatin1(c.nom);
+        classees.sort();
+        essayees.removeDuplicates();
+        essayees.sort();
+        QCOMPARE(b.serveur.nomsProcedures(), classees);
+        QCOMPARE(essayees, classees);
+    }
+
+    // Each procedure called twice with the same parameters and request key,
+    // as the program sends a call again after a lost answer: the rows after
+    // the second call are those after the first. A procedure classed as a
+    // read changes no row; any other changes some.
+    void repriseSansDouble_data()
+    {
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("parametres");
+        QTest::addColumn<QChar>("appelant");
+        QTest::addColumn<bool>("rienIci");
+        const QString cle = QStringLiteral("0b8e2f7c-4d1a-4e8b-9c3f-5a6b7c8d9e0f");
+        for (const CasCle &c : casCles())
+            QTest::addRow("%s", c.nom) << QString::fromLatin1(c.nom)
+                                       << QString::fromStdString(json::encoder(parametresCle(c, cle))) << c.appelant
+                                       << false;
+        for (const CasReprise &c : casReprise()) {
+            Json p = c.parametres;
+            p[requetes::kParametre] = u8(cle);
+            QTest::addRow("%s %s", c.nom, json::encoder(c.parametres).c_str())
+                << QString::fromLatin1(c.nom) << QString::fromStdString(json::encoder(p)) << c.appelant << c.rienIci;
+        }
+    }
+    void repriseSansDouble()
+    {
+        QFETCH(QString, nom);
+        QFETCH(QString, parametres);
+        QFETCH(QChar, appelant);
+        QFETCH(bool, rienIci);
+        const requetes::ProcedureServeur *classe = requetes::procedureServeur(nom);
+        QVERIFY2(classe, qPrintable(nom));
+        Banc b;
+        ServeurTest &s = b.serveur;
+        semerCycleCles(s);
+        const QString chemin = QStringLiteral("/rest/v1/rpc/") + nom;
+        const Json p = json::decoder(parametres.toStdString());
+        const std::map<QString, Json> avant = toutesLesLignes(s);
+        const auto premier = b.appeler(appelant, "POST", chemin, p);
+        QVERIFY2(premier.statut == 200, premier.corps.constData());
+        const std::map<QString, Json> apresUn = toutesLesLignes(s);
+        const bool lecture = classe->reprise == requetes::Reprise::Lecture || requetes::lecture(nom, p);
+        QCOMPARE(tablesChangees(avant, apresUn).isEmpty(), lecture || rienIci);
+        b.appeler(appelant, "POST", chemin, p);
+        const QStringList changees = tablesChangees(apresUn, toutesLesLignes(s));
+        QVERIFY2(changees.isEmpty(), qPrintable(changees.join(u' ')));
+    }
+
     // A kept answer goes only to a caller who may still make the call: the
     // active caller's retry gets the first answer; once his access has
     // ended (his end date passed) or was revoked, the same key is refused
@@ -1528,7 +1673,8 @@ private slots:
             QStringLiteral("tontine_evenements"), QStringLiteral("attestations"), QStringLiteral("equipe_org"),
             QStringLiteral("invitations"), QStringLiteral("journal_bailleurs"), QStringLiteral("liens_adhesion"),
             QStringLiteral("membres"), QStringLiteral("demandes_adhesion"), QStringLiteral("mouvements"),
-            QStringLiteral("validations"), QStringLiteral("rapprochements"), QStringLiteral("clotures_periode")};
+            QStringLiteral("validations"), QStringLiteral("rapprochements"), QStringLiteral("clotures_periode"),
+            QStringLiteral("credits"), QStringLiteral("credit_echeanciers")};
         std::map<QString, Json> avant;
         for (const QString &t : tables)
             avant[t] = s.lignes(t);

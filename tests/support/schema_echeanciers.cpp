@@ -2,7 +2,9 @@
 // team of the loan's organisation and written only by the procedure
 // modifier_echeancier, which keeps the schedule given at grant as version 1
 // the first time, replaces the loan's schedule by the one sent (with its
-// number under "version") and answers the new number. Taking the procedure
+// number under "version") and answers the new number, one version per
+// request (its key: a restructure sent again after a lost answer writes
+// no second version). Taking the procedure
 // away (ServeurTest::retirerProcedure) makes a server that lacks it.
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
@@ -76,7 +78,13 @@ void schemaEcheanciers(ServeurTest &s)
         {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
     t.securite = regleOrg(s, RegleOrg{{}, {}, {}, &organisationDuCredit});
     s.table(std::move(t));
-    s.procedure(QStringLiteral("modifier_echeancier"), &modifierEcheancier);
+    procedureAvecCle(s, QStringLiteral("modifier_echeancier"), &modifierEcheancier, [](const Appel &a) {
+        const Json credits =
+            a.serveur.lignesOu(QStringLiteral("credits"), QStringLiteral("id"), a.parametres.value("p_credit", Json()));
+        if (credits.empty())
+            refuserEcheancier(QStringLiteral("Crédit introuvable."));
+        exigerDroit(a, credits[0].value("organisation_id", Json()), QStringLiteral("credit"));
+    });
 }
 
 } // namespace

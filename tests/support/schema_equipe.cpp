@@ -100,6 +100,7 @@ Json creerInvitation(const Appel &a)
 Json nouvelleInvitation(const Appel &a)
 {
     const Json ligne = ligneDe(a);
+    exigerCodePermis(a, ligne);
     // A new code also means a new device: the person signs in again.
     changer(
         a.serveur, json::texte(ligne, "id"), Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}});

@@ -155,6 +155,7 @@ Json inviterBailleur(const Appel &a)
                 {"role", u8(role)}, {"statut", "invite"}, {"expire_le", expire},
                 {"cree_le", u8(ServeurTest::maintenantIso())}});
     } else {
+        exigerCodePermis(a, equipe);
         // A new code also means a new device: the donor signs in again.
         changer(s, QStringLiteral("equipe_org"), equipeId,
             Json{{"statut", "invite"}, {"user_id", nullptr}, {"appareil", nullptr}, {"expire_le", expire}});
@@ -190,6 +191,13 @@ Json droitsBailleur(const Appel &a)
             changer(a.serveur, QStringLiteral("equipe_org"), json::texte(e, "id"),
                 Json{{"expire_le", u8(json::enTexte(fin) + QStringLiteral("T23:59:59Z"))}});
     }
+    bool change = false;
+    for (auto it = maj.begin(); it != maj.end(); ++it)
+        change = change || b.value(it.key(), Json()) != it.value();
+    // The same rights set again (a call sent again after a lost answer):
+    // nothing to write, no second journal line.
+    if (!change)
+        return Json();
     changer(a.serveur, QStringLiteral("bailleurs"), json::texte(b, "id"), maj);
     journaliser(a, b, "droits_modifies");
     return Json();
@@ -205,6 +213,14 @@ Json accesBailleur(const Appel &a)
     const QString id = json::texte(equipe, "id");
     const QString action = json::texte(a.parametres, "p_action");
     const QString etat = etatAcces(equipe);
+    // The state already set: a call sent again after a lost answer changes
+    // nothing and writes no second journal line.
+    const QString voulu = action == u"suspendre" ? QStringLiteral("suspendu")
+        : action == u"reactiver"                 ? QStringLiteral("actif")
+        : action == u"revoquer"                  ? QStringLiteral("revoque")
+                                                 : QString();
+    if (!voulu.isEmpty() && etat == voulu)
+        return Json();
     if (action == u"suspendre") {
         if (etat != u"actif")
             refuserPortail(QStringLiteral("Seul un accès actif peut être suspendu."));

@@ -366,9 +366,11 @@ void schemaTontines(ServeurTest &s)
     procedureAvecCle(s, QStringLiteral("designer_beneficiaire"), &designer,
         [](const Appel &a) { exigerDesignateur(a, cycleDe(a)); });
     procedureAvecCle(s, QStringLiteral("creer_tontine"), &creerTontine, &exigerCreateurTontine);
-    s.procedure(QStringLiteral("parametrer_tontine"), &parametrerTontine);
-    s.procedure(QStringLiteral("reordonner_tontine"), &reordonnerTontine);
     const Droits gerant = [](const Appel &a) { cycleAGerer(a); };
+    // Each writes a history line: one per request.
+    procedureAvecCle(s, QStringLiteral("parametrer_tontine"), &parametrerTontine,
+        [](const Appel &a) { exigerDroit(a, cycleDe(a).value("organisation_id", Json()), QStringLiteral("caisse")); });
+    procedureAvecCle(s, QStringLiteral("reordonner_tontine"), &reordonnerTontine, gerant);
     procedureAvecCle(s, QStringLiteral("remplacer_participant"), &remplacerParticipant, gerant);
     procedureAvecCle(s, QStringLiteral("retirer_participant"), &retirerParticipant, gerant);
     procedureAvecCle(s, QStringLiteral("noter_tontine"), &noterTontine, gerant);

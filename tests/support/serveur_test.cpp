@@ -263,6 +263,14 @@ void ServeurTest::retirerProcedure(const QString &nom)
 {
     d->procedures.erase(nom);
 }
+QStringList ServeurTest::nomsProcedures() const
+{
+    QStringList r;
+    for (const auto &[nom, procedure] : d->procedures)
+        r << nom;
+    r.sort();
+    return r;
+}
 void ServeurTest::retirerTable(const QString &nom)
 {
     d->tables.erase(nom);

@@ -215,6 +215,8 @@ public:
     QStringList nomsTables() const;
     void procedure(const QString &nom, serveur_test::Procedure procedure);
     void retirerProcedure(const QString &nom);
+    // The names of its procedures, sorted.
+    QStringList nomsProcedures() const;
     // Takes a table away with its rows (an older server without it).
     void retirerTable(const QString &nom);
     // Reads a seed document {"tables": {name: [rows]}, "comptes": [{email, motDePasse, metadonnees}]}.

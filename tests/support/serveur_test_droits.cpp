@@ -390,6 +390,18 @@ void procedureAvecCle(ServeurTest &s, const QString &nom, Procedure procedure, D
     s.setProperty(kProceduresAvecCle, noms);
 }
 
+void exigerCodePermis(const Appel &a, const Json &ligne)
+{
+    if (!json::booleen(a.parametres, requetes::kInviteSeulement)
+        || json::texte(ligne, "statut") == QLatin1String("invite"))
+        return;
+    throw ErreurSql{QStringLiteral("P0001"),
+        json::texte(ligne, "user_id").isEmpty()
+            ? QStringLiteral("Cet accès n'attend plus de code : rien n'a été changé.")
+            : QStringLiteral("Cet accès est déjà utilisé : le code envoyé plus tôt a servi. Rien n'a été changé."),
+        {}, {}, 400};
+}
+
 QStringList proceduresAvecCle(const ServeurTest &s)
 {
     return s.property(kProceduresAvecCle).toStringList();

@@ -89,6 +89,12 @@ using Droits = std::function<void(const Appel &)>;
 // procedures (requetes::proceduresCreatrices(): the one list both follow),
 // else std::logic_error.
 void procedureAvecCle(ServeurTest &s, const QString &nom, Procedure procedure, Droits droits);
+// A call that gives a new code to the access of team row ligne with
+// requetes::kInviteSeulement (the program sending again a request whose
+// kept code expired): refused (P0001) unless the access is still invited,
+// so that a first code used meanwhile on another device keeps its user and
+// device. Without it, a new code is the manager's choice (a new device).
+void exigerCodePermis(const Appel &a, const Json &ligne);
 // The procedures s answers one result per request (procedureAvecCle), by
 // name, sorted.
 QStringList proceduresAvecCle(const ServeurTest &s);

@@ -425,6 +425,36 @@ private slots:
         QVERIFY(m_serveur->lignesOu("equipe_org", "id", "e1").empty());
     }
 
+    // A new code asked for a row the page shows invited, whose person
+    // joined meanwhile with the first code (Bea, active on her phone): the
+    // server keeps her access and says it is already in use, on the older
+    // procedure too. "Nouvel appareil", asked for a row shown active, is
+    // the manager's choice: the row waits for its new code.
+    void nouveauCodeAccesUtilise_data()
+    {
+        QTest::addColumn<bool>("ancienServeur");
+        QTest::newRow("nouvelle_invitation") << false;
+        QTest::newRow("nouveau_code") << true;
+    }
+    void nouveauCodeAccesUtilise()
+    {
+        QFETCH(bool, ancienServeur);
+        connecte();
+        if (ancienServeur)
+            m_serveur->retirerProcedure(QStringLiteral("nouvelle_invitation"));
+        QVERIFY(equipe::codeSeulementSiInvite(J(R"({"statut": "invite"})")));
+        QVERIFY(!equipe::codeSeulementSiInvite(J(R"({"statut": "actif"})")));
+        const Json avant = m_serveur->lignes(QStringLiteral("equipe_org"));
+        QCOMPARE(horsligne::lisible(attente::echec(equipe::nouveauCode(QStringLiteral("e1"), true))),
+            QStringLiteral("Cet accès est déjà utilisé : le code envoyé plus tôt a servi. Rien n'a été changé."));
+        QCOMPARE(m_serveur->lignes(QStringLiteral("equipe_org")), avant);
+        QVERIFY(m_serveur->lignes(QStringLiteral("invitations")).empty());
+        QVERIFY(!attendre(equipe::nouveauCode(QStringLiteral("e1"))).code.isEmpty());
+        const Json e1 = m_serveur->lignesOu("equipe_org", "id", "e1")[0];
+        QCOMPARE(json::texte(e1, "statut"), QStringLiteral("invite"));
+        QVERIFY(json::estNul(e1, "user_id"));
+    }
+
     void nouveauCodeEtRepli()
     {
         connecte();

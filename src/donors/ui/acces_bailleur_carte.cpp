@@ -4,6 +4,7 @@
 #include "base/horloge.h"
 #include "base/theme.h"
 #include "core/horsligne.h"
+#include "core/requetes.h"
 #include "donors/bailleurs.h"
 #include "donors/portail_bailleur.h"
 #include "engine/credits.h"
@@ -571,9 +572,7 @@ QCoro::Task<> AccesBailleurCarte::inviter()
     }
     m_occupe = true;
     montrerOccupe();
-    Json p{{"p_bailleur", json::champ(m_b, "id")}, {"p_vues", parametresVues()}, {"p_jours", m_jours}};
-    if (m_fin)
-        p["p_fin"] = u8(credits::jour(*m_fin));
+    Json p = portail_bailleur::parametresInvitation(json::champ(m_b, "id"), parametresVues(), m_jours, m_fin, etat());
     std::exception_ptr echec;
     Json reponse;
     try {
@@ -594,6 +593,12 @@ QCoro::Task<> AccesBailleurCarte::inviter()
         appli::msg(this, horsligne::lisible(echec));
         m_occupe = false;
         montrerOccupe();
+        // A refusal tells the access's state has moved (already in use on
+        // another device): the card shows it as the server has it.
+        if (!requetes::issueInconnue(echec)) {
+            auto c = charger();
+            co_await std::move(c);
+        }
         co_return;
     }
     const Json r = reponse.is_object() ? reponse : Json::object();

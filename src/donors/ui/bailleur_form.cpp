@@ -543,8 +543,14 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
         if (m_nouveau && m_sauve.is_null()) {
             ligne["organisation_id"] = u8(orgId);
             std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return bailleurs::inserer(ligne); };
-            auto t = Local::net<Json>(std::move(ecriture), 15);
-            const Json lignes = co_await std::move(t);
+            Json lignes;
+            try {
+                auto t = Local::net<Json>(std::move(ecriture), 15);
+                lignes = co_await std::move(t);
+            } catch (...) {
+                // The donor sent again would be a second one.
+                std::rethrow_exception(horsligne::issueIncertaine(std::current_exception()));
+            }
             if (!lignes.is_array() || lignes.empty() || !lignes[0].is_object())
                 throw Refus(bailleur_form::kRienModifie);
             // Inserted: from now on this form only updates that row.

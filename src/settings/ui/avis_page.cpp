@@ -77,14 +77,18 @@ QCoro::Task<> AvisPage::envoyer()
         auto tache = Local::net<Json>(std::move(insertion), 20);
         co_await std::move(tache);
     } catch (...) {
-        echec = horsligne::lisible(std::current_exception());
+        // The notice sent again would be a second one: a late answer is no
+        // failure to say, the notice may well have arrived.
+        const std::exception_ptr e = std::current_exception();
+        echec = horsligne::reponseTardive(e) ? horsligne::lisible(horsligne::issueIncertaine(e))
+                                             : avis::messageEchec(horsligne::lisible(e));
     }
     if (!garde)
         co_return;
     m_envoi = false;
     if (!echec.isEmpty()) {
         reconstruire();
-        appli::msg(this, avis::messageEchec(echec));
+        appli::msg(this, echec);
         co_return;
     }
     m_texte.clear();

@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 PageOrg::Options optionsEquipe()
@@ -44,6 +46,19 @@ PageOrg::Options optionsEquipe()
     o.actualisation = false; // the page's own refresh downloads the team rows too
     o.largeurMax = 1000;
     return o;
+}
+
+// A new code, noting the server's refusal: the access moved since the list
+// was read (the person joined with the first code), which a refresh shows.
+QCoro::Task<equipe::CodeInvitation> codeNotantRefus(QString id, bool seulementInvite, std::shared_ptr<bool> refuse)
+{
+    try {
+        auto t = equipe::nouveauCode(std::move(id), seulementInvite);
+        co_return co_await std::move(t);
+    } catch (const ErreurBackend &) {
+        *refuse = true;
+        throw;
+    }
 }
 
 QColor couleurAcces(equipe::Acces a)
@@ -746,14 +761,21 @@ QCoro::Task<> EquipePage::nouveauCode(Json ligne)
     const QString role = equipe::roleDe(ligne, donnees().roles());
     definirOccupe(true);
     const QString id = json::texte(ligne, "id");
-    std::function<QCoro::Task<equipe::CodeInvitation>()> demande = [id]() { return equipe::nouveauCode(id); };
+    const bool seulementInvite = equipe::codeSeulementSiInvite(ligne);
+    auto refuse = std::make_shared<bool>(false);
+    std::function<QCoro::Task<equipe::CodeInvitation>()> demande = [id, seulementInvite, refuse]() {
+        return codeNotantRefus(id, seulementInvite, refuse);
+    };
     auto t = agirPour(std::move(demande));
     const std::optional<equipe::CodeInvitation> c = co_await std::move(t);
     if (!garde)
         co_return;
     definirOccupe(false);
-    if (!c)
+    if (!c) {
+        if (*refuse)
+            actualiser(false);
         co_return;
+    }
     actualiser(false);
     auto montre = montrerCode(nom, role, c->code, c->lien, std::nullopt);
     co_await std::move(montre);

@@ -144,6 +144,45 @@ private slots:
             QStringLiteral("Créer le lien et le code"));
     }
 
+    // The card shows the donor invited; meanwhile the first code reached
+    // him and he joined on his phone. A new code asked from the card keeps
+    // his access: the server says it is already in use, the card says so
+    // and shows him active; his user and device stay.
+    void codeDejaUtilise()
+    {
+        m_serveur->semer(QStringLiteral("equipe_org"),
+            Json{{"id", "e1"}, {"organisation_id", kOrgPortail}, {"nom", "Sœur Agnès"}, {"role", "perso"},
+                {"statut", "invite"}, {"user_id", nullptr}, {"code_expire_le", "2999-01-01T00:00:00Z"}});
+        Json b = donneur();
+        b["equipe_id"] = "e1";
+        b["vues"] = Json::array({"finances"});
+        m_serveur->vider(QStringLiteral("bailleurs"));
+        m_serveur->semer(QStringLiteral("bailleurs"), b);
+        pages::Fenetre f;
+        AccesBailleurCarte *c = ouvrir(f, b);
+        QVERIFY(c);
+        QCOMPARE(c->etat(), QStringLiteral("invite"));
+        Json equipe = m_serveur->lignes(QStringLiteral("equipe_org"));
+        for (Json &l : equipe)
+            if (json::texte(l, "id") == u"e1") {
+                l["statut"] = "actif";
+                l["user_id"] = "u-donneur";
+                l["appareil"] = "Téléphone";
+            }
+        m_serveur->vider(QStringLiteral("equipe_org"));
+        m_serveur->semer(QStringLiteral("equipe_org"), equipe);
+        const Json avant = m_serveur->lignes(QStringLiteral("equipe_org"));
+
+        c->findChild<QPushButton *>(QStringLiteral("inviterBailleur"))->click();
+        QTRY_VERIFY(f.messages().contains(
+            QStringLiteral("Cet accès est déjà utilisé : le code envoyé plus tôt a servi. Rien n'a été changé.")));
+        QTRY_VERIFY(!c->occupe());
+        // The card then shows the access as the server has it.
+        QTRY_COMPARE(c->etat(), QStringLiteral("actif"));
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("bailleur_code_deja_utilise_1280x800")));
+        QCOMPARE(m_serveur->lignes(QStringLiteral("equipe_org")), avant);
+    }
+
     // No rubric: the invitation refused before any call, an empty list
     // saved; the days between 1 and 30 with the arrow keys; a chip toggled
     // with Space.

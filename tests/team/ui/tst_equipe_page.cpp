@@ -393,6 +393,35 @@ private slots:
         QVERIFY(!p->occupe());
     }
 
+    // Chantal's row is shown invited; meanwhile she joined on her phone
+    // with the first code. "Nouveau lien et nouveau code" keeps her access:
+    // the server says it is already in use, the page says so and shows her
+    // active once the list is read again.
+    void nouveauCodeAccesUtilise()
+    {
+        const Json org = semer(nullptr);
+        ui::Navigateur nav;
+        EquipePage *p = ouvrir(nav, org);
+        QVERIFY(p);
+        Json lignes = m_serveur->lignes(QStringLiteral("equipe_org"));
+        for (Json &l : lignes)
+            if (json::texte(l, "id") == u"e2") {
+                l["statut"] = "actif";
+                l["user_id"] = "u-chantal";
+                l["appareil"] = "Téléphone 7C1B20";
+            }
+        m_serveur->vider(QStringLiteral("equipe_org"));
+        m_serveur->semer(QStringLiteral("equipe_org"), lignes);
+        const Json avant = m_serveur->lignes(QStringLiteral("equipe_org"));
+        attendre(p->agirSur(equipeDemo()[1], QStringLiteral("code")));
+        QVERIFY(pages::messages(p).contains(
+            QStringLiteral("Cet accès est déjà utilisé : le code envoyé plus tôt a servi. Rien n'a été changé.")));
+        QCOMPARE(m_serveur->lignes(QStringLiteral("equipe_org")), avant);
+        QTRY_VERIFY(sousTitre(p, "e2").contains(QStringLiteral("Téléphone 7C1B20")));
+        QVERIFY(!p->occupe());
+        QVERIFY(pages::capturer(&nav, QStringLiteral("equipe_code_deja_utilise")));
+    }
+
     // A new code from an older server: the dialog without a link.
     void nouveauCodeSansLien()
     {
