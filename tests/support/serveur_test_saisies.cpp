@@ -2,6 +2,7 @@
 // movements, ends of access and changes of a donor's access (see the
 // header and docs/serveur.md).
 #include "support/serveur_test_saisies.h"
+#include "support/serveur_test_etat.h"
 
 #include "base/horloge.h"
 #include "cash/journal.h"
@@ -11,6 +12,8 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
+#include <unordered_set>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -193,18 +196,47 @@ const std::vector<Reference> &references()
     return r;
 }
 
+// The pairs (value of colonne, organisation) of a table's rows, worked out
+// once while no row of the server changes: a bulk insert of movements
+// looks up its cash box, loan and member once per row.
+const std::unordered_set<std::string> &pairesOrg(const ServeurTest &s, const QString &table, const char *colonne)
+{
+    struct Memoire
+    {
+        const ServeurTest *serveur = nullptr;
+        std::uint64_t generation = 0;
+        std::map<std::pair<QString, std::string>, std::unordered_set<std::string>> paires;
+    };
+    thread_local Memoire m;
+    const std::uint64_t generation = generationLignes().load();
+    if (m.serveur != &s || m.generation != generation) {
+        m.serveur = &s;
+        m.generation = generation;
+        m.paires.clear();
+    }
+    const auto cle = std::make_pair(table, std::string(colonne));
+    auto it = m.paires.find(cle);
+    if (it == m.paires.end()) {
+        std::unordered_set<std::string> p;
+        for (const Json &l : s.lignesEnPlace(table))
+            p.insert(celluleSaisie(l, colonne).dump() + '\x1f' + celluleSaisie(l, "organisation_id").dump());
+        it = m.paires.emplace(cle, std::move(p)).first;
+    }
+    return it->second;
+}
+
 // Whether a row of org that the reference may name holds v.
 bool referenceTrouvee(const ServeurTest &s, const Reference &r, const Json &org, const Json &v)
 {
     bool tableConnue = false;
+    const std::string paire = v.dump() + '\x1f' + org.dump();
     for (const auto &[table, colonne] : r.cibles) {
         const QString nom = QString::fromUtf8(table);
         if (!s.aTable(nom))
             continue;
         tableConnue = true;
-        for (const Json &l : s.lignesEnPlace(nom))
-            if (celluleSaisie(l, colonne) == v && celluleSaisie(l, "organisation_id") == org)
-                return true;
+        if (pairesOrg(s, nom, colonne).count(paire))
+            return true;
     }
     // A server without those tables (an older one) cannot tell.
     return !tableConnue;
