@@ -1,7 +1,11 @@
 #include "base/bornes_textes.h"
 
+#include "base/montant.h"
+#include "base/nombres.h"
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace bornes_textes {
 
@@ -31,15 +35,40 @@ constexpr std::array kBornesColonnes = {
     BorneColonne{"message", kBorneTexteLong},
     BorneColonne{"clauses", kBorneTexteLong},
     BorneColonne{"contrepartie", kBorneTexteLong},
+    BorneColonne{"numero_compte", kBorneNom},
+    BorneColonne{"periodicite", kBorneCode},
+    BorneColonne{"nature", kBorneCode},
+    BorneColonne{"rapport_frequence", kBorneCode},
+    BorneColonne{"acces", kBorneCode},
+    BorneColonne{"pays_code", kBorneCode},
+    BorneColonne{"devise_reference", kBorneCode},
+    BorneColonne{"logo", kBorneImage},
+    BorneColonne{"photo", kBorneImage},
+    BorneColonne{"image", kBorneImage},
 };
 
-std::optional<int> borneTexteDepassee(std::string_view cle, const Json &v)
+std::optional<int> borneTexteDepassee(const Json &v, int borne)
 {
-    if (!v.is_string())
-        return std::nullopt;
-    const std::optional<int> borne = borneDe(cle);
-    if (borne && caracteresUtf8(v.get_ref<const std::string &>()) > *borne)
+    if (v.is_string() && caracteresUtf8(v.get_ref<const std::string &>()) > borne)
         return borne;
+    return std::nullopt;
+}
+
+// Every text inside a column's value, each by the key it lies under (the
+// members of a list by the list's key).
+std::optional<int> borneDedansDepassee(std::string_view cle, const Json &v)
+{
+    if (v.is_string())
+        return borneTexteDepassee(v, borneEnProfondeur(cle));
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (const auto b = borneDedansDepassee(it.key(), it.value()))
+                return b;
+    } else if (v.is_array()) {
+        for (const Json &e : v)
+            if (const auto b = borneDedansDepassee(cle, e))
+                return b;
+    }
     return std::nullopt;
 }
 
@@ -55,6 +84,11 @@ std::optional<int> borneDe(std::string_view colonne)
     const auto it = std::find_if(kBornesColonnes.begin(), kBornesColonnes.end(),
         [colonne](const BorneColonne &b) { return b.colonne == colonne; });
     return it == kBornesColonnes.end() ? std::nullopt : std::optional<int>(it->caracteres);
+}
+
+int borneEnProfondeur(std::string_view cle)
+{
+    return borneDe(cle).value_or(kBorneTexteLong);
 }
 
 QString messageTexteTropLong(int borne)
@@ -94,13 +128,36 @@ bool contientNul(const Json &v)
 
 std::optional<int> borneDepassee(std::string_view cle, const Json &valeur)
 {
-    if (const auto b = borneTexteDepassee(cle, valeur))
-        return b;
-    if (valeur.is_object())
-        for (auto it = valeur.begin(); it != valeur.end(); ++it)
-            if (const auto b = borneTexteDepassee(it.key(), it.value()))
-                return b;
-    return std::nullopt;
+    // A column the table does not bound holds a typed value on the backend
+    // (an id, a day, a number); what it holds inside is bounded all the same.
+    if (valeur.is_string()) {
+        const std::optional<int> borne = borneDe(cle);
+        return borne ? borneTexteDepassee(valeur, *borne) : std::nullopt;
+    }
+    return borneDedansDepassee(cle, valeur);
+}
+
+bool nombresLisibles(const Json &v)
+{
+    if (v.is_number()) {
+        const double x = v.get<double>();
+        return std::isfinite(x) && std::fabs(x) <= nombres::lisibleMax;
+    }
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (!nombresLisibles(it.value()))
+                return false;
+    } else if (v.is_array()) {
+        for (const Json &e : v)
+            if (!nombresLisibles(e))
+                return false;
+    }
+    return true;
+}
+
+QString messageNombreTropGrand()
+{
+    return Montant::texteTropGrand(QString(), 0);
 }
 
 std::optional<QString> refusLigne(const Json &ligne)
@@ -112,6 +169,8 @@ std::optional<QString> refusLigne(const Json &ligne)
             return messageCaractereNul();
         if (const auto b = borneDepassee(it.key(), it.value()))
             return messageTexteTropLong(*b);
+        if (!nombresLisibles(it.value()))
+            return messageNombreTropGrand();
     }
     return std::nullopt;
 }
@@ -129,6 +188,8 @@ std::optional<QString> refusParametres(const Json &parametres)
         if (const auto b = borneDepassee(cle, it.value()))
             return messageTexteTropLong(*b);
     }
+    if (!nombresLisibles(parametres))
+        return messageNombreTropGrand();
     return std::nullopt;
 }
 

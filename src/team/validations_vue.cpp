@@ -1,4 +1,6 @@
 #include "team/validations_vue.h"
+#include "base/bornes_textes.h"
+#include "base/extrait.h"
 #include "base/libelles.h"
 
 #include "engine/credits.h"
@@ -49,34 +51,97 @@ Statut statutDe(const Json &demande)
         estLocale(demande) ? QStringLiteral("Pas encore envoyée") : QStringLiteral("En attente"), Teinte::Attention};
 }
 
+std::optional<QString> refusApprobation(const Json &demande)
+{
+    for (const Json &mv : json::listeOuVide(demande, "contenu")) {
+        if (!mv.is_object())
+            return QStringLiteral("Mouvement illisible.");
+        if (std::optional<QString> refus = bornes_textes::refusLigne(mv))
+            return refus;
+        const Json *montant = json::trouver(mv, "montant");
+        if (!montant || !montant->is_number() || !(montant->get<double>() > 0))
+            return QStringLiteral(
+                "Montant invalide : un mouvement porte un montant positif, son type en donne le sens.");
+    }
+    return std::nullopt;
+}
+
+QString texteNonApprouvable(const QString &raison)
+{
+    return QStringLiteral("Cette demande ne peut pas être approuvée : ") + raison
+        + QStringLiteral(" Refuse-la ; une nouvelle demande pourra être faite.");
+}
+
 Boutons boutonsDe(const Json &demande, const QString &moi, bool peutValider)
 {
     if (!estEnAttente(demande) || estLocale(demande))
         return Boutons::Aucun;
     if (estMienne(demande, moi))
         return Boutons::Retirer;
-    return peutValider ? Boutons::Decider : Boutons::Aucun;
+    if (!peutValider)
+        return Boutons::Aucun;
+    return refusApprobation(demande) ? Boutons::Refuser : Boutons::Decider;
 }
 
 namespace {
 QString montantDe(const Json &m)
 {
-    return Montant::texteDe(json::nombre(m, "montant"), json::texte(m, "devise_code"), 2);
+    return Montant::texteDe(json::nombre(m, "montant"), extrait::pourListe(json::vue(m, "devise_code"), 8), 2);
+}
+
+// A stored text as a card lists it: cut, and a word longer than a line
+// given places to break (a zero-width space), so that the card keeps the
+// window's width.
+QString pourCarte(std::string_view texte)
+{
+    constexpr qsizetype kMotMax = 12;
+    const QString t = extrait::pourListe(texte);
+    QString r;
+    r.reserve(t.size() + t.size() / kMotMax);
+    qsizetype mot = 0;
+    for (const QChar c : t) {
+        mot = c.isSpace() ? 0 : mot + 1;
+        if (mot > kMotMax && !c.isLowSurrogate()) {
+            r += QChar(0x200B);
+            mot = 1;
+        }
+        r += c;
+    }
+    return r;
 }
 } // namespace
 
 QString titreDemande(const Json &demande)
 {
-    return libelleNature(json::texte(demande, "nature")) + QStringLiteral(" · ") + montantDe(demande);
+    return libelleNature(pourCarte(json::vue(demande, "nature"))) + QStringLiteral(" · ") + montantDe(demande);
+}
+
+QString libelleDemande(const Json &demande)
+{
+    return pourCarte(json::vue(demande, "libelle"));
+}
+
+QString ligneMembre(const Json &membre)
+{
+    return QStringLiteral("Membre : ") + json::valeurTexte(membre, "numero") + QStringLiteral(". ")
+        + pourCarte(json::vue(membre, "nom_complet"));
 }
 
 QString ligneContenu(const Json &mouvement)
 {
-    QString t = QStringLiteral("• ") + json::texte(mouvement, "type") + QStringLiteral(" : ") + montantDe(mouvement);
-    const QString motif = json::texte(json::carte(mouvement, "details"), "motif");
-    if (!motif.isEmpty())
-        t += QStringLiteral(" · ") + motif;
+    QString t =
+        QStringLiteral("• ") + pourCarte(json::vue(mouvement, "type")) + QStringLiteral(" : ") + montantDe(mouvement);
+    const Json *details = json::trouver(mouvement, "details");
+    const std::string_view motif = details ? json::vue(*details, "motif") : std::string_view();
+    if (!motif.empty())
+        t += QStringLiteral(" · ") + pourCarte(motif);
     return t;
+}
+
+QString ligneMotif(const Json &demande)
+{
+    const std::string_view motif = json::vue(demande, "motif");
+    return motif.empty() ? QString() : QStringLiteral("Motif : ") + pourCarte(motif);
 }
 
 QString ligneDemandee(const Json &demande, const QString &moi)

@@ -30,13 +30,30 @@ bool estEnAttente(const Json &demande);
 // Asked by moi, or still in this device's queue.
 bool estMienne(const Json &demande, const QString &moi);
 
-// The buttons of a request's card.
-enum class Boutons { Aucun, Retirer, Decider };
+// Why a request can never be approved: the sentence the server gives to
+// the first of its movements it would refuse (a text over its bound or
+// holding the NUL character, a number the program cannot read, no amount
+// above zero, not a movement at all); none when it may be. A request
+// written by another client may hold anything.
+std::optional<QString> refusApprobation(const Json &demande);
+// What the card of such a request says.
+QString texteNonApprouvable(const QString &raison);
+
+// The buttons of a request's card: Refuser alone for a request that can
+// never be approved (refusApprobation).
+enum class Boutons { Aucun, Retirer, Decider, Refuser };
 Boutons boutonsDe(const Json &demande, const QString &moi, bool peutValider);
 
-// The card's lines.
+// The card's lines. Each stored text is cut as lists cut it
+// (extrait::pourListe), with room to break a long word, before any layout:
+// a request written by another client may hold a megabyte of motive.
 QString titreDemande(const Json &demande);
+QString libelleDemande(const Json &demande);
+// "Membre : 4. Amani Furaha".
+QString ligneMembre(const Json &membre);
 QString ligneContenu(const Json &mouvement);
+// "Motif : …" of a decided request; empty without one.
+QString ligneMotif(const Json &demande);
 QString ligneDemandee(const Json &demande, const QString &moi);
 // The dialog's text when deciding.
 QString texteDecision(const Json &demande, bool approuver);

@@ -106,7 +106,15 @@ private slots:
         QTest::newRow("note de dépense de 501") << mouvement(R"({"canal":"especes","note":"~501~"})") << texte;
         QTest::newRow("message collé de 2000") << mouvement(R"({"message":"~2000~"})") << "";
         QTest::newRow("message collé de 2001") << mouvement(R"({"message":"~2001~"})") << long_;
-        QTest::newRow("référence longue, sans borne") << mouvement(R"({"reference":"~3000~"})") << "";
+        // Inside a map or a list, a key the table does not name takes the
+        // longest bound, and a named one its own, at any depth.
+        QTest::newRow("référence de 2000") << mouvement(R"({"reference":"~2000~"})") << "";
+        QTest::newRow("référence de 2001") << mouvement(R"({"reference":"~2001~"})") << long_;
+        QTest::newRow("motif profond de 501") << mouvement(R"({"x":{"motif":"~501~"}})") << texte;
+        QTest::newRow("motif dans une liste de 501") << mouvement(R"({"lignes":[{"motif":"~501~"}]})") << texte;
+        QTest::newRow("montant de 1e308")
+            << R"({"type":"mouvements","org":"o1","mouvements":[{"id":"a","type":"depense","montant":1e308}]})"
+            << bornes_textes::messageNombreTropGrand();
         QTest::newRow("nom de membre de 200")
             << R"({"type":"membre","org":"o1","membre":{"id":"m","nom_complet":"~200~"}})"
             << "";
@@ -122,12 +130,14 @@ private slots:
             << R"({"type":"ecriture","org":"o1","ecriture":{"id":"e","libelle":"~501~"}})" << texte;
         QTest::newRow("nom de l'organisation de 201")
             << R"({"type":"org_maj","org":"o1","champs":{"nom":"~201~"}})" << nom;
-        // The settings are the column "config": its own keys are bounded,
-        // as the server bounds them, not what lies deeper.
+        // The settings are the column "config": its keys are bounded at
+        // any depth, as the server bounds them.
         QTest::newRow("réglages, nom de 201") << R"({"type":"org_config","org":"o1","cfg":{"nom":"~201~"}})" << nom;
-        QTest::newRow("réglages, plus profond")
-            << R"({"type":"org_config","org":"o1","cfg":{"fonds":[{"nom":"~201~"}]}})"
+        QTest::newRow("réglages, plus profond de 200")
+            << R"({"type":"org_config","org":"o1","cfg":{"fonds":[{"nom":"~200~"}]}})"
             << "";
+        QTest::newRow("réglages, plus profond de 201")
+            << R"({"type":"org_config","org":"o1","cfg":{"fonds":[{"nom":"~201~"}]}})" << nom;
         QTest::newRow("caractère nul dans un nom")
             << R"({"type":"membre","org":"o1","membre":{"id":"m","nom_complet":"Awa\u0000"}})" << nul;
         QTest::newRow("caractère nul dans une clé") << mouvement(R"({"a\u0000":1})") << nul;
@@ -178,6 +188,13 @@ private slots:
         QTest::newRow("caractère nul dans une liste")
             << "creer_tontine"
             << R"({"p_org":"o1","p_nom":"T","p_participants":["m1\u0000"]})" << nul;
+        QTest::newRow("échéancier, note d'une ligne de 501")
+            << "modifier_echeancier"
+            << R"({"p_credit":"c1","p_echeancier":{"lignes":[{"date":"2026-01-10","note":"~501~"}]}})" << texte;
+        QTest::newRow("rapprochement, solde de 1e308")
+            << "rapprocher_caisse"
+            << R"({"p_caisse":"k1","p_du":"2024-04-01","p_au":"2024-04-20","p_solde_releve":1e308})"
+            << bornes_textes::messageNombreTropGrand();
     }
     void parametres()
     {

@@ -306,6 +306,11 @@ void preparer(ServeurTest &serveur)
     serveur.semer(QStringLiteral("credits"),
         Json{{"id", "cr0"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m1"}, {"montant", 50000},
             {"devise_code", "CDF"}, {"statut", "actif"}});
+    // The boxes and the donor's fund the gestures' movements name.
+    for (const char *c : {"c1", "c2"})
+        serveur.semer(QStringLiteral("caisses"), Json{{"id", c}, {"organisation_id", u8(kOrg)}, {"nom", c}});
+    serveur.semer(QStringLiteral("bailleurs"),
+        Json{{"id", "b1"}, {"organisation_id", u8(kOrg)}, {"nom", "Fondation"}, {"fonds_id", "f1"}});
 }
 
 } // namespace

@@ -122,8 +122,9 @@ const std::vector<CasTable> &casTables()
         {"validations", {{"id", "v1"}}, "statut", "approuvee",
             {{"id", "v-n"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 1}},
             "PTSLUV", "PTS", "", ""},
+        // b1 is D's access: removing it is the team manager's.
         {"bailleurs", {{"id", "b1"}}, "notes", "x", {{"id", "b-n"}, {"organisation_id", kOrg}, {"nom", "Autre"}},
-            "PTSV", "PT", "PT", "PT"},
+            "PTSV", "PT", "PT", "P"},
         {"organisation_conformite", {{"organisation_id", kOrg}}, "autorite", "x",
             {{"organisation_id", kOrg}, {"statut_juridique", "y"}}, "PTSLUV", "P", "P", "P"},
         {"demandes_adhesion", {{"id", "d1"}}, "statut", "acceptee", {{"id", "d-n"}, {"organisation_id", kOrg}},

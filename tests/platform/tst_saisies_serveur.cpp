@@ -8,7 +8,11 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_saisies.h"
 
+#include "base/nombres.h"
+
 #include <QtTest>
+
+#include <tuple>
 
 using namespace serveur_test;
 
@@ -87,15 +91,21 @@ public:
         return v;
     }
 
-    ServeurTest::Reponse appeler(QChar qui, const QByteArray &methode, const QString &chemin, const Json &corps)
+    // methode "UPSERT": a POST that merges a row whose key is taken.
+    ServeurTest::Reponse appeler(QChar qui, QByteArray methode, const QString &chemin, const Json &corps)
     {
         QMap<QString, QString> entetes;
+        const bool upsert = methode == "UPSERT";
+        if (upsert)
+            methode = "POST";
         entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
         entetes.insert(
             QStringLiteral("authorization"), QStringLiteral("Bearer ") + serveur.jetonPour(comptes.value(qui)));
         entetes.insert(QStringLiteral("accept-profile"), QStringLiteral("nuvra"));
         entetes.insert(QStringLiteral("content-profile"), QStringLiteral("nuvra"));
-        entetes.insert(QStringLiteral("prefer"), QStringLiteral("return=representation"));
+        entetes.insert(QStringLiteral("prefer"),
+            upsert ? QStringLiteral("return=representation,resolution=merge-duplicates")
+                   : QStringLiteral("return=representation"));
         QString moi;
         return serveur.traiter(methode, chemin.toUtf8(), entetes,
             corps.is_null() ? QByteArray() : QByteArray::fromStdString(json::encoder(avecComptes(corps))), &moi);
@@ -137,7 +147,12 @@ private:
         s.semer("membres",
             Json::array({org("m1", {{"numero", 1}, {"nom_complet", "Awa"}}),
                 Json{{"id", "m2"}, {"organisation_id", "org-b"}, {"numero", 1}, {"nom_complet", "Neema"}}}));
-        s.semer("caisses", org("k1", {{"nom", "M-Pesa"}, {"type", "mobile_money"}, {"devise_code", "CDF"}}));
+        s.semer("caisses",
+            Json::array({org("k1", {{"nom", "M-Pesa"}, {"type", "mobile_money"}, {"devise_code", "CDF"}}),
+                Json{{"id", "k-b"}, {"organisation_id", "org-b"}, {"nom", "Coffre"}, {"devise_code", "CDF"}}}));
+        s.semer("fonds",
+            Json::array({org("f1", {{"nom", "Fonds social"}, {"nature", "social"}}),
+                Json{{"id", "f-b"}, {"organisation_id", "org-b"}, {"nom", "Fonds B"}, {"nature", "social"}}}));
         s.semer("mouvements", mouvementDe(Json{{"id", "mv1"}, {"date_mouvement", "2024-05-04"}}));
         s.semer("credits",
             Json::array({org("c1",
@@ -170,9 +185,16 @@ private:
         autre["membre_id"] = "m2";
         colonne["statut"] = "paye";
         type["type"] = "bonus";
+        // Stored before the gates of every path: a motive deep in the
+        // details, an amount no page reads, a cash box of org-b.
+        Json profond = depense, geant = depense, caisse = depense;
+        profond["details"] = Json{{"x", {{"motif", std::string(1 << 20, 'm')}}}};
+        geant["montant"] = 1e308;
+        caisse["caisse_id"] = "k-b";
         s.semer("validations",
             Json::array({demande("v-bonne", depense), demande("v-negative", negative), demande("v-xxx", xxx),
-                demande("v-autre", autre), demande("v-colonne", colonne), demande("v-type", type)}));
+                demande("v-autre", autre), demande("v-colonne", colonne), demande("v-type", type),
+                demande("v-profond", profond), demande("v-geant", geant), demande("v-caisse", caisse)}));
         s.semer("bailleurs",
             Json::array({org("b-clos",
                              {{"nom", "Banque H"}, {"acces", "lecture"}, {"statut", "clos"}, {"equipe_id", "e-g"},
@@ -380,7 +402,191 @@ private slots:
         cas("notes d'un bailleur clos par le trésorier", 'T', "PATCH", "bailleurs?id=eq.b-clos",
             Json{{"notes", "Convention close en juin."}, {"acces", "lecture"}, {"statut", "clos"}}, {});
     }
-    void refus()
+    void refus() { essayer(); }
+
+    // Each rule of the gate every write goes through, on each path that
+    // writes the table (insert, update, upsert, delete, a procedure, an
+    // approval): refused with its sentence, rows unchanged, the
+    // well-formed twin written.
+    void portes_data()
+    {
+        colonnes();
+        portesBailleurs();
+        portesTextes();
+        portesEcheanciers();
+        portesMontants();
+        portesReferences();
+    }
+    void portes() { essayer(); }
+
+private:
+    static void colonnes()
+    {
+        QTest::addColumn<QChar>("appelant");
+        QTest::addColumn<QString>("methode"); // UPSERT: a POST merging on the key
+        QTest::addColumn<QString>("chemin"); // under /rest/v1/
+        QTest::addColumn<QString>("corps"); // JSON
+        QTest::addColumn<QString>("phrase"); // empty: the well-formed twin, written
+    }
+    static void cas(
+        const char *nom, char qui, const char *methode, const char *chemin, const Json &corps, const QString &phrase)
+    {
+        QTest::newRow(nom) << QChar::fromLatin1(qui) << QString::fromLatin1(methode) << QString::fromLatin1(chemin)
+                           << QString::fromStdString(json::encoder(corps)) << phrase;
+    }
+
+    // A closed donor reopened only with the team right, however the rows
+    // are written: deleted and inserted again, upserted.
+    static void portesBailleurs()
+    {
+        const Json rouvert{{"id", "b-clos"}, {"organisation_id", kOrgA}, {"nom", "Banque H"}, {"acces", "lecture"},
+            {"statut", "actif"}, {"equipe_id", "e-g"}};
+        Json nouveau = rouvert, sansAcces = rouvert;
+        nouveau["id"] = "b-n";
+        sansAcces["id"] = "b-n";
+        sansAcces.erase("equipe_id");
+        cas("bailleur clos supprimé par le trésorier", 'T', "DELETE", "bailleurs?id=eq.b-clos", Json(),
+            messageAccesBailleur());
+        cas("bailleur clos supprimé par le propriétaire", 'P', "DELETE", "bailleurs?id=eq.b-clos", Json(), {});
+        cas("bailleur inséré avec l'accès d'un autre par le trésorier", 'T', "POST", "bailleurs", nouveau,
+            messageAccesBailleur());
+        cas("bailleur inséré avec un accès par le propriétaire", 'P', "POST", "bailleurs", nouveau, {});
+        cas("bailleur inséré sans accès par le trésorier", 'T', "POST", "bailleurs", sansAcces, {});
+        cas("bailleur clos rouvert en upsert par le trésorier", 'T', "UPSERT", "bailleurs", rouvert,
+            messageAccesBailleur());
+        cas("bailleur clos rouvert en upsert par le propriétaire", 'P', "UPSERT", "bailleurs", rouvert, {});
+    }
+
+    // Every text bounded at any depth, every text column bounded.
+    static void portesTextes()
+    {
+        const QString tropLong200 = messageTexteTropLong(200), tropLong500 = messageTexteTropLong(500),
+                      tropLong2000 = messageTexteTropLong(2000), code = messageTexteTropLong(bornes_textes::kBorneCode);
+        const std::string mio(1 << 20, 'm');
+        cas("mouvement, details.x.motif de 1 Mio", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"details", {{"x", {{"motif", mio}}}}}}), tropLong500);
+        cas("mouvement, details.beneficiaire de 1 Mio", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"details", {{"beneficiaire", mio}}}}), tropLong2000);
+        cas("mouvement, details.beneficiaire de 2000", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"details", {{"beneficiaire", texteDe(2000)}}}}), {});
+        cas("mouvement corrigé, liste de motifs", 'T', "PATCH", "mouvements?id=eq.mv1",
+            Json{{"details", {{"lignes", Json::array({Json{{"motif", texteDe(501)}}})}}}}, tropLong500);
+        cas("mouvement corrigé, motifs de 500", 'T', "PATCH", "mouvements?id=eq.mv1",
+            Json{{"details", {{"lignes", Json::array({Json{{"motif", texteDe(500)}}})}}}}, {});
+        cas("mouvement en upsert, details.x.motif de 1 Mio", 'T', "UPSERT", "mouvements",
+            mouvementDe(Json{{"id", "mv1"}, {"date_mouvement", "2024-05-04"}, {"details", {{"x", {{"motif", mio}}}}}}),
+            tropLong500);
+        Json demande{{"id", "v-n"}, {"organisation_id", kOrgA}, {"nature", "depense"}, {"devise_code", "CDF"},
+            {"montant", 5}, {"statut", "en_attente"}, {"demande_par", "$T"},
+            {"contenu", Json::array({Json{{"type", "depense"}, {"montant", 5}, {"details", {{"motif", mio}}}}})}};
+        cas("demande d'accord, motif de 1 Mio", 'T', "POST", "validations", demande, tropLong500);
+        demande["contenu"][0]["details"]["motif"] = "Chaises";
+        cas("demande d'accord", 'T', "POST", "validations", demande, {});
+        cas("accord d'un motif profond de 1 Mio", 'P', "POST", "rpc/decider_validation",
+            Json{{"p_id", "v-profond"}, {"p_approuver", true}}, tropLong500);
+        cas("version, note d'échéance de 501", 'T', "POST", "rpc/modifier_echeancier",
+            Json{{"p_credit", "c1"}, {"p_nature", "modification"},
+                {"p_echeancier",
+                    echeancierDe(Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000),
+                        Json{{"n", 3}, {"date", "2024-04-10"}, {"capital", 10000}, {"interet", 600},
+                            {"note", texteDe(501)}}}))}},
+            tropLong500);
+        // The seven columns that took 100,000 characters.
+        const std::string long65(65, 'x');
+        cas("caisse, numéro de compte de 201", 'T', "PATCH", "caisses?id=eq.k1", Json{{"numero_compte", texteDe(201)}},
+            tropLong200);
+        cas("caisse, numéro de compte", 'T', "PATCH", "caisses?id=eq.k1", Json{{"numero_compte", "0812345678"}}, {});
+        cas("prêt, périodicité de 65", 'T', "PATCH", "credits?id=eq.c1", Json{{"periodicite", long65}}, code);
+        cas("prêt, périodicité", 'T', "PATCH", "credits?id=eq.c1", Json{{"periodicite", "hebdomadaire"}}, {});
+        for (const char *colonne : {"nature", "rapport_frequence", "acces"})
+            cas(qPrintable(QStringLiteral("bailleur, %1 de 65").arg(QLatin1String(colonne))), 'P', "PATCH",
+                "bailleurs?id=eq.b-tableau", Json{{colonne, long65}}, code);
+        cas("bailleur, rapport trimestriel", 'P', "PATCH", "bailleurs?id=eq.b-tableau",
+            Json{{"rapport_frequence", "trimestriel"}}, {});
+        for (const char *colonne : {"pays_code", "devise_reference"})
+            cas(qPrintable(QStringLiteral("organisation, %1 de 65").arg(QLatin1String(colonne))), 'P', "PATCH",
+                "organisations?id=eq.org-a", Json{{colonne, long65}}, code);
+        cas("organisation, pays", 'P', "PATCH", "organisations?id=eq.org-a", Json{{"pays_code", "CD"}}, {});
+    }
+
+    // A schedule's stored lines on or before the closing, each kept once.
+    static void portesEcheanciers()
+    {
+        const auto version = [](Json lignes) {
+            return Json{{"p_credit", "c1"}, {"p_echeancier", echeancierDe(std::move(lignes))},
+                {"p_nature", "modification"}, {"p_motif", "Récolte retardée"}};
+        };
+        const Json doublee = Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000),
+            ligneEch("2024-03-10", 10000), ligneEch("2024-04-10", 10000)});
+        const Json oubliee = Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-04-10", 20000)});
+        const Json gardee =
+            Json::array({ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000), ligneEch("2024-05-10", 10000)});
+        for (const auto &[nom, lignes, phrase] : {std::tuple{"ligne close doublée", doublee, kPeriodeClose},
+                 std::tuple{"ligne close oubliée", oubliee, kPeriodeClose},
+                 std::tuple{"lignes closes gardées une fois", gardee, QString()}}) {
+            cas(qPrintable(QStringLiteral("version, %1").arg(QLatin1String(nom))), 'T', "POST",
+                "rpc/modifier_echeancier", version(lignes), phrase);
+            cas(qPrintable(QStringLiteral("prêt modifié, %1").arg(QLatin1String(nom))), 'T', "PATCH",
+                "credits?id=eq.c1", Json{{"echeancier", echeancierDe(lignes)}}, phrase);
+            cas(qPrintable(QStringLiteral("prêt en upsert, %1").arg(QLatin1String(nom))), 'T', "UPSERT", "credits",
+                Json{{"id", "c1"}, {"organisation_id", kOrgA}, {"echeancier", echeancierDe(lignes)}}, phrase);
+        }
+    }
+
+    // Amounts within what the program reads.
+    static void portesMontants()
+    {
+        const QString tropGrand = messageNombreTropGrand();
+        const Json interetGeant = Json::array(
+            {ligneEch("2024-02-10", 10000), ligneEch("2024-03-10", 10000), ligneEch("2024-04-10", 10000, 1e308)});
+        cas("version, intérêt de 1e308", 'T', "POST", "rpc/modifier_echeancier",
+            Json{{"p_credit", "c1"}, {"p_nature", "modification"}, {"p_echeancier", echeancierDe(interetGeant)}},
+            tropGrand);
+        cas("prêt modifié, intérêt de 1e308", 'T', "PATCH", "credits?id=eq.c1",
+            Json{{"echeancier", echeancierDe(interetGeant)}}, tropGrand);
+        cas("mouvement de 1e308", 'T', "POST", "mouvements", mouvementDe(Json{{"montant", 1e308}}), tropGrand);
+        cas("mouvement au plafond", 'T', "POST", "mouvements", mouvementDe(Json{{"montant", nombres::lisibleMax}}), {});
+        cas("mouvement corrigé à 1e308", 'T', "PATCH", "mouvements?id=eq.mv1", Json{{"montant", 1e308}}, tropGrand);
+        cas("mouvement en upsert de 1e308", 'T', "UPSERT", "mouvements",
+            mouvementDe(Json{{"id", "mv1"}, {"date_mouvement", "2024-05-04"}, {"montant", 1e308}}), tropGrand);
+        cas("accord d'un mouvement de 1e308", 'P', "POST", "rpc/decider_validation",
+            Json{{"p_id", "v-geant"}, {"p_approuver", true}}, tropGrand);
+        cas("rapprochement, solde de 1e308", 'T', "POST", "rpc/rapprocher_caisse",
+            Json{{"p_caisse", "k1"}, {"p_du", "2024-04-01"}, {"p_au", "2024-04-20"}, {"p_solde_releve", 1e308}},
+            tropGrand);
+    }
+
+    // Every reference of a row of an organisation names a row of it.
+    static void portesReferences()
+    {
+        const QString caisse = messageReferenceIntrouvable(QStringLiteral("caisse_id")),
+                      credit = messageReferenceIntrouvable(QStringLiteral("credit_id")),
+                      membre = messageReferenceIntrouvable(QStringLiteral("membre_id")),
+                      fonds = messageReferenceIntrouvable(QStringLiteral("fonds_id"));
+        cas("mouvement sur la caisse d'ailleurs", 'T', "POST", "mouvements", mouvementDe(Json{{"caisse_id", "k-b"}}),
+            caisse);
+        cas("mouvement sur sa caisse", 'T', "POST", "mouvements", mouvementDe(Json{{"caisse_id", "k1"}}), {});
+        cas("mouvement d'un prêt inexistant", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"type", "remboursement_capital"}, {"credit_id", "c-fantome"}}), credit);
+        cas("mouvement d'un prêt", 'T', "POST", "mouvements",
+            mouvementDe(Json{{"type", "remboursement_capital"}, {"credit_id", "c1"}}), {});
+        cas("mouvement au fonds d'ailleurs", 'T', "POST", "mouvements", mouvementDe(Json{{"fonds_id", "f-b"}}), fonds);
+        cas("mouvement à son fonds", 'T', "POST", "mouvements", mouvementDe(Json{{"fonds_id", "f1"}}), {});
+        cas("mouvement déplacé sur la caisse d'ailleurs", 'T', "PATCH", "mouvements?id=eq.mv1",
+            Json{{"caisse_id", "k-b"}}, caisse);
+        cas("mouvement en upsert sur la caisse d'ailleurs", 'T', "UPSERT", "mouvements",
+            mouvementDe(Json{{"id", "mv1"}, {"date_mouvement", "2024-05-04"}, {"caisse_id", "k-b"}}), caisse);
+        cas("accord d'un mouvement sur la caisse d'ailleurs", 'P', "POST", "rpc/decider_validation",
+            Json{{"p_id", "v-caisse"}, {"p_approuver", true}}, caisse);
+        cas("prêt d'un membre d'ailleurs", 'T', "POST", "credits",
+            Json{{"id", "c-n"}, {"organisation_id", kOrgA}, {"membre_id", "m2"}, {"capital", 10000}}, membre);
+        cas("demande d'accord d'un prêt inexistant", 'T', "POST", "validations",
+            Json{{"id", "v-n"}, {"organisation_id", kOrgA}, {"nature", "credit"}, {"credit_id", "c-fantome"},
+                {"montant", 5}, {"devise_code", "CDF"}, {"statut", "en_attente"}, {"demande_par", "$T"}},
+            credit);
+    }
+
+    static void essayer()
     {
         QFETCH(QChar, appelant);
         QFETCH(QString, methode);
@@ -389,8 +595,8 @@ private slots:
         QFETCH(QString, phrase);
         BancSaisies b;
         const auto avant = b.etat();
-        const auto r = b.appeler(
-            appelant, methode.toLatin1(), QStringLiteral("/rest/v1/") + chemin, json::decoder(corps.toStdString()));
+        const auto r = b.appeler(appelant, methode.toLatin1(), QStringLiteral("/rest/v1/") + chemin,
+            corps == QLatin1String("null") ? Json() : json::decoder(corps.toStdString()));
         const auto apres = b.etat();
         if (phrase.isEmpty()) {
             QVERIFY2(r.statut < 300, r.corps.left(400).constData());
@@ -404,6 +610,8 @@ private slots:
         for (const auto &[table, lignes] : avant)
             QVERIFY2(apres.at(table) == lignes, qPrintable(table));
     }
+
+private slots:
 
     // An end that cannot be read, stored before these rules, has passed:
     // the treasurer whose row says "2020-6-1" reads nothing and writes

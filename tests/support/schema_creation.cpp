@@ -168,10 +168,10 @@ void schemaCreation(ServeurTest &s)
             {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
         // Donors' names, phones and amounts: only the roles that see the
         // donors section read them. Their access is the team manager's.
-        t.securite = avecAccesBailleurGere(s,
-            regleOrg(s,
-                RegleOrg{{QStringLiteral("reglages"), QStringLiteral("caisse")}, QStringLiteral("bailleurs"), {}, {}}));
+        t.securite = regleOrg(
+            s, RegleOrg{{QStringLiteral("reglages"), QStringLiteral("caisse")}, QStringLiteral("bailleurs"), {}, {}});
         t.controle = controleBailleurs();
+        t.porte = porteBailleurs(s);
         s.table(t);
     }
     s.procedure(QStringLiteral("creer_organisation"), &procedureCreerOrganisation);

@@ -185,7 +185,7 @@ void schemaOrgs(ServeurTest &s)
     {
         // A loan's schedule is one the application reads whole.
         Table t = tableOrg("credits");
-        t.controle = controleCredits(s);
+        t.porte = porteCredits(s);
         org(std::move(t), {QStringLiteral("credit"), QStringLiteral("remboursement")});
     }
     for (const char *nom : {"fonds", "caisses"})

@@ -239,6 +239,8 @@ void ServeurTest::table(Table definition)
         definition.securite = std::move(t.def.securite);
     if (!definition.controle)
         definition.controle = std::move(t.def.controle);
+    if (!definition.porte)
+        definition.porte = std::move(t.def.porte);
     t.def = std::move(definition);
     t.oublierLectures();
     ++generationLignes();

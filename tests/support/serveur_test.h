@@ -56,6 +56,18 @@ struct Contrainte
     QString nom; // default "<table>_<col1>_<col2>…_key"
 };
 
+// One write of one row, whatever its path (a REST insert, update, upsert
+// or delete; the rows a procedure changed; the movements an approval
+// records), as the table's gate judges it.
+struct Ecriture
+{
+    const Json *avant = nullptr; // the stored row; none for an insert
+    const Json *apres = nullptr; // the row as it would stand; none for a delete
+    QString utilisateur; // the caller, empty without a signed-in user
+    bool procedure = false; // written by a procedure (the caller's rights were checked there)
+};
+using Porte = std::function<void(const Ecriture &)>;
+
 struct Table
 {
     QString nom;
@@ -85,6 +97,11 @@ struct Table
     // through, as the backend's column types and triggers do: throws
     // ErreurSql to refuse it. A table defined again without one keeps it.
     std::function<void(const Json &ligne)> controle;
+    // When set, the table's gate: judges every write of a row, whatever its
+    // path (Ecriture), after the texts and `controle`; throws ErreurSql to
+    // refuse it, and then nothing of the request or the procedure stays.
+    // A table defined again without one keeps it.
+    Porte porte;
 };
 
 // An error answered the backend's way: {code, message, details, hint}.

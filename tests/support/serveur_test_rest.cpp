@@ -640,8 +640,11 @@ namespace {
 class MoteurRest
 {
 public:
-    MoteurRest(ServeurTest::Etat &etat, QString utilisateur) : d(etat), uid(std::move(utilisateur)) {}
+    MoteurRest(const ServeurTest &s, ServeurTest::Etat &etat, QString utilisateur)
+        : serveur(s), d(etat), uid(std::move(utilisateur))
+    {}
 
+    const ServeurTest &serveur;
     ServeurTest::Etat &d;
     QString uid;
 
@@ -659,13 +662,42 @@ public:
         return !t.def.securite || t.def.securite(ligne, uid, acces);
     }
 
-    // The row a client writes, past row security: its texts (avant: the
-    // stored row an update changes), then the table's own checks.
+    // The row a client writes, past row security, through the table's gate
+    // (avant: the stored row an update changes).
     void controler(const TableServeur &t, const Json &ligne, const Json *avant = nullptr) const
     {
-        exigerTextesLigne(t.def.nom, ligne, avant);
-        if (t.def.controle)
-            t.def.controle(ligne);
+        passerPorte(t, Ecriture{avant, &ligne, uid, false});
+    }
+
+    // Every write of a row, whatever its path, through its table's gate.
+    void passerPorte(const TableServeur &t, const Ecriture &e) const { serveur_test::passerPorte(serveur, t.def, e); }
+
+    // The rows a procedure changed, each through its table's gate, before
+    // the procedure's answer: the rows of each table it wrote as they stood
+    // before (avant), paired with the rows now by the table's key.
+    void passerPortesProcedure(const std::map<QString, std::vector<Json>> &avant) const
+    {
+        for (const auto &[nom, anciennes] : avant) {
+            const auto it = d.tables.find(nom);
+            if (it == d.tables.end())
+                continue;
+            const TableServeur &t = it->second;
+            QHash<QString, size_t> parCle;
+            for (size_t i = 0; i < anciennes.size(); ++i)
+                parCle.insert(cleTexte(anciennes[i], t.def.cle), i);
+            std::vector<bool> gardee(anciennes.size(), false);
+            for (const Json &l : t.lignes) {
+                const auto a = parCle.constFind(cleTexte(l, t.def.cle));
+                const Json *ancienne = a == parCle.cend() ? nullptr : &anciennes[*a];
+                if (ancienne)
+                    gardee[*a] = true;
+                if (!ancienne || *ancienne != l)
+                    passerPorte(t, Ecriture{ancienne, &l, uid, true});
+            }
+            for (size_t i = 0; i < anciennes.size(); ++i)
+                if (!gardee[i])
+                    passerPorte(t, Ecriture{&anciennes[i], nullptr, uid, true});
+        }
     }
 
     [[noreturn]] void refusSecurite(const TableServeur &t) const
@@ -839,7 +871,7 @@ void ServeurTest::semer(const QString &nom, const Json &lignes)
         nouvelle.nom = nom;
         table(nouvelle);
     }
-    MoteurRest m(*d, {});
+    MoteurRest m(*this, *d, {});
     TableServeur &t = m.table(nom);
     std::vector<Json> copie = t.lignes;
     std::vector<size_t> ecrites;
@@ -866,7 +898,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             schema = QStringLiteral("public");
         else if (schema != QStringLiteral("nuvra"))
             echec(QStringLiteral("PGRST106"), QStringLiteral("The schema must be one of the following: nuvra"), 406);
-        MoteurRest m(*d, uid);
+        MoteurRest m(*this, *d, uid);
 
         // --- Procedures
         if (chemin.startsWith(QStringLiteral("rpc/"))) {
@@ -890,7 +922,9 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             // Its texts first, as the parameters' types and checks would.
             exigerTextesParametres(corps);
             const Json resultat = d->enTransaction([&] {
-                return procedure(Appel{corps.is_null() ? Json::object() : corps, uid, *this});
+                Json r = procedure(Appel{corps.is_null() ? Json::object() : corps, uid, *this});
+                m.passerPortesProcedure(d->avantProcedure);
+                return r;
             });
             return reponseJson(200, resultat);
         }
@@ -1199,6 +1233,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             std::vector<Json> gardees, retirees;
             for (const Json &l : copie)
                 (correspond(l) && m.permis(t, l, Acces::Supprimer) ? retirees : gardees).push_back(l);
+            for (const Json &l : retirees)
+                m.passerPorte(t, Ecriture{&l, nullptr, uid, false});
             m.verifierReferences(t, retirees);
             for (const Json &l : retirees)
                 renvoyees.push_back(m.projeter(t, l, selection));

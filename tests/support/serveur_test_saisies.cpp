@@ -2,6 +2,7 @@
 // movements, ends of access and changes of a donor's access (see the
 // header and docs/serveur.md).
 #include "support/serveur_test_saisies.h"
+#include "support/serveur_test_etat.h"
 
 #include "base/horloge.h"
 #include "cash/journal.h"
@@ -10,7 +11,12 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <map>
+#include <unordered_set>
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <string_view>
 
 namespace serveur_test {
@@ -63,20 +69,37 @@ bool memeMontant(double a, double b)
     return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a));
 }
 
-// The line as the stored schedule holds it: the same day and amounts (its
-// number may have moved).
-bool ligneGardee(const Json &ligne, const Json &avant)
+bool memeLigne(const Json &a, const Json &b)
 {
+    return celluleSaisie(a, "date") == celluleSaisie(b, "date")
+        && memeMontant(montantLigne(a, "capital"), montantLigne(b, "capital"))
+        && memeMontant(montantLigne(a, "interet"), montantLigne(b, "interet"))
+        && memeMontant(montantLigne(a, "frais"), montantLigne(b, "frais"));
+}
+
+// The stored schedule's lines on or before the closing: the books hold
+// them, each once.
+std::vector<const Json *> lignesCloses(const Json &avant, const QDate &cloture)
+{
+    std::vector<const Json *> r;
     const Json *lignes = json::trouver(avant, "lignes");
-    if (!lignes || !lignes->is_array())
+    if (lignes && lignes->is_array())
+        for (const Json &a : *lignes)
+            if (const std::optional<QDate> jour = jourLisible(celluleSaisie(a, "date")); jour && *jour <= cloture)
+                r.push_back(&a);
+    return r;
+}
+
+// Takes from closes the stored line the new one keeps (the same day and
+// amounts; its number may have moved); false when none is left.
+bool prendreLigneGardee(std::vector<const Json *> &closes, const Json &ligne)
+{
+    const auto it =
+        std::find_if(closes.begin(), closes.end(), [&](const Json *a) { return a && memeLigne(*a, ligne); });
+    if (it == closes.end())
         return false;
-    for (const Json &a : *lignes)
-        if (a.is_object() && celluleSaisie(a, "date") == celluleSaisie(ligne, "date")
-            && memeMontant(montantLigne(a, "capital"), montantLigne(ligne, "capital"))
-            && memeMontant(montantLigne(a, "interet"), montantLigne(ligne, "interet"))
-            && memeMontant(montantLigne(a, "frais"), montantLigne(ligne, "frais")))
-            return true;
-    return false;
+    *it = nullptr;
+    return true;
 }
 
 // --- Movements -----------------------------------------------------------------
@@ -126,16 +149,6 @@ bool membreDeLOrg(const ServeurTest &s, const Json &org, const Json &membre)
 
 // --- Donors --------------------------------------------------------------------
 
-const Json *ligneStockee(const ServeurTest &s, const QString &table, const Json &id)
-{
-    if (id.is_null())
-        return nullptr;
-    for (const Json &l : s.lignesEnPlace(table))
-        if (celluleSaisie(l, "id") == id)
-            return &l;
-    return nullptr;
-}
-
 // Whether the change gives a donor an access he did not have, or changes
 // what it shows.
 bool changeAccesBailleur(const Json &avant, const Json &apres)
@@ -154,6 +167,79 @@ bool changeAccesBailleur(const Json &avant, const Json &apres)
         return false;
     const std::optional<QDate> apresFin = jourLisible(nouvelle);
     return nouvelle.is_null() || (apresFin && *apresFin > *fin);
+}
+
+// --- References and numbers -----------------------------------------------------
+
+struct Reference
+{
+    const char *colonne;
+    const char *message;
+    // Where the row it names may be: a table and its column.
+    std::vector<std::pair<const char *, const char *>> cibles;
+};
+
+// What a row of an organisation may point to: a row of the same
+// organisation. A fund is one of fonds, or the fund a donor's row makes
+// (bailleurs.fonds_id), which the donor's movements name.
+const std::vector<Reference> &references()
+{
+    static const std::vector<Reference> r = {
+        Reference{"caisse_id", "Caisse introuvable dans cette organisation.", {{"caisses", "id"}}},
+        Reference{"credit_id", "Crédit introuvable dans cette organisation.", {{"credits", "id"}}},
+        Reference{"membre_id", "Membre introuvable dans cette organisation.", {{"membres", "id"}}},
+        Reference{
+            "fonds_id", "Fonds introuvable dans cette organisation.", {{"fonds", "id"}, {"bailleurs", "fonds_id"}}},
+        Reference{"reunion_id", "Réunion introuvable dans cette organisation.", {{"reunions", "id"}}},
+        Reference{"tontine_id", "Cycle de tontine introuvable dans cette organisation.", {{"tontines", "id"}}},
+    };
+    return r;
+}
+
+// The pairs (value of colonne, organisation) of a table's rows, worked out
+// once while no row of the server changes: a bulk insert of movements
+// looks up its cash box, loan and member once per row.
+const std::unordered_set<std::string> &pairesOrg(const ServeurTest &s, const QString &table, const char *colonne)
+{
+    struct Memoire
+    {
+        const ServeurTest *serveur = nullptr;
+        std::uint64_t generation = 0;
+        std::map<std::pair<QString, std::string>, std::unordered_set<std::string>> paires;
+    };
+    thread_local Memoire m;
+    const std::uint64_t generation = generationLignes().load();
+    if (m.serveur != &s || m.generation != generation) {
+        m.serveur = &s;
+        m.generation = generation;
+        m.paires.clear();
+    }
+    const auto cle = std::make_pair(table, std::string(colonne));
+    auto it = m.paires.find(cle);
+    if (it == m.paires.end()) {
+        std::unordered_set<std::string> p;
+        for (const Json &l : s.lignesEnPlace(table))
+            p.insert(celluleSaisie(l, colonne).dump() + '\x1f' + celluleSaisie(l, "organisation_id").dump());
+        it = m.paires.emplace(cle, std::move(p)).first;
+    }
+    return it->second;
+}
+
+// Whether a row of org that the reference may name holds v.
+bool referenceTrouvee(const ServeurTest &s, const Reference &r, const Json &org, const Json &v)
+{
+    bool tableConnue = false;
+    const std::string paire = v.dump() + '\x1f' + org.dump();
+    for (const auto &[table, colonne] : r.cibles) {
+        const QString nom = QString::fromUtf8(table);
+        if (!s.aTable(nom))
+            continue;
+        tableConnue = true;
+        if (pairesOrg(s, nom, colonne).count(paire))
+            return true;
+    }
+    // A server without those tables (an older one) cannot tell.
+    return !tableConnue;
 }
 
 } // namespace
@@ -227,6 +313,7 @@ void exigerEcheancier(const ServeurTest &s, const Json &org, const Json &echeanc
     if (lignes->size() > 360)
         refusSaisie(QStringLiteral("L'échéancier doit compter de 1 à 360 échéances."));
     const std::optional<QDate> cloture = dateCloture(s, org);
+    std::vector<const Json *> closes = cloture ? lignesCloses(avant, *cloture) : std::vector<const Json *>{};
     size_t n = 0;
     for (const Json &l : *lignes) {
         ++n;
@@ -244,10 +331,15 @@ void exigerEcheancier(const ServeurTest &s, const Json &org, const Json &echeanc
             if (v.get<double>() < 0)
                 refusEcheance(n, QStringLiteral("un montant ne peut pas être négatif."));
         }
-        // A day of the closed period stays as the books hold it.
-        if (cloture && *jour <= *cloture && !ligneGardee(l, avant))
+        // A day of the closed period stays as the books hold it: each
+        // stored line once, none added or doubled…
+        if (cloture && *jour <= *cloture && !prendreLigneGardee(closes, l))
             exigerPeriodeOuverte(s, org, credits::jour(*jour));
     }
+    // … and none left out.
+    for (const Json *oubliee : closes)
+        if (oubliee)
+            exigerPeriodeOuverte(s, org, json::valeurTexte(*oubliee, "date"));
 }
 
 void exigerMouvement(const ServeurTest &s, const Json &ligne)
@@ -284,23 +376,6 @@ std::function<void(const Json &)> controleMouvements(const ServeurTest &s, std::
     };
 }
 
-std::function<void(const Json &)> controleCredits(const ServeurTest &s)
-{
-    const ServeurTest *serveur = &s;
-    return [serveur](const Json &ligne) {
-        const Json &echeancier = celluleSaisie(ligne, "echeancier");
-        if (echeancier.is_null())
-            return;
-        const Json *stockee = ligneStockee(*serveur, QStringLiteral("credits"), celluleSaisie(ligne, "id"));
-        static const Json aucun;
-        const Json &avant = stockee ? celluleSaisie(*stockee, "echeancier") : aucun;
-        // The schedule the loan already holds is not written again.
-        if (stockee && avant == echeancier)
-            return;
-        exigerEcheancier(*serveur, celluleSaisie(ligne, "organisation_id"), echeancier, avant);
-    };
-}
-
 std::function<void(const Json &)> controleEquipe()
 {
     return [](const Json &ligne) {
@@ -314,20 +389,91 @@ std::function<void(const Json &)> controleBailleurs()
     return [](const Json &ligne) { exigerJourFinLisible(celluleSaisie(ligne, "date_fin")); };
 }
 
-Regle avecAccesBailleurGere(const ServeurTest &s, Regle regle)
+QString messageReferenceIntrouvable(const QString &colonne)
+{
+    for (const Reference &r : references())
+        if (colonne == QLatin1String(r.colonne))
+            return QString::fromUtf8(r.message);
+    return {};
+}
+
+void exigerNombresLisibles(const Json &ligne, const Json *avant)
+{
+    if (!ligne.is_object())
+        return;
+    for (auto it = ligne.begin(); it != ligne.end(); ++it) {
+        if (avant && json::trouver(*avant, it.key()) && celluleSaisie(*avant, it.key()) == it.value())
+            continue;
+        if (!bornes_textes::nombresLisibles(it.value()))
+            refusSaisie(messageNombreTropGrand());
+    }
+}
+
+void exigerReferences(const ServeurTest &s, const QString &table, const Json &ligne, const Json *avant)
+{
+    const Json &org = celluleSaisie(ligne, "organisation_id");
+    if (org.is_null())
+        return;
+    const bool memeOrg = avant && celluleSaisie(*avant, "organisation_id") == org;
+    for (const Reference &r : references()) {
+        const Json &v = celluleSaisie(ligne, r.colonne);
+        if (v.is_null() || (memeOrg && celluleSaisie(*avant, r.colonne) == v))
+            continue;
+        // The fund a donor's row makes is named by it, not found.
+        bool propre = false;
+        for (const auto &[cible, colonne] : r.cibles)
+            propre = propre || (table == QLatin1String(cible) && std::string_view(colonne) == r.colonne);
+        if (!propre && !referenceTrouvee(s, r, org, v))
+            refusSaisie(QString::fromUtf8(r.message));
+    }
+}
+
+void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e)
+{
+    if (e.apres) {
+        exigerTextesLigne(table.nom, *e.apres, e.avant);
+        exigerNombresLisibles(*e.apres, e.avant);
+        exigerReferences(s, table.nom, *e.apres, e.avant);
+        if (table.controle)
+            table.controle(*e.apres);
+    }
+    if (table.porte)
+        table.porte(e);
+}
+
+Porte porteCredits(const ServeurTest &s)
 {
     const ServeurTest *serveur = &s;
-    return [serveur, regle = std::move(regle)](const Json &ligne, const QString &utilisateur, Acces acces) {
-        if (!regle(ligne, utilisateur, acces))
-            return false;
-        if (acces != Acces::MettreAJour)
-            return true;
-        const Json *avant = ligneStockee(*serveur, QStringLiteral("bailleurs"), celluleSaisie(ligne, "id"));
-        if (!avant || !changeAccesBailleur(*avant, ligne)
-            || placeDans(*serveur, celluleSaisie(*avant, "organisation_id"), utilisateur)
-                   .peut(QStringLiteral("equipe")))
-            return true;
-        refusSaisie(messageAccesBailleur());
+    return [serveur](const Ecriture &e) {
+        if (!e.apres)
+            return;
+        const Json &echeancier = celluleSaisie(*e.apres, "echeancier");
+        static const Json aucun;
+        const Json &avant = e.avant ? celluleSaisie(*e.avant, "echeancier") : aucun;
+        // The schedule the loan already holds is not written again.
+        if (echeancier.is_null() || (e.avant && avant == echeancier))
+            return;
+        exigerEcheancier(*serveur, celluleSaisie(*e.apres, "organisation_id"), echeancier, avant);
+    };
+}
+
+Porte porteBailleurs(const ServeurTest &s)
+{
+    const ServeurTest *serveur = &s;
+    return [serveur](const Ecriture &e) {
+        static const Json aucun = Json::object();
+        const Json &avant = e.avant ? *e.avant : aucun;
+        const Json &apres = e.apres ? *e.apres : aucun;
+        const bool change = e.avant && e.apres ? changeAccesBailleur(avant, apres)
+                                               : !celluleSaisie(e.avant ? avant : apres, "equipe_id").is_null();
+        if (!change)
+            return;
+        // The organisation the access is of, and the one it would be of.
+        for (const Json *l : {e.avant, e.apres})
+            if (l
+                && !placeDans(*serveur, celluleSaisie(*l, "organisation_id"), e.utilisateur)
+                        .peut(QStringLiteral("equipe")))
+                refusSaisie(messageAccesBailleur());
     };
 }
 

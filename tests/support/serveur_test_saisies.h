@@ -49,8 +49,9 @@ void exigerJourFinLisible(const Json &valeur);
 // Refuses (P0001) a schedule that the application could not read whole:
 // echeancier must be a map whose "lignes" hold 1 to 360 lines, each with a
 // calendar day, and capital, interest (and fees when given) numbers not
-// below zero. A line dated on or before the closing of org must be a line
-// of the stored schedule (avant, the loan's current one), as it is.
+// below zero. The lines dated on or before the closing of org are the
+// stored schedule's (avant, the loan's current one) on those days, each
+// kept exactly once, as it is: none added, doubled or left out.
 void exigerEcheancier(const ServeurTest &s, const Json &org, const Json &echeancier, const Json &avant);
 
 // Refuses (P0001) a movement the application would never write: a column
@@ -61,18 +62,50 @@ void exigerEcheancier(const ServeurTest &s, const Json &org, const Json &echeanc
 void exigerMouvement(const ServeurTest &s, const Json &ligne);
 
 // The checks of the written rows of a table (Table::controle), after
-// `avant` when given: a movement's day then exigerMouvement; a loan's
-// schedule; a team row's ends; a donor's end day.
+// `avant` when given: a movement's day then exigerMouvement; a team row's
+// ends; a donor's end day.
 std::function<void(const Json &)> controleMouvements(const ServeurTest &s, std::function<void(const Json &)> avant);
-std::function<void(const Json &)> controleCredits(const ServeurTest &s);
 std::function<void(const Json &)> controleEquipe();
 std::function<void(const Json &)> controleBailleurs();
 
-// The donors' rule: regle, and a change of a donor's access (acces, vues,
-// equipe_id, an end date moved later or taken away) or a closed donor set
-// back is refused (P0001) to a caller without the right "equipe", the one
-// the donor access card's actions need.
-Regle avecAccesBailleurGere(const ServeurTest &s, Regle regle);
+// --- The gate of every write ----------------------------------------------------
+// Every write of a row goes through passerPorte, whatever its path: a REST
+// insert, update, upsert or delete, and each row a procedure inserted,
+// changed or removed (an approval's movements included), judged once the
+// procedure has run and before its answer. In order: the texts of the
+// cells it writes (exigerTextesLigne, at any depth), every number they
+// hold within what the program reads (exigerNombresLisibles), the row's
+// references (exigerReferences), the table's `controle`, then its `porte`.
+void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e);
+
+// Refuses (P0001, "Montant trop grand : au plus 922 337 203 685 477.") a
+// number of a written cell, at any depth, beyond what the program reads
+// (nombres::lisibleMax, the largest Montant::plafond); avant: cells left
+// as the row held them are not judged.
+void exigerNombresLisibles(const Json &ligne, const Json *avant = nullptr);
+// Refuses (P0001) a reference of a row of an organisation written to
+// table (its cash box, loan, member, fund, meeting or tontine cycle:
+// caisse_id, credit_id, membre_id, fonds_id, reunion_id, tontine_id) that
+// names no row of that organisation: "Caisse introuvable dans cette
+// organisation." and so on. A fund is a row of fonds or a donor's fund
+// (bailleurs.fonds_id, made with the donor's row).
+void exigerReferences(const ServeurTest &s, const QString &table, const Json &ligne, const Json *avant = nullptr);
+// The sentence refusing a reference (colonne: caisse_id…); empty for a
+// column that is not a reference.
+QString messageReferenceIntrouvable(const QString &colonne);
+using bornes_textes::messageNombreTropGrand;
+
+// The loans' gate: a schedule written (insert, or a change of it) is one
+// the application reads whole, its closed days as the stored one holds
+// them (exigerEcheancier).
+Porte porteCredits(const ServeurTest &s);
+// The donors' gate: a caller without the right "equipe" (the one the
+// donor access card's actions need) may not change what access a donor
+// row gives: insert a row that names a team row (equipe_id), remove one
+// that does, or change its acces, vues or equipe_id, set a closed donor to
+// another statut, or move later (or take away) the end of a donor who has
+// an access. Refused (P0001) with messageAccesBailleur().
+Porte porteBailleurs(const ServeurTest &s);
 // "Changer l'accès d'un bailleur…": that refusal's sentence.
 QString messageAccesBailleur();
 

@@ -2,6 +2,7 @@
 // statuses and buttons by requester, the decided part cut at 30, the count
 // of others' requests, and the reading of the threshold fields.
 #include "support/json_test.h"
+#include "base/bornes_textes.h"
 #include "team/validations_vue.h"
 
 #include <QtTest>
@@ -60,6 +61,51 @@ private slots:
         QCOMPARE(
             validations::texteDecision(d, false), QStringLiteral("Rien ne sortira. Le demandeur verra ton motif."));
         QVERIFY(validations::texteDecision(d, true).startsWith(QStringLiteral("L'argent sortira aujourd'hui (")));
+    }
+
+    // A request another client wrote may hold what the server would never
+    // record: it says why, and offers its refusal alone.
+    void nonApprouvable_data()
+    {
+        QTest::addColumn<QString>("mouvement");
+        QTest::addColumn<QString>("raison"); // empty: it may be approved
+        const auto mouvement = [](const std::string &plus) {
+            return QString::fromStdString(R"({"type":"depense","montant":5,"devise_code":"CDF")" + plus + "}");
+        };
+        QTest::newRow("bien formé") << mouvement(R"(,"details":{"motif":"Chaises"})") << "";
+        QTest::newRow("motif de 1 Mio") << mouvement(R"(,"details":{"motif":")" + std::string(1 << 20, 'm') + R"("})")
+                                        << "Texte trop long : 500 caractères au plus.";
+        QTest::newRow("motif profond de 501")
+            << mouvement(R"(,"details":{"x":{"motif":")" + std::string(501, 'm') + R"("}})")
+            << "Texte trop long : 500 caractères au plus.";
+        QTest::newRow("montant de 1e308")
+            << R"({"type":"depense","montant":1e308})" << bornes_textes::messageNombreTropGrand();
+        QTest::newRow("montant négatif")
+            << R"({"type":"depense","montant":-5})"
+            << "Montant invalide : un mouvement porte un montant positif, son type en donne le sens.";
+        QTest::newRow("pas un mouvement") << R"("depense")"
+                                          << "Mouvement illisible.";
+    }
+    void nonApprouvable()
+    {
+        QFETCH(QString, mouvement);
+        QFETCH(QString, raison);
+        Json d = J(R"({"statut":"en_attente","demande_par":"autre","nature":"depense","montant":5})");
+        d["contenu"] = Json::array({json::decoder(mouvement)});
+        QCOMPARE(validations::refusApprobation(d).value_or(QString()), raison);
+        QCOMPARE(int(validations::boutonsDe(d, QStringLiteral("moi"), true)),
+            int(raison.isEmpty() ? validations::Boutons::Decider : validations::Boutons::Refuser));
+        // The requester withdraws it all the same.
+        QCOMPARE(int(validations::boutonsDe(d, QStringLiteral("autre"), true)), int(validations::Boutons::Retirer));
+        // Its lines are cut before any layout, a long word given places to break.
+        const QString ligne = validations::ligneContenu(d["contenu"][0]);
+        QVERIFY2(ligne.size() < 300, qPrintable(QString::number(ligne.size())));
+        qsizetype mot = 0, motMax = 0;
+        for (const QChar c : ligne) {
+            mot = c.isSpace() || c == QChar(0x200B) ? 0 : mot + 1;
+            motMax = std::max(motMax, mot);
+        }
+        QVERIFY(motMax <= 12);
     }
 
     void partageEtCompte()

@@ -389,6 +389,7 @@ ChampsDistance champsDistance(ui::DialogueSaisie *dlg)
     colDistance->setContentsMargins(0, 0, 0, 0);
     f.numero = ui::champSaisie(QStringLiteral("Numéro de compte (facultatif)"), f.cadre);
     f.numero->setObjectName(QStringLiteral("numero"));
+    ui::bornerChamp(f.numero, "numero_compte");
     f.etiquetteNumero = ui::etiqueter(f.numero, f.cadre);
     f.etiquetteNumero->setObjectName(QStringLiteral("etiquetteNumero"));
     colDistance->addWidget(f.etiquetteNumero);

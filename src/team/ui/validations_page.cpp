@@ -136,48 +136,59 @@ QWidget *ValidationsPage::carte(const Json &demande)
     haut->addWidget(s, 0, Qt::AlignRight | Qt::AlignTop);
     l->addLayout(haut);
 
-    const QString libelle = json::texte(demande, "libelle");
+    const QString libelle = validations::libelleDemande(demande);
     if (!libelle.isEmpty())
         l->addWidget(ui::texte(ui::Role::Corps, libelle, c));
     const QString membreId = json::texte(demande, "membre_id");
     if (!membreId.isEmpty())
         if (const Json *m = donnees().membre(membreId))
-            l->addWidget(ui::texte(ui::Role::Corps,
-                QStringLiteral("Membre : ") + json::valeurTexte(*m, "numero") + QStringLiteral(". ")
-                    + json::texte(*m, "nom_complet"),
-                c));
+            l->addWidget(ui::texte(ui::Role::Corps, validations::ligneMembre(*m), c));
     for (const Json &mv : json::liste(demande, "contenu"))
         l->addWidget(ui::texte(ui::Role::Note, validations::ligneContenu(mv), c));
     auto *date = ui::texte(ui::Role::Note, validations::ligneDemandee(demande, moi), c);
     date->setObjectName(QStringLiteral("demandee"));
     l->addWidget(date);
-    const QString motif = json::texte(demande, "motif");
+    const QString motif = validations::ligneMotif(demande);
     if (!motif.isEmpty())
-        l->addWidget(ui::texte(ui::Role::Corps, QStringLiteral("Motif : ") + motif, c, couleur));
-
-    const auto boutons = validations::boutonsDe(demande, moi, equipe::peut(org(), QStringLiteral("valider")));
-    if (boutons != validations::Boutons::Aucun) {
-        auto *rang = new QHBoxLayout;
-        rang->addStretch(1);
-        QPointer<ValidationsPage> page(this);
-        if (boutons == validations::Boutons::Retirer) {
-            auto *b = new ui::BoutonTexte(QStringLiteral("Retirer ma demande"), c);
-            b->setEnabled(!m_occupe);
-            connect(b, &QPushButton::clicked, this, [this, demande]() { retirer(demande); });
-            rang->addWidget(b);
-        } else {
-            auto *refuser = new ui::BoutonTexte(QStringLiteral("Refuser"), c);
-            auto *approuver = new ui::BoutonPlein(QStringLiteral("Approuver"), c);
-            refuser->setEnabled(!m_occupe);
-            approuver->setEnabled(!m_occupe);
-            connect(refuser, &QPushButton::clicked, this, [this, demande]() { decider(demande, false); });
-            connect(approuver, &QPushButton::clicked, this, [this, demande]() { decider(demande, true); });
-            rang->addWidget(refuser);
-            rang->addWidget(approuver);
-        }
-        l->addLayout(rang);
+        l->addWidget(ui::texte(ui::Role::Corps, motif, c, couleur));
+    if (const std::optional<QString> raison = validations::refusApprobation(demande);
+        raison && validations::estEnAttente(demande)) {
+        auto *n = ui::texte(ui::Role::Corps, validations::texteNonApprouvable(*raison), c, theme::couleurAttention());
+        n->setObjectName(QStringLiteral("nonApprouvable"));
+        l->addWidget(n);
     }
+    if (QHBoxLayout *rang = boutons(c, demande))
+        l->addLayout(rang);
     return c;
+}
+
+QHBoxLayout *ValidationsPage::boutons(QWidget *c, const Json &demande)
+{
+    const auto boutons =
+        validations::boutonsDe(demande, Local::utilisateurActuel(), equipe::peut(org(), QStringLiteral("valider")));
+    if (boutons == validations::Boutons::Aucun)
+        return nullptr;
+    auto *rang = new QHBoxLayout;
+    rang->addStretch(1);
+    if (boutons == validations::Boutons::Retirer) {
+        auto *b = new ui::BoutonTexte(QStringLiteral("Retirer ma demande"), c);
+        b->setEnabled(!m_occupe);
+        connect(b, &QPushButton::clicked, this, [this, demande]() { retirer(demande); });
+        rang->addWidget(b);
+        return rang;
+    }
+    auto *refuser = new ui::BoutonTexte(QStringLiteral("Refuser"), c);
+    refuser->setEnabled(!m_occupe);
+    connect(refuser, &QPushButton::clicked, this, [this, demande]() { decider(demande, false); });
+    rang->addWidget(refuser);
+    // A request the server would never record has only its refusal.
+    if (boutons == validations::Boutons::Decider) {
+        auto *approuver = new ui::BoutonPlein(QStringLiteral("Approuver"), c);
+        approuver->setEnabled(!m_occupe);
+        connect(approuver, &QPushButton::clicked, this, [this, demande]() { decider(demande, true); });
+        rang->addWidget(approuver);
+    }
+    return rang;
 }
 
 QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)

@@ -6,6 +6,7 @@
 #include "pages/pageorg.h"
 #include "platform/ui/controles.h"
 
+class QHBoxLayout;
 class QProgressBar;
 
 class ValidationsPage : public PageOrg
@@ -33,6 +34,8 @@ protected:
 private:
     void dessiner();
     QWidget *carte(const Json &demande);
+    // The row of a card's buttons; none for a request one cannot act on.
+    QHBoxLayout *boutons(QWidget *carte, const Json &demande);
     void definirOccupe(bool oui);
     // Busy off and the requests loaded again, after an action.
     void terminerAction(bool fait);

@@ -326,7 +326,10 @@ private slots:
         BureauInstalle bureau;
         const Json org = pages::semerOrg(orgConf(), copieVide());
         connecter();
-        m_serveur->semer("membres", membres3()[0]);
+        // A member of the organisation: the server attests only its own members.
+        Json membre = membres3()[0];
+        membre["organisation_id"] = kOrg;
+        m_serveur->semer("membres", membre);
         auto *page = new IndiceConfiancePage(org, QStringLiteral("m1"), QStringLiteral("Aline Kahindo"));
         pages::Fenetre f(nullptr, {1280, 800});
         f.ouvrir(page);

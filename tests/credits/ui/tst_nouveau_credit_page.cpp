@@ -385,6 +385,11 @@ private slots:
             {"montant", 100000}, {"caisse_id", "cp"}, {"date_mouvement", "2025-01-02"}});
         const Json org = pages::semerOrg(orgNc("microfinance"), copie);
         connecter(cfg);
+        // The server keeps a disbursement only from a box of the organisation.
+        for (Json caisse : copie["caisses"]) {
+            caisse["organisation_id"] = u8(kOrgNc);
+            m_serveur->semer("caisses", caisse);
+        }
         pages::Fenetre fenetre(nullptr, {1280, 800});
         const Ouverte o = ouvrir(fenetre.nav, org, "m1");
         QTRY_VERIFY(o.page->bouton());

@@ -98,6 +98,12 @@ class TestBailleursPage : public QObject
         attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
         m_serveur->semer("organisations",
             Json{{"id", u8(kOrg)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(m_uid)}, {"devise_reference", "USD"}});
+        // The cash boxes the pages offer: the server keeps a movement only
+        // on a box of its organisation.
+        m_serveur->semer("caisses",
+            Json::array(
+                {Json{{"id", "c1"}, {"organisation_id", u8(kOrg)}, {"nom", "Caisse principale"}, {"type", "physique"}},
+                    Json{{"id", "bq"}, {"organisation_id", u8(kOrg)}, {"nom", "Banque Equity"}, {"type", "banque"}}}));
     }
 
     // The page as the root of nav, once its list is shown.

@@ -144,6 +144,53 @@ private slots:
         QVERIFY(pages::messages(p).contains(QStringLiteral("Cette demande a déjà été traitée.")));
     }
 
+    // A request another client wrote with a megabyte of label and of
+    // motive deep in its movement: the page opens with its texts cut and
+    // its cards within the window, says why the request cannot be
+    // approved, and lets it be refused.
+    void demandeNonApprouvable()
+    {
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}},
+                snapshotValidationsPage(true));
+        const std::string mio(1 << 20, 'm');
+        m_serveur->semer("validations",
+            Json{{"id", "v-geante"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "depense"},
+                {"montant", 5000}, {"devise_code", "CDF"}, {"libelle", mio},
+                {"contenu",
+                    Json::array({Json{{"type", "depense"}, {"montant", 5000}, {"devise_code", "CDF"},
+                        {"details", {{"x", {{"motif", mio}}}, {"motif", mio}}}}})},
+                {"statut", "en_attente"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-12T09:00:00Z"}});
+        ui::Navigateur nav;
+        ValidationsPage *p = ouvrirAvecDemandes(nav, org);
+        QVERIFY(p);
+        QWidget *carte = nullptr;
+        for (QWidget *c : p->findChildren<QWidget *>(QStringLiteral("demande")))
+            if (c->findChild<QLabel *>(QStringLiteral("nonApprouvable")))
+                carte = c;
+        QVERIFY(carte);
+        QCOMPARE(carte->findChild<QLabel *>(QStringLiteral("nonApprouvable"))->text(),
+            validations::texteNonApprouvable(QStringLiteral("Texte trop long : 500 caractères au plus.")));
+        QCOMPARE(boutons(carte), QStringList{QStringLiteral("Refuser")});
+        for (QLabel *l : carte->findChildren<QLabel *>())
+            QVERIFY2(l->text().size() < 400, qPrintable(l->text().left(80)));
+        pages::pourChaqueAffichage([&](QSize taille, const QString &suffixe) {
+            nav.resize(taille);
+            p->reconstruire();
+            QTest::qWait(30);
+            QVERIFY(pages::capturer(&nav, QStringLiteral("validations_page_non_approuvable") + suffixe));
+            QVERIFY2(pages::sansDefilementLateral(&nav), qPrintable(suffixe));
+        });
+
+        dialogues_test::quand(QStringLiteral("decision"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Motif du refus *"), QStringLiteral("Motif illisible"));
+            d->accept();
+        });
+        attendre(p->decider(m_serveur->lignesOu("validations", "id", "v-geante")[0], false));
+        QCOMPARE(
+            json::texte(m_serveur->lignesOu("validations", "id", "v-geante")[0], "statut"), QStringLiteral("refusee"));
+    }
+
     // Closing the page while the server answers: the withdrawal is done
     // and nothing of the closed page is read afterwards.
     void fermeePendantLAppel()
