@@ -26,3 +26,14 @@ inline bool codeConnu(const Libelles &table, const QString &code)
             return true;
     return false;
 }
+
+// "de Béatrice", "d'Amani": the French elision before a name that starts
+// with a vowel sound (a written vowel, accented or not).
+inline QString deNom(const QString &nom)
+{
+    const QString t = nom.trimmed();
+    const QString base = t.isEmpty() ? QString() : t.left(1).normalized(QString::NormalizationForm_D).left(1).toLower();
+    if (!base.isEmpty() && QStringLiteral("aeiouy").contains(base))
+        return QStringLiteral("d'") + t;
+    return QStringLiteral("de ") + t;
+}

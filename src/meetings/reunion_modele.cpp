@@ -3,6 +3,7 @@
 #include "cash/depense.h"
 
 #include "base/horloge.h"
+#include "base/libelles.h"
 #include "base/montant.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
@@ -668,7 +669,7 @@ QList<SaisieRefusee> ReunionModele::epargnesRefusees() const
     for (const QString &id : m_ids) {
         Montant::Champ lu = lectureEpargne(id);
         if (!lu.ok())
-            l << SaisieRefusee{QStringLiteral("Épargne de ") + json::valeurTexte(*membre(id), "nom_complet"),
+            l << SaisieRefusee{QStringLiteral("Épargne ") + deNom(json::valeurTexte(*membre(id), "nom_complet")),
                 std::move(lu.refus), id, QString()};
     }
     return l;

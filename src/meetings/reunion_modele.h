@@ -44,7 +44,7 @@ struct StatutPresence
 };
 
 // A text typed at the meeting that holds no amount its field can take: the
-// field as a person names it ("Épargne de Amani Furaha", "Montant compté,
+// field as a person names it ("Épargne d'Amani Furaha", "Montant compté,
 // Caisse principale · CDF") and the amount's sentence of why.
 struct SaisieRefusee
 {
@@ -52,7 +52,7 @@ struct SaisieRefusee
     QString refus;
     QString membreId; // the member of a savings; empty for a count
     QString cle; // the box of a count; empty for a savings
-    // "Épargne de Amani Furaha : Indique un montant en chiffres…".
+    // "Épargne d'Amani Furaha : Indique un montant en chiffres…".
     QString phrase() const { return champ + QStringLiteral(" : ") + refus; }
 };
 
@@ -95,7 +95,7 @@ double arrondi(double x, int decimales);
 Montant::Champ lireMontant(const QString &texte, const QString &devise, int decimales);
 // The bar's line while a savings is refused: its totals are not worked
 // out, rather than shown without it. "Total non calculé : 1 montant refusé
-// (Épargne de Amani Furaha)."; two fields named at most, then how many more.
+// (Épargne d'Amani Furaha)."; two fields named at most, then how many more.
 QString ligneNonCalculee(const QList<SaisieRefusee> &refus);
 // The verdict of a typed count against the expected cash of a box.
 VerdictCaisse verdict(const QString &texteCompte, double attendu, const QString &devise, int decimales);

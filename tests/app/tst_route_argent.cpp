@@ -248,7 +248,7 @@ private slots:
             PILOTER(p, QStringLiteral("saisir Épargne déposée#%1|%2").arg(i).arg(fautes[i - 1]));
         PILOTER(p, QStringLiteral("attendre Total non calculé : 3 montants refusés"));
         PILOTER(p, QStringLiteral("cliquer Valider la réunion"));
-        PILOTER(p, QStringLiteral("attendre Épargne de Amani Bisimwa : « 5.000 » peut se lire 5 ou 5000"));
+        PILOTER(p, QStringLiteral("attendre Épargne d'Amani Bisimwa : « 5.000 » peut se lire 5 ou 5000"));
         PILOTER(p, QStringLiteral("attendre Indique un montant en chiffres"));
         PILOTER(p, QStringLiteral("absent Contrôle de fin de réunion"));
         PILOTER(p, route_argent::capture(QStringLiteral("08_reunion_refusee")));

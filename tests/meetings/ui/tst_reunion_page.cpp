@@ -650,7 +650,7 @@ private slots:
             QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50)."));
         QVERIFY(f.page->findChild<QLabel *>(QStringLiteral("resume"))
                     ->text()
-                    .startsWith(QStringLiteral("Total non calculé : 1 montant refusé (Épargne de Amani Furaha).")));
+                    .startsWith(QStringLiteral("Total non calculé : 1 montant refusé (Épargne d'Amani Furaha).")));
     }
 
     void arretsDansLOrdre()
