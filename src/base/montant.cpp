@@ -108,7 +108,11 @@ Montant::Saisie Montant::saisir(const QString &texte, QString devise, int decima
     if (!m.hasMatch() || (entier.isEmpty() && fraction.isEmpty()))
         return refus(Refus::Illisible);
     const bool entierNul = std::all_of(entier.begin(), entier.end(), [](QChar c) { return c == u'0'; });
-    if (fraction.size() == 3 && !entierNul && decimales < 3 && m.captured(4).isEmpty()) {
+    // Only where the figure would be taken: a finer one ("5,005") is refused
+    // as too precise already.
+    const bool zerosAuDela = std::all_of(fraction.begin() + std::min<qsizetype>(decimales, fraction.size()),
+        fraction.end(), [](QChar c) { return c == u'0'; });
+    if (fraction.size() == 3 && !entierNul && decimales < 3 && zerosAuDela && m.captured(4).isEmpty()) {
         refus(Refus::Ambigu);
         s.raison = QStringLiteral("« ") + texte.trimmed() + QStringLiteral(" » peut se lire ") + entier
             + QStringLiteral(" ou ") + entier + fraction
