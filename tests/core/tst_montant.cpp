@@ -101,9 +101,11 @@ private slots:
         QTest::newRow("milliers au point 2") << "5.000" << 2 << qint64(-1)
                                              << "« 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur "
                                                 "de milliers (5000), les décimales après une virgule.";
-        QTest::newRow("milliers a la virgule 0") << "12,500" << 0 << qint64(-1)
-                                                 << "« 12,500 » peut se lire 12 ou 12500 : écris le montant sans "
-                                                    "séparateur de milliers (12500).";
+        QTest::newRow("milliers a la virgule 0") << "12,000" << 0 << qint64(-1)
+                                                 << "« 12,000 » peut se lire 12 ou 12000 : écris le montant sans "
+                                                    "séparateur de milliers (12000).";
+        QTest::newRow("trop fin plutot qu'ambigu")
+            << "12,500" << 0 << qint64(-1) << "Montant trop précis : en CDF, pas de décimales.";
         QTest::newRow("trois decimales a 3") << "1.500" << 3 << qint64(1500) << QString();
         QTest::newRow("zero et trois zeros") << "0.500" << 2 << qint64(50) << QString();
         QTest::newRow("lettre O") << "5OOO" << 2 << qint64(-1)
