@@ -774,18 +774,27 @@ private:
     qsizetype m_n = 0;
 };
 
-// One entry: its day, its texts (the id, then the label), its lines, and
-// its currency and journal as places in the tables.
+// One entry: its day, its texts (the id, then the label), its lines, its
+// currency and journal as places in the tables, and its place when built
+// (the order kept between entries of one day and journal).
 struct EntreeJournal
 {
+    static constexpr quint32 kLarge = 0x80000000u;
+
     qint64 jour = 0; // QDate's Julian day; QDate's own for a date unread
-    qint64 texte = 0;
+    qint64 texte = 0; // in bytes
+    // In characters; kLarge set: the texts are UTF-16, else Latin-1 (one
+    // byte a character: the ids, and nearly every French label).
     quint32 longueurId = 0;
     quint32 longueurLibelle = 0;
     quint32 premiereLigne = 0;
     quint32 nombreLignes = 0;
+    quint32 ordre = 0;
     quint16 devise = 0;
     quint16 journal = 0;
+
+    bool large() const { return longueurId & kLarge; }
+    qsizetype nId() const { return qsizetype(longueurId & ~kLarge); }
 };
 
 struct LigneJournal
@@ -799,20 +808,21 @@ struct JournalComptable::Stockage
 {
     TableauMappe<EntreeJournal> entrees;
     TableauMappe<LigneJournal> lignes;
-    TableauMappe<char16_t> textes;
+    TableauMappe<char> textes;
     // The distinct values met, each once (two equal texts are one account).
     QList<QString> comptes;
     QList<QString> devises;
     QList<QString> journaux;
 
-    QStringView id(const EntreeJournal &e) const
+    QString texte(const EntreeJournal &e, qsizetype debut, qsizetype n) const
     {
-        return QStringView(textes.data() + e.texte, qsizetype(e.longueurId));
+        const char *p = textes.data() + e.texte;
+        if (!e.large())
+            return QString::fromLatin1(p + debut, n);
+        return QString(reinterpret_cast<const QChar *>(p) + debut, n);
     }
-    QStringView libelle(const EntreeJournal &e) const
-    {
-        return QStringView(textes.data() + e.texte + e.longueurId, qsizetype(e.longueurLibelle));
-    }
+    QString id(const EntreeJournal &e) const { return texte(e, 0, e.nId()); }
+    QString libelle(const EntreeJournal &e) const { return texte(e, e.nId(), qsizetype(e.longueurLibelle)); }
     const LigneJournal *lignesDe(const EntreeJournal &e) const { return lignes.data() + e.premiereLigne; }
     LigneEcriture ligne(const EntreeJournal &e, qsizetype k) const
     {
@@ -821,8 +831,7 @@ struct JournalComptable::Stockage
     }
     Ecriture copie(const EntreeJournal &e) const
     {
-        Ecriture r{id(e).toString(), QDate::fromJulianDay(e.jour), devises.at(e.devise), libelle(e).toString(),
-            journaux.at(e.journal), {}};
+        Ecriture r{id(e), QDate::fromJulianDay(e.jour), devises.at(e.devise), libelle(e), journaux.at(e.journal), {}};
         r.lignes.reserve(e.nombreLignes);
         for (quint32 k = 0; k < e.nombreLignes; ++k)
             r.lignes.append(ligne(e, k));
@@ -853,9 +862,9 @@ public:
     {
         m_s->entrees.reserver(entrees);
         m_s->lignes.reserver(lignes);
-        // Ids of 36 characters and labels of about twice as many; pages
-        // not written cost nothing, a growth moves the pages.
-        m_s->textes.reserver(entrees * 128);
+        // Ids of 36 characters and labels of about as many; pages not
+        // written cost nothing, a growth moves the pages.
+        m_s->textes.reserver(entrees * 96);
     }
 
     JournalComptable::Stockage &stockage() { return *m_s; }
@@ -874,49 +883,53 @@ public:
     }
 
     // An entry begun: its texts and lines follow, then finir().
-    EntreeJournal commencer(qint64 jour, quint16 devise, quint16 journal) const
+    EntreeJournal commencer(qint64 jour, quint16 devise, quint16 journal)
     {
         EntreeJournal e;
         e.jour = jour;
         e.devise = devise;
         e.journal = journal;
-        e.texte = m_s->textes.size();
         e.premiereLigne = quint32(m_s->lignes.size());
+        m_texte.clear();
         return e;
     }
     // The id written since commencer(): what follows is the label.
-    void finId(EntreeJournal &e) const { e.longueurId = quint32(m_s->textes.size() - e.texte); }
+    void finId(EntreeJournal &e) const { e.longueurId = quint32(m_texte.size()); }
     void finir(EntreeJournal &e)
     {
-        e.longueurLibelle = quint32(m_s->textes.size() - e.texte - e.longueurId);
+        e.longueurLibelle = quint32(m_texte.size() - e.longueurId);
         e.nombreLignes = quint32(m_s->lignes.size() - e.premiereLigne);
+        e.ordre = quint32(m_s->entrees.size());
+        e.texte = m_s->textes.size();
+        if (std::all_of(m_texte.begin(), m_texte.end(), [](char16_t c) { return c < 0x100; })) {
+            char *p = m_s->textes.etendre(qsizetype(m_texte.size()));
+            for (const char16_t c : m_texte)
+                *p++ = char(c);
+        } else {
+            // At an even byte, so that the characters can be read in place.
+            if (m_s->textes.size() % 2)
+                m_s->textes.etendre(1);
+            e.texte = m_s->textes.size();
+            std::memcpy(m_s->textes.etendre(qsizetype(m_texte.size() * 2)), m_texte.data(), m_texte.size() * 2);
+            e.longueurId |= EntreeJournal::kLarge;
+        }
         m_s->entrees.ajouter(e);
     }
     void ligne(quint32 compte, qint64 debit, qint64 credit) { m_s->lignes.ajouter({debit, credit, compte}); }
 
-    void ajouter(QStringView t)
-    {
-        if (!t.isEmpty())
-            std::memcpy(m_s->textes.etendre(t.size()), t.utf16(), size_t(t.size()) * sizeof(char16_t));
-    }
+    void ajouter(QStringView t) { m_texte.append(t.utf16(), size_t(t.size())); }
     // A text of UTF-8, read as QString::fromUtf8 reads it.
     void ajouterUtf8(std::string_view t)
     {
         if (std::all_of(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) {
-            char16_t *p = m_s->textes.etendre(qsizetype(t.size()));
             for (const char c : t)
-                *p++ = char16_t(static_cast<unsigned char>(c));
+                m_texte.push_back(char16_t(static_cast<unsigned char>(c)));
         } else {
             ajouter(QString::fromUtf8(t.data(), qsizetype(t.size())));
         }
     }
-    // The label of an entry already written, copied at the end.
-    void copierLibelle(const EntreeJournal &e)
-    {
-        const qint64 debut = e.texte + e.longueurId;
-        char16_t *p = m_s->textes.etendre(qsizetype(e.longueurLibelle)); // may move the texts
-        std::memcpy(p, m_s->textes.data() + debut, size_t(e.longueurLibelle) * sizeof(char16_t));
-    }
+    // The label of an entry already written.
+    void copierLibelle(const EntreeJournal &e) { ajouter(m_s->libelle(e)); }
 
     std::shared_ptr<JournalComptable::Stockage> fin() { return std::move(m_s); }
 
@@ -931,6 +944,9 @@ private:
     }
     std::shared_ptr<JournalComptable::Stockage> m_s;
     QHash<QString, quint32> m_comptes;
+    // The texts of the entry being written (its capacity kept from one entry
+    // to the next).
+    std::u16string m_texte;
 };
 
 std::shared_ptr<const JournalComptable::Stockage> stockageDe(const Ecriture *debut, const Ecriture *fin)
@@ -1007,12 +1023,12 @@ const QString &JournalComptable::journal(qsizetype i) const
     return m_s->journaux.at(m_s->entrees[place(i)].journal);
 }
 
-QStringView JournalComptable::id(qsizetype i) const
+QString JournalComptable::id(qsizetype i) const
 {
     return m_s->id(m_s->entrees[place(i)]);
 }
 
-QStringView JournalComptable::libelle(qsizetype i) const
+QString JournalComptable::libelle(qsizetype i) const
 {
     return m_s->libelle(m_s->entrees[place(i)]);
 }
@@ -1065,12 +1081,12 @@ const QString &EcritureVue::journal() const
 
 QString EcritureVue::id() const
 {
-    return m_s->id(m_s->entrees[m_place]).toString();
+    return m_s->id(m_s->entrees[m_place]);
 }
 
 QString EcritureVue::libelle() const
 {
-    return m_s->libelle(m_s->entrees[m_place]).toString();
+    return m_s->libelle(m_s->entrees[m_place]);
 }
 
 namespace {
@@ -1091,33 +1107,21 @@ template<typename F> void parcourir(const JournalComptable &j, F &&f)
 
 namespace {
 
-// Date, then journal; the order of building kept between equals (the place
-// compared last). The keys are made once: most entries share their day with
-// thousands of others.
+// Date, then journal; the order of building kept between equals (compared
+// last). Sorted where they are: no second array of entries, nor of keys.
 std::shared_ptr<const JournalComptable::Stockage> trierJournal(std::shared_ptr<JournalComptable::Stockage> s)
 {
-    struct Cle
-    {
-        qint64 jour;
-        quint32 rang;
-        quint32 place;
-    };
-    std::vector<quint32> rangDe;
+    // The journal's rank of each code met, looked up once.
+    std::vector<int> rangDe;
     for (const QString &j : s->journaux)
-        rangDe.push_back(quint32(rangJournal(j)));
-    const qsizetype n = s->entrees.size();
-    TableauMappe<Cle> cles;
-    cles.reserver(n);
-    for (qsizetype i = 0; i < n; ++i)
-        cles.ajouter({s->entrees[i].jour, rangDe[s->entrees[i].journal], quint32(i)});
-    std::sort(cles.data(), cles.data() + n, [](const Cle &a, const Cle &b) {
-        return a.jour != b.jour ? a.jour < b.jour : a.rang != b.rang ? a.rang < b.rang : a.place < b.place;
+        rangDe.push_back(rangJournal(j));
+    EntreeJournal *debut = s->entrees.data();
+    std::sort(debut, debut + s->entrees.size(), [&rangDe](const EntreeJournal &a, const EntreeJournal &b) {
+        if (a.jour != b.jour)
+            return a.jour < b.jour;
+        const int ra = rangDe[a.journal], rb = rangDe[b.journal];
+        return ra != rb ? ra < rb : a.ordre < b.ordre;
     });
-    TableauMappe<EntreeJournal> triees;
-    triees.reserver(n);
-    for (qsizetype i = 0; i < n; ++i)
-        triees.ajouter(s->entrees[cles[i].place]);
-    s->entrees = std::move(triees);
     return s;
 }
 

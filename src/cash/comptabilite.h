@@ -202,8 +202,8 @@ public:
     QDate date(qsizetype i) const;
     const QString &devise(qsizetype i) const;
     const QString &journal(qsizetype i) const;
-    QStringView id(qsizetype i) const;
-    QStringView libelle(qsizetype i) const;
+    QString id(qsizetype i) const;
+    QString libelle(qsizetype i) const;
     qsizetype nombreLignes(qsizetype i) const;
     LigneEcriture ligne(qsizetype i, qsizetype k) const;
     // Entry i as a view that keeps the blocks alive.

@@ -269,8 +269,8 @@ Rangee rangeeJournal(const JournalComptable &j, qsizetype i, qsizetype k, const 
     const caisse::DecimalesDe &decimales)
 {
     if (k == 0)
-        return Rangee{{dateJour(j.date(i)) + QStringLiteral(" · ") + j.journal(i) + QStringLiteral(" · ")
-                          + j.libelle(i).toString()},
+        return Rangee{
+            {dateJour(j.date(i)) + QStringLiteral(" · ") + j.journal(i) + QStringLiteral(" · ") + j.libelle(i)},
             Teinte::Normale, true, true};
     const LigneEcriture l = j.ligne(i, k - 1);
     const QString &devise = j.devise(i);
@@ -390,7 +390,7 @@ DocNuvra documentExport(const EtatsFinanciers &etats, const JournalComptable &ec
         if (ecrituresDevise.devise(i) != devise || jour < du || jour > au)
             continue;
         const QString date = dateJour(jour);
-        const QString libelle = ecrituresDevise.libelle(i).toString();
+        const QString libelle = ecrituresDevise.libelle(i);
         for (qsizetype k = 0; k < ecrituresDevise.nombreLignes(i); ++k) {
             const LigneEcriture l = ecrituresDevise.ligne(i, k);
             journalDoc.rangees << QStringList{date, ecrituresDevise.journal(i), libelle, l.compte,

@@ -475,8 +475,8 @@ private slots:
         QCOMPARE(j.size(), attendues + annulations);
         for (qsizetype i = 0; i < j.size(); ++i) {
             const Ecriture e = j[i];
-            QCOMPARE(j.id(i).toString(), e.id);
-            QCOMPARE(j.libelle(i).toString(), e.libelle);
+            QCOMPARE(j.id(i), e.id);
+            QCOMPARE(j.libelle(i), e.libelle);
             QCOMPARE(j.nombreLignes(i), e.lignes.size());
             if (i > 0)
                 QVERIFY(j.date(i - 1) <= j.date(i));

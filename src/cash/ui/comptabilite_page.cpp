@@ -701,7 +701,7 @@ void ComptabilitePage::ongletEcritures()
     m_derivees.clear();
     for (qsizetype i = 0; i < m_ecrituresDevise.size(); ++i)
         if (m_ecrituresDevise.journal(i) == u"OD")
-            m_derivees.insert(m_ecrituresDevise.id(i).toString(), i);
+            m_derivees.insert(m_ecrituresDevise.id(i), i);
     m_cartesConstruites = 0;
     if (m_manuelles.isEmpty()) {
         auto *vide = ui::texte(ui::Role::Note, QStringLiteral("Aucune écriture manuelle en ") + m_devise + u'.', c);
