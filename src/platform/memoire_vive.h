@@ -110,9 +110,13 @@ enum class Retour {
 // thread costs more than they do.
 constexpr std::size_t kSeuilRechauffement = std::size_t(4) << 20;
 // At most this much comes back at a return, what went back at the last
-// rest first: what the largest pages need (the accounting page over 200,000
-// movements, about 120 MB), not every page a long day of work ever freed.
-constexpr std::size_t kPlafondRechauffement = std::size_t(256) << 20;
+// rest first: what the largest pages take from the heap, not every page a
+// long day of work ever freed. (The accounting page over 200,000 movements
+// derives its journal in blocks mapped apart, Bloc, and takes a few
+// megabytes of the heap; faulting in more beside its opening only slows
+// it: the other thread holds the process's map while the page maps its
+// blocks.)
+constexpr std::size_t kPlafondRechauffement = std::size_t(32) << 20;
 
 // Whether the pages given back while the person was away are faulted in
 // again now, on another thread, before the person opens a page: at least
