@@ -14,8 +14,10 @@
 // first click after a long rest: medians within 1.3 × of it), and each
 // such opening to 500 ms in the slowest of its five runs, the opening after
 // ten seconds to 300 ms in its slowest; the page's peak resident size to
-// 50 MB above the hub's after a long rest, and the resident size once the
-// window is minimized on the hub to 10 MB above it.
+// 50 MB above the hub's it is opened from (what the hub's rebuilds freed
+// and the allocator keeps until the next rest is the hub's, not the
+// page's), and the resident size once the window is minimized on the hub
+// to 10 MB above the hub's after a long rest.
 // Runs offscreen.
 #include "base/horloge.h"
 #include "cash/caisse.h"
@@ -104,8 +106,9 @@ int main(int argc, char **argv)
     // and the person has been away long enough.
     long residentOuverte = -1, residentQuittee = -1;
     long tasOuverte = -1, tasQuitte = -1;
-    // The highest resident size while the page is derived and shown.
-    long picPage = -1;
+    // The highest resident size while the page is derived and shown, above
+    // the hub's it is opened from; and the highest itself.
+    long picPage = -1, picAbsolu = -1;
     bool rendueApresPage = false;
     constexpr int kEssais = 5;
     for (int essai = 0; essai < kEssais; ++essai) {
@@ -114,6 +117,7 @@ int main(int argc, char **argv)
         if (essai > 0)
             surMoyeu.ouvrirMoyeu();
         ComptabilitePage *page = nullptr;
+        const long residentMoyeu = statutKo("VmRSS");
         remettrePic();
         ouvertures.push_back(surMoyeu.ouvrir<ComptabilitePage>([&]() { return page = new ComptabilitePage(org); }));
 
@@ -141,7 +145,8 @@ int main(int argc, char **argv)
         page->choisirOnglet(ComptabilitePage::Bilan);
 
         residentOuverte = std::max(residentOuverte, statutKo("VmRSS"));
-        picPage = std::max(picPage, picKo());
+        picPage = std::max(picPage, picKo() - residentMoyeu);
+        picAbsolu = std::max(picAbsolu, picKo());
         tasOuverte = std::max(tasOuverte, tasOccupeKo());
         // Left: the page and its children deleted, what was posted after
         // them run; after the last round, the person away long enough (the
@@ -277,7 +282,8 @@ int main(int argc, char **argv)
         rendueApresPage ? "" : " (mémoire non rendue)");
     bench::objectifMo(
         "page quittée, après un long repos, au-delà du moyeu", double(residentQuittee - d0Resident) / 1024, 40);
-    bench::objectifMo("pic de la page, au-delà du moyeu après un long repos", double(picPage - d0Resident) / 1024, 50);
+    bench::objectifMo("pic de la page, au-delà du moyeu d'où elle est ouverte", double(picPage) / 1024, 50);
+    std::printf("    (au-delà du moyeu après un long repos : %.1f Mo)\n", double(picAbsolu - d0Resident) / 1024);
     bench::objectifMo("fenêtre réduite sur le moyeu, au-delà du moyeu après un long repos",
         double(residentReduite - d0Resident) / 1024, 10);
     if (d0Tas >= 0)
