@@ -43,7 +43,7 @@ int main(int argc, char **argv)
     const double pots = mesurer(
         tours, [&] { return size_t(caisse::calculerCaisse(d.mouvements(), deux).size()); }, temoin);
     const ContexteCompta contexte = ContexteCompta::depuis(d, deux);
-    QList<Ecriture> journal;
+    JournalComptable journal;
     const double tempsJournal = mesurer(
         tours,
         [&] {

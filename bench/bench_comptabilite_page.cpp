@@ -9,6 +9,15 @@
 // beside the engine's own times (the journal derived, a year's statements)
 // measured in the same run. The resident memory once the page is left and
 // the person away, against the hub's (goal: under 40 MB more).
+// The first opening after a rest is held to the opening after ten seconds
+// on the hub measured in the same run (at once after a restore, and at the
+// first click after a long rest: medians within 1.3 × of it), and each
+// such opening to 500 ms in the slowest of its five runs, the opening after
+// ten seconds to 300 ms in its slowest; the page's peak resident size to
+// 50 MB above the hub's it is opened from (what the hub's rebuilds freed
+// and the allocator keeps until the next rest is the hub's, not the
+// page's), and the resident size once the window is minimized on the hub
+// to 10 MB above the hub's after a long rest.
 // Runs offscreen.
 #include "base/horloge.h"
 #include "cash/caisse.h"
@@ -62,7 +71,7 @@ int main(int argc, char **argv)
     DonneesOrg d = QCoro::waitFor(DonneesOrg::charger(org));
     const ContexteCompta contexte = ContexteCompta::depuis(d, caisse::decimalesDe(nullptr));
     std::vector<double> journaux, etats;
-    QList<Ecriture> journal;
+    JournalComptable journal;
     for (int essai = 0; essai < 5; ++essai) {
         QElapsedTimer t;
         t.start();
@@ -97,6 +106,9 @@ int main(int argc, char **argv)
     // and the person has been away long enough.
     long residentOuverte = -1, residentQuittee = -1;
     long tasOuverte = -1, tasQuitte = -1;
+    // The highest resident size while the page is derived and shown, above
+    // the hub's it is opened from; and the highest itself.
+    long picPage = -1, picAbsolu = -1;
     bool rendueApresPage = false;
     constexpr int kEssais = 5;
     for (int essai = 0; essai < kEssais; ++essai) {
@@ -105,6 +117,8 @@ int main(int argc, char **argv)
         if (essai > 0)
             surMoyeu.ouvrirMoyeu();
         ComptabilitePage *page = nullptr;
+        const long residentMoyeu = statutKo("VmRSS");
+        remettrePic();
         ouvertures.push_back(surMoyeu.ouvrir<ComptabilitePage>([&]() { return page = new ComptabilitePage(org); }));
 
         // The period: this year ↔ the cycle (both hold every movement).
@@ -131,6 +145,8 @@ int main(int argc, char **argv)
         page->choisirOnglet(ComptabilitePage::Bilan);
 
         residentOuverte = std::max(residentOuverte, statutKo("VmRSS"));
+        picPage = std::max(picPage, picKo() - residentMoyeu);
+        picAbsolu = std::max(picAbsolu, picKo());
         tasOuverte = std::max(tasOuverte, tasOccupeKo());
         // Left: the page and its children deleted, what was posted after
         // them run; after the last round, the person away long enough (the
@@ -189,6 +205,9 @@ int main(int argc, char **argv)
     std::vector<double> apresRetour, apresRetourRechauffe, fautesRetour, fautesRetourRechauffe;
     // How long the pool takes when no page is opened meanwhile.
     std::vector<double> dureesAttendues;
+    // The resident size with the window minimized on the hub, its memory
+    // given back.
+    long residentReduite = -1;
     for (int essai = 0; essai < 10; ++essai) {
         surMoyeu.ouvrirMoyeu();
         bool rendue = false;
@@ -197,6 +216,7 @@ int main(int argc, char **argv)
         nav.showMinimized();
         bench::attendre([&rendue]() { return rendue; });
         QObject::disconnect(c);
+        residentReduite = std::max(residentReduite, statutKo("VmRSS"));
         nav.showNormal();
         if (essai % 2 == 1) {
             finRechauffement();
@@ -231,6 +251,16 @@ int main(int argc, char **argv)
     etendue(apresRetour, fautesRetour);
     std::printf("  la même, une fois la mémoire revenue : %.1f ms\n", bench::mediane(apresRetourRechauffe));
     etendue(apresRetourRechauffe, fautesRetourRechauffe);
+    const auto plusLente = [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); };
+    bench::objectif("page ouverte après 10 s sur le moyeu, la plus lente des cinq", plusLente(ouvertures), 300);
+    bench::objectifRapport("page ouverte aussitôt la fenêtre rétablie, rapportée à l'ouverture après 10 s (médianes)",
+        bench::mediane(apresRetour), bench::mediane(ouvertures), 1.3);
+    bench::objectif("page ouverte aussitôt la fenêtre rétablie, la plus lente des cinq", plusLente(apresRetour), 500);
+    bench::objectifRapport(
+        "page ouverte au premier clic après un long repos, rapportée à l'ouverture après 10 s (médianes)",
+        bench::mediane(apresRepos), bench::mediane(ouvertures), 1.3);
+    bench::objectif(
+        "page ouverte au premier clic après un long repos, la plus lente des cinq", plusLente(apresRepos), 500);
     if (octetsRechauffes.size() == apresRepos.size() + apresRetour.size() + apresRetourRechauffe.size()
         && !dureesAttendues.empty())
         std::printf("  mémoire revenue à chaque retour : %.1f Mo en médiane (%.1f Mo au premier), en %.1f ms quand "
@@ -252,6 +282,10 @@ int main(int argc, char **argv)
         rendueApresPage ? "" : " (mémoire non rendue)");
     bench::objectifMo(
         "page quittée, après un long repos, au-delà du moyeu", double(residentQuittee - d0Resident) / 1024, 40);
+    bench::objectifMo("pic de la page, au-delà du moyeu d'où elle est ouverte", double(picPage) / 1024, 50);
+    std::printf("    (au-delà du moyeu après un long repos : %.1f Mo)\n", double(picAbsolu - d0Resident) / 1024);
+    bench::objectifMo("fenêtre réduite sur le moyeu, au-delà du moyeu après un long repos",
+        double(residentReduite - d0Resident) / 1024, 10);
     if (d0Tas >= 0)
         std::printf(
             "  tas occupé, page ouverte : %.1f Mo ; page quittée, après le repos : %.1f Mo (gardés : %.1f Mo)\n",

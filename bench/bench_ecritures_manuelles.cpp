@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     for (int essai = 0; essai < 5; ++essai) {
         QElapsedTimer t;
         t.start();
-        const QList<Ecriture> journal = comptabilite::ecrituresDu(d.tousMouvements(), contexte, d.ecritures());
+        const JournalComptable journal = comptabilite::ecrituresDu(d.tousMouvements(), contexte, d.ecritures());
         journaux.push_back(depuis(t));
         if (journal.size() < 2000)
             std::printf("journal inattendu\n");

@@ -3,13 +3,17 @@
 
 #include "core/donnees_org.h"
 #include "engine/credits.h"
+#include "platform/memoire_vive.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <numeric>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -219,8 +223,6 @@ private:
     std::vector<Devise> m_devises;
 };
 
-QList<LigneEcriture> lignesAvec(Valeur m, const ContexteCompta &c, qint64 a, const TypeCompta *t);
-
 } // namespace
 
 // ---------------------------------------------------------------- chart
@@ -358,18 +360,29 @@ ContexteCompta ContexteCompta::depuis(const DonneesOrg &d, caisse::DecimalesDe d
     return depuis(b, std::move(decimales));
 }
 
-const QString &ContexteCompta::tresorerie(Valeur m) const
+namespace {
+
+// The treasury role of a movement: the box's type first, then details.canal
+// when the box is unknown, else cash.
+PlanComptable::Role roleTresorerie(const ContexteCompta &c, Valeur m)
 {
     std::string tampon;
     const Valeur idCaisse = json::trouver(m, "caisse_id");
-    const QString *type = idCaisse.is_null() ? nullptr : chercher(typeCaisse, vueTexte(idCaisse, tampon));
+    const QString *type = idCaisse.is_null() ? nullptr : chercher(c.typeCaisse, vueTexte(idCaisse, tampon));
     const Valeur canalV = detail(m, "canal");
     const std::string_view canal = canalV.vue();
     if (type ? *type == u"banque" : canal == "banque"sv)
-        return plan.compte(PlanComptable::Banque);
+        return PlanComptable::Banque;
     if (type ? *type == u"mobile_money" : canal == "mobile_money"sv)
-        return plan.compte(PlanComptable::Mobile);
-    return plan.compte(PlanComptable::Caisse);
+        return PlanComptable::Mobile;
+    return PlanComptable::Caisse;
+}
+
+} // namespace
+
+const QString &ContexteCompta::tresorerie(Valeur m) const
+{
+    return plan.compte(roleTresorerie(*this, m));
 }
 
 // ---------------------------------------------------------------- entries
@@ -513,12 +526,6 @@ QDate _date(Valeur valeur)
     return dateLue(valeur).value_or(QDate(2000, 1, 1));
 }
 
-qsizetype datesIllisibles(const QList<Ecriture> &ecritures, const QString &devise)
-{
-    return std::count_if(ecritures.cbegin(), ecritures.cend(),
-        [&devise](const Ecriture &e) { return e.devise == devise && !e.date.isValid(); });
-}
-
 Json _m(Valeur valeur)
 {
     return valeur.is_object() ? valeur.enJson() : Json::object();
@@ -539,101 +546,146 @@ QDate dateOuRien(Valeur v)
     return dateLue(v).value_or(QDate());
 }
 
-QString libelleAvec(Valeur m, const ContexteCompta &c, const TypeCompta *t)
+// The label of a movement written to a text that grows (a QString, or the
+// journal's texts): ajouter(QStringView) and ajouterUtf8(std::string_view).
+template<typename Sortie> void libelleVers(Sortie &l, Valeur m, const ContexteCompta &c, const TypeCompta *t)
 {
-    QString l = t ? libelleDe(*t) : json::commeTexte(json::trouver(m, "type"));
+    static const QString point = QStringLiteral(" · ");
+    if (t)
+        l.ajouter(libellesTypesCompta().at(t - kTypes));
+    else if (const Valeur type = json::trouver(m, "type"); type.is_string())
+        l.ajouterUtf8(type.vue());
     std::string tampon;
     const Valeur membre = json::trouver(m, "membre_id");
     if (!membre.is_null())
-        if (const QString *nom = chercher(c.noms, vueTexte(membre, tampon)); nom && !nom->isEmpty())
-            l += QStringLiteral(" · ") + *nom;
+        if (const QString *nom = chercher(c.noms, vueTexte(membre, tampon)); nom && !nom->isEmpty()) {
+            l.ajouter(point);
+            l.ajouter(*nom);
+        }
     for (const std::string_view cle : {"motif"sv, "categorie"sv, "bailleur"sv}) {
         const Valeur v = detail(m, cle);
         if (v.is_null())
             continue;
-        const QString texte = v.is_string() ? json::commeTexte(v) : json::enTexte(v);
-        if (!texte.isEmpty())
-            l += QStringLiteral(" · ") + texte;
+        if (v.is_string()) {
+            if (!v.vue().empty()) {
+                l.ajouter(point);
+                l.ajouterUtf8(v.vue());
+            }
+        } else if (const QString texte = json::enTexte(v); !texte.isEmpty()) {
+            l.ajouter(point);
+            l.ajouter(texte);
+        }
         break;
     }
-    return l;
 }
+
+struct SortieTexte
+{
+    QString texte;
+    void ajouter(QStringView t) { texte += t; }
+    void ajouterUtf8(std::string_view t) { texte += QString::fromUtf8(t.data(), qsizetype(t.size())); }
+};
 
 } // namespace
 
 QString _libelleOperation(Valeur mouvement, const ContexteCompta &contexte)
 {
-    return libelleAvec(mouvement, contexte, typeCompta(json::vue(mouvement, "type")));
+    SortieTexte l;
+    libelleVers(l, mouvement, contexte, typeCompta(json::vue(mouvement, "type")));
+    return l.texte;
 }
 
 } // namespace comptabilite
 
 namespace {
 
+// A line of a movement's posting: its account as a role of the chart.
+struct LigneRole
+{
+    PlanComptable::Role role;
+    qint64 debit = 0;
+    qint64 credit = 0;
+};
+
+// The lines of one movement: three at most, held in place.
+struct LignesRoles
+{
+    std::array<LigneRole, 3> l{};
+    int n = 0;
+    void ajouter(PlanComptable::Role role, qint64 debit, qint64 credit) { l[size_t(n++)] = {role, debit, credit}; }
+    void paire(PlanComptable::Role debit, PlanComptable::Role credit, qint64 a)
+    {
+        ajouter(debit, a, 0);
+        ajouter(credit, 0, a);
+    }
+};
+
 // The posting rule of one movement whose amount is a (at least 1 unit).
-QList<LigneEcriture> lignesAvec(Valeur m, const ContexteCompta &c, qint64 a, const TypeCompta *t)
+// dec: the decimals of its currency when the caller knows them already.
+LignesRoles lignesAvec(Valeur m, const ContexteCompta &c, qint64 a, const TypeCompta *t, std::optional<int> dec)
 {
     using R = PlanComptable::Role;
-    const PlanComptable &p = c.plan;
-    auto paire = [a](const QString &debit, const QString &credit) {
-        return QList<LigneEcriture>{{debit, a, 0}, {credit, 0, a}};
-    };
-    auto natureFonds = [&m, &c]() -> QString {
+    LignesRoles l;
+    auto natureFonds = [&m, &c]() -> QStringView {
         std::string tampon;
         const Valeur f = json::trouver(m, "fonds_id");
         const QString *n = f.is_null() ? nullptr : chercher(c.natureFonds, vueTexte(f, tampon));
-        return n ? *n : QString();
+        return n ? QStringView(*n) : QStringView();
     };
+    auto decimales = [&]() { return dec ? *dec : c.decimales ? c.decimales(json::valeurTexte(m, "devise_code")) : 2; };
+    const auto tresorerie = [&]() { return roleTresorerie(c, m); };
     switch (t->regle) {
-    case Regle::Epargne: return paire(c.tresorerie(m), p.compte(natureFonds() == u"capital" ? R::Capital : R::Epargne));
-    case Regle::Retrait: return paire(p.compte(natureFonds() == u"capital" ? R::Capital : R::Epargne), c.tresorerie(m));
-    case Regle::Solidarite: return paire(c.tresorerie(m), p.compte(R::Solidarite));
-    case Regle::Sanction: return paire(c.tresorerie(m), p.compte(R::Amendes));
-    case Regle::Penalite: return paire(c.tresorerie(m), p.compte(present(m, "credit_id") ? R::Penalites : R::Amendes));
-    case Regle::InteretRetard: return paire(c.tresorerie(m), p.compte(R::Penalites));
+    case Regle::Epargne: l.paire(tresorerie(), natureFonds() == u"capital" ? R::Capital : R::Epargne, a); break;
+    case Regle::Retrait: l.paire(natureFonds() == u"capital" ? R::Capital : R::Epargne, tresorerie(), a); break;
+    case Regle::Solidarite: l.paire(tresorerie(), R::Solidarite, a); break;
+    case Regle::Sanction: l.paire(tresorerie(), R::Amendes, a); break;
+    case Regle::Penalite: l.paire(tresorerie(), present(m, "credit_id") ? R::Penalites : R::Amendes, a); break;
+    case Regle::InteretRetard: l.paire(tresorerie(), R::Penalites, a); break;
     case Regle::Depense: {
-        if (natureFonds() == u"solidarite")
-            return paire(p.compte(R::Solidarite), c.tresorerie(m));
+        if (natureFonds() == u"solidarite") {
+            l.paire(R::Solidarite, tresorerie(), a);
+            break;
+        }
         // The part paid from the members' solidarity pot (a social aid)
         // lowers that pot; only the rest is a charge of the group.
-        const int dec = c.decimales ? c.decimales(json::valeurTexte(m, "devise_code")) : 2;
-        const qint64 s = std::clamp<qint64>(comptabilite::_u(detail(m, "sur_solidarite"), dec), 0, a);
-        QList<LigneEcriture> l;
+        const qint64 s = std::clamp<qint64>(comptabilite::_u(detail(m, "sur_solidarite"), decimales()), 0, a);
         if (a - s > 0)
-            l.append({p.compte(R::Depenses), a - s, 0});
+            l.ajouter(R::Depenses, a - s, 0);
         if (s > 0)
-            l.append({p.compte(R::Solidarite), s, 0});
-        l.append({c.tresorerie(m), 0, a});
-        return l;
+            l.ajouter(R::Solidarite, s, 0);
+        l.ajouter(tresorerie(), 0, a);
+        break;
     }
-    case Regle::Decaissement: return paire(p.compte(R::Credits), c.tresorerie(m));
-    case Regle::RembCapital: return paire(c.tresorerie(m), p.compte(R::Credits));
-    case Regle::RembInteret: return paire(c.tresorerie(m), p.compte(R::Interets));
-    case Regle::FraisCredit: return paire(c.tresorerie(m), p.compte(R::Frais));
-    case Regle::PretRecu: return paire(c.tresorerie(m), p.compte(R::Emprunts));
-    case Regle::SubventionRecue: return paire(c.tresorerie(m), p.compte(R::Subventions));
+    case Regle::Decaissement: l.paire(R::Credits, tresorerie(), a); break;
+    case Regle::RembCapital: l.paire(tresorerie(), R::Credits, a); break;
+    case Regle::RembInteret: l.paire(tresorerie(), R::Interets, a); break;
+    case Regle::FraisCredit: l.paire(tresorerie(), R::Frais, a); break;
+    case Regle::PretRecu: l.paire(tresorerie(), R::Emprunts, a); break;
+    case Regle::SubventionRecue: l.paire(tresorerie(), R::Subventions, a); break;
     case Regle::RembBailleur: {
-        const int dec = c.decimales ? c.decimales(json::valeurTexte(m, "devise_code")) : 2;
-        const qint64 i = std::clamp<qint64>(comptabilite::_u(detail(m, "interet"), dec), 0, a);
-        QList<LigneEcriture> l;
+        const qint64 i = std::clamp<qint64>(comptabilite::_u(detail(m, "interet"), decimales()), 0, a);
         if (a - i > 0)
-            l.append({p.compte(R::Emprunts), a - i, 0});
+            l.ajouter(R::Emprunts, a - i, 0);
         if (i > 0)
-            l.append({p.compte(R::InteretsPayes), i, 0});
-        l.append({c.tresorerie(m), 0, a});
-        return l;
+            l.ajouter(R::InteretsPayes, i, 0);
+        l.ajouter(tresorerie(), 0, a);
+        break;
     }
     case Regle::TransfertSortie:
-        return present(m, "caisse_id") ? paire(p.compte(R::Virements), c.tresorerie(m)) : QList<LigneEcriture>();
+        if (present(m, "caisse_id"))
+            l.paire(R::Virements, tresorerie(), a);
+        break;
     case Regle::TransfertEntree:
-        return present(m, "caisse_id") ? paire(c.tresorerie(m), p.compte(R::Virements)) : QList<LigneEcriture>();
-    case Regle::CotisationTontine: return paire(c.tresorerie(m), p.compte(R::Tontine));
-    case Regle::VersementTontine: return paire(p.compte(R::Tontine), c.tresorerie(m));
-    case Regle::ApportCapital: return paire(c.tresorerie(m), p.compte(R::Capital));
-    case Regle::RetraitCapital: return paire(p.compte(R::Capital), c.tresorerie(m));
+        if (present(m, "caisse_id"))
+            l.paire(tresorerie(), R::Virements, a);
+        break;
+    case Regle::CotisationTontine: l.paire(tresorerie(), R::Tontine, a); break;
+    case Regle::VersementTontine: l.paire(R::Tontine, tresorerie(), a); break;
+    case Regle::ApportCapital: l.paire(tresorerie(), R::Capital, a); break;
+    case Regle::RetraitCapital: l.paire(R::Capital, tresorerie(), a); break;
     case Regle::Aucune: break;
     }
-    return {};
+    return l;
 }
 
 } // namespace
@@ -649,7 +701,12 @@ QList<LigneEcriture> lignesOperation(Valeur mouvement, const ContexteCompta &con
     const qint64 a = _u(json::trouver(mouvement, "montant"), dec);
     if (a < 1)
         return {};
-    return lignesAvec(mouvement, contexte, a, t);
+    const LignesRoles l = lignesAvec(mouvement, contexte, a, t, dec);
+    QList<LigneEcriture> r;
+    r.reserve(l.n);
+    for (int k = 0; k < l.n; ++k)
+        r.append({contexte.plan.compte(l.l[size_t(k)].role), l.l[size_t(k)].debit, l.l[size_t(k)].credit});
+    return r;
 }
 
 QHash<QString, Valeur> annulationsEffectives(const Lignes &mouvements)
@@ -681,83 +738,588 @@ QHash<QString, Valeur> annulationsEffectives(const Lignes &mouvements)
     return effectives;
 }
 
-QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &contexte, const Json &ecritures)
+} // namespace comptabilite
+
+// ---------------------------------------------------------------- the journal's blocks
+
+// An array of plain values in a block mapped apart, grown by doubling (the
+// system moves the pages; nothing is copied).
+template<typename T> class TableauMappe
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    qsizetype size() const { return m_n; }
+    T *data() const { return static_cast<T *>(m_b.donnees()); }
+    const T &operator[](qsizetype i) const { return data()[i]; }
+    T &operator[](qsizetype i) { return data()[i]; }
+    void reserver(qsizetype n)
+    {
+        if (size_t(n) * sizeof(T) > m_b.octets())
+            m_b.agrandir(size_t(n) * sizeof(T));
+    }
+    // n more elements (zeros, or what a shortening left), their start.
+    T *etendre(qsizetype n)
+    {
+        if (size_t(m_n + n) * sizeof(T) > m_b.octets())
+            reserver(std::max<qsizetype>({m_n + n, 2 * m_n, 256}));
+        T *p = data() + m_n;
+        m_n += n;
+        return p;
+    }
+    void ajouter(const T &v) { *etendre(1) = v; }
+
+private:
+    memoire_vive::Bloc m_b;
+    qsizetype m_n = 0;
+};
+
+// One entry: its day, its texts (the id, then the label), its lines, its
+// currency and journal as places in the tables, and its place when built
+// (the order kept between entries of one day and journal).
+struct EntreeJournal
+{
+    static constexpr quint32 kLarge = 0x80000000u;
+
+    qint64 jour = 0; // QDate's Julian day; QDate's own for a date unread
+    qint64 texte = 0; // in bytes
+    // In characters; kLarge set: the texts are UTF-16, else Latin-1 (one
+    // byte a character: the ids, and nearly every French label).
+    quint32 longueurId = 0;
+    quint32 longueurLibelle = 0;
+    quint32 premiereLigne = 0;
+    quint32 nombreLignes = 0;
+    quint32 ordre = 0;
+    quint16 devise = 0;
+    quint16 journal = 0;
+
+    bool large() const { return longueurId & kLarge; }
+    qsizetype nId() const { return qsizetype(longueurId & ~kLarge); }
+};
+
+struct LigneJournal
+{
+    qint64 debit = 0;
+    qint64 credit = 0;
+    quint32 compte = 0; // place in the table of accounts
+};
+
+struct JournalComptable::Stockage
+{
+    TableauMappe<EntreeJournal> entrees;
+    TableauMappe<LigneJournal> lignes;
+    TableauMappe<char> textes;
+    // The distinct values met, each once (two equal texts are one account).
+    QList<QString> comptes;
+    QList<QString> devises;
+    QList<QString> journaux;
+
+    QString texte(const EntreeJournal &e, qsizetype debut, qsizetype n) const
+    {
+        const char *p = textes.data() + e.texte;
+        if (!e.large())
+            return QString::fromLatin1(p + debut, n);
+        return QString(reinterpret_cast<const QChar *>(p) + debut, n);
+    }
+    QString id(const EntreeJournal &e) const { return texte(e, 0, e.nId()); }
+    QString libelle(const EntreeJournal &e) const { return texte(e, e.nId(), qsizetype(e.longueurLibelle)); }
+    const LigneJournal *lignesDe(const EntreeJournal &e) const { return lignes.data() + e.premiereLigne; }
+    LigneEcriture ligne(const EntreeJournal &e, qsizetype k) const
+    {
+        const LigneJournal &l = lignesDe(e)[k];
+        return {comptes.at(l.compte), l.debit, l.credit};
+    }
+    Ecriture copie(const EntreeJournal &e) const
+    {
+        Ecriture r{id(e), QDate::fromJulianDay(e.jour), devises.at(e.devise), libelle(e), journaux.at(e.journal), {}};
+        r.lignes.reserve(e.nombreLignes);
+        for (quint32 k = 0; k < e.nombreLignes; ++k)
+            r.lignes.append(ligne(e, k));
+        return r;
+    }
+    // The place of a value in one of the tables, or -1.
+    static qsizetype place(const QList<QString> &table, const QString &valeur)
+    {
+        for (qsizetype i = 0; i < table.size(); ++i)
+            if (table.at(i) == valeur)
+                return i;
+        return -1;
+    }
+};
+
+struct JournalComptable::Selection
+{
+    TableauMappe<quint32> places;
+};
+
+namespace {
+
+// Writes a journal: the entries in the order given, their texts and lines.
+class Redaction
+{
+public:
+    Redaction(qsizetype entrees, qsizetype lignes) : m_s(std::make_shared<JournalComptable::Stockage>())
+    {
+        m_s->entrees.reserver(entrees);
+        m_s->lignes.reserver(lignes);
+        // Ids of 36 characters and labels of about as many; pages not
+        // written cost nothing, a growth moves the pages.
+        m_s->textes.reserver(entrees * 96);
+    }
+
+    JournalComptable::Stockage &stockage() { return *m_s; }
+
+    quint16 devise(const QString &d) { return quint16(placeDans(m_s->devises, d)); }
+    quint16 journal(const QString &j) { return quint16(placeDans(m_s->journaux, j)); }
+    quint32 compte(const QString &c)
+    {
+        const auto it = m_comptes.constFind(c);
+        if (it != m_comptes.cend())
+            return *it;
+        const auto k = quint32(m_s->comptes.size());
+        m_s->comptes.append(c);
+        m_comptes.insert(c, k);
+        return k;
+    }
+
+    // An entry begun: its texts and lines follow, then finir().
+    EntreeJournal commencer(qint64 jour, quint16 devise, quint16 journal)
+    {
+        EntreeJournal e;
+        e.jour = jour;
+        e.devise = devise;
+        e.journal = journal;
+        e.premiereLigne = quint32(m_s->lignes.size());
+        m_texte.clear();
+        return e;
+    }
+    // The id written since commencer(): what follows is the label.
+    void finId(EntreeJournal &e) const { e.longueurId = quint32(m_texte.size()); }
+    void finir(EntreeJournal &e)
+    {
+        e.longueurLibelle = quint32(m_texte.size() - e.longueurId);
+        e.nombreLignes = quint32(m_s->lignes.size() - e.premiereLigne);
+        e.ordre = quint32(m_s->entrees.size());
+        e.texte = m_s->textes.size();
+        if (std::all_of(m_texte.begin(), m_texte.end(), [](char16_t c) { return c < 0x100; })) {
+            char *p = m_s->textes.etendre(qsizetype(m_texte.size()));
+            for (const char16_t c : m_texte)
+                *p++ = char(c);
+        } else {
+            // At an even byte, so that the characters can be read in place.
+            if (m_s->textes.size() % 2)
+                m_s->textes.etendre(1);
+            e.texte = m_s->textes.size();
+            std::memcpy(m_s->textes.etendre(qsizetype(m_texte.size() * 2)), m_texte.data(), m_texte.size() * 2);
+            e.longueurId |= EntreeJournal::kLarge;
+        }
+        m_s->entrees.ajouter(e);
+    }
+    void ligne(quint32 compte, qint64 debit, qint64 credit) { m_s->lignes.ajouter({debit, credit, compte}); }
+
+    void ajouter(QStringView t) { m_texte.append(t.utf16(), size_t(t.size())); }
+    // A text of UTF-8, read as QString::fromUtf8 reads it.
+    void ajouterUtf8(std::string_view t)
+    {
+        if (std::all_of(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) {
+            for (const char c : t)
+                m_texte.push_back(char16_t(static_cast<unsigned char>(c)));
+        } else {
+            ajouter(QString::fromUtf8(t.data(), qsizetype(t.size())));
+        }
+    }
+    // The label of an entry already written.
+    void copierLibelle(const EntreeJournal &e) { ajouter(m_s->libelle(e)); }
+
+    std::shared_ptr<JournalComptable::Stockage> fin() { return std::move(m_s); }
+
+private:
+    static qsizetype placeDans(QList<QString> &table, const QString &v)
+    {
+        const qsizetype i = JournalComptable::Stockage::place(table, v);
+        if (i >= 0)
+            return i;
+        table.append(v);
+        return table.size() - 1;
+    }
+    std::shared_ptr<JournalComptable::Stockage> m_s;
+    QHash<QString, quint32> m_comptes;
+    // The texts of the entry being written (its capacity kept from one entry
+    // to the next).
+    std::u16string m_texte;
+};
+
+std::shared_ptr<const JournalComptable::Stockage> stockageDe(const Ecriture *debut, const Ecriture *fin)
+{
+    qsizetype lignes = 0;
+    for (const Ecriture *e = debut; e != fin; ++e)
+        lignes += e->lignes.size();
+    Redaction r(fin - debut, lignes);
+    for (const Ecriture *e = debut; e != fin; ++e) {
+        EntreeJournal x = r.commencer(e->date.toJulianDay(), r.devise(e->devise), r.journal(e->journal));
+        r.ajouter(e->id);
+        r.finId(x);
+        r.ajouter(e->libelle);
+        for (const LigneEcriture &l : e->lignes)
+            r.ligne(r.compte(l.compte), l.debit, l.credit);
+        r.finir(x);
+    }
+    return r.fin();
+}
+
+} // namespace
+
+JournalComptable::JournalComptable() = default;
+
+JournalComptable::JournalComptable(const QList<Ecriture> &ecritures)
+    : m_s(stockageDe(ecritures.constData(), ecritures.constData() + ecritures.size()))
+{}
+
+JournalComptable::JournalComptable(std::initializer_list<Ecriture> ecritures)
+    : m_s(stockageDe(ecritures.begin(), ecritures.end()))
+{}
+
+JournalComptable::JournalComptable(std::shared_ptr<const Stockage> s, std::shared_ptr<const Selection> sel)
+    : m_s(std::move(s)), m_sel(std::move(sel))
+{}
+
+qsizetype JournalComptable::size() const
+{
+    return m_sel ? m_sel->places.size() : m_s ? m_s->entrees.size() : 0;
+}
+
+qsizetype JournalComptable::place(qsizetype i) const
+{
+    Q_ASSERT(i >= 0 && i < size());
+    return m_sel ? qsizetype(m_sel->places[i]) : i;
+}
+
+Ecriture JournalComptable::operator[](qsizetype i) const
+{
+    return m_s->copie(m_s->entrees[place(i)]);
+}
+
+JournalComptable::operator QList<Ecriture>() const
+{
+    QList<Ecriture> r;
+    r.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        r.append((*this)[i]);
+    return r;
+}
+
+QDate JournalComptable::date(qsizetype i) const
+{
+    return QDate::fromJulianDay(m_s->entrees[place(i)].jour);
+}
+
+const QString &JournalComptable::devise(qsizetype i) const
+{
+    return m_s->devises.at(m_s->entrees[place(i)].devise);
+}
+
+const QString &JournalComptable::journal(qsizetype i) const
+{
+    return m_s->journaux.at(m_s->entrees[place(i)].journal);
+}
+
+QString JournalComptable::id(qsizetype i) const
+{
+    return m_s->id(m_s->entrees[place(i)]);
+}
+
+QString JournalComptable::libelle(qsizetype i) const
+{
+    return m_s->libelle(m_s->entrees[place(i)]);
+}
+
+qsizetype JournalComptable::nombreLignes(qsizetype i) const
+{
+    return qsizetype(m_s->entrees[place(i)].nombreLignes);
+}
+
+LigneEcriture JournalComptable::ligne(qsizetype i, qsizetype k) const
+{
+    const EntreeJournal &e = m_s->entrees[place(i)];
+    Q_ASSERT(k >= 0 && k < qsizetype(e.nombreLignes));
+    return m_s->ligne(e, k);
+}
+
+EcritureVue JournalComptable::vue(qsizetype i) const
+{
+    EcritureVue v;
+    v.m_s = m_s;
+    v.m_place = place(i);
+    return v;
+}
+
+JournalComptable JournalComptable::selection(const std::function<bool(qsizetype)> &garder) const
+{
+    auto sel = std::make_shared<Selection>();
+    // Room for all: the pages of those not kept are never written.
+    sel->places.reserver(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        if (garder(i))
+            sel->places.ajouter(quint32(place(i)));
+    return JournalComptable(m_s, std::move(sel));
+}
+
+QDate EcritureVue::date() const
+{
+    return QDate::fromJulianDay(m_s->entrees[m_place].jour);
+}
+
+const QString &EcritureVue::devise() const
+{
+    return m_s->devises.at(m_s->entrees[m_place].devise);
+}
+
+const QString &EcritureVue::journal() const
+{
+    return m_s->journaux.at(m_s->entrees[m_place].journal);
+}
+
+QString EcritureVue::id() const
+{
+    return m_s->id(m_s->entrees[m_place]);
+}
+
+QString EcritureVue::libelle() const
+{
+    return m_s->libelle(m_s->entrees[m_place]);
+}
+
+namespace {
+
+// Each entry of j in order, with its place in the blocks: f(entree, i).
+template<typename F> void parcourir(const JournalComptable &j, F &&f)
+{
+    const JournalComptable::Stockage *s = j.stockage();
+    if (!s)
+        return;
+    const JournalComptable::Selection *sel = j.selectionnees();
+    const qsizetype n = j.size();
+    for (qsizetype i = 0; i < n; ++i)
+        f(s->entrees[sel ? qsizetype(sel->places[i]) : i], i);
+}
+
+} // namespace
+
+namespace {
+
+// Date, then journal; the order of building kept between equals (compared
+// last). Sorted where they are: no second array of entries, nor of keys.
+std::shared_ptr<const JournalComptable::Stockage> trierJournal(std::shared_ptr<JournalComptable::Stockage> s)
+{
+    // The journal's rank of each code met, looked up once.
+    std::vector<int> rangDe;
+    for (const QString &j : s->journaux)
+        rangDe.push_back(rangJournal(j));
+    EntreeJournal *debut = s->entrees.data();
+    std::sort(debut, debut + s->entrees.size(), [&rangDe](const EntreeJournal &a, const EntreeJournal &b) {
+        if (a.jour != b.jour)
+            return a.jour < b.jour;
+        const int ra = rangDe[a.journal], rb = rangDe[b.journal];
+        return ra != rb ? ra < rb : a.ordre < b.ordre;
+    });
+    return s;
+}
+
+} // namespace
+
+namespace comptabilite {
+
+JournalComptable ecrituresDu(const Lignes &mouvements, const ContexteCompta &contexte, const Json &ecritures)
 {
     const QHash<QString, Valeur> annulees = annulationsEffectives(mouvements);
+    // The cancelled ids looked up by their UTF-8 text, as the rows give
+    // them: no text made per movement. (An id that is not ASCII is looked
+    // up as a text, as it always was.)
+    std::unordered_map<std::string, Valeur, HachageVue, std::equal_to<>> annuleesUtf8;
+    for (auto it = annulees.cbegin(); it != annulees.cend(); ++it)
+        annuleesUtf8.emplace(u8(it.key()), it.value());
+    const auto annulation = [&](Valeur id, std::string &tampon) -> std::optional<Valeur> {
+        if (annulees.isEmpty())
+            return std::nullopt;
+        const std::string_view t = vueTexte(id, tampon);
+        if (std::all_of(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) {
+            const auto it = annuleesUtf8.find(t);
+            return it == annuleesUtf8.end() ? std::nullopt : std::optional<Valeur>(it->second);
+        }
+        const auto it = annulees.constFind(QString::fromUtf8(t.data(), qsizetype(t.size())));
+        return it == annulees.cend() ? std::nullopt : std::optional<Valeur>(*it);
+    };
     Decimales decimales(contexte.decimales);
-    QList<Ecriture> journal;
-    journal.reserve(
-        qsizetype(mouvements.size()) + annulees.size() + (ecritures.is_array() ? qsizetype(ecritures.size()) : 0));
+    const qsizetype nManuelles = ecritures.is_array() ? qsizetype(ecritures.size()) : 0;
+    const qsizetype nMouvements = qsizetype(mouvements.size());
+    // At most three lines a movement (its reversal as many); pages not
+    // written cost nothing.
+    Redaction r(nMouvements + annulees.size() + nManuelles, 3 * (nMouvements + annulees.size()) + 4 * nManuelles);
+    std::array<quint32, PlanComptable::NombreRoles> comptesRoles{};
+    for (int k = 0; k < PlanComptable::NombreRoles; ++k)
+        comptesRoles[size_t(k)] = r.compte(contexte.plan.compte(PlanComptable::Role(k)));
+    const quint16 od = r.journal(codeJournal(0)), op = r.journal(codeJournal(1)), an = r.journal(codeJournal(2));
     static const QString prefixeAnnulation = QStringLiteral("Annulation · ");
+    std::string tampon;
     for (const Valeur m : mouvements) {
         const TypeCompta *t = typeCompta(json::vue(m, "type"));
         if (!t)
             continue;
-        const auto &devise = decimales.de(json::trouver(m, "devise_code"));
+        const Valeur code = json::trouver(m, "devise_code");
+        const auto &devise = decimales.de(code);
         const qint64 a = _u(json::trouver(m, "montant"), devise.decimales);
         if (a < 1)
             continue;
-        QList<LigneEcriture> lignes = lignesAvec(m, contexte, a, t);
-        if (lignes.isEmpty())
+        const LignesRoles lignes =
+            lignesAvec(m, contexte, a, t, code.is_string() ? std::optional<int>(devise.decimales) : std::nullopt);
+        if (lignes.n == 0)
             continue;
-        Ecriture e{texteQ(json::trouver(m, "id")), dateOuRien(json::trouver(m, "date_mouvement")), devise.texte,
-            libelleAvec(m, contexte, t), codeJournal(1), std::move(lignes)};
-        const auto an = annulees.isEmpty() ? annulees.cend() : annulees.constFind(e.id);
-        if (an == annulees.cend()) {
-            journal.append(std::move(e));
-            continue;
+        const quint16 d = r.devise(devise.texte);
+        const Valeur id = json::trouver(m, "id");
+        EntreeJournal e = r.commencer(dateOuRien(json::trouver(m, "date_mouvement")).toJulianDay(), d, op);
+        r.ajouterUtf8(vueTexte(id, tampon));
+        r.finId(e);
+        libelleVers(r, m, contexte, t);
+        for (int k = 0; k < lignes.n; ++k) {
+            const LigneRole &l = lignes.l[size_t(k)];
+            r.ligne(comptesRoles[l.role], l.debit, l.credit);
         }
-        Ecriture inverse{texteQ(json::trouver(*an, "id")), dateOuRien(json::trouver(*an, "date_mouvement")), e.devise,
-            prefixeAnnulation + e.libelle, codeJournal(2), {}};
-        inverse.lignes.reserve(e.lignes.size());
-        for (const LigneEcriture &l : e.lignes)
-            inverse.lignes.append({l.compte, l.credit, l.debit});
-        journal.append(std::move(e));
-        journal.append(std::move(inverse));
+        r.finir(e);
+        const std::optional<Valeur> inverse = annulation(id, tampon);
+        if (!inverse)
+            continue;
+        EntreeJournal x = r.commencer(dateOuRien(json::trouver(*inverse, "date_mouvement")).toJulianDay(), d, an);
+        r.ajouterUtf8(vueTexte(json::trouver(*inverse, "id"), tampon));
+        r.finId(x);
+        r.ajouter(prefixeAnnulation);
+        r.copierLibelle(e);
+        for (int k = 0; k < lignes.n; ++k) {
+            const LigneRole &l = lignes.l[size_t(k)];
+            r.ligne(comptesRoles[l.role], l.credit, l.debit);
+        }
+        r.finir(x);
     }
     if (ecritures.is_array()) {
-        for (const Json &r : ecritures) {
-            const Valeur row(r);
-            const auto &devise = decimales.de(json::trouver(row, "devise_code"));
-            Ecriture e;
-            e.id = texteQ(json::trouver(row, "id"));
-            e.date = dateOuRien(json::trouver(row, "date_ecriture"));
-            e.devise = devise.texte;
-            const Valeur libelle = json::trouver(row, "libelle");
-            e.libelle = libelle.is_null() ? QStringLiteral("Écriture") : json::enTexte(libelle);
-            const Valeur piece = json::trouver(row, "piece");
-            if (piece.is_string() && !piece.vue().empty())
-                e.libelle += QStringLiteral(" · pièce ") + json::commeTexte(piece);
-            e.journal = codeJournal(0);
-            const Valeur lignes = json::trouver(row, "lignes");
+        for (const Json &row : ecritures) {
+            const Valeur ligne(row);
+            const auto &devise = decimales.de(json::trouver(ligne, "devise_code"));
+            EntreeJournal e = r.commencer(
+                dateOuRien(json::trouver(ligne, "date_ecriture")).toJulianDay(), r.devise(devise.texte), od);
+            r.ajouterUtf8(vueTexte(json::trouver(ligne, "id"), tampon));
+            r.finId(e);
+            const Valeur libelle = json::trouver(ligne, "libelle");
+            r.ajouter(libelle.is_null() ? QStringLiteral("Écriture") : json::enTexte(libelle));
+            const Valeur piece = json::trouver(ligne, "piece");
+            if (piece.is_string() && !piece.vue().empty()) {
+                r.ajouter(QStringLiteral(" · pièce "));
+                r.ajouterUtf8(piece.vue());
+            }
+            const Valeur lignes = json::trouver(ligne, "lignes");
             if (lignes.is_array() && lignes.json()) {
                 for (const Json &l : *lignes.json()) {
                     const Valeur vl(l);
                     const Valeur compte = json::trouver(vl, "compte");
-                    e.lignes.append({compte.is_null() ? QString() : json::enTexte(compte),
+                    r.ligne(r.compte(compte.is_null() ? QString() : json::enTexte(compte)),
                         _u(json::trouver(vl, "debit"), devise.decimales),
-                        _u(json::trouver(vl, "credit"), devise.decimales)});
+                        _u(json::trouver(vl, "credit"), devise.decimales));
                 }
             }
-            journal.append(std::move(e));
+            r.finir(e);
         }
     }
-    // Date, then journal; a stable sort keeps the order of building. The
-    // keys are made once: most entries share their day with thousands of
-    // others, and the journal's rank would be looked up at each comparison.
-    std::vector<std::pair<qint64, int>> cles;
-    cles.reserve(size_t(journal.size()));
-    for (const Ecriture &e : journal)
-        cles.emplace_back(e.date.toJulianDay(), rangJournal(e.journal));
-    std::vector<qsizetype> ordre(size_t(journal.size()));
-    std::iota(ordre.begin(), ordre.end(), qsizetype(0));
-    std::stable_sort(
-        ordre.begin(), ordre.end(), [&cles](qsizetype a, qsizetype b) { return cles[size_t(a)] < cles[size_t(b)]; });
-    QList<Ecriture> trie;
-    trie.reserve(journal.size());
-    for (const qsizetype i : ordre)
-        trie.append(std::move(journal[i]));
-    return trie;
+    return JournalComptable(trierJournal(r.fin()));
+}
+
+} // namespace comptabilite
+
+namespace {
+
+// Totals per account, by the account's place in the journal's table,
+// sorted as text at the end.
+class Cumul
+{
+public:
+    explicit Cumul(const JournalComptable::Stockage *s) : m_s(s), m_comptes(s ? size_t(s->comptes.size()) : 0) {}
+    void ajouter(quint32 compte, qint64 debit, qint64 credit)
+    {
+        Total &t = m_comptes[compte];
+        t.vu = true;
+        const std::optional<qint64> d = Montant::somme(t.debit, debit), c = Montant::somme(t.credit, credit);
+        m_depasse = m_depasse || !d || !c;
+        t.debit = d.value_or(std::numeric_limits<qint64>::max());
+        t.credit = c.value_or(std::numeric_limits<qint64>::max());
+    }
+    void ajouter(const EntreeJournal &e)
+    {
+        const LigneJournal *l = m_s->lignesDe(e);
+        for (quint32 k = 0; k < e.nombreLignes; ++k)
+            ajouter(l[k].compte, l[k].debit, l[k].credit);
+    }
+    // Another's totals added, account by account.
+    void ajouter(const Cumul &autre)
+    {
+        for (size_t k = 0; k < autre.m_comptes.size(); ++k)
+            if (autre.m_comptes[k].vu)
+                ajouter(quint32(k), autre.m_comptes[k].debit, autre.m_comptes[k].credit);
+    }
+    // A sum beyond 64-bit units: that account is held at the limit.
+    bool depasse() const { return m_depasse; }
+    QList<SoldeCompte> tries() const
+    {
+        QList<SoldeCompte> r;
+        for (size_t k = 0; k < m_comptes.size(); ++k)
+            if (m_comptes[k].vu)
+                r.append({m_s->comptes.at(qsizetype(k)), m_comptes[k].debit, m_comptes[k].credit});
+        std::sort(r.begin(), r.end(), [](const SoldeCompte &a, const SoldeCompte &b) { return a.compte < b.compte; });
+        return r;
+    }
+
+private:
+    struct Total
+    {
+        qint64 debit = 0;
+        qint64 credit = 0;
+        bool vu = false;
+    };
+    const JournalComptable::Stockage *m_s;
+    std::vector<Total> m_comptes;
+    bool m_depasse = false;
+};
+
+// The place of the currency in the journal's table, or -1 (no entry has it).
+qsizetype placeDevise(const JournalComptable &j, const QString &devise)
+{
+    return j.stockage() ? JournalComptable::Stockage::place(j.stockage()->devises, devise) : -1;
+}
+
+template<typename Garder> QList<SoldeCompte> cumuler(const JournalComptable &j, const QString &devise, Garder garder)
+{
+    Cumul c(j.stockage());
+    const qsizetype d = placeDevise(j, devise);
+    if (d < 0)
+        return {};
+    parcourir(j, [&](const EntreeJournal &e, qsizetype) {
+        if (e.devise != d)
+            return;
+        const QDate date = QDate::fromJulianDay(e.jour);
+        if (date.isValid() && garder(date))
+            c.ajouter(e);
+    });
+    return c.tries();
+}
+
+} // namespace
+
+namespace comptabilite {
+
+qsizetype datesIllisibles(const JournalComptable &ecritures, const QString &devise)
+{
+    const qsizetype d = placeDevise(ecritures, devise);
+    qsizetype n = 0;
+    if (d >= 0)
+        parcourir(ecritures,
+            [&](const EntreeJournal &e, qsizetype) { n += e.devise == d && !QDate::fromJulianDay(e.jour).isValid(); });
+    return n;
 }
 
 bool _gestion(const QString &compte)
@@ -768,120 +1330,90 @@ bool _gestion(const QString &compte)
     return c == u'6' || c == u'7' || c == u'8';
 }
 
-namespace {
-
-// Totals per account, looked up by hash, sorted as text at the end.
-class Cumul
-{
-public:
-    void ajouter(const LigneEcriture &l) { ajouter(l.compte, l.debit, l.credit); }
-    void ajouter(const SoldeCompte &x) { ajouter(x.compte, x.debit, x.credit); }
-    // A sum beyond 64-bit units: that account is held at the limit.
-    bool depasse() const { return m_depasse; }
-    QList<SoldeCompte> tries() const
-    {
-        QList<SoldeCompte> r = m_comptes.values();
-        std::sort(r.begin(), r.end(), [](const SoldeCompte &a, const SoldeCompte &b) { return a.compte < b.compte; });
-        return r;
-    }
-
-private:
-    void ajouter(const QString &compte, qint64 debit, qint64 credit)
-    {
-        SoldeCompte &s = m_comptes[compte];
-        if (s.compte.isNull())
-            s.compte = compte;
-        const std::optional<qint64> d = Montant::somme(s.debit, debit), c = Montant::somme(s.credit, credit);
-        m_depasse = m_depasse || !d || !c;
-        s.debit = d.value_or(std::numeric_limits<qint64>::max());
-        s.credit = c.value_or(std::numeric_limits<qint64>::max());
-    }
-
-    QHash<QString, SoldeCompte> m_comptes;
-    bool m_depasse = false;
-};
-
-template<typename Garder>
-QList<SoldeCompte> cumuler(const QList<Ecriture> &ecritures, const QString &devise, Garder garder)
-{
-    Cumul c;
-    for (const Ecriture &e : ecritures)
-        if (e.devise == devise && e.date.isValid() && garder(e.date))
-            for (const LigneEcriture &l : e.lignes)
-                c.ajouter(l);
-    return c.tries();
-}
-
-} // namespace
-
 QList<SoldeCompte> balance(
-    const QList<Ecriture> &ecritures, const QString &devise, const QDate &au, std::optional<QDate> du)
+    const JournalComptable &ecritures, const QString &devise, const QDate &au, std::optional<QDate> du)
 {
     return cumuler(ecritures, devise, [&au, &du](const QDate &d) { return d <= au && (!du || d >= *du); });
 }
 
-qint64 soldeAvant(const QList<Ecriture> &ecritures, const QString &devise, const QString &compte, const QDate &date)
+qint64 soldeAvant(const JournalComptable &ecritures, const QString &devise, const QString &compte, const QDate &date)
 {
     SommeVerifiee s;
-    for (const Ecriture &e : ecritures) {
-        if (e.devise != devise || !e.date.isValid() || !(e.date < date))
-            continue;
-        for (const LigneEcriture &l : e.lignes)
-            if (l.compte == compte)
-                s.ajouterEcart(l.debit, l.credit);
-    }
+    const qsizetype d = placeDevise(ecritures, devise);
+    const qsizetype k =
+        ecritures.stockage() ? JournalComptable::Stockage::place(ecritures.stockage()->comptes, compte) : -1;
+    if (d < 0 || k < 0)
+        return s.borne(true);
+    const JournalComptable::Stockage *st = ecritures.stockage();
+    parcourir(ecritures, [&](const EntreeJournal &e, qsizetype) {
+        const QDate jour = QDate::fromJulianDay(e.jour);
+        if (e.devise != d || !jour.isValid() || !(jour < date))
+            return;
+        const LigneJournal *l = st->lignesDe(e);
+        for (quint32 i = 0; i < e.nombreLignes; ++i)
+            if (l[i].compte == quint32(k))
+                s.ajouterEcart(l[i].debit, l[i].credit);
+    });
     return s.borne(true);
 }
 
 QList<LigneGrandLivre> grandLivre(
-    const QList<Ecriture> &ecritures, const QString &devise, const QString &compte, const QDate &au, const QDate &du)
+    const JournalComptable &ecritures, const QString &devise, const QString &compte, const QDate &au, const QDate &du)
 {
     QList<LigneGrandLivre> r;
     SommeVerifiee courant;
-    for (const Ecriture &e : ecritures) {
-        if (e.devise != devise || !e.date.isValid() || e.date > au)
-            continue;
-        for (const LigneEcriture &l : e.lignes) {
-            if (l.compte != compte)
+    const qsizetype d = placeDevise(ecritures, devise);
+    const qsizetype k =
+        ecritures.stockage() ? JournalComptable::Stockage::place(ecritures.stockage()->comptes, compte) : -1;
+    if (d < 0 || k < 0)
+        return r;
+    const JournalComptable::Stockage *st = ecritures.stockage();
+    parcourir(ecritures, [&](const EntreeJournal &e, qsizetype i) {
+        const QDate jour = QDate::fromJulianDay(e.jour);
+        if (e.devise != d || !jour.isValid() || jour > au)
+            return;
+        const LigneJournal *l = st->lignesDe(e);
+        for (quint32 x = 0; x < e.nombreLignes; ++x) {
+            if (l[x].compte != quint32(k))
                 continue;
-            courant.ajouterEcart(l.debit, l.credit);
-            if (e.date >= du)
-                r.append({e, l, courant.borne(true)});
+            courant.ajouterEcart(l[x].debit, l[x].credit);
+            if (jour >= du)
+                r.append({ecritures.vue(i), st->ligne(e, x), courant.borne(true)});
         }
-    }
+    });
     return r;
 }
 
 EtatsFinanciers etatsFinanciers(
-    const QList<Ecriture> &ecritures, const QString &devise, const QDate &au, const QDate &du)
+    const JournalComptable &ecritures, const QString &devise, const QDate &au, const QDate &du)
 {
     // One pass: the period and what comes before it; the balance sheet at
     // the end date is their sum.
-    Cumul dansPeriode, anterieur;
+    Cumul dansPeriode(ecritures.stockage()), anterieur(ecritures.stockage());
     qsizetype illisibles = 0;
-    for (const Ecriture &e : ecritures) {
-        if (e.devise != devise)
-            continue;
-        // In no period, never on a day of its own choosing: counted, so
-        // that the figures say they miss it.
-        if (!e.date.isValid()) {
-            ++illisibles;
-            continue;
-        }
-        if (e.date > au && e.date >= du)
-            continue;
-        Cumul &c = e.date < du ? anterieur : dansPeriode;
-        for (const LigneEcriture &l : e.lignes)
-            c.ajouter(l);
-    }
+    const qsizetype d = placeDevise(ecritures, devise);
+    if (d >= 0)
+        parcourir(ecritures, [&](const EntreeJournal &e, qsizetype) {
+            if (e.devise != d)
+                return;
+            // In no period, never on a day of its own choosing: counted, so
+            // that the figures say they miss it.
+            const QDate jour = QDate::fromJulianDay(e.jour);
+            if (!jour.isValid()) {
+                ++illisibles;
+                return;
+            }
+            if (jour > au && jour >= du)
+                return;
+            (jour < du ? anterieur : dansPeriode).ajouter(e);
+        });
     const QList<SoldeCompte> periode = dansPeriode.tries();
     const QList<SoldeCompte> avant = anterieur.tries();
     QList<SoldeCompte> cloture;
     bool clotureDepasse = false;
     if (du <= au) {
         Cumul total = anterieur;
-        for (const SoldeCompte &s : periode)
-            total.ajouter(s);
+        total.ajouter(dansPeriode);
         cloture = total.tries();
         clotureDepasse = total.depasse();
     } else {
@@ -923,12 +1455,20 @@ EtatsFinanciers etatsFinanciers(
     return ef;
 }
 
-QList<Ecriture> ecrituresDesequilibrees(const QList<Ecriture> &ecritures)
+QList<Ecriture> ecrituresDesequilibrees(const JournalComptable &ecritures)
 {
     QList<Ecriture> r;
-    for (const Ecriture &e : ecritures)
-        if (e.depasse() || e.debit() != e.credit())
-            r.append(e);
+    const JournalComptable::Stockage *s = ecritures.stockage();
+    parcourir(ecritures, [&](const EntreeJournal &e, qsizetype) {
+        SommeVerifiee debit, credit;
+        const LigneJournal *l = s->lignesDe(e);
+        for (quint32 k = 0; k < e.nombreLignes; ++k) {
+            debit.ajouter(l[k].debit);
+            credit.ajouter(l[k].credit);
+        }
+        if (!debit.total() || !credit.total() || debit.borne(true) != credit.borne(true))
+            r.append(s->copie(e));
+    });
     return r;
 }
 

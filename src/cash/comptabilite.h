@@ -22,6 +22,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -167,6 +170,81 @@ struct Ecriture
     bool depasse() const;
 };
 
+class EcritureVue;
+
+// The journal as it is derived: hundreds of thousands of entries held in a
+// few large blocks mapped apart from the heap (memoire_vive::Bloc) instead
+// of a few small allocations per entry: the entries in one array, their
+// lines in another (each entry a range of them), their ids and labels in
+// one text, accounts, currencies and journal codes as places in tables of
+// the few distinct ones. Made at each opening of the accounts and gone with
+// the page, it is handed back to the system whole when it goes.
+//
+// Immutable once made; a copy, or a selection of its entries, shares the
+// blocks. Reads an entry in place (date(i), ligne(i, k)...) or as a copy
+// that owns its texts (operator[], for a row shown).
+class JournalComptable
+{
+public:
+    JournalComptable();
+    JournalComptable(const QList<Ecriture> &ecritures);
+    JournalComptable(std::initializer_list<Ecriture> ecritures);
+
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    // A copy of entry i.
+    Ecriture operator[](qsizetype i) const;
+    Ecriture at(qsizetype i) const { return (*this)[i]; }
+    // Every entry as a copy, in order.
+    operator QList<Ecriture>() const;
+
+    // Entry i read in place.
+    QDate date(qsizetype i) const;
+    const QString &devise(qsizetype i) const;
+    const QString &journal(qsizetype i) const;
+    QString id(qsizetype i) const;
+    QString libelle(qsizetype i) const;
+    qsizetype nombreLignes(qsizetype i) const;
+    LigneEcriture ligne(qsizetype i, qsizetype k) const;
+    // Entry i as a view that keeps the blocks alive.
+    EcritureVue vue(qsizetype i) const;
+
+    // The entries for which garder(i) holds, in order, sharing the blocks.
+    JournalComptable selection(const std::function<bool(qsizetype)> &garder) const;
+
+    struct Stockage;
+    struct Selection;
+    // What the journal's own readers go through (comptabilite.cpp).
+    const Stockage *stockage() const { return m_s.get(); }
+    const Selection *selectionnees() const { return m_sel.get(); }
+    explicit JournalComptable(std::shared_ptr<const Stockage> s, std::shared_ptr<const Selection> sel = {});
+
+private:
+    qsizetype place(qsizetype i) const;
+    std::shared_ptr<const Stockage> m_s;
+    // The places kept in m_s, or none: every entry.
+    std::shared_ptr<const Selection> m_sel;
+};
+
+// One entry of a journal read where it is held, the journal's blocks kept
+// alive while it is: a line of a ledger refers to its entry so, without a
+// copy of its texts per line.
+class EcritureVue
+{
+public:
+    EcritureVue() = default;
+    QDate date() const;
+    const QString &devise() const;
+    const QString &journal() const;
+    QString id() const;
+    QString libelle() const;
+
+private:
+    friend class JournalComptable;
+    std::shared_ptr<const JournalComptable::Stockage> m_s;
+    qsizetype m_place = 0;
+};
+
 // The totals of one account over a set of entries.
 struct SoldeCompte
 {
@@ -207,7 +285,7 @@ struct EtatsFinanciers
 // One line of an account's ledger with the running balance after it.
 struct LigneGrandLivre
 {
-    Ecriture ecriture;
+    EcritureVue ecriture;
     LigneEcriture ligne;
     qint64 solde = 0;
 };
@@ -239,12 +317,12 @@ QList<LigneEcriture> lignesOperation(Valeur mouvement, const ContexteCompta &con
 QHash<QString, Valeur> annulationsEffectives(const Lignes &mouvements);
 
 // The entries of the currency whose date cannot be read.
-qsizetype datesIllisibles(const QList<Ecriture> &ecritures, const QString &devise);
+qsizetype datesIllisibles(const JournalComptable &ecritures, const QString &devise);
 
 // The whole journal, sorted by date (those whose date cannot be read
 // first), then OD < OP < AN < others, then the order of building. mouvements: every movement (the bundle's mvTous);
 // ecritures: the bundle's manual entries.
-QList<Ecriture> ecrituresDu(const Lignes &mouvements, const ContexteCompta &contexte, const Json &ecritures);
+JournalComptable ecrituresDu(const Lignes &mouvements, const ContexteCompta &contexte, const Json &ecritures);
 
 // Accounts of the income statement: numbers beginning with 6, 7 or 8.
 bool _gestion(const QString &compte);
@@ -252,18 +330,18 @@ bool _gestion(const QString &compte);
 // Totals per account of the entries of the currency dated on or before au
 // (and on or after du when given), sorted by number as text.
 QList<SoldeCompte> balance(
-    const QList<Ecriture> &ecritures, const QString &devise, const QDate &au, std::optional<QDate> du = std::nullopt);
+    const JournalComptable &ecritures, const QString &devise, const QDate &au, std::optional<QDate> du = std::nullopt);
 // Debit minus credit of the account before the date.
-qint64 soldeAvant(const QList<Ecriture> &ecritures, const QString &devise, const QString &compte, const QDate &date);
+qint64 soldeAvant(const JournalComptable &ecritures, const QString &devise, const QString &compte, const QDate &date);
 // The lines of the account from du to au, each with the running balance
 // that includes every earlier line.
 QList<LigneGrandLivre> grandLivre(
-    const QList<Ecriture> &ecritures, const QString &devise, const QString &compte, const QDate &au, const QDate &du);
+    const JournalComptable &ecritures, const QString &devise, const QString &compte, const QDate &au, const QDate &du);
 // Income statement and balance sheet of the period du..au.
 EtatsFinanciers etatsFinanciers(
-    const QList<Ecriture> &ecritures, const QString &devise, const QDate &au, const QDate &du);
+    const JournalComptable &ecritures, const QString &devise, const QDate &au, const QDate &du);
 // The entries whose debits and credits differ, in list order.
-QList<Ecriture> ecrituresDesequilibrees(const QList<Ecriture> &ecritures);
+QList<Ecriture> ecrituresDesequilibrees(const JournalComptable &ecritures);
 
 // --- The chart-of-accounts editor -------------------------------------------
 

@@ -61,7 +61,7 @@ QDate dateCalendrier(int annee, int mois, int jour)
     return QDate(a, m, 1).addDays(jour - 1);
 }
 
-QStringList devisesOffertes(const InfoDevises *devises, const QString &reference, const QList<Ecriture> &ecritures)
+QStringList devisesOffertes(const InfoDevises *devises, const QString &reference, const JournalComptable &ecritures)
 {
     QStringList l;
     if (devises) {
@@ -69,9 +69,10 @@ QStringList devisesOffertes(const InfoDevises *devises, const QString &reference
     } else if (!reference.isEmpty()) {
         l << reference;
     }
-    for (const Ecriture &e : ecritures) {
-        if (!e.devise.isEmpty() && !l.contains(e.devise))
-            l << e.devise;
+    for (qsizetype i = 0; i < ecritures.size(); ++i) {
+        const QString &d = ecritures.devise(i);
+        if (!d.isEmpty() && !l.contains(d))
+            l << d;
     }
     return l;
 }
@@ -138,33 +139,17 @@ std::optional<Periode> periodeDe(const QString &cle, const QDate &auj, const Jso
     return std::nullopt;
 }
 
-namespace {
-
-// The entries kept by garder, in their order. Counted first: a journal holds
-// hundreds of thousands of entries, and a list growing by copies would copy
-// each of them again at every growth.
-template<typename Garder> QList<Ecriture> filtrer(const QList<Ecriture> &ecritures, Garder garder)
+JournalComptable ecrituresDe(const JournalComptable &ecritures, const QString &devise)
 {
-    const qsizetype n = std::count_if(ecritures.cbegin(), ecritures.cend(), garder);
-    QList<Ecriture> r;
-    r.reserve(n);
-    for (const Ecriture &e : ecritures) {
-        if (garder(e))
-            r << e;
-    }
-    return r;
+    return ecritures.selection([&ecritures, &devise](qsizetype i) { return ecritures.devise(i) == devise; });
 }
 
-} // namespace
-
-QList<Ecriture> ecrituresDe(const QList<Ecriture> &ecritures, const QString &devise)
+JournalComptable dansPeriode(const JournalComptable &ecritures, const QDate &du, const QDate &au)
 {
-    return filtrer(ecritures, [&devise](const Ecriture &e) { return e.devise == devise; });
-}
-
-QList<Ecriture> dansPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au)
-{
-    return filtrer(ecritures, [&du, &au](const Ecriture &e) { return e.date >= du && e.date <= au; });
+    return ecritures.selection([&ecritures, &du, &au](qsizetype i) {
+        const QDate d = ecritures.date(i);
+        return d >= du && d <= au;
+    });
 }
 
 QList<Rangee> lignesEcriture(const Ecriture &e, const PlanComptable &plan, int decimales)
@@ -237,18 +222,18 @@ VueResultat resultat(const EtatsFinanciers &etats, const PlanComptable &plan, in
     return v;
 }
 
-QList<qsizetype> positionsJournal(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au)
+QList<qsizetype> positionsJournal(const JournalComptable &ecritures, const QDate &du, const QDate &au)
 {
     QList<qsizetype> r;
     for (qsizetype i = ecritures.size() - 1; i >= 0; --i) {
-        const QDate &d = ecritures[i].date;
+        const QDate d = ecritures.date(i);
         if (d >= du && d <= au)
             r << i;
     }
     return r;
 }
 
-QList<Ecriture> journalPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au)
+QList<Ecriture> journalPeriode(const JournalComptable &ecritures, const QDate &du, const QDate &au)
 {
     const QList<qsizetype> positions = positionsJournal(ecritures, du, au);
     QList<Ecriture> r;
@@ -280,7 +265,21 @@ Rangee rangeeJournal(const Ecriture &e, qsizetype k, const PlanComptable &plan, 
     return Rangee{{l.compte, plan.libelle(l.compte), cellule(l.debit), cellule(l.credit)}};
 }
 
-VueLivre grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan,
+Rangee rangeeJournal(const JournalComptable &j, qsizetype i, qsizetype k, const PlanComptable &plan,
+    const caisse::DecimalesDe &decimales)
+{
+    if (k == 0)
+        return Rangee{
+            {dateJour(j.date(i)) + QStringLiteral(" · ") + j.journal(i) + QStringLiteral(" · ") + j.libelle(i)},
+            Teinte::Normale, true, true};
+    const LigneEcriture l = j.ligne(i, k - 1);
+    const QString &devise = j.devise(i);
+    const int d = decimales(devise);
+    const auto cellule = [&devise, d](qint64 u) { return u >= 1 ? Montant(u, devise, d).nombre() : QString(); };
+    return Rangee{{l.compte, plan.libelle(l.compte), cellule(l.debit), cellule(l.credit)}};
+}
+
+VueLivre grandLivre(const JournalComptable &ecritures, const QString &devise, const PlanComptable &plan,
     const QString &compteLivre, const QDate &du, const QDate &au)
 {
     VueLivre v;
@@ -305,11 +304,11 @@ Rangee rangeeLivre(const LigneGrandLivre &l, int decimales)
 {
     const QString mouvement = l.ligne.debit >= 1 ? QStringLiteral("+") + mt(l.ligne.debit, decimales)
                                                  : QString(QChar(0x2212)) + mt(l.ligne.credit, decimales);
-    return Rangee{{dateJour(l.ecriture.date).left(5), l.ecriture.journal + QStringLiteral(" · ") + l.ecriture.libelle,
-        mouvement, sens(l.solde, decimales)}};
+    return Rangee{{dateJour(l.ecriture.date()).left(5),
+        l.ecriture.journal() + QStringLiteral(" · ") + l.ecriture.libelle(), mouvement, sens(l.solde, decimales)}};
 }
 
-VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan, const QDate &du,
+VueBalance balance(const JournalComptable &ecritures, const QString &devise, const PlanComptable &plan, const QDate &du,
     const QDate &au, int decimales)
 {
     VueBalance v;
@@ -340,8 +339,9 @@ VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, cons
     return v;
 }
 
-DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecrituresDevise, const PlanComptable &plan,
-    const QString &devise, int decimales, const QDate &du, const QDate &au, const QString &orgNom)
+DocNuvra documentExport(const EtatsFinanciers &etats, const JournalComptable &ecrituresDevise,
+    const PlanComptable &plan, const QString &devise, int decimales, const QDate &du, const QDate &au,
+    const QString &orgNom)
 {
     const auto m = [decimales](qint64 a) { return mt(a, decimales); };
 
@@ -385,13 +385,17 @@ DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecr
     BlocDoc journalDoc{.titre = QStringLiteral("Journal"),
         .entetes = {QStringLiteral("Date"), QStringLiteral("Jnl"), QStringLiteral("Libellé"), QStringLiteral("Compte"),
             QStringLiteral("Débit"), QStringLiteral("Crédit")}};
-    for (const Ecriture &e : ecrituresDevise) {
-        if (e.devise != devise || e.date < du || e.date > au)
+    for (qsizetype i = 0; i < ecrituresDevise.size(); ++i) {
+        const QDate jour = ecrituresDevise.date(i);
+        if (ecrituresDevise.devise(i) != devise || jour < du || jour > au)
             continue;
-        const QString date = dateJour(e.date);
-        for (const LigneEcriture &l : e.lignes)
-            journalDoc.rangees << QStringList{
-                date, e.journal, e.libelle, l.compte, sansZero(l.debit, decimales), sansZero(l.credit, decimales)};
+        const QString date = dateJour(jour);
+        const QString libelle = ecrituresDevise.libelle(i);
+        for (qsizetype k = 0; k < ecrituresDevise.nombreLignes(i); ++k) {
+            const LigneEcriture l = ecrituresDevise.ligne(i, k);
+            journalDoc.rangees << QStringList{date, ecrituresDevise.journal(i), libelle, l.compte,
+                sansZero(l.debit, decimales), sansZero(l.credit, decimales)};
+        }
     }
 
     BlocDoc note{

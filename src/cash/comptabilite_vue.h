@@ -57,7 +57,7 @@ QDate dateCalendrier(int annee, int mois, int jour);
 // The codes of the currencies (reference first), or the reference alone when
 // they did not load; then each entry's currency not yet listed, in journal
 // order.
-QStringList devisesOffertes(const InfoDevises *devises, const QString &reference, const QList<Ecriture> &ecritures);
+QStringList devisesOffertes(const InfoDevises *devises, const QString &reference, const JournalComptable &ecritures);
 // The currency shown: the reference when none was chosen yet, the first one
 // offered when the chosen one is no longer offered.
 QString deviseChoisie(const QString &choisie, const QStringList &offertes, const QString &reference);
@@ -89,9 +89,9 @@ inline const QString messageCycle()
 // --- The entries --------------------------------------------------------------
 
 // The entries of one currency, in journal order.
-QList<Ecriture> ecrituresDe(const QList<Ecriture> &ecritures, const QString &devise);
+JournalComptable ecrituresDe(const JournalComptable &ecritures, const QString &devise);
 // Those dated from du to au, both included, in journal order.
-QList<Ecriture> dansPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au);
+JournalComptable dansPeriode(const JournalComptable &ecritures, const QDate &du, const QDate &au);
 // The rows of an entry's lines: number, label, debit, credit (empty below 1).
 QList<Rangee> lignesEcriture(const Ecriture &e, const PlanComptable &plan, int decimales);
 
@@ -129,9 +129,9 @@ VueResultat resultat(const EtatsFinanciers &etats, const PlanComptable &plan, in
 // --- Journal ------------------------------------------------------------------
 
 // The entries of the period, latest first.
-QList<Ecriture> journalPeriode(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au);
+QList<Ecriture> journalPeriode(const JournalComptable &ecritures, const QDate &du, const QDate &au);
 // Their positions in ecritures, in the same order.
-QList<qsizetype> positionsJournal(const QList<Ecriture> &ecritures, const QDate &du, const QDate &au);
+QList<qsizetype> positionsJournal(const JournalComptable &ecritures, const QDate &du, const QDate &au);
 // "n écriture(s), les plus récentes d'abord. …".
 QString introJournal(qsizetype n);
 // "31/12/2024 · AN · Soldes d'ouverture".
@@ -140,6 +140,9 @@ QString enteteEcriture(const Ecriture &e);
 // Each amount takes the decimals of the entry's own currency: a journal read
 // across currencies never prints francs with a euro's cents.
 Rangee rangeeJournal(const Ecriture &e, qsizetype k, const PlanComptable &plan, const caisse::DecimalesDe &decimales);
+// The same for entry i of a journal, read in place.
+Rangee rangeeJournal(const JournalComptable &j, qsizetype i, qsizetype k, const PlanComptable &plan,
+    const caisse::DecimalesDe &decimales);
 
 // --- Grand livre --------------------------------------------------------------
 
@@ -151,7 +154,7 @@ struct VueLivre
     QList<LigneGrandLivre> lignes;
     qint64 cloture = 0;
 };
-VueLivre grandLivre(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan,
+VueLivre grandLivre(const JournalComptable &ecritures, const QString &devise, const PlanComptable &plan,
     const QString &compteLivre, const QDate &du, const QDate &au);
 // Date (day/month), "OP · label", the movement ("+…" or "−…"), the balance.
 Rangee rangeeLivre(const LigneGrandLivre &l, int decimales);
@@ -165,14 +168,15 @@ struct VueBalance
     Rangee totaux;
     bool vide = true;
 };
-VueBalance balance(const QList<Ecriture> &ecritures, const QString &devise, const PlanComptable &plan, const QDate &du,
+VueBalance balance(const JournalComptable &ecritures, const QString &devise, const PlanComptable &plan, const QDate &du,
     const QDate &au, int decimales);
 
 // --- Export -------------------------------------------------------------------
 
 // The five blocks of the export (balance sheet, income statement, trial
 // balance, journal, note) as one A4 document with its spreadsheet.
-DocNuvra documentExport(const EtatsFinanciers &etats, const QList<Ecriture> &ecrituresDevise, const PlanComptable &plan,
-    const QString &devise, int decimales, const QDate &du, const QDate &au, const QString &orgNom);
+DocNuvra documentExport(const EtatsFinanciers &etats, const JournalComptable &ecrituresDevise,
+    const PlanComptable &plan, const QString &devise, int decimales, const QDate &du, const QDate &au,
+    const QString &orgNom);
 
 } // namespace compta_vue

@@ -443,3 +443,172 @@ void memoire_vive::Repos::rendre()
     suivreSaisies();
     emit memoireRendue();
 }
+
+// ---------------------------------------------------------------- blocks
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+#include <limits>
+#include <new>
+
+namespace {
+
+// A block of this size or more is laid on large pages where the system has
+// them: a few faults of 2 MiB instead of one per 4 KiB page, each a new
+// block's cost at every derivation (tens of microseconds apiece on the
+// machines measured: more than writing the page).
+constexpr std::size_t kBlocGrand = std::size_t(2) << 20;
+
+bool blocEnGrandesPages(std::size_t octets)
+{
+#if defined(MADV_HUGEPAGE)
+    return octets >= kBlocGrand && grandesPagesPermises();
+#else
+    (void)octets;
+    return false;
+#endif
+}
+
+std::size_t pagesEntieres(std::size_t octets)
+{
+#if defined(_WIN32)
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const std::size_t page = info.dwPageSize ? info.dwPageSize : 4096;
+#else
+    const long p = sysconf(_SC_PAGESIZE);
+    const std::size_t page = p > 0 ? std::size_t(p) : 4096;
+#endif
+    const std::size_t unite = blocEnGrandesPages(octets) ? kBlocGrand : page;
+    if (octets > std::numeric_limits<std::size_t>::max() / 2)
+        throw std::bad_alloc();
+    return (octets + unite - 1) / unite * unite;
+}
+
+// octets: a whole number of pages (pagesEntieres).
+void *mapperBloc(std::size_t octets)
+{
+#if defined(_WIN32)
+    void *p = VirtualAlloc(nullptr, octets, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+#else
+    // No room reserved in advance: a page is the system's only once written.
+#if defined(MAP_NORESERVE)
+    constexpr int kDrapeaux = MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE;
+#else
+    constexpr int kDrapeaux = MAP_PRIVATE | MAP_ANONYMOUS;
+#endif
+    const bool grandes = blocEnGrandesPages(octets);
+    // A large page is a 2 MiB extent at a 2 MiB boundary: mapped with an
+    // extent to spare, then cut to the boundary.
+    const std::size_t demande = grandes ? octets + kBlocGrand : octets;
+    void *p = mmap(nullptr, demande, PROT_READ | PROT_WRITE, kDrapeaux, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    if (grandes) {
+        const auto debut = reinterpret_cast<std::uintptr_t>(p);
+        const std::uintptr_t aligne = (debut + kBlocGrand - 1) & ~std::uintptr_t(kBlocGrand - 1);
+        if (aligne > debut)
+            munmap(p, aligne - debut);
+        if (const std::size_t apres = debut + demande - (aligne + octets))
+            munmap(reinterpret_cast<void *>(aligne + octets), apres);
+        p = reinterpret_cast<void *>(aligne);
+        madvise(p, octets, MADV_HUGEPAGE); // advice only: refused, the block stays on small pages
+    }
+#endif
+    return p;
+#endif
+}
+
+void demapperBloc(void *debut, std::size_t octets)
+{
+#if defined(_WIN32)
+    (void)octets;
+    VirtualFree(debut, 0, MEM_RELEASE);
+#else
+    munmap(debut, octets);
+#endif
+}
+
+} // namespace
+
+memoire_vive::Bloc::Bloc(std::size_t octets)
+{
+    if (octets == 0)
+        return;
+    const std::size_t n = pagesEntieres(octets);
+    m_debut = mapperBloc(n);
+    m_octets = n;
+}
+
+memoire_vive::Bloc::~Bloc()
+{
+    liberer();
+}
+
+memoire_vive::Bloc::Bloc(Bloc &&autre) noexcept : m_debut(autre.m_debut), m_octets(autre.m_octets)
+{
+    autre.m_debut = nullptr;
+    autre.m_octets = 0;
+}
+
+memoire_vive::Bloc &memoire_vive::Bloc::operator=(Bloc &&autre) noexcept
+{
+    if (this != &autre) {
+        liberer();
+        m_debut = autre.m_debut;
+        m_octets = autre.m_octets;
+        autre.m_debut = nullptr;
+        autre.m_octets = 0;
+    }
+    return *this;
+}
+
+void memoire_vive::Bloc::liberer()
+{
+    if (m_debut)
+        demapperBloc(m_debut, m_octets);
+    m_debut = nullptr;
+    m_octets = 0;
+}
+
+void memoire_vive::Bloc::agrandir(std::size_t octets)
+{
+    if (octets <= m_octets)
+        return;
+    if (!m_debut) {
+        *this = Bloc(octets);
+        return;
+    }
+    const std::size_t n = pagesEntieres(std::max(octets, 2 * m_octets));
+#if defined(__linux__)
+    // The pages themselves move to a larger mapping laid out as a new one
+    // (at a large page's boundary): nothing is copied.
+    void *neuf = mapperBloc(n);
+    void *p = mremap(m_debut, m_octets, n, MREMAP_MAYMOVE | MREMAP_FIXED, neuf);
+    if (p == MAP_FAILED) {
+        demapperBloc(neuf, n);
+        throw std::bad_alloc();
+    }
+#if defined(MADV_HUGEPAGE)
+    // The moved mapping keeps the advice of the old one, which a small
+    // block never had.
+    if (blocEnGrandesPages(n))
+        madvise(p, n, MADV_HUGEPAGE);
+#endif
+    m_debut = p;
+    m_octets = n;
+#else
+    Bloc plus(n);
+    std::memcpy(plus.m_debut, m_debut, m_octets);
+    *this = std::move(plus);
+#endif
+}

@@ -29,6 +29,37 @@ std::size_t capacitePourGrandesPages(std::size_t octets);
 // buffer under a few megabytes.
 void preferGrandesPages(void *debut, std::size_t octets);
 
+// A stretch of working memory mapped apart from the allocator's heaps, for
+// what a page derives and holds whole while it is open (the journal of
+// 200,000 movements): given back to the system the moment it goes, every
+// page of it, without a trim of the heap, and never left as holes in the
+// heap that the next allocations would have to fault in again one by one.
+// Its bytes start as zeros; pages never written cost nothing but address
+// space, so a generous size is cheap. Throws std::bad_alloc when the system
+// has no room, as new does.
+class Bloc
+{
+public:
+    Bloc() = default;
+    explicit Bloc(std::size_t octets);
+    ~Bloc();
+    Bloc(Bloc &&autre) noexcept;
+    Bloc &operator=(Bloc &&autre) noexcept;
+    Bloc(const Bloc &) = delete;
+    Bloc &operator=(const Bloc &) = delete;
+
+    void *donnees() const { return m_debut; }
+    std::size_t octets() const { return m_octets; }
+    // At least octets bytes, the present ones kept (the bytes may move: the
+    // system moves the pages, it copies nothing where it can).
+    void agrandir(std::size_t octets);
+
+private:
+    void liberer();
+    void *m_debut = nullptr;
+    std::size_t m_octets = 0;
+};
+
 // Gives the system back the free memory that the allocator keeps for later
 // (after a page holding hundreds of megabytes is left, say), but reserve
 // bytes at the top of the main heap. Costs a walk of the heaps, and the
@@ -79,9 +110,13 @@ enum class Retour {
 // thread costs more than they do.
 constexpr std::size_t kSeuilRechauffement = std::size_t(4) << 20;
 // At most this much comes back at a return, what went back at the last
-// rest first: what the largest pages need (the accounting page over 200,000
-// movements, about 120 MB), not every page a long day of work ever freed.
-constexpr std::size_t kPlafondRechauffement = std::size_t(256) << 20;
+// rest first: what the largest pages take from the heap, not every page a
+// long day of work ever freed. (The accounting page over 200,000 movements
+// derives its journal in blocks mapped apart, Bloc, and takes a few
+// megabytes of the heap; faulting in more beside its opening only slows
+// it: the other thread holds the process's map while the page maps its
+// blocks.)
+constexpr std::size_t kPlafondRechauffement = std::size_t(32) << 20;
 
 // Whether the pages given back while the person was away are faulted in
 // again now, on another thread, before the person opens a page: at least

@@ -424,6 +424,109 @@ private slots:
         QCOMPARE(soldeDe(b, QStringLiteral("552")), 3000);
     }
 
+    // The journal is held in a few blocks (entries, lines, texts) that grow
+    // as thousands of movements are derived: each entry read in place is
+    // the one the posting rule and the label of its movement give, its
+    // reversal the mirror of it, after the texts and lines moved with every
+    // growth; a copy read back, and a selection of one currency, give the
+    // same figures as the whole.
+    void journalEnPlace()
+    {
+        const ContexteCompta c = contexteCompta();
+        const QStringList types = {"epargne", "retrait", "solidarite", "sanction", "penalite", "interet_retard",
+            "depense", "decaissement_credit", "remboursement_capital", "remboursement_interet", "frais_credit",
+            "pret_recu", "subvention_recue", "remboursement_bailleur", "transfert_sortie", "transfert_entree",
+            "cotisation_tontine", "versement_tontine", "apport_capital", "retrait_capital", "inconnu"};
+        const QStringList caisses = {"B1", "B2", "BQ", ""};
+        Json mv = Json::array();
+        QHash<QString, Json> parId;
+        for (int i = 0; i < 3000; ++i) {
+            const QString type = types.at(i % types.size());
+            // Motives up to 400 characters, some not ASCII, so that the
+            // texts outgrow what was set aside for them.
+            const QString motif =
+                (i % 3 ? QStringLiteral("Réunion n°%1 ") : QStringLiteral("motif %1 ")).arg(i).repeated(1 + (i % 40));
+            Json m = mvt("", "", 0, "",
+                Json{{"membre_id", i % 5 ? "m1" : "absent"}, {"fonds_id", i % 4 ? "f_cap" : "f_sol"},
+                    {"details", {{"motif", u8(motif)}, {"sur_solidarite", i % 3}, {"interet", i % 2 ? "1.5" : "0"}}}});
+            m["id"] = u8(QStringLiteral("M%1").arg(i));
+            m["type"] = u8(type);
+            m["montant"] = i % 11 == 0 ? Json(0) : Json(10 + i);
+            m["devise_code"] = i % 2 ? "USD" : "FC";
+            m["date_mouvement"] = u8(QDate(2025, 1, 1).addDays(i % 200).toString(Qt::ISODate));
+            if (!caisses.at(i % caisses.size()).isEmpty())
+                m["caisse_id"] = u8(caisses.at(i % caisses.size()));
+            parId.insert(QString::fromStdString(m["id"].get<std::string>()), m);
+            mv.push_back(m);
+            if (i % 7 == 3)
+                mv.push_back(annulation(qPrintable(QStringLiteral("A%1").arg(i)),
+                    qPrintable(QStringLiteral("M%1").arg(i)), true, "2025-08-01"));
+        }
+        const JournalComptable j = comptabilite::ecrituresDu(mv, c, Json::array());
+        QHash<QString, Ecriture> operations;
+        qsizetype attendues = 0, annulations = 0;
+        for (auto it = parId.cbegin(); it != parId.cend(); ++it) {
+            const QList<LigneEcriture> lignes = comptabilite::lignesOperation(Valeur(*it), c);
+            if (lignes.isEmpty())
+                continue;
+            ++attendues;
+            annulations += it.key().mid(1).toInt() % 7 == 3;
+        }
+        QCOMPARE(j.size(), attendues + annulations);
+        for (qsizetype i = 0; i < j.size(); ++i) {
+            const Ecriture e = j[i];
+            QCOMPARE(j.id(i), e.id);
+            QCOMPARE(j.libelle(i), e.libelle);
+            QCOMPARE(j.nombreLignes(i), e.lignes.size());
+            if (i > 0)
+                QVERIFY(j.date(i - 1) <= j.date(i));
+            if (e.journal == u"OP") {
+                const Json &m = parId.value(e.id);
+                QCOMPARE(e.lignes, comptabilite::lignesOperation(Valeur(m), c));
+                QCOMPARE(e.libelle, comptabilite::_libelleOperation(Valeur(m), c));
+                QCOMPARE(e.devise, QString::fromStdString(m["devise_code"].get<std::string>()));
+                operations.insert(e.id, e);
+            }
+        }
+        QCOMPARE(operations.size(), attendues);
+        for (qsizetype i = 0; i < j.size(); ++i) {
+            if (j.journal(i) != u"AN")
+                continue;
+            const Ecriture inverse = j[i];
+            const Ecriture &e = operations.value(QStringLiteral("M") + inverse.id.mid(1));
+            QCOMPARE(inverse.libelle, QStringLiteral("Annulation · ") + e.libelle);
+            QCOMPARE(inverse.date, QDate(2025, 8, 1));
+            QCOMPARE(inverse.lignes.size(), e.lignes.size());
+            for (qsizetype k = 0; k < e.lignes.size(); ++k)
+                QCOMPARE(inverse.lignes[k], (LigneEcriture{e.lignes[k].compte, e.lignes[k].credit, e.lignes[k].debit}));
+        }
+
+        const JournalComptable copie = JournalComptable(QList<Ecriture>(j));
+        const QDate du(2025, 3, 1), au(2025, 6, 30);
+        for (const QString &devise : {QStringLiteral("FC"), QStringLiteral("USD")}) {
+            const JournalComptable seule = compta_vue::ecrituresDe(j, devise);
+            for (qsizetype i = 0; i < seule.size(); ++i)
+                QCOMPARE(seule.devise(i), devise);
+            const EtatsFinanciers tout = comptabilite::etatsFinanciers(j, devise, au, du);
+            QVERIFY(!tout.actif.isEmpty());
+            QVERIFY(tout.equilibre());
+            for (const JournalComptable &autre : {seule, copie}) {
+                const EtatsFinanciers ef = comptabilite::etatsFinanciers(autre, devise, au, du);
+                QCOMPARE(ef.actif, tout.actif);
+                QCOMPARE(ef.passif, tout.passif);
+                QCOMPARE(ef.charges, tout.charges);
+                QCOMPARE(ef.produits, tout.produits);
+                QCOMPARE(ef.resultat, tout.resultat);
+                QCOMPARE(ef.resultatAnterieur, tout.resultatAnterieur);
+                QCOMPARE(comptabilite::balance(autre, devise, au), comptabilite::balance(j, devise, au));
+                QCOMPARE(comptabilite::soldeAvant(autre, devise, QStringLiteral("571"), du),
+                    comptabilite::soldeAvant(j, devise, QStringLiteral("571"), du));
+                QCOMPARE(comptabilite::grandLivre(autre, devise, QStringLiteral("571"), au, du).size(),
+                    comptabilite::grandLivre(j, devise, QStringLiteral("571"), au, du).size());
+            }
+        }
+    }
+
     void ordreEtLibelles()
     {
         const ContexteCompta c = contexteCompta();

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -61,6 +62,44 @@ private slots:
             avant - apres > 32 * 1024, qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(avant).arg(apres)));
         QCOMPARE(tas.garde[0], char(2));
         QCOMPARE(somme, long(memoire_test::TasTroue::kBlocs));
+    }
+
+    // A block mapped apart starts as zeros, keeps its bytes as it grows (a
+    // few bytes to tens of megabytes, moved or not), follows a move, and
+    // hands every page back to the system the moment it goes, without a
+    // trim of the heap.
+    void blocMappeAPart()
+    {
+        memoire_vive::Bloc b(10);
+        QVERIFY(b.octets() >= 10);
+        auto *p = static_cast<unsigned char *>(b.donnees());
+        QVERIFY(std::all_of(p, p + b.octets(), [](unsigned char c) { return c == 0; }));
+        std::memset(p, 7, 10);
+        constexpr std::size_t kGrand = std::size_t(64) << 20;
+        for (std::size_t n : {std::size_t(5000), std::size_t(1) << 20, kGrand}) {
+            b.agrandir(n);
+            QVERIFY(b.octets() >= n);
+            p = static_cast<unsigned char *>(b.donnees());
+            QVERIFY(std::all_of(p, p + 10, [](unsigned char c) { return c == 7; }));
+            QCOMPARE(p[10], 0);
+            QCOMPARE(p[n - 1], 0);
+        }
+        const std::size_t taille = b.octets();
+        b.agrandir(100); // never shrinks
+        QCOMPARE(b.octets(), taille);
+        memoire_vive::Bloc deplace(std::move(b));
+        QVERIFY(!b.donnees());
+        QCOMPARE(b.octets(), std::size_t(0));
+        QCOMPARE(deplace.donnees(), static_cast<void *>(p));
+        std::memset(p, 1, deplace.octets());
+        const long ecrit = memoire_test::residentKo();
+        deplace = memoire_vive::Bloc();
+        QVERIFY(!deplace.donnees());
+        if (ecrit < 0)
+            return; // no /proc here: what goes back cannot be seen
+        const long apres = memoire_test::residentKo();
+        QVERIFY2(
+            ecrit - apres > 48 * 1024, qPrintable(QStringLiteral("%1 kB written, %2 kB after").arg(ecrit).arg(apres)));
     }
 
     // When a page has been opened or left, the memory goes back once the

@@ -578,9 +578,9 @@ void ComptabilitePage::ongletJournal()
 {
     QWidget *c = m_corpsOnglet;
     auto *v = static_cast<QVBoxLayout *>(c->layout());
-    // The rows read the currency's entries in place (the list is shared, not
-    // copied) through their positions, latest first.
-    const QList<Ecriture> toutes = m_ecrituresDevise;
+    // The rows read the currency's entries in place (the journal is shared,
+    // not copied) through their positions, latest first.
+    const JournalComptable toutes = m_ecrituresDevise;
     auto positions = std::make_shared<const QList<qsizetype>>(compta_vue::positionsJournal(toutes, m_du, m_au));
     if (positions->isEmpty()) {
         v->addSpacing(24);
@@ -601,13 +601,13 @@ void ComptabilitePage::ongletJournal()
     int n = 0;
     for (const qsizetype p : *positions) {
         debuts->push_back(n);
-        n += 1 + int(toutes[p].lignes.size());
+        n += 1 + int(toutes.nombreLignes(p));
     }
     const PlanComptable plan = m_plan;
     const caisse::DecimalesDe decimales = caisse::decimalesDe(devisesChargees() ? &devises() : nullptr);
     FabriqueRangee f = [toutes, positions, debuts, plan, decimales](int i) {
         const auto it = std::upper_bound(debuts->begin(), debuts->end(), i) - 1;
-        return compta_vue::rangeeJournal(toutes[(*positions)[it - debuts->begin()]], i - *it, plan, decimales);
+        return compta_vue::rangeeJournal(toutes, (*positions)[it - debuts->begin()], i - *it, plan, decimales);
     };
     // As tall as its rows: the page's own bar scrolls it (a list scrolling
     // inside the scrolling page showed a bar inside a bar).
@@ -700,8 +700,8 @@ void ComptabilitePage::ongletEcritures()
     m_inverses = ecriture_manuelle::contrePassees(ecr);
     m_derivees.clear();
     for (qsizetype i = 0; i < m_ecrituresDevise.size(); ++i)
-        if (m_ecrituresDevise[i].journal == u"OD")
-            m_derivees.insert(m_ecrituresDevise[i].id, i);
+        if (m_ecrituresDevise.journal(i) == u"OD")
+            m_derivees.insert(m_ecrituresDevise.id(i), i);
     m_cartesConstruites = 0;
     if (m_manuelles.isEmpty()) {
         auto *vide = ui::texte(ui::Role::Note, QStringLiteral("Aucune écriture manuelle en ") + m_devise + u'.', c);
@@ -755,9 +755,10 @@ QWidget *ComptabilitePage::carteEcriture(const Json &r)
     const bool inverse = !json::valeurTexte(r, "contre_passe").isEmpty();
     if (inverse)
         petit(QStringLiteral("Contre-passation d'une écriture précédente"), theme::gris(), "inverse");
-    if (const Ecriture *e = m_derivees.contains(id) ? &m_ecrituresDevise[m_derivees.value(id)] : nullptr)
-        col->addWidget(listeFixe(QStringLiteral("lignes"), compta_vue::lignesEcriture(*e, m_plan, m_decimales),
-            kFlexLignes, kTaille12, carteEcriture));
+    if (const auto derivee = m_derivees.constFind(id); derivee != m_derivees.cend())
+        col->addWidget(listeFixe(QStringLiteral("lignes"),
+            compta_vue::lignesEcriture(m_ecrituresDevise[*derivee], m_plan, m_decimales), kFlexLignes, kTaille12,
+            carteEcriture));
     if (m_inverses.contains(id)) {
         petit(QStringLiteral("Contre-passée (annulée par une écriture inverse)"), theme::bord(), "contrePassee");
     } else if (!inverse && equipe::peut(org(), QStringLiteral("caisse"))) {

@@ -43,7 +43,7 @@ public:
     QStringList devisesOffertes() const { return m_offertes; }
     QTabBar *onglets() const { return m_onglets; }
     // Every entry of every currency, in journal order (the last load's).
-    const QList<Ecriture> &ecritures() const { return m_toutes; }
+    const JournalComptable &ecritures() const { return m_toutes; }
     // The statements shown.
     const EtatsFinanciers &etats() const { return m_etats; }
 
@@ -113,8 +113,9 @@ private:
 
     PlanComptable m_plan;
     Json m_cfg;
-    QList<Ecriture> m_toutes;
-    QList<Ecriture> m_ecrituresDevise;
+    JournalComptable m_toutes;
+    // The entries of m_toutes in m_devise, sharing its blocks.
+    JournalComptable m_ecrituresDevise;
     std::optional<QString> m_deviseFiltree; // the currency of m_ecrituresDevise
     EtatsFinanciers m_etats;
     qsizetype m_desequilibrees = 0;
