@@ -241,6 +241,7 @@ DialogueFiche::DialogueFiche(QWidget *parent, creancier::SaisieFiche &saisie) : 
     m_nom = ui::ajouterChampEtiquete(l, QStringLiteral("Nom ou raison sociale"), this);
     m_nom->setObjectName(QStringLiteral("nom"));
     m_nom->setText(m_s.nom);
+    ui::bornerChamp(m_nom, "nom");
     // Each word starts with a capital while typing.
     ui::majusculesAuxMots(m_nom);
     connect(m_nom, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.nom = t; });
