@@ -324,7 +324,8 @@ void BorneTexte::placer()
     m_texteAvis->setObjectName(QStringLiteral("avisBorne"));
     m_texteAvis->setTextFormat(Qt::PlainText);
     m_texteAvis->setWordWrap(true);
-    teinter(m_texteAvis, theme::bord());
+    // Small text on a page or a dialog, in either palette.
+    teinter(m_texteAvis, theme::encreSurFond(theme::bord(), theme::beige()));
     l->addWidget(m_texteAvis, 1);
     m_texteCompteur = new QLabel(m_ligne);
     m_texteCompteur->setObjectName(QStringLiteral("compteurBorne"));

@@ -2,7 +2,9 @@
 // several-line fields alike. What is pasted beyond the bound is left out
 // with a sentence saying how much, never half a character; a counter shows
 // from 90 % of the bound; a text stored longer is kept whole.
+#include "base/theme.h"
 #include "platform/ui/champ_borne.h"
+#include "platform/ui/style.h"
 #include "support/environnement.h"
 #include "support/pages.h"
 
@@ -161,6 +163,20 @@ private slots:
             QCOMPARE(f.ligne("compteurBorne"), QStringLiteral("450/500"));
             QVERIFY(pages::capturer(&f.fenetre,
                 plusieurs ? QStringLiteral("borne_compteur_lignes") : QStringLiteral("borne_compteur_ligne")));
+        }
+        // The notice and the counter read at 4.5:1 on the window's ground,
+        // in either palette.
+        for (const QString palette : {QStringLiteral("clair"), QStringLiteral("sombre")}) {
+            theme::pal = theme::palettes().value(palette);
+            ui::appliquerStyle(theme::pal, 1.0);
+            Fenetre f(true, fois(QStringLiteral("a"), 499));
+            ui::bornerChamp(f.champ, "note");
+            f.coller(QStringLiteral("bcd"), 499);
+            QCOMPARE(f.ligne("compteurBorne"), QStringLiteral("500/500"));
+            QVERIFY(!f.ligne("avisBorne").isEmpty());
+            for (const QColor &fond : {theme::pal.couleurFond, theme::pal.beige})
+                QVERIFY(pages::textesLisiblesSur(ui::BorneTexte::de(f.champ)->ligne(), fond));
+            QVERIFY(pages::capturer(&f.fenetre, QStringLiteral("borne_avis_") + palette));
         }
         // A column without a bound: nothing installed.
         QLineEdit libre;
