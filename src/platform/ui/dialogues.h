@@ -146,8 +146,8 @@ public:
     void refuser(const QString &phrase);
     // The gesture done: the dialog closes, accepted.
     void terminer();
-    // Whether a gesture is under way (between action() and the next call,
-    // refuser() or terminer()).
+    // Whether a gesture is under way: from the action asked until the next
+    // call to action() or terminer().
     bool gesteEnCours() const { return m_gesteEnCours; }
 
 public slots:
