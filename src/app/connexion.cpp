@@ -150,6 +150,7 @@ void Connexion::creerChampNom()
 {
     QWidget *colonneForm = m_formulaire->parentWidget();
     m_nom = ui::ajouterChampEtiquete(m_formulaire, QStringLiteral("Nom complet"), colonneForm, false, m_placeNom);
+    ui::bornerChamp(m_nom, "nom_complet");
     connect(m_nom, &QLineEdit::returnPressed, this, [this] {
         if (!m_occupe)
             valider();
@@ -377,6 +378,7 @@ QCoro::Task<SaisieCode> saisirCode(QWidget *contexte, std::optional<requetes::De
             d));
     QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Ton nom complet"));
     champNom->setText(utilisateur ? json::texte(utilisateur->metadonnees, "nom") : QString());
+    ui::bornerChamp(champNom, "nom_complet");
     QLineEdit *champCode = d->ajouterChamp(QStringLiteral("Code d'invitation"));
     champCode->setPlaceholderText(QStringLiteral("XXXXX-XXXXX"));
     champCode->setInputMethodHints(Qt::ImhUppercaseOnly);

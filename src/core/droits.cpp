@@ -169,14 +169,20 @@ void afficher(QObject *contexte, const QString &texte)
         messagerCourant()(contexte, texte);
 }
 
-bool verifierDroit(QObject *contexte, const Json &org, const QString &action)
+std::optional<QString> refusDroit(const Json &org, const QString &action)
 {
     if (peut(org, action))
-        return true;
-    afficher(contexte,
-        QStringLiteral("Ton rôle (") + nomMonRole(org)
-            + QStringLiteral(") ne permet pas cette action. Demande au propriétaire de l'organisation."));
-    return false;
+        return std::nullopt;
+    return QStringLiteral("Ton rôle (") + nomMonRole(org)
+        + QStringLiteral(") ne permet pas cette action. Demande au propriétaire de l'organisation.");
+}
+
+bool verifierDroit(QObject *contexte, const Json &org, const QString &action)
+{
+    const std::optional<QString> refus = refusDroit(org, action);
+    if (refus)
+        afficher(contexte, *refus);
+    return !refus;
 }
 
 } // namespace equipe

@@ -39,6 +39,9 @@ const QList<QPair<QString, QStringList>> &droitsIntegres();
 
 // peut(), and when it refuses, the refusal shown in the page of contexte.
 bool verifierDroit(QObject *contexte, const Json &org, const QString &action);
+// The same refusal as a sentence (for a dialog that says it in its own
+// line); none when the role allows the action.
+std::optional<QString> refusDroit(const Json &org, const QString &action);
 
 // How a check shows a message in the calling page. The pages library sets
 // it at start-up (a transient bar in the page of contexte); without one the

@@ -949,11 +949,34 @@ std::exception_ptr issueIncertaine(const std::exception_ptr &erreur)
     return reponseTardive(erreur) ? std::make_exception_ptr(Refus(kDelaiIncertain)) : erreur;
 }
 
+bool sansReseau(const std::exception_ptr &erreur)
+{
+    return erreur && !reponseTardive(erreur) && lisible(erreur) == kSansConnexion;
+}
+
+QString cadrer(const QString &gabarit, const QString &phrase)
+{
+    const qsizetype place = gabarit.indexOf(QLatin1String("%1"));
+    if (place < 0)
+        return gabarit;
+    QString p = phrase;
+    if (gabarit.mid(place + 2).startsWith(QLatin1Char('.')) && p.endsWith(QLatin1Char('.')))
+        p.chop(1);
+    // Replaced in place, not by arg(): a sentence holding "%2" stays as it is.
+    return gabarit.left(place) + p + gabarit.mid(place + 2);
+}
+
 QString echecAppel(const QString &gabarit, const std::exception_ptr &erreur)
 {
     if (reponseTardive(erreur) || gabarit.isEmpty())
         return lisible(erreur);
-    return gabarit.arg(lisible(erreur));
+    QString cadre = gabarit;
+    // The frame's cause ("Il faut une connexion Internet.") is untrue when
+    // the network answered: a length, a right or a rule refused the gesture.
+    const qsizetype place = cadre.indexOf(QLatin1String("%1"));
+    if (place >= 0 && !sansReseau(erreur) && cadre.mid(place + 2).startsWith(QLatin1String(". ")))
+        cadre.truncate(place + 3);
+    return cadrer(cadre, lisible(erreur));
 }
 
 QString texteDisquePlein()

@@ -255,8 +255,17 @@ std::exception_ptr issueIncertaine(const std::exception_ptr &erreur);
 // The sentence for a failed call the server decides, within the caller's
 // frame (gabarit's %1 takes lisible(erreur); empty: lisible alone). A late
 // answer is said alone, whatever the frame: the frame's "not done" may be
-// untrue, and trying again creates nothing twice.
+// untrue, and trying again creates nothing twice. What the frame says after
+// its sentence ("%1. Il faut une connexion Internet.") is the cause it
+// names when the network did not answer: said only then, never after a
+// refusal the server or the device made. Joined with one full stop.
 QString echecAppel(const QString &gabarit, const std::exception_ptr &erreur);
+// Whether the error is the network not answering (no connection, or the
+// device offline a moment ago): what lisible() says "Pas de connexion" for.
+bool sansReseau(const std::exception_ptr &erreur);
+// phrase within gabarit's %1, with one full stop where the frame goes on
+// with one after it.
+QString cadrer(const QString &gabarit, const QString &phrase);
 // The sentence for a disk without room: a write refused, or a store or its
 // lock that cannot be written.
 QString texteDisquePlein();

@@ -83,8 +83,9 @@ bool bienFormee(const Json &operation);
 // The sentence refusing an operation whose texts the server would refuse
 // at sync (base/bornes_textes.h): a NUL character anywhere, or a free text
 // over its bound in one of the rows it writes (a map or a list of maps of
-// the operation; the settings "cfg" as the column "config"). None when it
-// passes.
+// the operation), at any depth: the rows an approval carries are written
+// when it is approved (the settings "cfg" as the column "config"). None
+// when it passes.
 std::optional<QString> refusTextes(const Json &operation);
 
 // Gives ligne an id when it has none (or a null one).

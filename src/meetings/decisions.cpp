@@ -3,6 +3,7 @@
 #include "base/nombres.h"
 
 #include "core/droits.h"
+#include "core/horsligne.h"
 #include "engine/credits.h"
 #include "platform/db.h"
 
@@ -155,10 +156,10 @@ DocNuvra registre(const Json &org, const Json &liste, const QDate &aujourdhui)
     };
 }
 
-QString echecEnregistrement(const QString &erreur)
+QString echecEnregistrement(const std::exception_ptr &erreur)
 {
-    return QStringLiteral("Enregistrement impossible : ") + erreur
-        + QStringLiteral(". Il faut une connexion Internet.");
+    return horsligne::echecAppel(
+        QStringLiteral("Enregistrement impossible : %1. Il faut une connexion Internet."), erreur);
 }
 
 } // namespace decisions

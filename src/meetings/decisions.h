@@ -13,6 +13,8 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 namespace decisions {
 
 // "adoptee" or "rejetee"; abstentions never count.
@@ -57,8 +59,9 @@ QString sousTitreCarte(const Json &decision);
 // The register of the decisions listed (newest first), lowest number first.
 DocNuvra registre(const Json &org, const Json &liste, const QDate &aujourdhui);
 
-// The failure of a save: the sentence as it stands, whatever it ends with.
-QString echecEnregistrement(const QString &erreur);
+// The failure of a save: "Enregistrement impossible : " and the sentence,
+// then, when the network did not answer, that saving needs it.
+QString echecEnregistrement(const std::exception_ptr &erreur);
 
 // The organisation's register (its id as stored), the latest number first.
 QCoro::Task<Json> lire(Json org);

@@ -25,7 +25,7 @@ namespace pages {
 inline void montrerEchec(QWidget *widget, const std::exception_ptr &erreur, const QString &echec = {})
 {
     const QString phrase = horsligne::lisible(erreur);
-    appli::msg(widget, echec.isEmpty() ? phrase : echec.arg(phrase));
+    appli::msg(widget, echec.isEmpty() ? phrase : horsligne::cadrer(echec, phrase));
 }
 
 inline bool essayer(QWidget *widget, const std::function<void()> &action, const QString &echec = {})
@@ -51,6 +51,21 @@ inline QCoro::Task<bool> agir(QWidget *widget, std::function<QCoro::Task<>()> ac
             montrerEchec(widget, std::current_exception(), echec);
         co_return false;
     }
+}
+
+// The failure's sentence of an action (within echec when given), nothing
+// when it went through: for a gesture made from a dialog, which says it in
+// its own refusal's line with what was typed (ui::DialogueSaisie::action),
+// not over the page.
+inline QCoro::Task<std::optional<QString>> refusDe(std::function<QCoro::Task<>()> action, QString echec = {})
+{
+    try {
+        auto t = action();
+        co_await std::move(t);
+    } catch (...) {
+        co_return horsligne::echecAppel(echec, std::current_exception());
+    }
+    co_return std::nullopt;
 }
 
 template<typename T>

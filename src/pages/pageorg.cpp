@@ -20,7 +20,7 @@ namespace {
 // The failure's sentence within the caller's frame, when it gives one.
 QString cadre(const QString &echec, const QString &phrase)
 {
-    return echec.isEmpty() ? phrase : echec.arg(phrase);
+    return echec.isEmpty() ? phrase : horsligne::cadrer(echec, phrase);
 }
 
 // A failed download leaves the stored copy to the next sync run.
@@ -240,6 +240,27 @@ QCoro::Task<std::optional<Json>> PageOrg::appelerPar(
     std::function<QCoro::Task<Json>()> appel, QString succes, QString echec, bool requete)
 {
     QPointer<PageOrg> garde(this);
+    auto t = appelerIssue(std::move(appel), std::move(succes), std::move(echec), requete);
+    Issue issue = co_await std::move(t);
+    if (garde && issue.refus)
+        appli::msg(this, *issue.refus);
+    co_return std::move(issue.reponse);
+}
+
+QCoro::Task<PageOrg::Issue> PageOrg::appelerOuRefus(
+    QString procedure, Json parametres, int secondes, QString succes, QString echec)
+{
+    std::function<QCoro::Task<Json>()> appel = [procedure, parametres, secondes]() {
+        return Local::appeler(procedure, parametres, secondes);
+    };
+    auto t = appelerIssue(std::move(appel), std::move(succes), std::move(echec), false);
+    co_return co_await std::move(t);
+}
+
+QCoro::Task<PageOrg::Issue> PageOrg::appelerIssue(
+    std::function<QCoro::Task<Json>()> appel, QString succes, QString echec, bool requete)
+{
+    QPointer<PageOrg> garde(this);
     // Read before the first wait: the page may close while the server answers.
     const QString id = orgId();
     Json reponse;
@@ -250,10 +271,8 @@ QCoro::Task<std::optional<Json>> PageOrg::appelerPar(
         // A request left without answer is not said undone: its page says
         // it is pending.
         const std::exception_ptr e = std::current_exception();
-        if (garde)
-            appli::msg(
-                this, requete && requetes::issueInconnue(e) ? horsligne::lisible(e) : horsligne::echecAppel(echec, e));
-        co_return std::nullopt;
+        co_return Issue{.reponse = std::nullopt,
+            .refus = requete && requetes::issueInconnue(e) ? horsligne::lisible(e) : horsligne::echecAppel(echec, e)};
     }
     if (garde && !succes.isEmpty())
         appli::msg(this, succes);
@@ -262,7 +281,7 @@ QCoro::Task<std::optional<Json>> PageOrg::appelerPar(
     co_await std::move(copie);
     if (garde)
         recharger();
-    co_return reponse;
+    co_return Issue{.reponse = std::move(reponse), .refus = std::nullopt};
 }
 
 QCoro::Task<bool> PageOrg::empiler(Json operations, QString droit, QString succes, QString echec)
@@ -270,19 +289,31 @@ QCoro::Task<bool> PageOrg::empiler(Json operations, QString droit, QString succe
     if (!droit.isEmpty() && !equipe::verifierDroit(this, m_org, droit))
         co_return false;
     QPointer<PageOrg> garde(this);
+    auto t = empilerOuRefus(std::move(operations), QString(), std::move(succes), std::move(echec));
+    const std::optional<QString> refus = co_await std::move(t);
+    if (garde && refus)
+        appli::msg(this, *refus);
+    co_return !refus;
+}
+
+QCoro::Task<std::optional<QString>> PageOrg::empilerOuRefus(
+    Json operations, QString droit, QString succes, QString echec)
+{
+    if (!droit.isEmpty())
+        if (std::optional<QString> refus = equipe::refusDroit(m_org, droit))
+            co_return refus;
+    QPointer<PageOrg> garde(this);
     try {
         Json liste = operations.is_array() ? std::move(operations) : Json::array({std::move(operations)});
         auto t = Local::empilerPlusieurs(std::move(liste));
         co_await std::move(t);
     } catch (...) {
-        if (garde)
-            appli::msg(this, cadre(echec, horsligne::lisible(std::current_exception())));
-        co_return false;
+        co_return cadre(echec, horsligne::lisible(std::current_exception()));
     }
     if (!garde)
-        co_return true;
+        co_return std::nullopt;
     if (!succes.isEmpty())
         appli::msg(this, succes);
     recharger();
-    co_return true;
+    co_return std::nullopt;
 }

@@ -126,6 +126,12 @@ protected:
     // queue failed. echec, when given, frames the failure's sentence
     // ("… : %1").
     QCoro::Task<bool> empiler(Json operations, QString droit = {}, QString succes = {}, QString echec = {});
+    // The same for a gesture made from a dialog (ui::DialogueSaisie::action):
+    // a refusal (the right, a rule of the queue) is given back as its
+    // sentence, for the dialog to say it where what was typed stays, and
+    // not shown over the page; nothing once queued (succes shown, reload).
+    QCoro::Task<std::optional<QString>> empilerOuRefus(
+        Json operations, QString droit = {}, QString succes = {}, QString echec = {});
     // Calls a procedure the server decides (never queued). On success shows
     // succes when given, downloads the organisation's copy again (its
     // failure is left to the next sync) and reloads; gives the answer. On
@@ -138,10 +144,24 @@ protected:
     QCoro::Task<std::optional<Json>> appeler(
         requetes::Demande demande, Json parametres, int secondes = 10, QString succes = {}, QString echec = {});
 
+    // The same for a gesture made from a dialog: the answer, or the
+    // refusal's sentence (the server's, or the network's) given back for
+    // the dialog to say, nothing shown over the page.
+    struct Issue
+    {
+        std::optional<Json> reponse;
+        std::optional<QString> refus;
+    };
+    QCoro::Task<Issue> appelerOuRefus(
+        QString procedure, Json parametres, int secondes = 10, QString succes = {}, QString echec = {});
+
 private:
     // requete: the call is one of the person's requests (an unknown outcome
     // is said without the failure's frame).
     QCoro::Task<std::optional<Json>> appelerPar(
+        std::function<QCoro::Task<Json>()> appel, QString succes, QString echec, bool requete);
+    // appelerPar's call; a failure is given back as its sentence.
+    QCoro::Task<Issue> appelerIssue(
         std::function<QCoro::Task<Json>()> appel, QString succes, QString echec, bool requete);
     QCoro::Task<> charger();
     void montrerEtat(const QString &texte, bool reessayer);

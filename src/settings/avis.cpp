@@ -1,5 +1,6 @@
 #include "settings/avis.h"
 
+#include "core/horsligne.h"
 #include "core/miseajour.h"
 #include "engine/credits.h"
 #include "platform/db.h"
@@ -67,9 +68,9 @@ Json ligneAvis(int note, const QString &rubrique, const QString &texte, bool con
     return l;
 }
 
-QString messageEchec(const QString &phrase)
+QString messageEchec(const std::exception_ptr &erreur)
 {
-    return QStringLiteral("Avis non envoyé : ") + phrase + QStringLiteral(". Il faut une connexion Internet.");
+    return horsligne::echecAppel(QStringLiteral("Avis non envoyé : %1. Il faut une connexion Internet."), erreur);
 }
 
 QString titre(const Json &ligne)

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -28,8 +29,9 @@ std::optional<QString> refusTexte(const QString &texte);
 // The row inserted: note only above 0, then rubrique, the trimmed message,
 // version, plateforme and contact_ok.
 Json ligneAvis(int note, const QString &rubrique, const QString &texte, bool contact);
-// "Avis non envoyé : <phrase>. Il faut une connexion Internet."
-QString messageEchec(const QString &phrase);
+// "Avis non envoyé : <phrase>.", and "Il faut une connexion Internet." when
+// the network did not answer.
+QString messageEchec(const std::exception_ptr &erreur);
 
 // "Crédits · 4/5 · Corrigé".
 QString titre(const Json &ligne);

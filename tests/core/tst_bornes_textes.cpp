@@ -128,6 +128,18 @@ private slots:
             << R"({"type":"comptage","org":"o1","comptage":{"id":"c","commentaire":"~501~"}})" << texte;
         QTest::newRow("libellé d'écriture de 501")
             << R"({"type":"ecriture","org":"o1","ecriture":{"id":"e","libelle":"~501~"}})" << texte;
+        // An approval carries the rows it writes once approved: bounded
+        // before it is queued, as they would be on their own.
+        const auto demande = [](const char *motif) {
+            return QStringLiteral(R"({"type":"validation","org":"o1","validation":{"id":"v","nature":"depense",)"
+                                  R"("contenu":[{"id":"a","type":"depense","motif":"%1","details":{"note":"n"}}]}})")
+                .arg(QString::fromUtf8(motif));
+        };
+        QTest::newRow("motif d'un mouvement à valider de 500") << demande("~500~") << "";
+        QTest::newRow("motif d'un mouvement à valider de 501") << demande("~501~") << texte;
+        QTest::newRow("note dans les détails d'un mouvement à valider")
+            << R"({"type":"validation","org":"o1","validation":{"id":"v","contenu":[{"details":{"note":"~501~"}}]}})"
+            << texte;
         QTest::newRow("nom de l'organisation de 201")
             << R"({"type":"org_maj","org":"o1","champs":{"nom":"~201~"}})" << nom;
         // The settings are the column "config": its keys are bounded at

@@ -21,6 +21,7 @@ std::exception_ptr erreurMessages(int genre, const QString &message, const QStri
     case 2: return std::make_exception_ptr(ErreurReseau(message, ErreurReseau::Genre::Nom));
     case 3: return std::make_exception_ptr(ErreurDelai(message));
     case 4: return std::make_exception_ptr(std::runtime_error(message.toStdString()));
+    case 8: return std::make_exception_ptr(Refus(message));
     case 6: return std::make_exception_ptr(ErreurReseau(message, ErreurReseau::Genre::Delai));
     case 7: return std::make_exception_ptr(ErreurReseau(message, ErreurReseau::Genre::Coupure));
     default: return std::make_exception_ptr(42);
@@ -104,18 +105,27 @@ private slots:
 
     // A call the server decides, failed, in its page's frame: a late answer
     // is said alone (the frame's "not issued" may be untrue), with one full
-    // stop; every other failure keeps the frame.
+    // stop; the frame's cause (the connection) only when the network did not
+    // answer, never after a refusal; never two full stops in a row.
     void echecAppel_data()
     {
         QTest::addColumn<int>("genre");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("attendu");
-        const QString cadre = QStringLiteral("Attestation non émise : %1. Il faut une connexion Internet.");
+        const QString sansReseau =
+            QStringLiteral("Attestation non émise : Pas de connexion Internet pour le moment. "
+                           "Réessaie quand le réseau est revenu. Il faut une connexion Internet.");
         QTest::newRow("délai de Local::net") << 3 << "délai dépassé" << kDelai;
         QTest::newRow("délai de la requête") << 6 << "Operation timed out" << kDelai;
-        QTest::newRow("hors ligne") << 3 << "hors ligne" << cadre.arg(kSansConnexion);
-        QTest::newRow("refus du serveur")
-            << 0 << "Action réservée au propriétaire." << cadre.arg(QStringLiteral("Action réservée au propriétaire."));
+        QTest::newRow("hors ligne") << 3 << "hors ligne" << sansReseau;
+        QTest::newRow("nom introuvable") << 2 << "Failed host lookup" << sansReseau;
+        QTest::newRow("refus du serveur") << 0 << "Action réservée au propriétaire."
+                                          << QStringLiteral("Attestation non émise : Action réservée au propriétaire.");
+        QTest::newRow("refus sans point")
+            << 0 << "Code déjà utilisé" << QStringLiteral("Attestation non émise : Code déjà utilisé.");
+        QTest::newRow("borne d'un texte")
+            << 8 << "Texte trop long : 500 caractères au plus."
+            << QStringLiteral("Attestation non émise : Texte trop long : 500 caractères au plus.");
     }
     void echecAppel()
     {

@@ -1,6 +1,7 @@
 // The decisions register as values: the vote's result under each rule, who
 // records, the counts typed, the row inserted (and what is refused before
 // any call), a card's lines and the register document.
+#include "base/erreurs.h"
 #include "meetings/decisions.h"
 
 #include <QtTest>
@@ -166,8 +167,13 @@ private slots:
         QCOMPARE(d.blocs[0].rangees.size(), 3);
         QCOMPARE(d.blocs[0].rangees[0], (QStringList{"1", "05/01/2026", "Un", "5 / 0 / 0", "Adoptée"}));
         QCOMPARE(d.blocs[0].rangees[2][2], QStringLiteral("Trois (remplace une décision précédente)"));
-        QCOMPARE(decisions::echecEnregistrement(QStringLiteral("Pas de réseau.")),
-            QStringLiteral("Enregistrement impossible : Pas de réseau.. Il faut une connexion Internet."));
+        // One full stop, and the connection named only when it failed.
+        QCOMPARE(decisions::echecEnregistrement(std::make_exception_ptr(ErreurDelai(QStringLiteral("hors ligne")))),
+            QStringLiteral("Enregistrement impossible : Pas de connexion Internet pour le moment. Réessaie quand le "
+                           "réseau est revenu. Il faut une connexion Internet."));
+        QCOMPARE(decisions::echecEnregistrement(
+                     std::make_exception_ptr(Refus(QStringLiteral("Texte trop long : 500 caractères au plus.")))),
+            QStringLiteral("Enregistrement impossible : Texte trop long : 500 caractères au plus."));
     }
 };
 

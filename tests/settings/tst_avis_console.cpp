@@ -3,6 +3,7 @@
 // lines and copied contact, the follow-up, and the published version's
 // form, check and row.
 
+#include "base/erreurs.h"
 #include "settings/avis.h"
 #include "settings/console.h"
 #include "support/principal.h"
@@ -44,8 +45,11 @@ private slots:
 #endif
         QCOMPARE(avis::ligneAvis(1, "Autre", "ok", false)["note"], Json(1));
         QCOMPARE(avis::rubriques().size(), 10);
-        QCOMPARE(avis::messageEchec("Pas de connexion"),
-            QStringLiteral("Avis non envoyé : Pas de connexion. Il faut une connexion Internet."));
+        QCOMPARE(avis::messageEchec(std::make_exception_ptr(ErreurDelai(QStringLiteral("hors ligne")))),
+            QStringLiteral("Avis non envoyé : Pas de connexion Internet pour le moment. Réessaie quand le réseau est "
+                           "revenu. Il faut une connexion Internet."));
+        QCOMPARE(avis::messageEchec(std::make_exception_ptr(ErreurBackend(QStringLiteral("Avis refusé."), {}))),
+            QStringLiteral("Avis non envoyé : Avis refusé."));
     }
 
     void lignesAvis_data()

@@ -1059,6 +1059,12 @@ QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (obligatoire)"));
     motif->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(motif, "motif");
+    // A motive too short is said in the dialog, which keeps it.
+    d->definirVerification([motif]() -> std::optional<QString> {
+        if (cloture_periode::motifValide(motif->text().trimmed()))
+            return std::nullopt;
+        return cloture_periode::messageMotif();
+    });
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;
@@ -1066,10 +1072,6 @@ QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
     d->deleteLater();
     if (r != QDialog::Accepted)
         co_return;
-    if (!cloture_periode::motifValide(texte)) {
-        appli::msg(this, cloture_periode::messageMotif());
-        co_return;
-    }
     Json parametres = Json::object();
     parametres["p_org"] = u8(orgId());
     parametres["p_jusqu_au"] = *garder ? Json(u8(credits::jour(**garder))) : Json();

@@ -213,19 +213,26 @@ QHBoxLayout *JournalPage::boutonsDecision(const QString &id, QWidget *c)
 QCoro::Task<bool> JournalPage::periodeOuverte()
 {
     QPointer<JournalPage> garde(this);
+    auto t = refusPeriode();
+    const std::optional<QString> refus = co_await std::move(t);
+    if (garde && refus)
+        appli::msg(this, *refus);
+    co_return !refus;
+}
+
+QCoro::Task<std::optional<QString>> JournalPage::refusPeriode()
+{
     const Json o = org();
     // The copy is read afresh: a closing downloaded since the page opened
     // counts. A failure to read it says why and cancels nothing.
-    std::function<QCoro::Task<DonneesOrg>()> lecture = [o]() { return DonneesOrg::charger(o); };
-    auto t = agirPour<DonneesOrg>(std::move(lecture));
-    const std::optional<DonneesOrg> d = co_await std::move(t);
-    if (!garde || !d)
-        co_return false;
-    if (const std::optional<QString> refus = compta_ui::refusPeriode(d->cles(), credits::aujourdhui())) {
-        appli::msg(this, *refus);
-        co_return false;
+    DonneesOrg d;
+    try {
+        auto t = DonneesOrg::charger(o);
+        d = co_await std::move(t);
+    } catch (...) {
+        co_return horsligne::lisible(std::current_exception());
     }
-    co_return true;
+    co_return compta_ui::refusPeriode(d.cles(), credits::aujourdhui());
 }
 
 QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)
@@ -253,35 +260,52 @@ QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Motif (obligatoire)"));
     champ->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(champ, "motif");
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    if (!garde)
-        co_return;
-    const QString motif = champ->text().trimmed();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
-    if (motif.isEmpty()) {
-        appli::msg(this, journal::motifVide());
-        co_return;
+    const QPointer<ui::DialogueSaisie> dialogue = d;
+    // Refused, the dialog stays open with the motive typed and why.
+    for (;;) {
+        auto action = dialogue->action();
+        if (!co_await std::move(action) || !garde || !dialogue)
+            break;
+        auto refus = annuler(mouvement, champ->text().trimmed(), automatique);
+        const std::optional<QString> r = co_await std::move(refus);
+        if (!garde || !dialogue)
+            break;
+        if (!r) {
+            dialogue->terminer();
+            break;
+        }
+        // A protection code not given: the dialog as it was, for another try.
+        if (!r->isEmpty())
+            dialogue->refuser(*r);
     }
-    auto periode = periodeOuverte();
-    const bool ouverte = co_await std::move(periode);
-    if (!garde || !ouverte)
-        co_return;
+    if (dialogue)
+        dialogue->deleteLater();
+}
+
+QCoro::Task<std::optional<QString>> JournalPage::annuler(Json mouvement, QString motif, bool automatique)
+{
+    QPointer<JournalPage> garde(this);
+    if (motif.isEmpty())
+        co_return journal::motifVide();
+    auto periode = refusPeriode();
+    const std::optional<QString> fermee = co_await std::move(periode);
+    if (fermee)
+        co_return fermee;
+    if (!garde)
+        co_return QString();
     if (automatique) {
         auto verif = protection::verifierAdmin(this, org(), QStringLiteral("Valider l'annulation"), true);
         const bool ok = co_await std::move(verif);
         if (!garde || !ok)
-            co_return;
+            co_return QString();
     }
     // Built from the journal as it stands now: both legs of a transfer.
     const Json lignes = journal::annulationsPour(
         orgId(), m_vue, mouvement, motif, automatique, Local::utilisateurActuel(), credits::aujourdhui());
-    auto envoi = empiler(operations::mouvements(orgId(), lignes), {},
+    auto envoi = empilerOuRefus(operations::mouvements(orgId(), lignes), {},
         automatique ? QStringLiteral("Opération annulée. Elle reste visible dans le journal.")
                     : QStringLiteral("Demande envoyée. Elle attend la validation."));
-    co_await std::move(envoi);
+    co_return co_await std::move(envoi);
 }
 
 QCoro::Task<> JournalPage::decider(QString demandeId, bool approuve)

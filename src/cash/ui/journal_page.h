@@ -52,6 +52,12 @@ private:
     QHBoxLayout *boutonsDecision(const QString &id, QWidget *c);
     // The closed-period check for today; false after its sentence.
     QCoro::Task<bool> periodeOuverte();
+    // The cancellation asked from its dialog: the refusal's sentence (empty
+    // when the protection code was not given), none once queued.
+    QCoro::Task<std::optional<QString>> annuler(Json mouvement, QString motif, bool automatique);
+    // The same check as a sentence (for the dialog that says it), none when
+    // the period is open.
+    QCoro::Task<std::optional<QString>> refusPeriode();
 
     QString m_filtre = QStringLiteral("tout");
     journal::Vue m_vue;

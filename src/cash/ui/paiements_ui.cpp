@@ -228,6 +228,7 @@ void ChampsTransaction::ajouterMessage(bool banque, QVBoxLayout *l)
                                   : QStringLiteral("et/ou colle le SMS de confirmation");
     m_sms->setPlaceholderText(indice);
     m_sms->setAccessibleName(indice);
+    ui::bornerChamp(m_sms, "message");
     const int ligne = m_sms->fontMetrics().lineSpacing();
     // Room for a pasted message's first lines, and for its hint.
     m_sms->setMinimumHeight(3 * ligne + 14);

@@ -218,6 +218,7 @@ QCoro::Task<> PlanComptablePage::editer(QString role)
     QLineEdit *libelle = d->ajouterChamp(QStringLiteral("Libellé"));
     libelle->setObjectName(QStringLiteral("libelle"));
     libelle->setText(plan.roles()[i].libelle);
+    ui::bornerChamp(libelle, "libelle");
     m_dialogue = true;
     const int r = co_await ui::attendre(d);
     if (!garde)

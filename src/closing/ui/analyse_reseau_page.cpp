@@ -194,6 +194,7 @@ void AnalyseReseauPage::ajouterChamps(QVBoxLayout *f, QWidget *formulaire)
     m_nom = ui::ajouterChampEtiquete(f, QStringLiteral("Nom du système ou de la société"), formulaire);
     m_nom->setObjectName(QStringLiteral("nom"));
     m_nom->setText(m_etat.nom);
+    ui::bornerChamp(m_nom, "nom");
     m_produit = interrupteurAnalyse(f, QStringLiteral("Vend un vrai produit ou service à des clients"), formulaire);
     m_produit->setObjectName(QStringLiteral("produit"));
     m_produit->setChecked(m_etat.produit);

@@ -6,6 +6,7 @@
 #include "core/horsligne.h"
 #include "engine/credits.h"
 #include "team/ui/envoi.h"
+#include "pages/agir.h"
 #include "pages/messages.h"
 #include "documents/ui/partage.h"
 #include "platform/ui/bureau.h"
@@ -51,6 +52,13 @@ QIcon iconeStatut(const QString &statut)
     if (statut == confiance::illisible)
         return ui::icone(QStringLiteral("warning"), theme::couleurAttention());
     return ui::icone(QStringLiteral("schedule"), theme::gris());
+}
+
+// The revocation call; its answer is not needed.
+QCoro::Task<> revoquerAttestation(Json parametres)
+{
+    auto appel = Local::appeler(QStringLiteral("revoquer_attestation"), std::move(parametres), 25);
+    co_await std::move(appel);
 }
 
 } // namespace
@@ -299,29 +307,35 @@ QCoro::Task<> AttestationsPage::revoquer(Json ligne)
     d->setObjectName(QStringLiteral("DialogueRevocation"));
     d->definirDanger(true);
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (facultatif)"));
+    motif->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(motif, "motif");
-    const int r = co_await ui::attendre(d);
-    if (!garde)
-        co_return;
-    const QString texte = motif->text().trimmed();
-    d->deleteLater();
-    if (r != QDialog::Accepted || !isVisible())
-        co_return;
-    std::exception_ptr echec;
-    try {
-        auto appel = Local::appeler(QStringLiteral("revoquer_attestation"),
-            Json{{"p_id", ligne.value("id", Json())}, {"p_motif", u8(texte)}}, 25);
-        co_await std::move(appel);
-    } catch (...) {
+    // Refused, the dialog stays open with the motive typed and why.
+    const QPointer<ui::DialogueSaisie> dialogue = d;
+    bool fait = false;
+    while (!fait) {
+        auto action = dialogue->action();
+        if (!co_await std::move(action) || !garde || !dialogue || !isVisible())
+            break;
+        const Json parametres{{"p_id", ligne.value("id", Json())}, {"p_motif", u8(motif->text().trimmed())}};
+        std::function<QCoro::Task<>()> appel = [parametres]() -> QCoro::Task<> {
+            return revoquerAttestation(parametres);
+        };
         // Framed by the revocation's own words, which the base sentence lacks.
-        echec = std::current_exception();
+        auto t = pages::refusDe(std::move(appel), QStringLiteral("Révocation impossible : %1"));
+        const std::optional<QString> refus = co_await std::move(t);
+        if (!garde || !dialogue)
+            break;
+        if (refus)
+            dialogue->refuser(*refus);
+        fait = !refus;
     }
-    if (!garde || !isVisible())
-        co_return;
-    if (echec) {
-        appli::msg(this, QStringLiteral("Révocation impossible : ") + horsligne::lisible(echec));
-        co_return;
+    if (dialogue) {
+        if (fait)
+            dialogue->terminer();
+        dialogue->deleteLater();
     }
+    if (!garde || !fait || !isVisible())
+        co_return;
     appli::msg(this, QStringLiteral("Attestation révoquée."));
     auto lecture = relire();
     co_await std::move(lecture);

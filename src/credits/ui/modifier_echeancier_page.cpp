@@ -89,6 +89,7 @@ void ModifierEcheancierPage::afficher(const DonneesOrg &)
     m_champMotif->setObjectName(QStringLiteral("motif"));
     m_champMotif->setTabChangesFocus(true);
     m_champMotif->setPlainText(m_motif);
+    ui::bornerChamp(m_champMotif, "motif");
     m_champMotif->setFixedHeight(m_champMotif->fontMetrics().lineSpacing() * 3 + 16);
     connect(m_champMotif, &QPlainTextEdit::textChanged, this, [this]() {
         QString t = m_champMotif->toPlainText();

@@ -8,6 +8,7 @@
 #include "engine/devises.h"
 #include "engine/regles.h"
 #include "pages/messages.h"
+#include "platform/ui/champ_borne.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/navigation.h"
@@ -289,6 +290,7 @@ QLineEdit *ProduitForm::ligneNom()
     auto *libNom = new QLabel(QStringLiteral("Nom du produit (ex. Crédit scolaire)"), contenu());
     auto *nom = new QLineEdit(m_e.nom, contenu());
     nom->setObjectName(QStringLiteral("nom"));
+    ui::bornerChamp(nom, "nom");
     libNom->setBuddy(nom);
     connect(nom, &QLineEdit::textEdited, this, [this](const QString &t) { m_e.nom = t; });
     connect(nom, &QLineEdit::returnPressed, this, [this]() { enregistrer(); });

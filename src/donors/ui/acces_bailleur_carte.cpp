@@ -9,6 +9,7 @@
 #include "donors/portail_bailleur.h"
 #include "engine/credits.h"
 #include "team/ui/envoi.h"
+#include "pages/agir.h"
 #include "pages/messages.h"
 #include "platform/ui/bureau.h"
 #include "platform/ui/dialogues.h"
@@ -750,6 +751,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
     texte->setTabChangesFocus(true);
     texte->setFixedHeight(texte->fontMetrics().lineSpacing() * 4 + 16);
     d->corps()->addWidget(texte);
+    ui::bornerChamp(texte, "texte");
     QLineEdit *lien = d->ajouterChamp(QStringLiteral("Lien du document (https://…, facultatif)"));
     lien->setObjectName(QStringLiteral("lien"));
     lien->setInputMethodHints(Qt::ImhUrlCharactersOnly);
@@ -759,26 +761,34 @@ QCoro::Task<> AccesBailleurCarte::partager()
     d->corps()->addWidget(ui::texte(ui::Role::PetiteNote,
         QStringLiteral("Le bailleur le voit seulement si la rubrique correspondante lui est ouverte."), d));
     titre->setFocus();
-    const int r = co_await ui::attendre(d);
-    if (!garde)
-        co_return;
-    QString categorie = QStringLiteral("projets");
-    if (QAbstractButton *choisie = groupe->checkedButton())
-        categorie = choisie->property("cle").toString();
-    const QString t = titre->text(), per = periode->text(), tx = texte->toPlainText(), li = lien->text();
-    const bool pourTous = tous->isChecked();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
-    if (const std::optional<QString> refus = refusPartage(t, li)) {
-        appli::msg(this, *refus);
-        co_return;
+    // Refused (a title missing, the server's answer), the dialog stays open
+    // with what was typed and why.
+    d->definirVerification([titre, lien]() { return refusPartage(titre->text(), lien->text()); });
+    const QPointer<ui::DialogueSaisie> dialogue = d;
+    bool fait = false;
+    while (!fait) {
+        auto action = dialogue->action();
+        if (!co_await std::move(action) || !garde || !dialogue)
+            break;
+        QString categorie = QStringLiteral("projets");
+        if (QAbstractButton *choisie = groupe->checkedButton())
+            categorie = choisie->property("cle").toString();
+        const Json ligne = lignePartage(json::valeurTexte(m_org, "id"), json::valeurTexte(m_b, "id"), categorie,
+            titre->text(), periode->text(), texte->toPlainText(), lien->text(), tous->isChecked());
+        std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return portail_bailleur::ajouterPartage(ligne); };
+        auto a = pages::refusDe([ecriture]() { return ecrirePartage(ecriture); });
+        const std::optional<QString> refus = co_await std::move(a);
+        if (!garde || !dialogue)
+            break;
+        if (refus)
+            dialogue->refuser(*refus);
+        fait = !refus;
     }
-    const Json ligne =
-        lignePartage(json::valeurTexte(m_org, "id"), json::valeurTexte(m_b, "id"), categorie, t, per, tx, li, pourTous);
-    std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return portail_bailleur::ajouterPartage(ligne); };
-    auto a = m_agir([ecriture]() { return ecrirePartage(ecriture); });
-    const bool fait = co_await std::move(a);
+    if (dialogue) {
+        if (fait)
+            dialogue->terminer();
+        dialogue->deleteLater();
+    }
     if (!garde || !fait)
         co_return;
     appli::msg(this, QStringLiteral("Partagé."));

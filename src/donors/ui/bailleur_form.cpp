@@ -271,6 +271,7 @@ void BailleurFormPage::ajouterClauses()
     clauses->setFixedHeight(clauses->fontMetrics().lineSpacing() * 3 + 16);
     connect(clauses, &QPlainTextEdit::textChanged, this, [this, clauses] { m_s.clauses = clauses->toPlainText(); });
     corps()->addWidget(clauses);
+    ui::bornerChamp(clauses, "clauses");
     choix(QStringLiteral("Rapports promis au bailleur"), QStringLiteral("rapport"), bailleurs::frequencesRapport(),
         &bailleur_form::Saisie::rapport);
 }

@@ -186,6 +186,7 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
 
     m_note = ui::ajouterChampEtiquete(l, QStringLiteral("Précision (origine des fonds, référence…)"), this);
     m_note->setObjectName(QStringLiteral("note"));
+    ui::bornerChamp(m_note, "note");
 
     if (caisses.is_array() && !caisses.empty())
         l->addWidget(new SelecteurPaiement(
@@ -240,6 +241,7 @@ DialogueFiche::DialogueFiche(QWidget *parent, creancier::SaisieFiche &saisie) : 
     m_nom = ui::ajouterChampEtiquete(l, QStringLiteral("Nom ou raison sociale"), this);
     m_nom->setObjectName(QStringLiteral("nom"));
     m_nom->setText(m_s.nom);
+    ui::bornerChamp(m_nom, "nom");
     // Each word starts with a capital while typing.
     ui::majusculesAuxMots(m_nom);
     connect(m_nom, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.nom = t; });
@@ -547,25 +549,19 @@ DocNuvra EspaceCreancierPage::document() const
         creancier::ficheDe(donnees().cfg()), credits::aujourdhui());
 }
 
-// The amount's checks in the order the treasurer meets them; false once one
-// has said why.
-bool EspaceCreancierPage::capitalAccepte(
-    bool apport, double montant, double disponible, const QString &devise, int decimales, const InfoPaiement &paiement)
+// The amount's checks in the order the treasurer meets them: the first
+// refusal, said in the dialog, which stays open with what was typed.
+std::optional<QString> EspaceCreancierPage::refusCapital(bool apport, double montant, double disponible,
+    const QString &devise, int decimales, const InfoPaiement &paiement) const
 {
-    if (!(montant > 0)) {
-        appli::msg(this, bailleurs::kIndiqueMontant);
-        return false;
-    }
+    if (!(montant > 0))
+        return bailleurs::kIndiqueMontant;
     if (!apport)
-        if (const auto refus = creancier::refusRetrait(montant, disponible, devise, decimales)) {
-            appli::msg(this, *refus);
-            return false;
-        }
-    if (const auto erreur = paiement.erreur()) {
-        appli::msg(this, *erreur);
-        return false;
-    }
-    return equipe::verifierLimites(this, org(), devise, montant);
+        if (auto refus = creancier::refusRetrait(montant, disponible, devise, decimales))
+            return refus;
+    if (auto erreur = paiement.erreur())
+        return erreur;
+    return equipe::refusLimites(org(), devise, montant);
 }
 
 QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
@@ -588,9 +584,14 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     auto *dialogue = new DialogueCapital(this, apport, codes, devise, paiement, caisses, [&](const QString &code) {
         return QStringLiteral("Disponible maintenant : ") + argentCreancier(disponible(code), code, dec(code));
     });
-    dialogue->verifier = [dialogue, dec]() {
+    dialogue->verifier = [this, dialogue, dec, apport, &paiement, &disponible]() {
         const QString code = dialogue->choixDevise()->currentText();
-        return bailleurs::refusMontant(dialogue->champMontant()->text(), code, dec(code));
+        if (auto refus = bailleurs::refusMontant(dialogue->champMontant()->text(), code, dec(code)))
+            return refus;
+        // Above what is available, or beyond the role's limits: said before
+        // the dialog closes, the amount kept.
+        const std::optional<Montant> lu = Montant::lire(dialogue->champMontant()->text(), code, dec(code));
+        return refusCapital(apport, lu ? lu->valeur() : 0, disponible(code), code, dec(code), paiement);
     };
     auto attente = ui::attendre(dialogue);
     const int issue = co_await std::move(attente);
@@ -605,8 +606,11 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
 
     const std::optional<Montant> lu = Montant::lire(texteMontant, devise, dec(devise));
     const double montant = lu ? lu->valeur() : 0;
-    if (!capitalAccepte(apport, montant, disponible(devise), devise, dec(devise), paiement))
+    if (const std::optional<QString> refus =
+            refusCapital(apport, montant, disponible(devise), devise, dec(devise), paiement)) {
+        appli::msg(this, *refus);
         co_return;
+    }
     const Json ligneMvt = creancier::ligneCapital(horsligne::nouvelId(), orgId(), paiement.caisseId, apport, devise,
         montant, Local::utilisateurActuel(), paiement.details(), note, credits::jour(credits::aujourdhui()));
     const Json o = org();

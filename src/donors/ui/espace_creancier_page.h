@@ -76,8 +76,8 @@ public:
 
     // The capital dialog and its saving (apport: a contribution).
     QCoro::Task<> mouvementCapital(bool apport);
-    bool capitalAccepte(bool apport, double montant, double disponible, const QString &devise, int decimales,
-        const InfoPaiement &paiement);
+    std::optional<QString> refusCapital(bool apport, double montant, double disponible, const QString &devise,
+        int decimales, const InfoPaiement &paiement) const;
     // The sheet dialog and its saving.
     QCoro::Task<> modifierFiche();
     // The dashboard document of the last load.

@@ -4,6 +4,7 @@
 #include "base/theme.h"
 #include "meetings/reunion_modele.h"
 #include "meetings/ui/reunion_choix.h"
+#include "platform/ui/champ_borne.h"
 #include "platform/ui/champ_lu.h"
 #include "platform/ui/style.h"
 
@@ -117,6 +118,7 @@ void CarteCaisseReunion::reconstruire(const QStringList &cles)
         b.justification->setPlaceholderText(QStringLiteral("Justification de l'écart"));
         b.justification->setAccessibleName(b.justification->placeholderText());
         b.justification->setText(m_modele->textesJustification.value(cle));
+        ui::bornerChamp(b.justification, "justification");
         connect(b.justification, &QLineEdit::textEdited, this,
             [this, cle](const QString &t) { m_modele->textesJustification[cle] = t; });
         m_lb->addWidget(b.justification);

@@ -249,6 +249,7 @@ void champQuestionDecision(FormulaireDecision &f)
     if (f.remplace.is_object())
         f.question->setPlainText(json::valeurTexte(f.remplace, "question"));
     d->corps()->addWidget(f.question);
+    ui::bornerChamp(f.question, "question");
 }
 
 void rangeeVoixDecision(FormulaireDecision &f)
@@ -358,37 +359,40 @@ QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
         co_return;
     QPointer<DecisionsPage> garde(this);
     const FormulaireDecision f = formulaireDecision(this, remplace);
-    ui::DialogueSaisie *d = f.dialogue;
-
-    const int r = co_await ui::attendre(d);
-    if (!garde)
-        co_return;
-    const decisions::Saisie s = f.saisie();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
+    const QPointer<ui::DialogueSaisie> d = f.dialogue;
     // One id per dialog: a retry after a lost answer finds the row it made.
-    const decisions::Insertion ins = decisions::ligneDecision(orgId(), s, credits::aujourdhui(), horsligne::nouvelId());
-    if (!ins.refus.isEmpty()) {
-        appli::msg(this, ins.refus);
-        co_return;
+    const QString id = horsligne::nouvelId();
+    // Refused, the dialog stays open with what was typed and why.
+    for (;;) {
+        auto action = d->action();
+        if (!co_await std::move(action) || !garde || !d) {
+            if (d)
+                d->deleteLater();
+            co_return;
+        }
+        const decisions::Insertion ins = decisions::ligneDecision(orgId(), f.saisie(), credits::aujourdhui(), id);
+        if (!ins.refus.isEmpty()) {
+            d->refuser(ins.refus);
+            continue;
+        }
+        std::exception_ptr echec;
+        try {
+            const Json ligne = ins.ligne;
+            std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return decisions::enregistrer(ligne); };
+            auto t = Local::net<Json>(std::move(ecriture), kDelaiDecisions);
+            co_await std::move(t);
+        } catch (...) {
+            // Said in the register's own words, then nothing else changes.
+            echec = std::current_exception();
+        }
+        if (!garde || !d)
+            co_return;
+        if (!echec)
+            break;
+        d->refuser(decisions::echecEnregistrement(echec));
     }
-    std::exception_ptr echec;
-    try {
-        const Json ligne = ins.ligne;
-        std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return decisions::enregistrer(ligne); };
-        auto t = Local::net<Json>(std::move(ecriture), kDelaiDecisions);
-        co_await std::move(t);
-    } catch (...) {
-        // Said in the register's own words, then nothing else changes.
-        echec = std::current_exception();
-    }
-    if (!garde)
-        co_return;
-    if (echec) {
-        appli::msg(this, decisions::echecEnregistrement(horsligne::lisible(echec)));
-        co_return;
-    }
+    d->terminer();
+    d->deleteLater();
     appli::msg(this, QStringLiteral("Décision enregistrée."));
     auto lecture = relire();
     co_await std::move(lecture);

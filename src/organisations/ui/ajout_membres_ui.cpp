@@ -326,6 +326,7 @@ QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QStr
     aide->setFont(ui::police(12.0 / 14.0));
     ui::teinter(aide, theme::pal.gris);
     d->corps()->addWidget(aide);
+    // sans borne : une liste collée, lue membre par membre et revue avant tout ajout
     auto *champ = new QPlainTextEdit(d);
     champ->setObjectName(QStringLiteral("champListe"));
     champ->setPlaceholderText(QStringLiteral("Colle ou écris la liste ici"));

@@ -586,6 +586,7 @@ void CreationOrg::champTextes(QVBoxLayout *l, QWidget *p)
     textes->setObjectName(QStringLiteral("textes"));
     textes->setAccessibleName(QStringLiteral("Textes et règles applicables"));
     textes->setTabChangesFocus(true);
+    ui::bornerChamp(textes, "textes");
     textes->setFixedHeight(textes->fontMetrics().lineSpacing() * 2 + 18);
     connect(textes, &QPlainTextEdit::textChanged, this, [this, textes] {
         m_e.champTextes = textes->toPlainText();

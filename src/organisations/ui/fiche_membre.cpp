@@ -839,26 +839,48 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
     d->setObjectName(QStringLiteral("dialogueAnnulation"));
     d->definirDanger(true);
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (décision du groupe)"));
-    auto attente = dialogue(d);
-    const int r = co_await std::move(attente);
+    motif->setObjectName(QStringLiteral("motif"));
+    ui::bornerChamp(motif, "motif");
+    const QPointer<ui::DialogueSaisie> dialogue = d;
+    m_occupee = true;
+    // Refused, the dialog stays open with the motive typed and why.
+    bool fait = false;
+    while (!fait) {
+        auto action = dialogue->action();
+        if (!co_await std::move(action) || !garde || !dialogue || !isVisible())
+            break;
+        const std::optional<QString> raison = fiche_membre::motifValide(motif->text());
+        if (!raison) {
+            dialogue->refuser(QStringLiteral("Le motif est obligatoire."));
+            continue;
+        }
+        const Json lignes = fiche_membre::lignesAnnulation(
+            org(), m_membreId, amendes, *raison, Local::utilisateurActuel(), credits::aujourdhui());
+        if (lignes.empty())
+            break;
+        // All the rows of an action in one operation: queued together or not at all.
+        const Json operation = operations::mouvements(orgId(), lignes);
+        std::function<QCoro::Task<>()> envoi = [operation]() { return Local::empiler(operation); };
+        auto t = pages::refusDe(std::move(envoi));
+        const std::optional<QString> refus = co_await std::move(t);
+        if (!garde || !dialogue)
+            break;
+        if (refus)
+            dialogue->refuser(*refus);
+        fait = !refus;
+    }
+    if (dialogue) {
+        if (fait)
+            dialogue->terminer();
+        dialogue->deleteLater();
+    }
     if (!garde)
         co_return;
-    const QString saisi = motif->text();
-    d->deleteLater();
-    if (r != QDialog::Accepted || !isVisible())
+    m_occupee = false;
+    if (!fait)
         co_return;
-    const std::optional<QString> raison = fiche_membre::motifValide(saisi);
-    if (!raison) {
-        appli::msg(this, QStringLiteral("Le motif est obligatoire."));
-        co_return;
-    }
-    const Json lignes = fiche_membre::lignesAnnulation(
-        org(), m_membreId, amendes, *raison, Local::utilisateurActuel(), credits::aujourdhui());
-    if (lignes.empty())
-        co_return;
-    auto file = mettreEnFile(lignes);
-    if (co_await std::move(file))
-        appli::msg(this, QStringLiteral("Amendes annulées."));
+    recharger();
+    appli::msg(this, QStringLiteral("Amendes annulées."));
 }
 
 namespace {

@@ -277,8 +277,11 @@ void LienAdhesionPage::messageAccueil(QVBoxLayout *l, QWidget *carte)
 {
     auto *champ = ui::ajouterChampEtiquete(l, QStringLiteral("Message d'accueil (facultatif)"), carte);
     champ->setObjectName(QStringLiteral("messageAccueil"));
-    champ->setMaxLength(kMessageMax);
-    champ->setText(m_message.left(kMessageMax));
+    champ->setText(ui::debutBorne(m_message, kMessageMax));
+    // Counted in characters as the server counts them; a paste beyond says
+    // how much was left out. The page shows its own counter.
+    if (ui::BorneTexte *borne = ui::bornerChamp(champ, kMessageMax))
+        borne->sansCompteur();
     QAction *enregistrer =
         champ->addAction(ui::icone(QStringLiteral("save"), theme::em(), 20), QLineEdit::TrailingPosition);
     enregistrer->setObjectName(QStringLiteral("enregistrerMessage"));
@@ -290,7 +293,7 @@ void LienAdhesionPage::messageAccueil(QVBoxLayout *l, QWidget *carte)
     ui::teinter(note, theme::gris());
     aide->addWidget(note, 1);
     auto *compteur =
-        texteLienAdhesionPage(QStringLiteral("%1/%2").arg(champ->text().size()).arg(kMessageMax), carte, 0.86);
+        texteLienAdhesionPage(QStringLiteral("%1/%2").arg(ui::caracteres(champ->text())).arg(kMessageMax), carte, 0.86);
     compteur->setObjectName(QStringLiteral("compteurMessage"));
     compteur->setWordWrap(false);
     ui::teinter(compteur, theme::gris());
@@ -298,7 +301,7 @@ void LienAdhesionPage::messageAccueil(QVBoxLayout *l, QWidget *carte)
     l->addLayout(aide);
     connect(champ, &QLineEdit::textChanged, this, [this, compteur](const QString &t) {
         m_message = t;
-        compteur->setText(QStringLiteral("%1/%2").arg(t.size()).arg(kMessageMax));
+        compteur->setText(QStringLiteral("%1/%2").arg(ui::caracteres(t)).arg(kMessageMax));
     });
     const auto sauver = [this] {
         if (!m_occupe)

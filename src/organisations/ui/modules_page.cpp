@@ -201,6 +201,7 @@ void ModulesPage::champFiche(const QString &libelle, QString *valeur, const char
         e->setAccessibleName(libelle);
         e->setTabChangesFocus(true);
         e->setFixedHeight(e->fontMetrics().lineSpacing() * lignes + 16);
+        ui::bornerChamp(e, nom);
         connect(e, &QPlainTextEdit::textChanged, this, [this, e, valeur]() {
             *valeur = e->toPlainText();
             majVerification();

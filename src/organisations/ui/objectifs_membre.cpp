@@ -254,38 +254,44 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     pucesDeviseObjectif(d, devise, dessiner, m_epargne, org);
     boutonDateObjectif(d, dateCible);
 
-    const int r = co_await ui::attendre(d);
-    if (!garde || !etat)
-        co_return;
-    const QString t = titre->text(), m = montant->text();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
     // One id per dialog: a retry after a lost answer finds the row it made.
-    const objectifs::Insertion ins = objectifs::ligneObjectif(
-        json::texte(org, "id"), etat->membreId(), t, m, devise, dateCible, horsligne::nouvelId());
-    if (!ins.refus.isEmpty()) {
-        appli::msg(this, ins.refus);
-        co_return;
+    const QString id = horsligne::nouvelId();
+    // Refused, the dialog stays open with what was typed and why.
+    const QPointer<ui::DialogueSaisie> dialogue = d;
+    bool fait = false;
+    while (!fait) {
+        auto action = dialogue->action();
+        if (!co_await std::move(action) || !garde || !etat || !dialogue)
+            break;
+        const objectifs::Insertion ins = objectifs::ligneObjectif(
+            json::texte(org, "id"), etat->membreId(), titre->text(), montant->text(), devise, dateCible, id);
+        if (!ins.refus.isEmpty()) {
+            dialogue->refuser(ins.refus);
+            continue;
+        }
+        std::exception_ptr echec;
+        try {
+            const Json ligne = ins.ligne;
+            auto ecriture = requete([ligne]() { return objectifs::enregistrer(ligne); });
+            co_await std::move(ecriture);
+        } catch (...) {
+            // Said with the goal's own words; nothing is kept on the device.
+            echec = std::current_exception();
+        }
+        if (!garde || !etat || !dialogue)
+            break;
+        if (echec)
+            dialogue->refuser(horsligne::echecAppel(
+                QStringLiteral("Objectif non enregistré : %1. Il faut une connexion Internet."), echec));
+        fait = !echec;
     }
-    std::exception_ptr echec;
-    try {
-        const Json ligne = ins.ligne;
-        auto ecriture = requete([ligne]() { return objectifs::enregistrer(ligne); });
-        co_await std::move(ecriture);
-    } catch (...) {
-        // Said with the goal's own words; nothing is kept on the device.
-        echec = std::current_exception();
+    if (dialogue) {
+        if (fait)
+            dialogue->terminer();
+        dialogue->deleteLater();
     }
-    if (!garde || !etat)
-        co_return;
-    if (echec) {
-        appli::msg(this,
-            QStringLiteral("Objectif non enregistré : ") + horsligne::lisible(echec)
-                + QStringLiteral(". Il faut une connexion Internet."));
-        co_return;
-    }
-    co_await etat->actualiser();
+    if (fait && garde && etat)
+        co_await etat->actualiser();
 }
 
 QCoro::Task<> ObjectifsMembre::statut(Json objectif, QString code)

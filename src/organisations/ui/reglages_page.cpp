@@ -780,6 +780,7 @@ QCoro::Task<> ReglagesPage::editerSanction(
     d->setObjectName(QStringLiteral("dialogueSanction"));
     QLineEdit *nom = d->ajouterChamp(QStringLiteral("Intitulé"));
     nom->setText(existante ? existante->nom : modele ? modele->nom : QString());
+    ui::bornerChamp(nom, "nom");
     auto *r = new QHBoxLayout();
     QLineEdit *montant = ui::champSaisie(QStringLiteral("Montant fixe"), d);
     montant->setText(existante ? regles::fmtTaux(existante->montant) : QString());
@@ -845,6 +846,7 @@ QCoro::Task<> ReglagesPage::editerCas(std::optional<CasSocial> existant, std::op
     d->setObjectName(QStringLiteral("dialogueCas"));
     QLineEdit *nom = d->ajouterChamp(QStringLiteral("Cas (ex. : décès, maladie, naissance)"));
     nom->setText(existant ? existant->nom : modele.value_or(QString()));
+    ui::bornerChamp(nom, "nom");
     auto *r = new QHBoxLayout();
     QLineEdit *montant = ui::champSaisie(QStringLiteral("Aide prévue (vide = au cas par cas)"), d);
     montant->setText(existant && existant->montant != 0 ? regles::fmtTaux(existant->montant) : QString());

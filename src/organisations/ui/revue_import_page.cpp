@@ -289,6 +289,7 @@ QCoro::Task<> RevueImportPage::corriger(int position)
     QLineEdit *nom = d->ajouterChamp(QStringLiteral("Noms complets"));
     ui::majusculesAuxMots(nom);
     nom->setText(p.nomComplet);
+    ui::bornerChamp(nom, "nom_complet");
     QLineEdit *tel = d->ajouterChamp(QStringLiteral("Téléphone"));
     tel->setText(p.telephone);
     tel->setInputMethodHints(Qt::ImhDialableCharactersOnly);

@@ -1,6 +1,5 @@
 #include "platform/ui/dialogues.h"
 
-#include "base/bornes_textes.h"
 #include "base/horloge.h"
 #include "platform/ui/attente.h"
 #include "platform/ui/champ_date.h"
@@ -190,12 +189,6 @@ void majusculesAuxMots(QLineEdit *champ)
     });
 }
 
-void bornerChamp(QLineEdit *champ, std::string_view colonne)
-{
-    if (const std::optional<int> borne = bornes_textes::borneDe(colonne))
-        champ->setMaxLength(std::max<int>(*borne, int(champ->text().size())));
-}
-
 void majusculesEnSaisie(QLineEdit *champ)
 {
     // What the user types, the cursor left where it was; a text set by the
@@ -290,11 +283,62 @@ QLabel *DialogueSaisie::ligneErreur()
 
 void DialogueSaisie::accept()
 {
+    if (m_gesteEnCours)
+        return;
     if (m_verifier)
         if (const std::optional<QString> refus = m_verifier()) {
             montrerErreur(*refus);
             return;
         }
+    if (m_parAction) {
+        // The gesture runs with the dialog open: one at a time.
+        m_gesteEnCours = true;
+        activerBoutons(false);
+        emit issueAction(true);
+        return;
+    }
+    QDialog::accept();
+}
+
+void DialogueSaisie::reject()
+{
+    // A gesture under way ends first: its outcome is said here.
+    if (m_gesteEnCours)
+        return;
+    QDialog::reject();
+}
+
+void DialogueSaisie::activerBoutons(bool oui)
+{
+    m_action->setEnabled(oui);
+    if (m_annuler)
+        m_annuler->setEnabled(oui);
+}
+
+QCoro::Task<bool> DialogueSaisie::action()
+{
+    if (!m_parAction) {
+        m_parAction = true;
+        ligneErreur();
+        connect(this, &QDialog::finished, this, [this]() { emit issueAction(false); });
+        m_ouverture.emplace(attendre(this));
+    } else if (m_gesteEnCours) {
+        m_gesteEnCours = false;
+        activerBoutons(true);
+    }
+    const std::optional<QVariant> issue = co_await detail::attendreFin(this, &DialogueSaisie::issueAction);
+    co_return issue && issue->toBool();
+}
+
+void DialogueSaisie::refuser(const QString &phrase)
+{
+    montrerErreur(phrase);
+}
+
+void DialogueSaisie::terminer()
+{
+    m_gesteEnCours = false;
+    activerBoutons(true);
     QDialog::accept();
 }
 
@@ -303,6 +347,15 @@ void DialogueSaisie::montrerErreur(const QString &texte)
     QLabel *l = ligneErreur();
     l->setText(texte);
     l->show();
+    // A sentence longer than the line kept for it: the dialog grows down,
+    // its fields keep their height.
+    if (isVisible() && layout()) {
+        layout()->activate();
+        const int haut =
+            layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+        if (haut > height())
+            resize(width(), haut);
+    }
 }
 
 QLineEdit *DialogueSaisie::ajouterChamp(const QString &libelle, bool cache)

@@ -7,6 +7,8 @@
 //     const bool oui = co_await ui::confirmer(this, titre, texte, QStringLiteral("Supprimer"));
 //     if (!garde || !oui) co_return;
 
+#include "platform/ui/champ_borne.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -75,14 +77,6 @@ QLabel *etiqueter(QLineEdit *champ, QWidget *parent);
 // label, then champSaisie(libelle).
 QLineEdit *ajouterChampEtiquete(
     QBoxLayout *colonne, const QString &libelle, QWidget *parent, bool cache = false, int position = -1);
-// Stops the typing (and a paste) in champ at the bound of the free text of
-// that column or parameter ("nom", "motif", "note"…: base/bornes_textes.h),
-// which the server refuses beyond; nothing for a column without a bound.
-// Called once the field holds its text: a text stored longer (written
-// before the bound) is shown whole, and refused with its sentence when
-// sent. A multi-line field has no such stop: the queue and the calls
-// refuse its text.
-void bornerChamp(QLineEdit *champ, std::string_view colonne);
 // Upper-cases what is typed into champ (codes printed in capitals).
 void majusculesEnSaisie(QLineEdit *champ);
 // Each word starts with a capital as a name is typed (after a space or a
@@ -126,8 +120,43 @@ public:
     // Shows texte where a refusal goes (a dialog reopened says why).
     void montrerErreur(const QString &texte);
 
+    // The gesture made while the dialog stays open: every refusal (a
+    // length, an amount, a rule of the queue or of the server) is said in
+    // the refusal's line and the dialog keeps what was typed. Instead of
+    // attendre():
+    //
+    //     while (co_await d->action()) {           // false: cancelled
+    //         const QString motif = champ->text(); // read at each try
+    //         auto envoi = empilerOuRefus(operation(motif));
+    //         if (const std::optional<QString> refus = co_await std::move(envoi)) {
+    //             d->refuser(*refus);             // open, the sentence shown
+    //             continue;
+    //         }
+    //         d->terminer();                       // done: closed, accepted
+    //     }
+    //
+    // The first call opens the dialog (as attendre()); each completes when
+    // the action passes the check (true) or the dialog is cancelled or
+    // destroyed (false: then neither the dialog nor its fields may be
+    // touched, it may be gone). Between an action and the next call, the
+    // dialog's buttons are off and Escape does nothing: the gesture
+    // runs once at a time, and is not left half-way.
+    QCoro::Task<bool> action();
+    // The gesture refused: its sentence in the refusal's line.
+    void refuser(const QString &phrase);
+    // The gesture done: the dialog closes, accepted.
+    void terminer();
+    // Whether a gesture is under way: from the action asked until the next
+    // call to action() or terminer().
+    bool gesteEnCours() const { return m_gesteEnCours; }
+
 public slots:
     void accept() override;
+    void reject() override;
+
+signals:
+    // The action asked for a gesture (true), or the dialog ended (false).
+    void issueAction(bool action);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -144,6 +173,11 @@ private:
     bool m_danger = false;
     std::function<std::optional<QString>()> m_verifier;
     QLabel *m_erreur = nullptr;
+    // action(): the dialog opened through it, a gesture under way.
+    bool m_parAction = false;
+    bool m_gesteEnCours = false;
+    std::optional<QCoro::Task<int>> m_ouverture;
+    void activerBoutons(bool oui);
 };
 
 // A confirmation dialog: title, text, "Annuler" and the action; true when

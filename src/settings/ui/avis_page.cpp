@@ -5,6 +5,7 @@
 #include "core/miseajour.h"
 #include "pages/messages.h"
 #include "pages/table_rangees.h"
+#include "platform/ui/champ_borne.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/style.h"
@@ -71,7 +72,7 @@ QCoro::Task<> AvisPage::envoyer()
     m_envoi = true;
     reconstruire();
     const Json ligne = avis::ligneAvis(m_note, m_rubrique, m_texte, m_contact);
-    QString echec;
+    std::exception_ptr echec;
     try {
         std::function<QCoro::Task<Json>()> insertion = [ligne]() { return avis::envoyer(ligne); };
         auto tache = Local::net<Json>(std::move(insertion), 20);
@@ -80,15 +81,14 @@ QCoro::Task<> AvisPage::envoyer()
         // The notice sent again would be a second one: a late answer is no
         // failure to say, the notice may well have arrived.
         const std::exception_ptr e = std::current_exception();
-        echec = horsligne::reponseTardive(e) ? horsligne::lisible(horsligne::issueIncertaine(e))
-                                             : avis::messageEchec(horsligne::lisible(e));
+        echec = horsligne::reponseTardive(e) ? horsligne::issueIncertaine(e) : e;
     }
     if (!garde)
         co_return;
     m_envoi = false;
-    if (!echec.isEmpty()) {
+    if (echec) {
         reconstruire();
-        appli::msg(this, echec);
+        appli::msg(this, avis::messageEchec(echec));
         co_return;
     }
     m_texte.clear();
@@ -197,18 +197,15 @@ void AvisPage::champAvis(QVBoxLayout *c, QWidget *p)
     compteur->setAlignment(Qt::AlignRight);
     compteur->setFont(ui::police(0.8));
     ui::teinter(compteur, theme::gris());
-    compteur->setText(QStringLiteral("%1/%2").arg(m_texte.size()).arg(avis::longueurMax));
+    compteur->setText(QStringLiteral("%1/%2").arg(ui::caracteres(m_texte)).arg(avis::longueurMax));
     c->addWidget(compteur);
+    // Bounded in characters as the server counts them; a paste beyond says
+    // how much was left out.
+    if (ui::BorneTexte *borne = ui::bornerChamp(m_champ, avis::longueurMax))
+        borne->sansCompteur();
     connect(m_champ, &QPlainTextEdit::textChanged, this, [this, compteur]() {
-        QString t = m_champ->toPlainText();
-        if (t.size() > avis::longueurMax) {
-            t.truncate(avis::longueurMax);
-            const QSignalBlocker bloque(m_champ);
-            m_champ->setPlainText(t);
-            m_champ->moveCursor(QTextCursor::End);
-        }
-        m_texte = t;
-        compteur->setText(QStringLiteral("%1/%2").arg(t.size()).arg(avis::longueurMax));
+        m_texte = m_champ->toPlainText();
+        compteur->setText(QStringLiteral("%1/%2").arg(ui::caracteres(m_texte)).arg(avis::longueurMax));
     });
 }
 

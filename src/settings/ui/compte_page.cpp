@@ -42,6 +42,7 @@ void MonComptePage::construire()
 
     m_nom = ui::champSaisie(QStringLiteral("Nom complet"), p);
     m_nom->setText(m_texteNom);
+    ui::bornerChamp(m_nom, "nom_complet");
     c->addWidget(m_nom);
     auto *boutonNom = new ui::BoutonPlein(QStringLiteral("Enregistrer le nom"), p);
     c->addWidget(boutonNom, 0, Qt::AlignLeft);

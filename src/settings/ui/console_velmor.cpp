@@ -347,6 +347,7 @@ QCoro::Task<> AvisVelmorPage::traiter(Json ligne)
     champ->setMinimumHeight(2 * h + 16);
     champ->setMaximumHeight(6 * h + 16);
     v->addWidget(champ);
+    ui::bornerChamp(champ, avis::longueurMax);
     auto *boutons = new QHBoxLayout();
     boutons->addStretch(1);
     QString code;
@@ -608,6 +609,7 @@ void VersionVelmorPage::construire()
     message->setMaximumHeight(4 * h + 16);
     connect(message, &QPlainTextEdit::textChanged, this, [this, message]() { m_f.message = message->toPlainText(); });
     c->addWidget(message);
+    ui::bornerChamp(message, "message");
     reglages::rangeeInterrupteur(c, p, QStringLiteral("Mise à jour obligatoire"),
         QStringLiteral("À utiliser seulement pour une correction de sécurité."), m_f.obligatoire,
         [this](bool oui) { m_f.obligatoire = oui; });

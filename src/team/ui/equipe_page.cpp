@@ -548,6 +548,13 @@ FormulaireInvitation formulaireInvitation(QWidget *page)
     choixDureeInvitation(f);
     f.email = d->ajouterChamp(QStringLiteral("Adresse e-mail (facultatif)"));
     f.email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    // A name or an address refused is said in the dialog, which keeps them.
+    d->definirVerification([nom = f.nom, email = f.email]() -> std::optional<QString> {
+        const equipe::SaisieInvitation s = equipe::verifierInvitation(nom->text(), email->text());
+        if (s.erreur.isEmpty())
+            return std::nullopt;
+        return s.erreur;
+    });
     d->corps()->addWidget(ui::texte(ui::Role::PetiteNote,
         QStringLiteral("Nuvra crée un lien et un code à usage unique, valables 7 jours. La personne "
                        "ouvre le lien dans n'importe quel navigateur (ordinateur ou téléphone) ou "

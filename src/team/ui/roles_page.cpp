@@ -243,12 +243,13 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     m_nom = new QLineEdit(m_etat.nom, contenu());
     m_nom->setObjectName(QStringLiteral("nom"));
     m_nom->setPlaceholderText(QStringLiteral("Ex. Caissier du marché"));
-    m_nom->setMaxLength(40);
     corps()->addWidget(m_nom);
+    ui::bornerChamp(m_nom, 40);
     m_description = new QLineEdit(m_etat.description, contenu());
     m_description->setObjectName(QStringLiteral("description"));
     m_description->setPlaceholderText(QStringLiteral("À quoi sert ce rôle (facultatif)"));
     corps()->addWidget(m_description);
+    ui::bornerChamp(m_description, "description");
 
     corps()->addWidget(titreRolesPage(QStringLiteral("Ce que la personne peut voir et faire"), contenu()));
     corps()->addWidget(ui::texte(ui::Role::Note,

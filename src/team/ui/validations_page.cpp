@@ -204,21 +204,33 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
         d->ajouterChamp(approuver ? QStringLiteral("Remarque (facultatif)") : QStringLiteral("Motif du refus *"));
     ui::bornerChamp(champ, "motif");
     QPointer<ui::DialogueSaisie> dialogue(d);
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    const QString motif = dialogue ? champ->text() : QString();
+    // Refused (often a request decided elsewhere), the dialog stays open
+    // with the motive typed and why; the list is read again once it closes.
+    bool refusee = false;
+    for (;;) {
+        auto action = dialogue->action();
+        if (!co_await std::move(action) || !garde || !dialogue)
+            break;
+        definirOccupe(true);
+        const Json parametres = validations::parametresDecision(json::texte(demande, "id"), approuver, champ->text());
+        auto appel = appelerOuRefus(QStringLiteral("decider_validation"), parametres, 25,
+            approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
+        const Issue issue = co_await std::move(appel);
+        if (!garde || !dialogue)
+            break;
+        definirOccupe(false);
+        if (!issue.refus) {
+            refusee = false;
+            dialogue->terminer();
+            break;
+        }
+        refusee = true;
+        dialogue->refuser(*issue.refus);
+    }
     if (dialogue)
         dialogue->deleteLater();
-    if (!garde || r != QDialog::Accepted)
-        co_return;
-
-    definirOccupe(true);
-    const Json parametres = validations::parametresDecision(json::texte(demande, "id"), approuver, motif);
-    auto appel = appeler(QStringLiteral("decider_validation"), parametres, 25,
-        approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
-    const std::optional<Json> reponse = co_await std::move(appel);
-    if (garde)
-        terminerAction(reponse.has_value());
+    if (garde && refusee)
+        terminerAction(false);
 }
 
 QCoro::Task<> ValidationsPage::retirer(Json demande)

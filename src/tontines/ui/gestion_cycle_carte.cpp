@@ -114,9 +114,8 @@ QString GestionCycleCarte::cycleId() const
     return json::valeurTexte(m_etat.tontine, "id");
 }
 
-QCoro::Task<bool> GestionCycleCarte::appel(QString procedure, Json parametres, QString succes)
+QCoro::Task<std::optional<QString>> GestionCycleCarte::refusAppel(QString procedure, Json parametres)
 {
-    QPointer<GestionCycleCarte> garde(this);
     try {
         auto t = Local::appeler(procedure, std::move(parametres), 25);
         co_await std::move(t);
@@ -124,21 +123,31 @@ QCoro::Task<bool> GestionCycleCarte::appel(QString procedure, Json parametres, Q
         // A server without the procedure gets its own sentence: the group
         // must update its server first.
         const std::exception_ptr e = std::current_exception();
-        if (garde)
-            appli::msg(this,
-                horsligne::procedureAbsente(texteErreur(e), procedure) ? tontine::kProcedureAbsente
-                                                                       : horsligne::lisible(e));
+        co_return horsligne::procedureAbsente(texteErreur(e), procedure) ? tontine::kProcedureAbsente
+                                                                         : horsligne::lisible(e);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> GestionCycleCarte::appel(QString procedure, Json parametres, QString succes)
+{
+    QPointer<GestionCycleCarte> garde(this);
+    auto t = refusAppel(std::move(procedure), std::move(parametres));
+    const std::optional<QString> refus = co_await std::move(t);
+    if (!garde)
+        co_return !refus;
+    if (refus) {
+        appli::msg(this, *refus);
         co_return false;
     }
-    if (!garde)
-        co_return true;
     appli::msg(this, succes);
     if (m_recharger)
         m_recharger();
     co_return true;
 }
 
-QCoro::Task<std::optional<QString>> GestionCycleCarte::demander(QString titre, QString exemple)
+QCoro::Task<> GestionCycleCarte::demander(
+    QString titre, QString exemple, QString procedure, std::function<Json(const QString &)> parametres, QString succes)
 {
     QPointer<GestionCycleCarte> garde(this);
     auto *d = new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("OK"));
@@ -147,14 +156,31 @@ QCoro::Task<std::optional<QString>> GestionCycleCarte::demander(QString titre, Q
     QLineEdit *champ = d->ajouterChamp(exemple);
     champ->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(champ, "motif");
-    const int r = co_await ui::attendre(d);
-    if (!garde)
-        co_return std::nullopt;
-    const QString texte = champ->text().trimmed();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return texte;
+    // Refused, the dialog stays open with the motive typed and why.
+    const QPointer<ui::DialogueSaisie> dialogue = d;
+    bool fait = false;
+    while (!fait) {
+        auto action = dialogue->action();
+        if (!co_await std::move(action) || !garde || !dialogue)
+            break;
+        auto t = refusAppel(procedure, parametres(champ->text().trimmed()));
+        const std::optional<QString> refus = co_await std::move(t);
+        if (!garde || !dialogue)
+            break;
+        if (refus)
+            dialogue->refuser(*refus);
+        fait = !refus;
+    }
+    if (dialogue) {
+        if (fait)
+            dialogue->terminer();
+        dialogue->deleteLater();
+    }
+    if (!garde || !fait)
+        co_return;
+    appli::msg(this, succes);
+    if (m_recharger)
+        m_recharger();
 }
 
 QCoro::Task<std::optional<QString>> GestionCycleCarte::membre(
@@ -297,12 +323,11 @@ QCoro::Task<> GestionCycleCarte::ordre()
         co_return;
     const QStringList entrees = o.entrees;
     auto motif = demander(
-        QStringLiteral("Accord des membres"), QStringLiteral("Ex. : accord des 6 membres en réunion du 12/11"));
-    const std::optional<QString> m = co_await std::move(motif);
-    if (!garde || !m)
-        co_return;
-    co_await appel(QStringLiteral("reordonner_tontine"), tontine::parametresOrdre(cycleId(), entrees, *m),
+        QStringLiteral("Accord des membres"), QStringLiteral("Ex. : accord des 6 membres en réunion du 12/11"),
+        QStringLiteral("reordonner_tontine"),
+        [cycle = cycleId(), entrees](const QString &m) { return tontine::parametresOrdre(cycle, entrees, m); },
         QStringLiteral("Nouvel ordre enregistré."));
+    co_await std::move(motif);
 }
 
 QCoro::Task<> GestionCycleCarte::remplacer()
@@ -323,13 +348,12 @@ QCoro::Task<> GestionCycleCarte::remplacer()
     if (!garde || !nouveau)
         co_return;
     auto t3 = demander(
-        QStringLiteral("Raison du remplacement"), QStringLiteral("Ex. : départ de la ville, accord du groupe"));
-    const std::optional<QString> motif = co_await std::move(t3);
-    if (!garde || !motif)
-        co_return;
-    co_await appel(QStringLiteral("remplacer_participant"),
-        tontine::parametresRemplacement(cycleId(), *ancien, *nouveau, *motif),
+        QStringLiteral("Raison du remplacement"), QStringLiteral("Ex. : départ de la ville, accord du groupe"),
+        QStringLiteral("remplacer_participant"),
+        [cycle = cycleId(), a = *ancien, n = *nouveau](
+            const QString &motif) { return tontine::parametresRemplacement(cycle, a, n, motif); },
         QStringLiteral("Remplacement enregistré."));
+    co_await std::move(t3);
 }
 
 QCoro::Task<> GestionCycleCarte::retirer()
@@ -339,12 +363,12 @@ QCoro::Task<> GestionCycleCarte::retirer()
     const std::optional<QString> m = co_await std::move(t1);
     if (!garde || !m)
         co_return;
-    auto t2 = demander(QStringLiteral("Raison du retrait"), QStringLiteral("Ex. : décision de l'assemblée du 12/11"));
-    const std::optional<QString> motif = co_await std::move(t2);
-    if (!garde || !motif)
-        co_return;
-    co_await appel(QStringLiteral("retirer_participant"), tontine::parametresRetrait(cycleId(), *m, *motif),
+    auto t2 = demander(
+        QStringLiteral("Raison du retrait"), QStringLiteral("Ex. : décision de l'assemblée du 12/11"),
+        QStringLiteral("retirer_participant"),
+        [cycle = cycleId(), id = *m](const QString &motif) { return tontine::parametresRetrait(cycle, id, motif); },
         QStringLiteral("Retrait enregistré : le cycle compte moins de tours."));
+    co_await std::move(t2);
 }
 
 QCoro::Task<> GestionCycleCarte::defaillance()
@@ -355,12 +379,11 @@ QCoro::Task<> GestionCycleCarte::defaillance()
     if (!garde || !m)
         co_return;
     auto t2 = demander(
-        QStringLiteral("Ce qui s'est passé"), QStringLiteral("Ex. : n'a pas cotisé aux tours 3 et 4, rappel envoyé"));
-    const std::optional<QString> motif = co_await std::move(t2);
-    if (!garde || !motif)
-        co_return;
-    co_await appel(QStringLiteral("noter_tontine"), tontine::parametresDefaillance(cycleId(), *m, *motif),
+        QStringLiteral("Ce qui s'est passé"), QStringLiteral("Ex. : n'a pas cotisé aux tours 3 et 4, rappel envoyé"),
+        QStringLiteral("noter_tontine"),
+        [cycle = cycleId(), id = *m](const QString &motif) { return tontine::parametresDefaillance(cycle, id, motif); },
         QStringLiteral("Défaillance notée dans l'historique."));
+    co_await std::move(t2);
 }
 
 QCoro::Task<> GestionCycleCarte::historique()

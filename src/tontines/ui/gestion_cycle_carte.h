@@ -31,8 +31,13 @@ public:
     // Runs one procedure: its success text then the page's reload; on
     // failure its sentence and no reload. True on success.
     QCoro::Task<bool> appel(QString procedure, Json parametres, QString succes);
-    // A motive, trimmed; none when cancelled.
-    QCoro::Task<std::optional<QString>> demander(QString titre, QString exemple);
+    // The same call's refusal as a sentence, none once done (nothing shown).
+    QCoro::Task<std::optional<QString>> refusAppel(QString procedure, Json parametres);
+    // A motive asked (trimmed), then the procedure called with the
+    // parameters made of it while the dialog stays open: a refusal is said
+    // there with the motive kept; done, its success text and the reload.
+    QCoro::Task<> demander(QString titre, QString exemple, QString procedure,
+        std::function<Json(const QString &)> parametres, QString succes);
     // One of the candidates; none when dismissed.
     QCoro::Task<std::optional<QString>> membre(QString titre, QStringList ids, QHash<QString, QString> libelles);
 

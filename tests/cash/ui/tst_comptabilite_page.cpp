@@ -670,20 +670,22 @@ private slots:
         reunion->fermer();
         QTRY_COMPARE(f.courante(), p);
 
-        // A motive too short is refused; then everything reopened.
-        dialogues_test::quand(QStringLiteral("dialogueReouverture"), [](QDialog *d) {
-            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral(" abcd "));
-            d->accept();
-        });
-        attendre(p->rouvrir(fin));
-        QVERIFY(f.messages().contains(cloture_periode::messageMotif()));
-        dialogues_test::quand(QStringLiteral("dialogueReouverture"), [](QDialog *d) {
+        // A motive too short is refused in the dialog, which stays open with
+        // it; corrected there, everything reopened.
+        auto refus = std::make_shared<QStringList>();
+        dialogues_test::quand(QStringLiteral("dialogueReouverture"), [refus](QDialog *d) {
             QCOMPARE(d->findChild<QPushButton *>(QStringLiteral("jourGarde"))->text(), QStringLiteral("Tout rouvrir"));
+            auto *motif = d->findChild<QLineEdit *>(QStringLiteral("motif"));
+            motif->setText(QStringLiteral(" abcd "));
+            d->accept();
+            if (d->isVisible())
+                *refus << static_cast<ui::DialogueSaisie *>(d)->erreur()->text() << motif->text();
             pages::capturer(d, QStringLiteral("comptabilite_dialogue_reouverture"));
-            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Erreur de date"));
+            motif->setText(QStringLiteral("Erreur de date"));
             d->accept();
         });
         attendre(p->rouvrir(fin));
+        QCOMPARE(*refus, (QStringList{cloture_periode::messageMotif(), QStringLiteral(" abcd ")}));
         const Json apres = serveur.lignes(QStringLiteral("clotures_periode"));
         QCOMPARE(apres.size(), size_t(2));
         QVERIFY(json::texte(apres[1], "jusqu_au").startsWith(QStringLiteral("1900")));

@@ -13,6 +13,7 @@
 #include "cash/ui/depense_ui.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
+#include "platform/ui/champ_borne.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
@@ -252,11 +253,10 @@ private slots:
         QVERIFY(Local::file().empty());
     }
 
-    // Free texts within the server's bounds: the note stops at 500
-    // characters; a pasted message of 2 001 is refused in the dialog with
-    // the server's sentence, what was typed kept and nothing queued; cut to
-    // 2 000 it is recorded, and the note completed by the confirmation
-    // beyond the box's balance stays within its bound.
+    // Free texts within the server's bounds, counted as it counts them: a
+    // note of 600 keeps 500 and a pasted message of 2 001 keeps 2 000, each
+    // saying under it what was left out; recorded so, and the note completed
+    // by the confirmation beyond the box's balance stays within its bound.
     void textesBornes()
     {
         dialogues_test::quand(QStringLiteral("dialogueSortie"), [](QDialog *q) { q->accept(); });
@@ -265,21 +265,18 @@ private slots:
         QVERIFY(d);
         d->champNote()->setText(QString(600, QLatin1Char('n')));
         QCOMPARE(d->champNote()->text().size(), 500);
+        QCOMPARE(ui::BorneTexte::de(d->champNote())->avis(),
+            QStringLiteral("100 caractères laissés de côté : 500 caractères au plus."));
         QTest::keyClicks(d->champMontant(), QStringLiteral("600"));
         d->findChild<QPushButton *>(QStringLiteral("caisse_mpesa"))->click();
         ChampsTransaction *champs = nullptr;
         QTRY_VERIFY((champs = d->findChild<ChampsTransaction *>()));
         champs->ref()->setText(QStringLiteral("MP600"));
         champs->sms()->setPlainText(QString(2001, QLatin1Char('m')));
-        d->boutonValider()->click();
-        const QString tropLong = QStringLiteral("Texte trop long : 2000 caractères au plus.");
-        QTRY_COMPARE(d->erreurMontant()->text(), tropLong);
-        QVERIFY(d->isVisible());
-        QCOMPARE(champs->sms()->toPlainText().size(), 2001);
-        QVERIFY(Local::file().empty());
+        QCOMPARE(champs->sms()->toPlainText().size(), 2000);
+        QCOMPARE(ui::BorneTexte::de(champs->sms())->avis(),
+            QStringLiteral("1 caractère laissé de côté : 2000 caractères au plus."));
         capturerDialogue(d, QStringLiteral("depense_message_trop_long"));
-
-        champs->sms()->setPlainText(QString(2000, QLatin1Char('m')));
         d->boutonValider()->click();
         QTRY_COMPARE(typesFile(), (QStringList{"preuve", "mouvements"}));
         const QString note = json::texte(Local::file()[1]["mouvements"][0]["details"], "note");

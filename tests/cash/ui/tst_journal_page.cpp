@@ -16,6 +16,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "support/connexion_test.h"
+#include "platform/ui/dialogues.h"
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
@@ -200,9 +201,16 @@ private slots:
         JournalPage *p = ouvrir(
             Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", "quelqu-un"}}, snapJournal(mv));
         const size_t avant = Local::file().size();
+        // Said in the dialog, which stays open with what was typed.
         repondreAnnulation(QStringLiteral("   "));
-        attendre(p->demanderAnnulation(QStringLiteral("E1")));
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Le motif est obligatoire.")));
+        auto t = p->demanderAnnulation(QStringLiteral("E1"));
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueAnnulation"))) && d->isVisible()
+            && d->erreur() && d->erreur()->text() == QStringLiteral("Le motif est obligatoire."));
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("motif"))->text(), QStringLiteral("   "));
+        d->reject();
+        attendre(std::move(t));
         repondreAnnulation(QStringLiteral("Doublon"), nullptr, false);
         attendre(p->demanderAnnulation(QStringLiteral("E1")));
         QCOMPARE(Local::file().size(), avant);
@@ -222,13 +230,20 @@ private slots:
         JournalPage *p = ouvrir(Json{{"id", u8(kOrgJournal)}, {"nom", "AVEC Umoja"}, {"proprietaire_id", "quelqu-un"}},
             snapJournal(mv, Json{{"clot", clot}}));
         const size_t avant = Local::file().size();
-        repondreAnnulation(QStringLiteral("Doublon"));
-        attendre(p->demanderAnnulation(QStringLiteral("E2")));
-        attendre(p->decider(QStringLiteral("A9"), true));
-        QCOMPARE(Local::file().size(), avant);
         const QString refus = QStringLiteral("La période jusqu'au ")
             + credits::dateFr(credits::jour(credits::aujourdhui()))
             + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
+        // The request: said in its dialog, which stays open with the motive.
+        repondreAnnulation(QStringLiteral("Doublon"));
+        auto t = p->demanderAnnulation(QStringLiteral("E2"));
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueAnnulation"))) && d->isVisible()
+            && d->erreur() && d->erreur()->text() == refus);
+        QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("motif"))->text(), QStringLiteral("Doublon"));
+        d->reject();
+        attendre(std::move(t));
+        attendre(p->decider(QStringLiteral("A9"), true));
+        QCOMPARE(Local::file().size(), avant);
         QVERIFY(pages::messages(m_nav.get()).contains(refus));
     }
 

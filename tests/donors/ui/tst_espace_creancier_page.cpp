@@ -151,10 +151,21 @@ private slots:
         }
         QCOMPARE(operationsCapital(), 1);
 
-        repondreCapital(QStringLiteral("5000,01"));
+        // Above what is available: said in the dialog, which stays open
+        // with the amount typed.
+        auto refus = std::make_shared<QStringList>();
+        dialogues_test::quand(QStringLiteral("dialogueCapital"), [refus](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("5000,01"));
+            d->accept();
+            if (d->isVisible())
+                *refus << d->findChild<QLabel *>(QStringLiteral("erreurMontant"))->text()
+                       << d->findChild<QLineEdit *>(QStringLiteral("montant"))->text();
+            d->reject();
+        });
         cliquer("retrait");
-        QTRY_VERIFY(
-            pages::messages(&nav).contains(QStringLiteral("Retrait impossible : seulement 5 000,00 USD disponibles.")));
+        QTRY_COMPARE(*refus,
+            (QStringList{QStringLiteral("Retrait impossible : seulement 5 000,00 USD disponibles."),
+                QStringLiteral("5000,01")}));
         QCOMPARE(operationsCapital(), 1);
 
         repondreCapital(QStringLiteral("500"), QStringLiteral("creancier_retrait"));

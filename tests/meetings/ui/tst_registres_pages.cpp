@@ -108,6 +108,23 @@ void repondreDecision(const QString &question, const QString &pour, const QStrin
     });
 }
 
+// A refused decision: the dialog stays open with what was typed and why
+// (its refusal line, then its question, as read once it is said); then it is
+// cancelled.
+void refusDecision(
+    DecisionsPage *page, const QString &question, const QString &pour, const QString &contre, QStringList &vu)
+{
+    repondreDecision(question, pour, contre);
+    auto t = page->nouvelle();
+    ui::DialogueSaisie *d = nullptr;
+    QTRY_VERIFY((d = page->findChild<ui::DialogueSaisie *>(QStringLiteral("DialogueDecision"))) != nullptr
+        && d->isVisible() && d->erreur() && !d->erreur()->text().isEmpty() && !d->gesteEnCours());
+    vu = {d->erreur()->text(), d->findChild<QPlainTextEdit *>(QStringLiteral("question"))->toPlainText(),
+        d->findChild<QLineEdit *>(QStringLiteral("pour"))->text()};
+    d->reject();
+    attendre(std::move(t));
+}
+
 class TestRegistresPages : public QObject
 {
     Q_OBJECT
@@ -177,11 +194,13 @@ private slots:
         QCOMPARE(page->liste().size(), size_t(2));
         QVERIFY(textes(page, QStringLiteral("horsLigne"))
                     .contains(QStringLiteral("Hors connexion : dernière copie connue.")));
-        repondreDecision(QStringLiteral("Une autre"), QStringLiteral("1"), QStringLiteral("0"));
-        attendre(page->nouvelle());
-        QVERIFY(pages::messages(&f.nav).contains(QStringLiteral(
-            "Enregistrement impossible : Pas de connexion Internet pour le moment. Réessaie quand le réseau est "
-            "revenu.. Il faut une connexion Internet.")));
+        QStringList vu;
+        refusDecision(page, QStringLiteral("Une autre"), QStringLiteral("1"), QStringLiteral("0"), vu);
+        QCOMPARE(vu,
+            (QStringList{
+                QStringLiteral("Enregistrement impossible : Pas de connexion Internet pour le moment. Réessaie "
+                               "quand le réseau est revenu. Il faut une connexion Internet."),
+                QStringLiteral("Une autre"), QStringLiteral("1")}));
         QCOMPARE(m_serveur->lignes("decisions").size(), size_t(2));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("decisions_hors_ligne")));
     }
@@ -223,12 +242,14 @@ private slots:
         f.ouvrir(page);
         QTRY_VERIFY(!page->enChargement());
         m_serveur->viderJournal();
-        repondreDecision(QStringLiteral("Achat"), QStringLiteral("-3"), QStringLiteral("1"));
-        attendre(page->nouvelle());
-        QVERIFY(pages::messages(&f.nav).contains(QStringLiteral("Les nombres de voix ne peuvent pas être négatifs.")));
-        repondreDecision(QStringLiteral("  ab "), QStringLiteral("3"), QStringLiteral("1"));
-        attendre(page->nouvelle());
-        QVERIFY(pages::messages(&f.nav).contains(QStringLiteral("Écris la question votée.")));
+        QStringList vu;
+        refusDecision(page, QStringLiteral("Achat"), QStringLiteral("-3"), QStringLiteral("1"), vu);
+        QCOMPARE(vu,
+            (QStringList{QStringLiteral("Les nombres de voix ne peuvent pas être négatifs."), QStringLiteral("Achat"),
+                QStringLiteral("-3")}));
+        refusDecision(page, QStringLiteral("  ab "), QStringLiteral("3"), QStringLiteral("1"), vu);
+        QCOMPARE(vu,
+            (QStringList{QStringLiteral("Écris la question votée."), QStringLiteral("  ab "), QStringLiteral("3")}));
         QVERIFY(m_serveur->journal(QStringLiteral("/rest/v1/decisions")).isEmpty());
         QVERIFY(m_serveur->lignes("decisions").empty());
     }

@@ -14,6 +14,7 @@
 #include "platform/preferences_app.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
+#include "platform/ui/dialogues.h"
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
@@ -400,16 +401,18 @@ private slots:
             dialogues_test::remplir(d, QStringLiteral("Motif (décision du groupe)"), QStringLiteral("   "));
             d->accept();
         });
-        attendre(p->annulerAmendes(p->vue().amendes));
+        auto t = p->annulerAmendes(p->vue().amendes);
+        // Said in the dialog, which stays open; the motive given there, the
+        // cancellation goes.
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueAnnulation"))) && d->isVisible()
+            && d->erreur() && d->erreur()->text() == QStringLiteral("Le motif est obligatoire."));
+        QVERIFY(d->isVisible() && !d->gesteEnCours());
         QVERIFY(Local::file().empty());
-        QVERIFY(pages::messages(m_nav.get()).contains(QStringLiteral("Le motif est obligatoire.")));
-
-        dialogues_test::quand(QStringLiteral("dialogueAnnulation"), [](QDialog *d) {
-            dialogues_test::remplir(
-                d, QStringLiteral("Motif (décision du groupe)"), QStringLiteral("  Décision du 3 mai  "));
-            d->accept();
-        });
-        attendre(p->annulerAmendes(p->vue().amendes));
+        dialogues_test::remplir(
+            d, QStringLiteral("Motif (décision du groupe)"), QStringLiteral("  Décision du 3 mai  "));
+        d->accept();
+        attendre(std::move(t));
         const Json lignes = mouvementsEnFile()[0]["mouvements"];
         QCOMPARE(lignes.size(), size_t(2));
         QCOMPARE(json::texte(lignes[0], "type"), QStringLiteral("amende_annulee"));

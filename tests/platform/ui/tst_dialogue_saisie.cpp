@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -37,6 +38,27 @@ QCoro::Task<int> ouvrir(ui::DialogueSaisie *d, std::shared_ptr<bool> fini)
     const int r = co_await ui::attendre(d);
     *fini = true;
     co_return r;
+}
+
+// The gesture of a dialog that stays open: each try's outcome in essais
+// ("action" or "annulé"); the first refused with its sentence, the second
+// done.
+QCoro::Task<> gesteRefusePuisFait(ui::DialogueSaisie *d, std::shared_ptr<QStringList> essais)
+{
+    QPointer<ui::DialogueSaisie> garde(d);
+    for (;;) {
+        auto action = d->action();
+        const bool oui = co_await std::move(action);
+        *essais << (oui ? QStringLiteral("action") : QStringLiteral("annulé"));
+        if (!oui || !garde)
+            co_return;
+        if (essais->size() == 1) {
+            d->refuser(QStringLiteral("Texte trop long : 500 caractères au plus."));
+            continue;
+        }
+        d->terminer();
+        co_return;
+    }
 }
 
 } // namespace
@@ -97,6 +119,48 @@ private slots:
     // A refusal shows on the line kept for it at the foot of the body, under
     // a field added after the check: the dialog keeps its height and its
     // buttons stay where they were.
+    // A refused gesture leaves the dialog open with what was typed and the
+    // sentence; while it runs, neither the buttons nor Escape end it; done,
+    // the dialog closes accepted.
+    void gesteGardeOuvert()
+    {
+        QWidget fenetre;
+        fenetre.resize(600, 400);
+        fenetre.show();
+        auto *d =
+            new ui::DialogueSaisie(&fenetre, QStringLiteral("Décision"), QString(), QStringLiteral("Enregistrer"));
+        QLineEdit *champ = d->ajouterChamp(QStringLiteral("Question"));
+        auto essais = std::make_shared<QStringList>();
+        auto t = gesteRefusePuisFait(d, essais);
+        QTRY_VERIFY(d->isVisible());
+        champ->setText(QStringLiteral("Achat d'une caisse"));
+        d->boutonAction()->click();
+        QVERIFY(d->gesteEnCours());
+        QVERIFY(!d->boutonAction()->isEnabled() && !d->boutonAnnuler()->isEnabled());
+        QTest::keyClick(d, Qt::Key_Escape);
+        d->reject();
+        QVERIFY(d->isVisible());
+        QTRY_COMPARE(d->erreur()->text(), QStringLiteral("Texte trop long : 500 caractères au plus."));
+        QTRY_VERIFY(!d->gesteEnCours() && d->boutonAction()->isEnabled());
+        QVERIFY(d->isVisible());
+        QCOMPARE(champ->text(), QStringLiteral("Achat d'une caisse"));
+        QTest::keyClick(champ, Qt::Key_Return);
+        QTRY_VERIFY(!d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QTRY_COMPARE(*essais, (QStringList{QStringLiteral("action"), QStringLiteral("action")}));
+        delete d;
+
+        // Cancelled: the gesture is not made.
+        auto *d2 =
+            new ui::DialogueSaisie(&fenetre, QStringLiteral("Décision"), QString(), QStringLiteral("Enregistrer"));
+        auto essais2 = std::make_shared<QStringList>();
+        auto t2 = gesteRefusePuisFait(d2, essais2);
+        QTRY_VERIFY(d2->isVisible());
+        d2->boutonAnnuler()->click();
+        QTRY_COMPARE(*essais2, QStringList{QStringLiteral("annulé")});
+        delete d2;
+    }
+
     void refusSansSaut()
     {
         ui::DialogueSaisie d(nullptr, QStringLiteral("Montant"), QString(), QStringLiteral("Valider"));

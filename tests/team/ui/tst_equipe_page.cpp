@@ -9,6 +9,7 @@
 #include "platform/configuration.h"
 #include "platform/db.h"
 #include "platform/ui/bureau.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "support/dialogues_test.h"
@@ -288,14 +289,19 @@ private slots:
         EquipePage *p = ouvrir(nav, org, {1100, 900});
         QVERIFY(p);
 
-        // Refused on the device: nothing reaches the server.
-        dialogues_test::quand(QStringLiteral("dialogueInviter"), [](QDialog *d) {
+        // Refused on the device: said in the dialog, which stays open with
+        // what was typed; nothing reaches the server.
+        auto refus = std::make_shared<QStringList>();
+        dialogues_test::quand(QStringLiteral("dialogueInviter"), [refus](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Nom de la personne"), QStringLiteral("Gloria"));
             dialogues_test::remplir(d, QStringLiteral("Adresse e-mail (facultatif)"), QStringLiteral("gloria@exemple"));
             d->accept();
+            if (d->isVisible())
+                *refus << static_cast<ui::DialogueSaisie *>(d)->erreur()->text();
+            d->reject();
         });
         attendre(p->inviter());
-        QVERIFY(pages::messages(p).contains(QStringLiteral("Adresse e-mail incorrecte (ou laisse la case vide).")));
+        QCOMPARE(*refus, QStringList{QStringLiteral("Adresse e-mail incorrecte (ou laisse la case vide).")});
         QVERIFY(m_serveur->journal(QStringLiteral("/rpc/creer_invitation")).isEmpty());
 
         QString texteEnvoye;

@@ -6,6 +6,7 @@
 #include "core/horsligne.h"
 #include "platform/db.h"
 #include "platform/preferences_app.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/messages.h"
 #include "platform/ui/navigation.h"
 #include "support/dialogues_test.h"
@@ -136,12 +137,22 @@ private slots:
         QTRY_COMPARE(statutDe(carteDe(p, QStringLiteral("Loyer du local"))), QStringLiteral("Retirée"));
         QVERIFY(pages::messages(p).contains(QStringLiteral("Demande retirée.")));
 
-        // A refusal by the server (already decided) shows its sentence and reloads.
+        // A refusal by the server (already decided): said in the dialog,
+        // which stays open with the motive typed; closed, the list reloads.
         const int avant = dialogues_test::vus();
-        dialogues_test::quand(QStringLiteral("decision"), [](QDialog *d) { d->accept(); });
-        attendre(p->decider(demande, false));
+        dialogues_test::quand(QStringLiteral("decision"), [](QDialog *d) {
+            dialogues_test::remplir(d, QStringLiteral("Motif du refus *"), QStringLiteral("Pièce manquante"));
+            d->accept();
+        });
+        auto t = p->decider(demande, false);
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("decision"))) && d->isVisible()
+            && d->erreur() && d->erreur()->text() == QStringLiteral("Cette demande a déjà été traitée."));
         QCOMPARE(dialogues_test::vus(), avant + 1);
-        QVERIFY(pages::messages(p).contains(QStringLiteral("Cette demande a déjà été traitée.")));
+        QVERIFY(d->isVisible() && !p->occupe());
+        QCOMPARE(d->findChild<QLineEdit *>()->text(), QStringLiteral("Pièce manquante"));
+        d->reject();
+        attendre(std::move(t));
     }
 
     // A request another client wrote with a megabyte of label and of

@@ -12,6 +12,7 @@
 #include "platform/ui/navigation.h"
 #include "support/bureau_test.h"
 #include "support/connexion_test.h"
+#include "platform/ui/dialogues.h"
 #include "support/dialogues_test.h"
 #include "support/pages.h"
 #include "support/principal.h"
@@ -431,8 +432,10 @@ private slots:
         QVERIFY(!r->occupe());
         bool echec = false;
         for (const QString &m : pages::messages(r))
+            // The server answered: the connection is not named, one full stop.
             echec |= m.startsWith(QStringLiteral("Désignation impossible : "))
-                && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
+                && !m.contains(QStringLiteral("connexion Internet")) && m.endsWith(u'.')
+                && !m.contains(QStringLiteral(".."));
         QVERIFY(echec);
     }
 
@@ -675,8 +678,10 @@ private slots:
         attendre(r->creer());
         bool echec = false;
         for (const QString &m : pages::messages(&nav))
+            // The server answered: the connection is not named, one full stop.
             echec |= m.startsWith(QStringLiteral("Création impossible : "))
-                && m.endsWith(QStringLiteral(". Il faut une connexion Internet."));
+                && !m.contains(QStringLiteral("connexion Internet")) && m.endsWith(u'.')
+                && !m.contains(QStringLiteral(".."));
         QVERIFY(echec);
         QVERIFY(r->findChild<QPushButton *>(QStringLiteral("creer"))->isEnabled());
         QVERIFY(!r->occupe());
@@ -841,9 +846,18 @@ private slots:
         // A server without the procedure.
         m_serveur->retirerProcedure(QStringLiteral("noter_tontine"));
         dialogues_test::quand(QStringLiteral("dialogueMembre"), choisir(QStringLiteral("m3")));
-        dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) { d->accept(); });
-        attendre(carte->defaillance());
-        QTRY_VERIFY(pages::messages(&nav).contains(tontine::kProcedureAbsente));
+        dialogues_test::quand(QStringLiteral("dialogueMotif"), [](QDialog *d) {
+            d->findChild<QLineEdit *>(QStringLiteral("motif"))->setText(QStringLiteral("Pas cotisé au tour 3"));
+            d->accept();
+        });
+        // Said in the dialog, which stays open with the motive typed.
+        auto t = carte->defaillance();
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = carte->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueMotif"))) && d->isVisible()
+            && d->erreur() && d->erreur()->text() == tontine::kProcedureAbsente);
+        QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("motif"))->text(), QStringLiteral("Pas cotisé au tour 3"));
+        d->reject();
+        attendre(std::move(t));
         QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_gestion")));
     }
 

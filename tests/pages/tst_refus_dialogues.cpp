@@ -1,0 +1,197 @@
+// A gesture made from a dialog and refused, whatever refuses it (a text
+// over its bound inside an approval's movements, the role, the server, the
+// network), and however it is asked (the button, Enter): the dialog stays
+// open with what was typed and the true cause in one sentence; nothing is
+// queued; "connexion Internet" only when the network did not answer. Fixed
+// in place, the same dialog goes through.
+#include "core/horsligne.h"
+#include "core/operations.h"
+#include "pages/pageorg.h"
+#include "platform/db.h"
+#include "platform/ui/dialogues.h"
+#include "support/attente.h"
+#include "support/pages.h"
+#include "support/principal.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace refus_dialogues {
+
+const QString kCadre = QStringLiteral("Enregistrement impossible : %1. Il faut une connexion Internet.");
+
+enum Source { Borne, Droit, Serveur, Reseau };
+
+// The approvals queued, sent or not yet.
+int demandesEnFile()
+{
+    int n = 0;
+    for (const char *nom : {"envoyes", "file"})
+        for (const Json &op : Local::file(QString::fromLatin1(nom)))
+            n += json::texte(op, "type") == u"validation";
+    return n;
+}
+
+// A page whose dialog makes one gesture from its one field.
+class PageGeste : public PageOrg
+{
+public:
+    explicit PageGeste(Json org) : PageOrg(std::move(org), QStringLiteral("Geste")) {}
+
+    QCoro::Task<> ouvrir(int source)
+    {
+        QPointer<PageGeste> garde(this);
+        auto *d = new ui::DialogueSaisie(this, QStringLiteral("Geste"), QString(), QStringLiteral("Enregistrer"));
+        d->setObjectName(QStringLiteral("dialogueGeste"));
+        QLineEdit *champ = d->ajouterChamp(QStringLiteral("Motif"));
+        champ->setObjectName(QStringLiteral("motif"));
+        const QPointer<ui::DialogueSaisie> dialogue = d;
+        for (;;) {
+            auto action = dialogue->action();
+            if (!co_await std::move(action) || !garde || !dialogue)
+                break;
+            auto g = geste(source, champ->text());
+            const std::optional<QString> refus = co_await std::move(g);
+            if (!garde || !dialogue)
+                break;
+            if (!refus) {
+                dialogue->terminer();
+                break;
+            }
+            dialogue->refuser(*refus);
+        }
+        if (dialogue)
+            dialogue->deleteLater();
+    }
+
+protected:
+    void afficher(const DonneesOrg &) override {}
+
+private:
+    QCoro::Task<std::optional<QString>> geste(int source, QString texte)
+    {
+        if (source == Borne || source == Droit) {
+            // An approval carrying the movement it will write.
+            Json demande{{"id", u8(horsligne::nouvelId())}, {"organisation_id", "o1"}, {"nature", "depense"},
+                {"contenu", Json::array({Json{{"id", "mv1"}, {"type", "depense"}, {"motif", u8(texte)}}})}};
+            auto t = empilerOuRefus(operations::validation(orgId(), std::move(demande)),
+                source == Droit ? QStringLiteral("reglages") : QString(), QStringLiteral("Demande envoyée."));
+            co_return co_await std::move(t);
+        }
+        // The server refuses a short motive ("Achat"), takes a longer one.
+        auto t = appelerOuRefus(
+            source == Serveur && texte.size() < 10 ? QStringLiteral("refuser_geste") : QStringLiteral("faire_geste"),
+            Json{{"p_motif", u8(texte)}}, 10, QStringLiteral("Fait."), kCadre);
+        const Issue issue = co_await std::move(t);
+        co_return issue.refus;
+    }
+};
+
+} // namespace refus_dialogues
+
+class TestRefusDialogues : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<EnvironnementPages>(); }
+    void cleanup() { m_env.reset(); }
+
+    void refus_data()
+    {
+        using namespace refus_dialogues;
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("entree");
+        QTest::addColumn<QString>("tape");
+        QTest::addColumn<QString>("refus");
+        QTest::addColumn<QString>("corrige");
+        const QString long501(501, QChar(u'é'));
+        const QString role =
+            QStringLiteral("Ton rôle (Lecteur) ne permet pas cette action. Demande au propriétaire de l'organisation.");
+        for (const bool entree : {false, true}) {
+            const char *par = entree ? " (Entrée)" : " (bouton)";
+            QTest::newRow(qPrintable(QStringLiteral("texte d'un mouvement à valider") + QLatin1String(par)))
+                << int(Borne) << entree << long501 << QStringLiteral("Texte trop long : 500 caractères au plus.")
+                << QStringLiteral("Achat de chaises");
+            QTest::newRow(qPrintable(QStringLiteral("rôle") + QLatin1String(par)))
+                << int(Droit) << entree << QStringLiteral("Achat") << role << QString();
+            QTest::newRow(qPrintable(QStringLiteral("refus du serveur") + QLatin1String(par)))
+                << int(Serveur) << entree << QStringLiteral("Achat")
+                << QStringLiteral("Enregistrement impossible : Cette demande a déjà été traitée.")
+                << QStringLiteral("Achat de chaises");
+            QTest::newRow(qPrintable(QStringLiteral("réseau absent") + QLatin1String(par)))
+                << int(Reseau) << entree << QStringLiteral("Achat")
+                << QStringLiteral("Enregistrement impossible : Pas de connexion Internet pour le moment. Réessaie "
+                                  "quand le réseau est revenu. Il faut une connexion Internet.")
+                << QString();
+        }
+    }
+    void refus()
+    {
+        using namespace refus_dialogues;
+        QFETCH(int, source);
+        QFETCH(bool, entree);
+        QFETCH(QString, tape);
+        QFETCH(QString, refus);
+        QFETCH(QString, corrige);
+        ServeurInstalle serveur;
+        const QString uid = serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        serveur.semer("organisations", Json{{"id", "o1"}, {"nom", "AVEC Essai"}, {"proprietaire_id", u8(uid)}});
+        serveur.procedure(QStringLiteral("faire_geste"), [](const serveur_test::Appel &) {
+            return Json{{"ok", true}};
+        });
+        serveur.procedure(QStringLiteral("refuser_geste"), [](const serveur_test::Appel &) -> Json {
+            throw serveur_test::ErreurSql{
+                QStringLiteral("P0001"), QStringLiteral("Cette demande a déjà été traitée."), {}, {}, 400};
+        });
+        Json org{{"id", "o1"}, {"nom", "AVEC Essai"}};
+        if (source == Droit)
+            org["mon_role"] = "lecteur";
+        PageGeste page(pages::semerOrg(org, Json{{"m", Json::array()}, {"mv", Json::array()}}));
+        pages::montrerAvecMessages(&page);
+        QTRY_VERIFY(page.estCharge());
+        if (source == Reseau)
+            serveur.suspendre();
+        const int file = demandesEnFile();
+
+        auto t = page.ouvrir(source);
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = page.findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueGeste"))) && d->isVisible());
+        auto *champ = d->findChild<QLineEdit *>(QStringLiteral("motif"));
+        champ->setText(tape);
+        if (entree)
+            QTest::keyClick(champ, Qt::Key_Return);
+        else
+            d->boutonAction()->click();
+        QTRY_VERIFY(!d->gesteEnCours());
+        QCOMPARE(d->erreur()->text(), refus);
+        QVERIFY(d->isVisible());
+        QCOMPARE(champ->text(), tape);
+        QCOMPARE(demandesEnFile(), file);
+        QVERIFY(refus.contains(QLatin1String("connexion Internet")) == (source == Reseau));
+        QVERIFY(!refus.contains(QLatin1String("..")));
+        if (source == Serveur)
+            QVERIFY(pages::capturer(d, QStringLiteral("dialogue_refus_serveur")));
+
+        if (corrige.isEmpty()) {
+            d->reject();
+            attendre(std::move(t));
+            QCOMPARE(demandesEnFile(), file);
+            return;
+        }
+        // Corrected in the same dialog: it goes through and closes.
+        champ->setText(corrige);
+        d->boutonAction()->click();
+        attendre(std::move(t));
+        QVERIFY(pages::messages(&page).contains(
+            source == Borne ? QStringLiteral("Demande envoyée.") : QStringLiteral("Fait.")));
+        QCOMPARE(demandesEnFile(), source == Borne ? file + 1 : file);
+    }
+
+private:
+    std::unique_ptr<EnvironnementPages> m_env;
+};
+
+QTEST_MAIN(TestRefusDialogues)
+#include "tst_refus_dialogues.moc"
