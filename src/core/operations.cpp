@@ -344,38 +344,6 @@ bool bienFormee(const Json &op)
     return true;
 }
 
-namespace {
-
-// The bound a text of a written row goes over, at any depth: a column, a
-// key of a map a column holds, a row of a list a column holds (an
-// approval's movements, written once it is approved: refused then, the
-// gesture would be lost).
-std::optional<int> borneDansLigne(const Json &ligne)
-{
-    if (ligne.is_array()) {
-        for (const Json &e : ligne)
-            if (const auto b = borneDansLigne(e))
-                return b;
-        return std::nullopt;
-    }
-    if (!ligne.is_object())
-        return std::nullopt;
-    for (auto it = ligne.begin(); it != ligne.end(); ++it) {
-        const Json &v = it.value();
-        if (!v.is_string()) {
-            if (const auto b = borneDansLigne(v))
-                return b;
-            continue;
-        }
-        const std::optional<int> borne = bornes_textes::borneDe(it.key());
-        if (borne && bornes_textes::caracteresUtf8(v.get_ref<const std::string &>()) > *borne)
-            return borne;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 std::optional<QString> refusTextes(const Json &operation)
 {
     if (bornes_textes::contientNul(operation))
@@ -390,9 +358,16 @@ std::optional<QString> refusTextes(const Json &operation)
                 return bornes_textes::messageTexteTropLong(*b);
             continue;
         }
-        if (v.is_object() || v.is_array())
-            if (const auto b = borneDansLigne(v))
-                return bornes_textes::messageTexteTropLong(*b);
+        // A row, or the rows of a list (an approval's movements, written
+        // once it is approved: refused then, the gesture would be lost),
+        // judged at any depth as the server judges them.
+        if (v.is_object())
+            if (auto refus = bornes_textes::refusLigne(v))
+                return refus;
+        if (v.is_array())
+            for (const Json &ligne : v)
+                if (auto refus = ligne.is_object() ? bornes_textes::refusLigne(ligne) : std::nullopt)
+                    return refus;
     }
     return std::nullopt;
 }

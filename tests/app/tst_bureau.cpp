@@ -177,8 +177,10 @@ private slots:
         };
         partir();
         QTRY_COMPARE(ordre, QStringList{QStringLiteral("rendue")});
-        // About 64 MB went back (at least half of it counted), none back yet.
-        QVERIFY2(repos.octetsRendus() > 32u << 20, qPrintable(QString::number(repos.octetsRendus())));
+        // About 64 MB went back; what is kept to fault in again is the
+        // warm-up's cap, all of it counted, none back yet.
+        QVERIFY2(repos.octetsRendus() == memoire_vive::kPlafondRechauffement,
+            qPrintable(QString::number(repos.octetsRendus())));
         const long parti = memoire_test::residentKo();
 
         if (absence == u"réduite")
