@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QTextLayout>
 #include <QTableView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -240,6 +241,32 @@ template<class P> P *ouvrirAffichee(ui::Navigateur &nav, P *page, QSize taille =
     if (affichee.isEmpty())
         affichee.wait(NUVRA_ATTENTE_MS);
     return page;
+}
+
+// Whether no scrolling area inside w shows a vertical scroll bar for a
+// content that fits: its height for the area's whole width (no bar taking
+// any of it) no more than what the area shows. A failure names the area
+// and both heights.
+inline bool sansDefilementInutile(QWidget *w)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    bool ok = true;
+    for (const QAbstractScrollArea *zone : w->findChildren<QAbstractScrollArea *>()) {
+        const auto *defilante = qobject_cast<const QScrollArea *>(zone);
+        if (!defilante || !defilante->widget() || !zone->isVisible() || !zone->verticalScrollBar()->isVisible())
+            continue;
+        const QWidget *contenu = defilante->widget();
+        const QSize place = zone->maximumViewportSize();
+        const int besoin =
+            contenu->hasHeightForWidth() ? contenu->heightForWidth(place.width()) : contenu->sizeHint().height();
+        if (besoin <= place.height()) {
+            qWarning() << "barre de défilement inutile :" << zone->parentWidget() << "contenu" << besoin << "px pour"
+                       << place.height() << "px visibles";
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 // Saves a picture of w under build/screenshots/<nom>.png. Widgets just

@@ -235,6 +235,8 @@ private slots:
                 gauches << p->contenu()->mapTo(&f.nav, QPoint()).x();
                 for (QAbstractScrollArea *liste : p->contenu()->findChildren<QListView *>())
                     QVERIFY2(!liste->verticalScrollBar()->isVisible(), qPrintable(liste->objectName()));
+                // A tab that fits shows no scroll bar.
+                QVERIFY2(pages::sansDefilementInutile(&f.nav), qPrintable(QString::number(i) + suffixe));
                 QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_%1%2").arg(i).arg(suffixe)));
             }
             QCOMPARE(gauches, QList<int>(7, gauches.first()));
