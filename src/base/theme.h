@@ -87,6 +87,15 @@ QColor encreSurFond(const QColor &c);
 // operations' banner), and a pair fine on one palette fails on another.
 QColor encreSurFond(const QColor &c, const QColor &fond);
 
+// Colour c written as text on the surfaces of palette p (its page ground,
+// its cards and dialogs, its highlighted cards, its soft tint, its alert and
+// attention notes): c itself where it reads
+// at 4.5:1 on each, else taken no further than it needs (see encreSurFond
+// above) on the surface where it reads least. For the accents written as
+// text by the style sheet: the action colour of a dark palette is made for
+// its filled buttons, and falls under 4.5:1 on its cards.
+QColor encreLisible(const QColor &c, const Palette &p);
+
 // The contrast ratio of two colours, from 1 (the same light) to 21 (black
 // on white), as measured for readable text.
 double contraste(const QColor &a, const QColor &b);
