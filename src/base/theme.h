@@ -75,7 +75,9 @@ QColor couleurAttention();
 // Colour c written as text or a figure on the palette's grounds and cards.
 // The action and losses colours are made for a light surface (and for the
 // filled buttons of a dark one): on a dark palette they fall too close to
-// its surfaces, so text takes them lighter. Unchanged on a light palette.
+// its surfaces, so text takes them lighter, and then as encreLisible
+// makes it read on each of them. A light palette's colours that already
+// read there are unchanged.
 QColor encreSurFond(const QColor &c);
 
 // Colour c written as text on the coloured ground fond (a banner, a bar, a
