@@ -204,6 +204,9 @@ private slots:
         attendre(ui::choisirDate(f.racine, QStringLiteral("Date de la réunion"), QDate(2020, 1, 1), QDate(2030, 12, 31),
             QDate(2026, 3, 14)));
         QVERIFY(vu);
+        // Each one said apart: the failure's own message is cut short.
+        for (const QString &e : echecs)
+            qWarning().noquote() << e;
         QVERIFY2(echecs.isEmpty(), qPrintable(echecs.join(u'\n')));
     }
 };
