@@ -141,7 +141,7 @@ void Connexion::styler()
     colorer(m_sousTitre, QPalette::WindowText, theme::gris());
     // The text button's colour is a rule of the style sheet: only a sheet of
     // its own overrides it.
-    m_oubli->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(theme::bord())));
+    m_oubli->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(ui::encreTexte(theme::bord()))));
 }
 
 // The name field of an account's creation, made the first time it is shown:

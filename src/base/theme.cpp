@@ -169,7 +169,25 @@ QColor couleurAttention()
 }
 QColor encreSurFond(const QColor &c)
 {
-    return pal.estSombre() ? c.lighter(150) : c;
+    return encreLisible(pal.estSombre() ? c.lighter(150) : c, pal);
+}
+
+QColor encreLisible(const QColor &c, const Palette &p)
+{
+    // A light ink reads least on the lightest surface, a dark one on the
+    // darkest: reading there, it reads on the others. Twice, for a surface
+    // that a first move made the weakest.
+    QColor r = c;
+    for (int passe = 0; passe < 2; ++passe) {
+        const QColor surfaces[] = {
+            p.couleurFond, p.beige, p.couleurIvoire, p.couleurDoux, p.couleurFondAlerte, p.couleurFondAttention};
+        const QColor *pire = &surfaces[0];
+        for (const QColor &s : surfaces)
+            if (contraste(r, s) < contraste(r, *pire))
+                pire = &s;
+        r = encreSurFond(r, *pire);
+    }
+    return r;
 }
 
 double contraste(const QColor &a, const QColor &b)

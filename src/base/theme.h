@@ -75,7 +75,9 @@ QColor couleurAttention();
 // Colour c written as text or a figure on the palette's grounds and cards.
 // The action and losses colours are made for a light surface (and for the
 // filled buttons of a dark one): on a dark palette they fall too close to
-// its surfaces, so text takes them lighter. Unchanged on a light palette.
+// its surfaces, so text takes them lighter, and then as encreLisible
+// makes it read on each of them. A light palette's colours that already
+// read there are unchanged.
 QColor encreSurFond(const QColor &c);
 
 // Colour c written as text on the coloured ground fond (a banner, a bar, a
@@ -86,6 +88,15 @@ QColor encreSurFond(const QColor &c);
 // banner, the losses colour under an alert bar, the gold under the pending
 // operations' banner), and a pair fine on one palette fails on another.
 QColor encreSurFond(const QColor &c, const QColor &fond);
+
+// Colour c written as text on the surfaces of palette p (its page ground,
+// its cards and dialogs, its highlighted cards, its soft tint, its alert and
+// attention notes): c itself where it reads
+// at 4.5:1 on each, else taken no further than it needs (see encreSurFond
+// above) on the surface where it reads least. For the accents written as
+// text by the style sheet: the action colour of a dark palette is made for
+// its filled buttons, and falls under 4.5:1 on its cards.
+QColor encreLisible(const QColor &c, const Palette &p);
 
 // The contrast ratio of two colours, from 1 (the same light) to 21 (black
 // on white), as measured for readable text.

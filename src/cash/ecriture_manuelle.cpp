@@ -163,7 +163,7 @@ QString noteTresorerie(const QList<_LigneSaisie> &lignes, const PlanComptable &p
     const QString comptes[] = {
         plan.compte(PlanComptable::Caisse), plan.compte(PlanComptable::Banque), plan.compte(PlanComptable::Mobile)};
     for (const _LigneSaisie &l : lignes) {
-        const QString n = l.compte.trimmed();
+        const QString n = numeroCompte(l.compte);
         for (const QString &c : comptes)
             if (!n.isEmpty() && !c.isEmpty() && n.startsWith(c))
                 return QStringLiteral(
@@ -174,6 +174,13 @@ QString noteTresorerie(const QList<_LigneSaisie> &lignes, const PlanComptable &p
                     "caisse.");
     }
     return {};
+}
+
+QString numeroCompte(const QString &compte)
+{
+    const QString t = compte.trimmed();
+    const qsizetype point = t.indexOf(u'·');
+    return point < 0 ? t : t.left(point).trimmed();
 }
 
 std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSaisie> &lignes, int decimales)
@@ -192,7 +199,7 @@ std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSa
     if (t.erreur)
         return t.erreur;
     for (const _LigneSaisie &l : gardees)
-        if (!comptabilite::numeroCompteValide(l.compte.trimmed()))
+        if (!comptabilite::numeroCompteValide(numeroCompte(l.compte)))
             return QStringLiteral("Compte « ") + l.compte + QStringLiteral(" » : numéro de 2 à 10 chiffres.");
     const qint64 d = t.debit;
     const qint64 c = t.credit;
@@ -220,7 +227,7 @@ Json ligneEcriture(const QString &id, const QString &org, const QDate &date, con
         if (m <= 0)
             continue;
         Json ligne = Json::object();
-        ligne["compte"] = u8(x.compte.trimmed());
+        ligne["compte"] = u8(numeroCompte(x.compte));
         if (x.debit) {
             ligne["debit"] = enUnites(m, decimales);
             ligne["credit"] = 0;

@@ -84,6 +84,12 @@ struct Brouillon
     bool operator==(const Brouillon &) const = default;
 };
 
+// The account number a line's field holds: the text typed, trimmed, or the
+// number before " · " of a suggestion of the field ("658 · Dépenses de
+// fonctionnement"). What is not a number stays as it is, for
+// numeroCompteValide to refuse.
+QString numeroCompte(const QString &compte);
+
 // Why the entry cannot be saved (label, lines with an amount, each line's
 // amount and the totals, accounts, balance), in this order; none when it can.
 std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSaisie> &lignes, int decimales);

@@ -970,6 +970,14 @@ QString texteCourt(double v)
     return t;
 }
 
+QString texteSaisie(double valeur)
+{
+    QString t = texteCourt(valeur);
+    if (t.endsWith(QStringLiteral(".0")))
+        t.chop(2);
+    return t.replace(u'.', u',');
+}
+
 std::optional<QString> refusMontant(const QString &texte, const QString &devise, int decimales)
 {
     return Montant::refusChamp(texte, devise, decimales, kIndiqueMontant);

@@ -217,6 +217,9 @@ std::optional<double> montantPropose(
 // The shortest decimal text that reads back as the number, a whole number
 // keeping one decimal ("750.0", "77.49").
 QString texteCourt(double valeur);
+// The text an amount field is filled with: texteCourt written as a person
+// types it, a decimal comma and no ",0" ("92,5", "750").
+QString texteSaisie(double valeur);
 // What remains owed to the donor in devise, never below 0: for a loan with
 // a schedule in the donor's currency, what its instalments still ask; else
 // what the fund received from the donor less what was repaid.

@@ -174,6 +174,20 @@ QStringList modulesFinaux(const Etat &e)
     return r;
 }
 
+QStringList nomsModules(const Etat &e, const QStringList &codes)
+{
+    QStringList r;
+    for (const QString &code : codes) {
+        QString nom;
+        if (e.modulesDispo.is_array())
+            for (const Json &m : e.modulesDispo)
+                if (json::texte(m, "code") == code)
+                    nom = json::texte(m, "nom").trimmed();
+        r << (nom.isEmpty() ? code : nom);
+    }
+    return r;
+}
+
 QStringList devisesChoisies(const Etat &e)
 {
     QStringList r;
@@ -326,7 +340,7 @@ QList<QPair<QString, QString>> resume(const Etat &e)
     r.append({QStringLiteral("Devises"), devisesChoisies(e).join(QStringLiteral(", "))});
     const QStringList modules = modulesFinaux(e);
     r.append({QStringLiteral("Modules"),
-        modules.isEmpty() ? QStringLiteral("membres seulement") : modules.join(QStringLiteral(", "))});
+        modules.isEmpty() ? QStringLiteral("membres seulement") : nomsModules(e, modules).join(QStringLiteral(", "))});
     r.append({QStringLiteral("Cycle"), e.champCycle.trimmed() + QStringLiteral(" mois")});
     if (modules.contains(QStringLiteral("epargne")))
         r.append({QStringLiteral("Épargne"),

@@ -101,6 +101,9 @@ bool verifie(const Etat &e);
 // A sensitive module of a regulated organisation whose sheet is not verified.
 bool bloque(const Etat &e, const Json &module);
 QStringList modulesFinaux(const Etat &e);
+// The modules of codes by their names in the reference list, in that order;
+// a code the list does not name stays as it is.
+QStringList nomsModules(const Etat &e, const QStringList &codes);
 QStringList devisesChoisies(const Etat &e);
 QStringList fondsPrevus(const Etat &e);
 // "CDF · Franc congolais" when the currency list knows the code, else the code.

@@ -46,9 +46,11 @@ private slots:
 
         cliquer(QStringLiteral("Sombre professionnel"));
         QCOMPARE(theme::pal.nom, QStringLiteral("Sombre professionnel"));
-        // The preview follows the palette in force.
+        // The preview follows the palette in force: its losses colour, as
+        // it reads on the palette's cards.
+        const Palette &sombre = theme::palettes()["sombre"];
         QVERIFY(couleurDe(QStringLiteral("Crédit restant dû : 120 000 CDF · échéance le 15/12"))
-                    .contains(theme::palettes()["sombre"].bord.name()));
+                    .contains(theme::encreLisible(sombre.bord, sombre).name()));
     }
 
     // The swatches keep their own palette's colours whatever is in force.

@@ -102,6 +102,51 @@ private slots:
         QCOMPARE(erreurSaisie(libelle, lignes, 0).value_or(QString()), erreur);
     }
 
+    // An account picked from the field's suggestions ("658 · Dépenses de
+    // fonctionnement") counts by its number, in the checks, the queued row
+    // and the cash note; a text that gives no number stays refused.
+    void comptesProposes_data()
+    {
+        QTest::addColumn<QString>("compte");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<bool>("accepte");
+        QTest::newRow("tapé") << " 658 "
+                              << "658" << true;
+        QTest::newRow("suggestion") << "658 · Dépenses de fonctionnement"
+                                    << "658" << true;
+        QTest::newRow("suggestion, espaces") << "  571 ·  Caisse (espèces) "
+                                             << "571" << true;
+        QTest::newRow("sous-compte suggéré") << "5711 · Caisse du bureau"
+                                             << "5711" << true;
+        QTest::newRow("libellé seul") << "Dépenses de fonctionnement"
+                                      << "Dépenses de fonctionnement" << false;
+        QTest::newRow("point sans numéro") << " · Caisse (espèces)"
+                                           << "" << false;
+        QTest::newRow("libellé d'abord") << "Caisse · 571"
+                                         << "Caisse" << false;
+        QTest::newRow("numéro espacé") << "57 1 · Caisse (espèces)"
+                                       << "57 1" << false;
+    }
+    void comptesProposes()
+    {
+        QFETCH(QString, compte);
+        QFETCH(QString, numero);
+        QFETCH(bool, accepte);
+        QCOMPARE(numeroCompte(compte), numero);
+        const QList<_LigneSaisie> lignes = {{compte, QStringLiteral("200"), true}, lsM("571", "200", false)};
+        const std::optional<QString> erreur = erreurSaisie(QStringLiteral("Achat"), lignes, 0);
+        QCOMPARE(!erreur, accepte);
+        if (!accepte) {
+            QCOMPARE(*erreur, QStringLiteral("Compte « ") + compte + QStringLiteral(" » : numéro de 2 à 10 chiffres."));
+            return;
+        }
+        const Json r = ligneEcriture(QStringLiteral("e1"), QStringLiteral("org"), QDate(2025, 3, 1),
+            QStringLiteral("CDF"), 0, QStringLiteral("Achat"), QString(), lignes);
+        QCOMPARE(json::texte(r["lignes"][0], "compte"), numero);
+        QCOMPARE(ecriture_manuelle::noteTresorerie({{compte, QString(), true}}, PlanComptable::parDefaut()).isEmpty(),
+            !numero.startsWith(QStringLiteral("57")));
+    }
+
     // An entry on a cash, bank or Mobile Money account (the chart's own
     // numbers and their sub-accounts) is told that the cash pages will not
     // follow it; any other entry says nothing.

@@ -109,6 +109,40 @@ private slots:
         QCOMPARE(theme::contraste(QColor("#3a6fcf"), QColor("#3a6fcf")), 1.0);
     }
 
+    // An accent written as text reads at 4.5:1 on every surface of its
+    // palette (grounds, cards, tints, notes), in every palette and its
+    // reinforced variant; an ink that already reads there stays itself (the
+    // light palettes' action and losses colours).
+    void encreLisible()
+    {
+        QColor Palette::*const surfaces[] = {&Palette::couleurFond, &Palette::beige, &Palette::couleurIvoire,
+            &Palette::couleurDoux, &Palette::couleurFondAlerte, &Palette::couleurFondAttention};
+        QColor Palette::*const encres[] = {
+            &Palette::texte, &Palette::gris, &Palette::em, &Palette::bord, &Palette::couleurAttention};
+        for (const QString &cle : theme::palettes().keys())
+            for (const bool contraste : {false, true}) {
+                const Palette p = theme::choisirPalette(cle, false, contraste);
+                for (QColor Palette::*e : encres) {
+                    const QColor lue = theme::encreLisible(p.*e, p);
+                    bool lisibleDeja = true;
+                    for (QColor Palette::*s : surfaces) {
+                        const QString cas = cle + u' ' + (p.*e).name() + QStringLiteral(" → ") + lue.name()
+                            + QStringLiteral(" sur ") + (p.*s).name();
+                        QVERIFY2(theme::contraste(lue, p.*s) >= 4.5, qPrintable(cas));
+                        lisibleDeja = lisibleDeja && theme::contraste(p.*e, p.*s) >= 4.6;
+                    }
+                    if (lisibleDeja)
+                        QCOMPARE(lue, p.*e);
+                }
+            }
+        const Palette &clair = theme::palettes()["clair"];
+        QCOMPARE(theme::encreLisible(clair.em, clair), clair.em);
+        QCOMPARE(theme::encreLisible(clair.bord, clair), clair.bord);
+        // The dark palette's action colour (3.3:1 on its cards) is lightened.
+        const Palette &sombre = theme::palettes()["sombre"];
+        QVERIFY(theme::encreLisible(sombre.em, sombre).lightness() > sombre.em.lightness());
+    }
+
     // A few exact colours, one per column position, to catch a shifted table.
     void couleursExactes()
     {

@@ -664,20 +664,36 @@ private slots:
     {
         QTest::addColumn<double>("propose");
         QTest::addColumn<QString>("texte");
-        QTest::newRow("750") << 750.0 << "750.0";
-        QTest::newRow("reste 250,004") << 250.004 << "250.0";
-        QTest::newRow("zéro") << 0.0 << "";
-        QTest::newRow("1500") << 1500.0 << "1500.0";
-        QTest::newRow("décimales") << 77.49 << "77.49";
+        QTest::addColumn<QString>("saisie");
+        QTest::newRow("750") << 750.0 << "750.0"
+                             << "750";
+        QTest::newRow("reste 250,004") << 250.004 << "250.0"
+                                       << "250";
+        QTest::newRow("zéro") << 0.0 << ""
+                              << "";
+        QTest::newRow("1500") << 1500.0 << "1500.0"
+                              << "1500";
+        QTest::newRow("décimales") << 77.49 << "77.49"
+                                   << "77,49";
+        QTest::newRow("une décimale") << 92.5 << "92.5"
+                                      << "92,5";
     }
+    // The field is filled as a person types an amount, with a decimal
+    // comma, and reads back as the amount offered.
     void offres()
     {
         QFETCH(double, propose);
         QFETCH(QString, texte);
+        QFETCH(QString, saisie);
         const std::optional<double> o = montantPropose(false, Json::object(), Json::array(), propose);
         QCOMPARE(o ? texteCourt(*o) : QString(), texte);
-        if (o)
+        QCOMPARE(o ? texteSaisie(*o) : QString(), saisie);
+        if (o) {
             QCOMPARE(credits::lireNombre(texte).value_or(-1), *o);
+            const std::optional<Montant> lu = Montant::lire(saisie, QStringLiteral("USD"), 2);
+            QVERIFY(lu);
+            QCOMPARE(lu->valeur(), *o);
+        }
     }
 
     // A repayment offers the rest of the first instalment not paid in full.

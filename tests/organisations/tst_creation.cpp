@@ -22,16 +22,17 @@ using namespace creation;
 
 namespace {
 
-Json module(const char *code, bool sensible = false, bool disponible = true)
+Json module(const char *code, bool sensible = false, bool disponible = true, const char *nom = nullptr)
 {
-    return Json{{"code", code}, {"nom", code}, {"description", "Description"}, {"sensible", sensible},
+    return Json{{"code", code}, {"nom", nom ? nom : code}, {"description", "Description"}, {"sensible", sensible},
         {"disponible", disponible}};
 }
 
 Json modules()
 {
-    return Json::array({module("reunions"), module("epargne", true), module("credit", true), module("solidarite"),
-        module("sanctions"), module("caisse"), module("tontine"), module("parts_sociales", false, false)});
+    return Json::array({module("reunions", false, true, "Réunions"), module("epargne", true, true, "Épargne"),
+        module("credit", true, true, "Crédit"), module("solidarite"), module("sanctions"), module("caisse"),
+        module("tontine"), module("parts_sociales", false, false)});
 }
 
 Json type(const char *code, Json defauts = Json::array(), bool reglemente = false)
@@ -489,7 +490,11 @@ private slots:
         e.logoChoisi = QStringLiteral("iVBORw0KGgo=");
         const auto r = resume(e);
         QCOMPARE(r[1].second, QStringLiteral("ajouté"));
-        QCOMPARE(r[5].second, QStringLiteral("epargne, credit"));
+        // The modules by their names, as the list of modules shows them.
+        QCOMPARE(r[5].second, QStringLiteral("Épargne, Crédit"));
+        e.modulesCoches << QStringLiteral("solidarite") << QStringLiteral("reunions");
+        QCOMPARE(resume(e)[5].second, QStringLiteral("Réunions, Épargne, Crédit, solidarite"));
+        e.modulesCoches = QStringList{"epargne", "credit"};
         QCOMPARE(r[7], qMakePair(QStringLiteral("Épargne"), QStringLiteral("en parts de 500 CDF (1 à 5 par réunion)")));
         QCOMPARE(r[9].second, QStringLiteral("réglementée, vérifiée"));
         QVERIFY(avertissements(e).isEmpty());

@@ -23,8 +23,12 @@
 #include <QAbstractScrollArea>
 #include <QHeaderView>
 #include <QLabel>
+#include <QImage>
+#include <QGraphicsEffect>
+#include <QLineEdit>
 #include <QTextLayout>
 #include <QTableView>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -33,6 +37,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The device fixture, its pages drawn in the light palette at normal size.
 class EnvironnementPages : public EnvironnementTest
@@ -115,6 +120,123 @@ inline bool textesLisiblesSur(QWidget *bande, const QColor &fond)
         }
     }
     return ok;
+}
+
+// A text shown under its contrast bound: where, what, its ink and ground.
+struct TexteIlisible
+{
+    QString ou;
+    QString texte;
+    QColor encre;
+    QColor fond;
+    double ratio = 0;
+    double seuil = 0;
+};
+
+// The text a widget shows in its own ink, and that ink: a label's, a
+// button's, a line field's; none for a widget that paints its texts itself
+// (lists, tables: their rows are drawn by delegates), a label that shows a
+// picture, or a rich text that sets its own colours.
+inline std::optional<std::pair<QString, QColor>> texteEtEncre(const QWidget *w)
+{
+    const QPalette &p = w->palette();
+    if (const auto *l = qobject_cast<const QLabel *>(w)) {
+        const bool riche =
+            l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+        if (!l->pixmap().isNull() || (riche && l->text().contains(QStringLiteral("color"), Qt::CaseInsensitive)))
+            return std::nullopt;
+        return std::pair{l->text(), p.color(QPalette::Active, l->foregroundRole())};
+    }
+    if (const auto *b = qobject_cast<const QAbstractButton *>(w))
+        return std::pair{b->text(), p.color(QPalette::Active, b->foregroundRole())};
+    if (const auto *e = qobject_cast<const QLineEdit *>(w))
+        return std::pair{e->text(), p.color(QPalette::Active, QPalette::Text)};
+    return std::nullopt;
+}
+
+// The ground under a text: the colour most of its pixels in the picture of
+// its window take, apart from its ink (a short text in a tight box may cover
+// many of them); invalid when nothing of it shows.
+inline QColor fondSous(const QImage &image, const QRect &zone, const QColor &encre)
+{
+    QHash<QRgb, int> comptes;
+    const QRect r = zone.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb *ligne = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qRgb(qRed(ligne[x]), qGreen(ligne[x]), qBlue(ligne[x])) != encre.rgb())
+                ++comptes[ligne[x] | 0xff000000u];
+    }
+    QRgb mode = 0;
+    int n = 0;
+    for (auto it = comptes.cbegin(); it != comptes.cend(); ++it)
+        if (it.value() > n) {
+            n = it.value();
+            mode = it.key();
+        }
+    return n ? QColor::fromRgb(mode) : QColor();
+}
+
+// The texts of the shown window fenetre (a page's window or a dialog) that
+// read under 4.5:1 on their ground, or 3:1 for large text (24 px, or 18.66
+// px bold): each enabled label, button and field text in the ink its
+// palette or style sheet gives it, against the ground it is drawn on in the
+// window's picture. A window dimmed behind a dialog is not read (its dialog
+// is, on its own); nor are disabled controls, or texts fading in.
+inline QList<TexteIlisible> textesIlisibles(QWidget *fenetre)
+{
+    QList<TexteIlisible> r;
+    for (const QWidget *v : fenetre->findChildren<QWidget *>(QStringLiteral("voile")))
+        if (v->isVisible())
+            return r;
+    const QImage image = fenetre->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QList<QWidget *> widgets = fenetre->findChildren<QWidget *>();
+    widgets.prepend(fenetre);
+    for (QWidget *w : widgets) {
+        if (!w->isVisible() || !w->isEnabled() || w->window() != fenetre->window())
+            continue;
+        const auto te = texteEtEncre(w);
+        if (!te || te->first.trimmed().isEmpty())
+            continue;
+        bool estompe = false;
+        for (const QWidget *a = w; a && !estompe; a = a->parentWidget())
+            estompe = a->graphicsEffect() && a->graphicsEffect()->isEnabled();
+        const QRect vue = w->visibleRegion().boundingRect();
+        if (estompe || vue.isEmpty())
+            continue;
+        QColor encre = te->second;
+        const QColor fond = fondSous(image, vue.translated(w->mapTo(fenetre, QPoint(0, 0))), encre);
+        if (!fond.isValid())
+            continue;
+        if (encre.alphaF() < 1) {
+            const double a = encre.alphaF();
+            encre = QColor::fromRgbF(float(encre.redF() * a + fond.redF() * (1 - a)),
+                float(encre.greenF() * a + fond.greenF() * (1 - a)), float(encre.blueF() * a + fond.blueF() * (1 - a)));
+        }
+        const QFont f = w->font();
+        const double px = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * w->logicalDpiY() / 72.0;
+        const bool grand = px >= 24 || (px >= 18.66 && f.weight() >= QFont::Bold);
+        const double seuil = grand ? 3.0 : 4.5;
+        // The inks are written out at 8 bits a channel: a hundredth under
+        // the bound is the rounding of one that meets it.
+        const double ratio = contraste(encre, fond);
+        if (ratio < seuil - 0.01)
+            r.append({QStringLiteral("%1 %2").arg(QLatin1String(w->metaObject()->className()), w->objectName()),
+                te->first.left(60), encre, fond, ratio, seuil});
+    }
+    return r;
+}
+
+// Whether every text of fenetre reads on its ground (textesIlisibles); a
+// failure names each text with its ink, its ground and their ratio.
+inline bool textesLisibles(QWidget *fenetre)
+{
+    const QList<TexteIlisible> r = textesIlisibles(fenetre);
+    for (const TexteIlisible &t : r)
+        qWarning().noquote() << "texte peu lisible :" << t.ou << "«" + t.texte + "»" << t.encre.name() << "sur"
+                             << t.fond.name() << QString::number(t.ratio, 'f', 2) + ":1 (au moins"
+                             << QString::number(t.seuil, 'f', 1) + ":1)";
+    return r.isEmpty();
 }
 
 // Stores snap as the organisation's downloaded copy (fresh, so that opening a
@@ -242,6 +364,32 @@ template<class P> P *ouvrirAffichee(ui::Navigateur &nav, P *page, QSize taille =
     return page;
 }
 
+// Whether no scrolling area inside w shows a vertical scroll bar for a
+// content that fits: its height for the area's whole width (no bar taking
+// any of it) no more than what the area shows. A failure names the area
+// and both heights.
+inline bool sansDefilementInutile(QWidget *w)
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    bool ok = true;
+    for (const QAbstractScrollArea *zone : w->findChildren<QAbstractScrollArea *>()) {
+        const auto *defilante = qobject_cast<const QScrollArea *>(zone);
+        if (!defilante || !defilante->widget() || !zone->isVisible() || !zone->verticalScrollBar()->isVisible())
+            continue;
+        const QWidget *contenu = defilante->widget();
+        const QSize place = zone->maximumViewportSize();
+        const int besoin =
+            contenu->hasHeightForWidth() ? contenu->heightForWidth(place.width()) : contenu->sizeHint().height();
+        if (besoin <= place.height()) {
+            qWarning() << "barre de défilement inutile :" << zone->parentWidget() << "contenu" << besoin << "px pour"
+                       << place.height() << "px visibles";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 // Saves a picture of w under build/screenshots/<nom>.png. Widgets just
 // added are shown and laid out first: both wait for posted events, and a
 // picture taken before them shows an empty page.
@@ -249,7 +397,14 @@ inline bool capturer(QWidget *w, const QString &nom)
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    return w->grab().save(dossierCaptures() + QLatin1Char('/') + nom + QStringLiteral(".png"));
+    const bool enregistree = w->grab().save(dossierCaptures() + QLatin1Char('/') + nom + QStringLiteral(".png"));
+    // NUVRA_LISIBILITE=1: every picture a test takes is also read for texts
+    // under their contrast bound and scroll bars over a body that fits, in
+    // the palette it is taken in.
+    if (!enregistree || !qEnvironmentVariableIsSet("NUVRA_LISIBILITE"))
+        return enregistree;
+    const bool lisible = textesLisibles(w);
+    return sansDefilementInutile(w) && lisible;
 }
 
 // The texts of the message bars shown or waiting over w (a ZoneMessages laid

@@ -322,8 +322,9 @@ ComptabilitePage::ComptabilitePage(Json org, QWidget *parent)
     };
     raccourci(QKeySequence(Qt::CTRL | Qt::Key_E), [this]() { exporter(); });
     // The tabs range from a few lines to a long journal: a bar that came and
-    // went with them would shift the whole page sideways at each change.
-    defilement()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // went with them would shift the whole page sideways at each change; no bar
+    // either while nothing scrolls.
+    reserverPlaceBarre();
     connect(defilement()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int valeur) {
         const QScrollBar *b = defilement()->verticalScrollBar();
         if (valeur >= b->maximum() - 2 * defilement()->viewport()->height())

@@ -250,16 +250,14 @@ QLineEdit *EcritureManuellePage::champCompte(int i, const QStringList &proposes,
     compte->setObjectName(QStringLiteral("compte_%1").arg(i));
     compte->setPlaceholderText(QStringLiteral("Compte"));
     compte->setAccessibleName(QStringLiteral("Compte"));
-    // The chart, filtered by digits or words as they are typed; the
-    // number alone goes into the field.
+    // The chart, filtered by digits or words as they are typed. A
+    // suggestion picked stays whole in the field ("658 · Dépenses de
+    // fonctionnement"), as the completer leaves it whichever way it was
+    // picked: the entry reads the number before " · ".
     auto *completeur = new QCompleter(proposes, compte);
     completeur->setFilterMode(Qt::MatchContains);
     completeur->setCaseSensitivity(Qt::CaseInsensitive);
     compte->setCompleter(completeur);
-    connect(completeur, qOverload<const QString &>(&QCompleter::activated), compte, [compte](const QString &t) {
-        QMetaObject::invokeMethod(
-            compte, [compte, t]() { compte->setText(t.section(QStringLiteral(" · "), 0, 0)); }, Qt::QueuedConnection);
-    });
     auto *liste = new QToolButton(m_zoneLignes);
     liste->setObjectName(QStringLiteral("choisirCompte_%1").arg(i));
     liste->setIcon(ui::icone(QStringLiteral("list"), theme::em(), 20));
@@ -334,7 +332,7 @@ QWidget *EcritureManuellePage::dessinerLigne(int i, const QStringList &proposes,
 void EcritureManuellePage::actualiserTotaux()
 {
     for (int i = 0; i < m_libellesComptes.size() && i < m_lignes.size(); ++i) {
-        const QString n = m_lignes[i].compte.trimmed();
+        const QString n = ecriture_manuelle::numeroCompte(m_lignes[i].compte);
         m_libellesComptes[i]->setText(n.isEmpty() ? QStringLiteral("—") : m_plan.libelle(n));
     }
     const ecriture_manuelle::Totaux t = ecriture_manuelle::totaux(m_lignes, m_decimales);
@@ -369,7 +367,7 @@ QCoro::Task<> EcritureManuellePage::enregistrer()
         // amount whose account is not a number of the chart's form.
         for (int i = 0; i < m_lignes.size(); ++i)
             if (ecriture_manuelle::_u(m_lignes[i].montant, m_decimales) > 0
-                && !comptabilite::numeroCompteValide(m_lignes[i].compte.trimmed())) {
+                && !comptabilite::numeroCompteValide(ecriture_manuelle::numeroCompte(m_lignes[i].compte))) {
                 if (erreur->startsWith(QStringLiteral("Compte « ")))
                     demanderCompte(i);
                 break;

@@ -526,7 +526,7 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
     QLineEdit *montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), d);
     montant->setObjectName(QStringLiteral("montant"));
     if (offre)
-        montant->setText(bailleurs::texteCourt(*offre));
+        montant->setText(bailleurs::texteSaisie(*offre));
     rangee->addLayout(colMontant, 3);
     auto *colDevise = new QVBoxLayout;
     auto *libDevise = new QLabel(QStringLiteral("Devise"), d);

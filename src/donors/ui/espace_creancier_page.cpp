@@ -204,7 +204,9 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
     l->addStretch(1);
     l->addLayout(rangeeBoutons(this, QStringLiteral("Enregistrer")));
     setMinimumWidth(340);
-    resize(480, 480);
+    // As tall as what it holds: a fixed height left an empty band above
+    // the buttons.
+    resize(480, hasHeightForWidth() ? heightForWidth(480) : sizeHint().height());
     m_montant->setFocus();
 }
 

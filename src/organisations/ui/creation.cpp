@@ -191,7 +191,7 @@ QWidget *CreationOrg::barreBoutons(QWidget *parent)
     m_retour->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 20px; color: %1; "
                        "background: transparent; }")
-            .arg(theme::em().name()));
+            .arg(ui::encreTexte(theme::em()).name()));
     m_retour->setCursor(Qt::PointingHandCursor);
     connect(m_retour, &QPushButton::clicked, this, [this] { precedent(); });
     lb->addWidget(m_retour);
@@ -906,7 +906,7 @@ void CreationOrg::etapeBailleurs(QVBoxLayout *l, QWidget *p)
     ajouter->setStyleSheet(
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 18px; padding: 8px 18px; color: %1; "
                        "background: transparent; }")
-            .arg(theme::em().name()));
+            .arg(ui::encreTexte(theme::em()).name()));
     ajouter->setCursor(Qt::PointingHandCursor);
     connect(ajouter, &QPushButton::clicked, this, [this] { ouvrirBailleur(std::nullopt); });
     l->addWidget(ajouter, 0, Qt::AlignLeft);

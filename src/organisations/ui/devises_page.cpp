@@ -8,6 +8,7 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/style.h"
 #include "team/equipe.h"
 
 #include <QComboBox>
@@ -33,7 +34,7 @@ QLabel *texteDevisesPage(const QString &t, QWidget *parent, const QString &style
 
 QString couleur(const QColor &c)
 {
-    return QStringLiteral("color: %1;").arg(c.name());
+    return QStringLiteral("color: %1;").arg(ui::encreTexte(c).name());
 }
 
 } // namespace

@@ -174,7 +174,7 @@ QString MembreForm::etoile(const QString &code) const
 
 void MembreForm::montrerDate()
 {
-    m_date->setText(m_naissance ? m_naissance->toString(Qt::ISODate)
+    m_date->setText(m_naissance ? m_naissance->toString(QStringLiteral("dd/MM/yyyy"))
                                 : QStringLiteral("Date de naissance") + etoile(QStringLiteral("date_naissance")));
 }
 

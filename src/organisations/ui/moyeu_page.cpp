@@ -151,8 +151,9 @@ OrgPage::OrgPage(Json org, QWidget *parent) : PageOrg(org, json::texte(org, "nom
         colonne->addWidget(m_placeNotice);
     }
     // From a short home to the long "Plus", a scroll bar that came and went
-    // with the tab would shift the whole body sideways at each change.
-    defilement()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // with the tab would shift the whole body sideways at each change; no bar
+    // either while nothing scrolls.
+    reserverPlaceBarre();
     // Header, tiles and tabs are usable before the data is there.
     construire(nullptr, QString(), false);
 }

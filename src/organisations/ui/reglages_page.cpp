@@ -10,6 +10,7 @@
 #include "engine/credits.h"
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/style.h"
 #include "platform/ui/dialogues.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/navigation.h"
@@ -356,7 +357,7 @@ ui::Carte *ligneEntree(QWidget *parent, const QString &nomObjet, QLabel *icone, 
     t->addWidget(d);
     l->addLayout(t, 1);
     auto *x = new ui::BoutonTexte(QStringLiteral("Supprimer"), ligne);
-    x->setStyleSheet(QStringLiteral("color: %1;").arg(theme::pal.bord.name()));
+    x->setStyleSheet(QStringLiteral("color: %1;").arg(ui::encreTexte(theme::bord()).name()));
     QObject::connect(x, &QPushButton::clicked, ligne, std::move(supprimer));
     l->addWidget(x);
     QObject::connect(ligne, &ui::Carte::touchee, ligne, std::move(editer));

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QTextCharFormat>
 #include <QDialogButtonBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -516,6 +517,13 @@ QCoro::Task<std::optional<QDate>> choisirDate(
     // Digits go to the field (below): the calendar's own entry box showed
     // its markup and gave Enter the range's first day.
     cal->setDateEditEnabled(false);
+    // Weekends in the losses colour as it reads on the calendar's ground,
+    // not the toolkit's pure red, which a dark palette's cards dim.
+    for (const Qt::DayOfWeek jour : {Qt::Saturday, Qt::Sunday}) {
+        QTextCharFormat f = cal->weekdayTextFormat(jour);
+        f.setForeground(encreTexte(theme::bord()));
+        cal->setWeekdayTextFormat(jour, f);
+    }
     cal->setDateRange(premier, dernier);
     cal->setSelectedDate(depart);
     d->corps()->addWidget(cal);

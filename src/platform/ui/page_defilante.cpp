@@ -88,6 +88,30 @@ void PageDefilante::remplirHauteur()
         rangee->setAlignment(m_contenu, Qt::Alignment());
 }
 
+void PageDefilante::reserverPlaceBarre()
+{
+    m_reserverBarre = true;
+    m_defilement->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_defilement->verticalScrollBar()->installEventFilter(this);
+    placerBarre();
+}
+
+void PageDefilante::placerBarre()
+{
+    const QScrollBar *barre = m_defilement->verticalScrollBar();
+    const int place = barre->isVisibleTo(m_defilement) ? 0 : barre->sizeHint().width();
+    if (QLayout *rangee = m_contenu->parentWidget()->layout(); rangee && rangee->contentsMargins().right() != place)
+        rangee->setContentsMargins(0, 0, place, 0);
+}
+
+bool PageDefilante::eventFilter(QObject *objet, QEvent *evenement)
+{
+    if (m_reserverBarre && objet == m_defilement->verticalScrollBar()
+        && (evenement->type() == QEvent::Show || evenement->type() == QEvent::Hide))
+        placerBarre();
+    return Page::eventFilter(objet, evenement);
+}
+
 void PageDefilante::viderCorps()
 {
     // The list being built was in the body.

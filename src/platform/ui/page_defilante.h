@@ -42,6 +42,11 @@ public:
     // The body takes at least the window's height (a page that is one table:
     // the table gets the room below instead of its own small scroll box).
     void remplirHauteur();
+    // The body keeps one width whether it scrolls or not: its scroll bar
+    // shows only when the body is taller than the page, and its room is
+    // kept empty otherwise. For a page whose body goes from a few lines to
+    // a long list (tabs), which a bar coming and going would shift sideways.
+    void reserverPlaceBarre();
 
     // A long list built a lot at a time, so that a page of a thousand rows
     // shows its first screen at once: construire(i) builds the i-th item
@@ -53,7 +58,12 @@ public:
     void construireReste();
     int elementsConstruits() const { return m_lots.construits; }
 
+protected:
+    bool eventFilter(QObject *objet, QEvent *evenement) override;
+
 private:
+    // The room of the scroll bar on the body's right while it is hidden.
+    void placerBarre();
     // The next lot when the view is near the end of what is built.
     void lotSuivantAuBesoin();
     void construireJusqua(int fin);
@@ -64,6 +74,7 @@ private:
     QWidget *m_contenu;
     QVBoxLayout *m_corps;
     int m_bandeaux = 0;
+    bool m_reserverBarre = false;
     struct Lots
     {
         int total = 0;

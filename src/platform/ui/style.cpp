@@ -109,7 +109,7 @@ QString boutonsStyle(const Palette &p, double facteur)
                         "QPushButton[classe=\"texte\"]:hover { background: %2; }\n"
                         "QPushButton[classe=\"contour\"] { background: transparent; color: %1; border: 1px solid %3;"
                         " border-radius: 20px; min-height: 40px; padding: 0 20px; font-weight: 600; }\n")
-             .arg(css(p.em), css(p.couleurDoux), css(p.couleurBordure));
+             .arg(css(theme::encreLisible(p.em, p)), css(p.couleurDoux), css(p.couleurBordure));
     // Chips. The chosen one is outlined in the action colour: its soft tint
     // alone hardly showed on a white card.
     s += QStringLiteral("QPushButton[classe=\"puce\"] { background: %1; color: %2; border: 1px solid %3;"
@@ -159,15 +159,15 @@ QString champsStyle(const Palette &p, double facteur)
         "QLabel[role=\"titre\"] { font-size: %5; font-weight: 600; color: %2; }\n"
         "QLabel[role=\"entete\"] { font-size: %6; font-weight: 600; color: %4; }\n"
         "QLabel[role=\"note\"] { color: %7; }\n")
-             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(p.em), pt(1.35), pt(1.1), css(p.gris),
-                 css(p.bord));
+             .arg(css(p.beige), css(p.texte), css(p.couleurBordure), css(theme::encreLisible(p.em, p)), pt(1.35),
+                 pt(1.1), css(p.gris), css(p.bord));
     // Labels of fields, and the losses colour of an irreversible action.
     s += QStringLiteral(
         "QLabel[role=\"etiquette\"] { color: %1; font-size: %2; font-weight: 600; background: transparent; }\n"
         "QPushButton[classe=\"texte\"][danger=\"true\"] { color: %3; }\n"
         "QPushButton[classe=\"texte\"][danger=\"true\"]:disabled { color: %4; }\n"
         "QPushButton[classe=\"texte\"]:disabled { color: %4; }\n")
-             .arg(css(p.texte), pt(0.9), css(p.bord), css(p.gris));
+             .arg(css(p.texte), pt(0.9), css(theme::encreLisible(p.bord, p)), css(p.gris));
     return s;
 }
 
@@ -449,9 +449,17 @@ QFont police(double relatif, QFont::Weight graisse)
     return f;
 }
 
+QColor encreTexte(const QColor &c)
+{
+    const Palette &p = theme::pal;
+    if (c == p.em || c == p.bord || c == p.couleurAttention)
+        return theme::encreLisible(c, p);
+    return c;
+}
+
 void teinter(QWidget *w, const QColor &c)
 {
-    w->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(c)));
+    w->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(encreTexte(c))));
 }
 
 bool animationsActives()
@@ -466,7 +474,7 @@ QLabel *texteColore(
     l->setWordWrap(retour);
     l->setFont(police(relatif, graisse));
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, couleur);
+    p.setColor(QPalette::WindowText, encreTexte(couleur));
     l->setPalette(p);
     return l;
 }

@@ -46,7 +46,13 @@ QString css(const QColor &c);
 // palette: dark on gold.
 QColor encreSurOr();
 // Gives w the text colour c (and optionally a font), through its own sheet.
+// An accent of the palette in force (the action, losses or attention
+// colour) is written in its ink that reads on the palette's surfaces
+// (theme::encreLisible); any other colour, chosen for its own ground, as it
+// is.
 void teinter(QWidget *w, const QColor &c);
+// c as teinter writes it.
+QColor encreTexte(const QColor &c);
 
 // Whether list entrances and page slides run (the animations preference).
 bool animationsActives();

@@ -80,7 +80,7 @@ void SecuritePage::cartePin(QVBoxLayout *c, QWidget *p)
         connect(changerBouton, &QPushButton::clicked, this, [this] { changer(); });
         boutons->addWidget(changerBouton);
         auto *retirer = new ui::BoutonTexte(QStringLiteral("Désactiver le code"), carte);
-        retirer->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(theme::bord())));
+        retirer->setStyleSheet(QStringLiteral("color: %1;").arg(ui::css(ui::encreTexte(theme::bord()))));
         connect(retirer, &QPushButton::clicked, this, [this] { desactiver(); });
         boutons->addWidget(retirer);
     }

@@ -7,6 +7,7 @@
 #include "pages/messages.h"
 #include "engine/devises.h"
 #include "platform/ui/controles.h"
+#include "platform/ui/style.h"
 #include "team/equipe.h"
 #include "team/validations.h"
 #include "team/validations_vue.h"
@@ -94,7 +95,7 @@ void SeuilsValidationPage::dessiner(const QStringList &codes)
                 contenu());
         alerte->setObjectName(QStringLiteral("alerteEquipe"));
         alerte->setWordWrap(true);
-        alerte->setStyleSheet(QStringLiteral("color: %1;").arg(theme::bord().name()));
+        ui::teinter(alerte, theme::bord());
         corps()->addWidget(alerte);
     }
     auto *formulaire = new QFormLayout;

@@ -33,6 +33,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +235,8 @@ private slots:
                 gauches << p->contenu()->mapTo(&f.nav, QPoint()).x();
                 for (QAbstractScrollArea *liste : p->contenu()->findChildren<QListView *>())
                     QVERIFY2(!liste->verticalScrollBar()->isVisible(), qPrintable(liste->objectName()));
+                // A tab that fits shows no scroll bar.
+                QVERIFY2(pages::sansDefilementInutile(&f.nav), qPrintable(QString::number(i) + suffixe));
                 QVERIFY(pages::capturer(&f.nav, QStringLiteral("comptabilite_%1%2").arg(i).arg(suffixe)));
             }
             QCOMPARE(gauches, QList<int>(7, gauches.first()));
@@ -383,6 +387,44 @@ private slots:
             QVERIFY(pages::capturer(
                 &f.nav, QStringLiteral("ecriture_manuelle_caisse_%1x%2").arg(taille.width()).arg(taille.height())));
         }
+    }
+
+    // An account picked from the field's list is accepted: through the
+    // popup with the keyboard (the field keeps the whole suggestion,
+    // "658 · Dépenses de fonctionnement"), and a suggestion written out in
+    // full. The label under each line names its account, and the entry is
+    // saved with the numbers.
+    void compteChoisiDansLaListe()
+    {
+        const Json org = pages::semerOrg(orgCompta(), snapshotCompta());
+        pages::Fenetre f;
+        auto *e = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        e->findChild<QLineEdit *>(QStringLiteral("libelle"))->setText(QStringLiteral("Fournitures"));
+        auto *compte = e->findChild<QLineEdit *>(QStringLiteral("compte_0"));
+        compte->setFocus();
+        QTRY_VERIFY(compte->hasFocus());
+        QTest::keyClicks(compte, QStringLiteral("658"));
+        QCompleter *c = compte->completer();
+        QTRY_VERIFY(c->popup()->isVisible());
+        QTest::keyClick(c->popup(), Qt::Key_Down);
+        QCOMPARE(
+            c->popup()->currentIndex().data().toString().section(QStringLiteral(" · "), 0, 0), QStringLiteral("658"));
+        QTest::keyClick(c->popup(), Qt::Key_Return);
+        QTRY_VERIFY(!c->popup()->isVisible());
+        QTRY_COMPARE(texteCompta(e, "libelleCompte_0"), PlanComptable::parDefaut().libelle(QStringLiteral("658")));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("200"));
+        auto *compte1 = e->findChild<QLineEdit *>(QStringLiteral("compte_1"));
+        compte1->setText(QStringLiteral("571 · Caisse (espèces)"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_1"))->setText(QStringLiteral("200"));
+        QCOMPARE(texteCompta(e, "libelleCompte_1"), PlanComptable::parDefaut().libelle(QStringLiteral("571")));
+        QVERIFY(e->findChild<QLabel *>(QStringLiteral("noteTresorerie"))->isVisible());
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("ecriture_manuelle_compte_choisi")));
+        const size_t avant = Local::file().size();
+        attendre(e->enregistrer());
+        QVERIFY2(Local::file().size() == avant + 1, qPrintable(f.messages().join(u'|')));
+        QCOMPARE(pages::derniereOp().at("ecriture").at("lignes"),
+            Json::array({Json{{"compte", "658"}, {"debit", 200.0}, {"credit", 0}},
+                Json{{"compte", "571"}, {"debit", 0}, {"credit", 200.0}}}));
     }
 
     // The entry page: an opening balanced on 121, saved twice at once as

@@ -143,7 +143,7 @@ private slots:
         repondre([&offert](QDialog *d) { offert = d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(); });
         p->findChild<QPushButton *>(QStringLiteral("rembourser"))->click();
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Remboursement enregistré.")));
-        QCOMPARE(offert, QStringLiteral("92.5"));
+        QCOMPARE(offert, QStringLiteral("92,5"));
         QCOMPARE(pages::operationsEnFile(QStringLiteral("mouvements")).size(), size_t(1));
         QVERIFY(!pages::synchroniserTout());
         // Back in reach (past the offline pause the failed calls set).
@@ -183,7 +183,7 @@ private slots:
         repondre([&offert](QDialog *d) { offert = d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(); });
         QTest::keyClick(rappel, Qt::Key_Return);
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Fonds reçus enregistrés.")));
-        QCOMPARE(offert, QStringLiteral("2000.0"));
+        QCOMPARE(offert, QStringLiteral("2000"));
         QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         QTRY_VERIFY(!g->findChild<QWidget *>(QStringLiteral("rappelNonRecu")));
     }

@@ -50,9 +50,12 @@ void repondreCapital(const QString &montant, const QString &capture = {})
     dialogues_test::quand(QStringLiteral("dialogueCapital"), [montant, capture](QDialog *d) {
         d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(montant);
         if (!capture.isEmpty()) {
-            d->resize(1280, 800);
+            // Opened as tall as what it holds, without an empty band above
+            // its buttons; on the smallest window, narrower and as tall as
+            // its lines then need.
+            QCOMPARE(d->height(), std::max(d->heightForWidth(d->width()), d->minimumHeight()));
             pages::capturer(d, capture + QStringLiteral("_1280"));
-            d->resize(400, 600);
+            d->resize(380, d->heightForWidth(380));
             pages::capturer(d, capture + QStringLiteral("_400"));
         }
         d->accept();

@@ -285,6 +285,17 @@ private slots:
         QVERIFY(c["email"].is_string());
     }
 
+    // A stored birth date shows as a person writes it, on the form's button.
+    void naissanceLisible()
+    {
+        const Json ligne = {{"id", "m1"}, {"nom_complet", "Awa Demo"}, {"date_naissance", "1985-03-15"}};
+        auto *f = new MembreForm(QStringLiteral("org-test"), 1, ligne, QStringList{});
+        m_nav->definirRacine(f);
+        pages::montrer(m_nav.get());
+        QCOMPARE(f->findChild<QPushButton *>(QStringLiteral("date"))->text(), QStringLiteral("15/03/1985"));
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membre_form_naissance")));
+    }
+
     void listeColleeVide()
     {
         auto *p = ouvrirListe(pages::semerOrg(orgAvec(), snapshotMembresPage(3)));

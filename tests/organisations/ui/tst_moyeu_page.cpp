@@ -285,6 +285,7 @@ private slots:
                     for (int i = 0; i < 3; ++i)
                         QCoreApplication::processEvents();
                     gauches << p.hub->contenu()->mapTo(&p.nav, QPoint()).x();
+                    QVERIFY2(pages::sansDefilementInutile(&p.nav), qPrintable(QString::number(onglet) + suffixe));
                     QVERIFY(pages::capturer(&p.nav, QStringLiteral("hub_tontine_%1").arg(onglet) + suffixe));
                 }
                 QCOMPARE(gauches, QList<int>(3, gauches.first()));

@@ -1,7 +1,8 @@
 // Emptying a scrolling page's body that holds nested layouts as well as
 // widgets and spacing, as pages that redraw in place do; a long list built a
 // lot at a time as the body scrolls; a large body shown at once laid out
-// once, not once per row.
+// once, not once per row; a body that keeps its width whether its scroll bar
+// shows or not.
 #include "platform/ui/flux.h"
 #include "platform/ui/page_defilante.h"
 
@@ -130,6 +131,37 @@ private slots:
         QVERIFY(sonde->isVisible());
         QVERIFY2(sonde->appels < 20, qPrintable(QString::number(sonde->appels)));
         QVERIFY(rangees.last()->geometry().bottom() > 3000);
+    }
+
+    // A page that keeps its body's width: a short body shows no scroll bar,
+    // a long one does, and the body stays at the same place and width
+    // either way.
+    void placeDeLaBarreGardee()
+    {
+        ui::PageDefilante p(QStringLiteral("Essai"), nullptr, 0);
+        p.reserverPlaceBarre();
+        p.resize(800, 600);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        const auto poser = [&p](int lignes) {
+            p.viderCorps();
+            for (int i = 0; i < lignes; ++i)
+                p.corps()->addWidget(new QLabel(QStringLiteral("Ligne %1").arg(i), p.contenu()));
+            p.montrerCorps();
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        QScrollBar *barre = p.defilement()->verticalScrollBar();
+        poser(3);
+        QTRY_VERIFY(!barre->isVisible());
+        const QRect court = QRect(p.contenu()->mapTo(&p, QPoint()), p.contenu()->size());
+        poser(200);
+        QTRY_VERIFY(barre->isVisible());
+        QTRY_COMPARE(QRect(p.contenu()->mapTo(&p, QPoint()), p.contenu()->size()).width(), court.width());
+        QCOMPARE(p.contenu()->mapTo(&p, QPoint()).x(), court.x());
+        poser(3);
+        QTRY_VERIFY(!barre->isVisible());
+        QTRY_COMPARE(QRect(p.contenu()->mapTo(&p, QPoint()), p.contenu()->size()), court);
     }
 };
 
