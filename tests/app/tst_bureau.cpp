@@ -196,7 +196,8 @@ private slots:
             QTRY_VERIFY(!repos.enRechauffement());
             QCOMPARE(ordre.last(), QStringLiteral("fini"));
             const long revenu = memoire_test::residentKo();
-            QVERIFY2(revenu - parti > 32 * 1024,
+            // Most of what the warm-up holds to (its cap) is resident again.
+            QVERIFY2(revenu - parti > long(memoire_vive::kPlafondRechauffement >> 10) * 3 / 4,
                 qPrintable(QStringLiteral("%1 kB away, %2 kB back").arg(parti).arg(revenu)));
             // What came back goes again at the next rest.
             QVERIFY(repos.enAttente());
@@ -215,7 +216,8 @@ private slots:
                     QStringLiteral("rendue")}));
             QVERIFY(!repos.enRechauffement());
             // Given back again, to come back at the next return.
-            QVERIFY2(repos.octetsRendus() > 32u << 20, qPrintable(QString::number(repos.octetsRendus())));
+            QVERIFY2(repos.octetsRendus() == memoire_vive::kPlafondRechauffement,
+                qPrintable(QString::number(repos.octetsRendus())));
             QVERIFY2(memoire_test::residentKo() - parti < 16 * 1024,
                 qPrintable(QStringLiteral("%1 kB away, %2 kB after").arg(parti).arg(memoire_test::residentKo())));
         }
