@@ -7,6 +7,8 @@
 #include "pages/pageorg.h"
 #include "platform/ui/page_defilante.h"
 
+#include <QHash>
+
 #include <optional>
 
 class QComboBox;
@@ -66,4 +68,5 @@ private:
     Json m_produit;
     produit_form::Etat m_e;
     QStringList m_codes;
+    QHash<QString, int> m_decimales; // each currency's, once the currencies are read
 };

@@ -11,6 +11,7 @@
 #include "donors/ui/acces_bailleur_carte.h"
 #include "donors/ui/bailleurs_page.h"
 #include "engine/credits.h"
+#include "engine/regles.h"
 #include "donors/ui/bailleur_form.h"
 #include "pages/sortie.h"
 #include "pages/messages.h"
@@ -526,7 +527,8 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
     QLineEdit *montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), d);
     montant->setObjectName(QStringLiteral("montant"));
     if (offre)
-        montant->setText(bailleurs::texteCourt(*offre));
+        // As a person types it: "92,5", the French decimal comma.
+        montant->setText(regles::fmtTaux(*offre));
     rangee->addLayout(colMontant, 3);
     auto *colDevise = new QVBoxLayout;
     auto *libDevise = new QLabel(QStringLiteral("Devise"), d);

@@ -143,7 +143,7 @@ private slots:
         repondre([&offert](QDialog *d) { offert = d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(); });
         p->findChild<QPushButton *>(QStringLiteral("rembourser"))->click();
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Remboursement enregistré.")));
-        QCOMPARE(offert, QStringLiteral("92.5"));
+        QCOMPARE(offert, QStringLiteral("92,5"));
         QCOMPARE(pages::operationsEnFile(QStringLiteral("mouvements")).size(), size_t(1));
         QVERIFY(!pages::synchroniserTout());
         // Back in reach (past the offline pause the failed calls set).
