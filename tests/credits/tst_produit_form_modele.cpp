@@ -128,7 +128,6 @@ private slots:
                                << "";
         // Every number field × what a person may type that is no value of
         // it: refused naming the field, never read as 0 or as 5.
-        const QString lettres = QStringLiteral(" : indique un nombre en chiffres (par exemple 12 ou 2,5).");
         const QString montantLettres = QStringLiteral(" : indique un montant en chiffres (par exemple 1 500,50).");
         const QString ambigu = QStringLiteral(
             " : « 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur de milliers (5000), les "
@@ -139,6 +138,9 @@ private slots:
             {"penMontant", "Montant de la pénalité"}};
         for (const auto &[c, libelle] : champs) {
             const bool montant = libelle.startsWith(u"Montant");
+            const QString lettres = QByteArray(c) == "differe"
+                ? QStringLiteral(" : indique un nombre entier en chiffres (par exemple 12).")
+                : QStringLiteral(" : indique un nombre en chiffres (par exemple 12 ou 2,5).");
             QTest::addRow("%s abc", c) << c << "abc" << libelle + (montant ? montantLettres : lettres);
             QTest::addRow("%s 5OOO", c) << c << "5OOO" << libelle + (montant ? montantLettres : lettres);
             QTest::addRow("%s −5", c) << c << "−5"
