@@ -299,8 +299,11 @@ std::optional<QString> validerEtape(const Etat &e)
 
 QString lectureValeurPart(const Etat &e, const QString &texte)
 {
-    return nombres::refusNomme(QStringLiteral("Valeur d'une part"),
-        Montant::lireChamp(texte, texteDevise(e.deviseDuPays), 2, kValeurPartVide).refus, kValeurPartVide);
+    const Montant::Champ c = Montant::lireChamp(texte, texteDevise(e.deviseDuPays), 2, kValeurPartVide, true);
+    // A share of 0 is no value: the field's own sentence asks for one.
+    if (c.ok() && !c.montant->estPositif())
+        return kValeurPartVide;
+    return nombres::refusNomme(QStringLiteral("Valeur d'une part"), c.refus, kValeurPartVide);
 }
 
 LigneModule ligneModule(const Etat &e, const Json &module)

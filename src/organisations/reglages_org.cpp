@@ -308,13 +308,17 @@ FormReglages remplir(const Json &cfg, const Json &org)
 
 std::optional<QString> refus(const FormReglages &f, const QStringList &modules)
 {
-    for (const QString &cle : clesLues(f))
+    for (const QString &cle : clesLues(f)) {
         if (const QString r = lecture(f, modules, cle, texteDe(f, cle)); !r.isEmpty())
             return r;
-    const qint64 min = entier(f.partMin, 1);
-    const qint64 max = entier(f.partMax, 5);
-    if (f.partsActif && !(min >= 0 && max >= 1 && max >= min))
-        return QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
+        // The bounds of the parts are said with the parts, before the rest.
+        if (cle == u"partMax") {
+            const qint64 min = entier(f.partMin, 1);
+            const qint64 max = entier(f.partMax, 5);
+            if (!(min >= 0 && max >= 1 && max >= min))
+                return QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
+        }
+    }
     return std::nullopt;
 }
 
