@@ -361,7 +361,7 @@ void NouveauCredit::champsMontant(QObject *filtre, QWidget *gauche, QVBoxLayout 
     };
     connect(m_devise, &QComboBox::currentTextChanged, erreurMontant, majErreur);
     // Framed red when left; its sentence is the line above, said as typed.
-    m_lus << ui::lireChamp(m_montant, [this](const QString &t) { return nc::lectureMontant(m_etat, t); });
+    ui::lireChamp(m_montant, [this](const QString &t) { return nc::lectureMontant(m_etat, t); });
     connect(m_montant, &QLineEdit::textChanged, this, [this, majErreur](const QString &t) {
         m_etat.champMontant = t;
         majErreur();
@@ -397,7 +397,7 @@ void NouveauCredit::champsTaux(QObject *filtre, QWidget *gauche, QVBoxLayout *g)
     g->addWidget(m_libelleTaux);
     g->addWidget(m_taux);
     m_aideTaux = ui::texte(ui::Role::PetiteNote, QString(), gauche);
-    m_lus << ui::lireChamp(m_taux, &nc::lectureTaux)->raisonSousLeChamp();
+    ui::lireChamp(m_taux, &nc::lectureTaux)->raisonSousLeChamp();
     g->addWidget(m_aideTaux);
     connect(m_taux, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_etat.champTaux = t;
@@ -505,7 +505,7 @@ void NouveauCredit::sectionRetard(QObject *filtre, QWidget *cote, QVBoxLayout *l
     m_tauxRetard->setText(m_etat.champTauxRetard);
     m_tauxRetard->installEventFilter(filtre);
     connect(m_tauxRetard, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champTauxRetard = t; });
-    m_lus << ui::lireChamp(m_tauxRetard, &nc::lectureTauxRetard)->raisonSousLeChamp();
+    ui::lireChamp(m_tauxRetard, &nc::lectureTauxRetard)->raisonSousLeChamp();
     lr->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), cote));
     lr->addWidget(puces(
         nc::libellesPenalite(), m_etat.modePenalite, cote,
@@ -542,7 +542,7 @@ QWidget *NouveauCredit::blocPenalitePourcentage(QObject *filtre, QWidget *cote)
     m_penaliteTaux->setText(m_etat.champPenaliteTaux);
     m_penaliteTaux->installEventFilter(filtre);
     connect(m_penaliteTaux, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteTaux = t; });
-    m_lus << ui::lireChamp(m_penaliteTaux, [this](const QString &t) {
+    ui::lireChamp(m_penaliteTaux, [this](const QString &t) {
         return m_etat.modePenalite == u"pourcentage" ? nc::lecturePenaliteTaux(t) : QString();
     })->raisonSousLeChamp();
     // One base among several: radio buttons in one group.
@@ -572,7 +572,7 @@ QWidget *NouveauCredit::blocPenaliteFixe(QObject *filtre, QWidget *cote)
     m_penaliteMontant->installEventFilter(filtre);
     connect(m_penaliteMontant, &QLineEdit::textChanged, this,
         [this](const QString &t) { m_etat.champPenaliteMontant = t; });
-    m_lus << ui::lireChamp(m_penaliteMontant, [this](const QString &t) {
+    ui::lireChamp(m_penaliteMontant, [this](const QString &t) {
         return m_etat.modePenalite == u"fixe" ? nc::lecturePenaliteMontant(m_etat, t) : QString();
     })->raisonSousLeChamp();
     return m_blocFixe;
@@ -790,7 +790,12 @@ bool NouveauCredit::saisieRecevable(double a)
         return false;
     // Every typed number framed red where it does not read; the model
     // below says the first refusal in the form's order.
-    ui::ChampLu::verifier(m_lus);
+    // (Read from the fields shown: a section drawn again has new ones.)
+    QList<ui::ChampLu *> lus;
+    for (const QLineEdit *c : findChildren<QLineEdit *>())
+        if (c->isVisibleTo(this))
+            lus << ui::ChampLu::de(c);
+    ui::ChampLu::verifier(lus);
     if (const auto r = nc::refusSaisie(m_etat)) {
         appli::msg(this, *r);
         return false;

@@ -26,7 +26,6 @@ class QVBoxLayout;
 class SelecteurPaiement;
 namespace ui {
 class ChampDate;
-class ChampLu;
 } // namespace ui
 
 class NouveauCredit : public PageOrg
@@ -152,8 +151,6 @@ private:
     QLineEdit *m_penaliteTaux = nullptr;
     QWidget *m_blocFixe = nullptr;
     QLineEdit *m_penaliteMontant = nullptr;
-    // The typed numbers' readings (the amount, the rates, the penalty).
-    QList<ui::ChampLu *> m_lus;
     QCheckBox *m_repeter = nullptr;
     QLineEdit *m_garantie = nullptr;
     QLabel *m_dispoPrive = nullptr;

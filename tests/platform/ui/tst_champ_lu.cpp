@@ -17,6 +17,18 @@
 
 namespace {
 
+// Types texte into w key by key, as a keyboard would, a character beyond
+// ASCII (the typographic minus) sent with its text.
+void taperTexte(QWidget *w, const QString &texte)
+{
+    for (const QChar c : texte) {
+        if (c.unicode() < 128)
+            QTest::keyClick(w, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 QString lectureMontantCdf(const QString &t)
 {
     return Montant::lireChamp(t, QStringLiteral("CDF"), 2, QStringLiteral("Indique le montant.")).refus;
@@ -96,7 +108,7 @@ private slots:
         f.montant->setFocus();
         QTRY_VERIFY(f.montant->hasFocus());
         QSignalSpy change(f.luMontant, &ui::ChampLu::refusChange);
-        QTest::keyClicks(f.montant, tape);
+        taperTexte(f.montant, tape);
         // Nothing is said while typing: the field is judged when left.
         QVERIFY(!f.montant->property("erreur").toBool());
         QTest::keyClick(f.montant, Qt::Key_Tab);
