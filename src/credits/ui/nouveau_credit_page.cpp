@@ -795,7 +795,7 @@ bool NouveauCredit::saisieRecevable(double a)
     for (const QLineEdit *c : findChildren<QLineEdit *>())
         if (c->isVisibleTo(this))
             lus << ui::ChampLu::de(c);
-    ui::ChampLu::verifier(lus);
+    const QString champRefuse = ui::ChampLu::verifier(lus);
     if (const auto r = nc::refusSaisie(m_etat)) {
         appli::msg(this, *r);
         return false;
@@ -807,6 +807,12 @@ bool NouveauCredit::saisieRecevable(double a)
     }
     if (const auto r = nc::refusConditions(m_etat, d.mouvements(), m_paiement.erreur())) {
         appli::msg(this, *r);
+        return false;
+    }
+    // A field the model does not hold as typed (the schedule's fee) still
+    // stops the grant while it does not read.
+    if (!champRefuse.isEmpty()) {
+        appli::msg(this, champRefuse);
         return false;
     }
     return true;

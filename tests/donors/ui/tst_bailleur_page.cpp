@@ -205,7 +205,7 @@ private slots:
         });
         p->findChild<QPushButton *>(QStringLiteral("rembourser"))->click();
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Remboursement enregistré.")));
-        QCOMPARE(offert, QStringLiteral("77.49"));
+        QCOMPARE(offert, QStringLiteral("77,49"));
         QCOMPARE(typesEnFile(), QStringList{"mouvements"});
         const Json m = Local::file()[0]["mouvements"][0];
         QCOMPARE(json::texte(m, "type"), QStringLiteral("remboursement_bailleur"));
@@ -236,7 +236,7 @@ private slots:
             [&offert](QDialog *d) { offert = d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(); });
         QTest::keyClick(rappel, Qt::Key_Return);
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Fonds reçus enregistrés.")));
-        QCOMPARE(offert, QStringLiteral("150.0"));
+        QCOMPARE(offert, QStringLiteral("150"));
         const Json m = Local::file()[0]["mouvements"][0];
         QCOMPARE(json::texte(m, "type"), QStringLiteral("subvention_recue"));
         QCOMPARE(json::nombre(m, "montant"), 150.0);

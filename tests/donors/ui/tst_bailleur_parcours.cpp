@@ -183,7 +183,7 @@ private slots:
         repondre([&offert](QDialog *d) { offert = d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(); });
         QTest::keyClick(rappel, Qt::Key_Return);
         QTRY_VERIFY(f.messages().contains(QStringLiteral("Fonds reçus enregistrés.")));
-        QCOMPARE(offert, QStringLiteral("2000.0"));
+        QCOMPARE(offert, QStringLiteral("2000"));
         QTRY_VERIFY_WITH_TIMEOUT(pages::synchroniserTout(), NUVRA_ATTENTE_MS);
         QTRY_VERIFY(!g->findChild<QWidget *>(QStringLiteral("rappelNonRecu")));
     }
