@@ -218,10 +218,13 @@ QLineEdit *ProduitForm::champ(const QString &libelle, QString *texte, const QStr
     l->addWidget(lib);
     l->addWidget(e);
     // Said under the field when it is left: letters, a negative, "5.000".
-    ui::lireChamp(e, [this, nom](const QString &t) {
+    ui::ChampLu *lu = ui::lireChamp(e, [this, nom](const QString &t) {
         m_e.decimales = m_decimales.value(m_e.devise, 2);
         return produit_form::lecture(m_e, nom, t);
     })->raisonSousLeChamp();
+    // The form drawn again (a choice, the currencies read) says it again.
+    if (!texte->isEmpty())
+        lu->lire();
     if (!aide.isEmpty())
         l->addWidget(ui::texte(ui::Role::PetiteNote, aide, boite));
     corps()->addWidget(boite);

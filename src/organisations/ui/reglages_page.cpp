@@ -405,10 +405,14 @@ void ReglagesPage::lireLesNombres()
     for (QLineEdit *c : contenu()->findChildren<QLineEdit *>()) {
         const auto *texte = reinterpret_cast<const QString *>(c->property("texteForm").value<quintptr>());
         const QString cle = texte ? reglages_org::cleDe(m_form, texte) : QString();
-        if (!cle.isEmpty())
-            ui::lireChamp(c, [this, cle](const QString &t) {
-                return reglages_org::lecture(m_form, m_modules, cle, t);
-            })->raisonSousLeChamp();
+        if (cle.isEmpty())
+            continue;
+        ui::ChampLu *lu = ui::lireChamp(c, [this, cle](const QString &t) {
+            return reglages_org::lecture(m_form, m_modules, cle, t);
+        })->raisonSousLeChamp();
+        // The form drawn again (a switch, a choice) says it again.
+        if (!c->text().isEmpty())
+            lu->lire();
     }
 }
 
