@@ -101,23 +101,32 @@ void refuserMontants(const EntreeMontant &e, QStringList &echecs)
                     QTest::keyClick(c, Qt::Key_Tab);
                 e.agir();
             }
-            QCoreApplication::processEvents();
+            // Until the field shows why (a form drawn again shows its new
+            // widgets at the next turn of the loop), or its frame closes.
+            ui::ChampLu *lu = nullptr;
+            QLabel *ligne = nullptr;
+            QTest::qWaitFor(
+                [&]() {
+                    c = e.cadre ? e.champ() : nullptr;
+                    lu = c ? ui::ChampLu::de(c) : nullptr;
+                    ligne = nullptr;
+                    if (lu && !lu->refus().isEmpty())
+                        for (QLabel *l : c->parentWidget()->findChildren<QLabel *>(QStringLiteral("raisonChamp")))
+                            if (l->text() == lu->refus())
+                                ligne = l;
+                    return !e.cadre || !e.cadre->isVisible() || (ligne && ligne->isVisible());
+                },
+                NUVRA_ATTENTE_MS);
             if (!e.cadre || !e.cadre->isVisible()) {
                 echecs << cas + QStringLiteral("fermé");
                 return;
             }
-            c = e.champ();
-            ui::ChampLu *lu = c ? ui::ChampLu::de(c) : nullptr;
             if (!c || c->text() != texte)
                 echecs << cas + QStringLiteral("le champ montre « %1 »").arg(c ? c->text() : QString());
             if (!lu || !c->property("erreur").toBool() || lu->refus().isEmpty()) {
                 echecs << cas + QStringLiteral("champ non marqué");
                 continue;
             }
-            QLabel *ligne = nullptr;
-            for (QLabel *l : c->parentWidget()->findChildren<QLabel *>(QStringLiteral("raisonChamp")))
-                if (l->text() == lu->refus())
-                    ligne = l;
             if (!ligne || !ligne->isVisible())
                 echecs << cas + QStringLiteral("« %1 » non dit sous le champ").arg(lu->refus());
         }

@@ -222,8 +222,9 @@ QLineEdit *ProduitForm::champ(const QString &libelle, QString *texte, const QStr
         m_e.decimales = m_decimales.value(m_e.devise, 2);
         return produit_form::lecture(m_e, nom, t);
     })->raisonSousLeChamp();
-    // The form drawn again (a choice, the currencies read) says it again.
-    if (!texte->isEmpty())
+    // The form drawn again (a choice, the currencies read) says again what
+    // it said.
+    if (m_refuses.contains(nom))
         lu->lire();
     if (!aide.isEmpty())
         l->addWidget(ui::texte(ui::Role::PetiteNote, aide, boite));
@@ -263,6 +264,10 @@ void ProduitForm::dessiner()
 {
     QWidget *focus = QApplication::focusWidget();
     const QString nomFocus = focus && isAncestorOf(focus) ? focus->objectName() : QString();
+    m_refuses.clear();
+    for (const QLineEdit *c : contenu()->findChildren<QLineEdit *>())
+        if (const ui::ChampLu *lu = ui::ChampLu::de(c); lu && !lu->refus().isEmpty())
+            m_refuses << c->objectName();
     viderCorps();
     QLineEdit *nom = ligneNom();
     ligneDevise();

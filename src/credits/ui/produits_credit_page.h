@@ -69,4 +69,5 @@ private:
     produit_form::Etat m_e;
     QStringList m_codes;
     QHash<QString, int> m_decimales; // each currency's, once the currencies are read
+    QStringList m_refuses; // the fields framed when the form is drawn again
 };
