@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""Two rules of the pages (src/pages/ and every src/<folder>/ui/), which a
+"""Three rules of the pages (src/pages/ and every src/<folder>/ui/), which a
 newcomer keeps only when a check names what breaks them:
 - no function is longer than 80 lines, from the line of its name to its
   closing brace (a long one is split by what each part does: one function
   per card or per step);
 - no file includes "platform/db.h": a page never builds a request, it calls
-  the named reads and writes of its subsystem.
+  the named reads and writes of its subsystem;
+- no typed text is read with a silent default, in the pages nor in the
+  subsystems' models that decide for them (every folder above engine/):
+  a reading of a typed number (lireNombre, lireDecimal, Montant::lire)
+  followed by .value_or(…) turns "abc" or "5OOO" into 0 without a word.
+  Such a field reads through Montant::lireChamp or nombres::lireChamp,
+  which say what is wrong. A stored value read from a row (the argument
+  reads it through json::) is not typed text and passes.
 Prints each offender with its file and line, and exits 1.
 
   python3 scripts/regles_pages.py [src-dir]
@@ -27,6 +34,12 @@ from noms_unites import sans_commentaires_ni_textes, sans_macros, sans_tetes  # 
 
 LONGUEUR_MAX = 80
 DB = re.compile(r'^\s*#\s*include\s*[<"]platform/db\.h[">]')
+# The readings of a typed number that give nothing for a text they cannot
+# read: a default put in place of that nothing hides the refusal.
+LECTURE = re.compile(r'\b(?:lireNombre|lireDecimal|Montant\s*::\s*lire)\s*\(')
+# The folders that hold the readings themselves and the stored values'
+# arithmetic, below every typed field.
+DOSSIERS_BAS = ('base', 'platform', 'core', 'engine')
 
 QUALIFICATIFS = r'(?:\s|const\b|volatile\b|override\b|final\b|mutable\b|constexpr\b|&&?|noexcept\b(?:\s*\([^()]*\))?)*'
 # What may follow the parameter list up to the body: qualifiers, then a
@@ -174,8 +187,51 @@ def fichiers_des_pages(src):
                 yield os.path.join(racine, nom), f"{rel}/{nom}"
 
 
+def fichiers_lisant_une_saisie(src):
+    for racine, dossiers, noms in os.walk(src):
+        dossiers.sort()
+        rel = os.path.relpath(racine, src).replace(os.sep, '/')
+        if rel.split('/')[0] in DOSSIERS_BAS or rel == '.':
+            continue
+        for nom in sorted(noms):
+            if nom.endswith(('.h', '.cpp')):
+                yield os.path.join(racine, nom), f"{rel}/{nom}"
+
+
+def fin_parenthese(s, i):
+    """The index just after the ")" closing the "(" at s[i - 1]."""
+    prof = 1
+    while i < len(s) and prof:
+        if s[i] == '(':
+            prof += 1
+        elif s[i] == ')':
+            prof -= 1
+        i += 1
+    return i
+
+
+def defauts_silencieux(texte):
+    """(line, reading) of each reading of a typed number given a default."""
+    s = sans_commentaires_ni_textes(texte)
+    trouves = []
+    for m in LECTURE.finditer(s):
+        fin = fin_parenthese(s, m.end())
+        argument = s[m.end():fin - 1].strip()
+        if 'json::' in argument:
+            continue
+        if re.match(r'\s*\.\s*value_or\s*\(', s[fin:]):
+            trouves.append((s.count('\n', 0, m.start()) + 1, re.sub(r'\s+', '', m.group(0)).rstrip('(')))
+    return trouves
+
+
 def verifier(src):
     fautes = []
+    for chemin, rel in fichiers_lisant_une_saisie(src):
+        with open(chemin, encoding='utf-8', errors='replace') as f:
+            texte = f.read()
+        for no, lecture in defauts_silencieux(texte):
+            fautes.append(f"src/{rel}:{no}: {lecture}(…).value_or(…) reads a typed text with a silent default "
+                          f"(read it through Montant::lireChamp or nombres::lireChamp, which say what is wrong)")
     for chemin, rel in fichiers_des_pages(src):
         with open(chemin, encoding='utf-8', errors='replace') as f:
             texte = f.read()
@@ -213,6 +269,12 @@ PLANTEES = [
      {"cash/ui/f.cpp": "bool operator==(const A &a, const A &b)\n" + corps(81) + "\n"}, "cash/ui/f.cpp:1"),
     ("the backend client in a page", {"settings/ui/e.cpp": "#include \"pages/x.h\"\n#include \"platform/db.h\"\n"},
      "settings/ui/e.cpp:2"),
+    ("a typed number read with a silent default in a page",
+     {"tontines/ui/g.cpp": "void G::f()\n{\n    const double v =\n        credits::lireNombre(m_champ->text().trimmed())\n"
+      "            .value_or(0);\n}\n"}, "tontines/ui/g.cpp:4"),
+    ("a typed amount read with a silent default in a model",
+     {"cash/h.cpp": "double lu(const QString &t)\n{\n    return nombres::lireDecimal(t).value_or(0.0);\n}\n"},
+     "cash/h.cpp:3"),
 ]
 # Near-misses that must pass: an 80-line function (with a long lambda and
 # braces in strings and characters inside), a long comment block, a long
@@ -226,6 +288,13 @@ PASSANTES = {
         f"    int m{i} = 0;\n" for i in range(90)) + "    Ok() : m0{1} {}\n};\n"),
     "meetings/ui/ok.cpp": "const auto kTri = [](int a, int b) {\n" + "    a += b;\n" * 90 + "};\n",
     "cash/long.cpp": LONGUE + '#include "platform/db.h"\n',
+    # A stored value read from its row, a reading whose refusal is said,
+    # and the words in a comment or a string.
+    "donors/lu.cpp": ("double stocke(const Json &v)\n{\n    return credits::lireDecimal(json::enTexte(v)).value_or(0);\n}\n"
+                      "QString r(const QString &t)\n{\n    // lireNombre(t).value_or(0) would hide \"abc\"\n"
+                      "    const auto c = nombres::lireChamp(t, {});\n    return c.refus.isEmpty() ? QString() : "
+                      "QStringLiteral(\"lireNombre(x).value_or(0)\");\n}\n"),
+    "engine/regles.cpp": "double f(const QString &t)\n{\n    return lireDecimal(t).value_or(0);\n}\n",
 }
 
 
@@ -264,7 +333,8 @@ def main():
     if fautes:
         print(f"{len(fautes)} faute(s) aux règles des pages")
         return 1
-    print(f"pages : aucune fonction de plus de {LONGUEUR_MAX} lignes, aucune inclusion de platform/db.h")
+    print(f"pages : aucune fonction de plus de {LONGUEUR_MAX} lignes, aucune inclusion de platform/db.h, "
+          f"aucune saisie lue avec une valeur par défaut silencieuse")
     return 0
 
 

@@ -153,4 +153,15 @@ Champ lireChamp(const QString &texte, const Regle &regle)
     return c;
 }
 
+QString refusNomme(const QString &champ, const QString &refus, const QString &vide)
+{
+    if (refus.isEmpty() || refus == vide || champ.isEmpty())
+        return refus;
+    QString r = refus;
+    // "Indique…" after the colon reads on: "Taux : indique un nombre…".
+    if (r.size() > 1 && r.at(0).isUpper() && r.at(1).isLower())
+        r[0] = r.at(0).toLower();
+    return champ + QStringLiteral(" : ") + r;
+}
+
 } // namespace nombres

@@ -54,5 +54,9 @@ struct Champ
 // For a whole number, a mark followed by three digits ("5.000") is refused
 // as ambiguous rather than read as 5.
 Champ lireChamp(const QString &texte, const Regle &regle);
+// A field's refusal as a form's gesture says it, naming the field:
+// "Taux d'intérêt : indique un nombre en chiffres…". The field's own vide
+// sentence, which names it already, stands as it is.
+QString refusNomme(const QString &champ, const QString &refus, const QString &vide = {});
 
 } // namespace nombres

@@ -493,8 +493,10 @@ qint64 _u(Valeur valeur, int decimales)
         return credits::_u(*n, decimales);
     if (valeur.is_null())
         return 0;
-    const QString t = valeur.is_string() ? json::commeTexte(valeur) : json::enTexte(valeur);
-    return credits::_u(credits::lireDecimal(t).value_or(0), decimales);
+    // A figure the server stored as text, never typed here.
+    return credits::_u(
+        credits::lireDecimal(valeur.is_string() ? json::commeTexte(valeur) : json::enTexte(valeur)).value_or(0),
+        decimales);
 }
 
 std::optional<QDate> dateLue(Valeur valeur)

@@ -1,5 +1,7 @@
 #include "cash/rapprochement.h"
 
+#include "base/montant.h"
+#include "base/nombres.h"
 #include "cash/journal.h"
 #include "cash/paiements.h"
 #include "engine/credits.h"
@@ -84,9 +86,16 @@ Chiffres calculer(Lignes mv, const Json &caisse, QDate du, QDate au, QDate aujou
     return c;
 }
 
-std::optional<double> lireReleve(const QString &texte)
+std::optional<double> lireReleve(const QString &texte, const QString &devise, int decimales)
 {
-    return credits::lireNombre(texte);
+    const Montant::Champ c = Montant::lireChamp(texte, devise, decimales, QString(), true);
+    return c.montant ? std::optional<double>(c.montant->valeur()) : std::nullopt;
+}
+
+QString lectureReleve(const QString &texte, const QString &devise, int decimales)
+{
+    return nombres::refusNomme(
+        QStringLiteral("Solde du relevé"), Montant::lireChamp(texte, devise, decimales, QString(), true).refus);
 }
 
 bool ecartVisible(double ecart)

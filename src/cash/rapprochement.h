@@ -41,8 +41,11 @@ struct Chiffres
 // that cannot be read counts as aujourdhui.
 Chiffres calculer(Lignes mv, const Json &caisse, QDate du, QDate au, QDate aujourdhui);
 
-// The statement typed: a number (spaces, "," or "."), never negative.
-std::optional<double> lireReleve(const QString &texte);
+// The statement typed: an amount (spaces, "," or "."), never negative;
+// none when empty or when it does not read, which lectureReleve says naming
+// the field ("5.000" is ambiguous, never 5).
+std::optional<double> lireReleve(const QString &texte, const QString &devise = {}, int decimales = 2);
+QString lectureReleve(const QString &texte, const QString &devise = {}, int decimales = 2);
 // Whether a gap shows as one: 0.005 or more either way.
 bool ecartVisible(double ecart);
 

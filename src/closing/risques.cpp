@@ -1,5 +1,6 @@
 #include "closing/risques.h"
 
+#include "base/nombres.h"
 #include "engine/credits.h"
 
 #include <QRegularExpression>
@@ -295,25 +296,30 @@ DocNuvra rapportRisque(const Json &org, const AnalyseReseau &a, const ResultatRi
     };
 }
 
+namespace {
+
+LectureChamp lectureBornee(const QString &texte, const QString &libelle, bool entier)
+{
+    const nombres::Champ c = nombres::lireChamp(texte, {.max = saisieMax, .entier = entier});
+    // The only bound of the rule: above it, the field's own sentence.
+    if (!c.ok() && c.refus.startsWith(QStringLiteral("Indique au plus")))
+        return {0, libelle + QStringLiteral(" : nombre trop grand (au plus 1 000 000 000 000).")};
+    if (!c.ok())
+        return {0, nombres::refusNomme(libelle, c.refus)};
+    // Left empty: none.
+    return {c.valeur ? *c.valeur : 0, {}};
+}
+
+} // namespace
+
 LectureChamp lireChamp(const QString &texte, const QString &libelle)
 {
-    const std::optional<double> v = credits::lireNombre(texte);
-    if (v && *v > saisieMax)
-        return {0, libelle + QStringLiteral(" : nombre trop grand (au plus 1 000 000 000 000).")};
-    return {v.value_or(0), {}};
+    return lectureBornee(texte, libelle, false);
 }
 
 LectureChamp lirePopulation(const QString &texte, const QString &libelle)
 {
-    static const QRegularExpression entierTexte(QStringLiteral("^[+-]?[0-9]+$"));
-    const QString t = texte.trimmed();
-    if (!entierTexte.match(t).hasMatch())
-        return {};
-    bool lu = false;
-    const qint64 n = t.toLongLong(&lu);
-    if (!lu || n > qint64(saisieMax) || n < -qint64(saisieMax))
-        return {0, libelle + QStringLiteral(" : nombre trop grand (au plus 1 000 000 000 000).")};
-    return {double(n), {}};
+    return lectureBornee(texte, libelle, true);
 }
 
 QString libelleRendement()

@@ -92,9 +92,10 @@ struct LectureChamp
     double valeur = 0;
     QString erreur;
 };
-// credits::lireNombre; 0 when that gives nothing (no number, negative).
+// nombres::lireChamp: 0 when left empty; letters, a negative or a number
+// beyond saisieMax refused with the field's name, never read as 0 unseen.
 LectureChamp lireChamp(const QString &texte, const QString &libelle);
-// A head count: the trimmed text as a whole number, 0 when it is not one.
+// A head count: a whole number read the same way ("5.000" is ambiguous).
 LectureChamp lirePopulation(const QString &texte, const QString &libelle);
 
 // The editor's state, as typed.

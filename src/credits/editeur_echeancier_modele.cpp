@@ -1,5 +1,7 @@
 #include "credits/editeur_echeancier_modele.h"
 
+#include "base/montant.h"
+#include "base/nombres.h"
 #include "engine/credits.h"
 #include "engine/echeancier_credit.h"
 
@@ -231,6 +233,12 @@ void choisirFraisQuand(ReglageEch &r, const QString &quand)
 {
     r.fraisQuand = quand;
     changer(r);
+}
+
+QString lectureFrais(const QString &texte, int decimales)
+{
+    return nombres::refusNomme(
+        QStringLiteral("Frais de dossier"), Montant::lireChamp(texte, QString(), decimales, QString(), true).refus);
 }
 
 qint64 fraisDe(const QString &texte, int decimales)

@@ -103,8 +103,12 @@ void choisirPremiere(ReglageEch &r, const QDate &jour);
 void choisirMethode(ReglageEch &r, const QString &methode);
 void choisirDiffere(ReglageEch &r, int differe);
 void choisirFraisQuand(ReglageEch &r, const QString &quand);
-// The fees typed in the field; unreadable text counts 0.
+// The fees typed in the field, as the lines show them while it is typed;
+// unreadable text counts 0 there, and lectureFrais says why it is not an
+// amount (letters, a negative, "5.000", finer than the currency), naming the
+// field: the grant refuses it, never granting with a fee of 0 unseen.
 qint64 fraisDe(const QString &texte, int decimales);
+QString lectureFrais(const QString &texte, int decimales);
 void saisirFrais(ReglageEch &r, const QString &texte, int decimales);
 // "Recalculer" / "Proposition de départ".
 void recalculer(ReglageEch &r);

@@ -28,10 +28,18 @@ double quatreDecimales(double x)
     return std::stod(credits::texteFixe(x, 4));
 }
 
-double nombreTape(const QString &texte)
+// A typed rate as the page's figures show it while it is typed: 0 until
+// it reads. Only a preview: granting reads each field through refusChamps
+// and refuses a text that is not a number.
+double nombreApercu(const QString &texte)
 {
-    return credits::lireNombre(texte).value_or(0);
+    const std::optional<double> v = credits::lireNombre(texte);
+    return v ? *v : 0;
 }
+
+const QString kTauxVide = QStringLiteral("Indique le taux d'intérêt (0 s'il n'y en a pas).");
+const QString kPenaliteTauxVide = QStringLiteral("Indique le pourcentage de la pénalité, ou choisis « Aucune ».");
+const QString kPenaliteMontantVide = QStringLiteral("Indique le montant de la pénalité, ou choisis « Aucune ».");
 
 std::function<int(const QString &)> decimales(const Etat &e)
 {
@@ -124,11 +132,13 @@ qint64 capitalU(const Etat &e)
 }
 std::optional<QString> refusMontant(const Etat &e)
 {
-    return Montant::refusTaille(e.champMontant, e.dev, dec(e));
+    if (const QString r = lectureMontant(e, e.champMontant); !r.isEmpty())
+        return r;
+    return std::nullopt;
 }
 double tauxSaisi(const Etat &e)
 {
-    return nombreTape(e.champTaux);
+    return nombreApercu(e.champTaux);
 }
 
 qint64 interetU(const Etat &e)
@@ -414,8 +424,8 @@ std::optional<QString> refusConditions(Etat &e, Lignes mouvements, const std::op
             return QStringLiteral("Fonds du bailleur insuffisant : ") + fmtU(std::max<qint64>(solde, 0), d) + u' '
                 + e.dev + QStringLiteral(" disponibles.");
     }
-    if (!credits::lireNombre(e.champTaux))
-        return QStringLiteral("Indique le taux d'intérêt (0 s'il n'y en a pas).");
+    if (const QString r = lectureTaux(e.champTaux); !r.isEmpty())
+        return r;
     if (e.ech.actif()) {
         e.ech.generer(capital, d, interetTotal(e), tauxPeriode(e));
         if (auto r = ec::verifierLignes(e.ech.lignes, capital, e.dateOctroi, d))
@@ -436,11 +446,48 @@ std::optional<QString> refusConditions(Etat &e, Lignes mouvements, const std::op
             return QStringLiteral("Coche « Le débiteur a lu et accepté le contrat » (contrat signé sur papier ou "
                                   "accepté par message).");
     }
-    if (e.modePenalite == u"pourcentage" && !(nombreTape(e.champPenaliteTaux) > 0))
-        return QStringLiteral("Indique le pourcentage de la pénalité, ou choisis « Aucune ».");
-    if (e.modePenalite == u"fixe" && !(nombreTape(e.champPenaliteMontant) > 0))
-        return QStringLiteral("Indique le montant de la pénalité, ou choisis « Aucune ».");
+    if (const QString r = lectureTauxRetard(e.champTauxRetard); !r.isEmpty())
+        return r;
+    if (e.modePenalite == u"pourcentage")
+        if (const QString r = lecturePenaliteTaux(e.champPenaliteTaux); !r.isEmpty())
+            return r;
+    if (e.modePenalite == u"fixe")
+        if (const QString r = lecturePenaliteMontant(e, e.champPenaliteMontant); !r.isEmpty())
+            return r;
     return std::nullopt;
+}
+
+QString lectureMontant(const Etat &e, const QString &texte)
+{
+    const Montant::Champ c = Montant::lireChamp(texte, e.dev, dec(e), QString(), true);
+    if (!c.ok() && !Montant::refusDeTaille(Montant::saisir(texte, e.dev, dec(e)).refus))
+        return nombres::refusNomme(QStringLiteral("Montant du crédit"), c.refus);
+    return c.refus;
+}
+
+QString lectureTaux(const QString &texte)
+{
+    const nombres::Regle r{.vide = kTauxVide, .unite = QStringLiteral("%")};
+    return nombres::refusNomme(QStringLiteral("Taux d'intérêt"), nombres::lireChamp(texte, r).refus, r.vide);
+}
+
+QString lectureTauxRetard(const QString &texte)
+{
+    const nombres::Regle r{.unite = QStringLiteral("%")};
+    return nombres::refusNomme(QStringLiteral("Intérêt de retard"), nombres::lireChamp(texte, r).refus);
+}
+
+QString lecturePenaliteTaux(const QString &texte)
+{
+    const nombres::Regle r{.vide = kPenaliteTauxVide, .minExclu = true, .unite = QStringLiteral("%")};
+    return nombres::refusNomme(
+        QStringLiteral("Pourcentage de la pénalité"), nombres::lireChamp(texte, r).refus, r.vide);
+}
+
+QString lecturePenaliteMontant(const Etat &e, const QString &texte)
+{
+    return nombres::refusNomme(QStringLiteral("Montant de la pénalité"),
+        Montant::lireChamp(texte, e.dev, dec(e), kPenaliteMontantVide).refus, kPenaliteMontantVide);
 }
 
 Json Enregistrement::operations(const QString &org, const std::optional<Json> &demande) const
@@ -494,10 +541,10 @@ Enregistrement enregistrement(const Etat &e, const Ids &ids, const QString &util
     const std::optional<double> retard = credits::lireNombre(e.champTauxRetard);
     g["taux_retard"] = retard ? *retard : taux;
     g["penalite_mode"] = u8(e.modePenalite);
-    g["penalite_taux"] = e.modePenalite == u"pourcentage" ? nombreTape(e.champPenaliteTaux) : 0.0;
+    g["penalite_taux"] = e.modePenalite == u"pourcentage" ? nombreApercu(e.champPenaliteTaux) : 0.0;
     g["penalite_base"] = u8(e.basePenalite);
     g["penalite_repetee"] = e.repeterPenalite;
-    g["penalite"] = e.modePenalite == u"fixe" ? nombreTape(e.champPenaliteMontant) : 0.0;
+    g["penalite"] = e.modePenalite == u"fixe" ? nombreApercu(e.champPenaliteMontant) : 0.0;
     if (const QString t = e.champGarantie.trimmed(); !t.isEmpty())
         g["texte"] = u8(t);
     const bool fraisRemise = echeancier && e.ech.fraisQuand == u"decaissement" && e.ech.frais > 0;

@@ -80,8 +80,17 @@ int dec(const Etat &e);
 double montant(const Etat &e);
 qint64 capitalU(const Etat &e);
 // Why the amount typed cannot be taken as it stands (too large, finer than
-// the currency's minor unit); none otherwise.
+// the currency's minor unit, letters, a negative, an ambiguous "5.000");
+// none otherwise, an empty field or 0 included (refusSaisie names those).
 std::optional<QString> refusMontant(const Etat &e);
+// The readings of the typed fields, the sentence of why a text is not
+// taken (naming the field) or empty: what the page's fields say when left
+// and what granting refuses (refusSaisie, refusConditions).
+QString lectureMontant(const Etat &e, const QString &texte);
+QString lectureTaux(const QString &texte);
+QString lectureTauxRetard(const QString &texte); // empty: the loan's own rate
+QString lecturePenaliteTaux(const QString &texte);
+QString lecturePenaliteMontant(const Etat &e, const QString &texte);
 double tauxSaisi(const Etat &e);
 // Flat interest of a single-due-date loan, minor units (rate in hundredths
 // of a percent, rounded half away from zero).

@@ -28,6 +28,7 @@ struct Etat
     QString penMode = QStringLiteral("aucune");
     bool interetOctroi = false;
     bool echPossible = true;
+    int decimales = 2; // the currency's, for the amounts typed
 };
 
 // A field's first text: empty for none, a number as regles::fmtTaux writes
@@ -42,6 +43,13 @@ Etat initial(const Json &organisation, const Json &cfg, const Json &produit);
 echeancier_credit::Libelles modesOfferts(const Json &organisation, bool echPossible);
 // The chip shown selected for the mode: the mode when offered, else "classique".
 QString modeAffiche(const Etat &e, const Json &organisation);
+
+// A number field's reading, by the field's name ("taux", "n", "differe",
+// "frais", "mini", "maxi", "tauxRetard", "penTaux", "penMontant"): why its
+// text is not taken, naming the field, or empty (an optional field left
+// empty included). Letters, a negative or an ambiguous "5.000" are never
+// read as 0 or as another number.
+QString lecture(const Etat &e, const QString &champ, const QString &texte);
 
 // The product map, or the first check's sentence. produit is the edited
 // product (null for a new one); id is used for a new one.

@@ -1,5 +1,7 @@
 #include "credits/simulateur.h"
 
+#include "base/montant.h"
+#include "base/nombres.h"
 #include "engine/credits.h"
 
 #include <cmath>
@@ -15,6 +17,11 @@ QString dateSimulation(const QDate &d)
 double aPayer(const bailleurs::Echeance &e)
 {
     return bailleurs::_arr(e.capital + e.interet);
+}
+
+nombres::Regle regleDuree()
+{
+    return {.min = 1, .max = 120, .entier = true, .unite = QStringLiteral("mois")};
 }
 
 } // namespace
@@ -39,15 +46,39 @@ QList<bailleurs::Echeance> simulerEcheances(
     return bailleurs::echeancier(convention);
 }
 
+QString lectureMontant(const QString &texte)
+{
+    return nombres::refusNomme(QStringLiteral("Montant du crédit"),
+        Montant::lireChamp(texte, QString(), decimalesSimulation, QString()).refus);
+}
+
+QString lectureTaux(const QString &texte)
+{
+    return nombres::refusNomme(
+        QStringLiteral("Taux d'intérêt"), nombres::lireChamp(texte, {.unite = QStringLiteral("%")}).refus);
+}
+
+QString lectureDuree(const QString &texte)
+{
+    return nombres::refusNomme(QStringLiteral("Durée"), nombres::lireChamp(texte, regleDuree()).refus);
+}
+
 Entrees lire(const Saisie &saisie)
 {
     Entrees e;
-    e.montant = credits::lireNombre(saisie.montant).value_or(0);
-    e.taux = credits::lireNombre(saisie.taux).value_or(0);
-    bool entier = false;
-    const int mois = saisie.duree.trimmed().toInt(&entier);
-    e.mois = entier ? mois : 0;
-    e.valide = e.montant > 0 && e.mois >= 1 && e.mois <= 120;
+    const Montant::Champ m = Montant::lireChamp(saisie.montant, QString(), decimalesSimulation, QString());
+    if (m.montant)
+        e.montant = m.montant->valeur();
+    // An empty rate is a loan without interest.
+    const nombres::Champ t = nombres::lireChamp(saisie.taux, {.unite = QStringLiteral("%")});
+    e.taux = t.valeur.value_or(0.0);
+    const nombres::Champ d = nombres::lireChamp(saisie.duree, regleDuree());
+    if (d.valeur)
+        e.mois = int(*d.valeur);
+    for (const QString &r : {lectureMontant(saisie.montant), lectureTaux(saisie.taux), lectureDuree(saisie.duree)})
+        if (e.refus.isEmpty())
+            e.refus = r;
+    e.valide = e.refus.isEmpty() && e.montant > 0 && e.mois >= 1;
     return e;
 }
 

@@ -43,16 +43,28 @@ struct Saisie
     QString mode = QStringLiteral("annuite"); // "annuite" or "constant"
 };
 
-// The three numbers read from the fields; valid when the amount is above 0
-// and the duration between 1 and 120 months.
+// The three numbers read from the fields, each 0 while its text does not
+// read; valid when every field reads, the amount is above 0 and the
+// duration between 1 and 120 months (an empty rate: no interest).
 struct Entrees
 {
     double montant = 0;
     double taux = 0;
     int mois = 0;
     bool valide = false;
+    // The first field's refusal, naming it ("Durée : indique au plus 120
+    // mois."); empty while every text reads or is left empty.
+    QString refus;
 };
 Entrees lire(const Saisie &saisie);
+// The amounts are read to the simulator's two decimals ("5.000" is
+// ambiguous there).
+inline constexpr int decimalesSimulation = 2;
+// Each field's reading: why its text is not taken, naming the field, or
+// empty (an empty text included).
+QString lectureMontant(const QString &texte);
+QString lectureTaux(const QString &texte);
+QString lectureDuree(const QString &texte);
 // What the page says while the inputs are not valid.
 QString messageInvalide();
 

@@ -1,5 +1,8 @@
 #include "donors/bailleur_form.h"
 
+#include "base/montant.h"
+#include "base/nombres.h"
+
 #include "cash/paiements.h"
 #include "core/operations.h"
 #include "donors/bailleurs.h"
@@ -81,19 +84,60 @@ void choisirDevises(Saisie &s, const QStringList &devises)
         s.devise = devises.first();
 }
 
+QString texteDe(const Saisie &s, const QString &champ)
+{
+    return champ == u"montant"       ? s.montant
+        : champ == u"recuMaintenant" ? s.recuMaintenant
+        : champ == u"taux"           ? s.taux
+        : champ == u"duree"          ? s.duree
+                                     : QString();
+}
+
+namespace {
+
+// An amount of the form as typed: none when empty or when it does not read
+// (lecture says why).
+std::optional<double> montantLu(const Saisie &s, const QString &texte)
+{
+    const Montant::Champ c = Montant::lireChamp(texte, s.devise, 2, QString(), true);
+    return c.montant ? std::optional<double>(c.montant->valeur()) : std::nullopt;
+}
+
+} // namespace
+
+QString lecture(const Saisie &s, const QString &champ, const QString &texte)
+{
+    if (champ == u"montant" || champ == u"recuMaintenant") {
+        const Montant::Saisie lu = Montant::saisir(texte, s.devise, 2);
+        const QString r = Montant::lireChamp(texte, s.devise, 2, QString(), true).refus;
+        if (r.isEmpty() || Montant::refusDeTaille(lu.refus))
+            return r;
+        return champ == u"montant" ? QStringLiteral("Montant incorrect (ou laisse la case vide).")
+                                   : nombres::refusNomme(QStringLiteral("Reçu maintenant"), r);
+    }
+    if (champ == u"taux")
+        return nombres::refusNomme(
+            QStringLiteral("Taux"), nombres::lireChamp(texte, {.unite = QStringLiteral("%")}).refus);
+    if (champ == u"duree")
+        return nombres::refusNomme(QStringLiteral("Durée"),
+            nombres::lireChamp(texte, {.min = 1, .entier = true, .unite = QStringLiteral("mois")}).refus);
+    return {};
+}
+
 bool offreRecu(const Saisie &s, bool nouveau)
 {
-    return nouveau && credits::lireNombre(s.montant).value_or(0) > 0;
+    const std::optional<double> m = montantLu(s, s.montant);
+    return nouveau && m && *m > 0;
 }
 
 double recuMaintenant(const Saisie &s, bool nouveau)
 {
     if (!offreRecu(s, nouveau) || !s.dejaRecu)
         return 0;
-    const double montant = credits::lireNombre(s.montant).value_or(0);
     if (s.recuMaintenant.trimmed().isEmpty())
-        return montant;
-    return credits::lireNombre(s.recuMaintenant).value_or(-1);
+        return *montantLu(s, s.montant);
+    const std::optional<double> recu = montantLu(s, s.recuMaintenant);
+    return recu ? *recu : -1;
 }
 
 Resultat enregistrer(const Saisie &s, bool nouveau, const InfoPaiement *paiement)
@@ -104,14 +148,16 @@ Resultat enregistrer(const Saisie &s, bool nouveau, const InfoPaiement *paiement
         r.erreur = QStringLiteral("Indique le nom du bailleur.");
         return r;
     }
-    std::optional<double> montant;
-    if (!s.montant.trimmed().isEmpty()) {
-        montant = credits::lireNombre(s.montant);
-        if (!montant) {
-            r.erreur = QStringLiteral("Montant incorrect (ou laisse la case vide).");
+    for (const char *champ : {"montant", "recuMaintenant", "taux", "duree"}) {
+        // The money received is read only where the form offers it.
+        if (QByteArray(champ) == "recuMaintenant" && !(offreRecu(s, nouveau) && s.dejaRecu))
+            continue;
+        if (const QString e = lecture(s, QLatin1String(champ), texteDe(s, QLatin1String(champ))); !e.isEmpty()) {
+            r.erreur = e;
             return r;
         }
     }
+    const std::optional<double> montant = montantLu(s, s.montant);
     if (s.dateOctroi && s.dateFin && *s.dateFin < *s.dateOctroi) {
         r.erreur = QStringLiteral("La fin de la convention ne peut pas être avant la date d'octroi.");
         return r;
@@ -133,12 +179,10 @@ Resultat enregistrer(const Saisie &s, bool nouveau, const InfoPaiement *paiement
         return r;
     }
     Json conditions = Json::object();
-    if (const auto taux = credits::lireNombre(s.taux))
+    if (const std::optional<double> taux = nombres::lireChamp(s.taux, {}).valeur)
         conditions["taux"] = *taux;
-    bool entier = false;
-    const int duree = s.duree.trimmed().toInt(&entier);
-    if (entier)
-        conditions["duree_mois"] = duree;
+    if (const std::optional<double> duree = nombres::lireChamp(s.duree, {.entier = true}).valeur)
+        conditions["duree_mois"] = int(*duree);
     if (s.nature == QLatin1String("pret")) {
         conditions["periodicite"] = u8(s.periodicite);
         conditions["mode"] = u8(s.mode);

@@ -32,6 +32,13 @@ struct Saisie
     bool operator==(const Saisie &) const = default;
 };
 
+// A number field's reading ("montant", "recuMaintenant", "taux", "duree"):
+// why its text is not taken, naming the field, or empty (each may be left
+// empty). Letters, a negative or an ambiguous "5.000" are never read as 0
+// or as 5; texteDe gives the text the form holds for a field.
+QString lecture(const Saisie &s, const QString &champ, const QString &texte);
+QString texteDe(const Saisie &s, const QString &champ);
+
 // The state of the form for a donor row (a map), or its starting values.
 Saisie depuisLigne(const Json &ligne);
 // The currencies offered and the one chosen: the list given, its first

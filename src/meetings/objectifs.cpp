@@ -1,6 +1,8 @@
 #include "meetings/objectifs.h"
 
 #include "core/droits.h"
+#include "base/montant.h"
+#include "base/nombres.h"
 #include "engine/credits.h"
 #include "platform/db.h"
 
@@ -88,12 +90,24 @@ QStringList devisesProposees(const QString &choisie, const Epargne &epargne, con
     return l;
 }
 
-Insertion ligneObjectif(const QString &orgId, const QString &membreId, const QString &titre, const QString &montant,
-    const QString &devise, const std::optional<QDate> &dateCible, const QString &id)
+namespace {
+const QString kObjectifVide = QStringLiteral("Indique le motif et le montant visé.");
+}
+
+QString lectureMontantVise(const QString &texte, const QString &devise, int decimales)
 {
-    const double cible = credits::lireNombre(montant).value_or(0);
-    if (titre.trimmed().size() < 2 || !(cible > 0))
-        return {Json(), QStringLiteral("Indique le motif et le montant visé.")};
+    return nombres::refusNomme(QStringLiteral("Montant visé"),
+        Montant::lireChamp(texte, devise, decimales, kObjectifVide).refus, kObjectifVide);
+}
+
+Insertion ligneObjectif(const QString &orgId, const QString &membreId, const QString &titre, const QString &montant,
+    const QString &devise, const std::optional<QDate> &dateCible, const QString &id, int decimales)
+{
+    if (titre.trimmed().size() < 2)
+        return {Json(), kObjectifVide};
+    if (const QString r = lectureMontantVise(montant, devise, decimales); !r.isEmpty())
+        return {Json(), r};
+    const double cible = Montant::lireChamp(montant, devise, decimales, kObjectifVide).montant->valeur();
     Json l = Json::object();
     l["id"] = u8(id);
     l["organisation_id"] = u8(orgId);

@@ -35,8 +35,14 @@ struct Insertion
     Json ligne;
     QString refus;
 };
+// The amount is read in the goal's currency at decimales: letters, a
+// negative or an ambiguous "5.000" are refused naming the field, never
+// read as 0 or as 5.
 Insertion ligneObjectif(const QString &orgId, const QString &membreId, const QString &titre, const QString &montant,
-    const QString &devise, const std::optional<QDate> &dateCible, const QString &id);
+    const QString &devise, const std::optional<QDate> &dateCible, const QString &id, int decimales = 2);
+// The amount field's reading: why its text is not a goal's amount, naming
+// the field, or empty.
+QString lectureMontantVise(const QString &texte, const QString &devise, int decimales = 2);
 
 // "20 000,00 sur 40 000,00 CDF · pour le 01/09/2026".
 QString ligneCarte(const Json &objectif, const Epargne &epargne);

@@ -1,5 +1,8 @@
 #include "organisations/creation.h"
 
+#include "base/montant.h"
+#include "base/nombres.h"
+
 #include "cash/paiements.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
@@ -36,19 +39,23 @@ std::optional<int> entier(const QString &texte)
     return n;
 }
 
+QString texteDevise(const std::optional<QString> &d)
+{
+    return d ? *d : QString();
+}
+
 bool partsEnJeu(const Etat &e)
 {
     return e.epargneEnParts && modulesFinaux(e).contains(QStringLiteral("epargne"));
 }
 
+const QString kValeurPartVide = QStringLiteral("Indique la valeur d'une part.");
+
+// Read once the step took it (lectureValeurPart).
 double valeurPart(const Etat &e)
 {
-    return credits::lireNombre(e.champValeurPart).value_or(0.0);
-}
-
-QString texteDevise(const std::optional<QString> &d)
-{
-    return d ? *d : QString();
+    const Montant::Champ c = Montant::lireChamp(e.champValeurPart, texteDevise(e.deviseDuPays), 2, kValeurPartVide);
+    return c.montant ? c.montant->valeur() : 0.0;
 }
 
 Json texteOuNul(const std::optional<QDate> &d)
@@ -290,8 +297,8 @@ std::optional<QString> validerEtape(const Etat &e)
         if (!cycle || *cycle < 1 || *cycle > 120)
             return QStringLiteral("La durée du cycle doit être entre 1 et 120 mois.");
         if (partsEnJeu(e)) {
-            if (!(valeurPart(e) > 0))
-                return QStringLiteral("Indique la valeur d'une part.");
+            if (const QString r = lectureValeurPart(e, e.champValeurPart); !r.isEmpty())
+                return r;
             const int min = entier(e.champPartsMin).value_or(-1);
             const int max = entier(e.champPartsMax).value_or(-1);
             if (min < 0 || max < 1 || max < min)
@@ -302,6 +309,15 @@ std::optional<QString> validerEtape(const Etat &e)
     default: break;
     }
     return std::nullopt;
+}
+
+QString lectureValeurPart(const Etat &e, const QString &texte)
+{
+    const Montant::Champ c = Montant::lireChamp(texte, texteDevise(e.deviseDuPays), 2, kValeurPartVide, true);
+    // A share of 0 is no value: the field's own sentence asks for one.
+    if (c.ok() && !c.montant->estPositif())
+        return kValeurPartVide;
+    return nombres::refusNomme(QStringLiteral("Valeur d'une part"), c.refus, kValeurPartVide);
 }
 
 LigneModule ligneModule(const Etat &e, const Json &module)

@@ -120,6 +120,10 @@ void appliquerPays(Etat &e, const QString &code, const Json &lignes);
 
 // The message that keeps the user on the current step, or none.
 std::optional<QString> validerEtape(const Etat &e);
+// The share value's reading: why its text is not an amount of the
+// country's currency, naming the field, or empty. Letters, a negative or an
+// ambiguous "5.000" are never read as 0 or as 5.
+QString lectureValeurPart(const Etat &e, const QString &texte);
 
 // One line of the module step.
 struct LigneModule

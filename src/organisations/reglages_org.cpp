@@ -5,6 +5,8 @@
 #include "base/horloge.h"
 #include "core/horsligne.h"
 #include "credits/echeancier_ui.h"
+#include "base/montant.h"
+#include "base/nombres.h"
 #include "engine/credits.h"
 
 #include <QRegularExpression>
@@ -13,9 +15,15 @@ namespace devises_org {
 
 double montantConverti(const QString &texte)
 {
-    QString t = texte;
-    t.replace(u',', u'.');
-    return credits::lireDecimal(t).value_or(0);
+    // Nothing is recorded: the result line shows 0 while the field, framed
+    // by lectureConverti, says what does not read.
+    const nombres::Champ c = nombres::lireChamp(texte, {});
+    return c.valeur ? *c.valeur : 0;
+}
+
+QString lectureConverti(const QString &texte)
+{
+    return nombres::refusNomme(QStringLiteral("Montant"), nombres::lireChamp(texte, {}).refus);
 }
 
 bool resultatManquant(const InfoDevises &t, const QString &de, const QString &vers)
@@ -48,14 +56,22 @@ QString ligneTaux(const InfoDevises &t, const QString &code)
         + reference;
 }
 
+namespace {
+nombres::Regle regleTaux()
+{
+    return {.vide = QStringLiteral("Indique le taux de change."), .minExclu = true};
+}
+} // namespace
+
 std::optional<double> tauxSaisi(const QString &texte)
 {
-    QString t = texte;
-    t.replace(u',', u'.');
-    const std::optional<double> v = credits::lireDecimal(t);
-    if (!v || !(*v > 0))
-        return std::nullopt;
-    return v;
+    return nombres::lireChamp(texte, regleTaux()).valeur;
+}
+
+QString lectureTaux(const QString &texte)
+{
+    return nombres::refusNomme(
+        QStringLiteral("Taux de change"), nombres::lireChamp(texte, regleTaux()).refus, regleTaux().vide);
 }
 
 Json ligneTauxManuel(const QString &org, const QString &code, const QString &reference, double taux)
@@ -113,7 +129,119 @@ QString n(double v)
 
 double decimal(const QString &texte)
 {
-    return credits::lireNombre(texte).value_or(0);
+    // Read once refus() took every field: an empty one is 0 (none).
+    const nombres::Champ c = nombres::lireChamp(texte, {});
+    return c.valeur ? *c.valeur : 0;
+}
+
+namespace {
+
+const QString kPartVide = QStringLiteral("Indique la valeur d'une part, ou désactive l'épargne en parts.");
+const QString kPenaliteVide = QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».");
+
+struct LectureReglage
+{
+    QString libelle;
+    nombres::Regle regle;
+    std::optional<QString> devise; // an amount, in this currency (empty: the loan's)
+    bool zero = true;
+};
+
+LectureReglage lectureReglage(const FormReglages &f, const QStringList &modules, const QString &cle)
+{
+    const nombres::Regle compte{.entier = true};
+    const QString pc = QStringLiteral("%");
+    if (cle == u"partValeur") {
+        const bool exigee = modules.contains(QStringLiteral("epargne")) && f.partsActif;
+        return {QStringLiteral("Valeur d'une part"), {.vide = exigee ? kPartVide : QString()}, QString(), !exigee};
+    }
+    if (cle == u"partMin")
+        return {QStringLiteral("Minimum de parts par réunion"), compte};
+    if (cle == u"partMax")
+        return {QStringLiteral("Maximum de parts par réunion"), compte};
+    if (cle == u"solMontant")
+        return {QStringLiteral("Solidarité par membre et par réunion"), {}, f.solDevise};
+    if (cle == u"retardInteret")
+        return {QStringLiteral("Intérêt de retard"), {.unite = pc}};
+    if (cle == u"penTaux") {
+        const bool exige = modules.contains(QStringLiteral("credit")) && f.penMode == u"pourcentage";
+        return {QStringLiteral("Pourcentage de la pénalité"),
+            {.vide = exige ? kPenaliteVide : QString(), .minExclu = exige, .unite = pc}};
+    }
+    if (cle == u"penMontant")
+        return {QStringLiteral("Montant de la pénalité"), {}, QString()};
+    if (cle == u"cycleMois")
+        return {
+            QStringLiteral("Durée du cycle"), {.min = 1, .max = 120, .entier = true, .unite = QStringLiteral("mois")}};
+    if (cle == u"membresMax")
+        return {QStringLiteral("Nombre maximum de membres"), compte};
+    if (cle == u"partsCycleMax")
+        return {QStringLiteral("Parts maximum sur le cycle"), compte};
+    if (cle == u"creditMultiple")
+        return {QStringLiteral("Crédit maximum (fois l'épargne)"), {}};
+    static const QStringList alertes = {QStringLiteral("Absences de suite"), QStringLiteral("Absences dans le cycle"),
+        QStringLiteral("Retards dans le cycle"), QStringLiteral("Réunions sans le minimum de parts"),
+        QStringLiteral("Jours avant l'échéance")};
+    if (cle.startsWith(u"alerte"))
+        return {alertes.value(cle.mid(6).toInt()), compte};
+    return {};
+}
+
+// The fields the form shows, in its order.
+QStringList clesLues(const FormReglages &f)
+{
+    QStringList l;
+    if (f.partsActif)
+        l << QStringLiteral("partValeur") << QStringLiteral("partMin") << QStringLiteral("partMax");
+    l << QStringLiteral("solMontant") << QStringLiteral("retardInteret");
+    if (f.penMode == u"pourcentage")
+        l << QStringLiteral("penTaux");
+    if (f.penMode == u"fixe")
+        l << QStringLiteral("penMontant");
+    for (int i = 0; i < 5; ++i)
+        l << QStringLiteral("alerte") + QString::number(i);
+    l << QStringLiteral("membresMax") << QStringLiteral("partsCycleMax") << QStringLiteral("creditMultiple")
+      << QStringLiteral("cycleMois");
+    return l;
+}
+
+} // namespace
+
+QString cleDe(const FormReglages &f, const QString *champ)
+{
+    const std::pair<const QString *, const char *> table[] = {{&f.partValeur, "partValeur"}, {&f.partMin, "partMin"},
+        {&f.partMax, "partMax"}, {&f.solMontant, "solMontant"}, {&f.retardInteret, "retardInteret"},
+        {&f.penTaux, "penTaux"}, {&f.penMontant, "penMontant"}, {&f.cycleMois, "cycleMois"},
+        {&f.membresMax, "membresMax"}, {&f.partsCycleMax, "partsCycleMax"}, {&f.creditMultiple, "creditMultiple"}};
+    for (const auto &[adresse, cle] : table)
+        if (adresse == champ)
+            return QLatin1String(cle);
+    for (int i = 0; i < 5; ++i)
+        if (&f.alertes[size_t(i)] == champ)
+            return QStringLiteral("alerte") + QString::number(i);
+    return {};
+}
+
+QString texteDe(const FormReglages &f, const QString &cle)
+{
+    for (const QString *t : {&f.partValeur, &f.partMin, &f.partMax, &f.solMontant, &f.retardInteret, &f.penTaux,
+             &f.penMontant, &f.cycleMois, &f.membresMax, &f.partsCycleMax, &f.creditMultiple})
+        if (cleDe(f, t) == cle)
+            return *t;
+    for (size_t i = 0; i < f.alertes.size(); ++i)
+        if (cle == QStringLiteral("alerte") + QString::number(i))
+            return f.alertes[i];
+    return {};
+}
+
+QString lecture(const FormReglages &f, const QStringList &modules, const QString &cle, const QString &texte)
+{
+    const LectureReglage l = lectureReglage(f, modules, cle);
+    if (l.libelle.isEmpty())
+        return {};
+    const QString r = l.devise ? Montant::lireChamp(texte, *l.devise, f.decimales, l.regle.vide, l.zero).refus
+                               : nombres::lireChamp(texte, l.regle).refus;
+    return nombres::refusNomme(l.libelle, r, l.regle.vide);
 }
 
 QString loc(const Json &org)
@@ -180,15 +308,17 @@ FormReglages remplir(const Json &cfg, const Json &org)
 
 std::optional<QString> refus(const FormReglages &f, const QStringList &modules)
 {
-    if (modules.contains(QStringLiteral("epargne")) && f.partsActif && !(decimal(f.partValeur) > 0))
-        return QStringLiteral("Indique la valeur d'une part, ou désactive l'épargne en parts.");
-    const qint64 min = entier(f.partMin, 1);
-    const qint64 max = entier(f.partMax, 5);
-    if (f.partsActif && !(min >= 0 && max >= 1 && max >= min))
-        return QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
-    if (modules.contains(QStringLiteral("credit")) && f.penMode == QStringLiteral("pourcentage")
-        && !(decimal(f.penTaux) > 0))
-        return QStringLiteral("Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».");
+    for (const QString &cle : clesLues(f)) {
+        if (const QString r = lecture(f, modules, cle, texteDe(f, cle)); !r.isEmpty())
+            return r;
+        // The bounds of the parts are said with the parts, before the rest.
+        if (cle == u"partMax") {
+            const qint64 min = entier(f.partMin, 1);
+            const qint64 max = entier(f.partMax, 5);
+            if (!(min >= 0 && max >= 1 && max >= min))
+                return QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
+        }
+    }
     return std::nullopt;
 }
 
@@ -228,7 +358,7 @@ Json configuration(const FormReglages &f, Json m)
     ConfigRetard r;
     const QString interet = f.retardInteret.trimmed();
     if (!interet.isEmpty())
-        r.tauxInteret = credits::lireNombre(interet);
+        r.tauxInteret = nombres::lireChamp(interet, {}).valeur;
     r.mode = f.penMode;
     r.taux = decimal(f.penTaux);
     r.base = f.penBase;
@@ -399,17 +529,32 @@ QString detailCas(const CasSocial &c)
     return QStringLiteral("Montant décidé au cas par cas");
 }
 
+QString lectureMontantSanction(const QString &texte, const QString &devise)
+{
+    const QString vide = QStringLiteral("Indique un intitulé et un montant.");
+    return nombres::refusNomme(QStringLiteral("Montant fixe"), Montant::lireChamp(texte, devise, 2, vide).refus, vide);
+}
+
+QString lectureAideCas(const QString &texte, const QString &devise)
+{
+    return nombres::refusNomme(
+        QStringLiteral("Aide prévue"), Montant::lireChamp(texte, devise, 2, QString(), true).refus);
+}
+
 std::variant<Sanction, QString> sanctionSaisie(const std::optional<Sanction> &existante, const QString &code,
     const QString &nom, const QString &montant, const QString &devise, const QString &declencheur,
     const QString &gravite)
 {
-    const std::optional<double> v = credits::lireNombre(montant);
-    if (nom.trimmed().isEmpty() || !v || !(*v > 0))
-        return QStringLiteral("Indique un intitulé et un montant.");
+    const QString vide = QStringLiteral("Indique un intitulé et un montant.");
+    if (nom.trimmed().isEmpty())
+        return vide;
+    if (const QString r = lectureMontantSanction(montant, devise); !r.isEmpty())
+        return r;
+    const double v = Montant::lireChamp(montant, devise, 2, vide).montant->valeur();
     Sanction s;
     s.code = existante ? existante->code : code;
     s.nom = nom.trimmed();
-    s.montant = *v;
+    s.montant = v;
     s.devise = devise;
     s.declencheur = declencheur;
     s.gravite = gravite;
@@ -421,10 +566,14 @@ std::variant<CasSocial, QString> casSaisi(const std::optional<CasSocial> &exista
 {
     if (nom.trimmed().isEmpty())
         return QStringLiteral("Indique le nom du cas social.");
+    if (const QString r = lectureAideCas(montant, devise); !r.isEmpty())
+        return r;
     CasSocial c;
     c.code = existant ? existant->code : code;
     c.nom = nom.trimmed();
-    c.montant = credits::lireNombre(montant).value_or(0);
+    // Empty: decided case by case (0).
+    const Montant::Champ aide = Montant::lireChamp(montant, devise, 2, QString(), true);
+    c.montant = aide.montant ? aide.montant->valeur() : 0;
     c.devise = devise;
     return c;
 }

@@ -22,9 +22,10 @@
 // ---- Currencies page ---------------------------------------------------------
 namespace devises_org {
 
-// What the converter reads: "," taken as ".", 0 when it is not a number
-// (so "1 000" with a space reads 0).
+// What the converter reads: "," or "." before the decimals, spaces
+// ignored; 0 while it is not a number (the field says why: lectureConverti).
 double montantConverti(const QString &texte);
+QString lectureConverti(const QString &texte);
 // The converter's result line: the amount in the "to" currency with its
 // decimals and code, or the missing-rate sentence.
 QString resultat(const InfoDevises &t, double montant, const QString &de, const QString &vers);
@@ -34,8 +35,10 @@ bool resultatManquant(const InfoDevises &t, const QString &de, const QString &ve
 QPair<QString, QString> paireInitiale(const QStringList &codes);
 // "1 USD = 2800.0 CDF", or "1 USD = taux non défini".
 QString ligneTaux(const InfoDevises &t, const QString &code);
-// A rate typed by hand: a number above 0 ("," read as "."), else nothing.
+// A rate typed by hand: a number above 0 ("," read as "."), else nothing;
+// lectureTaux says why, naming the field.
 std::optional<double> tauxSaisi(const QString &texte);
+QString lectureTaux(const QString &texte);
 // The rate row queued for code → reference, dated today (local) and now (UTC).
 Json ligneTauxManuel(const QString &org, const QString &code, const QString &reference, double taux);
 // The world currencies not yet in the table, in world order: (code, "code · nom").
@@ -58,6 +61,8 @@ struct FormReglages
     bool penRepetee = true;
     // absences_suite, absences_total, retards_total, epargne_manquee, jours_echeance
     std::array<QString, 5> alertes;
+    // The decimals the amounts are read at ("5.000" is ambiguous below 3).
+    int decimales = 2;
     QString cycleMois;
     QString membresMax, partsCycleMax, creditMultiple;
     QString interetMode = QStringLiteral("fin");
@@ -73,14 +78,23 @@ namespace reglages_org {
 qint64 entier(const QString &texte, qint64 defaut);
 // Empty for 0, else fmtTaux.
 QString n(double v);
-// A decimal field on saving: lireNombre, 0 when it does not read.
+// A decimal field on saving, once refus() took it: 0 when left empty.
 double decimal(const QString &texte);
 
 // The organisation's reference currency (devise_reference of its row).
 QString loc(const Json &org);
 // The form filled from the configuration of the organisation row org.
 FormReglages remplir(const Json &cfg, const Json &org);
-// The first refusal of the save, in order; nothing when it may go on.
+// The key of the form's text at champ ("partValeur", "alerte0"…), empty
+// for another; and the text of a key.
+QString cleDe(const FormReglages &f, const QString *champ);
+QString texteDe(const FormReglages &f, const QString &cle);
+// A number field's reading by its key: why its text is not taken, naming
+// the field, or empty (an optional field left empty included). Letters, a
+// negative or an ambiguous "5.000" are never read as 0 or as 5.
+QString lecture(const FormReglages &f, const QStringList &modules, const QString &cle, const QString &texte);
+// The first refusal of the save, in order (each field shown read through
+// lecture, then the bounds of the parts); nothing when it may go on.
 std::optional<QString> refus(const FormReglages &f, const QStringList &modules);
 // The page's copy with every key of the latest configuration laid over it.
 Json fusionner(const Json &copie, const Json &derniere);
@@ -122,6 +136,10 @@ QString detailSanction(const Sanction &s);
 // Under a case's name.
 QString detailCas(const CasSocial &c);
 
+// The fine's and the social case's amount fields: why a text is not
+// taken, naming the field, or empty (the case's aid may be left empty).
+QString lectureMontantSanction(const QString &texte, const QString &devise);
+QString lectureAideCas(const QString &texte, const QString &devise);
 // The fine typed in the editor (code kept from existante, else code), or
 // the refusal "Indique un intitulé et un montant.".
 std::variant<Sanction, QString> sanctionSaisie(const std::optional<Sanction> &existante, const QString &code,

@@ -1,5 +1,6 @@
 #include "team/role_edition.h"
 #include "base/libelles.h"
+#include "base/montant.h"
 
 #include "base/erreurs.h"
 #include "engine/credits.h"
@@ -136,14 +137,15 @@ LigneRole ligneRole(const EtatRole &etat, const QString &orgId)
 
     Json plafonds = Json::object();
     for (const Plafond &p : etat.plafonds) {
-        auto lire = [](const QString &t) -> std::optional<std::optional<double>> {
-            // nullopt: a wrong text; an empty optional: a blank field.
-            if (t.trimmed().isEmpty())
+        auto lire = [&p](const QString &t) -> std::optional<std::optional<double>> {
+            // nullopt: a wrong text (letters, a negative, an ambiguous
+            // "5.000"); an empty optional: a blank field.
+            const Montant::Champ n = Montant::lireChamp(t, p.code, 2, QString());
+            if (n.vide())
                 return std::optional<double>();
-            const auto n = credits::lireNombre(t.trimmed());
-            if (!n || !(*n > 0))
+            if (!n.ok() || !n.montant->estPositif())
                 return std::nullopt;
-            return n;
+            return n.montant->valeur();
         };
         const auto op = lire(p.operation);
         if (!op)

@@ -2,6 +2,7 @@
 #include "base/bornes_textes.h"
 #include "base/extrait.h"
 #include "base/libelles.h"
+#include "base/montant.h"
 
 #include "engine/credits.h"
 #include "team/role_edition.h"
@@ -198,14 +199,15 @@ LectureSeuils lireSeuils(const QList<QPair<QString, QString>> &champs)
         const QString t = texte.trimmed();
         if (t.isEmpty())
             continue;
-        const std::optional<double> n = credits::lireNombre(t);
-        if (!n || !(*n > 0)) {
+        // Read as an amount of its currency: "5.000" is ambiguous, never 5.
+        const Montant::Champ n = Montant::lireChamp(t, code, 2, QString());
+        if (!n.ok() || !n.montant || !n.montant->estPositif()) {
             r.seuils = Json::object();
             r.erreur =
                 QStringLiteral("Seuil ") + code + QStringLiteral(" : indique un montant positif, ou laisse vide.");
             return r;
         }
-        r.seuils[u8(code)] = *n;
+        r.seuils[u8(code)] = n.montant->valeur();
     }
     return r;
 }

@@ -1,6 +1,7 @@
 #include "tontines/actions.h"
 #include "core/requetes.h"
 
+#include "base/montant.h"
 #include "base/nombres.h"
 #include "engine/credits.h"
 
@@ -78,8 +79,14 @@ QString libelleDesignation(const QString &mode)
 
 double lireEnchere(const QString &texte)
 {
-    const auto v = nombres::lireNombre(texte);
-    return v && *v > 0 ? *v : 0;
+    // Read once lectureEnchere took it: empty is no bid.
+    const Montant::Champ c = Montant::lireChamp(texte, QString(), 2, QString(), true);
+    return c.montant ? c.montant->valeur() : 0;
+}
+
+QString lectureEnchere(const QString &texte, const QString &devise)
+{
+    return nombres::refusNomme(QStringLiteral("Enchère"), Montant::lireChamp(texte, devise, 2, QString(), true).refus);
 }
 
 QHash<QString, int> toursDesignes(const EtatTontine &etat)

@@ -35,8 +35,11 @@ Controles controles(const QString &statut, bool peutDesigner, bool droitEpargne,
 // The designation button's text for an order mode.
 QString libelleDesignation(const QString &mode);
 
-// The bid typed in the auction dialog: 0 when empty, unreadable or negative.
+// The bid typed in the auction dialog, once lectureEnchere took it: 0 when
+// empty. lectureEnchere says why a text is no bid (letters, "5OOO", an
+// ambiguous "5.000", a negative), naming the field: never read as no bid.
 double lireEnchere(const QString &texte);
+QString lectureEnchere(const QString &texte, const QString &devise);
 // Member → tours already designated to it.
 QHash<QString, int> toursDesignes(const EtatTontine &etat);
 // The members that may still be chosen (priority or auction): those with a

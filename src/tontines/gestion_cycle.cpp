@@ -1,6 +1,8 @@
 #include "tontines/gestion_cycle.h"
 
 #include "core/horsligne.h"
+#include "base/montant.h"
+#include "base/nombres.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "platform/db.h"
@@ -78,9 +80,16 @@ ReglesCycle reglesDe(const Json &cycle)
     return r;
 }
 
+QString lectureFrais(const QString &texte, const QString &devise)
+{
+    return nombres::refusNomme(QStringLiteral("Frais"), Montant::lireChamp(texte, devise, 2, QString(), true).refus);
+}
+
 Json parametresRegles(const QString &cycleId, const ReglesCycle &r)
 {
-    return Json{{"p_tontine", u8(cycleId)}, {"p_frais", credits::lireNombre(r.frais).value_or(0)},
+    // Empty: no fee. A text that does not read never comes here (lectureFrais).
+    const Montant::Champ frais = Montant::lireChamp(r.frais, QString(), 2, QString(), true);
+    return Json{{"p_tontine", u8(cycleId)}, {"p_frais", frais.montant ? frais.montant->valeur() : 0.0},
         {"p_regles",
             {{"retard", u8(r.retard.trimmed())}, {"defaillance", u8(r.defaillance.trimmed())},
                 {"cloture", u8(r.cloture.trimmed())}}}};

@@ -46,6 +46,9 @@ struct ReglesCycle
 ReglesCycle reglesDe(const Json &cycle);
 
 Json parametresRegles(const QString &cycleId, const ReglesCycle &r);
+// The fee field's reading: why its text is not an amount, naming the
+// field, or empty (empty: no fee). "abc" or "5.000" are never sent as 0 or 5.
+QString lectureFrais(const QString &texte, const QString &devise);
 Json parametresOrdre(const QString &cycleId, const QStringList &entrees, const QString &motif);
 Json parametresRemplacement(
     const QString &cycleId, const QString &ancien, const QString &nouveau, const QString &motif);

@@ -1,5 +1,7 @@
 #include "tontines/nouvelle_tontine.h"
 
+#include "base/montant.h"
+#include "base/nombres.h"
 #include "engine/credits.h"
 #include "engine/regles.h"
 #include "tontines/tontine.h"
@@ -17,9 +19,14 @@ bool connu(const Table &table, const QString &code)
     return std::any_of(table.begin(), table.end(), [&](const auto &p) { return p.first == code; });
 }
 
-double lu(const QString &texte)
+const QString kCotisationVide = QStringLiteral("Indique la cotisation par tour.");
+
+// A figure of the form once verifierFormulaire took it: 0 when left empty.
+double lu(const FormulaireTontine &f, const QString &texte)
 {
-    return credits::lireNombre(texte).value_or(0);
+    const Montant::Champ c =
+        Montant::lireChamp(texte, f.devise, f.decimalesDevises.value(f.devise, 2), QString(), true);
+    return c.montant ? c.montant->valeur() : 0;
 }
 
 QString texteRegle(const Json &regles, const char *cle)
@@ -201,18 +208,33 @@ QString aideMode(const QString &mode)
         "l'enchère reste au groupe.");
 }
 
+QString lectureMontant(const FormulaireTontine &f, const QString &champ, const QString &texte)
+{
+    const int decimales = f.decimalesDevises.value(f.devise, 2);
+    const bool cotisation = champ == u"montant";
+    const Montant::Champ c =
+        Montant::lireChamp(texte, f.devise, decimales, cotisation ? kCotisationVide : QString(), true);
+    // Too large or too fine says "Montant…" itself.
+    if (!c.ok() && Montant::refusDeTaille(Montant::saisir(texte, f.devise, decimales).refus))
+        return c.refus;
+    if (cotisation && c.ok() && !c.montant->estPositif())
+        return kCotisationVide;
+    const QString libelle = cotisation ? QStringLiteral("Cotisation par tour")
+        : champ == u"penalite"         ? QStringLiteral("Pénalité de retard")
+                                       : QStringLiteral("Frais");
+    return nombres::refusNomme(libelle, c.refus, kCotisationVide);
+}
+
 std::optional<QString> verifierFormulaire(const FormulaireTontine &f)
 {
     if (f.nom.trimmed().size() < 2)
         return QStringLiteral("Donne un nom à la tontine.");
     // The cycle keeps its figures as decimals, but what is typed must still
     // be an amount of the currency: never rounded, never cut to fit.
-    const int decimales = f.decimalesDevises.value(f.devise, 2);
-    for (const QString *texte : {&f.montant, &f.penalite, &f.frais})
-        if (std::optional<QString> r = Montant::refusTaille(*texte, f.devise, decimales))
+    for (const auto &[champ, texte] : {std::pair{QStringLiteral("montant"), &f.montant},
+             std::pair{QStringLiteral("penalite"), &f.penalite}, std::pair{QStringLiteral("frais"), &f.frais}})
+        if (const QString r = lectureMontant(f, champ, *texte); !r.isEmpty())
             return r;
-    if (!(lu(f.montant) > 0))
-        return QStringLiteral("Indique la cotisation par tour.");
     if (f.membresDistincts() < 2)
         return QStringLiteral("Choisis au moins 2 membres.");
     return std::nullopt;
@@ -223,7 +245,7 @@ Json parametresCreation(const QString &orgId, const FormulaireTontine &f)
     Json p = Json::object();
     p["p_org"] = u8(orgId);
     p["p_nom"] = u8(f.nom.trimmed());
-    p["p_montant"] = lu(f.montant);
+    p["p_montant"] = lu(f, f.montant);
     p["p_devise"] = u8(f.devise);
     p["p_frequence"] = u8(f.frequence);
     p["p_mode"] = u8(f.modeOrdre);
@@ -232,7 +254,7 @@ Json parametresCreation(const QString &orgId, const FormulaireTontine &f)
         participants.push_back(u8(m));
     p["p_participants"] = std::move(participants);
     p["p_date_debut"] = u8(credits::jour(f.dateDebut));
-    p["p_penalite"] = lu(f.penalite);
+    p["p_penalite"] = lu(f, f.penalite);
     return p;
 }
 
@@ -247,7 +269,7 @@ QString idCree(const Json &reponse)
 
 std::optional<Json> parametresParametrage(const QString &cycleId, const FormulaireTontine &f)
 {
-    const double frais = lu(f.frais);
+    const double frais = lu(f, f.frais);
     if (cycleId.isEmpty() || !(frais > 0 || !f.retard.trimmed().isEmpty() || !f.cloture.trimmed().isEmpty()))
         return std::nullopt;
     Json p = Json::object();

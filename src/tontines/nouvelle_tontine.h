@@ -63,6 +63,11 @@ Json membresActifs(const Json &membres);
 void preremplir(FormulaireTontine &f, bool suivant, const std::optional<Json> &precedent, const Json &actifs);
 // The help line of an order mode.
 QString aideMode(const QString &mode);
+// An amount field's reading ("montant", "penalite", "frais"): why its text
+// is not an amount of the cycle's currency, naming the field, or empty (the
+// penalty and the fee may be left empty). Letters, a negative or an
+// ambiguous "5.000" are never read as 0 or as 5.
+QString lectureMontant(const FormulaireTontine &f, const QString &champ, const QString &texte);
 // The first check that fails, in order, or none.
 std::optional<QString> verifierFormulaire(const FormulaireTontine &f);
 Json parametresCreation(const QString &orgId, const FormulaireTontine &f);

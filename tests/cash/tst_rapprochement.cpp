@@ -111,6 +111,10 @@ private slots:
         QTest::newRow("négatif") << "-5" << false << 0.0;
         QTest::newRow("texte") << "abc" << false << 0.0;
         QTest::newRow("vide") << "" << false << 0.0;
+        // Never read as 5: the thousands mark or the decimals?
+        QTest::newRow("milliers ambigus") << "5.000" << false << 0.0;
+        QTest::newRow("lettre O") << "5OOO" << false << 0.0;
+        QTest::newRow("exposant") << "1e3" << true << 1000.0;
     }
     void releve()
     {
@@ -121,6 +125,10 @@ private slots:
         QCOMPARE(r.has_value(), lu);
         if (lu)
             QCOMPARE(*r, valeur);
+        // Said naming the field, but for an empty one (the form asks for it).
+        QCOMPARE(rapprochement::lectureReleve(texte).isEmpty(), lu || texte.isEmpty());
+        if (!lu && !texte.isEmpty())
+            QVERIFY(rapprochement::lectureReleve(texte).startsWith(u"Solde du relevé : "));
     }
 
     void ecartVisible_data()

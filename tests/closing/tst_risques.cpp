@@ -365,15 +365,20 @@ private slots:
         QTest::addColumn<qint64>("participants");
         QTest::addColumn<double>("adhesions");
         QTest::addColumn<QString>("erreur");
-        QTest::newRow("2.5 nouveaux → 3, −4 → 0") << QStringList{" Mois 1 ", "2.5", "-4", "1 500,5", "", "x", "", ""}
-                                                  << qint64(3) << qint64(0) << 1500.5 << QString();
+        QTest::newRow("2.5 nouveaux → 3, −4 refusé")
+            << QStringList{" Mois 1 ", "2.5", "-4", "1 500,5", "", "x", "", ""} << qint64(3) << qint64(0) << 1500.5
+            << QStringLiteral("Participants en tout : indique un nombre positif.");
+        QTest::newRow("lettres refusées, jamais lues 0")
+            << QStringList{"M", "1", "2", "", "", "x", "", ""} << qint64(1) << qint64(2) << 0.0
+            << QStringLiteral("Commissions et bonus payés : indique un nombre en chiffres (par exemple 12 ou 2,5).");
         QTest::newRow("moitié arrondie loin de zéro")
             << QStringList{"", "0,5", "1.49", "", "", "", "", ""} << qint64(1) << qint64(1) << 0.0 << QString();
         QTest::newRow("au-delà de 10^12 : refusé")
             << QStringList{"M", "1", "2", "", "", "2000000000000", "", ""} << qint64(1) << qint64(2) << 0.0
             << QStringLiteral("Commissions et bonus payés : nombre trop grand (au plus 1 000 000 000 000).");
         QTest::newRow("infini : pas un nombre")
-            << QStringList{"M", "1e400", "", "", "", "", "", ""} << qint64(0) << qint64(0) << 0.0 << QString();
+            << QStringList{"M", "1e400", "", "", "", "", "", ""} << qint64(0) << qint64(0) << 0.0
+            << QStringLiteral("Nouveaux participants : indique un nombre en chiffres (par exemple 12 ou 2,5).");
     }
     void periodeSaisie()
     {
@@ -416,10 +421,15 @@ private slots:
         QCOMPARE(risques::textesPeriode(stockee.periodes[1], 2),
             (QStringList{"Mois", "10", "20", "1000.0", "0.0", "0.0", "200.0", "0.0"}));
         QCOMPARE(risques::textesPeriode(std::nullopt, 1).first(), QStringLiteral("Mois 2"));
-        // A population typed with a space is no whole number; a huge one is refused.
+        // A population typed with a space reads as typed; letters or an
+        // ambiguous "5.000" are said; a huge one is refused.
         e.population = QStringLiteral("1 000");
-        QCOMPARE(risques::analyseDe(e).populationCible, qint64(0));
+        QCOMPARE(risques::analyseDe(e).populationCible, qint64(1000));
         QVERIFY(risques::erreursDe(e).isEmpty());
+        e.population = QStringLiteral("5.000");
+        QCOMPARE(risques::erreursDe(e),
+            QStringList{risques::libellePopulation()
+                + QStringLiteral(" : « 5.000 » est ambigu : écris 5000 sans séparateur de milliers.")});
         e.population = QStringLiteral("99999999999999999999");
         e.rendement = QStringLiteral("1e13");
         QCOMPARE(risques::analyseDe(e).populationCible, qint64(0));

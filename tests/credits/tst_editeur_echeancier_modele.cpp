@@ -196,6 +196,11 @@ private slots:
         QCOMPARE(!v.fraisQuand.isEmpty(), puces);
         QCOMPARE(v.libelleFrais, QStringLiteral("Frais de dossier (CDF, facultatif)"));
         QCOMPARE(editeur_ech::texteFrais(r, 0).isEmpty(), frais == 0);
+        // What the field says when left: a text that is no amount of the
+        // currency is refused naming it (the grant stops on it).
+        QCOMPARE(editeur_ech::lectureFrais(texte, 0).isEmpty(), frais > 0 ? texte != u"2,5" : texte.isEmpty());
+        for (const QString t : {QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
+            QVERIFY(editeur_ech::lectureFrais(t, 0).startsWith(u"Frais de dossier : "));
     }
 
     void uneSeuleLigne_data()

@@ -101,7 +101,8 @@ private slots:
         QTest::newRow("taux vide") << "taux"
                                    << "" << taux;
         QTest::newRow("taux négatif") << "taux"
-                                      << "-1" << taux;
+                                      << "-1"
+                                      << "Taux d'intérêt : indique un nombre positif.";
         QTest::newRow("taux 0") << "taux"
                                 << "0"
                                 << "";
@@ -125,6 +126,44 @@ private slots:
         QTest::newRow("max 0") << "bornes"
                                << "500|0"
                                << "";
+        // Every number field × what a person may type that is no value of
+        // it: refused naming the field, never read as 0 or as 5.
+        const QString montantLettres = QStringLiteral(" : indique un montant en chiffres (par exemple 1 500,50).");
+        const QString ambigu = QStringLiteral(
+            " : « 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur de milliers (5000), les "
+            "décimales après une virgule.");
+        const QList<std::pair<const char *, QString>> champs = {{"taux", "Taux d'intérêt"}, {"differe", "Différé"},
+            {"frais", "Frais de dossier"}, {"tauxRetard", "Intérêt de retard"},
+            {"penTaux", "Pourcentage de la pénalité"}, {"mini", "Montant minimum"}, {"maxi", "Montant maximum"},
+            {"penMontant", "Montant de la pénalité"}};
+        for (const auto &[c, libelle] : champs) {
+            const bool montant = libelle.startsWith(u"Montant");
+            const QString lettres = QByteArray(c) == "differe"
+                ? QStringLiteral(" : indique un nombre entier en chiffres (par exemple 12).")
+                : QStringLiteral(" : indique un nombre en chiffres (par exemple 12 ou 2,5).");
+            QTest::addRow("%s abc", c) << c << "abc" << libelle + (montant ? montantLettres : lettres);
+            QTest::addRow("%s 5OOO", c) << c << "5OOO" << libelle + (montant ? montantLettres : lettres);
+            QTest::addRow("%s −5", c) << c << "−5"
+                                      << libelle
+                    + (montant ? QStringLiteral(" : indique un montant positif.")
+                               : QStringLiteral(" : indique un nombre positif."));
+            if (montant)
+                QTest::addRow("%s 5.000", c) << c << "5.000" << libelle + ambigu;
+            QTest::addRow("%s 1e3", c) << c << "1e3"
+                                       << (QByteArray(c) == "frais"
+                                                  ? QStringLiteral("Frais de dossier : indique au plus 100\u00a0%.")
+                                                  : QByteArray(c) == "differe"
+                                                  ? QStringLiteral("Différé : indique au plus 360.")
+                                                  : QString());
+        }
+        QTest::newRow("différé 5.000") << "differe"
+                                       << "5.000"
+                                       << "Différé : « 5.000 » est ambigu : écris 5000 sans séparateur de milliers.";
+        QTest::newRow("différé 2,5") << "differe"
+                                     << "2,5"
+                                     << "Différé : indique un nombre entier.";
+        QTest::newRow("échéances en lettres") << "n"
+                                              << "douze" << n;
     }
     void controles()
     {
@@ -138,6 +177,22 @@ private slots:
             e.taux = texte;
         else if (champ == u"n")
             e.n = texte;
+        else if (champ == u"differe")
+            e.differe = texte;
+        else if (champ == u"frais")
+            e.frais = texte;
+        else if (champ == u"tauxRetard")
+            e.tauxRetard = texte;
+        else if (champ == u"penTaux") {
+            e.penMode = QStringLiteral("pourcentage");
+            e.penTaux = texte;
+        } else if (champ == u"penMontant") {
+            e.penMode = QStringLiteral("fixe");
+            e.penMontant = texte;
+        } else if (champ == u"mini")
+            e.mini = texte;
+        else if (champ == u"maxi")
+            e.maxi = texte;
         else {
             e.mini = texte.section(u'|', 0, 0);
             e.maxi = texte.section(u'|', 1, 1);
@@ -151,6 +206,8 @@ private slots:
             QVERIFY(std::holds_alternative<QString>(r));
             QCOMPARE(std::get<QString>(r), erreur);
         }
+        if (champ != u"nom" && champ != u"bornes")
+            QCOMPARE(produit_form::lecture(e, champ, texte), erreur);
     }
 
     void ordreDesRefus()

@@ -49,7 +49,27 @@ private slots:
         QTest::newRow("reçu illisible") << "Caritas"
                                         << "1000"
                                         << "beaucoup"
-                                        << "" << 99 << recuTrop;
+                                        << "" << 99
+                                        << "Reçu maintenant : indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("reçu 5OOO") << "Caritas"
+                                   << "10000"
+                                   << "5OOO"
+                                   << "" << 99
+                                   << "Reçu maintenant : indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("reçu négatif") << "Caritas"
+                                      << "1000"
+                                      << "−5"
+                                      << "" << 99 << "Reçu maintenant : indique un montant positif.";
+        QTest::newRow("montant 5OOO") << "Caritas"
+                                      << "5OOO"
+                                      << ""
+                                      << "" << 99 << "Montant incorrect (ou laisse la case vide).";
+        QTest::newRow("montant 5.000") << "Caritas"
+                                       << "5.000"
+                                       << ""
+                                       << "" << 99
+                                       << "« 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur de "
+                                          "milliers (5000), les décimales après une virgule.";
         QTest::newRow("reçu vide") << "Caritas"
                                    << "1000"
                                    << ""
@@ -90,6 +110,23 @@ private slots:
             s.dateFin = s.dateOctroi->addDays(finMoinsOctroi);
         }
         QCOMPARE(enregistrer(s, true).erreur, message);
+    }
+
+    // The loan terms: a rate or a duration that does not read is said,
+    // never dropped from the convention unseen.
+    void conditionsLues()
+    {
+        Saisie s;
+        s.nom = QStringLiteral("Caritas");
+        s.taux = QStringLiteral("cinq");
+        QCOMPARE(enregistrer(s, true).erreur,
+            QStringLiteral("Taux : indique un nombre en chiffres (par exemple 12 ou 2,5)."));
+        s.taux = QStringLiteral("5");
+        s.duree = QStringLiteral("1.000");
+        QCOMPARE(enregistrer(s, true).erreur,
+            QStringLiteral("Durée : « 1.000 » est ambigu : écris 1000 sans séparateur de milliers."));
+        s.duree = QStringLiteral("12");
+        QCOMPARE(enregistrer(s, true).erreur, QString());
     }
 
     // Inside an organisation the capture of the money received now is

@@ -91,27 +91,42 @@ private slots:
         QTest::addColumn<QString>("titre");
         QTest::addColumn<QString>("montant");
         QTest::addColumn<double>("attendu"); // 0: refused
+        QTest::addColumn<QString>("refus");
+        const QString vide = QStringLiteral("Indique le motif et le montant visé.");
         QTest::newRow("une lettre") << "A"
-                                    << "1000" << 0.0;
+                                    << "1000" << 0.0 << vide;
         QTest::newRow("zéro") << "Frais scolaires"
-                              << "0" << 0.0;
+                              << "0" << 0.0 << "Montant visé : indique un montant supérieur à zéro.";
         QTest::newRow("vide") << "Frais scolaires"
-                              << "" << 0.0;
+                              << "" << 0.0 << vide;
         QTest::newRow("mot") << "Frais scolaires"
-                             << "beaucoup" << 0.0;
+                             << "beaucoup" << 0.0
+                             << "Montant visé : indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("lettre O") << "Frais scolaires"
+                                  << "5OOO" << 0.0
+                                  << "Montant visé : indique un montant en chiffres (par exemple 1 500,50).";
         QTest::newRow("négatif") << "Frais scolaires"
-                                 << "-5" << 0.0;
+                                 << "−5" << 0.0 << "Montant visé : indique un montant positif.";
+        QTest::newRow("milliers ambigus") << "Frais scolaires"
+                                          << "5.000" << 0.0
+                                          << "Montant visé : « 5.000 » peut se lire 5 ou 5000 : écris le montant sans "
+                                             "séparateur de milliers (5000), les décimales après une virgule.";
         QTest::newRow("espace et virgule") << " Frais scolaires "
-                                           << "1 500,5" << 1500.5;
+                                           << "1 500,5" << 1500.5 << "";
+        QTest::newRow("exposant") << "Frais scolaires"
+                                  << "1e3" << 1000.0 << "";
     }
     void insertion()
     {
         QFETCH(QString, titre);
         QFETCH(QString, montant);
         QFETCH(double, attendu);
+        QFETCH(QString, refus);
         const auto r = objectifs::ligneObjectif("o1", "m1", titre, montant, "CDF", QDate(2026, 9, 1), "g-1");
+        QCOMPARE(r.refus, refus);
+        QCOMPARE(objectifs::lectureMontantVise(montant, "CDF"), titre.size() < 2 ? QString() : refus);
         if (attendu == 0) {
-            QCOMPARE(r.refus, QStringLiteral("Indique le motif et le montant visé."));
+            QVERIFY(r.ligne.is_null());
             return;
         }
         QVERIFY(r.refus.isEmpty());

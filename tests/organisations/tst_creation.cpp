@@ -276,11 +276,38 @@ private slots:
                                   << "12" << true << true << "0"
                                   << "1"
                                   << "5" << valeur;
+        // What is no amount is refused naming the field, never read as 0 or 5.
+        const QString lettres =
+            QStringLiteral("Valeur d'une part : indique un montant en chiffres (par exemple 1 500,50).");
         QTest::newRow("part illisible") << 4 << "U"
                                         << "avec" << false << "CDF"
                                         << "12" << true << true << "abc"
                                         << "1"
-                                        << "5" << valeur;
+                                        << "5" << lettres;
+        QTest::newRow("part 5OOO") << 4 << "U"
+                                   << "avec" << false << "CDF"
+                                   << "12" << true << true << "5OOO"
+                                   << "1"
+                                   << "5" << lettres;
+        QTest::newRow("part 5.000") << 4 << "U"
+                                    << "avec" << false << "CDF"
+                                    << "12" << true << true << "5.000"
+                                    << "1"
+                                    << "5"
+                                    << "Valeur d'une part : « 5.000 » peut se lire 5 ou 5000 : écris le montant sans "
+                                       "séparateur de milliers (5000), les décimales après une virgule.";
+        QTest::newRow("part négative") << 4 << "U"
+                                       << "avec" << false << "CDF"
+                                       << "12" << true << true << "−5"
+                                       << "1"
+                                       << "5"
+                                       << "Valeur d'une part : indique un montant positif.";
+        QTest::newRow("part 1e3") << 4 << "U"
+                                  << "avec" << false << "CDF"
+                                  << "12" << true << true << "1e3"
+                                  << "1"
+                                  << "5"
+                                  << "";
         QTest::newRow("part à virgule") << 4 << "U"
                                         << "avec" << false << "CDF"
                                         << "12" << true << true << "1 000,5"

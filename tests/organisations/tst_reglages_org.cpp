@@ -40,7 +40,7 @@ private slots:
         QTest::addColumn<double>("lu");
         QTest::newRow("virgule") << "12,5" << 12.5;
         QTest::newRow("point") << "12.5" << 12.5;
-        QTest::newRow("espace") << "1 000" << 0.0;
+        QTest::newRow("espace") << "1 000" << 1000.0;
         QTest::newRow("lettres") << "abc" << 0.0;
         QTest::newRow("vide") << "" << 0.0;
     }
@@ -49,6 +49,8 @@ private slots:
         QFETCH(QString, saisi);
         QFETCH(double, lu);
         QCOMPARE(devises_org::montantConverti(saisi), lu);
+        // A text that is no number is said, never shown converted as 0 unseen.
+        QCOMPARE(devises_org::lectureConverti(saisi).isEmpty(), saisi != u"abc");
     }
 
     void devises()
@@ -88,6 +90,7 @@ private slots:
         QFETCH(QString, saisi);
         QFETCH(double, taux);
         QCOMPARE(devises_org::tauxSaisi(saisi).value_or(0), taux);
+        QCOMPARE(devises_org::lectureTaux(saisi).isEmpty(), taux > 0);
     }
 
     void ligneTauxManuel()
@@ -189,7 +192,8 @@ private slots:
         QTest::newRow("-1 3") << tous << "500"
                               << "-1"
                               << "3"
-                              << "10" << parts;
+                              << "10"
+                              << "Minimum de parts par réunion : indique un nombre positif.";
         QTest::newRow("0 1") << tous << "500"
                              << "0"
                              << "1"
@@ -201,10 +205,57 @@ private slots:
                                           << ""
                                           << "Indique le pourcentage de la pénalité de retard, ou choisis « Aucune ».";
         QTest::newRow("sans credit") << QStringList{"epargne"} << "1,5"
-                                     << "x"
+                                     << "1"
                                      << ""
                                      << ""
                                      << "";
+        // A typed text that is no value of its field is refused naming it,
+        // never read as the default or as 0.
+        QTest::newRow("min en lettres") << QStringList{"epargne"} << "1,5"
+                                        << "x"
+                                        << ""
+                                        << ""
+                                        << "Minimum de parts par réunion : indique un nombre entier en chiffres (par "
+                                           "exemple 12).";
+        QTest::newRow("valeur en lettres")
+            << tous << "abc"
+            << "1"
+            << "5"
+            << "10"
+            << "Valeur d'une part : indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("valeur 5OOO") << tous << "5OOO"
+                                     << "1"
+                                     << "5"
+                                     << "10"
+                                     << "Valeur d'une part : indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("valeur 5.000") << tous << "5.000"
+                                      << "1"
+                                      << "5"
+                                      << "10"
+                                      << "Valeur d'une part : « 5.000 » peut se lire 5 ou 5000 : écris le montant sans "
+                                         "séparateur de milliers (5000), les décimales après une virgule.";
+        QTest::newRow("valeur négative") << tous << "−5"
+                                         << "1"
+                                         << "5"
+                                         << "10"
+                                         << "Valeur d'une part : indique un montant positif.";
+        QTest::newRow("max 5.000") << tous << "500"
+                                   << "1"
+                                   << "5.000"
+                                   << "10"
+                                   << "Maximum de parts par réunion : « 5.000 » est ambigu : écris 5000 sans "
+                                      "séparateur de milliers.";
+        QTest::newRow("pourcentage en lettres") << tous << "500"
+                                                << "1"
+                                                << "5"
+                                                << "dix"
+                                                << "Pourcentage de la pénalité : indique un nombre en chiffres (par "
+                                                   "exemple 12 ou 2,5).";
+        QTest::newRow("valeur 1e3") << tous << "1e3"
+                                    << "1"
+                                    << "5"
+                                    << "10"
+                                    << "";
     }
     void verifications()
     {
@@ -333,24 +384,34 @@ private slots:
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QString>("montant");
         QTest::addColumn<bool>("acceptee");
+        QTest::addColumn<QString>("refus");
+        const QString vide = QStringLiteral("Indique un intitulé et un montant.");
+        const QString lettres = QStringLiteral("Montant fixe : indique un montant en chiffres (par exemple 1 500,50).");
         QTest::newRow("vide") << "Retard"
-                              << "" << false;
+                              << "" << false << vide;
         QTest::newRow("zero") << "Retard"
-                              << "0" << false;
+                              << "0" << false << "Montant fixe : indique un montant supérieur à zéro.";
         QTest::newRow("negatif") << "Retard"
-                                 << "-5" << false;
+                                 << "−5" << false << "Montant fixe : indique un montant positif.";
         QTest::newRow("texte") << "Retard"
-                               << "cinq" << false;
+                               << "cinq" << false << lettres;
+        QTest::newRow("lettre O") << "Retard"
+                                  << "5OOO" << false << lettres;
+        QTest::newRow("milliers ambigus") << "Retard"
+                                          << "5.000" << false
+                                          << "Montant fixe : « 5.000 » peut se lire 5 ou 5000 : écris le montant sans "
+                                             "séparateur de milliers (5000), les décimales après une virgule.";
         QTest::newRow("sans nom") << "   "
-                                  << "500" << false;
+                                  << "500" << false << vide;
         QTest::newRow("virgule") << " Retard "
-                                 << "1 500,5" << true;
+                                 << "1 500,5" << true << "";
     }
     void sanctionSaisie()
     {
         QFETCH(QString, nom);
         QFETCH(QString, montant);
         QFETCH(bool, acceptee);
+        QFETCH(QString, refus);
         const auto r = reglages_org::sanctionSaisie(std::nullopt, "abcd1234", nom, montant, "CDF", "retard", "normale");
         QCOMPARE(std::holds_alternative<Sanction>(r), acceptee);
         if (acceptee) {
@@ -359,7 +420,7 @@ private slots:
             QCOMPARE(s.montant, 1500.5);
             QCOMPARE(s.code, QStringLiteral("abcd1234"));
         } else {
-            QCOMPARE(std::get<QString>(r), QStringLiteral("Indique un intitulé et un montant."));
+            QCOMPARE(std::get<QString>(r), refus);
         }
     }
 
@@ -403,6 +464,11 @@ private slots:
         QCOMPARE(std::get<QString>(reglages_org::casSaisi(std::nullopt, "c", " ", "5", "CDF")),
             QStringLiteral("Indique le nom du cas social."));
         QCOMPARE(suggestionsCasRestantes({aide, std::get<CasSocial>(vide)}).size(), 7);
+        // An aid typed wrong is refused naming the field, never kept as 0.
+        for (const QString t :
+            {QStringLiteral("abc"), QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
+            QVERIFY(std::get<QString>(reglages_org::casSaisi(std::nullopt, "c", "Décès", t, "CDF"))
+                        .startsWith(QStringLiteral("Aide prévue : ")));
     }
 
 private:

@@ -144,6 +144,13 @@ private slots:
                                  << "Seuil CDF : indique un montant positif, ou laisse vide.";
         QTest::newRow("lettres") << QStringList{"abc", ""} << "{}"
                                  << "Seuil CDF : indique un montant positif, ou laisse vide.";
+        // Never read as 5 or 0.
+        QTest::newRow("milliers ambigus") << QStringList{"5.000", ""} << "{}"
+                                          << "Seuil CDF : indique un montant positif, ou laisse vide.";
+        QTest::newRow("lettre O") << QStringList{"", "5OOO"} << "{}"
+                                  << "Seuil USD : indique un montant positif, ou laisse vide.";
+        QTest::newRow("exposant") << QStringList{"1e3", ""} << R"({"CDF":1000.0})"
+                                  << "";
     }
     void seuils()
     {

@@ -86,6 +86,15 @@ private slots:
         QCOMPARE(tontine::lireEnchere("abc"), 0.0);
         QCOMPARE(tontine::lireEnchere("-5"), 0.0);
         QCOMPARE(tontine::lireEnchere("1 500,5"), 1500.5);
+        // What is no bid is said, never taken as no bid.
+        QCOMPARE(tontine::lectureEnchere("", "CDF"), QString());
+        QCOMPARE(tontine::lectureEnchere("1 500,5", "CDF"), QString());
+        QCOMPARE(tontine::lectureEnchere("abc", "CDF"),
+            QStringLiteral("Enchère : indique un montant en chiffres (par exemple 1 500,50)."));
+        QCOMPARE(tontine::lectureEnchere("5OOO", "CDF"),
+            QStringLiteral("Enchère : indique un montant en chiffres (par exemple 1 500,50)."));
+        QCOMPARE(tontine::lectureEnchere("−5", "CDF"), QStringLiteral("Enchère : indique un montant positif."));
+        QVERIFY(tontine::lectureEnchere("5.000", "CDF").startsWith(u"Enchère : « 5.000 »"));
         const Json p =
             tontine::parametresDesignation("t1", QStringLiteral("m2"), tontine::lireEnchere(""), std::nullopt);
         QCOMPARE(QString::fromStdString(p.dump()),

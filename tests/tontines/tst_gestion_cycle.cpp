@@ -105,9 +105,16 @@ private slots:
             tontine::reglesDe(Json{{"frais", 250}, {"regles", {{"defaillance", "Exclusion"}}}});
         QCOMPARE(r.frais, QStringLiteral("250,00"));
         QCOMPARE(r.defaillance, QStringLiteral("Exclusion"));
-        QCOMPARE(tontine::parametresRegles(QStringLiteral("t1"), {QStringLiteral("abc"), {}, {}, {}})["p_frais"]
+        QCOMPARE(tontine::parametresRegles(QStringLiteral("t1"), {QStringLiteral("1 500,5"), {}, {}, {}})["p_frais"]
                      .get<double>(),
-            0.0);
+            1500.5);
+        // A fee that does not read is said naming the field, never sent as 0 or 5.
+        QCOMPARE(tontine::lectureFrais(QString(), "CDF"), QString());
+        QCOMPARE(tontine::lectureFrais(QStringLiteral("abc"), "CDF"),
+            QStringLiteral("Frais : indique un montant en chiffres (par exemple 1 500,50)."));
+        QCOMPARE(
+            tontine::lectureFrais(QStringLiteral("−5"), "CDF"), QStringLiteral("Frais : indique un montant positif."));
+        QVERIFY(tontine::lectureFrais(QStringLiteral("5.000"), "CDF").startsWith(u"Frais : « 5.000 »"));
     }
 
     void historique_data()

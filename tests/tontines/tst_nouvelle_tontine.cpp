@@ -47,10 +47,21 @@ private slots:
                                             << "abc" << QStringList{} << "Donne un nom à la tontine.";
         QTest::newRow("montant 0") << "Likelemba"
                                    << "0" << deux << "Indique la cotisation par tour.";
+        QTest::newRow("montant vide") << "Likelemba"
+                                      << "" << deux << "Indique la cotisation par tour.";
+        // What is no amount is refused naming the field, never read as 0 or 5.
+        const QString lettres =
+            QStringLiteral("Cotisation par tour : indique un montant en chiffres (par exemple 1 500,50).");
         QTest::newRow("montant négatif") << "Likelemba"
-                                         << "-5" << deux << "Indique la cotisation par tour.";
+                                         << "−5" << deux << "Cotisation par tour : indique un montant positif.";
         QTest::newRow("montant illisible") << "Likelemba"
-                                           << "abc" << deux << "Indique la cotisation par tour.";
+                                           << "abc" << deux << lettres;
+        QTest::newRow("montant 5OOO") << "Likelemba"
+                                      << "5OOO" << deux << lettres;
+        QTest::newRow("montant 5.000") << "Likelemba"
+                                       << "5.000" << deux
+                                       << "« 5.000 » peut se lire 5 ou 5000 : écris le montant sans séparateur de "
+                                          "milliers (5000), les décimales après une virgule.";
         QTest::newRow("un membre, 3 mains")
             << "Likelemba"
             << "1 500,50" << QStringList{"A", "A", "A"} << "Choisis au moins 2 membres.";
@@ -79,6 +90,12 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "trop précis sans décimales")
             f.devise = QStringLiteral("XAF");
         QCOMPARE(tontine::verifierFormulaire(f).value_or(QString()), message);
+        // The penalty and the fee are read the same way, empty being none.
+        for (const char *champ : {"penalite", "frais"}) {
+            QCOMPARE(tontine::lectureMontant(f, champ, QString()), QString());
+            QVERIFY(tontine::lectureMontant(f, champ, QStringLiteral("5OOO")).contains(u"en chiffres"));
+            QVERIFY(tontine::lectureMontant(f, champ, QStringLiteral("−5")).endsWith(u"montant positif."));
+        }
         if (message.isEmpty())
             QCOMPARE(tontine::parametresCreation(QStringLiteral("o1"), f)["p_montant"].get<double>(), 1500.5);
     }

@@ -1,4 +1,5 @@
 #include "cash/ui/rapprochement_page.h"
+#include "platform/ui/champ_lu.h"
 #include "base/montant.h"
 
 #include "base/theme.h"
@@ -221,6 +222,9 @@ void RapprochementPage::ajouterChampsReleve(const QString &devise, QVBoxLayout *
     m_releve->setObjectName(QStringLiteral("releve"));
     m_releve->setText(m_texteReleve);
     connect(releve, &QLineEdit::textChanged, this, [this]() { dessinerEcart(); });
+    ui::lireChamp(releve, [devise](const QString &t) {
+        return rapprochement::lectureReleve(t, devise);
+    })->raisonSousLeChamp();
     connect(releve, &QLineEdit::returnPressed, this, [this]() {
         if (m_bouton && m_bouton->isEnabled())
             enregistrer();
@@ -387,8 +391,10 @@ QCoro::Task<> RapprochementPage::enregistrer()
 {
     QPointer<RapprochementPage> garde(this);
     const std::optional<double> releve = rapprochement::lireReleve(m_releve ? m_releve->text() : QString());
+    // A statement that does not read is said naming the field, framed.
+    const QString refus = m_releve ? ui::ChampLu::verifier({ui::ChampLu::de(m_releve)}) : QString();
     if (m_caisseId.isEmpty() || !releve) {
-        appli::msg(this, rapprochement::messageSaisie());
+        appli::msg(this, refus.isEmpty() ? rapprochement::messageSaisie() : refus);
         emit enregistrementTermine();
         co_return;
     }

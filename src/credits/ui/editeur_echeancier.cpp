@@ -1,4 +1,5 @@
 #include "credits/ui/editeur_echeancier.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/texte.h"
 
 #include "base/theme.h"
@@ -68,6 +69,9 @@ EditeurEcheancier::EditeurEcheancier(
     m_libelleFrais->setBuddy(m_frais);
     lf->addWidget(m_libelleFrais);
     lf->addWidget(m_frais);
+    ui::lireChamp(m_frais, [d = m_hote.decimales](const QString &t) {
+        return editeur_ech::lectureFrais(t, d);
+    })->raisonSousLeChamp();
     // The field is never rebuilt: focus and cursor stay while the lines
     // follow what is typed.
     connect(m_frais, &QLineEdit::textEdited, this, [this](const QString &t) {

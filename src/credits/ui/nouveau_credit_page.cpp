@@ -1,4 +1,5 @@
 #include "credits/ui/nouveau_credit_page.h"
+#include "platform/ui/champ_lu.h"
 
 #include "base/horloge.h"
 #include "base/montant.h"
@@ -359,6 +360,8 @@ void NouveauCredit::champsMontant(QObject *filtre, QWidget *gauche, QVBoxLayout 
         erreurMontant->setVisible(r.has_value());
     };
     connect(m_devise, &QComboBox::currentTextChanged, erreurMontant, majErreur);
+    // Framed red when left; its sentence is the line above, said as typed.
+    ui::lireChamp(m_montant, [this](const QString &t) { return nc::lectureMontant(m_etat, t); });
     connect(m_montant, &QLineEdit::textChanged, this, [this, majErreur](const QString &t) {
         m_etat.champMontant = t;
         majErreur();
@@ -394,6 +397,7 @@ void NouveauCredit::champsTaux(QObject *filtre, QWidget *gauche, QVBoxLayout *g)
     g->addWidget(m_libelleTaux);
     g->addWidget(m_taux);
     m_aideTaux = ui::texte(ui::Role::PetiteNote, QString(), gauche);
+    ui::lireChamp(m_taux, &nc::lectureTaux)->raisonSousLeChamp();
     g->addWidget(m_aideTaux);
     connect(m_taux, &QLineEdit::textChanged, this, [this](const QString &t) {
         m_etat.champTaux = t;
@@ -501,6 +505,7 @@ void NouveauCredit::sectionRetard(QObject *filtre, QWidget *cote, QVBoxLayout *l
     m_tauxRetard->setText(m_etat.champTauxRetard);
     m_tauxRetard->installEventFilter(filtre);
     connect(m_tauxRetard, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champTauxRetard = t; });
+    ui::lireChamp(m_tauxRetard, &nc::lectureTauxRetard)->raisonSousLeChamp();
     lr->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Vide = même taux que le crédit · 0 = aucun"), cote));
     lr->addWidget(puces(
         nc::libellesPenalite(), m_etat.modePenalite, cote,
@@ -537,6 +542,9 @@ QWidget *NouveauCredit::blocPenalitePourcentage(QObject *filtre, QWidget *cote)
     m_penaliteTaux->setText(m_etat.champPenaliteTaux);
     m_penaliteTaux->installEventFilter(filtre);
     connect(m_penaliteTaux, &QLineEdit::textChanged, this, [this](const QString &t) { m_etat.champPenaliteTaux = t; });
+    ui::lireChamp(m_penaliteTaux, [this](const QString &t) {
+        return m_etat.modePenalite == u"pourcentage" ? nc::lecturePenaliteTaux(t) : QString();
+    })->raisonSousLeChamp();
     // One base among several: radio buttons in one group.
     bp->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Calculée sur :"), m_blocPourcentage));
     auto *bases = new QButtonGroup(m_blocPourcentage);
@@ -564,6 +572,9 @@ QWidget *NouveauCredit::blocPenaliteFixe(QObject *filtre, QWidget *cote)
     m_penaliteMontant->installEventFilter(filtre);
     connect(m_penaliteMontant, &QLineEdit::textChanged, this,
         [this](const QString &t) { m_etat.champPenaliteMontant = t; });
+    ui::lireChamp(m_penaliteMontant, [this](const QString &t) {
+        return m_etat.modePenalite == u"fixe" ? nc::lecturePenaliteMontant(m_etat, t) : QString();
+    })->raisonSousLeChamp();
     return m_blocFixe;
 }
 
@@ -777,6 +788,14 @@ bool NouveauCredit::saisieRecevable(double a)
     if (!equipe::verifierDroit(this, org(), QStringLiteral("credit"))
         || (a > 0 && !equipe::verifierLimites(this, org(), m_etat.dev, a)))
         return false;
+    // Every typed number framed red where it does not read; the model
+    // below says the first refusal in the form's order.
+    // (Read from the fields shown: a section drawn again has new ones.)
+    QList<ui::ChampLu *> lus;
+    for (const QLineEdit *c : findChildren<QLineEdit *>())
+        if (c->isVisibleTo(this))
+            lus << ui::ChampLu::de(c);
+    const QString champRefuse = ui::ChampLu::verifier(lus);
     if (const auto r = nc::refusSaisie(m_etat)) {
         appli::msg(this, *r);
         return false;
@@ -788,6 +807,12 @@ bool NouveauCredit::saisieRecevable(double a)
     }
     if (const auto r = nc::refusConditions(m_etat, d.mouvements(), m_paiement.erreur())) {
         appli::msg(this, *r);
+        return false;
+    }
+    // A field the model does not hold as typed (the schedule's fee) still
+    // stops the grant while it does not read.
+    if (!champRefuse.isEmpty()) {
+        appli::msg(this, champRefuse);
         return false;
     }
     return true;

@@ -26,7 +26,7 @@ class QVBoxLayout;
 class SelecteurPaiement;
 namespace ui {
 class ChampDate;
-}
+} // namespace ui
 
 class NouveauCredit : public PageOrg
 {

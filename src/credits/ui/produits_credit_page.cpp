@@ -1,4 +1,5 @@
 #include "credits/ui/produits_credit_page.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/texte.h"
 
 #include "base/theme.h"
@@ -188,6 +189,9 @@ QCoro::Task<> ProduitForm::chargerCodes()
         auto lecture = devises::chargerDevises(m_org);
         const InfoDevises info = co_await std::move(lecture);
         codes = info.codes;
+        if (garde)
+            for (const QString &c : info.codes)
+                m_decimales[c] = info.decimalesDe(c);
     } catch (...) {
         // The reference currency and the product's stay the only choices.
         co_return;
@@ -214,6 +218,15 @@ QLineEdit *ProduitForm::champ(const QString &libelle, QString *texte, const QStr
     connect(e, &QLineEdit::returnPressed, this, [this]() { enregistrer(); });
     l->addWidget(lib);
     l->addWidget(e);
+    // Said under the field when it is left: letters, a negative, "5.000".
+    ui::ChampLu *lu = ui::lireChamp(e, [this, nom](const QString &t) {
+        m_e.decimales = m_decimales.value(m_e.devise, 2);
+        return produit_form::lecture(m_e, nom, t);
+    })->raisonSousLeChamp();
+    // The form drawn again (a choice, the currencies read) says again what
+    // it said.
+    if (m_refuses.contains(nom))
+        lu->lire();
     if (!aide.isEmpty())
         l->addWidget(ui::texte(ui::Role::PetiteNote, aide, boite));
     corps()->addWidget(boite);
@@ -252,6 +265,10 @@ void ProduitForm::dessiner()
 {
     QWidget *focus = QApplication::focusWidget();
     const QString nomFocus = focus && isAncestorOf(focus) ? focus->objectName() : QString();
+    m_refuses.clear();
+    for (const QLineEdit *c : contenu()->findChildren<QLineEdit *>())
+        if (const ui::ChampLu *lu = ui::ChampLu::de(c); lu && !lu->refus().isEmpty())
+            m_refuses << c->objectName();
     viderCorps();
     QLineEdit *nom = ligneNom();
     ligneDevise();
@@ -374,6 +391,13 @@ void ProduitForm::sectionRetard()
 
 void ProduitForm::enregistrer()
 {
+    // Every number field framed where its text does not read; the model
+    // says the first refusal in the form's order.
+    QList<ui::ChampLu *> lus;
+    for (const QLineEdit *c : contenu()->findChildren<QLineEdit *>())
+        lus << ui::ChampLu::de(c);
+    ui::ChampLu::verifier(lus);
+    m_e.decimales = m_decimales.value(m_e.devise, 2);
     const auto r = produit_form::enregistrer(m_e, m_produit, horsligne::nouvelId());
     if (const QString *e = std::get_if<QString>(&r)) {
         appli::msg(this, *e);

@@ -7,6 +7,8 @@
 #include "pages/pageorg.h"
 #include "platform/ui/page_defilante.h"
 
+#include <QHash>
+
 #include <optional>
 
 class QComboBox;
@@ -66,4 +68,6 @@ private:
     Json m_produit;
     produit_form::Etat m_e;
     QStringList m_codes;
+    QHash<QString, int> m_decimales; // each currency's, once the currencies are read
+    QStringList m_refuses; // the fields framed when the form is drawn again
 };

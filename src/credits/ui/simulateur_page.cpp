@@ -1,5 +1,6 @@
 #include "credits/ui/simulateur_page.h"
 #include "platform/ui/texte.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/colonnes.h"
 
 #include "base/theme.h"
@@ -103,6 +104,9 @@ void SimulateurPage::champsSaisie(QWidget *formulaire, QVBoxLayout *f)
     m_duree->setObjectName(QStringLiteral("duree"));
     m_duree->setInputMethodHints(Qt::ImhDigitsOnly);
     m_duree->setText(m_saisie.duree);
+    m_lus = {ui::lireChamp(m_montant, &simulateur::lectureMontant)->raisonSousLeChamp(),
+        ui::lireChamp(m_taux, &simulateur::lectureTaux)->raisonSousLeChamp(),
+        ui::lireChamp(m_duree, &simulateur::lectureDuree)->raisonSousLeChamp()};
 }
 
 // How an instalment loan is repaid: the period, and the calculation unless
@@ -175,19 +179,22 @@ void SimulateurPage::liaisonsClavier()
             m_saisie.duree = m_duree->text();
             actualiser();
         });
-        // Enter shares the simulation once it can be computed.
-        connect(champ, &QLineEdit::returnPressed, this, [this]() {
-            if (m_partager->isVisible())
-                partager();
-        });
+        // Enter shares the simulation once it can be computed; before,
+        // it says under each field what does not read.
+        connect(champ, &QLineEdit::returnPressed, this, [this]() { partagerSiPossible(); });
     }
     auto *raccourci = new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this);
-    connect(raccourci, &QShortcut::activated, this, [this]() {
-        if (m_partager->isVisible())
-            partager();
-    });
+    connect(raccourci, &QShortcut::activated, this, [this]() { partagerSiPossible(); });
     setTabOrder(m_montant, m_taux);
     setTabOrder(m_taux, m_duree);
+}
+
+void SimulateurPage::partagerSiPossible()
+{
+    if (m_partager->isVisible())
+        partager();
+    else
+        ui::ChampLu::verifier(m_lus);
 }
 
 void SimulateurPage::actualiser()

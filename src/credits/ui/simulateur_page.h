@@ -11,6 +11,9 @@
 #include <QPointer>
 
 class QAbstractButton;
+namespace ui {
+class ChampLu;
+}
 class QBoxLayout;
 class QButtonGroup;
 class QLabel;
@@ -33,6 +36,8 @@ public:
     QCoro::Task<> partager();
 
 private:
+    // Enter and Ctrl+P: share, or say under each field what does not read.
+    void partagerSiPossible();
     void construire();
     void champsSaisie(QWidget *formulaire, QVBoxLayout *f);
     QWidget *blocEcheances(QWidget *formulaire);
@@ -51,6 +56,7 @@ private:
     QLineEdit *m_montant = nullptr;
     QLineEdit *m_taux = nullptr;
     QLineEdit *m_duree = nullptr;
+    QList<ui::ChampLu *> m_lus; // the three fields' readings
     QLabel *m_libelleTaux = nullptr;
     QLabel *m_aideTaux = nullptr;
     QWidget *m_blocEcheances = nullptr;

@@ -1,4 +1,5 @@
 #include "donors/ui/bailleur_form.h"
+#include "platform/ui/champ_lu.h"
 
 #include "base/erreurs.h"
 #include "base/theme.h"
@@ -126,6 +127,7 @@ void BailleurFormPage::ajouterFinancement()
         m_s.montant = t;
         actualiser();
     });
+    lireChampNombre(montant, QStringLiteral("montant"));
     rangee->addLayout(gauche, 3);
     // Inside an organisation the currencies arrive once loaded.
     m_colonneDevise = new QWidget(c);
@@ -173,6 +175,7 @@ QWidget *BailleurFormPage::blocRecu(bool dansOrg)
     m_champRecu->setObjectName(QStringLiteral("recu"));
     connect(m_champRecu, &QLineEdit::textChanged, this, [this](const QString &t) { m_s.recuMaintenant = t; });
     connect(m_champRecu, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
+    lireChampNombre(m_champRecu, QStringLiteral("recuMaintenant"));
     if (dansOrg) {
         // The box the money goes into (and, for mobile money or a bank,
         // its references and proof), once the boxes are read.
@@ -425,7 +428,16 @@ QLineEdit *BailleurFormPage::ligne(const QString &libelle, const QString &nom, Q
     connect(e, &QLineEdit::textChanged, this, [this, valeur](const QString &t) { m_s.*valeur = t; });
     // Enter in a one-line field adds the donor, as the button does.
     connect(e, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
+    if (nom == u"taux" || nom == u"duree")
+        lireChampNombre(e, nom);
     return e;
+}
+
+void BailleurFormPage::lireChampNombre(QLineEdit *champ, const QString &cle)
+{
+    ui::lireChamp(champ, [this, cle](const QString &t) {
+        return bailleur_form::lecture(m_s, cle, t);
+    })->raisonSousLeChamp();
 }
 
 QComboBox *BailleurFormPage::choix(const QString &libelle, const QString &nom,
@@ -506,6 +518,11 @@ void BailleurFormPage::enregistrer()
 {
     if (m_occupe)
         return;
+    QList<ui::ChampLu *> lus;
+    for (const QLineEdit *c : findChildren<QLineEdit *>())
+        if (c->isVisibleTo(this))
+            lus << ui::ChampLu::de(c);
+    ui::ChampLu::verifier(lus);
     const bailleur_form::Resultat r =
         bailleur_form::enregistrer(m_s, m_nouveau, m_org.is_object() ? &m_paiement : nullptr);
     if (!r.erreur.isEmpty()) {

@@ -75,6 +75,9 @@ private:
     QCoro::Task<> sauver(Json ligne, double recu);
     void montrerDevises();
     QLineEdit *ligne(const QString &libelle, const QString &nom, QString bailleur_form::Saisie::*valeur);
+    // Says under a number field, when left, what does not read (cle: its
+    // name in bailleur_form::lecture).
+    void lireChampNombre(QLineEdit *champ, const QString &cle);
     QComboBox *choix(const QString &libelle, const QString &nom, const QList<QPair<QString, QString>> &table,
         QString bailleur_form::Saisie::*valeur);
     QPushButton *boutonDate(const QString &nom, std::optional<QDate> bailleur_form::Saisie::*valeur,

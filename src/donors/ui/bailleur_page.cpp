@@ -11,6 +11,7 @@
 #include "donors/ui/acces_bailleur_carte.h"
 #include "donors/ui/bailleurs_page.h"
 #include "engine/credits.h"
+#include "engine/regles.h"
 #include "donors/ui/bailleur_form.h"
 #include "pages/sortie.h"
 #include "pages/messages.h"

@@ -1,4 +1,5 @@
 #include "organisations/ui/creation.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/texte.h"
 #include "organisations/ui/images.h"
 
@@ -799,6 +800,9 @@ void CreationOrg::etapeRegles(QVBoxLayout *l, QWidget *p)
         QLineEdit *valeur = champ(lp, m_blocParts, QStringLiteral("Valeur d'une part (") + devise + QLatin1Char(')'),
             QStringLiteral("valeurPart"), &creation::Etat::champValeurPart);
         valeur->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        ui::lireChamp(valeur, [this](const QString &t) {
+            return creation::lectureValeurPart(m_e, t);
+        })->raisonSousLeChamp();
         auto *rangee = new QHBoxLayout;
         auto *gauche = new QVBoxLayout;
         champ(gauche, m_blocParts, QStringLiteral("Minimum par réunion"), QStringLiteral("partsMin"),

@@ -1,4 +1,5 @@
 #include "organisations/ui/devises_page.h"
+#include "platform/ui/champ_lu.h"
 
 #include "base/theme.h"
 #include "core/horsligne.h"
@@ -94,6 +95,7 @@ ui::Carte *DevisesPage::carteConvertisseur(const InfoDevises &t)
     montant->setObjectName(QStringLiteral("montantConverti"));
     montant->setText(m_montant);
     lc->addWidget(montant);
+    ui::lireChamp(montant, &devises_org::lectureConverti)->raisonSousLeChamp();
     auto *ligne = new QHBoxLayout();
     auto *de = new QComboBox(conv);
     auto *vers = new QComboBox(conv);
@@ -334,6 +336,13 @@ QCoro::Task<> DevisesPage::definir(QString code, QString reference)
         QStringLiteral("Enregistrer"));
     d->setObjectName(QStringLiteral("dialogueTaux"));
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Taux de change"));
+    // Letters, 0 or a negative are said under the field; the dialog stays open.
+    ui::ChampLu *lu = ui::lireChamp(champ, &devises_org::lectureTaux)->raisonSousLeChamp();
+    d->definirVerification([lu]() -> std::optional<QString> {
+        if (const QString r = ui::ChampLu::verifier({lu}); !r.isEmpty())
+            return r;
+        return std::nullopt;
+    });
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;

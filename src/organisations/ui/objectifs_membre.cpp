@@ -1,4 +1,5 @@
 #include "organisations/ui/objectifs_membre.h"
+#include "platform/ui/champ_lu.h"
 
 #include "base/horloge.h"
 #include "base/theme.h"
@@ -250,6 +251,16 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     QLineEdit *montant = d->ajouterChamp(QStringLiteral("Montant visé"));
     montant->setObjectName(QStringLiteral("montant"));
     montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // The amount says what does not read when left, and "Ajouter" keeps the
+    // dialog open with it.
+    ui::ChampLu *lu = ui::lireChamp(montant, [&devise](const QString &t) {
+        return objectifs::lectureMontantVise(t, devise);
+    })->raisonSousLeChamp();
+    d->definirVerification([lu]() -> std::optional<QString> {
+        if (const QString r = ui::ChampLu::verifier({lu}); !r.isEmpty())
+            return r;
+        return std::nullopt;
+    });
     std::function<void()> dessiner;
     pucesDeviseObjectif(d, devise, dessiner, m_epargne, org);
     boutonDateObjectif(d, dateCible);

@@ -1,4 +1,5 @@
 #include "organisations/ui/reglages_page.h"
+#include "platform/ui/champ_lu.h"
 #include "platform/ui/texte.h"
 
 #include "base/horloge.h"
@@ -58,6 +59,9 @@ QLineEdit *champ(QWidget *parent, const QString &libelle, QString *valeur, const
     c->setText(*valeur);
     c->setToolTip(aide);
     QObject::connect(c, &QLineEdit::textChanged, c, [valeur](const QString &t) { *valeur = t; });
+    // Which text of the form it holds: its reading is installed once the
+    // form is laid out (lireLesNombres).
+    c->setProperty("texteForm", QVariant::fromValue(quintptr(valeur)));
     return c;
 }
 
@@ -393,6 +397,24 @@ void ReglagesPage::formulaire()
     sectionCycle();
     boutonsFin();
     corps()->addStretch(1);
+    lireLesNombres();
+}
+
+// Each number field says under it, when left, what does not read.
+void ReglagesPage::lireLesNombres()
+{
+    for (QLineEdit *c : contenu()->findChildren<QLineEdit *>()) {
+        const auto *texte = reinterpret_cast<const QString *>(c->property("texteForm").value<quintptr>());
+        const QString cle = texte ? reglages_org::cleDe(m_form, texte) : QString();
+        if (cle.isEmpty())
+            continue;
+        ui::ChampLu *lu = ui::lireChamp(c, [this, cle](const QString &t) {
+            return reglages_org::lecture(m_form, m_modules, cle, t);
+        })->raisonSousLeChamp();
+        // The form drawn again (a switch, a choice) says it again.
+        if (!c->text().isEmpty())
+            lu->lire();
+    }
 }
 
 // Shares: the switch, then the value of a share and the bounds per meeting.
@@ -750,6 +772,10 @@ QCoro::Task<> ReglagesPage::choisirDebut()
 
 QCoro::Task<> ReglagesPage::enregistrer()
 {
+    QList<ui::ChampLu *> lus;
+    for (const QLineEdit *c : contenu()->findChildren<QLineEdit *>())
+        lus << ui::ChampLu::de(c);
+    ui::ChampLu::verifier(lus);
     if (const auto refus = reglages_org::refus(m_form, m_modules)) {
         appli::msg(this, *refus);
         co_return;
@@ -761,6 +787,32 @@ QCoro::Task<> ReglagesPage::enregistrer()
 }
 
 // ---- Editors ----------------------------------------------------------------------
+
+namespace {
+
+// An editor's amount: framed with its sentence under the row when left, and
+// the dialog kept open with it while it does not read.
+void lireMontantDialogue(
+    ui::DialogueSaisie *d, QLineEdit *montant, QComboBox *devise, QString (*lecture)(const QString &, const QString &))
+{
+    ui::ChampLu *lu =
+        ui::lireChamp(montant, [devise, lecture](const QString &t) { return lecture(t, devise->currentText()); });
+    auto *ligne = ui::texte(ui::Role::PetiteNote, QString(), d, theme::bord());
+    ligne->setWordWrap(true);
+    ligne->hide();
+    d->corps()->addWidget(ligne);
+    QObject::connect(lu, &ui::ChampLu::refusChange, ligne, [lu, ligne]() {
+        ligne->setText(lu->refus());
+        ligne->setVisible(!lu->refus().isEmpty());
+    });
+    d->definirVerification([lu]() -> std::optional<QString> {
+        if (const QString r = ui::ChampLu::verifier({lu}); !r.isEmpty())
+            return r;
+        return std::nullopt;
+    });
+}
+
+} // namespace
 
 QCoro::Task<> ReglagesPage::editerSanction(
     std::optional<Sanction> existante, std::optional<reglages_org::SuggestionSanction> modele)
@@ -790,6 +842,7 @@ QCoro::Task<> ReglagesPage::editerSanction(
     dev->setAccessibleName(QStringLiteral("Devise"));
     r->addWidget(dev);
     d->corps()->addLayout(r);
+    lireMontantDialogue(d, montant, dev, &reglages_org::lectureMontantSanction);
     d->corps()->addWidget(ui::texte(ui::Role::PetiteNote, QStringLiteral("Application"), d));
     auto *declencheurs = new QButtonGroup(d);
     for (const auto &[cle, libelle] : reglages_org::declencheurs()) {
@@ -856,6 +909,7 @@ QCoro::Task<> ReglagesPage::editerCas(std::optional<CasSocial> existant, std::op
     dev->setAccessibleName(QStringLiteral("Devise"));
     r->addWidget(dev);
     d->corps()->addLayout(r);
+    lireMontantDialogue(d, montant, dev, &reglages_org::lectureAideCas);
     const int rep = co_await ui::attendre(d);
     if (!garde)
         co_return;

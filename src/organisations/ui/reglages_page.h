@@ -59,6 +59,7 @@ private:
     void sectionCas();
     void sectionCycle();
     void boutonsFin();
+    void lireLesNombres();
 
     Json m_cfg = Json::object();
     QStringList m_modules{QStringLiteral("reunions"), QStringLiteral("epargne"), QStringLiteral("credit"),

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QVBoxLayout>
 
@@ -75,12 +76,48 @@ QWidget *ChampLu::avecRaison()
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(4);
     l->addWidget(m_champ);
-    m_ligne = texte(Role::PetiteNote, QString(), bloc, theme::bord());
+    l->addWidget(nouvelleLigne(bloc));
+    return bloc;
+}
+
+QLabel *ChampLu::nouvelleLigne(QWidget *parent)
+{
+    m_ligne = texte(Role::PetiteNote, QString(), parent, theme::bord());
     m_ligne->setObjectName(QStringLiteral("raisonChamp"));
     m_ligne->setWordWrap(true);
-    l->addWidget(m_ligne);
     m_ligne->setVisible(false);
-    return bloc;
+    return m_ligne;
+}
+
+namespace {
+
+// The box layout under racine that holds w, and w's place in it.
+QBoxLayout *boiteDe(QLayout *racine, QWidget *w, int &index)
+{
+    if (!racine)
+        return nullptr;
+    for (int i = 0; i < racine->count(); ++i) {
+        QLayoutItem *item = racine->itemAt(i);
+        if (item->widget() == w) {
+            index = i;
+            return qobject_cast<QBoxLayout *>(racine);
+        }
+        if (QBoxLayout *b = boiteDe(item->layout(), w, index))
+            return b;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ChampLu *ChampLu::raisonSousLeChamp()
+{
+    QWidget *parent = m_champ ? m_champ->parentWidget() : nullptr;
+    int index = -1;
+    // A field outside a box layout keeps its frame and tooltip only.
+    if (QBoxLayout *b = parent ? boiteDe(parent->layout(), m_champ, index) : nullptr)
+        b->insertWidget(index + 1, nouvelleLigne(parent));
+    return this;
 }
 
 void ChampLu::montrer(const QString &refus)

@@ -42,6 +42,10 @@ public:
     // The field in a block with its refusal line under it: the block goes
     // in the form where the field would.
     QWidget *avecRaison();
+    // The refusal line put under the field where it already stands (the
+    // box layout that holds it), for a field a form has laid out already.
+    // Returns this, so that lireChamp(…)->raisonSousLeChamp() reads on.
+    ChampLu *raisonSousLeChamp();
     // Reads every field; the first refusal's sentence (the field given the
     // focus), empty when all are taken. Null entries are passed over.
     static QString verifier(const QList<ChampLu *> &champs);
@@ -57,6 +61,7 @@ protected:
 
 private:
     void montrer(const QString &refus);
+    QLabel *nouvelleLigne(QWidget *parent);
 
     QPointer<QLineEdit> m_champ;
     Lecture m_lecture;

@@ -1,4 +1,5 @@
 #include "tontines/ui/gestion_cycle_carte.h"
+#include "platform/ui/champ_lu.h"
 
 #include "base/erreurs.h"
 #include "base/theme.h"
@@ -230,6 +231,15 @@ QCoro::Task<> GestionCycleCarte::parametres()
         d->ajouterChamp(QStringLiteral("Frais retenus sur chaque cagnotte (") + m_etat.devise() + QLatin1Char(')'));
     frais->setObjectName(QStringLiteral("frais"));
     frais->setText(r.frais);
+    ui::ChampLu *fraisLu = ui::lireChamp(frais, [devise = m_etat.devise()](const QString &t) {
+        return tontine::lectureFrais(t, devise);
+    })->raisonSousLeChamp();
+    // The dialog stays open with the fee while it does not read.
+    d->definirVerification([fraisLu]() -> std::optional<QString> {
+        if (const QString e = ui::ChampLu::verifier({fraisLu}); !e.isEmpty())
+            return e;
+        return std::nullopt;
+    });
     QLineEdit *retard = d->ajouterChamp(QStringLiteral("Règle des retards"));
     retard->setObjectName(QStringLiteral("retard"));
     retard->setText(r.retard);

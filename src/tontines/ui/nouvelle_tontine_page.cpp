@@ -1,4 +1,5 @@
 #include "tontines/ui/nouvelle_tontine_page.h"
+#include "platform/ui/champ_lu.h"
 
 #include "base/theme.h"
 #include "core/horsligne.h"
@@ -41,6 +42,15 @@ QLineEdit *champ(QVBoxLayout *l, const QString &libelle, QString &valeur, QWidge
     ui::bornerChamp(c, nom);
     QObject::connect(c, &QLineEdit::textChanged, c, [&valeur](const QString &t) { valeur = t; });
     return c;
+}
+
+// An amount of the cycle: said under the field, when left, if it does not read.
+void lireMontant(QLineEdit *c, const tontine::FormulaireTontine &f)
+{
+    c->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    ui::lireChamp(c, [&f, nom = c->objectName()](const QString &t) {
+        return tontine::lectureMontant(f, nom, t);
+    })->raisonSousLeChamp();
 }
 
 } // namespace
@@ -125,8 +135,8 @@ QWidget *NouvelleTontinePage::colonneReglages()
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
     champ(l, QStringLiteral("Nom de la tontine"), m_f.nom, w, "nom");
-    champ(l, QStringLiteral("Cotisation de chaque participant, à chaque tour"), m_f.montant, w, "montant")
-        ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    lireMontant(
+        champ(l, QStringLiteral("Cotisation de chaque participant, à chaque tour"), m_f.montant, w, "montant"), m_f);
 
     // A chip row of codes and labels; the chosen one is checked.
     const auto puces = [this, w, l](
@@ -168,10 +178,8 @@ QWidget *NouvelleTontinePage::colonneReglages()
     m_aide->setWordWrap(true);
     l->addWidget(m_aide);
 
-    champ(l, QStringLiteral("Pénalité de retard (facultatif)"), m_f.penalite, w, "penalite")
-        ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    champ(l, QStringLiteral("Frais retenus sur chaque cagnotte (facultatif)"), m_f.frais, w, "frais")
-        ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    lireMontant(champ(l, QStringLiteral("Pénalité de retard (facultatif)"), m_f.penalite, w, "penalite"), m_f);
+    lireMontant(champ(l, QStringLiteral("Frais retenus sur chaque cagnotte (facultatif)"), m_f.frais, w, "frais"), m_f);
     champ(l, QStringLiteral("Règle des retards (facultatif)"), m_f.retard, w, "retard");
     champ(l, QStringLiteral("Conditions de clôture (facultatif)"), m_f.cloture, w, "cloture");
 
@@ -383,6 +391,10 @@ QCoro::Task<> NouvelleTontinePage::creer()
 {
     if (m_occupe)
         co_return;
+    QList<ui::ChampLu *> lus;
+    for (const QLineEdit *c : findChildren<QLineEdit *>())
+        lus << ui::ChampLu::de(c);
+    ui::ChampLu::verifier(lus);
     if (const std::optional<QString> erreur = tontine::verifierFormulaire(m_f)) {
         appli::msg(this, *erreur);
         co_return;

@@ -1,4 +1,5 @@
 #include "tontines/ui/tontine_page.h"
+#include "platform/ui/champ_lu.h"
 
 #include "base/montant.h"
 #include "base/theme.h"
@@ -684,6 +685,17 @@ QCoro::Task<std::optional<std::pair<tontine::ChoixDesignation, double>>> Tontine
         listeDecisions(d, groupeDecisions, decisions, etat);
     else
         champ = champEnchere(d, etat.devise());
+    if (champ) {
+        // The dialog stays open with a bid that does not read.
+        ui::ChampLu *lu = ui::lireChamp(champ, [devise = etat.devise()](const QString &t) {
+            return tontine::lectureEnchere(t, devise);
+        })->raisonSousLeChamp();
+        d->definirVerification([lu]() -> std::optional<QString> {
+            if (const QString e = ui::ChampLu::verifier({lu}); !e.isEmpty())
+                return e;
+            return std::nullopt;
+        });
+    }
     cocherChoix(d, choix);
     const int r = co_await ui::attendre(d);
     if (!garde)

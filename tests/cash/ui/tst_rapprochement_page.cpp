@@ -105,8 +105,13 @@ private slots:
         p->champReleve()->setText(QStringLiteral("8 450"));
         QCOMPARE(texteRappro(p, "ecart"), QStringLiteral("Écart (relevé − Nuvra) : -50,00 CDF"));
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("ecart"))->palette().color(QPalette::WindowText), theme::bord());
-        p->champReleve()->setText(QStringLiteral("8500,004"));
+        p->champReleve()->setText(QStringLiteral("8 500"));
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("ecart"))->palette().color(QPalette::WindowText), theme::em());
+        // Finer than the currency, or ambiguous: no gap is computed from it.
+        for (const QString t : {QStringLiteral("8500,004"), QStringLiteral("8.500")}) {
+            p->champReleve()->setText(t);
+            QVERIFY(texteRappro(p, "ecart").isEmpty());
+        }
         p->champReleve()->setText(QStringLiteral("-3"));
         QVERIFY(texteRappro(p, "ecart").isEmpty());
         p->champReleve()->setText(QStringLiteral("8 450"));
@@ -172,7 +177,10 @@ private slots:
         p->champReleve()->setText(QStringLiteral("abc"));
         attendre(p->enregistrer());
         QVERIFY(
-            pages::messages(m_nav.get()).contains(QStringLiteral("Choisis le compte et écris le solde du relevé.")));
+            pages::messages(m_nav.get())
+                .contains(QStringLiteral("Solde du relevé : indique un montant en chiffres (par exemple 1 500,50).")));
+        QVERIFY(p->champReleve()->property("erreur").toBool());
+        QCOMPARE(p->champReleve()->text(), QStringLiteral("abc"));
         QVERIFY(m_serveur->lignes(QStringLiteral("rapprochements")).empty());
 
         p->champReleve()->setText(QStringLiteral("8 450"));

@@ -145,20 +145,27 @@ private slots:
         AnalyseReseauPage *e = editeur();
         QCOMPARE(classeAffichee(e), QStringLiteral("B · Système de Ponzi"));
         // Delete the first period, then add one: proposed "Mois 2" (one more
-        // than the periods left), 2.5 newcomers recorded as 3, −4 as 0.
+        // than the periods left), 2.5 newcomers recorded as 3; −4 is refused
+        // with the dialog kept open, never recorded as 0, then 0 typed.
         dialogues_test::quand(QStringLiteral("dialoguePeriode"), [](QDialog *d) {
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("supprimer")), Qt::LeftButton);
         });
         attendre(e->periode(0));
         QCOMPARE(e->etat().periodes.size(), 1);
         QString propose;
-        dialogues_test::quand(QStringLiteral("dialoguePeriode"), [&propose](QDialog *d) {
-            propose = d->findChild<QLineEdit *>(QStringLiteral("champ0"))->text();
-            dialogues_test::remplir(d, QStringLiteral("Nouveaux participants"), QStringLiteral("2.5"));
-            dialogues_test::remplir(d, QStringLiteral("Participants en tout"), QStringLiteral("-4"));
-            dialogues_test::remplir(d, QStringLiteral("Argent des nouvelles adhésions"), QStringLiteral("1 500"));
-            d->accept();
-        });
+        dialogues_test::quandTourATour(QStringLiteral("dialoguePeriode"),
+            {[&propose](QDialog *d) {
+                 propose = d->findChild<QLineEdit *>(QStringLiteral("champ0"))->text();
+                 dialogues_test::remplir(d, QStringLiteral("Nouveaux participants"), QStringLiteral("2.5"));
+                 dialogues_test::remplir(d, QStringLiteral("Participants en tout"), QStringLiteral("-4"));
+                 dialogues_test::remplir(d, QStringLiteral("Argent des nouvelles adhésions"), QStringLiteral("1 500"));
+                 d->accept();
+             },
+                // Shown again with what was typed and why; 0 typed then.
+                [](QDialog *d) {
+                    dialogues_test::remplir(d, QStringLiteral("Participants en tout"), QStringLiteral("0"));
+                    d->accept();
+                }});
         attendre(e->periode());
         QCOMPARE(propose, QStringLiteral("Mois 2"));
         QCOMPARE(e->etat().periodes.size(), 2);

@@ -1,5 +1,6 @@
 // The currencies page: a single currency, a missing rate, the converter and
 // a rate set by hand queued as one operation.
+#include "platform/ui/champ_lu.h"
 #include "base/horloge.h"
 #include "pages/messages.h"
 #include "platform/preferences_app.h"
@@ -76,10 +77,18 @@ private slots:
             texte(&p, QStringLiteral("resultatConversion")), QStringLiteral("Taux manquant : définis-le ci-dessous."));
         QCOMPARE(p.findChild<QPushButton *>(QStringLiteral("definir_USD"))->text(), QStringLiteral("Définir"));
 
-        // 0 queues nothing; 2800 queues one rate, shown at once.
+        // 0 keeps the dialog open with why under the field, and queues
+        // nothing once cancelled; 2800 queues one rate, shown at once.
         dialogues_test::quand(QStringLiteral("dialogueTaux"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Taux de change"), QStringLiteral("0"));
             d->accept();
+            QVERIFY(d->isVisible());
+            auto *champ = d->findChild<QLineEdit *>();
+            QCOMPARE(champ->text(), QStringLiteral("0"));
+            QVERIFY(champ->property("erreur").toBool());
+            QCOMPARE(ui::ChampLu::de(champ)->refus(),
+                QStringLiteral("Taux de change : indique un nombre supérieur à zéro."));
+            d->reject();
         });
         attendre(p.definir(QStringLiteral("USD"), QStringLiteral("CDF")));
         QVERIFY(Local::file().empty());

@@ -1,6 +1,7 @@
 // The rules settings page: its gate (creating the code, opening with the
 // code exactly as typed, the held-back tries), the save queued as one
 // org_config, and the fines and social-cases editors.
+#include "platform/ui/champ_lu.h"
 #include "base/empreinte.h"
 #include "base/horloge.h"
 #include "core/horsligne.h"
@@ -221,15 +222,24 @@ private slots:
         p.ouvrir();
         QTRY_VERIFY(p.findChild<QPushButton *>(QStringLiteral("ajouterSanction")));
 
-        // A fine refused for its amount, then one added.
+        // A fine refused for its amount: the dialog stays open with it and
+        // why; cancelled, nothing is added. Then one added.
         dialogues_test::quand(QStringLiteral("dialogueSanction"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Intitulé"), QStringLiteral("Retard"));
-            dialogues_test::remplir(d, QStringLiteral("Montant fixe"), QStringLiteral("0"));
+            dialogues_test::remplir(d, QStringLiteral("Montant fixe"), QStringLiteral("5.000"));
             d->accept();
+            QVERIFY(d->isVisible());
+            QLineEdit *montant = nullptr;
+            for (QLineEdit *c : d->findChildren<QLineEdit *>())
+                if (c->placeholderText() == u"Montant fixe")
+                    montant = c;
+            QVERIFY(montant && montant->property("erreur").toBool());
+            QCOMPARE(montant->text(), QStringLiteral("5.000"));
+            QVERIFY(ui::ChampLu::de(montant)->refus().startsWith(u"Montant fixe : « 5.000 »"));
+            d->reject();
         });
         attendre(p.editerSanction(std::nullopt, std::nullopt));
         QVERIFY(p.formulaireEtat().sanctions.isEmpty());
-        QVERIFY(pages::messages(&p).contains(QStringLiteral("Indique un intitulé et un montant.")));
         dialogues_test::quand(QStringLiteral("dialogueSanction"), [](QDialog *d) {
             dialogues_test::remplir(d, QStringLiteral("Montant fixe"), QStringLiteral("500"));
             QVERIFY(pages::capturer(d, QStringLiteral("reglages_editeur_sanction")));
