@@ -3,7 +3,7 @@
 #include "base/bornes_textes.h"
 #include "base/nombres.h"
 
-#include <QDate>
+#include <QStringList>
 
 #include <algorithm>
 #include <array>
@@ -18,40 +18,312 @@ using G = Genre;
 
 // --- The declarations --------------------------------------------------------
 
+// Shorthands: a required id, an organisation's row, an optional
+// reference, a short code read from one of the program's lists.
+constexpr Colonne cId(std::string_view nom = "id")
+{
+    return {nom, G::Id, false};
+}
+constexpr Colonne cOrg()
+{
+    return {"organisation_id", G::Id, false, "organisations"};
+}
+constexpr Colonne cRef(std::string_view nom, std::string_view table)
+{
+    return {nom, G::Id, true, table};
+}
+constexpr Colonne cCode(std::string_view nom, bool videPermis = true)
+{
+    return {nom, G::Texte, videPermis, {}, bornes_textes::kBorneCode};
+}
+constexpr Colonne cCol(std::string_view nom, Genre genre)
+{
+    return {nom, genre};
+}
+
 constexpr Colonne kMouvements[] = {
-    {"id", G::Id, false},
-    {"organisation_id", G::Id, false, "organisations"},
-    {"membre_id", G::Id, true, "membres"},
-    {"credit_id", G::Id, true, "credits"},
-    {"reunion_id", G::Id, true, "reunions"},
-    {"fonds_id", G::Id, true, "fonds"},
-    {"caisse_id", G::Id, true, "caisses"},
-    {"transfert_id", G::Id},
-    {"type", G::Texte, false, {}, bornes_textes::kBorneCode},
-    {"devise_code", G::Texte, false, {}, bornes_textes::kBorneCode},
+    cId(),
+    cOrg(),
+    cRef("membre_id", "membres"),
+    cRef("credit_id", "credits"),
+    cRef("reunion_id", "reunions"),
+    cRef("fonds_id", "fonds"),
+    cRef("caisse_id", "caisses"),
+    cCol("transfert_id", G::Id),
+    cCode("type", false),
+    cCode("devise_code", false),
     {"montant", G::Nombre, false},
-    {"date_mouvement", G::Date},
-    {"details", G::Carte},
-    {"cree_par", G::Id},
-    {"cree_le", G::Date},
+    cCol("date_mouvement", G::Date),
+    cCol("details", G::Carte),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
 };
 
 constexpr Colonne kPresences[] = {
-    {"id", G::Id, false},
+    cCol("id", G::Id),
     {"reunion_id", G::Id, false, "reunions"},
     {"membre_id", G::Id, false, "membres"},
-    {"present", G::Booleen},
-    {"statut", G::Texte, true, {}, bornes_textes::kBorneCode},
-    {"cree_le", G::Date},
+    cCol("present", G::Booleen),
+    cCode("statut"),
+    cCol("retard", G::Booleen),
+    cCol("note", G::Texte),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kMembres[] = {
+    cId(),
+    cOrg(),
+    cCol("numero", G::Nombre),
+    cCol("nom_complet", G::Texte),
+    cCol("telephone", G::Texte),
+    cCol("email", G::Texte),
+    cCol("domicile", G::Texte),
+    cCode("sexe"),
+    cCol("date_naissance", G::Date),
+    cCol("piece_identite", G::Texte),
+    cCol("profession", G::Texte),
+    cCol("personne_contact", G::Texte),
+    cCol("photo", G::Texte),
+    cCode("statut"),
+    cCol("actif", G::Booleen),
+    cCol("date_adhesion", G::Date),
+    cCol("parts", G::Nombre),
+    cCol("details", G::Carte),
+    cCol("user_id", G::Id),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kReunions[] = {
+    cId(),
+    cOrg(),
+    cCol("numero", G::Nombre),
+    cCol("date_reunion", G::Date),
+    cCode("statut"),
+    cCol("bilan", G::Carte),
+    cCol("details", G::Carte),
+    cCol("note", G::Texte),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kCredits[] = {
+    cId(),
+    cOrg(),
+    cRef("membre_id", "membres"),
+    cCode("devise_code"),
+    cCol("capital", G::Nombre),
+    cCol("taux", G::Nombre),
+    cCode("periodicite"),
+    cCol("date_octroi", G::Date),
+    cCol("echeance", G::Date),
+    cCode("statut"),
+    cCol("garantie", G::Carte),
+    cCol("echeancier", G::Carte),
+    cCol("details", G::Carte),
+    cRef("fonds_id", "fonds"),
+    cRef("caisse_id", "caisses"),
+    cRef("bailleur_id", "bailleurs"),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kComptages[] = {
+    cId(),
+    cOrg(),
+    cRef("caisse_id", "caisses"),
+    cCol("date_comptage", G::Date),
+    cCode("devise_code"),
+    cCol("solde_compte", G::Nombre),
+    cCol("solde_theorique", G::Nombre),
+    cCol("ecart", G::Nombre),
+    cCol("commentaire", G::Texte),
+    cCol("details", G::Carte),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kCaisses[] = {
+    cId(),
+    cOrg(),
+    cCol("nom", G::Texte),
+    cCode("type"),
+    cCode("devise_code"),
+    cCol("numero_compte", G::Texte),
+    cCol("operateur", G::Texte),
+    cCol("details", G::Carte),
+    cCol("actif", G::Booleen),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kTauxChange[] = {
+    cId(),
+    cOrg(),
+    cCode("devise_source", false),
+    cCode("devise_cible", false),
+    {"taux", G::Nombre, false},
+    cCol("date_effet", G::Date),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kOrganisationDevises[] = {
+    cOrg(),
+    cCode("devise_code", false),
+    cCode("role"),
+};
+
+constexpr Colonne kRecus[] = {
+    cId(),
+    cOrg(),
+    cRef("membre_id", "membres"),
+    cCol("numero", G::Texte),
+    cCol("operation_id", G::Id),
+    cCode("type"),
+    cCode("devise_code"),
+    cCol("montant", G::Nombre),
+    cCol("contenu", G::Carte),
+    cCol("envoye", G::Booleen),
+    cCode("canal"),
+    cCol("envoye_le", G::Date),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kPreuves[] = {
+    cId(),
+    cOrg(),
+    cRef("caisse_id", "caisses"),
+    cRef("membre_id", "membres"),
+    cCol("groupe_paiement", G::Id),
+    cCode("canal"),
+    cCol("operateur", G::Texte),
+    cCol("reference", G::Texte),
+    cCol("telephone_payeur", G::Texte),
+    cCol("message", G::Texte),
+    cCol("image", G::Texte),
+    cCode("image_type"),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kValidations[] = {
+    cId(),
+    cOrg(),
+    cCode("nature"),
+    cCode("devise_code"),
+    cCol("montant", G::Nombre),
+    cRef("membre_id", "membres"),
+    cRef("credit_id", "credits"),
+    cCol("libelle", G::Texte),
+    cCol("contenu", G::Liste),
+    cCode("statut"),
+    cCol("demande_par", G::Id),
+    cCol("demande_le", G::Date),
+    cCol("motif", G::Texte),
+};
+
+constexpr Colonne kEcritures[] = {
+    cId(),
+    cOrg(),
+    cCol("date_ecriture", G::Date),
+    cCol("libelle", G::Texte),
+    cCode("devise_code"),
+    cCol("lignes", G::Liste),
+    cCol("montant", G::Nombre),
+    cCol("details", G::Carte),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kOrganisations[] = {
+    cId(),
+    cCol("nom", G::Texte),
+    cRef("type_id", "types_organisation"),
+    cCode("devise_reference"),
+    cCode("pays_code"),
+    cCol("config", G::Carte),
+    cCol("logo", G::Texte),
+    cCol("proprietaire_id", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kBailleurs[] = {
+    cId(),
+    cOrg(),
+    cCol("nom", G::Texte),
+    cCode("type"),
+    cCol("contact_nom", G::Texte),
+    cCol("telephone", G::Texte),
+    cCol("email", G::Texte),
+    cCode("nature"),
+    cCol("montant", G::Nombre),
+    cCode("devise_code"),
+    cCol("date_octroi", G::Date),
+    cCol("date_fin", G::Date),
+    cCol("objet", G::Texte),
+    cCol("conditions", G::Carte),
+    cCode("rapport_frequence"),
+    cCode("acces"),
+    cCode("statut"),
+    cCol("notes", G::Texte),
+    cCol("fonds_id", G::Id),
+    cRef("equipe_id", "equipe_org"),
+    cCol("vues", G::Liste),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kOrganisationModules[] = {
+    cOrg(),
+    cCode("module_code", false),
+    cCol("actif", G::Booleen),
 };
 
 constexpr Table kTables[] = {
+    {.nom = "organisations",
+        .colonnes = kOrganisations,
+        .inserer = Personne,
+        .modifier = Membres | Proprietaire,
+        .taille = kTailleLigneImage},
+    {.nom = "membres", .colonnes = kMembres, .taille = kTailleLigneImage},
+    {.nom = "reunions", .colonnes = kReunions, .jourCloture = "date_reunion"},
+    {.nom = "presences", .colonnes = kPresences, .parent = "reunion_id"},
     {.nom = "mouvements", .colonnes = kMouvements, .jourCloture = "date_mouvement"},
-    {.nom = "presences", .colonnes = kPresences, .parent = "reunion_id", .supprimer = Membres},
+    {.nom = "credits", .colonnes = kCredits},
+    {.nom = "caisses", .colonnes = kCaisses},
+    {.nom = "comptages_caisse", .colonnes = kComptages, .jourCloture = "date_comptage"},
+    {.nom = "ecritures_manuelles", .colonnes = kEcritures, .jourCloture = "date_ecriture"},
+    {.nom = "taux_change", .colonnes = kTauxChange},
+    {.nom = "organisation_devises", .colonnes = kOrganisationDevises, .supprimer = Membres},
+    {.nom = "recus_archive", .colonnes = kRecus},
+    {.nom = "preuves_paiement", .colonnes = kPreuves, .taille = kTailleLigneImage},
+    {.nom = "validations", .colonnes = kValidations, .modifier = Personne},
+    {.nom = "bailleurs", .colonnes = kBailleurs, .supprimer = Membres},
+    {.nom = "organisation_modules", .colonnes = kOrganisationModules},
+};
+
+// The parameters the program sends whose kind a text could be mistaken
+// for: every boolean and number, whatever the procedure.
+constexpr Colonne kParametres[] = {
+    cCol("p_invite_seulement", G::Booleen),
+    cCol("p_approuver", G::Booleen),
+    cCol("p_accepter", G::Booleen),
+    cCol("p_consentement", G::Booleen),
+    cCol("p_montants", G::Booleen),
+    cCol("p_jours", G::Nombre),
+    cCol("p_montant", G::Nombre),
+    cCol("p_frais", G::Nombre),
+    cCol("p_penalite", G::Nombre),
+    cCol("p_enchere", G::Nombre),
+    cCol("p_solde_releve", G::Nombre),
+    cCol("p_regles", G::Carte),
+    cCol("p_echeancier", G::Carte),
+    cCol("p_participants", G::Liste),
+    cCol("p_vues", G::Liste),
 };
 
 constexpr Procedure kProcedures[] = {
-    {.nom = "", .parametres = {}},
+    {.nom = "*", .parametres = kParametres},
 };
 
 // The reference columns of each table, worked out once from the columns.
@@ -85,58 +357,59 @@ bool nombreLisible(const Json &v)
     return std::isfinite(x) && std::fabs(x) <= nombres::lisibleMax;
 }
 
-// A calendar day AAAA-MM-JJ, alone or followed by a time.
-bool dateLisible(std::string_view t)
-{
-    if (t.size() < 10 || (t.size() > 10 && t[10] != 'T' && t[10] != ' '))
-        return false;
-    return QDate::fromString(QString::fromLatin1(t.data(), 10), Qt::ISODate).isValid();
-}
-
 int borneTexte(const Colonne &c)
 {
     if (c.borne > 0)
         return c.borne;
     switch (c.genre) {
     case G::Id:
-    case G::Date:
-        return bornes_textes::kBorneCode;
-    default:
-        return bornes_textes::borneDe(c.nom).value_or(bornes_textes::kBorneTexteLong);
+    case G::Date: return bornes_textes::kBorneCode;
+    default: return bornes_textes::borneDe(c.nom).value_or(bornes_textes::kBorneTexteLong);
     }
 }
 
+QString texteVue(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// "La colonne capital attend un nombre.", "Le paramètre p_jours attend…".
+QString messageGenreDe(const QString &qui, std::string_view nom, Genre genre)
+{
+    static const char *const kAttendus[] = {
+        "un nombre",
+        "un texte",
+        "vrai ou faux",
+        "une date (AAAA-MM-JJ)",
+        "un identifiant",
+        "une carte",
+        "une liste",
+    };
+    return QStringLiteral("%1 %2 attend %3.")
+        .arg(qui, texteVue(nom), QString::fromUtf8(kAttendus[static_cast<int>(genre)]));
+}
+
 // The sentence refusing one cell of a declared column.
-std::optional<QString> refusCellule(const Colonne &c, const Json &v)
+std::optional<QString> refusCellule(const Colonne &c, const Json &v, const QString &qui = {})
 {
     if (v.is_null())
         return c.videPermis ? std::nullopt : std::optional<QString>(messageVide(c.nom));
     bool bonGenre = false;
     switch (c.genre) {
-    case G::Nombre:
-        bonGenre = v.is_number();
-        break;
-    case G::Texte:
+    case G::Nombre: bonGenre = v.is_number(); break;
+    case G::Texte: bonGenre = v.is_string(); break;
+    case G::Booleen: bonGenre = v.is_boolean(); break;
+    case G::Date:
+        // Its day is read by the rules of the column (a closed period's
+        // day, an access's end), each with its sentence.
         bonGenre = v.is_string();
         break;
-    case G::Booleen:
-        bonGenre = v.is_boolean();
-        break;
-    case G::Date:
-        bonGenre = v.is_string() && dateLisible(v.get_ref<const std::string &>());
-        break;
-    case G::Id:
-        bonGenre = v.is_string() && !v.get_ref<const std::string &>().empty();
-        break;
-    case G::Carte:
-        bonGenre = v.is_object();
-        break;
-    case G::Liste:
-        bonGenre = v.is_array();
-        break;
+    case G::Id: bonGenre = v.is_string() && !v.get_ref<const std::string &>().empty(); break;
+    case G::Carte: bonGenre = v.is_object(); break;
+    case G::Liste: bonGenre = v.is_array(); break;
     }
     if (!bonGenre)
-        return messageGenre(c.nom, c.genre);
+        return qui.isEmpty() ? messageGenre(c.nom, c.genre) : messageGenreDe(qui, c.nom, c.genre);
     if (bornes_textes::contientNul(v))
         return bornes_textes::messageCaractereNul();
     if (v.is_number())
@@ -152,11 +425,6 @@ std::optional<QString> refusCellule(const Colonne &c, const Json &v)
     if (!bornes_textes::nombresLisibles(v))
         return bornes_textes::messageNombreTropGrand();
     return std::nullopt;
-}
-
-QString texte(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // Characters a JSON text writes for a string's content.
@@ -301,10 +569,11 @@ std::optional<QString> refusLigne(std::string_view nom, const Json &ligne, const
     if (profondeur(ligne) > kProfondeur)
         return messageProfondeur();
     if (!ligne.is_object())
-        return QStringLiteral("Ligne illisible dans la table %1 : une ligne est une carte de colonnes.").arg(texte(nom));
-    const int taille = t->taille > 0 ? t->taille : kTailleLigne;
-    if (tailleJson(ligne) > taille)
-        return messageTaille(taille);
+        return QStringLiteral("Ligne illisible dans la table %1 : une ligne est une carte de colonnes.")
+            .arg(texteVue(nom));
+    // Nested within its bound, the row is walked without risk: its cells
+    // first, so that a text over its bound keeps its own sentence, then
+    // its whole size.
     for (auto it = ligne.begin(); it != ligne.end(); ++it) {
         const Colonne *c = colonne(*t, it.key());
         if (!c)
@@ -321,6 +590,9 @@ std::optional<QString> refusLigne(std::string_view nom, const Json &ligne, const
         for (const Colonne &c : t->colonnes)
             if (!c.videPermis && !ligne.contains(c.nom))
                 return messageVide(c.nom);
+    const int taille = t->taille > 0 ? t->taille : kTailleLigne;
+    if (tailleJson(ligne) > taille)
+        return messageTaille(taille);
     return std::nullopt;
 }
 
@@ -338,13 +610,13 @@ std::optional<QString> refusParametres(std::string_view procedure, const Json &p
     if (!parametres.is_object())
         return std::nullopt;
     for (const Procedure &p : kProcedures) {
-        if (p.nom != procedure)
+        if (p.nom != procedure && p.nom != "*")
             continue;
         for (const Colonne &c : p.parametres) {
             const auto it = parametres.find(c.nom);
             if (it == parametres.end())
                 continue;
-            if (std::optional<QString> r = refusCellule(c, *it))
+            if (std::optional<QString> r = refusCellule(c, *it, QStringLiteral("Le paramètre")))
                 return r;
         }
     }
@@ -353,34 +625,24 @@ std::optional<QString> refusParametres(std::string_view procedure, const Json &p
 
 QString messageTableInconnue(std::string_view table)
 {
-    return QStringLiteral("Table inconnue : %1.").arg(texte(table));
+    return QStringLiteral("Table inconnue : %1.").arg(texteVue(table));
 }
 
 QString messageColonneInconnue(std::string_view table, std::string_view colonne)
 {
     if (table == "mouvements")
-        return QStringLiteral("Colonne inconnue dans un mouvement : %1.").arg(texte(colonne));
-    return QStringLiteral("Colonne inconnue dans la table %1 : %2.").arg(texte(table), texte(colonne));
+        return QStringLiteral("Colonne inconnue dans un mouvement : %1.").arg(texteVue(colonne));
+    return QStringLiteral("Colonne inconnue dans la table %1 : %2.").arg(texteVue(table), texteVue(colonne));
 }
 
 QString messageGenre(std::string_view colonne, Genre genre)
 {
-    static const char *const kAttendus[] = {
-        "un nombre",
-        "un texte",
-        "vrai ou faux",
-        "une date (AAAA-MM-JJ)",
-        "un identifiant",
-        "une carte",
-        "une liste",
-    };
-    return QStringLiteral("La colonne %1 attend %2.")
-        .arg(texte(colonne), QString::fromUtf8(kAttendus[static_cast<int>(genre)]));
+    return messageGenreDe(QStringLiteral("La colonne"), colonne, genre);
 }
 
 QString messageVide(std::string_view colonne)
 {
-    return QStringLiteral("La colonne %1 ne peut pas être vide.").arg(texte(colonne));
+    return QStringLiteral("La colonne %1 ne peut pas être vide.").arg(texteVue(colonne));
 }
 
 QString messageTaille(int octets)
@@ -393,9 +655,88 @@ QString messageProfondeur()
     return QStringLiteral("Données trop imbriquées : %1 niveaux au plus.").arg(kProfondeur);
 }
 
+namespace {
+
+const char *nomGenre(Genre g)
+{
+    switch (g) {
+    case G::Nombre: return "number";
+    case G::Texte: return "text";
+    case G::Booleen: return "boolean";
+    case G::Date: return "date";
+    case G::Id: return "id";
+    case G::Carte: return "map";
+    case G::Liste: return "list";
+    }
+    return "";
+}
+
+QString quiEcrit(std::uint8_t qui)
+{
+    QStringList r;
+    if (qui & Membres)
+        r << QStringLiteral("the team, with the table's right");
+    if (qui & Proprietaire)
+        r << QStringLiteral("the owner");
+    if (qui & Lui)
+        r << QStringLiteral("the signed-in user, his own row");
+    return r.isEmpty() ? QStringLiteral("procedures only") : r.join(QStringLiteral(", "));
+}
+
+QString enCode(std::string_view s)
+{
+    return QLatin1Char('`') + texteVue(s) + QLatin1Char('`');
+}
+
+QString borneDoc(const Colonne &c)
+{
+    switch (c.genre) {
+    case G::Texte:
+    case G::Id:
+    case G::Date: return QStringLiteral("%1 characters").arg(borneTexte(c));
+    case G::Nombre: return QStringLiteral("finite, at most 922 337 203 685 477 in magnitude");
+    case G::Carte:
+    case G::Liste: return QStringLiteral("texts at any depth by their key");
+    case G::Booleen: break;
+    }
+    return QStringLiteral("—");
+}
+
+} // namespace
+
 QString documentation()
 {
-    return {};
+    QString r;
+    r += QStringLiteral("Every row is a map of the columns below and nothing else, at most %1 Kio as compact JSON "
+                        "(%2 Kio for a table holding an image) and %3 levels of maps and lists deep; a request's "
+                        "body is refused past %4 levels before it is read.\n")
+             .arg(kTailleLigne / 1024)
+             .arg(kTailleLigneImage / 1024)
+             .arg(kProfondeur)
+             .arg(kProfondeur + 1);
+    for (const Table &t : kTables) {
+        r += QStringLiteral("\n#### %1\n\n").arg(enCode(t.nom));
+        r += QStringLiteral("Size: %1 Kio. ").arg((t.taille > 0 ? t.taille : kTailleLigne) / 1024);
+        if (!t.jourCloture.empty())
+            r += QStringLiteral("Closed period: %1. ").arg(enCode(t.jourCloture));
+        if (const std::optional<Reference> p = parent(t.nom))
+            r += QStringLiteral("Organisation: through %1 (%2). ").arg(enCode(p->colonne), enCode(p->table));
+        r += QStringLiteral("Insert: %1. Change: %2. Delete: %3.\n\n")
+                 .arg(quiEcrit(t.inserer), quiEcrit(t.modifier), quiEcrit(t.supprimer));
+        r += QStringLiteral("| Column | Kind | Bound | Empty | References |\n|---|---|---|---|---|\n");
+        for (const Colonne &c : t.colonnes)
+            r += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                     .arg(enCode(c.nom), QString::fromLatin1(nomGenre(c.genre)), borneDoc(c),
+                         c.videPermis ? QStringLiteral("yes") : QStringLiteral("no"),
+                         c.reference.empty() ? QStringLiteral("—") : enCode(c.reference));
+    }
+    r += QStringLiteral("\n#### Parameters of procedures\n\n"
+                        "A parameter the program sends, of whatever procedure; any other is not judged by kind.\n\n"
+                        "| Parameter | Kind |\n|---|---|\n");
+    for (const Procedure &p : kProcedures)
+        for (const Colonne &c : p.parametres)
+            r += QStringLiteral("| %1 | %2 |\n").arg(enCode(c.nom), QString::fromLatin1(nomGenre(c.genre)));
+    return r;
 }
 
 } // namespace contrat

@@ -73,6 +73,10 @@ struct Table
 
 // The whole size of a row, its compact JSON text, in bytes.
 inline constexpr int kTailleLigne = 64 * 1024;
+// The size of a row that holds an image as text (a logo, a photo, a
+// proof: bornes_textes::kBorneImage characters), and of a row of a table
+// the contract does not declare.
+inline constexpr int kTailleLigneImage = 2 * 1024 * 1024;
 // Nesting of a row or a request: maps and lists within one another.
 inline constexpr int kProfondeur = 16;
 // A request's body (a batch of rows): never more.

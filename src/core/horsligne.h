@@ -96,9 +96,11 @@ public:
     // updates the counters and starts a sync run without waiting. When the
     // store refuses the write, throws and nothing is queued. An inserting
     // operation with a row lacking its id is a programming error: refused
-    // (Erreur), nothing is queued. A text the server would refuse (a NUL
-    // character, a free text over its bound: operations::refusTextes) is
-    // refused with its sentence (Refus), nothing is queued.
+    // (Erreur), nothing is queued. A row the server would refuse by its
+    // table's contract (an unknown column, a cell of the wrong kind, a NUL
+    // character, a free text over its bound, a row too large:
+    // operations::refusContrat) is refused with its sentence (Refus),
+    // nothing is queued.
     static QCoro::Task<> empiler(Json operation);
     // Queues a list of operations, in their order, as one chain step and
     // one write of the store: all of them or, when the store refuses the
@@ -122,9 +124,10 @@ public:
     // --- Calls the server decides (invitations, validations, join requests…) --
     // The procedure called under Local::net with its time-out; made even
     // during an offline period that came from a late answer only (the
-    // person's retry of what came back too late). Parameters whose texts the
-    // server would refuse (bornes_textes::refusParametres) are refused with
-    // the sentence (Refus) before anything is sent or a request key made.
+    // person's retry of what came back too late). Parameters the server
+    // would refuse (contrat::refusParametres: a declared kind, texts,
+    // numbers) are refused with the sentence (Refus) before anything is
+    // sent or a request key made.
     static QCoro::Task<Json> appeler(QString procedure, Json parametres, int secondes = 10);
     // The procedure's answer, kept under "vue_" + cle; when no answer comes
     // (no connection, time-out) the last kept answer, marked with

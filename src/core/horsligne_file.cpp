@@ -255,11 +255,13 @@ QCoro::Task<> Local::empilerPlusieurs(Json operations, bool attendreDisque)
 {
     if (!operations.is_array())
         throw Erreur(QStringLiteral("opérations invalides"));
-    // A text the server would refuse at sync is refused now, while the
-    // person still sees what they typed: queued, the gesture would end among
-    // the refused operations. Nothing of the gesture is queued.
+    // A row the server would refuse at sync by its table's contract (an
+    // unknown column, a text where a number is due, a text over its bound,
+    // a row too large) is refused now, while the person still sees what
+    // they typed: queued, the gesture would end among the refused
+    // operations. Nothing of the gesture is queued.
     for (const Json &op : operations)
-        if (const std::optional<QString> refus = operations::refusTextes(op))
+        if (const std::optional<QString> refus = operations::refusContrat(op))
             throw Refus(*refus);
     Tampon tampon;
     tampon.appareil = u8(appareil());

@@ -1,6 +1,6 @@
 // Calls whose outcome the server decides: sent at once under Local::net,
 // never queued.
-#include "base/bornes_textes.h"
+#include "base/contrat_donnees.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/horsligne.h"
@@ -90,11 +90,12 @@ QCoro::Task<Json> appelServeur(
     co_return nouvelle;
 }
 
-// Parameters whose texts the server would refuse are refused here, with
-// its sentence: nothing sent, no request made.
-void exigerTextesAppel(const Json &parametres)
+// Parameters the server would refuse (a declared kind, texts, numbers,
+// nesting: contrat::refusParametres) are refused here, with its sentence:
+// nothing sent, no request made.
+void exigerParametresAppel(const QString &procedure, const Json &parametres)
 {
-    if (const std::optional<QString> refus = bornes_textes::refusParametres(parametres))
+    if (const std::optional<QString> refus = contrat::refusParametres(procedure.toStdString(), parametres))
         throw Refus(*refus);
 }
 
@@ -116,7 +117,7 @@ requetes::Demande demandeDe(const QString &procedure, const Json &parametres)
 
 QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
 {
-    exigerTextesAppel(parametres);
+    exigerParametresAppel(procedure, parametres);
     // The person tries again what came back too late: a late answer says
     // nothing against the network, so that retry is made.
     requetes::Demande demande = demandeDe(procedure, parametres);
@@ -129,7 +130,7 @@ QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int seconde
 QCoro::Task<Json> requetes::appeler(requetes::Demande demande, Json parametres, int secondes)
 {
     try {
-        exigerTextesAppel(parametres);
+        exigerParametresAppel(demande.procedure, parametres);
     } catch (const Refus &) {
         requetes::connue(demande);
         throw;

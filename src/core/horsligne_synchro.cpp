@@ -7,6 +7,7 @@
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "core/horsligne_etat.h"
+#include "core/operations.h"
 #include "platform/db.h"
 #include "platform/heure_locale.h"
 #include "platform/preferences.h"
@@ -166,7 +167,8 @@ struct Envoi
         Liste, // a list of rows, sent when not empty
     };
     const char *type;
-    const char *table = nullptr;
+    // The operation's key whose row (or rows) go to the table the type's
+    // ecrits name for it (operations::Type).
     const char *cle = nullptr;
     Forme forme = Ligne;
     Doublons doublons = Doublons::Ignorer; // a row already there stays as it is
@@ -179,19 +181,19 @@ const Envoi kEnvois[] = {
     {.type = "reunion", .propre = envoyerReunion},
     {.type = "credit", .propre = envoyerCredit},
     {.type = "remboursement", .propre = envoyerRemboursement},
-    {.type = "mouvements", .table = "mouvements", .cle = "mouvements", .forme = Envoi::Liste},
+    {.type = "mouvements", .cle = "mouvements", .forme = Envoi::Liste},
     {.type = "org_config", .propre = envoyerOrgConfig},
     {.type = "org_maj", .propre = envoyerOrgMaj},
-    {.type = "comptage", .table = "comptages_caisse", .cle = "comptage"},
-    {.type = "caisse", .table = "caisses", .cle = "caisse"},
-    {.type = "taux", .table = "taux_change", .cle = "taux"},
+    {.type = "comptage", .cle = "comptage"},
+    {.type = "caisse", .cle = "caisse"},
+    {.type = "taux", .cle = "taux"},
     {.type = "devise_org", .propre = envoyerDeviseOrg},
-    {.type = "recus", .table = "recus_archive", .cle = "recus", .forme = Envoi::Liste},
+    {.type = "recus", .cle = "recus", .forme = Envoi::Liste},
     // A receipt handed out updates its archived row (sent, channel): merged.
-    {.type = "recu", .table = "recus_archive", .cle = "recu", .doublons = Doublons::Fusionner},
-    {.type = "preuve", .table = "preuves_paiement", .cle = "preuve"},
-    {.type = "validation", .table = "validations", .cle = "validation"},
-    {.type = "ecriture", .table = "ecritures_manuelles", .cle = "ecriture"},
+    {.type = "recu", .cle = "recu", .doublons = Doublons::Fusionner},
+    {.type = "preuve", .cle = "preuve"},
+    {.type = "validation", .cle = "validation"},
+    {.type = "ecriture", .cle = "ecriture"},
 };
 
 const Envoi *envoiDe(const QString &type)
@@ -211,7 +213,7 @@ QCoro::Task<Json> rienAEnvoyer()
 // of the operation; the request copies the rows it sends).
 QCoro::Task<Json> versSaTable(const Envoi &envoi, const Json &op)
 {
-    const QString table = QString::fromLatin1(envoi.table);
+    const QString table = QString::fromLatin1(operations::tableDe(QString::fromLatin1(envoi.type), envoi.cle));
     if (envoi.forme == Envoi::Ligne)
         return upsert(table, json::carte(op, envoi.cle), envoi.doublons);
     const Json *lignes = json::trouver(op, envoi.cle);

@@ -1,5 +1,6 @@
 #include "core/operations.h"
 #include "base/bornes_textes.h"
+#include "base/contrat_donnees.h"
 #include "core/attente_appareil.h"
 
 #include "core/horsligne.h"
@@ -240,23 +241,27 @@ const QList<Type> &types()
     // "validation") change nothing in the bundle: the organisation list,
     // the currencies and the validations lay them over their own readings.
     static const QList<Type> t = {
-        {"membre", lMembre, pMembre, {QStringLiteral("membre")}, {}},
-        {"membre_maj", lMembreMaj, pMembreMaj, {}, {}},
-        {"reunion", lReunion, pReunion, {QStringLiteral("reunion")}, {QStringLiteral("mouvements")}},
-        {"credit", lCredit, pCredit, {QStringLiteral("credit")}, {}, {QStringLiteral("mouvement")}},
-        {"remboursement", lRemboursement, pRemboursement, {}, {QStringLiteral("mouvements")}},
-        {"mouvements", lMouvements, pMouvements, {}, {QStringLiteral("mouvements")}},
-        {"org_config", lOrgConfig, pOrgConfig, {}, {}},
-        {"org_maj", lOrgMaj, nullptr, {}, {}},
-        {"comptage", lComptage, pComptage, {QStringLiteral("comptage")}, {}},
-        {"caisse", lCaisse, pCaisse, {QStringLiteral("caisse")}, {}},
-        {"taux", lTaux, nullptr, {QStringLiteral("taux")}, {}},
-        {"devise_org", lDeviseOrg, nullptr, {}, {}},
-        {"recus", lRecus, pRecus, {}, {QStringLiteral("recus")}},
-        {"recu", lRecu, pRecu, {QStringLiteral("recu")}, {}},
-        {"preuve", lPreuve, nullptr, {QStringLiteral("preuve")}, {}},
-        {"validation", lValidation, nullptr, {QStringLiteral("validation")}, {}},
-        {"ecriture", lEcriture, pEcriture, {QStringLiteral("ecriture")}, {}},
+        {"membre", lMembre, pMembre, {QStringLiteral("membre")}, {}, {}, {{"membre", "membres"}}},
+        {"membre_maj", lMembreMaj, pMembreMaj, {}, {}, {}, {{"champs", "membres"}}},
+        {"reunion", lReunion, pReunion, {QStringLiteral("reunion")}, {QStringLiteral("mouvements")}, {},
+            {{"reunion", "reunions"}, {"presences", "presences"}, {"mouvements", "mouvements"}}},
+        {"credit", lCredit, pCredit, {QStringLiteral("credit")}, {}, {QStringLiteral("mouvement")},
+            {{"credit", "credits"}, {"mouvement", "mouvements"}}},
+        {"remboursement", lRemboursement, pRemboursement, {}, {QStringLiteral("mouvements")}, {},
+            {{"mouvements", "mouvements"}}},
+        {"mouvements", lMouvements, pMouvements, {}, {QStringLiteral("mouvements")}, {},
+            {{"mouvements", "mouvements"}}},
+        {"org_config", lOrgConfig, pOrgConfig, {}, {}, {}, {{"cfg", "organisations", "config"}}},
+        {"org_maj", lOrgMaj, nullptr, {}, {}, {}, {{"champs", "organisations"}}},
+        {"comptage", lComptage, pComptage, {QStringLiteral("comptage")}, {}, {}, {{"comptage", "comptages_caisse"}}},
+        {"caisse", lCaisse, pCaisse, {QStringLiteral("caisse")}, {}, {}, {{"caisse", "caisses"}}},
+        {"taux", lTaux, nullptr, {QStringLiteral("taux")}, {}, {}, {{"taux", "taux_change"}}},
+        {"devise_org", lDeviseOrg, nullptr, {}, {}, {}, {{"devise", "organisation_devises", "devise_code"}}},
+        {"recus", lRecus, pRecus, {}, {QStringLiteral("recus")}, {}, {{"recus", "recus_archive"}}},
+        {"recu", lRecu, pRecu, {QStringLiteral("recu")}, {}, {}, {{"recu", "recus_archive"}}},
+        {"preuve", lPreuve, nullptr, {QStringLiteral("preuve")}, {}, {}, {{"preuve", "preuves_paiement"}}},
+        {"validation", lValidation, nullptr, {QStringLiteral("validation")}, {}, {}, {{"validation", "validations"}}},
+        {"ecriture", lEcriture, pEcriture, {QStringLiteral("ecriture")}, {}, {}, {{"ecriture", "ecritures_manuelles"}}},
     };
     return t;
 }
@@ -344,23 +349,25 @@ bool bienFormee(const Json &op)
     return true;
 }
 
-std::optional<QString> refusTextes(const Json &operation)
+const char *tableDe(const QString &code, std::string_view cle)
+{
+    if (const Type *t = type(code))
+        for (const Ecrit &e : t->ecrits)
+            if (cle == e.cle)
+                return e.table;
+    return nullptr;
+}
+
+namespace {
+
+// A type this version does not know: its maps and lists of maps judged as
+// any written row (texts, NUL, numbers).
+std::optional<QString> refusInconnu(const Json &operation)
 {
     if (bornes_textes::contientNul(operation))
         return bornes_textes::messageCaractereNul();
-    if (!operation.is_object())
-        return std::nullopt;
     for (auto it = operation.begin(); it != operation.end(); ++it) {
         const Json &v = it.value();
-        // The settings are one column of the organisation's row.
-        if (it.key() == "cfg") {
-            if (const auto b = bornes_textes::borneDepassee("config", v))
-                return bornes_textes::messageTexteTropLong(*b);
-            continue;
-        }
-        // A row, or the rows of a list (an approval's movements, written
-        // once it is approved: refused then, the gesture would be lost),
-        // judged at any depth as the server judges them.
         if (v.is_object())
             if (auto refus = bornes_textes::refusLigne(v))
                 return refus;
@@ -368,6 +375,38 @@ std::optional<QString> refusTextes(const Json &operation)
             for (const Json &ligne : v)
                 if (auto refus = ligne.is_object() ? bornes_textes::refusLigne(ligne) : std::nullopt)
                     return refus;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> refusContrat(const Json &operation)
+{
+    if (!operation.is_object())
+        return std::nullopt;
+    const Type *t = type(json::texte(operation, "type"));
+    if (!t)
+        return refusInconnu(operation);
+    // The cells given, each row judged alone: the rows the meeting queues
+    // are many, and small.
+    static const Json cellules = Json::object();
+    for (const Ecrit &e : t->ecrits) {
+        const auto it = operation.find(e.cle);
+        if (it == operation.end() || it->is_null())
+            continue;
+        if (e.colonne) {
+            Json ligne = Json::object();
+            ligne[e.colonne] = *it;
+            if (auto refus = contrat::refusLigne(e.table, ligne, &cellules))
+                return refus;
+        } else if (it->is_array()) {
+            for (const Json &ligne : *it)
+                if (auto refus = contrat::refusLigne(e.table, ligne, &cellules))
+                    return refus;
+        } else if (auto refus = contrat::refusLigne(e.table, *it, &cellules)) {
+            return refus;
+        }
     }
     return std::nullopt;
 }

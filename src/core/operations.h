@@ -52,6 +52,18 @@ public:
     virtual Json creeLe() = 0;
 };
 
+// What an operation writes to a table: the row (a map) or the rows (a list
+// of maps) under one of its keys. The sync run sends them there, and the
+// program judges them by that table's contract before they are queued.
+struct Ecrit
+{
+    const char *cle; // the operation's key
+    const char *table;
+    // The value under cle is that one column's (the settings "cfg" are the
+    // column config of the organisation's row).
+    const char *colonne = nullptr;
+};
+
 struct Type
 {
     const char *code;
@@ -67,6 +79,8 @@ struct Type
     QStringList listes;
     // Rows the operation may carry or not ("mouvement" of a loan).
     QStringList facultatives = {};
+    // Every row the operation writes, by table.
+    QList<Ecrit> ecrits = {};
 };
 
 // Every type the sync run knows, in a fixed order.
@@ -80,13 +94,21 @@ QString libelle(const Json &operation);
 // not a map, a list of inserted rows that is not a list of maps.
 bool bienFormee(const Json &operation);
 
-// The sentence refusing an operation whose texts the server would refuse
-// at sync (base/bornes_textes.h): a NUL character anywhere, or a free text
-// over its bound in one of the rows it writes (a map or a list of maps of
-// the operation), at any depth: the rows an approval carries are written
-// when it is approved (the settings "cfg" as the column "config"). None
-// when it passes.
-std::optional<QString> refusTextes(const Json &operation);
+// The table the key cle of an operation of that type writes to; nullptr
+// when it writes none there.
+const char *tableDe(const QString &type, std::string_view cle);
+
+// The sentence refusing an operation one of whose rows the server would
+// refuse at sync by the contract of its table (base/contrat_donnees.h: an
+// unknown column, a cell of the wrong kind, a text over its bound or
+// holding NUL, a number not finite or beyond what the program reads, a
+// row over its size or its nesting): each row under the type's ecrits, the
+// cells it gives (the builders give the columns a row requires; the server
+// requires them). The movements an approval carries are its column
+// contenu, bounded at any depth. An operation of a type this version does
+// not know has its texts and numbers judged as bornes_textes judges any
+// row. None when it passes.
+std::optional<QString> refusContrat(const Json &operation);
 
 // Gives ligne an id when it has none (or a null one).
 Json avecId(Json ligne);

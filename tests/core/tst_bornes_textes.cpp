@@ -160,7 +160,7 @@ private slots:
         QFETCH(QString, refus);
         EnvironnementTest env;
         const Json op = jsonBorne(operation);
-        QCOMPARE(operations::refusTextes(op).value_or(QString()), refus);
+        QCOMPARE(operations::refusContrat(op).value_or(QString()), refus);
         // With a well-formed operation of the same gesture: all or nothing.
         Json geste = Json::array({Json{{"type", "org_maj"}, {"org", "o1"}, {"champs", {{"nom", "Bien"}}}}, op});
         const std::exception_ptr e = attente::echec(Local::empilerPlusieurs(std::move(geste)));

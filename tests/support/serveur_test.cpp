@@ -4,6 +4,7 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_etat.h"
 
+#include "base/contrat_donnees.h"
 #include "base/horloge.h"
 
 #include <QPointer>
@@ -576,6 +577,14 @@ ServeurTest::Reponse ServeurTest::traiter(const QByteArray &methode, const QByte
     if (entetes.value(QStringLiteral("apikey")) != cle())
         return reponseJson(401, Json{{"message", "Invalid API key"}, {"hint", "Double check your API key."}});
 
+    // The nesting of the body is read before it is parsed, without
+    // recursion: nothing walks a body nested deeper than a row may be (a
+    // request holds a list of rows, one level more). Refused, it leaves
+    // every row as it was and the server serves on.
+    const int profondeurMax = contrat::kProfondeur + 1;
+    if (contrat::profondeurBrute(std::string_view(corpsBrut.constData(), size_t(corpsBrut.size())), profondeurMax)
+        > profondeurMax)
+        return reponseErreur({QStringLiteral("P0001"), contrat::messageProfondeur(), {}, {}, 400});
     Json corps;
     if (!corpsBrut.trimmed().isEmpty()) {
         try {

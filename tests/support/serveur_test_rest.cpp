@@ -919,8 +919,9 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     404);
             }
             const Procedure &procedure = it->second;
-            // Its texts first, as the parameters' types and checks would.
-            exigerTextesParametres(corps);
+            // Its parameters first, as their types and checks would: the
+            // kinds the contract declares, then texts and numbers.
+            exigerParametres(nom, corps);
             const Json resultat = d->enTransaction([&] {
                 Json r = procedure(Appel{corps.is_null() ? Json::object() : corps, uid, *this});
                 m.passerPortesProcedure(d->avantProcedure);
@@ -1167,6 +1168,10 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     if (!nul)
                         index.insert(k, i);
                 }
+            // The cells the request names, by the contract of the table,
+            // before the table's defaults and keys are looked at.
+            for (const Json &entree : entrees)
+                exigerCellulesContrat(t.def.nom, entree);
             for (const Json &entree : entrees) {
                 Json ligne = m.completer(t, entree, colonnes ? &*colonnes : nullptr);
                 bool nul = false;
@@ -1201,6 +1206,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
         } else if (methode == "PATCH") {
             if (!corps.is_object())
                 echec(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
+            // Refused by the contract whatever rows the filter names.
+            exigerCellulesContrat(t.def.nom, corps);
             for (auto it = corps.begin(); it != corps.end(); ++it)
                 if (!t.def.colonnes.isEmpty() && !t.def.colonnes.contains(qs(it.key())))
                     echec(QStringLiteral("PGRST204"),

@@ -35,6 +35,10 @@ using bornes_textes::messageTexteTropLong;
 void exigerTextesLigne(const QString &table, const Json &ligne, const Json *avant = nullptr);
 // The same for a procedure's parameters ("p_motif" is bounded as "motif").
 void exigerTextesParametres(const Json &parametres);
+// The parameters of a procedure by the contract (contrat::refusParametres):
+// a declared parameter of the wrong kind ("true" as text for a boolean),
+// then the texts and numbers of them all.
+void exigerParametres(const QString &procedure, const Json &parametres);
 
 // A moment that is exactly a calendar day (YYYY-MM-DD), alone or followed
 // by a time ISO 8601 reads; none otherwise.
@@ -72,11 +76,23 @@ std::function<void(const Json &)> controleBailleurs();
 // Every write of a row goes through passerPorte, whatever its path: a REST
 // insert, update, upsert or delete, and each row a procedure inserted,
 // changed or removed (an approval's movements included), judged once the
-// procedure has run and before its answer. In order: the texts of the
-// cells it writes (exigerTextesLigne, at any depth), every number they
-// hold within what the program reads (exigerNombresLisibles), the row's
-// references (exigerReferences), the table's `controle`, then its `porte`.
+// procedure has run and before its answer. In order: the contract of its
+// table (exigerContrat), the row's references (exigerReferences, through
+// its parent row for a row without organisation_id), the table's
+// `controle`, then its `porte`.
 void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e);
+
+// Refuses (P0001) a row the contract of its table refuses
+// (base/contrat_donnees.h: an unknown column, a cell of the wrong kind, an
+// empty one that may not be, a text over its bound, a number not finite or
+// beyond what the program reads, a row over its size or its nesting); a
+// table the contract does not declare has its nesting and size bounded,
+// then its texts (exigerTextesLigne) and numbers (exigerNombresLisibles).
+void exigerContrat(const QString &table, const Json &ligne, const Json *avant = nullptr);
+// Refuses (P0001) the cells a request names (an update's body, an inserted
+// row before the table's defaults) that the contract of a declared table
+// refuses: judged before anything else of the request.
+void exigerCellulesContrat(const QString &table, const Json &cellules);
 
 // Refuses (P0001, "Montant trop grand : au plus 922 337 203 685 477.") a
 // number of a written cell, at any depth, beyond what the program reads
