@@ -4,6 +4,7 @@
 #include "support/serveur_test_saisies.h"
 #include "support/serveur_test_etat.h"
 
+#include "base/contrat_donnees.h"
 #include "base/horloge.h"
 #include "cash/journal.h"
 #include "engine/credits.h"
@@ -268,6 +269,12 @@ void exigerTextesLigne(const QString &table, const Json &ligne, const Json *avan
     }
 }
 
+void exigerParametres(const QString &procedure, const Json &parametres)
+{
+    if (const std::optional<QString> refus = contrat::refusParametres(procedure.toStdString(), parametres))
+        refusSaisie(*refus);
+}
+
 void exigerTextesParametres(const Json &parametres)
 {
     if (const std::optional<QString> refus = bornes_textes::refusParametres(parametres))
@@ -397,6 +404,35 @@ QString messageReferenceIntrouvable(const QString &colonne)
     return {};
 }
 
+void exigerContrat(const QString &table, const Json &ligne, const Json *avant)
+{
+    const std::string nom = table.toStdString();
+    if (contrat::table(nom)) {
+        if (const std::optional<QString> refus = contrat::refusLigne(nom, ligne, avant))
+            refusSaisie(*refus);
+        return;
+    }
+    // A table the program does not write keeps the rules every row meets:
+    // its nesting and size bounded before anything walks it, then its texts
+    // and numbers.
+    if (contrat::profondeur(ligne) > contrat::kProfondeur)
+        refusSaisie(contrat::messageProfondeur());
+    if (contrat::tailleJson(ligne) > contrat::kTailleLigneImage)
+        refusSaisie(contrat::messageTaille(contrat::kTailleLigneImage));
+    exigerTextesLigne(table, ligne, avant);
+    exigerNombresLisibles(ligne, avant);
+}
+
+void exigerCellulesContrat(const QString &table, const Json &cellules)
+{
+    const std::string nom = table.toStdString();
+    if (!contrat::table(nom))
+        return;
+    static const Json aucune = Json::object();
+    if (const std::optional<QString> refus = contrat::refusLigne(nom, cellules, &aucune))
+        refusSaisie(*refus);
+}
+
 void exigerNombresLisibles(const Json &ligne, const Json *avant)
 {
     if (!ligne.is_object())
@@ -409,12 +445,35 @@ void exigerNombresLisibles(const Json &ligne, const Json *avant)
     }
 }
 
+// The organisation of a row without organisation_id, through its parent
+// row (an attendance row through its meeting); null when it has no parent.
+// A parent that names no row is refused with its reference's sentence.
+Json organisationParLeParent(const ServeurTest &s, const QString &table, const Json &ligne)
+{
+    const std::optional<contrat::Reference> parent = contrat::parent(table.toStdString());
+    if (!parent)
+        return Json();
+    const QString cible = QString::fromUtf8(parent->table.data(), qsizetype(parent->table.size()));
+    const Json &id = celluleSaisie(ligne, parent->colonne);
+    if (!id.is_null() && s.aTable(cible))
+        for (const Json &l : s.lignesEnPlace(cible))
+            if (celluleSaisie(l, "id") == id)
+                return celluleSaisie(l, "organisation_id");
+    const QString colonne = QString::fromUtf8(parent->colonne.data(), qsizetype(parent->colonne.size()));
+    refusSaisie(messageReferenceIntrouvable(colonne));
+}
+
 void exigerReferences(const ServeurTest &s, const QString &table, const Json &ligne, const Json *avant)
 {
-    const Json &org = celluleSaisie(ligne, "organisation_id");
+    const Json *propre = json::trouver(ligne, "organisation_id");
+    const Json parParent = propre ? Json() : organisationParLeParent(s, table, ligne);
+    const Json &org = propre ? *propre : parParent;
     if (org.is_null())
         return;
-    const bool memeOrg = avant && celluleSaisie(*avant, "organisation_id") == org;
+    const bool memeOrg = avant
+        && (propre ? celluleSaisie(*avant, "organisation_id") == org
+                   : celluleSaisie(*avant, contrat::parent(table.toStdString())->colonne)
+                    == celluleSaisie(ligne, contrat::parent(table.toStdString())->colonne));
     for (const Reference &r : references()) {
         const Json &v = celluleSaisie(ligne, r.colonne);
         if (v.is_null() || (memeOrg && celluleSaisie(*avant, r.colonne) == v))
@@ -431,8 +490,7 @@ void exigerReferences(const ServeurTest &s, const QString &table, const Json &li
 void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e)
 {
     if (e.apres) {
-        exigerTextesLigne(table.nom, *e.apres, e.avant);
-        exigerNombresLisibles(*e.apres, e.avant);
+        exigerContrat(table.nom, *e.apres, e.avant);
         exigerReferences(s, table.nom, *e.apres, e.avant);
         if (table.controle)
             table.controle(*e.apres);
