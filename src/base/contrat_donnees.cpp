@@ -244,6 +244,10 @@ constexpr Colonne kOrganisations[] = {
     cCode("pays_code"),
     cCol("config", G::Carte),
     cCol("logo", G::Texte),
+    cCode("variante"),
+    cCol("reglemente", G::Booleen),
+    cCol("date_creation", G::Date),
+    cCol("supprimee_le", G::Date),
     cCol("proprietaire_id", G::Id),
     cCol("cree_le", G::Date),
 };
@@ -590,8 +594,11 @@ std::optional<QString> refusLigne(std::string_view nom, const Json &ligne, const
         for (const Colonne &c : t->colonnes)
             if (!c.videPermis && !ligne.contains(c.nom))
                 return messageVide(c.nom);
+    // A row stored before the bound stays changeable as long as it does
+    // not grow.
     const int taille = t->taille > 0 ? t->taille : kTailleLigne;
-    if (tailleJson(ligne) > taille)
+    const qsizetype octets = tailleJson(ligne);
+    if (octets > taille && (!avant || octets > tailleJson(*avant)))
         return messageTaille(taille);
     return std::nullopt;
 }

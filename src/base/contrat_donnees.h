@@ -115,9 +115,10 @@ int profondeurBrute(std::string_view texte, int limite = kProfondeur + 1);
 // column, a cell of the wrong kind ("La colonne capital attend un
 // nombre."), an empty one that may not be, a number not finite or beyond
 // what the program reads, a text over its bound or holding NUL, a row over
-// its size or its depth. A cell left as avant held it is not judged. None
-// when it passes. An insert (avant null) also requires the non-empty
-// columns.
+// its size or its depth. Its nesting is judged first, its size last (a
+// text over its bound keeps its own sentence). A cell left as avant held
+// it is not judged, nor the size of a row that does not grow. None when it
+// passes. An insert (avant null) also requires the non-empty columns.
 std::optional<QString> refusLigne(std::string_view table, const Json &ligne, const Json *avant = nullptr);
 
 // Parameters a procedure the program calls takes, with their kinds:

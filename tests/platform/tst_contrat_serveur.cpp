@@ -19,15 +19,15 @@ using namespace serveur_test;
 
 namespace contrat_serveur {
 
-const char *const kOrgA = "org-a";
+const char *const kOrgContrat = "org-a";
 
-QString qsv(std::string_view s)
+QString vueContrat(std::string_view s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 // A map nested n levels deep.
-Json imbrique(int n)
+Json imbriqueContrat(int n)
 {
     Json v = Json::object();
     for (int i = 1; i < n; ++i)
@@ -36,7 +36,7 @@ Json imbrique(int n)
 }
 
 // A map of n texts of 2000 characters, each within its bound.
-Json lourd(int n)
+Json lourdContrat(int n)
 {
     Json d = Json::object();
     for (int i = 0; i < n; ++i)
@@ -47,112 +47,114 @@ Json lourd(int n)
 // What each declared table's rows are in the bench: a stored row of
 // org-a (its filter for an update), a well-formed new one to insert, and
 // the row of org-b each reference column may name instead of org-a's.
-struct Modele
+struct ModeleContrat
 {
     Json stockee;
     QString filtre;
     Json nouvelle;
 };
 
-Json deA(const char *id, Json l)
+Json deOrgContrat(const char *id, Json l)
 {
     if (id)
         l["id"] = id;
-    l["organisation_id"] = kOrgA;
+    l["organisation_id"] = kOrgContrat;
     return l;
 }
 
-const std::map<std::string, Modele> &modeles()
+const std::map<std::string, ModeleContrat> &modelesContrat()
 {
-    static const std::map<std::string, Modele> m = {
+    static const std::map<std::string, ModeleContrat> m = {
         {"organisations", {Json(), QStringLiteral("id=eq.org-a"), Json()}},
         {"membres",
-            {deA("m1", {{"numero", 1}, {"nom_complet", "Awa"}}), QStringLiteral("id=eq.m1"),
-                deA("m-n", {{"nom_complet", "Neema"}, {"numero", 9}})}},
+            {deOrgContrat("m1", {{"numero", 1}, {"nom_complet", "Awa"}}), QStringLiteral("id=eq.m1"),
+                deOrgContrat("m-n", {{"nom_complet", "Neema"}, {"numero", 9}})}},
         {"reunions",
-            {deA("r1", {{"numero", 1}, {"date_reunion", "2026-05-02"}}), QStringLiteral("id=eq.r1"),
-                deA("r-n", {{"numero", 9}, {"date_reunion", "2026-06-02"}})}},
+            {deOrgContrat("r1", {{"numero", 1}, {"date_reunion", "2026-05-02"}}), QStringLiteral("id=eq.r1"),
+                deOrgContrat("r-n", {{"numero", 9}, {"date_reunion", "2026-06-02"}})}},
         {"presences",
             {Json{{"reunion_id", "r1"}, {"membre_id", "m1"}, {"present", true}},
                 QStringLiteral("reunion_id=eq.r1&membre_id=eq.m1"),
                 Json{{"reunion_id", "r1"}, {"membre_id", "m3"}, {"present", false}}}},
         {"mouvements",
-            {deA("mv1",
+            {deOrgContrat("mv1",
                  {{"membre_id", "m1"}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 5000},
                      {"date_mouvement", "2026-05-02"}, {"details", {{"canal", "especes"}}}}),
                 QStringLiteral("id=eq.mv1"),
-                deA("mv-n",
+                deOrgContrat("mv-n",
                     {{"membre_id", "m1"}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 2000},
                         {"date_mouvement", "2026-05-03"}, {"details", {{"canal", "especes"}}}})}},
         {"credits",
-            {deA("c1",
+            {deOrgContrat("c1",
                  {{"membre_id", "m1"}, {"capital", 30000}, {"taux", 5}, {"devise_code", "CDF"}, {"statut", "en_cours"},
                      {"date_octroi", "2026-01-10"}}),
                 QStringLiteral("id=eq.c1"),
-                deA("c-n",
+                deOrgContrat("c-n",
                     {{"membre_id", "m1"}, {"capital", 10000}, {"taux", 3}, {"devise_code", "CDF"},
                         {"statut", "en_cours"}, {"date_octroi", "2026-02-10"}, {"garantie", Json::object()}})}},
         {"caisses",
-            {deA("k1", {{"nom", "M-Pesa"}, {"type", "mobile_money"}, {"devise_code", "CDF"}}),
-                QStringLiteral("id=eq.k1"), deA("k-n", {{"nom", "Coffre"}, {"devise_code", "CDF"}})}},
+            {deOrgContrat("k1", {{"nom", "M-Pesa"}, {"type", "mobile_money"}, {"devise_code", "CDF"}}),
+                QStringLiteral("id=eq.k1"), deOrgContrat("k-n", {{"nom", "Coffre"}, {"devise_code", "CDF"}})}},
         {"comptages_caisse",
-            {deA("cc1",
+            {deOrgContrat("cc1",
                  {{"caisse_id", "k1"}, {"date_comptage", "2026-05-02"}, {"devise_code", "CDF"}, {"solde_compte", 100},
                      {"solde_theorique", 100}, {"ecart", 0}}),
                 QStringLiteral("id=eq.cc1"),
-                deA("cc-n",
+                deOrgContrat("cc-n",
                     {{"caisse_id", "k1"}, {"date_comptage", "2026-05-03"}, {"devise_code", "CDF"}, {"solde_compte", 90},
                         {"solde_theorique", 100}, {"ecart", -10}})}},
         {"ecritures_manuelles",
-            {deA("e1", {{"date_ecriture", "2026-05-02"}, {"libelle", "Report"}, {"lignes", Json::array()}}),
+            {deOrgContrat("e1", {{"date_ecriture", "2026-05-02"}, {"libelle", "Report"}, {"lignes", Json::array()}}),
                 QStringLiteral("id=eq.e1"),
-                deA("e-n", {{"date_ecriture", "2026-05-03"}, {"libelle", "Report"}, {"lignes", Json::array()}})}},
+                deOrgContrat(
+                    "e-n", {{"date_ecriture", "2026-05-03"}, {"libelle", "Report"}, {"lignes", Json::array()}})}},
         {"taux_change",
-            {deA("t1",
+            {deOrgContrat("t1",
                  {{"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800}, {"date_effet", "2026-05-01"}}),
                 QStringLiteral("id=eq.t1"),
-                deA("t-n",
+                deOrgContrat("t-n",
                     {{"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2850},
                         {"date_effet", "2026-05-02"}})}},
         {"organisation_devises",
-            {deA(nullptr, {{"devise_code", "USD"}, {"role", "supplementaire"}}),
+            {deOrgContrat(nullptr, {{"devise_code", "USD"}, {"role", "supplementaire"}}),
                 QStringLiteral("organisation_id=eq.org-a&devise_code=eq.USD"),
-                deA(nullptr, {{"devise_code", "EUR"}, {"role", "supplementaire"}})}},
+                deOrgContrat(nullptr, {{"devise_code", "EUR"}, {"role", "supplementaire"}})}},
         {"recus_archive",
-            {deA("rc1", {{"membre_id", "m1"}, {"numero", "R-1"}, {"contenu", Json::object()}}),
+            {deOrgContrat("rc1", {{"membre_id", "m1"}, {"numero", "R-1"}, {"contenu", Json::object()}}),
                 QStringLiteral("id=eq.rc1"),
-                deA("rc-n", {{"membre_id", "m1"}, {"numero", "R-2"}, {"contenu", Json::object()}})}},
+                deOrgContrat("rc-n", {{"membre_id", "m1"}, {"numero", "R-2"}, {"contenu", Json::object()}})}},
         {"preuves_paiement",
-            {deA("pp1", {{"caisse_id", "k1"}, {"canal", "mobile_money"}, {"reference", "X1"}}),
+            {deOrgContrat("pp1", {{"caisse_id", "k1"}, {"canal", "mobile_money"}, {"reference", "X1"}}),
                 QStringLiteral("id=eq.pp1"),
-                deA("pp-n", {{"caisse_id", "k1"}, {"canal", "mobile_money"}, {"reference", "X2"}})}},
+                deOrgContrat("pp-n", {{"caisse_id", "k1"}, {"canal", "mobile_money"}, {"reference", "X2"}})}},
         {"validations",
-            {deA("v1", {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 100}, {"contenu", Json::array()}}),
+            {deOrgContrat(
+                 "v1", {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 100}, {"contenu", Json::array()}}),
                 QStringLiteral("id=eq.v1"),
-                deA("v-n",
+                deOrgContrat("v-n",
                     {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 200}, {"contenu", Json::array()}})}},
         {"bailleurs",
-            {deA("b1", {{"nom", "Fondation"}, {"montant", 1000}, {"devise_code", "CDF"}, {"statut", "actif"}}),
+            {deOrgContrat("b1", {{"nom", "Fondation"}, {"montant", 1000}, {"devise_code", "CDF"}, {"statut", "actif"}}),
                 QStringLiteral("id=eq.b1"),
-                deA("b-n",
+                deOrgContrat("b-n",
                     {{"nom", "Banque"}, {"montant", 500}, {"devise_code", "CDF"}, {"statut", "actif"},
                         {"conditions", Json::object()}})}},
         {"organisation_modules",
-            {deA(nullptr, {{"module_code", "tontines"}, {"actif", true}}),
+            {deOrgContrat(nullptr, {{"module_code", "tontines"}, {"actif", true}}),
                 QStringLiteral("organisation_id=eq.org-a&module_code=eq.tontines"),
-                deA(nullptr, {{"module_code", "credits"}, {"actif", true}})}},
+                deOrgContrat(nullptr, {{"module_code", "credits"}, {"actif", true}})}},
     };
     return m;
 }
 
 // The row of org-b a reference may name instead of org-a's.
-const std::map<std::string_view, const char *> &autresOrg()
+const std::map<std::string_view, const char *> &autresOrgContrat()
 {
     static const std::map<std::string_view, const char *> a = {
         {"membres", "m2"}, {"reunions", "r2"}, {"caisses", "k2"}, {"credits", "c2"}};
     return a;
 }
-const std::map<std::string_view, const char *> &deLOrgA()
+const std::map<std::string_view, const char *> &deLOrgContrat()
 {
     static const std::map<std::string_view, const char *> a = {
         {"membres", "m1"}, {"reunions", "r1"}, {"caisses", "k1"}, {"credits", "c1"}};
@@ -173,12 +175,12 @@ public:
         ServeurTest &s = serveur;
         s.semer("types_organisation", Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
         s.semer("organisations",
-            Json::array({Json{{"id", kOrgA}, {"nom", "AVEC Umoja"}, {"type_id", "t-avec"}, {"devise_reference", "CDF"},
-                             {"proprietaire_id", u8(p)}, {"config", Json::object()}},
+            Json::array({Json{{"id", kOrgContrat}, {"nom", "AVEC Umoja"}, {"type_id", "t-avec"},
+                             {"devise_reference", "CDF"}, {"proprietaire_id", u8(p)}, {"config", Json::object()}},
                 Json{{"id", "org-b"}, {"nom", "AVEC Autre"}, {"type_id", "t-avec"}, {"devise_reference", "CDF"},
                     {"proprietaire_id", u8(x)}}}));
         s.semer("equipe_org",
-            Json::array({deA("e-p", {{"user_id", u8(p)}, {"role", "proprietaire"}, {"statut", "actif"}}),
+            Json::array({deOrgContrat("e-p", {{"user_id", u8(p)}, {"role", "proprietaire"}, {"statut", "actif"}}),
                 Json{{"id", "e-x"}, {"organisation_id", "org-b"}, {"user_id", u8(x)}, {"role", "proprietaire"},
                     {"statut", "actif"}}}));
         const auto deB = [](const char *id, Json l) {
@@ -187,12 +189,12 @@ public:
             return l;
         };
         s.semer("membres",
-            Json::array({deA("m3", {{"numero", 3}, {"nom_complet", "Furaha"}}),
+            Json::array({deOrgContrat("m3", {{"numero", 3}, {"nom_complet", "Furaha"}}),
                 deB("m2", {{"numero", 1}, {"nom_complet", "Neema"}})}));
         s.semer("reunions", deB("r2", {{"numero", 1}, {"date_reunion", "2026-05-02"}}));
         s.semer("caisses", deB("k2", {{"nom", "Coffre"}, {"devise_code", "CDF"}}));
         s.semer("credits", deB("c2", {{"membre_id", "m2"}, {"capital", 100}, {"devise_code", "CDF"}}));
-        for (const auto &[table, modele] : modeles())
+        for (const auto &[table, modele] : modelesContrat())
             if (!modele.stockee.is_null())
                 s.semer(QString::fromStdString(table), modele.stockee);
     }
@@ -226,7 +228,7 @@ public:
 
 // One fault: the cell written, the cell its well-formed twin writes, the
 // sentence.
-struct Faute
+struct FauteContrat
 {
     std::string nom;
     std::string colonne;
@@ -237,9 +239,9 @@ struct Faute
 };
 
 // The faults a table's declared columns allow.
-std::vector<Faute> fautes(const contrat::Table &t, const Modele &m)
+std::vector<FauteContrat> fautesContrat(const contrat::Table &t, const ModeleContrat &m)
 {
-    std::vector<Faute> r;
+    std::vector<FauteContrat> r;
     const Json &base = m.nouvelle.is_null() ? m.stockee : m.nouvelle;
     // The twin of an unknown column writes a declared one instead: the
     // first the well-formed row gives besides its keys and references.
@@ -252,7 +254,7 @@ std::vector<Faute> fautes(const contrat::Table &t, const Modele &m)
                 valeurTemoin = it.value();
                 break;
             }
-    r.push_back(Faute{
+    r.push_back(FauteContrat{
         "colonne inconnue", "bonus", Json(1), temoin, valeurTemoin, contrat::messageColonneInconnue(t.nom, "bonus")});
     const contrat::Colonne *nombre = nullptr;
     const contrat::Colonne *carte = nullptr;
@@ -266,25 +268,25 @@ std::vector<Faute> fautes(const contrat::Table &t, const Modele &m)
     if (nombre) {
         const std::string col(nombre->nom);
         const QString phrase = contrat::messageGenre(col, nombre->genre);
-        r.push_back(Faute{"nombre en texte", col, Json("12"), col, Json(12), phrase});
-        r.push_back(Faute{"NaN en texte", col, Json("NaN"), col, Json(7), phrase});
+        r.push_back(FauteContrat{"nombre en texte", col, Json("12"), col, Json(12), phrase});
+        r.push_back(FauteContrat{"NaN en texte", col, Json("NaN"), col, Json(7), phrase});
     }
     if (carte) {
         const std::string col(carte->nom);
         const int taille = t.taille > 0 ? t.taille : contrat::kTailleLigne;
-        r.push_back(
-            Faute{"ligne trop grande", col, lourd(taille / 2000 + 2), col, lourd(2), contrat::messageTaille(taille)});
-        r.push_back(Faute{
-            "trop imbriquée", col, imbrique(contrat::kProfondeur), col, imbrique(3), contrat::messageProfondeur()});
+        r.push_back(FauteContrat{"ligne trop grande", col, lourdContrat(taille / 2000 + 2), col, lourdContrat(2),
+            contrat::messageTaille(taille)});
+        r.push_back(FauteContrat{"trop imbriquée", col, imbriqueContrat(contrat::kProfondeur), col, imbriqueContrat(3),
+            contrat::messageProfondeur()});
     }
     for (const contrat::Reference &ref : contrat::references(t.nom)) {
-        const auto b = autresOrg().find(ref.table);
-        if (b == autresOrg().end() || ref.colonne == t.parent)
+        const auto b = autresOrgContrat().find(ref.table);
+        if (b == autresOrgContrat().end() || ref.colonne == t.parent)
             continue;
         const std::string col(ref.colonne);
-        const Json bonne = base.contains(col) ? base[col] : Json(deLOrgA().at(ref.table));
-        r.push_back(Faute{
-            "autre organisation", col, Json(b->second), col, bonne, messageReferenceIntrouvable(qsv(ref.colonne))});
+        const Json bonne = base.contains(col) ? base[col] : Json(deLOrgContrat().at(ref.table));
+        r.push_back(FauteContrat{"autre organisation", col, Json(b->second), col, bonne,
+            messageReferenceIntrouvable(vueContrat(ref.colonne))});
         break;
     }
     return r;
@@ -304,7 +306,7 @@ private slots:
     void chaqueTableEssayee()
     {
         for (const contrat::Table &t : contrat::tables())
-            QVERIFY2(modeles().count(std::string(t.nom)), qPrintable(qsv(t.nom)));
+            QVERIFY2(modelesContrat().count(std::string(t.nom)), qPrintable(vueContrat(t.nom)));
     }
 
     void portes_data()
@@ -317,16 +319,17 @@ private slots:
         QTest::addColumn<Json>("bonne");
         QTest::addColumn<QString>("phrase");
         for (const contrat::Table &t : contrat::tables()) {
-            const auto m = modeles().find(std::string(t.nom));
-            if (m == modeles().end())
+            const auto m = modelesContrat().find(std::string(t.nom));
+            if (m == modelesContrat().end())
                 continue;
-            for (const Faute &f : fautes(t, m->second)) {
+            for (const FauteContrat &f : fautesContrat(t, m->second)) {
                 const auto ligne = [&](const char *verbe) {
-                    const QString nom = QStringLiteral("%1, %2, %3")
-                                            .arg(qsv(t.nom), QString::fromStdString(f.nom), QString::fromLatin1(verbe));
+                    const QString nom =
+                        QStringLiteral("%1, %2, %3")
+                            .arg(vueContrat(t.nom), QString::fromStdString(f.nom), QString::fromLatin1(verbe));
                     QTest::newRow(qPrintable(nom))
-                        << qsv(t.nom) << QString::fromLatin1(verbe) << QString::fromStdString(f.colonne) << f.mauvaise
-                        << QString::fromStdString(f.colonneBonne) << f.bonne << f.phrase;
+                        << vueContrat(t.nom) << QString::fromLatin1(verbe) << QString::fromStdString(f.colonne)
+                        << f.mauvaise << QString::fromStdString(f.colonneBonne) << f.bonne << f.phrase;
                 };
                 if ((t.inserer & (contrat::Membres | contrat::Proprietaire)) && !m->second.nouvelle.is_null())
                     ligne("insert");
@@ -347,7 +350,7 @@ private slots:
         QFETCH(QString, colonneBonne);
         QFETCH(Json, bonne);
         QFETCH(QString, phrase);
-        const Modele &m = modeles().at(table.toStdString());
+        const ModeleContrat &m = modelesContrat().at(table.toStdString());
         // The request of the verb, its column col holding v.
         const auto requete = [&](BancContrat &banc, const QString &col, const Json &v) {
             Json corps = verbe == QLatin1String("insert") ? m.nouvelle
@@ -392,7 +395,7 @@ private slots:
         QCOMPARE(json::texte(erreur, "message"), contrat::messageProfondeur());
         QVERIFY(banc.etat() == avant);
         const ServeurTest::Reponse suivante = banc.appeler("POST", QStringLiteral("mouvements"),
-            QByteArray::fromStdString(modeles().at("mouvements").nouvelle.dump()));
+            QByteArray::fromStdString(modelesContrat().at("mouvements").nouvelle.dump()));
         QCOMPARE(suivante.statut, 201);
     }
 
