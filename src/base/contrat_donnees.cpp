@@ -203,6 +203,7 @@ constexpr Colonne kPreuves[] = {
     cCol("message", G::Texte),
     cCol("image", G::Texte),
     cCode("image_type"),
+    cCol("libelle", G::Texte),
     cCol("cree_par", G::Id),
     cCol("cree_le", G::Date),
 };
@@ -226,6 +227,7 @@ constexpr Colonne kValidations[] = {
 constexpr Colonne kEcritures[] = {
     cId(),
     cOrg(),
+    cCol("numero", G::Nombre),
     cCol("date_ecriture", G::Date),
     cCol("libelle", G::Texte),
     cCode("devise_code"),
@@ -408,7 +410,7 @@ std::optional<QString> refusCellule(const Colonne &c, const Json &v, const QStri
         // day, an access's end), each with its sentence.
         bonGenre = v.is_string();
         break;
-    case G::Id: bonGenre = v.is_string() && !v.get_ref<const std::string &>().empty(); break;
+    case G::Id: bonGenre = v.is_string(); break;
     case G::Carte: bonGenre = v.is_object(); break;
     case G::Liste: bonGenre = v.is_array(); break;
     }

@@ -255,14 +255,6 @@ QCoro::Task<> Local::empilerPlusieurs(Json operations, bool attendreDisque)
 {
     if (!operations.is_array())
         throw Erreur(QStringLiteral("opérations invalides"));
-    // A row the server would refuse at sync by its table's contract (an
-    // unknown column, a text where a number is due, a text over its bound,
-    // a row too large) is refused now, while the person still sees what
-    // they typed: queued, the gesture would end among the refused
-    // operations. Nothing of the gesture is queued.
-    for (const Json &op : operations)
-        if (const std::optional<QString> refus = operations::refusContrat(op))
-            throw Refus(*refus);
     Tampon tampon;
     tampon.appareil = u8(appareil());
     tampon.faitLe = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));
@@ -271,6 +263,14 @@ QCoro::Task<> Local::empilerPlusieurs(Json operations, bool attendreDisque)
     pretes.get_ref<Json::array_t &>().reserve(operations.size());
     for (Json &op : operations)
         pretes.push_back(prete(std::move(op), tampon));
+    // A row the server would refuse at sync by its table's contract (an
+    // unknown column, a text where a number is due, a text over its bound,
+    // a row too large) is refused now, as it would be sent (signed), while
+    // the person still sees what they typed: queued, the gesture would end
+    // among the refused operations. Nothing of the gesture is queued.
+    for (const Json &op : pretes)
+        if (const std::optional<QString> refus = operations::refusContrat(op))
+            throw Refus(*refus);
     if (pretes.empty())
         co_return;
     // The step is built outside the co_await expression: GCC 12 mishandles

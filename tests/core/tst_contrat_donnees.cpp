@@ -152,11 +152,12 @@ private slots:
         QTest::addColumn<QString>("texte");
         QTest::addColumn<int>("profondeur");
         QTest::newRow("nombre") << "12.5" << 0;
-        QTest::newRow("texte échappé") << R"("a\"b\\c\n\u0001é")" << 0;
+        QTest::newRow("texte échappé") << "\"a\\\"b\\\\c\\n\\u0001é\"" << 0;
         QTest::newRow("carte vide") << "{}" << 1;
         QTest::newRow("liste de listes") << "[[1,2],[3,[4]]]" << 3;
-        QTest::newRow("crochets dans un texte") << R"({"a":"[[[{{{","b":[{"c":"]]"}]})" << 3;
-        QTest::newRow("ligne") << R"({"id":"x","montant":-5,"ok":true,"n":null,"d":{"l":[1,2.5,"é"]}})" << 3;
+        QTest::newRow("crochets dans un texte") << "{\"a\":\"[[[{{{\",\"b\":[{\"c\":\"]]\"}]}" << 3;
+        QTest::newRow("ligne") << "{\"id\":\"x\",\"montant\":-5,\"ok\":true,\"n\":null,\"d\":{\"l\":[1,2.5,\"é\"]}}"
+                               << 3;
     }
     void mesures()
     {

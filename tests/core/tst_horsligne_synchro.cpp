@@ -38,7 +38,7 @@ Json reunion(const char *id)
 {
     return Json{{"type", "reunion"}, {"org", "o1"},
         {"reunion", {{"id", id}, {"organisation_id", "o1"}, {"date_reunion", "2024-05-10"}}},
-        {"presences", Json::array({{{"reunion_id", id}, {"membre_id", "m1"}, {"statut", "present"}}})},
+        {"presences", Json::array({{{"reunion_id", id}, {"membre_id", "m0"}, {"statut", "present"}}})},
         {"mouvements",
             Json::array({{{"id", std::string(id) + "-mv"}, {"organisation_id", "o1"}, {"reunion_id", id},
                 {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 5000}, {"date_mouvement", "2024-05-10"}}})}};
@@ -344,6 +344,8 @@ private slots:
     void reunionAppliqueeDeuxFois()
     {
         m_serveur->semer(QStringLiteral("reunions"), Json{{"id", "r0"}, {"organisation_id", "o1"}, {"numero", 4}});
+        // The member its attendance row names, of its organisation.
+        m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m0"}, {"organisation_id", "o1"}, {"numero", 1}});
         mettreEnFile({reunion("r1")});
         // The backend keeps the meeting but the answer never arrives.
         m_serveur->injecter(surLesEcritures(Panne::Genre::Coupure, QStringLiteral("/reunions")));
@@ -452,7 +454,7 @@ private slots:
         const QByteArray reu = QByteArray(reunion("r1").dump().c_str());
         const QByteArray mvt = QByteArray(mouvementsHorsligneSynchro("v1").dump().c_str());
         const QByteArray credit =
-            R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},)"
+            R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","capital":1000},)"
             R"("mouvement":{"id":"cm1","organisation_id":"o1","type":"decaissement_credit","devise_code":"CDF","montant":1000,"date_mouvement":"2024-05-10"}})";
         QTest::newRow("membre") << QByteArray(membreHorsligneSynchro("a").dump().c_str()) << "membres"
                                 << "POST" << QStringList{"membres=2"};
@@ -494,7 +496,7 @@ private slots:
                                  << "organisations"
                                  << "PATCH" << QStringList{"organisations=1"};
         QTest::newRow("comptage") << QByteArray(
-            R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5,"date_comptage":"2024-05-10"}})")
+            R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","solde_compte":5,"date_comptage":"2024-05-10"}})")
                                   << "comptages_caisse"
                                   << "POST" << QStringList{"comptages_caisse=1"};
         QTest::newRow("caisse") << QByteArray(
@@ -588,7 +590,7 @@ private slots:
                    << R"(GET /rest/v1/reunions?select=id&id=eq.r1)"
                    << R"(GET /rest/v1/reunions?select=numero&organisation_id=eq.o1&order=numero.desc.nullslast&limit=1)"
                    << R"(POST /rest/v1/reunions [return=minimal] {"id":"r1","organisation_id":"o1","date_reunion":"2024-05-10","numero":1})"
-                   << R"(POST /rest/v1/presences?columns=reunion_id,membre_id,statut [return=minimal,resolution=ignore-duplicates,missing=default] [{"reunion_id":"r1","membre_id":"m1","statut":"present"}])"
+                   << R"(POST /rest/v1/presences?columns=reunion_id,membre_id,statut [return=minimal,resolution=ignore-duplicates,missing=default] [{"reunion_id":"r1","membre_id":"m0","statut":"present"}])"
                    << R"(POST /rest/v1/mouvements?columns=id,organisation_id,reunion_id,type,devise_code,montant,date_mouvement [return=minimal,resolution=ignore-duplicates,missing=default] [{"id":"r1-mv","organisation_id":"o1","reunion_id":"r1","type":"epargne","devise_code":"CDF","montant":5000,"date_mouvement":"2024-05-10"}])");
         QTest::newRow("reunion sans mouvements")
             << QByteArray(
@@ -609,15 +611,15 @@ private slots:
                    << R"(POST /rest/v1/organisation_devises [return=minimal,resolution=ignore-duplicates] {"organisation_id":"o1","devise_code":"USD","role":"supplementaire"})");
         QTest::newRow("credit")
             << QByteArray(
-                   R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","montant":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"decaissement_credit","devise_code":"CDF","montant":1000,"date_mouvement":"2024-05-10"}})")
+                   R"({"type":"credit","org":"o1","credit":{"id":"c1","organisation_id":"o1","capital":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"decaissement_credit","devise_code":"CDF","montant":1000,"date_mouvement":"2024-05-10"}})")
             << (QStringList()
-                   << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c1","organisation_id":"o1","montant":1000})"
+                   << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c1","organisation_id":"o1","capital":1000})"
                    << R"(POST /rest/v1/mouvements [return=minimal,resolution=ignore-duplicates] {"id":"cm1","organisation_id":"o1","type":"decaissement_credit","devise_code":"CDF","montant":1000,"date_mouvement":"2024-05-10"})");
         QTest::newRow("credit sans mouvement")
             << QByteArray(
-                   R"({"type":"credit","org":"o1","credit":{"id":"c2","organisation_id":"o1","montant":1000},"mouvement":null})")
+                   R"({"type":"credit","org":"o1","credit":{"id":"c2","organisation_id":"o1","capital":1000},"mouvement":null})")
             << (QStringList()
-                   << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c2","organisation_id":"o1","montant":1000})");
+                   << R"(POST /rest/v1/credits [return=minimal,resolution=ignore-duplicates] {"id":"c2","organisation_id":"o1","capital":1000})");
         QTest::newRow("remboursement soldé")
             << QByteArray(
                    R"({"type":"remboursement","org":"o1","credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement_capital","devise_code":"CDF","montant":100,"date_mouvement":"2024-05-10"}]})")
@@ -647,9 +649,9 @@ private slots:
                                         << R"(PATCH /rest/v1/organisations?id=eq.o1 [return=minimal] {"nom":"P"})");
         QTest::newRow("comptage")
             << QByteArray(
-                   R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","montant":5,"date_comptage":"2024-05-10"}})")
+                   R"({"type":"comptage","org":"o1","comptage":{"id":"k1","organisation_id":"o1","solde_compte":5,"date_comptage":"2024-05-10"}})")
             << (QStringList()
-                   << R"(POST /rest/v1/comptages_caisse [return=minimal,resolution=ignore-duplicates] {"id":"k1","organisation_id":"o1","montant":5,"date_comptage":"2024-05-10"})");
+                   << R"(POST /rest/v1/comptages_caisse [return=minimal,resolution=ignore-duplicates] {"id":"k1","organisation_id":"o1","solde_compte":5,"date_comptage":"2024-05-10"})");
         QTest::newRow("caisse")
             << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})")
             << (QStringList()
@@ -782,7 +784,7 @@ private slots:
         }
         // Queued before operations had an opid: sent too.
         file.push_back(Json{{"type", "caisse"}, {"org", "o1"},
-            {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}, {"montant", 5000.0}}}});
+            {"caisse", {{"id", "c1"}, {"organisation_id", "o1"}, {"nom", "Coffre"}}}});
         Json envoye = membreHorsligneSynchro("z");
         envoye["envoye_le"] = u8(Horloge::maintenant().toString(Qt::ISODateWithMs));
         Json refus = mouvementsHorsligneSynchro("r");

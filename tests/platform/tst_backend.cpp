@@ -371,11 +371,13 @@ private slots:
         // Insert, rows returned.
         const Json inseres = attendre(
             membres()
-                .insert(Json::array({Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom", "Ada"}},
-                    Json{{"id", "b"}, {"organisation_id", "o1"}, {"numero", 2}}}))
-                .select(QStringLiteral("id, nom"))
+                .insert(
+                    Json::array({Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Ada"}},
+                        Json{{"id", "b"}, {"organisation_id", "o1"}, {"numero", 2}}}))
+                .select(QStringLiteral("id, nom_complet"))
                 .executer());
-        QCOMPARE(qs(inseres.dump()), QStringLiteral(R"([{"id":"a","nom":"Ada"},{"id":"b","nom":null}])"));
+        QCOMPARE(
+            qs(inseres.dump()), QStringLiteral(R"([{"id":"a","nom_complet":"Ada"},{"id":"b","nom_complet":null}])"));
         const Journal j = serveur->journal().last();
         QCOMPARE(j.entetes.value(QStringLiteral("content-profile")), QStringLiteral("nuvra"));
         QVERIFY(j.entetes.value(QStringLiteral("prefer")).contains(QStringLiteral("return=representation")));
@@ -389,27 +391,31 @@ private slots:
                     .contains(QStringLiteral("return=minimal")));
 
         // Upsert ignoring duplicates: a second one of the same id changes nothing.
-        const Json ignore = Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom", "Autre"}};
+        const Json ignore = Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Autre"}};
         QCOMPARE(attendre(membres().upsert(ignore, Requete::Doublons::Ignorer).select(QStringLiteral("id")).executer()),
             Json::array());
-        QCOMPARE(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "a")[0]["nom"], Json("Ada"));
+        QCOMPARE(
+            serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("id"), "a")[0]["nom_complet"], Json("Ada"));
 
         // Upsert merging: the row takes the new values; a new row is added.
         const Json fusion = attendre(
             membres()
-                .upsert(Json::array({Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom", "Ada K."}},
-                    Json{{"id", "d"}, {"organisation_id", "o1"}, {"numero", 4}, {"nom", "Dan"}}}))
-                .select(QStringLiteral("id, nom"))
+                .upsert(
+                    Json::array({Json{{"id", "a"}, {"organisation_id", "o1"}, {"numero", 1}, {"nom_complet", "Ada K."}},
+                        Json{{"id", "d"}, {"organisation_id", "o1"}, {"numero", 4}, {"nom_complet", "Dan"}}}))
+                .select(QStringLiteral("id, nom_complet"))
                 .executer());
-        QCOMPARE(qs(fusion.dump()), QStringLiteral(R"([{"id":"a","nom":"Ada K."},{"id":"d","nom":"Dan"}])"));
+        QCOMPARE(
+            qs(fusion.dump()), QStringLiteral(R"([{"id":"a","nom_complet":"Ada K."},{"id":"d","nom_complet":"Dan"}])"));
         QCOMPARE(serveur->lignes(QStringLiteral("membres")).size(), size_t(4));
 
         // Upsert merging on another key.
         attendre(membres()
-                     .upsert(Json{{"id", "zz"}, {"organisation_id", "o2"}, {"numero", 1}, {"nom", "Cy"}},
+                     .upsert(Json{{"id", "zz"}, {"organisation_id", "o2"}, {"numero", 1}, {"nom_complet", "Cy"}},
                          Requete::Doublons::Fusionner, QStringLiteral("organisation_id, numero"))
                      .executer());
-        QCOMPARE(serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("nom"), "Cy")[0]["id"], Json("zz"));
+        QCOMPARE(
+            serveur->lignesOu(QStringLiteral("membres"), QStringLiteral("nom_complet"), "Cy")[0]["id"], Json("zz"));
         QVERIFY(serveur->journal().last().requete.contains(QStringLiteral("on_conflict=organisation_id,numero")));
 
         // Update and delete, ids returned.

@@ -214,7 +214,7 @@ public:
             upsert ? QStringLiteral("return=representation,resolution=merge-duplicates")
                    : QStringLiteral("return=representation"));
         QString moi;
-        return serveur.traiter(methode, chemin.toUtf8(), entetes, corps, &moi);
+        return serveur.traiter(methode, "/rest/v1/" + chemin.toUtf8(), entetes, corps, &moi);
     }
 
     std::map<QString, Json> etat() const
@@ -415,7 +415,9 @@ private slots:
         const Json sansReunion{{"reunion_id", "r-nulle"}, {"membre_id", "m3"}, {"present", true}};
         const ServeurTest::Reponse s =
             banc.appeler("POST", QStringLiteral("presences"), QByteArray::fromStdString(sansReunion.dump()));
-        QCOMPARE(s.statut, 400);
+        // A meeting that is no row gives no organisation: row security
+        // refuses it before the gate.
+        QCOMPARE(s.statut, 403);
         QVERIFY(banc.etat() == avant);
     }
 };

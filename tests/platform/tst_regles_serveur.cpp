@@ -9,6 +9,7 @@
 // row active, suspended or revoked), and full-read donors whose convention
 // now gives no access or is closed. The same table is written out in
 // docs/serveur.md for the hosted backend.
+#include "base/contrat_donnees.h"
 #include "base/horloge.h"
 #include "core/main_acces.h"
 #include "core/requetes.h"
@@ -89,7 +90,7 @@ const std::vector<CasTable> &casTables()
             {{"id", "r-n"}, {"organisation_id", kOrg}, {"numero", 2}, {"date_reunion", "2024-06-01"}}, "PTSLUV", "PTS",
             "PTS", "PTS"},
         {"presences", {{"reunion_id", "r1"}, {"membre_id", "m1"}}, "statut", "absent",
-            {{"reunion_id", "r1"}, {"membre_id", "m-n"}, {"statut", "present"}}, "PTSLUV", "PTS", "PTS", "PTS"},
+            {{"reunion_id", "r1"}, {"membre_id", "m-pres"}, {"statut", "present"}}, "PTSLUV", "PTS", "PTS", "PTS"},
         // The row carries the caller's own user id: it must not open the door.
         {"mouvements", {{"id", "mv1"}}, "montant", 1,
             {{"id", "mv-n"}, {"organisation_id", kOrg}, {"type", "epargne"}, {"devise_code", "CDF"}, {"montant", 10},
@@ -661,6 +662,11 @@ private slots:
         const CasTable &c = casTables()[size_t(cas)];
         Banc b;
         const QString table = QString::fromLatin1(c.table);
+        // The member a new attendance row names, of the meeting's
+        // organisation.
+        if (table == QLatin1String("presences"))
+            b.serveur.semer(QStringLiteral("membres"),
+                Json{{"id", "m-pres"}, {"organisation_id", kOrg}, {"numero", 5}, {"nom_complet", "Baraka"}});
         const QString moi = appelant == QLatin1Char('A') ? QString() : b.id(appelant);
         const Json cle = b.comptesDans(c.cle);
         QCOMPARE(b.lignesDe(table, cle).size(), size_t(1)); // the target is there
@@ -1214,11 +1220,24 @@ private slots:
         if (close)
             b.closAu("2024-03-31", "2024-04-02T10:00:00Z");
         // A movement holds its label in its details, and only a movement's
-        // columns.
+        // columns; a meeting its note, a count its comment; each row only
+        // the columns of its table.
         const bool mouvement = table == QLatin1String("mouvements");
+        const std::string libelle = table == QLatin1String("reunions") ? "note"
+            : table == QLatin1String("comptages_caisse")               ? "commentaire"
+                                                                       : "libelle";
         const auto dansLaTable = [&](Json l) {
-            if (!mouvement)
+            if (!mouvement) {
+                if (l.contains("libelle") && libelle != "libelle") {
+                    l[libelle] = l["libelle"];
+                    l.erase("libelle");
+                }
+                const contrat::Table *t = contrat::table(table.toStdString());
+                for (const char *c : {"numero", "type", "montant"})
+                    if (t && !contrat::colonne(*t, c))
+                        l.erase(c);
                 return l;
+            }
             l.erase("numero");
             if (l.contains("libelle")) {
                 l["details"] = Json{{"libelle", l["libelle"]}};
@@ -1229,7 +1248,7 @@ private slots:
             return l;
         };
         const auto marque = [&](const Json &l) {
-            return mouvement ? json::texte(json::carte(l, "details"), "libelle") : json::texte(l, "libelle");
+            return mouvement ? json::texte(json::carte(l, "details"), "libelle") : json::texte(l, libelle);
         };
         // The row already there, on an open day.
         const Json ancienne = dansLaTable(Json{{"id", "x-1"}, {"organisation_id", kOrg}, {"numero", 7},
