@@ -107,8 +107,8 @@ bool mouvementAValider(const Json &cfg, const Json &mouvement)
     const Json &montant = json::champ(mouvement, "montant");
     if (!montant.is_number())
         return false;
-    return exigeValidation(cfg, json::valeurTexte(mouvement, "type"), montant.get<double>(),
-        json::valeurTexte(mouvement, "devise_code"));
+    return exigeValidation(
+        cfg, json::valeurTexte(mouvement, "type"), montant.get<double>(), json::valeurTexte(mouvement, "devise_code"));
 }
 
 QString messageSortieAValider()
@@ -213,8 +213,8 @@ Json demande(const Json &org, const QString &code, const QString &libelle, const
     return operations::validation(QString::fromStdString(orgId), std::move(demande));
 }
 
-QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
-    Json lignes, QString nature, std::optional<QString> creditId)
+QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId, Json lignes,
+    QString nature, std::optional<QString> creditId)
 {
     auto ajout = Local::empiler(demande(org, code, libelle, membreId, lignes, nature, creditId));
     co_await std::move(ajout);

@@ -63,8 +63,8 @@ QString messageMontantDemande();
 Json demande(const Json &org, const QString &code, const QString &libelle, const std::optional<QString> &membreId,
     const Json &lignes, const QString &nature, const std::optional<QString> &creditId = std::nullopt);
 // Queues that request alone.
-QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
-    Json lignes, QString nature, std::optional<QString> creditId = std::nullopt);
+QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId, Json lignes,
+    QString nature, std::optional<QString> creditId = std::nullopt);
 
 // The notice shown to the person who asked, until it is closed.
 QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double montant, QString code);

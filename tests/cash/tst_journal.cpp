@@ -207,7 +207,8 @@ private slots:
         const QString moi = QStringLiteral("moi");
         const Json mv = mvJ("M1", "epargne", nullptr);
         const QDate jour(2025, 4, 9);
-        const Json programme = journal::annulation(QStringLiteral("org"), mv, QStringLiteral("doublon"), !attendu, moi, jour);
+        const Json programme =
+            journal::annulation(QStringLiteral("org"), mv, QStringLiteral("doublon"), !attendu, moi, jour);
         QVERIFY(!journal::refusAutomatique(org, equipe, moi, programme));
         const Json marquee = journal::annulation(QStringLiteral("org"), mv, QStringLiteral("doublon"), true, moi, jour);
         QCOMPARE(journal::refusAutomatique(org, equipe, moi, marquee).has_value(), attendu);

@@ -624,14 +624,14 @@ private:
         const auto decision = [](const char *id, bool approuver) {
             return Json{{"p_id", id}, {"p_approuver", approuver}, {"p_motif", "Vu"}};
         };
-        cas("accord d'une demande de 50 pour 5 000 000", 'P', "POST", "rpc/decider_validation",
-            decision("v-50", true), montant);
-        cas("refus d'une demande de 50 pour 5 000 000", 'P', "POST", "rpc/decider_validation",
-            decision("v-50", false), {});
+        cas("accord d'une demande de 50 pour 5 000 000", 'P', "POST", "rpc/decider_validation", decision("v-50", true),
+            montant);
+        cas("refus d'une demande de 50 pour 5 000 000", 'P', "POST", "rpc/decider_validation", decision("v-50", false),
+            {});
         cas("accord de sa propre demande", 'T', "POST", "rpc/decider_validation", decision("v-bonne", true), propre);
         cas("accord de la demande d'un autre", 'P', "POST", "rpc/decider_validation", decision("v-bonne", true), {});
-        cas("accord d'une sortie au-dessus du seuil", 'P', "POST", "rpc/decider_validation",
-            decision("v-seuil", true), {});
+        cas("accord d'une sortie au-dessus du seuil", 'P', "POST", "rpc/decider_validation", decision("v-seuil", true),
+            {});
 
         const auto depense = [](double montant, const Json &plus = Json::object()) {
             Json m = mouvementDe(Json{{"type", "depense"}, {"membre_id", nullptr}, {"montant", montant}});
@@ -653,10 +653,11 @@ private:
         // or in the owner's name.
         const auto annulation = [](bool automatique, const char *auteur) {
             return mouvementDe(Json{{"id", "an-n"}, {"type", "annulation"}, {"cree_par", auteur},
-                {"details", {{"annule", "mv1"}, {"type_annule", "epargne"}, {"motif", "Doublon"}, {"auto", automatique}}}});
+                {"details",
+                    {{"annule", "mv1"}, {"type_annule", "epargne"}, {"motif", "Doublon"}, {"auto", automatique}}}});
         };
-        const QString automatique = *journal::refusAutomatique(Json{{"proprietaire_id", "p"}}, Json::array(),
-            QStringLiteral("t"), annulation(true, "$T"));
+        const QString automatique = *journal::refusAutomatique(
+            Json{{"proprietaire_id", "p"}}, Json::array(), QStringLiteral("t"), annulation(true, "$T"));
         cas("annulation automatique du trésorier", 'T', "POST", "mouvements", annulation(true, "$T"), automatique);
         cas("annulation automatique en upsert", 'T', "UPSERT", "mouvements", annulation(true, "$T"), automatique);
         cas("annulation rendue automatique", 'T', "PATCH", "mouvements?id=eq.an-t",
@@ -675,14 +676,14 @@ private:
             return mouvementDe(Json{{"id", "va-n"}, {"type", "validation"}, {"membre_id", nullptr},
                 {"cree_par", auteur}, {"details", {{cle, "an-t"}}}});
         };
-        cas("validation de sa propre annulation", 'T', "POST", "mouvements", decisionAnnulation("valide", "$T"), propre);
+        cas("validation de sa propre annulation", 'T', "POST", "mouvements", decisionAnnulation("valide", "$T"),
+            propre);
         cas("validation de sa propre annulation au nom d'un autre", 'T', "POST", "mouvements",
             decisionAnnulation("valide", "$P"), propre);
         cas("validation de sa propre annulation en upsert", 'T', "UPSERT", "mouvements",
             decisionAnnulation("valide", "$T"), propre);
         cas("refus de sa propre annulation", 'T', "POST", "mouvements", decisionAnnulation("refuse", "$T"), propre);
-        cas("validation de l'annulation d'un autre", 'P', "POST", "mouvements", decisionAnnulation("valide", "$P"),
-            {});
+        cas("validation de l'annulation d'un autre", 'P', "POST", "mouvements", decisionAnnulation("valide", "$P"), {});
     }
 
     static void essayer()

@@ -125,8 +125,8 @@ private slots:
         QTest::addColumn<QString>("mouvement");
         QTest::addColumn<bool>("aValider");
         QTest::newRow("dépense au seuil") << R"({"type":"depense","montant":100000,"devise_code":"CDF"})" << true;
-        QTest::newRow("dépense sous le seuil") << R"({"type":"depense","montant":99999.99,"devise_code":"CDF"})"
-                                               << false;
+        QTest::newRow("dépense sous le seuil")
+            << R"({"type":"depense","montant":99999.99,"devise_code":"CDF"})" << false;
         QTest::newRow("dépense de réunion")
             << R"({"type":"depense","montant":900000,"devise_code":"CDF","reunion_id":"r-1"})" << false;
         QTest::newRow("réunion nulle") << R"({"type":"depense","montant":900000,"devise_code":"CDF","reunion_id":null})"
@@ -143,8 +143,7 @@ private slots:
     {
         QFETCH(QString, mouvement);
         QFETCH(bool, aValider);
-        QCOMPARE(
-            validations::mouvementAValider(seuils(Json{{"CDF", 100000}}), json::decoder(mouvement)), aValider);
+        QCOMPARE(validations::mouvementAValider(seuils(Json{{"CDF", 100000}}), json::decoder(mouvement)), aValider);
     }
 
     void demande()
@@ -247,8 +246,8 @@ private slots:
     {
         attendre(validations::demanderValidation(
             orgValidations(), "CDF", "déjà envoyée", std::nullopt, Json::array(), "depense"));
-        attendre(validations::demanderValidation(
-            orgValidations(), "CDF", "locale", std::nullopt, Json::array(), "depense"));
+        attendre(
+            validations::demanderValidation(orgValidations(), "CDF", "locale", std::nullopt, Json::array(), "depense"));
         attendre(Local::empiler(Json{{"type", "validation"}, {"org", "autre"}, {"validation", {{"id", "x"}}}}));
         const Json ops = demandesEnFile();
         const std::string envoyee = ops[0]["validation"]["id"];
@@ -299,8 +298,8 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, message);
         QFETCH(QString, phrase);
-        attendre(validations::demanderValidation(
-            orgValidations(), "CDF", "locale", std::nullopt, Json::array(), "depense"));
+        attendre(
+            validations::demanderValidation(orgValidations(), "CDF", "locale", std::nullopt, Json::array(), "depense"));
         if (coupe) {
             m_serveur->suspendre();
         } else {

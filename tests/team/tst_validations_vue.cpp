@@ -80,20 +80,19 @@ private slots:
         QTest::addColumn<bool>("approuvable");
         const auto mv = [](const char *type, double montant, const char *devise, const char *plus = "") {
             return QStringLiteral(R"({"type":"%1","montant":%2,"devise_code":"%3"%4})")
-                .arg(QLatin1String(type), QString::number(montant, 'f', 2), QLatin1String(devise),
-                    QLatin1String(plus));
+                .arg(QLatin1String(type), QString::number(montant, 'f', 2), QLatin1String(devise), QLatin1String(plus));
         };
         const auto liste = [](const QStringList &l) { return QLatin1Char('[') + l.join(u',') + QLatin1Char(']'); };
         const QString cinqMillions = liste({mv("depense", 5000000, "CDF")});
         QTest::newRow("dépense") << cinqMillions << "CDF" << 5000000.0 << "5 000 000,00 CDF" << true;
         QTest::newRow("montant annoncé de 50") << cinqMillions << "CDF" << 50.0 << "5 000 000,00 CDF" << false;
-        QTest::newRow("annoncé dans une autre devise") << cinqMillions << "USD" << 5000000.0 << "5 000 000,00 CDF"
-                                                       << false;
+        QTest::newRow("annoncé dans une autre devise")
+            << cinqMillions << "USD" << 5000000.0 << "5 000 000,00 CDF" << false;
         const QString deux = liste({mv("depense", 300, "CDF"), mv("retrait_capital", 200.5, "CDF")});
         QTest::newRow("deux mouvements") << deux << "CDF" << 500.5 << "500,50 CDF" << true;
         QTest::newRow("deux mouvements, le premier annoncé") << deux << "CDF" << 300.0 << "500,50 CDF" << false;
-        const QString devises = liste({mv("depense", 100, "USD"), mv("remboursement_bailleur", 5000, "CDF"),
-            mv("depense", 50.25, "USD")});
+        const QString devises =
+            liste({mv("depense", 100, "USD"), mv("remboursement_bailleur", 5000, "CDF"), mv("depense", 50.25, "USD")});
         QTest::newRow("deux devises, USD annoncé") << devises << "USD" << 150.25 << "150,25 USD + 5 000,00 CDF" << true;
         QTest::newRow("deux devises, CDF annoncé") << devises << "CDF" << 5000.0 << "150,25 USD + 5 000,00 CDF" << true;
         QTest::newRow("deux devises, leur somme annoncée")
@@ -105,19 +104,18 @@ private slots:
         QTest::newRow("décaissement et frais") << credit << "CDF" << 500000.0 << "500 000,00 CDF" << true;
         QTest::newRow("décaissement et frais additionnés") << credit << "CDF" << 535000.0 << "500 000,00 CDF" << false;
         QTest::newRow("annulation d'une épargne")
-            << liste({mv("annulation", 20000, "CDF", R"(,"details":{"annule":"m1","type_annule":"epargne"})")})
-            << "CDF" << 20000.0 << "20 000,00 CDF" << true;
+            << liste({mv("annulation", 20000, "CDF", R"(,"details":{"annule":"m1","type_annule":"epargne"})")}) << "CDF"
+            << 20000.0 << "20 000,00 CDF" << true;
         QTest::newRow("annulation d'une dépense")
-            << liste({mv("annulation", 20000, "CDF", R"(,"details":{"annule":"m1","type_annule":"depense"})")})
-            << "CDF" << 20000.0 << "0,00 CDF" << false;
+            << liste({mv("annulation", 20000, "CDF", R"(,"details":{"annule":"m1","type_annule":"depense"})")}) << "CDF"
+            << 20000.0 << "0,00 CDF" << false;
         QTest::newRow("transfert entre caisses")
             << liste({mv("transfert_sortie", 1000, "CDF"), mv("transfert_entree", 1000, "CDF")}) << "CDF" << 1000.0
             << "0,00 CDF" << false;
-        QTest::newRow("mouvement sans devise")
-            << R"([{"type":"depense","montant":70}])" << "CDF" << 70.0 << "70,00 CDF" << true;
-        QTest::newRow("montant en texte")
-            << R"([{"type":"depense","montant":"5000000","devise_code":"CDF"}])" << "CDF" << 5000000.0 << "0,00 CDF"
-            << false;
+        QTest::newRow("mouvement sans devise") << R"([{"type":"depense","montant":70}])"
+                                               << "CDF" << 70.0 << "70,00 CDF" << true;
+        QTest::newRow("montant en texte") << R"([{"type":"depense","montant":"5000000","devise_code":"CDF"}])"
+                                          << "CDF" << 5000000.0 << "0,00 CDF" << false;
         QTest::newRow("aucun mouvement") << "[]"
                                          << "CDF" << 80000.0 << "0,00 CDF" << false;
         QTest::newRow("total au-delà de 64 bits")
@@ -172,7 +170,8 @@ private slots:
     {
         QFETCH(QString, mouvement);
         QFETCH(QString, raison);
-        Json d = J(R"({"statut":"en_attente","demande_par":"autre","nature":"depense","montant":5,"devise_code":"CDF"})");
+        Json d =
+            J(R"({"statut":"en_attente","demande_par":"autre","nature":"depense","montant":5,"devise_code":"CDF"})");
         d["contenu"] = Json::array({json::decoder(mouvement)});
         QCOMPARE(validations::refusApprobation(d).value_or(QString()), raison);
         QCOMPARE(int(validations::boutonsDe(d, QStringLiteral("moi"), true)),

@@ -258,7 +258,8 @@ private slots:
         });
         attendre(p->decider(m_serveur->lignesOu("validations", "id", "v-deux")[0], true));
         QCOMPARE(confirmation,
-            QStringLiteral("L'argent sortira aujourd'hui (150,25 USD + 5 000,00 CDF). Vérifie la pièce et la personne."));
+            QStringLiteral(
+                "L'argent sortira aujourd'hui (150,25 USD + 5 000,00 CDF). Vérifie la pièce et la personne."));
         QCOMPARE(
             json::texte(m_serveur->lignesOu("validations", "id", "v-deux")[0], "statut"), QStringLiteral("en_attente"));
     }
@@ -459,10 +460,9 @@ private:
                     Json{{"id", "v-vieille"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "capital"},
                         {"montant", 10}, {"devise_code", "USD"}, {"libelle", "Ancienne"},
                         {"contenu",
-                            Json::array(
-                                {Json{{"type", "retrait_capital"}, {"montant", 10}, {"devise_code", "USD"}}})},
-                        {"statut", "approuvee"},
-                        {"motif", "Pièce vue"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-01T09:00:00Z"}}}));
+                            Json::array({Json{{"type", "retrait_capital"}, {"montant", 10}, {"devise_code", "USD"}}})},
+                        {"statut", "approuvee"}, {"motif", "Pièce vue"}, {"demande_par", "u-autre"},
+                        {"demande_le", "2026-12-01T09:00:00Z"}}}));
     }
 
     std::unique_ptr<EnvironnementPages> m_env;
