@@ -12,7 +12,6 @@
 #include "team/equipe.h"
 
 #include <QSet>
-#include <algorithm>
 #include <cmath>
 
 namespace validations {
@@ -23,6 +22,15 @@ const int kLibelleMax = 200;
 // A request's amounts are written and read at the decimals the app shows
 // them with.
 const int kDecimalesDemande = 2;
+
+// The total of that currency among a request's totals, if any.
+Montant *totalEn(QList<Montant> &totaux, const QString &devise)
+{
+    for (Montant &t : totaux)
+        if (t.devise() == devise)
+            return &t;
+    return nullptr;
+}
 
 Annonceur &annonceurCourant()
 {
@@ -145,8 +153,8 @@ std::optional<QList<Montant>> sortiesDemande(const Json &demande)
         const std::optional<Montant> m = Montant::depuisValeur(valeur.get<double>(), code, kDecimalesDemande);
         if (!m)
             return std::nullopt;
-        auto total = std::find_if(totaux.begin(), totaux.end(), [&](const Montant &t) { return t.devise() == code; });
-        if (total == totaux.end()) {
+        Montant *total = totalEn(totaux, code);
+        if (!total) {
             totaux.push_back(*m);
             continue;
         }
@@ -165,17 +173,17 @@ QString messageMontantDemande()
 
 std::optional<QString> refusMontantDemande(const Json &demande)
 {
-    const std::optional<QList<Montant>> sorties = sortiesDemande(demande);
+    std::optional<QList<Montant>> sorties = sortiesDemande(demande);
     const Json &code = json::champ(demande, "devise_code");
     const Json &montant = json::champ(demande, "montant");
     if (!sorties || !code.is_string() || !montant.is_number())
         return messageMontantDemande();
     const QString devise = qs(code.get_ref<const std::string &>());
     const std::optional<Montant> annonce = Montant::depuisValeur(montant.get<double>(), devise, kDecimalesDemande);
-    for (const Montant &total : *sorties)
-        if (total.devise() == devise)
-            return annonce && *annonce == total ? std::nullopt : std::optional<QString>(messageMontantDemande());
-    return messageMontantDemande();
+    const Montant *total = totalEn(*sorties, devise);
+    if (!annonce || !total || *annonce != *total)
+        return messageMontantDemande();
+    return std::nullopt;
 }
 
 Json demande(const Json &org, const QString &code, const QString &libelle, const std::optional<QString> &membreId,
@@ -204,12 +212,9 @@ Json demande(const Json &org, const QString &code, const QString &libelle, const
         }
     demande["contenu"] = std::move(contenu);
     // Stated from the rows, never from the caller: what it takes out.
-    double montant = 0;
-    if (const std::optional<QList<Montant>> sorties = sortiesDemande(demande))
-        for (const Montant &total : *sorties)
-            if (total.devise() == code)
-                montant = total.valeur();
-    demande["montant"] = montantJson(montant);
+    std::optional<QList<Montant>> sorties = sortiesDemande(demande);
+    const Montant *total = sorties ? totalEn(*sorties, code) : nullptr;
+    demande["montant"] = montantJson(total ? total->valeur() : 0);
     return operations::validation(QString::fromStdString(orgId), std::move(demande));
 }
 

@@ -1,7 +1,9 @@
 // The procedures that decide two-person validation requests: approving
-// (which records the request's rows as movements) or refusing, by a member
-// of the organisation's team whose role validates and who did not ask, and
-// the requester withdrawing.
+// (which records the request's rows as movements, once the amount it
+// states is what they take out) or refusing, by a member of the
+// organisation's team whose role validates and who did not ask, and the
+// requester withdrawing; and the gates that hold the second person on
+// every other path (serveur_test_validations.h).
 #include "support/serveur_test_validations.h"
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"

@@ -1,4 +1,5 @@
 // What the validations page, its hub card and the thresholds page decide:
+// the amount a request shows (what its movements take out, per currency),
 // statuses and buttons by requester, the decided part cut at 30, the count
 // of others' requests, and the reading of the threshold fields.
 #include "support/json_test.h"
