@@ -267,6 +267,26 @@ bool autreValideur(const Json &org, const Json &equipe, const QString &moi)
     return false;
 }
 
+bool propreDemande(const Json &demande, const QString &moi)
+{
+    return json::valeurTexte(demande, "cree_par") == moi;
+}
+
+std::optional<QString> refusAutomatique(const Json &org, const Json &equipe, const QString &moi, const Json &ligne)
+{
+    if (json::vue(ligne, "type") != "annulation" || !json::booleen(_det(ligne), "auto")
+        || !autreValideur(org, equipe, moi))
+        return std::nullopt;
+    return QStringLiteral(
+        "Cette annulation ne peut pas être automatique : une autre personne (propriétaire, président ou trésorier) "
+        "doit la valider.");
+}
+
+QString refusAuNomDAutrui()
+{
+    return QStringLiteral("Une demande d'annulation se fait en son propre nom.");
+}
+
 std::optional<QString> refusAnnulation(const Json &mouvement)
 {
     if (json::valeurTexte(mouvement, "type") == u"decaissement_credit")

@@ -87,6 +87,17 @@ QString secondeLigne(const Json &ligne, const Json &noms, const QString &moi, co
 // owner, or another active president or treasurer with an account.
 bool autreValideur(const Json &org, const Json &equipe, const QString &moi);
 
+// Whether moi asked that cancellation (its cree_par): nobody decides his
+// own request.
+bool propreDemande(const Json &demande, const QString &moi);
+// The refusal of a cancellation row marked automatic (details.auto) while
+// someone other than moi could approve it: the program marks a request
+// automatic only when nobody else could (autreValideur); the backend
+// refuses any other with this sentence. None for any other row.
+std::optional<QString> refusAutomatique(const Json &org, const Json &equipe, const QString &moi, const Json &ligne);
+// The backend's refusal of a cancellation asked in another person's name.
+QString refusAuNomDAutrui();
+
 // The sentence refusing to cancel that movement here, or none.
 std::optional<QString> refusAnnulation(const Json &mouvement);
 // The dialog's line: label, amount at 2 decimals, currency.

@@ -19,6 +19,18 @@ namespace validations {
 namespace {
 
 const int kLibelleMax = 200;
+// A request's amounts are written and read at the decimals the app shows
+// them with.
+const int kDecimalesDemande = 2;
+
+// The total of that currency among a request's totals, if any.
+Montant *totalEn(QList<Montant> &totaux, const QString &devise)
+{
+    for (Montant &t : totaux)
+        if (t.devise() == devise)
+            return &t;
+    return nullptr;
+}
 
 Annonceur &annonceurCourant()
 {
@@ -96,8 +108,86 @@ bool exigeValidation(const Json &cfg, const QString &type, double montant, const
     return seuil && montant >= *seuil;
 }
 
+bool mouvementAValider(const Json &cfg, const Json &mouvement)
+{
+    if (!mouvement.is_object() || !json::estNul(mouvement, "reunion_id"))
+        return false;
+    const Json &montant = json::champ(mouvement, "montant");
+    if (!montant.is_number())
+        return false;
+    return exigeValidation(
+        cfg, json::valeurTexte(mouvement, "type"), montant.get<double>(), json::valeurTexte(mouvement, "devise_code"));
+}
+
+QString messageSortieAValider()
+{
+    return QStringLiteral(
+        "Une sortie de ce montant hors réunion demande l'accord d'une deuxième personne : fais une demande de "
+        "validation.");
+}
+
+bool sortDuGroupe(const Json &mouvement)
+{
+    const std::string_view type = json::vue(mouvement, "type");
+    if (type == "annulation") {
+        // Taking back what came in takes it out; taking back an outflow,
+        // a transfer leg or a fine still owed takes nothing out.
+        const QString annule = json::valeurTexte(json::champ(mouvement, "details"), "type_annule");
+        return !annule.isEmpty() && !credits::estSortie(annule) && !credits::estNeutre(annule)
+            && annule != QLatin1String("transfert_entree");
+    }
+    return type != "transfert_sortie" && credits::estSortie(QString::fromUtf8(type.data(), qsizetype(type.size())));
+}
+
+std::optional<QList<Montant>> sortiesDemande(const Json &demande)
+{
+    const QString codeDemande = json::valeurTexte(demande, "devise_code");
+    QList<Montant> totaux;
+    for (const Json &mv : json::listeOuVide(demande, "contenu")) {
+        if (!mv.is_object() || !sortDuGroupe(mv))
+            continue;
+        const Json &valeur = json::champ(mv, "montant");
+        if (!valeur.is_number() || !(valeur.get<double>() > 0))
+            continue;
+        const QString code = json::estNul(mv, "devise_code") ? codeDemande : json::valeurTexte(mv, "devise_code");
+        const std::optional<Montant> m = Montant::depuisValeur(valeur.get<double>(), code, kDecimalesDemande);
+        if (!m)
+            return std::nullopt;
+        Montant *total = totalEn(totaux, code);
+        if (!total) {
+            totaux.push_back(*m);
+            continue;
+        }
+        const std::optional<qint64> somme = Montant::somme(total->unites(), m->unites());
+        if (!somme)
+            return std::nullopt;
+        *total = Montant(*somme, code, kDecimalesDemande);
+    }
+    return totaux;
+}
+
+QString messageMontantDemande()
+{
+    return QStringLiteral("Le montant de la demande ne correspond pas à ses mouvements.");
+}
+
+std::optional<QString> refusMontantDemande(const Json &demande)
+{
+    std::optional<QList<Montant>> sorties = sortiesDemande(demande);
+    const Json &code = json::champ(demande, "devise_code");
+    const Json &montant = json::champ(demande, "montant");
+    if (!sorties || !code.is_string() || !montant.is_number())
+        return messageMontantDemande();
+    const QString devise = qs(code.get_ref<const std::string &>());
+    const std::optional<Montant> annonce = Montant::depuisValeur(montant.get<double>(), devise, kDecimalesDemande);
+    const Montant *total = totalEn(*sorties, devise);
+    if (!annonce || !total || *annonce != *total)
+        return messageMontantDemande();
+    return std::nullopt;
+}
+
 Json demande(const Json &org, const QString &code, const QString &libelle, const std::optional<QString> &membreId,
-    double montant, const Json &lignes, const QString &nature, const std::optional<QString> &creditId)
+    const Json &lignes, const QString &nature, const std::optional<QString> &creditId)
 {
     const std::string orgId = u8(json::texte(org, "id"));
     Json demande = Json::object();
@@ -105,7 +195,7 @@ Json demande(const Json &org, const QString &code, const QString &libelle, const
     demande["organisation_id"] = orgId;
     demande["nature"] = u8(nature);
     demande["devise_code"] = u8(code);
-    demande["montant"] = montantJson(montant);
+    demande["montant"] = 0; // in its place; stated below from the rows
     if (membreId)
         demande["membre_id"] = u8(*membreId);
     if (creditId)
@@ -121,13 +211,17 @@ Json demande(const Json &org, const QString &code, const QString &libelle, const
             contenu.push_back(std::move(copie));
         }
     demande["contenu"] = std::move(contenu);
+    // Stated from the rows, never from the caller: what it takes out.
+    std::optional<QList<Montant>> sorties = sortiesDemande(demande);
+    const Montant *total = sorties ? totalEn(*sorties, code) : nullptr;
+    demande["montant"] = montantJson(total ? total->valeur() : 0);
     return operations::validation(QString::fromStdString(orgId), std::move(demande));
 }
 
-QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
-    double montant, Json lignes, QString nature, std::optional<QString> creditId)
+QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId, Json lignes,
+    QString nature, std::optional<QString> creditId)
 {
-    auto ajout = Local::empiler(demande(org, code, libelle, membreId, montant, lignes, nature, creditId));
+    auto ajout = Local::empiler(demande(org, code, libelle, membreId, lignes, nature, creditId));
     co_await std::move(ajout);
 }
 
@@ -151,23 +245,18 @@ QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double 
 
 QCoro::Task<std::optional<Json>> demandeSiSeuil(Json org, Json mouvement, QString nature, QString libelle)
 {
-    // In a meeting the assembly itself validates.
-    if (!json::estNul(mouvement, "reunion_id"))
-        co_return std::nullopt;
     auto lecture = Local::orgDonneesPartagees(json::texte(org, "id"));
     const auto bundle = co_await std::move(lecture);
     const Json cfg = json::carte(bundle->carte(), "cfg");
-    const double montant = json::nombre(mouvement, "montant", 0);
-    const QString code = json::estNul(mouvement, "devise_code") ? QString() : json::enTexte(mouvement["devise_code"]);
-    const QString type = json::estNul(mouvement, "type") ? QString() : json::enTexte(mouvement["type"]);
-    if (!exigeValidation(cfg, type, montant, code))
+    if (!mouvementAValider(cfg, mouvement))
         co_return std::nullopt;
+    const QString code = json::valeurTexte(mouvement, "devise_code");
     std::optional<QString> membre;
     if (!json::estNul(mouvement, "membre_id"))
         membre = json::enTexte(mouvement["membre_id"]);
     Json lignes = Json::array();
     lignes.push_back(mouvement);
-    co_return demande(org, code, libelle, membre, montant, lignes, nature);
+    co_return demande(org, code, libelle, membre, lignes, nature);
 }
 
 QCoro::Task<bool> soumettreSiSeuil(

@@ -5,7 +5,9 @@
 // the rows it would write, until another person approves it on the server.
 
 #include "base/json.h"
+#include "base/montant.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -24,15 +26,45 @@ std::optional<double> seuilValidation(const Json &cfg, const QString &code);
 // Whether an operation of that type and amount needs a second person: one of
 // the five outflow types, a threshold in its currency, amount ≥ threshold.
 bool exigeValidation(const Json &cfg, const QString &type, double montant, const QString &code);
+// The same for a movement as written: never one of a meeting (its
+// reunion_id set: the assembly itself validates). The program sends such a
+// movement as a request and the backend refuses it written directly, both
+// by this rule, so that neither lets through what the other would stop.
+bool mouvementAValider(const Json &cfg, const Json &mouvement);
+// The backend's refusal of such a movement written directly.
+QString messageSortieAValider();
+
+// --- What a request does ----------------------------------------------------
+// A request is shown, confirmed and judged by what its movements do once
+// approved, never by the amount it states: another client may write any.
+//
+// Whether a movement takes money out of the group: an outflow (the cash
+// book's, a transfer leg aside: it moves money between the group's own
+// boxes), or the cancellation of a movement that brought money in.
+bool sortDuGroupe(const Json &mouvement);
+// What a request takes out of the group, per currency, in the order its
+// movements first name them, at 2 decimals as the requests are written. A
+// movement without a currency is in the request's. Movements that take
+// nothing out, or whose amount is not a number above zero, count nothing.
+// None when a currency's total leaves 64-bit units.
+std::optional<QList<Montant>> sortiesDemande(const Json &demande);
+// Why the backend never records a request: its stated amount (montant in
+// devise_code) is not the total its movements take out in that currency,
+// or they take nothing out in it. A request in several currencies states
+// one of them; each is shown from its movements. None when it holds.
+std::optional<QString> refusMontantDemande(const Json &demande);
+QString messageMontantDemande();
 
 // The request (operation "validation"), for the caller to queue with the
-// rest of its gesture. The label is trimmed and cut to 200 characters, and
-// left out when blank; each row is copied with the organisation's id.
+// rest of its gesture. It states in code what its rows take out in that
+// currency (sortiesDemande), so that it always holds refusMontantDemande.
+// The label is trimmed and cut to 200 characters, and left out when blank;
+// each row is copied with the organisation's id.
 Json demande(const Json &org, const QString &code, const QString &libelle, const std::optional<QString> &membreId,
-    double montant, const Json &lignes, const QString &nature, const std::optional<QString> &creditId = std::nullopt);
+    const Json &lignes, const QString &nature, const std::optional<QString> &creditId = std::nullopt);
 // Queues that request alone.
-QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId,
-    double montant, Json lignes, QString nature, std::optional<QString> creditId = std::nullopt);
+QCoro::Task<> demanderValidation(Json org, QString code, QString libelle, std::optional<QString> membreId, Json lignes,
+    QString nature, std::optional<QString> creditId = std::nullopt);
 
 // The notice shown to the person who asked, until it is closed.
 QCoro::Task<> annoncerDemande(QPointer<QObject> contexte, QString sujet, double montant, QString code);

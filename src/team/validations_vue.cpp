@@ -6,6 +6,7 @@
 
 #include "engine/credits.h"
 #include "team/role_edition.h"
+#include "team/validations.h"
 
 namespace validations {
 
@@ -64,7 +65,7 @@ std::optional<QString> refusApprobation(const Json &demande)
             return QStringLiteral(
                 "Montant invalide : un mouvement porte un montant positif, son type en donne le sens.");
     }
-    return std::nullopt;
+    return refusMontantDemande(demande);
 }
 
 QString texteNonApprouvable(const QString &raison)
@@ -112,9 +113,23 @@ QString pourCarte(std::string_view texte)
 }
 } // namespace
 
+QString texteSorties(const Json &demande)
+{
+    const QString code = extrait::pourListe(json::vue(demande, "devise_code"), 8);
+    const std::optional<QList<Montant>> sorties = sortiesDemande(demande);
+    if (!sorties)
+        return Montant::texteDe(qInf(), code, 2);
+    if (sorties->isEmpty())
+        return Montant::texteDe(0, code, 2);
+    QStringList textes;
+    for (const Montant &m : *sorties)
+        textes << m.nombre() + u' ' + extrait::pourListe(m.devise(), 8);
+    return textes.join(QStringLiteral(" + "));
+}
+
 QString titreDemande(const Json &demande)
 {
-    return libelleNature(pourCarte(json::vue(demande, "nature"))) + QStringLiteral(" · ") + montantDe(demande);
+    return libelleNature(pourCarte(json::vue(demande, "nature"))) + QStringLiteral(" · ") + texteSorties(demande);
 }
 
 QString libelleDemande(const Json &demande)
@@ -157,7 +172,7 @@ QString texteDecision(const Json &demande, bool approuver)
 {
     if (!approuver)
         return QStringLiteral("Rien ne sortira. Le demandeur verra ton motif.");
-    return QStringLiteral("L'argent sortira aujourd'hui (") + montantDe(demande)
+    return QStringLiteral("L'argent sortira aujourd'hui (") + texteSorties(demande)
         + QStringLiteral("). Vérifie la pièce et la personne.");
 }
 

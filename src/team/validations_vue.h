@@ -33,8 +33,9 @@ bool estMienne(const Json &demande, const QString &moi);
 // Why a request can never be approved: the sentence the server gives to
 // the first of its movements it would refuse (a text over its bound or
 // holding the NUL character, a number the program cannot read, no amount
-// above zero, not a movement at all); none when it may be. A request
-// written by another client may hold anything.
+// above zero, not a movement at all), then to a stated amount that is not
+// what its movements take out (refusMontantDemande); none when it may be.
+// A request written by another client may hold anything.
 std::optional<QString> refusApprobation(const Json &demande);
 // What the card of such a request says.
 QString texteNonApprouvable(const QString &raison);
@@ -43,6 +44,12 @@ QString texteNonApprouvable(const QString &raison);
 // never be approved (refusApprobation).
 enum class Boutons { Aucun, Retirer, Decider, Refuser };
 Boutons boutonsDe(const Json &demande, const QString &moi, bool peutValider);
+
+// What a request takes out of the group, as its card and its confirmation
+// say it (sortiesDemande): each currency's total, "250 000,00 CDF + 10,00
+// USD"; "0,00 CDF" in its stated currency when its movements take nothing
+// out, "— CDF" when a total is beyond what an amount holds.
+QString texteSorties(const Json &demande);
 
 // The card's lines. Each stored text is cut as lists cut it
 // (extrait::pourListe), with room to break a long word, before any layout:

@@ -202,6 +202,18 @@ private slots:
         QFETCH(Json, equipe);
         QFETCH(bool, attendu);
         QCOMPARE(journal::autreValideur(org, equipe, QStringLiteral("moi")), attendu);
+        // The server refuses a cancellation marked automatic exactly when the
+        // program would not mark it so: never the one the program builds.
+        const QString moi = QStringLiteral("moi");
+        const Json mv = mvJ("M1", "epargne", nullptr);
+        const QDate jour(2025, 4, 9);
+        const Json programme =
+            journal::annulation(QStringLiteral("org"), mv, QStringLiteral("doublon"), !attendu, moi, jour);
+        QVERIFY(!journal::refusAutomatique(org, equipe, moi, programme));
+        const Json marquee = journal::annulation(QStringLiteral("org"), mv, QStringLiteral("doublon"), true, moi, jour);
+        QCOMPARE(journal::refusAutomatique(org, equipe, moi, marquee).has_value(), attendu);
+        QVERIFY(journal::propreDemande(marquee, moi));
+        QVERIFY(!journal::propreDemande(marquee, QStringLiteral("u2")));
     }
 
     void lignesAnnulationEtValidation()

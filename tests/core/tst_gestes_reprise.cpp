@@ -107,8 +107,7 @@ QList<Geste> gestes()
             {"devise_code", "CDF"}, {"statut", "en_attente"}};
         enr.decaissement = mouvement("g2-decaissement", "decaissement_credit", 900000, {{"credit_id", "g2-credit"}});
         Json demande = validations::demande(orgJson(), QStringLiteral("CDF"), QStringLiteral("Crédit de Binta"),
-            QStringLiteral("m2"), 900000, enr.lignesValidation(), QStringLiteral("credit"),
-            QStringLiteral("g2-credit"));
+            QStringLiteral("m2"), enr.lignesValidation(), QStringLiteral("credit"), QStringLiteral("g2-credit"));
         demande["validation"]["id"] = "g2-demande"; // the same in the parent and the child
         const QString idDemande = json::texte(demande["validation"], "id");
         g.append({QStringLiteral("crédit à valider"), p.avecPreuve(kOrg, enr.operations(kOrg, demande)),
@@ -149,7 +148,7 @@ QList<Geste> gestes()
         const InfoPaiement p = paiementMobile("g7-preuve");
         const Json ligne = mouvement("g7-depense", "depense", 150000);
         Json demande = validations::demande(orgJson(), QStringLiteral("CDF"), QStringLiteral("Loyer"), std::nullopt,
-            150000, Json::array({ligne}), QStringLiteral("depense"));
+            Json::array({ligne}), QStringLiteral("depense"));
         demande["validation"]["id"] = "g7-demande";
         const QString idDemande = json::texte(demande["validation"], "id");
         g.append({QStringLiteral("dépense à valider"), p.avecPreuve(kOrg, demande),

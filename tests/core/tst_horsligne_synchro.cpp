@@ -516,7 +516,7 @@ private slots:
                                 << "preuves_paiement"
                                 << "POST" << QStringList{"preuves_paiement=1"};
         QTest::newRow("validation") << QByteArray(
-            R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10}})")
+            R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10,"contenu":[{"type":"depense","montant":10,"devise_code":"CDF"}]}})")
                                     << "validations"
                                     << "POST" << QStringList{"validations=1"};
         QTest::newRow("ecriture") << QByteArray(
@@ -678,9 +678,9 @@ private slots:
                    << R"(POST /rest/v1/preuves_paiement [return=minimal,resolution=ignore-duplicates] {"id":"p1","organisation_id":"o1","reference":"TX","image":"aGVsbG8="})");
         QTest::newRow("validation")
             << QByteArray(
-                   R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10}})")
+                   R"({"type":"validation","org":"o1","validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10,"contenu":[{"type":"depense","montant":10,"devise_code":"CDF"}]}})")
             << (QStringList()
-                   << R"(POST /rest/v1/validations [return=minimal,resolution=ignore-duplicates] {"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10})");
+                   << R"(POST /rest/v1/validations [return=minimal,resolution=ignore-duplicates] {"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10,"contenu":[{"type":"depense","montant":10,"devise_code":"CDF"}]})");
         QTest::newRow("ecriture")
             << QByteArray(
                    R"({"type":"ecriture","org":"o1","ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer","date_ecriture":"2024-05-10"}})")

@@ -121,7 +121,8 @@ const std::vector<CasTable> &casTables()
             "PTSLUV", "PT", "PT", "PT"},
         // Asked for in one's own name; decided through the procedures only.
         {"validations", {{"id", "v1"}}, "statut", "approuvee",
-            {{"id", "v-n"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 1}},
+            {{"id", "v-n"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 1},
+                {"contenu", Json::array({{{"type", "depense"}, {"devise_code", "CDF"}, {"montant", 1}}})}},
             "PTSLUV", "PTS", "", ""},
         // b1 is D's access: removing it is the team manager's.
         {"bailleurs", {{"id", "b1"}}, "notes", "x", {{"id", "b-n"}, {"organisation_id", kOrg}, {"nom", "Autre"}},
@@ -805,13 +806,14 @@ private slots:
         QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("mouvements"), QStringLiteral("id"), "mv-b")[0],
                      "organisation_id"),
             QStringLiteral("org-b"));
+        const Json contenu = Json::array({{{"type", "depense"}, {"devise_code", "CDF"}, {"montant", 1}}});
         QVERIFY(b.appeler('T', "POST", QStringLiteral("/rest/v1/validations"),
                      Json{{"id", "v-autre"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"},
-                         {"montant", 1}, {"demande_par", u8(b.id('S'))}})
+                         {"montant", 1}, {"contenu", contenu}, {"demande_par", u8(b.id('S'))}})
                     .corps.contains("42501"));
         const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/validations"),
             Json{{"id", "v-moi"}, {"organisation_id", kOrg}, {"nature", "depense"}, {"devise_code", "CDF"},
-                {"montant", 1}});
+                {"montant", 1}, {"contenu", contenu}});
         QCOMPARE(r.statut, 201);
         QCOMPARE(json::texte(b.serveur.lignesOu(QStringLiteral("validations"), QStringLiteral("id"), "v-moi")[0],
                      "demande_par"),
@@ -1105,6 +1107,7 @@ private slots:
             if (genre == QLatin1String("annulation")) {
                 Json a = mv;
                 a["type"] = "annulation";
+                a["cree_par"] = u8(b.id('T'));
                 a["details"] = Json{{"annule", "mv1"}};
                 return b.appeler('T', "POST", QStringLiteral("/rest/v1/mouvements"), a);
             }

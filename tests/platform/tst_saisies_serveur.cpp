@@ -9,6 +9,8 @@
 #include "support/serveur_test_saisies.h"
 
 #include "base/nombres.h"
+#include "cash/journal.h"
+#include "team/validations.h"
 
 #include <QtTest>
 
@@ -132,7 +134,8 @@ private:
         s.semer("types_organisation", Json{{"id", "t-avec"}, {"code", "avec"}, {"nom", "AVEC"}});
         s.semer("organisations",
             Json::array({Json{{"id", kOrgA}, {"nom", "AVEC Umoja"}, {"type_id", "t-avec"}, {"devise_reference", "CDF"},
-                             {"proprietaire_id", u8(comptes.value('P'))}},
+                             {"proprietaire_id", u8(comptes.value('P'))},
+                             {"config", {{"validation", {{"seuils", {{"CDF", 1000000}}}}}}}},
                 Json{{"id", "org-b"}, {"nom", "AVEC Autre"}, {"type_id", "t-avec"}, {"devise_reference", "CDF"},
                     {"proprietaire_id", u8(comptes.value('X'))}}}));
         s.semer("organisation_devises", Json{{"organisation_id", kOrgA}, {"devise_code", "USD"}, {"role", "autre"}});
@@ -154,6 +157,11 @@ private:
             Json::array({org("f1", {{"nom", "Fonds social"}, {"nature", "social"}}),
                 Json{{"id", "f-b"}, {"organisation_id", "org-b"}, {"nom", "Fonds B"}, {"nature", "social"}}}));
         s.semer("mouvements", mouvementDe(Json{{"id", "mv1"}, {"date_mouvement", "2024-05-04"}}));
+        s.semer("reunions", org("r1", {{"numero", 1}, {"date_reunion", "2024-05-02"}}));
+        // T asked to cancel mv1: another person decides.
+        s.semer("mouvements",
+            mouvementDe(Json{{"id", "an-t"}, {"type", "annulation"}, {"cree_par", u8(comptes.value('T'))},
+                {"details", {{"annule", "mv1"}, {"auto", false}}}}));
         s.semer("credits",
             Json::array({org("c1",
                              {{"membre_id", "m1"}, {"capital", 30000}, {"devise_code", "CDF"}, {"statut", "en_cours"},
@@ -191,6 +199,13 @@ private:
         profond["details"] = Json{{"x", {{"motif", std::string(1 << 20, 'm')}}}};
         geant["montant"] = 1e308;
         caisse["caisse_id"] = "k-b";
+        // Stated 50 beside its 5,000,000; above the threshold, as asked.
+        Json annonce50 = demande("v-50", depense), auSeuil = demande("v-seuil", depense);
+        annonce50["montant"] = 50;
+        annonce50["contenu"][0]["montant"] = 5000000;
+        auSeuil["montant"] = 1500000;
+        auSeuil["contenu"][0]["montant"] = 1500000;
+        s.semer("validations", Json::array({annonce50, auSeuil}));
         s.semer("validations",
             Json::array({demande("v-bonne", depense), demande("v-negative", negative), demande("v-xxx", xxx),
                 demande("v-autre", autre), demande("v-colonne", colonne), demande("v-type", type),
@@ -416,6 +431,7 @@ private slots:
         portesEcheanciers();
         portesMontants();
         portesReferences();
+        portesValidations();
     }
     void portes() { essayer(); }
 
@@ -584,6 +600,90 @@ private:
             Json{{"id", "v-n"}, {"organisation_id", kOrgA}, {"nature", "credit"}, {"credit_id", "c-fantome"},
                 {"montant", 5}, {"devise_code", "CDF"}, {"statut", "en_attente"}, {"demande_par", "$T"}},
             credit);
+    }
+
+    // The second person, held on every path: a request states what its
+    // movements take out, nobody decides his own request, an outflow at
+    // the threshold outside a meeting goes through a request, and a
+    // cancellation is automatic only when nobody else could approve it.
+    static void portesValidations()
+    {
+        const QString montant = validations::messageMontantDemande(), propre = journal::refusPropreDemande(),
+                      sortie = validations::messageSortieAValider();
+        const auto demande = [](double annonce, double mouvement) {
+            return Json{{"id", "v-n"}, {"organisation_id", kOrgA}, {"nature", "depense"}, {"devise_code", "CDF"},
+                {"montant", annonce}, {"statut", "en_attente"}, {"demande_par", "$T"},
+                {"contenu",
+                    Json::array({Json{{"type", "depense"}, {"montant", mouvement}, {"devise_code", "CDF"},
+                        {"date_mouvement", "2024-05-02"}}})}};
+        };
+        cas("demande de 50 pour 5 000 000", 'T', "POST", "validations", demande(50, 5000000), montant);
+        cas("demande de 5 000 000", 'T', "POST", "validations", demande(5000000, 5000000), {});
+        cas("demande en upsert de 50 pour 5 000 000", 'T', "UPSERT", "validations", demande(50, 5000000), montant);
+        cas("demande en upsert de 5 000 000", 'T', "UPSERT", "validations", demande(5000000, 5000000), {});
+        const auto decision = [](const char *id, bool approuver) {
+            return Json{{"p_id", id}, {"p_approuver", approuver}, {"p_motif", "Vu"}};
+        };
+        cas("accord d'une demande de 50 pour 5 000 000", 'P', "POST", "rpc/decider_validation", decision("v-50", true),
+            montant);
+        cas("refus d'une demande de 50 pour 5 000 000", 'P', "POST", "rpc/decider_validation", decision("v-50", false),
+            {});
+        cas("accord de sa propre demande", 'T', "POST", "rpc/decider_validation", decision("v-bonne", true), propre);
+        cas("accord de la demande d'un autre", 'P', "POST", "rpc/decider_validation", decision("v-bonne", true), {});
+        cas("accord d'une sortie au-dessus du seuil", 'P', "POST", "rpc/decider_validation", decision("v-seuil", true),
+            {});
+
+        const auto depense = [](double montant, const Json &plus = Json::object()) {
+            Json m = mouvementDe(Json{{"type", "depense"}, {"membre_id", nullptr}, {"montant", montant}});
+            for (auto it = plus.begin(); it != plus.end(); ++it)
+                m[it.key()] = it.value();
+            return m;
+        };
+        cas("dépense au seuil", 'T', "POST", "mouvements", depense(1000000), sortie);
+        cas("dépense au seuil par le propriétaire", 'P', "POST", "mouvements", depense(1000000), sortie);
+        cas("dépense sous le seuil", 'T', "POST", "mouvements", depense(999999.99), {});
+        cas("dépense au seuil en réunion", 'T', "POST", "mouvements", depense(1000000, Json{{"reunion_id", "r1"}}), {});
+        cas("dépense au seuil en upsert", 'T', "UPSERT", "mouvements", depense(1000000), sortie);
+        cas("épargne changée en dépense au seuil", 'T', "PATCH", "mouvements?id=eq.mv1",
+            Json{{"type", "depense"}, {"montant", 2000000}}, sortie);
+        cas("épargne changée en dépense sous le seuil", 'T', "PATCH", "mouvements?id=eq.mv1",
+            Json{{"type", "depense"}, {"montant", 2000}}, {});
+
+        // Cancelling mv1: marked automatic while the owner could approve it,
+        // or in the owner's name.
+        const auto annulation = [](bool automatique, const char *auteur) {
+            return mouvementDe(Json{{"id", "an-n"}, {"type", "annulation"}, {"cree_par", auteur},
+                {"details",
+                    {{"annule", "mv1"}, {"type_annule", "epargne"}, {"motif", "Doublon"}, {"auto", automatique}}}});
+        };
+        const QString automatique = *journal::refusAutomatique(
+            Json{{"proprietaire_id", "p"}}, Json::array(), QStringLiteral("t"), annulation(true, "$T"));
+        cas("annulation automatique du trésorier", 'T', "POST", "mouvements", annulation(true, "$T"), automatique);
+        cas("annulation automatique en upsert", 'T', "UPSERT", "mouvements", annulation(true, "$T"), automatique);
+        cas("annulation rendue automatique", 'T', "PATCH", "mouvements?id=eq.an-t",
+            Json{{"details", {{"annule", "mv1"}, {"auto", true}}}}, automatique);
+        cas("annulation à valider du trésorier", 'T', "POST", "mouvements", annulation(false, "$T"), {});
+        cas("annulation au nom du propriétaire", 'T', "POST", "mouvements", annulation(false, "$P"),
+            journal::refusAuNomDAutrui());
+        // X is alone in org-b: his cancellation is automatic.
+        Json seul = annulation(true, "$X");
+        seul["organisation_id"] = "org-b";
+        seul["membre_id"] = nullptr;
+        cas("annulation automatique du seul valideur", 'X', "POST", "mouvements", seul, {});
+
+        // Deciding T's cancellation.
+        const auto decisionAnnulation = [](const char *cle, const char *auteur) {
+            return mouvementDe(Json{{"id", "va-n"}, {"type", "validation"}, {"membre_id", nullptr},
+                {"cree_par", auteur}, {"details", {{cle, "an-t"}}}});
+        };
+        cas("validation de sa propre annulation", 'T', "POST", "mouvements", decisionAnnulation("valide", "$T"),
+            propre);
+        cas("validation de sa propre annulation au nom d'un autre", 'T', "POST", "mouvements",
+            decisionAnnulation("valide", "$P"), propre);
+        cas("validation de sa propre annulation en upsert", 'T', "UPSERT", "mouvements",
+            decisionAnnulation("valide", "$T"), propre);
+        cas("refus de sa propre annulation", 'T', "POST", "mouvements", decisionAnnulation("refuse", "$T"), propre);
+        cas("validation de l'annulation d'un autre", 'P', "POST", "mouvements", decisionAnnulation("valide", "$P"), {});
     }
 
     static void essayer()

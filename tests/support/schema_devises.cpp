@@ -1,6 +1,7 @@
 // Tables of currencies, exchange rates and two-person validations.
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_validations.h"
 
 using namespace serveur_test;
 
@@ -57,6 +58,7 @@ void schemaDevises(ServeurTest &s)
             {QStringLiteral("demande_le"), maintenant}};
         t.colonnesAppelant = {QStringLiteral("demande_par")};
         t.securite = regleValidations(s);
+        t.porte = porteValidations(s);
         s.table(t);
     }
 }

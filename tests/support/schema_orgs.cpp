@@ -7,6 +7,7 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 #include "support/serveur_test_saisies.h"
+#include "support/serveur_test_validations.h"
 
 using namespace serveur_test;
 
@@ -173,9 +174,11 @@ void schemaOrgs(ServeurTest &s)
     }
     {
         // A movement as the application writes it: its day, then its
-        // columns, type, amount, currency and member.
+        // columns, type, amount, currency and member; and the second
+        // person's outflows and cancellations.
         Table t = tableOrg("mouvements");
         t.controle = controleMouvements(s, controleJour(s, QStringLiteral("date_mouvement")));
+        t.porte = porteMouvements(s);
         datee(std::move(t), droitsGuichet() + QStringList{QStringLiteral("annuler")}, QStringLiteral("date_mouvement"));
     }
     org(tableOrg("preuves_paiement"), droitsGuichet());

@@ -1,20 +1,73 @@
 // The procedures that decide two-person validation requests: approving
-// (which records the request's rows as movements) or refusing, by a member
-// of the organisation's team whose role validates and who did not ask, and
-// the requester withdrawing.
+// (which records the request's rows as movements, once the amount it
+// states is what they take out) or refusing, by a member of the
+// organisation's team whose role validates and who did not ask, and the
+// requester withdrawing; and the gates that hold the second person on
+// every other path (serveur_test_validations.h).
+#include "support/serveur_test_validations.h"
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
 #include "support/serveur_test_saisies.h"
 
 #include "base/horloge.h"
+#include "cash/journal.h"
+#include "team/validations.h"
+
+#include <initializer_list>
 
 using namespace serveur_test;
 
 namespace {
 
-void refuser(const QString &message)
+[[noreturn]] void refuser(const QString &message)
 {
     throw ErreurSql{QStringLiteral("P0001"), message, {}, {}, 400};
+}
+
+// Whether a write leaves every one of these cells as the row held them:
+// the rules that read only them do not judge it again.
+bool inchangees(const Ecriture &e, std::initializer_list<const char *> colonnes)
+{
+    if (!e.avant || !e.apres)
+        return false;
+    for (const char *c : colonnes)
+        if (json::champ(*e.avant, c) != json::champ(*e.apres, c))
+            return false;
+    return true;
+}
+
+const Json *ligneOrg(const ServeurTest &s, const Json &org)
+{
+    for (const Json &o : s.lignesEnPlace(QStringLiteral("organisations")))
+        if (json::champ(o, "id") == org)
+            return &o;
+    return nullptr;
+}
+
+Json equipeDe(const ServeurTest &s, const Json &org)
+{
+    Json equipe = Json::array();
+    for (const Json &e : s.lignesEnPlace(QStringLiteral("equipe_org")))
+        if (json::champ(e, "organisation_id") == org)
+            equipe.push_back(e);
+    return equipe;
+}
+
+// The cancellation of org that a decision names (details.valide or
+// details.refuse), when the server holds it.
+const Json *annulationDecidee(const ServeurTest &s, const Json &org, const Json &decision)
+{
+    const Json &details = json::champ(decision, "details");
+    for (const char *cle : {"valide", "refuse"}) {
+        const Json &id = json::champ(details, cle);
+        if (id.is_null())
+            continue;
+        for (const Json &m : s.lignesEnPlace(QStringLiteral("mouvements")))
+            if (json::champ(m, "organisation_id") == org && json::vue(m, "type") == "annulation"
+                && json::valeurTexte(m, "id") == json::commeTexte(id))
+                return &m;
+    }
+    return nullptr;
 }
 
 // Rewrites the request of id with the changes; gives the row before them.
@@ -63,7 +116,7 @@ Json decider(const Appel &a)
     const Json d = demandeADecider(a);
     verifierEnAttente(d);
     if (json::texte(d, "demande_par") == a.utilisateur)
-        refuser(QStringLiteral("Tu ne peux pas valider ta propre demande."));
+        refuser(journal::refusPropreDemande());
     const bool approuver = json::booleen(a.parametres, "p_approuver");
     // An approval records its movements: each on a calendar day (the day
     // of the approval when the request gave none), none into a closed
@@ -82,9 +135,15 @@ Json decider(const Appel &a)
             if (json::estNul(mv, "id"))
                 mv["id"] = u8(ServeurTest::uuid());
             exigerTextesLigne(QStringLiteral("mouvements"), mv);
+            exigerNombresLisibles(mv);
             exigerMouvement(a.serveur, mv);
             aEcrire.push_back(std::move(mv));
         }
+    // What the second person accepts is what the movements take out, never
+    // an amount the request states beside them.
+    if (approuver)
+        if (const std::optional<QString> r = validations::refusMontantDemande(d))
+            refuser(*r);
     Json changements = Json::object();
     changements["statut"] = approuver ? "approuvee" : "refusee";
     const QString motif = json::texte(a.parametres, "p_motif").trimmed();
@@ -116,6 +175,51 @@ Json retirer(const Appel &a)
     changerDemande(a.serveur, json::texte(d, "id"), Json{{"statut", "annulee"}});
     return Json();
 }
+
+} // namespace
+
+Porte serveur_test::porteValidations(const ServeurTest &)
+{
+    return [](const Ecriture &e) {
+        if (!e.apres || inchangees(e, {"montant", "devise_code", "contenu"}))
+            return;
+        if (const std::optional<QString> r = validations::refusMontantDemande(*e.apres))
+            refuser(*r);
+    };
+}
+
+Porte serveur_test::porteMouvements(const ServeurTest &s)
+{
+    const ServeurTest *serveur = &s;
+    return [serveur](const Ecriture &e) {
+        if (!e.apres)
+            return;
+        const Json &ligne = *e.apres;
+        const Json &org = json::champ(ligne, "organisation_id");
+        const Json *orgLigne = ligneOrg(*serveur, org);
+        if (!orgLigne)
+            return;
+        // An approval records what the second person accepted.
+        if (!e.procedure && !inchangees(e, {"organisation_id", "type", "montant", "devise_code", "reunion_id"})
+            && validations::mouvementAValider(json::champ(*orgLigne, "config"), ligne))
+            refuser(validations::messageSortieAValider());
+        const std::string_view type = json::vue(ligne, "type");
+        if (type == "annulation" && !inchangees(e, {"organisation_id", "type", "details", "cree_par"})) {
+            // The requester, as recorded, is the one the decision is kept from.
+            if (!e.procedure && !journal::propreDemande(ligne, e.utilisateur))
+                refuser(journal::refusAuNomDAutrui());
+            if (const std::optional<QString> r =
+                    journal::refusAutomatique(*orgLigne, equipeDe(*serveur, org), e.utilisateur, ligne))
+                refuser(*r);
+        }
+        if (type == "validation" && !inchangees(e, {"organisation_id", "type", "details"}))
+            if (const Json *demande = annulationDecidee(*serveur, org, ligne))
+                if (journal::propreDemande(*demande, e.utilisateur))
+                    refuser(journal::refusPropreDemande());
+    };
+}
+
+namespace {
 
 void schemaValidations(ServeurTest &s)
 {

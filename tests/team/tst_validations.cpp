@@ -118,15 +118,43 @@ private slots:
         QCOMPARE(validations::exigeValidation(json::decoder(cfg), type, montant, devise), exige);
     }
 
+    // The one rule the pages follow before queueing an outflow and the
+    // server follows for a movement written directly.
+    void sortieAValider_data()
+    {
+        QTest::addColumn<QString>("mouvement");
+        QTest::addColumn<bool>("aValider");
+        QTest::newRow("dépense au seuil") << R"({"type":"depense","montant":100000,"devise_code":"CDF"})" << true;
+        QTest::newRow("dépense sous le seuil")
+            << R"({"type":"depense","montant":99999.99,"devise_code":"CDF"})" << false;
+        QTest::newRow("dépense de réunion")
+            << R"({"type":"depense","montant":900000,"devise_code":"CDF","reunion_id":"r-1"})" << false;
+        QTest::newRow("réunion nulle") << R"({"type":"depense","montant":900000,"devise_code":"CDF","reunion_id":null})"
+                                       << true;
+        QTest::newRow("décaissement") << R"({"type":"decaissement_credit","montant":100000,"devise_code":"CDF"})"
+                                      << true;
+        QTest::newRow("épargne") << R"({"type":"epargne","montant":900000,"devise_code":"CDF"})" << false;
+        QTest::newRow("transfert") << R"({"type":"transfert_sortie","montant":900000,"devise_code":"CDF"})" << false;
+        QTest::newRow("devise sans seuil") << R"({"type":"depense","montant":900000,"devise_code":"USD"})" << false;
+        QTest::newRow("montant en texte") << R"({"type":"depense","montant":"900000","devise_code":"CDF"})" << false;
+        QTest::newRow("pas un mouvement") << R"("depense")" << false;
+    }
+    void sortieAValider()
+    {
+        QFETCH(QString, mouvement);
+        QFETCH(bool, aValider);
+        QCOMPARE(validations::mouvementAValider(seuils(Json{{"CDF", 100000}}), json::decoder(mouvement)), aValider);
+    }
+
     void demande()
     {
         const QString long250 = QStringLiteral("  ") + QString(250, QLatin1Char('a')) + QStringLiteral("  ");
         Json ligne = {
             {"id", "mv-1"}, {"type", "decaissement_credit"}, {"montant", 500000}, {"organisation_id", "autre"}};
-        attendre(validations::demanderValidation(orgValidations(), "CDF", long250, QStringLiteral("m-1"), 500000,
+        attendre(validations::demanderValidation(orgValidations(), "CDF", long250, QStringLiteral("m-1"),
             Json::array({ligne}), "credit", QStringLiteral("cr-1")));
-        attendre(validations::demanderValidation(
-            orgValidations(), "USD", "   ", std::nullopt, 1250.5, Json::array(), "depense"));
+        attendre(validations::demanderValidation(orgValidations(), "USD", "   ", std::nullopt,
+            Json::array({Json{{"type", "depense"}, {"montant", 1250.5}, {"devise_code", "USD"}}}), "depense"));
         const Json ops = demandesEnFile();
         QCOMPARE(ops.size(), size_t(2));
         QCOMPARE(json::texte(ops[0], "org"), kOrgValidations);
@@ -152,7 +180,7 @@ private slots:
         // 199 letters then a character outside the basic plane: it stays whole.
         const QString texte = QString(199, QLatin1Char('b')) + QString::fromUcs4(U"\U0001F4B0") + QStringLiteral("zz");
         attendre(
-            validations::demanderValidation(orgValidations(), "CDF", texte, std::nullopt, 1, Json::array(), "depense"));
+            validations::demanderValidation(orgValidations(), "CDF", texte, std::nullopt, Json::array(), "depense"));
         const QString libelle = json::texte(demandesEnFile()[0]["validation"], "libelle");
         QCOMPARE(libelle, QString(199, QLatin1Char('b')) + QString::fromUcs4(U"\U0001F4B0"));
     }
@@ -217,9 +245,9 @@ private slots:
     void liste()
     {
         attendre(validations::demanderValidation(
-            orgValidations(), "CDF", "déjà envoyée", std::nullopt, 10, Json::array(), "depense"));
-        attendre(validations::demanderValidation(
-            orgValidations(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
+            orgValidations(), "CDF", "déjà envoyée", std::nullopt, Json::array(), "depense"));
+        attendre(
+            validations::demanderValidation(orgValidations(), "CDF", "locale", std::nullopt, Json::array(), "depense"));
         attendre(Local::empiler(Json{{"type", "validation"}, {"org", "autre"}, {"validation", {{"id", "x"}}}}));
         const Json ops = demandesEnFile();
         const std::string envoyee = ops[0]["validation"]["id"];
@@ -270,8 +298,8 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, message);
         QFETCH(QString, phrase);
-        attendre(validations::demanderValidation(
-            orgValidations(), "CDF", "locale", std::nullopt, 20, Json::array(), "depense"));
+        attendre(
+            validations::demanderValidation(orgValidations(), "CDF", "locale", std::nullopt, Json::array(), "depense"));
         if (coupe) {
             m_serveur->suspendre();
         } else {

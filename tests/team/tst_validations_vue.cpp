@@ -1,8 +1,10 @@
 // What the validations page, its hub card and the thresholds page decide:
+// the amount a request shows (what its movements take out, per currency),
 // statuses and buttons by requester, the decided part cut at 30, the count
 // of others' requests, and the reading of the threshold fields.
 #include "support/json_test.h"
 #include "base/bornes_textes.h"
+#include "team/validations.h"
 #include "team/validations_vue.h"
 
 #include <QtTest>
@@ -42,7 +44,11 @@ private slots:
         QFETCH(QString, statut);
         QFETCH(int, boutons);
         QFETCH(bool, parToi);
-        const Json d = json::decoder(demande);
+        // A request as written: stating what its movement takes out.
+        Json d = json::decoder(demande);
+        d["devise_code"] = "CDF";
+        d["montant"] = 5;
+        d["contenu"] = J(R"([{"type":"depense","montant":5,"devise_code":"CDF"}])");
         QCOMPARE(validations::statutDe(d).texte, statut);
         QCOMPARE(int(validations::boutonsDe(d, QStringLiteral("moi"), valideur)), boutons);
         QCOMPARE(validations::ligneDemandee(d, QStringLiteral("moi")).endsWith(QStringLiteral(" (par toi)")), parToi);
@@ -61,6 +67,81 @@ private slots:
         QCOMPARE(
             validations::texteDecision(d, false), QStringLiteral("Rien ne sortira. Le demandeur verra ton motif."));
         QVERIFY(validations::texteDecision(d, true).startsWith(QStringLiteral("L'argent sortira aujourd'hui (")));
+    }
+
+    // A request is shown and judged by what its movements take out, per
+    // currency, never by the amount it states: the card's title, the
+    // confirmation and the server's refusal.
+    void sorties_data()
+    {
+        QTest::addColumn<QString>("contenu"); // its movements
+        QTest::addColumn<QString>("devise"); // stated
+        QTest::addColumn<double>("montant"); // stated
+        QTest::addColumn<QString>("sorties");
+        QTest::addColumn<bool>("approuvable");
+        const auto mv = [](const char *type, double montant, const char *devise, const char *plus = "") {
+            return QStringLiteral(R"({"type":"%1","montant":%2,"devise_code":"%3"%4})")
+                .arg(QLatin1String(type), QString::number(montant, 'f', 2), QLatin1String(devise), QLatin1String(plus));
+        };
+        const auto liste = [](const QStringList &l) { return QLatin1Char('[') + l.join(u',') + QLatin1Char(']'); };
+        const QString cinqMillions = liste({mv("depense", 5000000, "CDF")});
+        QTest::newRow("dépense") << cinqMillions << "CDF" << 5000000.0 << "5 000 000,00 CDF" << true;
+        QTest::newRow("montant annoncé de 50") << cinqMillions << "CDF" << 50.0 << "5 000 000,00 CDF" << false;
+        QTest::newRow("annoncé dans une autre devise")
+            << cinqMillions << "USD" << 5000000.0 << "5 000 000,00 CDF" << false;
+        const QString deux = liste({mv("depense", 300, "CDF"), mv("retrait_capital", 200.5, "CDF")});
+        QTest::newRow("deux mouvements") << deux << "CDF" << 500.5 << "500,50 CDF" << true;
+        QTest::newRow("deux mouvements, le premier annoncé") << deux << "CDF" << 300.0 << "500,50 CDF" << false;
+        const QString devises =
+            liste({mv("depense", 100, "USD"), mv("remboursement_bailleur", 5000, "CDF"), mv("depense", 50.25, "USD")});
+        QTest::newRow("deux devises, USD annoncé") << devises << "USD" << 150.25 << "150,25 USD + 5 000,00 CDF" << true;
+        QTest::newRow("deux devises, CDF annoncé") << devises << "CDF" << 5000.0 << "150,25 USD + 5 000,00 CDF" << true;
+        QTest::newRow("deux devises, leur somme annoncée")
+            << devises << "USD" << 5150.25 << "150,25 USD + 5 000,00 CDF" << false;
+        // A loan's fee and interest taken at the grant come in: only the
+        // disbursement goes out.
+        const QString credit = liste({mv("decaissement_credit", 500000, "CDF"), mv("frais_credit", 10000, "CDF"),
+            mv("remboursement_interet", 25000, "CDF")});
+        QTest::newRow("décaissement et frais") << credit << "CDF" << 500000.0 << "500 000,00 CDF" << true;
+        QTest::newRow("décaissement et frais additionnés") << credit << "CDF" << 535000.0 << "500 000,00 CDF" << false;
+        QTest::newRow("annulation d'une épargne")
+            << liste({mv("annulation", 20000, "CDF", R"(,"details":{"annule":"m1","type_annule":"epargne"})")}) << "CDF"
+            << 20000.0 << "20 000,00 CDF" << true;
+        QTest::newRow("annulation d'une dépense")
+            << liste({mv("annulation", 20000, "CDF", R"(,"details":{"annule":"m1","type_annule":"depense"})")}) << "CDF"
+            << 20000.0 << "0,00 CDF" << false;
+        QTest::newRow("transfert entre caisses")
+            << liste({mv("transfert_sortie", 1000, "CDF"), mv("transfert_entree", 1000, "CDF")}) << "CDF" << 1000.0
+            << "0,00 CDF" << false;
+        QTest::newRow("mouvement sans devise") << R"([{"type":"depense","montant":70}])"
+                                               << "CDF" << 70.0 << "70,00 CDF" << true;
+        QTest::newRow("montant en texte") << R"([{"type":"depense","montant":"5000000","devise_code":"CDF"}])"
+                                          << "CDF" << 5000000.0 << "0,00 CDF" << false;
+        QTest::newRow("aucun mouvement") << "[]"
+                                         << "CDF" << 80000.0 << "0,00 CDF" << false;
+        QTest::newRow("total au-delà de 64 bits")
+            << liste({mv("depense", 9e16, "CDF"), mv("depense", 9e16, "CDF")}) << "CDF" << 1.8e17 << "— CDF" << false;
+    }
+    void sorties()
+    {
+        QFETCH(QString, contenu);
+        QFETCH(QString, devise);
+        QFETCH(double, montant);
+        QFETCH(QString, sorties);
+        QFETCH(bool, approuvable);
+        Json d{{"statut", "en_attente"}, {"demande_par", "autre"}, {"nature", "depense"}, {"devise_code", u8(devise)},
+            {"montant", montant}};
+        d["contenu"] = json::decoder(contenu);
+        QCOMPARE(validations::texteSorties(d), sorties);
+        QCOMPARE(validations::titreDemande(d), QStringLiteral("Dépense · ") + sorties);
+        QCOMPARE(validations::texteDecision(d, true),
+            QStringLiteral("L'argent sortira aujourd'hui (") + sorties
+                + QStringLiteral("). Vérifie la pièce et la personne."));
+        QCOMPARE(validations::refusMontantDemande(d).value_or(QString()),
+            approuvable ? QString() : validations::messageMontantDemande());
+        QCOMPARE(validations::refusApprobation(d).has_value(), !approuvable);
+        QCOMPARE(int(validations::boutonsDe(d, QStringLiteral("moi"), true)),
+            int(approuvable ? validations::Boutons::Decider : validations::Boutons::Refuser));
     }
 
     // A request another client wrote may hold what the server would never
@@ -90,7 +171,8 @@ private slots:
     {
         QFETCH(QString, mouvement);
         QFETCH(QString, raison);
-        Json d = J(R"({"statut":"en_attente","demande_par":"autre","nature":"depense","montant":5})");
+        Json d =
+            J(R"({"statut":"en_attente","demande_par":"autre","nature":"depense","montant":5,"devise_code":"CDF"})");
         d["contenu"] = Json::array({json::decoder(mouvement)});
         QCOMPARE(validations::refusApprobation(d).value_or(QString()), raison);
         QCOMPARE(int(validations::boutonsDe(d, QStringLiteral("moi"), true)),

@@ -317,7 +317,7 @@ QCoro::Task<> JournalPage::decider(QString demandeId, bool approuve)
     const Json demande = v->enJson();
     if (!equipe::verifierDroit(this, org(), QStringLiteral("valider")))
         co_return;
-    if (json::valeurTexte(demande, "cree_par") == Local::utilisateurActuel()) {
+    if (journal::propreDemande(demande, Local::utilisateurActuel())) {
         appli::msg(this, journal::refusPropreDemande());
         co_return;
     }

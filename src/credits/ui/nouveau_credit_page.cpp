@@ -847,7 +847,7 @@ QCoro::Task<> NouveauCredit::terminer()
     std::optional<Json> demande;
     if (enr.aValider)
         demande = validations::demande(this->org(), m_etat.dev, nc::libelleDemande(m_membreEnr), *m_etat.membreChoisi,
-            nc::montant(m_etat), enr.lignesValidation(), QStringLiteral("credit"), json::valeurTexte(enr.credit, "id"));
+            enr.lignesValidation(), QStringLiteral("credit"), json::valeurTexte(enr.credit, "id"));
     const Json ops = m_paiement.avecPreuve(org, enr.operations(org, demande));
     std::function<QCoro::Task<>()> ecriture = [ops]() { return Local::empilerPlusieurs(ops); };
     auto action = agir(std::move(ecriture));

@@ -86,7 +86,7 @@ private slots:
             pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}},
                 snapshotValidationsPage(true));
         // Queued before signing in: it stays in this device's queue.
-        attendre(validations::demanderValidation(org, "CDF", "Achat de chaises", QStringLiteral("m1"), 90000,
+        attendre(validations::demanderValidation(org, "CDF", "Achat de chaises", QStringLiteral("m1"),
             Json::array({Json{{"type", "depense"}, {"montant", 90000}, {"devise_code", "CDF"}}}), "depense"));
         ui::Navigateur nav;
         ValidationsPage *p = ouvrirAvecDemandes(nav, org);
@@ -200,6 +200,68 @@ private slots:
         attendre(p->decider(m_serveur->lignesOu("validations", "id", "v-geante")[0], false));
         QCOMPARE(
             json::texte(m_serveur->lignesOu("validations", "id", "v-geante")[0], "statut"), QStringLiteral("refusee"));
+    }
+
+    // A request is shown by what its movements take out: one stating 50 CDF
+    // beside a movement of 5,000,000 shows 5,000,000, says why it cannot be
+    // approved and offers its refusal alone; one in two currencies shows
+    // each total, on its card and in the confirmation.
+    void montantDesMouvements()
+    {
+        const Json org =
+            pages::semerOrg(Json{{"id", u8(kOrgValidationsPage)}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}},
+                snapshotValidationsPage(true));
+        const auto depense = [](double montant, const char *devise) {
+            return Json{{"type", "depense"}, {"montant", montant}, {"devise_code", devise}};
+        };
+        const auto demande = [&](const char *id, const char *libelle, double montant, const char *devise,
+                                 const Json &contenu) {
+            return Json{{"id", id}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "depense"},
+                {"montant", montant}, {"devise_code", devise}, {"libelle", libelle}, {"contenu", contenu},
+                {"statut", "en_attente"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-12T09:00:00Z"}};
+        };
+        m_serveur->semer("validations",
+            Json::array({demande("v-50", "Générateur", 50, "CDF", Json::array({depense(5000000, "CDF")})),
+                demande("v-deux", "Achats mixtes", 150.25, "USD",
+                    Json::array({depense(100, "USD"), depense(5000, "CDF"), depense(50.25, "USD")}))}));
+        ui::Navigateur nav;
+        ValidationsPage *p = ouvrirAvecDemandes(nav, org);
+        QVERIFY(p);
+        const auto textes = [](QWidget *carte) {
+            QStringList t;
+            for (QLabel *l : carte->findChildren<QLabel *>())
+                t << l->text();
+            return t;
+        };
+
+        QWidget *annonce50 = carteDe(p, QStringLiteral("Générateur"));
+        QVERIFY(annonce50);
+        QVERIFY2(textes(annonce50).contains(QStringLiteral("Dépense · 5 000 000,00 CDF")),
+            qPrintable(textes(annonce50).join(u'|')));
+        QVERIFY(textes(annonce50).filter(QStringLiteral(" 50,00 CDF")).isEmpty());
+        QCOMPARE(annonce50->findChild<QLabel *>(QStringLiteral("nonApprouvable"))->text(),
+            validations::texteNonApprouvable(validations::messageMontantDemande()));
+        QCOMPARE(boutons(annonce50), QStringList{QStringLiteral("Refuser")});
+
+        QWidget *deux = carteDe(p, QStringLiteral("Achats mixtes"));
+        QVERIFY(deux);
+        QVERIFY2(textes(deux).contains(QStringLiteral("Dépense · 150,25 USD + 5 000,00 CDF")),
+            qPrintable(textes(deux).join(u'|')));
+        QVERIFY(!deux->findChild<QLabel *>(QStringLiteral("nonApprouvable")));
+        QCOMPARE(boutons(deux), (QStringList{QStringLiteral("Refuser"), QStringLiteral("Approuver")}));
+        QString confirmation;
+        dialogues_test::quand(QStringLiteral("decision"), [&confirmation](QDialog *d) {
+            for (QLabel *l : d->findChildren<QLabel *>())
+                if (l->text().startsWith(QStringLiteral("L'argent sortira")))
+                    confirmation = l->text();
+            d->reject();
+        });
+        attendre(p->decider(m_serveur->lignesOu("validations", "id", "v-deux")[0], true));
+        QCOMPARE(confirmation,
+            QStringLiteral(
+                "L'argent sortira aujourd'hui (150,25 USD + 5 000,00 CDF). Vérifie la pièce et la personne."));
+        QCOMPARE(
+            json::texte(m_serveur->lignesOu("validations", "id", "v-deux")[0], "statut"), QStringLiteral("en_attente"));
     }
 
     // Closing the page while the server answers: the withdrawal is done
@@ -392,10 +454,15 @@ private:
                      {"statut", "en_attente"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-10T09:00:00Z"}},
                     Json{{"id", "v-moi"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "depense"},
                         {"montant", 80000}, {"devise_code", "CDF"}, {"libelle", "Loyer du local"},
+                        {"contenu",
+                            Json::array({Json{{"type", "depense"}, {"montant", 80000}, {"devise_code", "CDF"}}})},
                         {"statut", "en_attente"}, {"demande_par", u8(moi)}, {"demande_le", "2026-12-11T09:00:00Z"}},
                     Json{{"id", "v-vieille"}, {"organisation_id", u8(kOrgValidationsPage)}, {"nature", "capital"},
-                        {"montant", 10}, {"devise_code", "USD"}, {"libelle", "Ancienne"}, {"statut", "approuvee"},
-                        {"motif", "Pièce vue"}, {"demande_par", "u-autre"}, {"demande_le", "2026-12-01T09:00:00Z"}}}));
+                        {"montant", 10}, {"devise_code", "USD"}, {"libelle", "Ancienne"},
+                        {"contenu",
+                            Json::array({Json{{"type", "retrait_capital"}, {"montant", 10}, {"devise_code", "USD"}}})},
+                        {"statut", "approuvee"}, {"motif", "Pièce vue"}, {"demande_par", "u-autre"},
+                        {"demande_le", "2026-12-01T09:00:00Z"}}}));
     }
 
     std::unique_ptr<EnvironnementPages> m_env;
