@@ -777,13 +777,13 @@ QCoro::Task<> ReglagesPage::enregistrer()
         lus << ui::ChampLu::de(c);
     ui::ChampLu::verifier(lus);
     // What is saved is what this check read, never the texts read again.
-    const reglages_org::Lecture lus = reglages_org::lire(m_form, m_modules);
-    if (lus.refus) {
-        appli::msg(this, *lus.refus);
+    const reglages_org::Lecture lu = reglages_org::lire(m_form, m_modules);
+    if (lu.refus) {
+        appli::msg(this, *lu.refus);
         co_return;
     }
     QPointer<ReglagesPage> garde(this);
-    auto s = sauver([f = m_form, lus](Json base) { return configuration(f, lus, std::move(base)); });
+    auto s = sauver([f = m_form, lu](Json base) { return configuration(f, lu, std::move(base)); });
     if (co_await std::move(s) && garde)
         appli::msg(this, QStringLiteral("Réglages enregistrés."));
 }
