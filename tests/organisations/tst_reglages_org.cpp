@@ -301,7 +301,7 @@ private slots:
         const Json derniere = {
             {"code", "abc"}, {"plan_comptable", {{"571", "Caisse"}}}, {"cycle_debut", "pas une date"}};
         const QStringList modules{"epargne", "credit"};
-        const Lecture lus = lire(f, modules);
+        const reglages_org::Lecture lus = lire(f, modules);
         QVERIFY(!lus.refus);
         const Json m = configuration(f, lus, fusionner(copie, derniere));
 
@@ -393,7 +393,7 @@ private slots:
                 champ = t;
         QVERIFY(champ);
         *champ = texte;
-        const Lecture lus = lire(f, modules);
+        const reglages_org::Lecture lus = lire(f, modules);
         if (attendu < 0) {
             QVERIFY(lus.refus);
             QCOMPARE(*lus.refus, lecture(f, modules, cle, texte));
@@ -527,7 +527,7 @@ private slots:
             QStringLiteral("Indique le nom du cas social."));
         QCOMPARE(suggestionsCasRestantes({aide, std::get<CasSocial>(vide)}).size(), 7);
         // An aid typed wrong is refused naming the field, never kept as 0.
-        for (const QString t :
+        for (const QString &t :
             {QStringLiteral("abc"), QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
             QVERIFY(std::get<QString>(reglages_org::casSaisi(std::nullopt, "c", "Décès", t, "CDF"))
                         .startsWith(QStringLiteral("Aide prévue : ")));
