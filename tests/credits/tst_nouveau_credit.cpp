@@ -392,7 +392,10 @@ private slots:
         for (const auto &[nom, texteChamp] : champs)
             if (champ == QLatin1String(nom))
                 *texteChamp = texte;
-        const std::optional<QString> refus = nc::refusConditions(e, Lignes(), std::nullopt);
+        // The grant's two checks, in its order: the entry, then the conditions.
+        std::optional<QString> refus = nc::refusSaisie(e);
+        if (!refus)
+            refus = nc::refusConditions(e, Lignes(), std::nullopt);
         QCOMPARE(refus.has_value(), attendu < 0);
         if (refus)
             return;
