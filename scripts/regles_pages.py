@@ -213,13 +213,14 @@ def fichiers_lisant_une_saisie(src):
                 yield os.path.join(racine, nom), f"{rel}/{nom}"
 
 
-def fin_parenthese(s, i):
-    """The index just after the ")" closing the "(" at s[i - 1]."""
+def fin_parenthese(s, i, ouvre='(', ferme=')'):
+    """The index just after the ")" (or ferme) closing the "(" (or ouvre)
+    at s[i - 1]."""
     prof = 1
     while i < len(s) and prof:
-        if s[i] == '(':
+        if s[i] == ouvre:
             prof += 1
-        elif s[i] == ')':
+        elif s[i] == ferme:
             prof -= 1
         i += 1
     return i
@@ -237,18 +238,6 @@ def defauts_silencieux(texte):
         if re.match(r'\s*\.\s*value_or\s*\(', s[fin:]):
             trouves.append((s.count('\n', 0, m.start()) + 1, re.sub(r'\s+', '', m.group(0)).rstrip('(')))
     return trouves
-
-
-def fin_accolade(s, i):
-    """The index just after the "}" closing the "{" at s[i - 1]."""
-    prof = 1
-    while i < len(s) and prof:
-        if s[i] == '{':
-            prof += 1
-        elif s[i] == '}':
-            prof -= 1
-        i += 1
-    return i
 
 
 def secondes_lectures(texte):
@@ -273,7 +262,7 @@ def secondes_lectures(texte):
     # A helper parsing a text it is given, directly or through a copy.
     for m in TETE_TEXTE.finditer(s):
         noms = set(re.findall(r'\bQString\s*&\s*(\w+)', m.group(1)))
-        corps = s[m.end():fin_accolade(s, m.end())]
+        corps = s[m.end():fin_parenthese(s, m.end(), '{', '}')]
         for c in re.finditer(r'\b(?:QString|auto)\s+(\w+)\s*=\s*(\w+)\b', corps):
             if c.group(2) in noms:
                 noms.add(c.group(1))
