@@ -12,7 +12,14 @@ newcomer keeps only when a check names what breaks them:
   followed by .value_or(…) turns "abc" or "5OOO" into 0 without a word.
   Such a field reads through Montant::lireChamp or nombres::lireChamp,
   which say what is wrong. A stored value read from a row (the argument
-  reads it through json::) is not typed text and passes.
+  reads it through json::) is not typed text and passes;
+- no typed text is parsed a second time beside that one reading, where a
+  form would check one value and save another ("1 000" accepted, 0 saved):
+  a field's text() parsed with toInt, toLongLong, toDouble… (QLocale's
+  included); lireNombre, lireDecimal or Montant::lire of a field's text();
+  a helper that takes a text (const QString &) and parses it with toInt,
+  toLongLong, toDouble… itself, such as one reading a count with a default
+  in place of what does not read. The form keeps the value its check read.
 Prints each offender with its file and line, and exits 1.
 
   python3 scripts/regles_pages.py [src-dir]
@@ -37,6 +44,14 @@ DB = re.compile(r'^\s*#\s*include\s*[<"]platform/db\.h[">]')
 # The readings of a typed number that give nothing for a text they cannot
 # read: a default put in place of that nothing hides the refusal.
 LECTURE = re.compile(r'\b(?:lireNombre|lireDecimal|Montant\s*::\s*lire)\s*\(')
+# Qt's own parsing of a text into a number.
+CONVERSION = r'\.\s*to(?:U?Int|U?Long|U?LongLong|U?Short|Double|Float)\s*\('
+# A field's text, trimmed or not, parsed by Qt.
+TEXTE_CONVERTI = re.compile(r'\btext\s*\(\s*\)(?:\s*\.\s*(?:trimmed|simplified)\s*\(\s*\))*\s*' + CONVERSION)
+# A reading (or QLocale's) given a field's text directly.
+LECTURE_DU_CHAMP = re.compile(r'\b(?:lireNombre|lireDecimal|Montant\s*::\s*lire|to(?:Int|LongLong|Double|Float))\s*\(')
+# A function or a lambda taking a text: its head up to the body's brace.
+TETE_TEXTE = re.compile(r'\(([^()]*\bQString\s*&\s*\w+[^()]*)\)[\w\s&:<>,*]*?(?:->[^;{}()]*)?\{')
 # The folders that hold the readings themselves and the stored values'
 # arithmetic, below every typed field.
 DOSSIERS_BAS = ('base', 'platform', 'core', 'engine')
@@ -198,13 +213,14 @@ def fichiers_lisant_une_saisie(src):
                 yield os.path.join(racine, nom), f"{rel}/{nom}"
 
 
-def fin_parenthese(s, i):
-    """The index just after the ")" closing the "(" at s[i - 1]."""
+def fin_parenthese(s, i, ouvre='(', ferme=')'):
+    """The index just after the ")" (or ferme) closing the "(" (or ouvre)
+    at s[i - 1]."""
     prof = 1
     while i < len(s) and prof:
-        if s[i] == '(':
+        if s[i] == ouvre:
             prof += 1
-        elif s[i] == ')':
+        elif s[i] == ferme:
             prof -= 1
         i += 1
     return i
@@ -224,6 +240,42 @@ def defauts_silencieux(texte):
     return trouves
 
 
+def secondes_lectures(texte):
+    """(line, what) of each typed text parsed beside the one reading."""
+    s = sans_commentaires_ni_textes(texte)
+    trouves = []
+
+    def ligne(i):
+        return s.count('\n', 0, i) + 1
+
+    for m in TEXTE_CONVERTI.finditer(s):
+        trouves.append((ligne(m.start()), "a field's text() parsed with " + re.sub(r'[\s.(]', '', m.group(0)[
+            m.group(0).rfind('.'):])))
+    for m in LECTURE_DU_CHAMP.finditer(s):
+        fin = fin_parenthese(s, m.end())
+        argument = s[m.end():fin - 1]
+        # Given a default, it is named as a silent default already.
+        if re.match(r'\s*\.\s*value_or\s*\(', s[fin:]):
+            continue
+        if re.search(r'\btext\s*\(\s*\)', argument) and 'json::' not in argument:
+            trouves.append((ligne(m.start()), re.sub(r'\s+', '', m.group(0)).rstrip('(') + " of a field's text()"))
+    # A helper parsing a text it is given, directly or through a copy.
+    for m in TETE_TEXTE.finditer(s):
+        noms = set(re.findall(r'\bQString\s*&\s*(\w+)', m.group(1)))
+        corps = s[m.end():fin_parenthese(s, m.end(), '{', '}')]
+        for c in re.finditer(r'\b(?:QString|auto)\s+(\w+)\s*=\s*(\w+)\b', corps):
+            if c.group(2) in noms:
+                noms.add(c.group(1))
+        for nom in sorted(noms):
+            conversion = re.search(r'\b' + nom + r'(?:\s*\.\s*(?:trimmed|simplified)\s*\(\s*\))*\s*' + CONVERSION,
+                                   corps)
+            if conversion:
+                debut = m.end() + conversion.start()
+                trouves.append((ligne(debut), f"a text parsed with {conversion.group(0).split('.')[-1].strip(' (')} "
+                                              f"in a helper"))
+    return sorted(set(trouves))
+
+
 def verifier(src):
     fautes = []
     for chemin, rel in fichiers_lisant_une_saisie(src):
@@ -232,6 +284,9 @@ def verifier(src):
         for no, lecture in defauts_silencieux(texte):
             fautes.append(f"src/{rel}:{no}: {lecture}(…).value_or(…) reads a typed text with a silent default "
                           f"(read it through Montant::lireChamp or nombres::lireChamp, which say what is wrong)")
+        for no, quoi in secondes_lectures(texte):
+            fautes.append(f"src/{rel}:{no}: {quoi}: a second reading beside the one its check made (save the "
+                          f"value Montant::lireChamp or nombres::lireChamp read)")
     for chemin, rel in fichiers_des_pages(src):
         with open(chemin, encoding='utf-8', errors='replace') as f:
             texte = f.read()
@@ -275,6 +330,20 @@ PLANTEES = [
     ("a typed amount read with a silent default in a model",
      {"cash/h.cpp": "double lu(const QString &t)\n{\n    return nombres::lireDecimal(t).value_or(0.0);\n}\n"},
      "cash/h.cpp:3"),
+    ("a field's text parsed again in a page, after its check",
+     {"credits/ui/k.cpp": "void K::enregistrer()\n{\n    if (!ui::ChampLu::verifier(m_lus).isEmpty())\n"
+      "        return;\n    m_cfg[\"cycle_mois\"] = m_cycle->text()\n        .trimmed().toInt();\n}\n"},
+     "credits/ui/k.cpp:5"),
+    ("a field's text read by QLocale in a page",
+     {"meetings/ui/l.cpp": "double L::taux() const\n{\n    return QLocale().toDouble(m_taux->text());\n}\n"},
+     "meetings/ui/l.cpp:3"),
+    ("a field's text read a second time through lireNombre in a page",
+     {"cash/ui/m.cpp": "void M::f()\n{\n    const auto v = credits::lireNombre(m_montant->text());\n}\n"},
+     "cash/ui/m.cpp:3"),
+    ("a count read from a typed text with a default in a model",
+     {"organisations/n.cpp": "namespace x {\nqint64 entier(const QString &texte, qint64 defaut)\n{\n"
+      "    const QString t = texte.trimmed();\n    bool ok = false;\n    const qint64 v = t.toLongLong(&ok);\n"
+      "    return ok ? v : defaut;\n}\n}\n"}, "organisations/n.cpp:6"),
 ]
 # Near-misses that must pass: an 80-line function (with a long lambda and
 # braces in strings and characters inside), a long comment block, a long
@@ -295,6 +364,17 @@ PASSANTES = {
                       "    const auto c = nombres::lireChamp(t, {});\n    return c.refus.isEmpty() ? QString() : "
                       "QStringLiteral(\"lireNombre(x).value_or(0)\");\n}\n"),
     "engine/regles.cpp": "double f(const QString &t)\n{\n    return lireDecimal(t).value_or(0);\n}\n",
+    # A stored value's text parsed, a version's parts, the one reading of a
+    # field, and a number's text shown rather than parsed.
+    "settings/p.cpp": ("double stocke(const Json &v)\n{\n    const QString t = json::enTexte(v).trimmed();\n"
+                       "    return t.toDouble();\n}\nint majeure(const QString &version)\n{\n"
+                       "    return version.split(u'.').value(0).toInt();\n}\n"
+                       "int lu(const QString &t)\n{\n    const auto c = nombres::lireChamp(t, {.entier = true});\n"
+                       "    return c.valeur ? int(*c.valeur) : 0;\n}\n"),
+    "tontines/ui/q.cpp": ("void Q::f()\n{\n    const nombres::Champ c = nombres::lireChamp(m_tours->text(), {});\n"
+                          "    m_note->setText(QString::number(m_tours->text().size()));\n"
+                          "    const double v = json::nombre(m_cfg, \"x\");\n}\n"),
+    "platform/r.cpp": "int f(const QString &t)\n{\n    return t.toInt();\n}\n",
 }
 
 
@@ -334,7 +414,7 @@ def main():
         print(f"{len(fautes)} faute(s) aux règles des pages")
         return 1
     print(f"pages : aucune fonction de plus de {LONGUEUR_MAX} lignes, aucune inclusion de platform/db.h, "
-          f"aucune saisie lue avec une valeur par défaut silencieuse")
+          f"aucune saisie lue avec une valeur par défaut silencieuse ni lue une seconde fois")
     return 0
 
 

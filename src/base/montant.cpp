@@ -96,6 +96,12 @@ Montant::Saisie Montant::saisir(const QString &texte, QString devise, int decima
         s.raison = raisonDe(r, devise, decimales);
         return s;
     };
+    // "1 5" is no amount: neither 15 nor 1 and 5 would be what was meant.
+    if (QString r = nombres::refusEspaces(texte); !r.isEmpty()) {
+        refus(Refus::Ambigu);
+        s.raison = std::move(r);
+        return s;
+    }
     QString t = texte;
     t.remove(u' ');
     t.remove(QChar(0x00A0));

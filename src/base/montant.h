@@ -39,10 +39,11 @@ public:
     // Ambigu: a figure whose decimal mark is followed by three digits in a
     // currency of fewer decimals ("5.000"): a thousands separator to some,
     // a decimal mark to others; reading either would pay the wrong amount.
+    // So is a space that does not separate thousands ("1 5", "12 50").
     enum class Refus { Aucun, Illisible, Negatif, TropGrand, TropFin, Ambigu };
     struct Saisie; // below: it holds an amount
-    // A typed amount read exactly, digit by digit: spaces and no-break
-    // spaces ignored, "," or "." before the decimals, an exponent allowed.
+    // A typed amount read exactly, digit by digit: spaces between groups
+    // of three digits ignored (nombres::refusEspaces), "," or "." before the decimals, an exponent allowed.
     // Refused when it is not such a number, negative, above plafond(), or
     // finer than the currency's minor unit (0,001 of a currency of 2
     // decimals is no amount that can be paid).

@@ -78,11 +78,37 @@ std::optional<double> lireDecimal(QStringView texte)
     return v;
 }
 
+QString refusEspaces(const QString &texte)
+{
+    static const QRegularExpression groupes(QStringLiteral("\\d+(?:[ \\x{00A0}\\x{202F}]+\\d+)+"));
+    static const QRegularExpression espaces(QStringLiteral("[ \\x{00A0}\\x{202F}]+"));
+    for (auto it = groupes.globalMatch(texte); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringList g = m.captured(0).split(espaces);
+        const qsizetype debut = m.capturedStart(0);
+        // After the decimal mark the groups run from the mark: "0,125 5".
+        const bool decimales = debut > 0 && (texte.at(debut - 1) == u',' || texte.at(debut - 1) == u'.');
+        bool lu = true;
+        for (qsizetype i = 0; i < g.size(); ++i) {
+            const bool bord = decimales ? i == g.size() - 1 : i == 0;
+            lu = lu && (bord ? g.at(i).size() <= 3 : g.at(i).size() == 3);
+        }
+        if (!lu)
+            return QStringLiteral("« ") + texte.trimmed()
+                + QStringLiteral(" » ne se lit pas comme un nombre : un espace sépare les milliers, par groupes de "
+                                 "trois chiffres (1 000).");
+    }
+    return {};
+}
+
 std::optional<double> lireNombre(const QString &texte)
 {
+    if (!refusEspaces(texte).isEmpty())
+        return std::nullopt;
     QString t = texte;
     t.remove(u' ');
     t.remove(QChar(0x00A0));
+    t.remove(QChar(0x202F));
     t.replace(u',', u'.');
     const auto v = lireDecimal(t);
     if (!v || *v < 0 || *v > lisibleMax)
@@ -108,6 +134,9 @@ Champ lireChamp(const QString &texte, const Regle &regle)
     Champ c;
     QString t = texte;
     t.replace(QChar(0x2212), u'-');
+    c.refus = refusEspaces(t);
+    if (!c.ok())
+        return c;
     t.remove(u' ').remove(QChar(0x00A0)).remove(QChar(0x202F));
     t = t.trimmed();
     if (t.isEmpty()) {

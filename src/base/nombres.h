@@ -24,9 +24,17 @@ std::optional<qint64> enUnites(double montant, int decimales);
 // point, optional exponent, blanks around ignored. No hexadecimal, no
 // infinity or not-a-number; only finite values.
 std::optional<double> lireDecimal(QStringView texte);
-// A number typed by a user: spaces and no-break spaces removed, "," read
-// as "."; null when not such a number, negative, or beyond lisibleMax.
+// A number typed by a user: spaces (plain, no-break, narrow) removed, "," read
+// as "."; null when not such a number, negative, beyond lisibleMax, or
+// with a space that does not separate thousands (refusEspaces).
 std::optional<double> lireNombre(const QString &texte);
+
+// Why the spaces of a typed number do not read: a space (plain, no-break
+// or narrow no-break) between two digits separates groups of three, as a
+// person writes "1 000", "12 500" or "0,125 5"; "1 5", "12 50" or
+// "1 0000" would otherwise be read as 15, 1250 or 10000. Empty when every
+// such space separates thousands.
+QString refusEspaces(const QString &texte);
 
 // The one reading of a field that holds a rate, a count or a duration,
 // the twin of Montant::lireChamp: the number a text holds, or the sentence
@@ -49,7 +57,7 @@ struct Champ
     bool ok() const { return refus.isEmpty(); }
     bool vide() const { return ok() && !valeur; }
 };
-// Spaces and no-break spaces ignored, "," or "." before the decimals, an
+// Spaces between groups of three digits ignored (refusEspaces), "," or "." before the decimals, an
 // exponent allowed ("1e3" is 1 000), a typographic minus read as a minus.
 // For a whole number, a mark followed by three digits ("5.000") is refused
 // as ambiguous rather than read as 5.

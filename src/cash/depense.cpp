@@ -80,14 +80,27 @@ QString ligneDisponible(
     return QStringLiteral("Disponible (amendes + solidarité) : ") + Montant(*dispo, devise, decimales).texte();
 }
 
+namespace {
+// The expense's one reading: the refusal its check says, or the amount
+// recorded.
+Montant::Champ lireMontantDepense(const QString &texte, const QString &devise, int decimales)
+{
+    Montant::Champ c;
+    Montant::Saisie s = Montant::saisir(texte, devise, decimales);
+    if (Montant::refusDeTaille(s.refus))
+        c.refus = std::move(s.raison);
+    else if (!s.montant || !s.montant->estPositif())
+        c.refus = QStringLiteral("Indique le montant de la dépense.");
+    else
+        c.montant = std::move(s.montant);
+    return c;
+}
+} // namespace
+
 std::optional<QString> refusMontantDepense(const QString &texte, const QString &devise, int decimales)
 {
-    const Montant::Saisie s = Montant::saisir(texte, devise, decimales);
-    if (Montant::refusDeTaille(s.refus))
-        return s.raison;
-    if (!s.montant || !s.montant->estPositif())
-        return QStringLiteral("Indique le montant de la dépense.");
-    return std::nullopt;
+    Montant::Champ c = lireMontantDepense(texte, devise, decimales);
+    return c.ok() ? std::nullopt : std::optional<QString>(std::move(c.refus));
 }
 
 namespace {
@@ -104,9 +117,10 @@ DecisionDepense refus(QString texte, QString titre = {})
 
 DecisionDepense deciderDepense(const SaisieDepense &s, const CadreDepense &c)
 {
-    if (const std::optional<QString> e = refusMontantDepense(s.texteMontant, s.devise, c.decimales))
-        return refus(*e);
-    const Montant lu = *Montant::lire(s.texteMontant, s.devise, c.decimales);
+    const Montant::Champ champ = lireMontantDepense(s.texteMontant, s.devise, c.decimales);
+    if (!champ.ok())
+        return refus(champ.refus);
+    const Montant lu = *champ.montant;
     const double montant = lu.valeur();
     if (const std::optional<QString> e = s.paiement.erreur())
         return refus(*e);

@@ -235,16 +235,23 @@ void choisirFraisQuand(ReglageEch &r, const QString &quand)
     changer(r);
 }
 
+namespace {
+// The fees' one reading: lectureFrais says its refusal, fraisDe takes its
+// amount.
+Montant::Champ champFrais(const QString &texte, int decimales)
+{
+    return Montant::lireChamp(texte, QString(), decimales, QString(), true);
+}
+} // namespace
+
 QString lectureFrais(const QString &texte, int decimales)
 {
-    return nombres::refusNomme(
-        QStringLiteral("Frais de dossier"), Montant::lireChamp(texte, QString(), decimales, QString(), true).refus);
+    return nombres::refusNomme(QStringLiteral("Frais de dossier"), champFrais(texte, decimales).refus);
 }
 
 qint64 fraisDe(const QString &texte, int decimales)
 {
-    const std::optional<double> v = credits::lireNombre(texte);
-    return v ? credits::_u(*v, decimales) : 0;
+    return champFrais(texte, decimales).unites();
 }
 
 void saisirFrais(ReglageEch &r, const QString &texte, int decimales)

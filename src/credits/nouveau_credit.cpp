@@ -28,18 +28,33 @@ double quatreDecimales(double x)
     return std::stod(credits::texteFixe(x, 4));
 }
 
-// A typed rate as the page's figures show it while it is typed: 0 until
-// it reads. Only a preview: granting reads each field through refusChamps
-// and refuses a text that is not a number.
-double nombreApercu(const QString &texte)
-{
-    const std::optional<double> v = credits::lireNombre(texte);
-    return v ? *v : 0;
-}
-
 const QString kTauxVide = QStringLiteral("Indique le taux d'intérêt (0 s'il n'y en a pas).");
 const QString kPenaliteTauxVide = QStringLiteral("Indique le pourcentage de la pénalité, ou choisis « Aucune ».");
 const QString kPenaliteMontantVide = QStringLiteral("Indique le montant de la pénalité, ou choisis « Aucune ».");
+
+// Each field's one reading: the grant checks its refusal, the figures shown
+// while it is typed and the loan saved take its value (0 until it reads),
+// never another reading of the text.
+nombres::Champ champTaux(const QString &texte)
+{
+    return nombres::lireChamp(texte, {.vide = kTauxVide, .unite = QStringLiteral("%")});
+}
+nombres::Champ champTauxRetard(const QString &texte)
+{
+    return nombres::lireChamp(texte, {.unite = QStringLiteral("%")});
+}
+nombres::Champ champPenaliteTaux(const QString &texte)
+{
+    return nombres::lireChamp(texte, {.vide = kPenaliteTauxVide, .minExclu = true, .unite = QStringLiteral("%")});
+}
+Montant::Champ champPenaliteMontant(const Etat &e, const QString &texte)
+{
+    return Montant::lireChamp(texte, e.dev, decDe(e, e.dev), kPenaliteMontantVide);
+}
+Montant::Champ champMontant(const Etat &e, const QString &texte)
+{
+    return Montant::lireChamp(texte, e.dev, decDe(e, e.dev), QString(), true);
+}
 
 std::function<int(const QString &)> decimales(const Etat &e)
 {
@@ -122,13 +137,13 @@ int dec(const Etat &e)
 }
 double montant(const Etat &e)
 {
-    const std::optional<Montant> m = Montant::lire(e.champMontant, e.dev, dec(e));
-    return m ? m->valeur() : 0;
+    const Montant::Champ m = champMontant(e, e.champMontant);
+    return m.montant ? m.montant->valeur() : 0;
 }
 qint64 capitalU(const Etat &e)
 {
-    const std::optional<Montant> m = Montant::lire(e.champMontant, e.dev, dec(e));
-    return m ? m->unites() : 0;
+    const Montant::Champ m = champMontant(e, e.champMontant);
+    return m.montant ? m.montant->unites() : 0;
 }
 std::optional<QString> refusMontant(const Etat &e)
 {
@@ -138,7 +153,7 @@ std::optional<QString> refusMontant(const Etat &e)
 }
 double tauxSaisi(const Etat &e)
 {
-    return nombreApercu(e.champTaux);
+    return champTaux(e.champTaux).valeur.value_or(0);
 }
 
 qint64 interetU(const Etat &e)
@@ -459,7 +474,7 @@ std::optional<QString> refusConditions(Etat &e, Lignes mouvements, const std::op
 
 QString lectureMontant(const Etat &e, const QString &texte)
 {
-    const Montant::Champ c = Montant::lireChamp(texte, e.dev, dec(e), QString(), true);
+    const Montant::Champ c = champMontant(e, texte);
     if (!c.ok() && !Montant::refusDeTaille(Montant::saisir(texte, e.dev, dec(e)).refus))
         return nombres::refusNomme(QStringLiteral("Montant du crédit"), c.refus);
     return c.refus;
@@ -467,27 +482,24 @@ QString lectureMontant(const Etat &e, const QString &texte)
 
 QString lectureTaux(const QString &texte)
 {
-    const nombres::Regle r{.vide = kTauxVide, .unite = QStringLiteral("%")};
-    return nombres::refusNomme(QStringLiteral("Taux d'intérêt"), nombres::lireChamp(texte, r).refus, r.vide);
+    return nombres::refusNomme(QStringLiteral("Taux d'intérêt"), champTaux(texte).refus, kTauxVide);
 }
 
 QString lectureTauxRetard(const QString &texte)
 {
-    const nombres::Regle r{.unite = QStringLiteral("%")};
-    return nombres::refusNomme(QStringLiteral("Intérêt de retard"), nombres::lireChamp(texte, r).refus);
+    return nombres::refusNomme(QStringLiteral("Intérêt de retard"), champTauxRetard(texte).refus);
 }
 
 QString lecturePenaliteTaux(const QString &texte)
 {
-    const nombres::Regle r{.vide = kPenaliteTauxVide, .minExclu = true, .unite = QStringLiteral("%")};
     return nombres::refusNomme(
-        QStringLiteral("Pourcentage de la pénalité"), nombres::lireChamp(texte, r).refus, r.vide);
+        QStringLiteral("Pourcentage de la pénalité"), champPenaliteTaux(texte).refus, kPenaliteTauxVide);
 }
 
 QString lecturePenaliteMontant(const Etat &e, const QString &texte)
 {
-    return nombres::refusNomme(QStringLiteral("Montant de la pénalité"),
-        Montant::lireChamp(texte, e.dev, dec(e), kPenaliteMontantVide).refus, kPenaliteMontantVide);
+    return nombres::refusNomme(
+        QStringLiteral("Montant de la pénalité"), champPenaliteMontant(e, texte).refus, kPenaliteMontantVide);
 }
 
 Json Enregistrement::operations(const QString &org, const std::optional<Json> &demande) const
@@ -538,13 +550,15 @@ Enregistrement enregistrement(const Etat &e, const Ids &ids, const QString &util
     // An empty late-interest field means "the loan's own rate": the rate per
     // period for a schedule loan (the late interest runs per period), the
     // rate typed for a single due date.
-    const std::optional<double> retard = credits::lireNombre(e.champTauxRetard);
+    const std::optional<double> retard = champTauxRetard(e.champTauxRetard).valeur;
     g["taux_retard"] = retard ? *retard : taux;
     g["penalite_mode"] = u8(e.modePenalite);
-    g["penalite_taux"] = e.modePenalite == u"pourcentage" ? nombreApercu(e.champPenaliteTaux) : 0.0;
+    const std::optional<Montant> penalite = champPenaliteMontant(e, e.champPenaliteMontant).montant;
+    g["penalite_taux"] =
+        e.modePenalite == u"pourcentage" ? champPenaliteTaux(e.champPenaliteTaux).valeur.value_or(0) : 0.0;
     g["penalite_base"] = u8(e.basePenalite);
     g["penalite_repetee"] = e.repeterPenalite;
-    g["penalite"] = e.modePenalite == u"fixe" ? nombreApercu(e.champPenaliteMontant) : 0.0;
+    g["penalite"] = e.modePenalite == u"fixe" && penalite ? penalite->valeur() : 0.0;
     if (const QString t = e.champGarantie.trimmed(); !t.isEmpty())
         g["texte"] = u8(t);
     const bool fraisRemise = echeancier && e.ech.fraisQuand == u"decaissement" && e.ech.frais > 0;

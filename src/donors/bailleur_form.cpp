@@ -103,6 +103,17 @@ std::optional<double> montantLu(const Saisie &s, const QString &texte)
     return c.montant ? std::optional<double>(c.montant->valeur()) : std::nullopt;
 }
 
+// The rate's and the duration's one reading: lecture() says the refusal,
+// enregistrer() saves the value.
+nombres::Champ tauxLu(const QString &texte)
+{
+    return nombres::lireChamp(texte, {.unite = QStringLiteral("%")});
+}
+nombres::Champ dureeLue(const QString &texte)
+{
+    return nombres::lireChamp(texte, {.min = 1, .entier = true, .unite = QStringLiteral("mois")});
+}
+
 } // namespace
 
 QString lecture(const Saisie &s, const QString &champ, const QString &texte)
@@ -116,11 +127,9 @@ QString lecture(const Saisie &s, const QString &champ, const QString &texte)
                                    : nombres::refusNomme(QStringLiteral("Reçu maintenant"), r);
     }
     if (champ == u"taux")
-        return nombres::refusNomme(
-            QStringLiteral("Taux"), nombres::lireChamp(texte, {.unite = QStringLiteral("%")}).refus);
+        return nombres::refusNomme(QStringLiteral("Taux"), tauxLu(texte).refus);
     if (champ == u"duree")
-        return nombres::refusNomme(QStringLiteral("Durée"),
-            nombres::lireChamp(texte, {.min = 1, .entier = true, .unite = QStringLiteral("mois")}).refus);
+        return nombres::refusNomme(QStringLiteral("Durée"), dureeLue(texte).refus);
     return {};
 }
 
@@ -179,9 +188,9 @@ Resultat enregistrer(const Saisie &s, bool nouveau, const InfoPaiement *paiement
         return r;
     }
     Json conditions = Json::object();
-    if (const std::optional<double> taux = nombres::lireChamp(s.taux, {}).valeur)
+    if (const std::optional<double> taux = tauxLu(s.taux).valeur)
         conditions["taux"] = *taux;
-    if (const std::optional<double> duree = nombres::lireChamp(s.duree, {.entier = true}).valeur)
+    if (const std::optional<double> duree = dureeLue(s.duree).valeur)
         conditions["duree_mois"] = int(*duree);
     if (s.nature == QLatin1String("pret")) {
         conditions["periodicite"] = u8(s.periodicite);

@@ -978,15 +978,21 @@ QString texteSaisie(double valeur)
     return t.replace(u'.', u',');
 }
 
+Montant::Champ lireMontant(const QString &texte, const QString &devise, int decimales)
+{
+    return Montant::lireChamp(texte, devise, decimales, kIndiqueMontant);
+}
+
 std::optional<QString> refusMontant(const QString &texte, const QString &devise, int decimales)
 {
-    return Montant::refusChamp(texte, devise, decimales, kIndiqueMontant);
+    Montant::Champ c = lireMontant(texte, devise, decimales);
+    return c.ok() ? std::nullopt : std::optional<QString>(std::move(c.refus));
 }
 
 std::optional<double> montantSaisi(const QString &texte, const QString &devise, int decimales)
 {
-    const std::optional<Montant> m = Montant::lire(texte, devise, decimales);
-    return m && m->estPositif() ? std::optional<double>(m->valeur()) : std::nullopt;
+    const Montant::Champ c = lireMontant(texte, devise, decimales);
+    return c.montant ? std::optional<double>(c.montant->valeur()) : std::nullopt;
 }
 
 } // namespace bailleurs

@@ -4,6 +4,7 @@
 // labels, and the cash movement of money received from or repaid to a donor.
 
 #include "base/json.h"
+#include "base/montant.h"
 #include "engine/echeancier_bailleur.h"
 #include "base/lignes.h"
 
@@ -233,6 +234,9 @@ std::optional<QString> refusMontant(const QString &texte, const QString &devise,
 inline const QString kIndiqueMontant = QStringLiteral("Indique le montant.");
 // The amount typed, read exactly in devise, when refusMontant() takes it.
 std::optional<double> montantSaisi(const QString &texte, const QString &devise, int decimales);
+// Both at once: the refusal and the amount of that one reading, for a form
+// that checks a field and then records what the check read.
+Montant::Champ lireMontant(const QString &texte, const QString &devise, int decimales);
 inline const QString kSansFonds = QStringLiteral(
     "Le fonds de ce bailleur n'existe pas encore : exécute le script SQL v0.18, puis rouvre cette page.");
 

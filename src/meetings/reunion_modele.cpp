@@ -560,10 +560,14 @@ qint64 ReunionModele::solidariteDisponible(Lignes mouvementsOrg, const QString &
     return caisse::potsDepense(mouvementsOrg, tous, dec).valeur(devise).solidariteDisponible();
 }
 
+Montant::Champ ReunionModele::lireMontantAide(const QString &texte, const QString &devise) const
+{
+    return Montant::lireChamp(texte, devise, decDe(devise), QStringLiteral("Indique le montant de l'aide."));
+}
+
 std::optional<QString> ReunionModele::refusMontantAide(const QString &texte, const QString &devise) const
 {
-    Montant::Champ lu =
-        Montant::lireChamp(texte, devise, decDe(devise), QStringLiteral("Indique le montant de l'aide."));
+    Montant::Champ lu = lireMontantAide(texte, devise);
     if (!lu.ok())
         return std::move(lu.refus);
     return std::nullopt;

@@ -191,6 +191,8 @@ public:
     // sentence (Montant::lireChamp: letters, zero, negative, ambiguous,
     // too large or too fine), "Indique le montant de l'aide." when empty.
     std::optional<QString> refusMontantAide(const QString &texte, const QString &devise) const;
+    // The aid's one reading: refusMontantAide's sentence and the amount kept.
+    Montant::Champ lireMontantAide(const QString &texte, const QString &devise) const;
     // Whether an aid of that amount fits: none, or the refusal text of the
     // "Caisse de solidarité insuffisante" dialog.
     std::optional<QString> refusAide(Lignes mouvementsOrg, const QString &devise, double montant) const;

@@ -14,6 +14,7 @@
 #include "platform/db.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace creation {
@@ -29,14 +30,16 @@ const QStringList &typesCommuns()
     return t;
 }
 
-// A whole number typed in a field, trimmed; none when it is not one.
+// A whole count of the form, read one way for its step's check and for
+// the save alike ("1 000", "24,0" or "1e2" as a person writes them); none
+// when the text holds no whole number from 0 up.
 std::optional<int> entier(const QString &texte)
 {
-    bool ok = false;
-    const int n = texte.trimmed().toInt(&ok);
-    if (!ok)
+    const nombres::Champ c =
+        nombres::lireChamp(texte, {.max = double(std::numeric_limits<int>::max()), .entier = true});
+    if (!c.valeur)
         return std::nullopt;
-    return n;
+    return int(*c.valeur);
 }
 
 QString texteDevise(const std::optional<QString> &d)

@@ -9,8 +9,6 @@
 #include "base/nombres.h"
 #include "engine/credits.h"
 
-#include <QRegularExpression>
-
 namespace devises_org {
 
 double montantConverti(const QString &texte)
@@ -111,27 +109,9 @@ QString messageMiseAJour(int n)
 
 namespace reglages_org {
 
-qint64 entier(const QString &texte, qint64 defaut)
-{
-    static const QRegularExpression forme(QStringLiteral("^[+-]?\\d+$"));
-    const QString t = texte.trimmed();
-    if (!forme.match(t).hasMatch())
-        return defaut;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    return ok ? v : defaut;
-}
-
 QString n(double v)
 {
     return v == 0 ? QString() : regles::fmtTaux(v);
-}
-
-double decimal(const QString &texte)
-{
-    // Read once refus() took every field: an empty one is 0 (none).
-    const nombres::Champ c = nombres::lireChamp(texte, {});
-    return c.valeur ? *c.valeur : 0;
 }
 
 namespace {
@@ -234,14 +214,27 @@ QString texteDe(const FormReglages &f, const QString &cle)
     return {};
 }
 
-QString lecture(const FormReglages &f, const QStringList &modules, const QString &cle, const QString &texte)
+nombres::Champ lu(const FormReglages &f, const QStringList &modules, const QString &cle, const QString &texte)
 {
     const LectureReglage l = lectureReglage(f, modules, cle);
     if (l.libelle.isEmpty())
         return {};
-    const QString r = l.devise ? Montant::lireChamp(texte, *l.devise, f.decimales, l.regle.vide, l.zero).refus
-                               : nombres::lireChamp(texte, l.regle).refus;
-    return nombres::refusNomme(l.libelle, r, l.regle.vide);
+    nombres::Champ c;
+    if (l.devise) {
+        const Montant::Champ m = Montant::lireChamp(texte, *l.devise, f.decimales, l.regle.vide, l.zero);
+        c.refus = m.refus;
+        if (m.montant)
+            c.valeur = m.montant->valeur();
+    } else {
+        c = nombres::lireChamp(texte, l.regle);
+    }
+    c.refus = nombres::refusNomme(l.libelle, c.refus, l.regle.vide);
+    return c;
+}
+
+QString lecture(const FormReglages &f, const QStringList &modules, const QString &cle, const QString &texte)
+{
+    return lu(f, modules, cle, texte).refus;
 }
 
 QString loc(const Json &org)
@@ -306,20 +299,44 @@ FormReglages remplir(const Json &cfg, const Json &org)
     return f;
 }
 
-std::optional<QString> refus(const FormReglages &f, const QStringList &modules)
+Lecture lire(const FormReglages &f, const QStringList &modules)
 {
+    Lecture l;
+    QStringList cles = {QStringLiteral("partValeur"), QStringLiteral("partMin"), QStringLiteral("partMax"),
+        QStringLiteral("solMontant"), QStringLiteral("retardInteret"), QStringLiteral("penTaux"),
+        QStringLiteral("penMontant"), QStringLiteral("membresMax"), QStringLiteral("partsCycleMax"),
+        QStringLiteral("creditMultiple"), QStringLiteral("cycleMois")};
+    for (int i = 0; i < 5; ++i)
+        cles << QStringLiteral("alerte") + QString::number(i);
+    QHash<QString, QString> refus;
+    for (const QString &cle : cles) {
+        const nombres::Champ c = lu(f, modules, cle, texteDe(f, cle));
+        if (c.valeur)
+            l.valeurs.insert(cle, *c.valeur);
+        if (!c.ok())
+            refus.insert(cle, c.refus);
+    }
     for (const QString &cle : clesLues(f)) {
-        if (const QString r = lecture(f, modules, cle, texteDe(f, cle)); !r.isEmpty())
-            return r;
+        if (refus.contains(cle)) {
+            l.refus = refus.value(cle);
+            return l;
+        }
         // The bounds of the parts are said with the parts, before the rest.
         if (cle == u"partMax") {
-            const qint64 min = entier(f.partMin, 1);
-            const qint64 max = entier(f.partMax, 5);
-            if (!(min >= 0 && max >= 1 && max >= min))
-                return QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
+            const double min = l.valeurs.value(QStringLiteral("partMin"), 1);
+            const double max = l.valeurs.value(QStringLiteral("partMax"), 5);
+            if (!(min >= 0 && max >= 1 && max >= min)) {
+                l.refus = QStringLiteral("Nombre de parts : le maximum doit être au moins égal au minimum.");
+                return l;
+            }
         }
     }
-    return std::nullopt;
+    return l;
+}
+
+std::optional<QString> refus(const FormReglages &f, const QStringList &modules)
+{
+    return lire(f, modules).refus;
 }
 
 Json fusionner(const Json &copie, const Json &derniere)
@@ -331,22 +348,26 @@ Json fusionner(const Json &copie, const Json &derniere)
     return m;
 }
 
-Json configuration(const FormReglages &f, Json m)
+Json configuration(const FormReglages &f, const Lecture &lus, Json m)
 {
     if (!m.is_object())
         m = Json::object();
     m.erase("sanction_retard");
     m.erase("autres_penalites");
+    // The checks took each whole count as a whole number within 64 bits.
+    const auto nombre = [&lus](
+                            const char *cle, double defaut) { return lus.valeurs.value(QLatin1String(cle), defaut); };
+    const auto compte = [&nombre](const char *cle, qint64 defaut) { return qint64(nombre(cle, double(defaut))); };
 
     ConfigParts p;
     p.actif = f.partsActif;
-    p.valeur = decimal(f.partValeur);
-    p.min = entier(f.partMin, 1);
-    p.max = entier(f.partMax, 5);
+    p.valeur = nombre("partValeur", 0);
+    p.min = compte("partMin", 1);
+    p.max = compte("partMax", 5);
     m["parts"] = p.versJson();
 
     Json sol = Json::object();
-    sol["montant"] = decimal(f.solMontant);
+    sol["montant"] = nombre("solMontant", 0);
     sol["devise"] = u8(f.solDevise);
     m["solidarite"] = sol;
 
@@ -356,30 +377,29 @@ Json configuration(const FormReglages &f, Json m)
     m["sanctions"] = sanctions;
 
     ConfigRetard r;
-    const QString interet = f.retardInteret.trimmed();
-    if (!interet.isEmpty())
-        r.tauxInteret = nombres::lireChamp(interet, {}).valeur;
+    if (const auto it = lus.valeurs.constFind(QStringLiteral("retardInteret")); it != lus.valeurs.constEnd())
+        r.tauxInteret = *it;
     r.mode = f.penMode;
-    r.taux = decimal(f.penTaux);
+    r.taux = nombre("penTaux", 0);
     r.base = f.penBase;
     r.repetee = f.penRepetee;
-    r.montant = decimal(f.penMontant);
+    r.montant = nombre("penMontant", 0);
     m["retard_credit"] = r.versJson();
 
     SeuilsAlertes a;
-    a.absencesSuite = entier(f.alertes[0], 2);
-    a.absencesTotal = entier(f.alertes[1], 3);
-    a.retardsTotal = entier(f.alertes[2], 3);
-    a.epargneManquee = entier(f.alertes[3], 2);
-    a.joursEcheance = entier(f.alertes[4], 7);
+    a.absencesSuite = compte("alerte0", 2);
+    a.absencesTotal = compte("alerte1", 3);
+    a.retardsTotal = compte("alerte2", 3);
+    a.epargneManquee = compte("alerte3", 2);
+    a.joursEcheance = compte("alerte4", 7);
     m["alertes"] = a.versJson();
 
-    m["cycle_mois"] = entier(f.cycleMois, 12);
+    m["cycle_mois"] = compte("cycleMois", 12);
 
     ConfigGroupe g;
-    g.membresMax = entier(f.membresMax, 0);
-    g.partsCycleMax = entier(f.partsCycleMax, 0);
-    g.creditMultiple = decimal(f.creditMultiple);
+    g.membresMax = compte("membresMax", 0);
+    g.partsCycleMax = compte("partsCycleMax", 0);
+    g.creditMultiple = nombre("creditMultiple", 0);
     g.interetMode = f.interetMode;
     m["regles_groupe"] = g.versJson();
 

@@ -7,10 +7,12 @@
 
 #include "base/json.h"
 #include "base/libelles.h"
+#include "base/nombres.h"
 #include "engine/devises.h"
 #include "engine/regles.h"
 
 #include <QDate>
+#include <QHash>
 #include <array>
 #include <QList>
 #include <QPair>
@@ -74,12 +76,8 @@ struct FormReglages
 
 namespace reglages_org {
 
-// The field's text trimmed, read as a whole number (sign and digits), else defaut.
-qint64 entier(const QString &texte, qint64 defaut);
 // Empty for 0, else fmtTaux.
 QString n(double v);
-// A decimal field on saving, once refus() took it: 0 when left empty.
-double decimal(const QString &texte);
 
 // The organisation's reference currency (devise_reference of its row).
 QString loc(const Json &org);
@@ -89,17 +87,33 @@ FormReglages remplir(const Json &cfg, const Json &org);
 // for another; and the text of a key.
 QString cleDe(const FormReglages &f, const QString *champ);
 QString texteDe(const FormReglages &f, const QString &cle);
-// A number field's reading by its key: why its text is not taken, naming
-// the field, or empty (an optional field left empty included). Letters, a
-// negative or an ambiguous "5.000" are never read as 0 or as 5.
+// A number field's one reading by its key: the value its text holds (an
+// amount in its currency's units, as a number) or why it holds none,
+// naming the field; taken with no value when left empty where that is
+// allowed. Letters, a negative, an ambiguous "5.000" or "1 5" are never
+// read as 0, 5 or 15. A key of no number field: taken, with no value.
+nombres::Champ lu(const FormReglages &f, const QStringList &modules, const QString &cle, const QString &texte);
+// lu()'s sentence alone: what the field shows under it.
 QString lecture(const FormReglages &f, const QStringList &modules, const QString &cle, const QString &texte);
-// The first refusal of the save, in order (each field shown read through
-// lecture, then the bounds of the parts); nothing when it may go on.
+// The form read once, for its check and its save alike.
+struct Lecture
+{
+    // The first refusal, in the form's order (each field shown, then the
+    // bounds of the parts); nothing when it may be saved.
+    std::optional<QString> refus;
+    // The value each number field's reading took, by key; a key is absent
+    // when left empty, or hidden with a text that does not read.
+    QHash<QString, double> valeurs;
+};
+Lecture lire(const FormReglages &f, const QStringList &modules);
+// lire()'s refusal alone.
 std::optional<QString> refus(const FormReglages &f, const QStringList &modules);
 // The page's copy with every key of the latest configuration laid over it.
 Json fusionner(const Json &copie, const Json &derniere);
-// The map to save: base (already merged) with the form's keys set.
-Json configuration(const FormReglages &f, Json base);
+// The map to save, once lus holds no refusal: base (already merged) with
+// the form's keys set, each number the value its check read (a field left
+// empty: its default), never its text read again.
+Json configuration(const FormReglages &f, const Lecture &lus, Json base);
 
 // The refusal of a new protection code (length after trimming, then the
 // exact confirmation); nothing when it is accepted.

@@ -1,5 +1,6 @@
 #include "settings/console.h"
 
+#include "base/nombres.h"
 #include "core/miseajour.h"
 #include "engine/credits.h"
 #include "settings/avis.h"
@@ -196,11 +197,12 @@ FormVersion formVersion(const Json &brut, const QString &pageTelechargement)
 }
 
 namespace {
+// The build number's one reading, for the check and the row alike: a whole
+// number as a person writes it ("1 000", "31,0"), none otherwise.
 std::optional<qint64> entier(const QString &texte)
 {
-    bool ok = false;
-    const qint64 n = texte.trimmed().toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
+    const nombres::Champ c = nombres::lireChamp(texte, {.entier = true});
+    return c.valeur ? std::optional<qint64>(qint64(*c.valeur)) : std::nullopt;
 }
 } // namespace
 

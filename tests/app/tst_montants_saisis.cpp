@@ -1,5 +1,6 @@
 // The program's amount and number fields, each opened as a person would:
-// "abc", "5OOO" (letter O), "5.000" (two decimals: 5 or 5000?), "−5", and
+// "abc", "5OOO" (letter O), "5.000" (two decimals: 5 or 5000?), "−5", "1 5"
+// (a space that separates no thousands: 15 or 1 and 5?), and
 // nothing where the field asks for a value, typed then Enter, Tab then the
 // form's action, or a click on it. Each text stays as typed, the field
 // framed with why under it, the form or dialog still open, and nothing
@@ -48,8 +49,8 @@ Json copieMontants()
         {"cfg", Json{{"echeanciers", false}}}};
 }
 
-const QStringList kMontants = {
-    QStringLiteral("abc"), QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")};
+const QStringList kMontants = {QStringLiteral("abc"), QStringLiteral("5OOO"), QStringLiteral("5.000"),
+    QStringLiteral("−5"), QStringLiteral("1 5")};
 
 // An amount or number field of the program, open: the field (looked for
 // again each time: a form may be drawn again), the form's action, whether

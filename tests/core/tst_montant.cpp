@@ -178,6 +178,9 @@ private slots:
         QTest::newRow("entier milliers") << "5.000" << true << 0.0 << false << -1.0
                                          << "« 5.000 » est ambigu : écris 5000 sans séparateur de milliers.";
         QTest::newRow("entier exposant") << "1e3" << true << 0.0 << false << 1000.0 << QString();
+        QTest::newRow("entier decimale nulle") << "24,0" << true << 0.0 << false << 24.0 << QString();
+        QTest::newRow("entier milliers espaces") << "1 000" << true << 0.0 << false << 1000.0 << QString();
+        QTest::newRow("entier 1e2") << "1e2" << true << 0.0 << false << 100.0 << QString();
         QTest::newRow("lettre O") << "1O" << true << 0.0 << false << -1.0
                                   << "Indique un nombre entier en chiffres (par exemple 12).";
     }
@@ -200,6 +203,46 @@ private slots:
         QCOMPARE(c.refus, refus);
         QCOMPARE(c.valeur.value_or(-1), valeur);
     }
+    // A space between digits separates thousands only: every reading of a
+    // typed number, money or not, takes "12 500" and refuses "12 50" with
+    // one sentence rather than reading 1250.
+    void espaces_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<double>("valeur"); // -1: refused
+        QTest::newRow("1 5") << "1 5" << -1.0;
+        QTest::newRow("12 50") << "12 50" << -1.0;
+        QTest::newRow("1 0000") << "1 0000" << -1.0;
+        QTest::newRow("1234 567") << "1234 567" << -1.0;
+        QTest::newRow("insecable 1 5") << "1\u00A05" << -1.0;
+        QTest::newRow("fine 12 50") << "12\u202F50" << -1.0;
+        QTest::newRow("decimales 0,5 000") << "0,5 000" << -1.0;
+        QTest::newRow("1 000") << "1 000" << 1000.0;
+        QTest::newRow("12 500") << "12 500" << 12500.0;
+        QTest::newRow("1 000 000") << "1 000 000" << 1000000.0;
+        QTest::newRow("insecable 1 000") << "1\u00A0000" << 1000.0;
+        QTest::newRow("fine 12 500,5") << "12\u202F500,5" << 12500.5;
+        QTest::newRow("blancs autour") << "  1 000  " << 1000.0;
+        QTest::newRow("decimales 0,125 5") << "0,125 5" << 0.1255;
+    }
+    void espaces()
+    {
+        QFETCH(QString, texte);
+        QFETCH(double, valeur);
+        const QString refus = valeur < 0 ? QStringLiteral("« ") + texte.trimmed()
+                + QStringLiteral(" » ne se lit pas comme un nombre : un espace sépare les milliers, par groupes de "
+                                 "trois chiffres (1 000).")
+                                         : QString();
+        const nombres::Champ n = nombres::lireChamp(texte, {});
+        QCOMPARE(n.refus, refus);
+        QCOMPARE(n.valeur.value_or(-1), valeur);
+        QCOMPARE(nombres::lireNombre(texte).value_or(-1), valeur);
+        const Montant::Champ m = Montant::lireChamp(texte, QStringLiteral("CDF"), 4, QString());
+        QCOMPARE(m.refus, refus);
+        QCOMPARE(m.montant ? m.montant->valeur() : -1.0, valeur);
+        QCOMPARE(Montant::refusTaille(texte, QStringLiteral("CDF"), 4).value_or(QString()), refus);
+    }
+
     void saisir()
     {
         QFETCH(QString, texte);

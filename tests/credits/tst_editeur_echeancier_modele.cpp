@@ -181,7 +181,12 @@ private slots:
         QTest::newRow("vide") << "" << qint64(0) << false;
         QTest::newRow("négatif") << "-500" << qint64(0) << false;
         QTest::newRow("groupé") << "5 000" << qint64(5000) << true;
-        QTest::newRow("virgule") << "2,5" << qint64(3) << true; // 0 decimals: rounded
+        // The fee the lines count is the one the field's check reads: finer
+        // than the currency it is refused, so it counts 0 like any other
+        // text that does not read, never a rounded 3.
+        QTest::newRow("virgule") << "2,5" << qint64(0) << false;
+        QTest::newRow("espace fine") << "5\u202F000" << qint64(5000) << true;
+        QTest::newRow("espace hors milliers") << "50 00" << qint64(0) << false;
     }
     void frais()
     {
@@ -198,8 +203,8 @@ private slots:
         QCOMPARE(editeur_ech::texteFrais(r, 0).isEmpty(), frais == 0);
         // What the field says when left: a text that is no amount of the
         // currency is refused naming it (the grant stops on it).
-        QCOMPARE(editeur_ech::lectureFrais(texte, 0).isEmpty(), frais > 0 ? texte != u"2,5" : texte.isEmpty());
-        for (const QString t : {QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
+        QCOMPARE(editeur_ech::lectureFrais(texte, 0).isEmpty(), frais > 0 || texte.isEmpty());
+        for (const QString &t : {QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
             QVERIFY(editeur_ech::lectureFrais(t, 0).startsWith(u"Frais de dossier : "));
     }
 

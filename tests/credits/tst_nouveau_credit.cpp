@@ -361,6 +361,55 @@ private slots:
         }
     }
 
+    // Each number of the grant as typed: the loan saved holds what the
+    // check read, or the check refuses it and nothing is granted.
+    void lectureEnregistree_data()
+    {
+        QTest::addColumn<QString>("champ");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<double>("attendu"); // -1: refused
+        const QList<std::pair<const char *, double>> textes = {
+            {"1 000", 1000}, {"1\u202F000", 1000}, {"24,0", 24}, {"1e2", 100}, {"1 5", -1}, {"12 50", -1}, {"abc", -1}};
+        for (const char *champ : {"montant", "taux", "tauxRetard", "penaliteTaux", "penaliteMontant"})
+            for (const auto &[texte, valeur] : textes)
+                QTest::addRow("%s %s", champ, texte) << champ << QString::fromUtf8(texte) << valeur;
+    }
+    void lectureEnregistree()
+    {
+        QFETCH(QString, champ);
+        QFETCH(QString, texte);
+        QFETCH(double, attendu);
+        nc::Etat e = etat();
+        e.champMontant = QStringLiteral("100000");
+        e.champTaux = QStringLiteral("10");
+        e.champTauxRetard = QStringLiteral("5");
+        e.modePenalite = champ == u"penaliteMontant" ? QStringLiteral("fixe") : QStringLiteral("pourcentage");
+        e.champPenaliteTaux = QStringLiteral("3");
+        e.champPenaliteMontant = QStringLiteral("500");
+        const std::pair<const char *, QString *> champs[] = {{"montant", &e.champMontant}, {"taux", &e.champTaux},
+            {"tauxRetard", &e.champTauxRetard}, {"penaliteTaux", &e.champPenaliteTaux},
+            {"penaliteMontant", &e.champPenaliteMontant}};
+        for (const auto &[nom, texteChamp] : champs)
+            if (champ == QLatin1String(nom))
+                *texteChamp = texte;
+        // The grant's two checks, in its order: the entry, then the conditions.
+        std::optional<QString> refus = nc::refusSaisie(e);
+        if (!refus)
+            refus = nc::refusConditions(e, Lignes(), std::nullopt);
+        QCOMPARE(refus.has_value(), attendu < 0);
+        if (refus)
+            return;
+        const nc::Enregistrement r =
+            nc::enregistrement(e, ids(), "u1", Json::object(), {{"canal", "especes"}}, e.dateOctroi);
+        const Json &g = r.credit.at("garantie");
+        const double lu = champ == u"montant" ? json::nombre(r.credit, "capital")
+            : champ == u"taux"                ? json::nombre(r.credit, "taux")
+            : champ == u"tauxRetard"          ? json::nombre(g, "taux_retard")
+            : champ == u"penaliteTaux"        ? json::nombre(g, "penalite_taux")
+                                              : json::nombre(g, "penalite");
+        QCOMPARE(lu, attendu);
+    }
+
     void unique()
     {
         nc::Etat e = etat("avec", {{"regles_groupe", {{"interet_mode", "octroi"}}}});

@@ -754,6 +754,13 @@ private slots:
                                   << "USD" << 2 << "" << 1500.5;
         QTest::newRow("sans décimales") << "25000"
                                         << "XAF" << 0 << "" << 25000.0;
+        QTest::newRow("groupes de trois") << "12 500"
+                                          << "XAF" << 0 << "" << 12500.0;
+        QTest::newRow("espace hors milliers") << "12 50"
+                                              << "XAF" << 0
+                                              << "« 12 50 » ne se lit pas comme un nombre : un espace sépare les "
+                                                 "milliers, par groupes de trois chiffres (1 000)."
+                                              << 0.0;
     }
     void montantsSaisis()
     {
@@ -768,6 +775,10 @@ private slots:
         QCOMPARE(m.has_value(), refus.isEmpty());
         if (m)
             QCOMPARE(*m, valeur);
+        // The check and the amount recorded come from one reading.
+        const Montant::Champ c = lireMontant(texte, devise, decimales);
+        QCOMPARE(c.refus, lu.value_or(QString()));
+        QVERIFY((c.montant ? std::optional<double>(c.montant->valeur()) : std::nullopt) == m);
     }
 
     void devises()

@@ -258,13 +258,13 @@ private slots:
                                         << ""
                                         << ""
                                         << "";
-        for (const char *c : {"0", "121", "12.5", "", "douze", "-3"})
+        for (const char *c : {"0", "121", "12.5", "", "douze", "-3", "1 000", "1 5", "1e3"})
             QTest::newRow(qPrintable(QStringLiteral("cycle « %1 »").arg(c)))
                 << 4 << "U"
                 << "avec" << false << "CDF" << c << false << true << ""
                 << "1"
                 << "5" << cycle;
-        for (const char *c : {"1", "120", " 36 "})
+        for (const char *c : {"1", "120", " 36 ", "24,0", "1e2"})
             QTest::newRow(qPrintable(QStringLiteral("cycle « %1 » accepté").arg(c)))
                 << 4 << "U"
                 << "avec" << false << "CDF" << c << false << true << ""
@@ -608,6 +608,48 @@ private slots:
         }
         QCOMPARE(qs(parametres(e).dump()), attendu);
         QCOMPARE(parametres(e).size(), size_t(16));
+    }
+
+    // The cycle and the bounds of the shares as typed: what the step's
+    // check took is what is sent, read the same one way.
+    void comptesEnvoyes_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("attendu"); // -1: the step refuses it
+        QTest::newRow("1 000") << "1 000" << 1000;
+        QTest::newRow("24,0") << "24,0" << 24;
+        QTest::newRow("4,0") << "4,0" << 4;
+        QTest::newRow("1e2") << "1e2" << 100;
+        QTest::newRow("1 5") << "1 5" << -1;
+        QTest::newRow("abc") << "abc" << -1;
+    }
+    void comptesEnvoyes()
+    {
+        QFETCH(QString, texte);
+        QFETCH(int, attendu);
+        Etat e = etat(4);
+        e.champNom = QStringLiteral("U");
+        choisirType(e, type("avec", Json::array({"epargne"})));
+        e.deviseDuPays = QStringLiteral("CDF");
+        e.epargneEnParts = true;
+        e.champValeurPart = QStringLiteral("500");
+        // Each of the three counts in turn holds the text; the others read.
+        for (int champ = 0; champ < 3; ++champ) {
+            e.champCycle = champ == 0 ? texte : QStringLiteral("12");
+            e.champPartsMin = champ == 1 ? texte : QStringLiteral("0");
+            e.champPartsMax = champ == 2 ? texte : QStringLiteral("5000");
+            // A cycle lasts at most 120 months.
+            const int lu = champ == 0 && attendu > 120 ? -1 : attendu;
+            QCOMPARE(validerEtape(e).has_value(), lu < 0);
+            if (lu < 0)
+                continue;
+            const Json p = parametres(e);
+            const Json &config = p.at("config");
+            QCOMPARE(json::entier(config, "cycle_mois"), qint64(champ == 0 ? lu : 12));
+            QCOMPARE(json::entier(p, "cycle_mois"), qint64(champ == 0 ? lu : 12));
+            QCOMPARE(json::entier(config.at("parts"), "min"), qint64(champ == 1 ? lu : 0));
+            QCOMPARE(json::entier(config.at("parts"), "max"), qint64(champ == 2 ? lu : 5000));
+        }
     }
 
     // Each wizard makes its own organisation id; its state keeps it.

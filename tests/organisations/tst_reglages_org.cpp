@@ -286,12 +286,12 @@ private slots:
         f.sanctions.first().code = QStringLiteral("r1");
         f.partsActif = true;
         f.partValeur = QStringLiteral("1,5");
-        f.membresMax = QStringLiteral("beaucoup");
-        f.partsCycleMax = QStringLiteral("-2");
+        f.membresMax = QStringLiteral("1 000");
+        f.partsCycleMax = QStringLiteral("24,0");
         f.retardInteret = QStringLiteral("  ");
         f.penMode = QStringLiteral("aucune");
         f.penTaux = QStringLiteral("4");
-        f.alertes[4] = QStringLiteral("x");
+        f.alertes[4] = QStringLiteral("1e1");
         CasSocial c;
         c.code = QStringLiteral("c1");
         c.nom = QStringLiteral("Naissance");
@@ -300,7 +300,10 @@ private slots:
         f.casActif = true;
         const Json derniere = {
             {"code", "abc"}, {"plan_comptable", {{"571", "Caisse"}}}, {"cycle_debut", "pas une date"}};
-        const Json m = configuration(f, fusionner(copie, derniere));
+        const QStringList modules{"epargne", "credit"};
+        const reglages_org::Lecture lus = lire(f, modules);
+        QVERIFY(!lus.refus);
+        const Json m = configuration(f, lus, fusionner(copie, derniere));
 
         Json attendu = Json::object();
         attendu["code"] = "abc";
@@ -315,10 +318,10 @@ private slots:
         attendu["retard_credit"] = {{"taux_interet", nullptr}, {"mode", "aucune"}, {"taux", 4.0},
             {"base", "reste_echeance"}, {"repetee", true}, {"montant", 0.0}};
         attendu["alertes"] = {{"absences_suite", 2}, {"absences_total", 3}, {"retards_total", 3},
-            {"epargne_manquee", 2}, {"jours_echeance", 7}};
+            {"epargne_manquee", 2}, {"jours_echeance", 10}};
         attendu["cycle_mois"] = 12;
         attendu["regles_groupe"] = {
-            {"membres_max", 0}, {"parts_cycle_max", -2}, {"credit_multiple", 3.0}, {"interet_mode", "fin"}};
+            {"membres_max", 1000}, {"parts_cycle_max", 24}, {"credit_multiple", 3.0}, {"interet_mode", "fin"}};
         attendu["cas_sociaux"] = {{"actif", true},
             {"liste", Json::array({Json{{"code", "c1"}, {"nom", "Naissance"}, {"montant", 0.0}, {"devise", "CDF"}}})}};
         attendu["echeanciers"] = false;
@@ -337,10 +340,69 @@ private slots:
 
         // A cycle start set is written as a day.
         f.cycleDebut = QDate(2026, 1, 15);
-        QCOMPARE(json::texte(configuration(f, copie), "cycle_debut"), QStringLiteral("2026-01-15"));
+        QCOMPARE(json::texte(configuration(f, lire(f, modules), copie), "cycle_debut"), QStringLiteral("2026-01-15"));
         // A typed 0 late interest saves 0, not none.
         f.retardInteret = QStringLiteral("0");
-        QVERIFY(configuration(f, copie).at("retard_credit").at("taux_interet") == Json(0.0));
+        QVERIFY(configuration(f, lire(f, modules), copie).at("retard_credit").at("taux_interet") == Json(0.0));
+    }
+
+    // Every number field of the form × what a person may type: the value
+    // saved is the one its check read, or the field's own refusal stops
+    // the save; never a default or another reading of the text.
+    void lectureEnregistree_data()
+    {
+        QTest::addColumn<QString>("cle");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("chemin");
+        QTest::addColumn<double>("attendu"); // -1: refused
+        const QList<std::pair<const char *, const char *>> champs = {{"partValeur", "/parts/valeur"},
+            {"partMin", "/parts/min"}, {"partMax", "/parts/max"}, {"solMontant", "/solidarite/montant"},
+            {"retardInteret", "/retard_credit/taux_interet"}, {"penTaux", "/retard_credit/taux"},
+            {"penMontant", "/retard_credit/montant"}, {"alerte0", "/alertes/absences_suite"},
+            {"alerte1", "/alertes/absences_total"}, {"alerte2", "/alertes/retards_total"},
+            {"alerte3", "/alertes/epargne_manquee"}, {"alerte4", "/alertes/jours_echeance"},
+            {"cycleMois", "/cycle_mois"}, {"membresMax", "/regles_groupe/membres_max"},
+            {"partsCycleMax", "/regles_groupe/parts_cycle_max"}, {"creditMultiple", "/regles_groupe/credit_multiple"}};
+        const QList<std::pair<const char *, double>> textes = {
+            {"1 000", 1000}, {"24,0", 24}, {"4,0", 4}, {"1e2", 100}, {"1 5", -1}, {"12 50", -1}, {"abc", -1}};
+        for (const auto &[cle, chemin] : champs)
+            for (const auto &[texte, valeur] : textes) {
+                // A cycle lasts at most 120 months.
+                const double attendu = qstrcmp(cle, "cycleMois") == 0 && valeur > 120 ? -1 : valeur;
+                QTest::addRow("%s %s", cle, texte) << cle << texte << chemin << attendu;
+            }
+    }
+    void lectureEnregistree()
+    {
+        QFETCH(QString, cle);
+        QFETCH(QString, texte);
+        QFETCH(QString, chemin);
+        QFETCH(double, attendu);
+        const QStringList modules{"epargne", "credit"};
+        FormReglages f;
+        f.partsActif = true;
+        f.partValeur = QStringLiteral("500");
+        f.partMax = QStringLiteral("2000");
+        f.penMode = cle == u"penMontant" ? QStringLiteral("fixe") : QStringLiteral("pourcentage");
+        f.penTaux = QStringLiteral("10");
+        QString *champ = nullptr;
+        for (QString *t : {&f.partValeur, &f.partMin, &f.partMax, &f.solMontant, &f.retardInteret, &f.penTaux,
+                 &f.penMontant, &f.cycleMois, &f.membresMax, &f.partsCycleMax, &f.creditMultiple, &f.alertes[0],
+                 &f.alertes[1], &f.alertes[2], &f.alertes[3], &f.alertes[4]})
+            if (cleDe(f, t) == cle)
+                champ = t;
+        QVERIFY(champ);
+        *champ = texte;
+        const reglages_org::Lecture lus = lire(f, modules);
+        if (attendu < 0) {
+            QVERIFY(lus.refus);
+            QCOMPARE(*lus.refus, lecture(f, modules, cle, texte));
+            return;
+        }
+        QVERIFY2(!lus.refus, qPrintable(lus.refus.value_or(QString())));
+        QCOMPARE(lus.valeurs.value(cle, -1), attendu);
+        const Json m = configuration(f, lus, Json::object());
+        QCOMPARE(m.at(Json::json_pointer(chemin.toStdString())).get<double>(), attendu);
     }
 
     void nouveauCode_data()
@@ -465,7 +527,7 @@ private slots:
             QStringLiteral("Indique le nom du cas social."));
         QCOMPARE(suggestionsCasRestantes({aide, std::get<CasSocial>(vide)}).size(), 7);
         // An aid typed wrong is refused naming the field, never kept as 0.
-        for (const QString t :
+        for (const QString &t :
             {QStringLiteral("abc"), QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
             QVERIFY(std::get<QString>(reglages_org::casSaisi(std::nullopt, "c", "Décès", t, "CDF"))
                         .startsWith(QStringLiteral("Aide prévue : ")));

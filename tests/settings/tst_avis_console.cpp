@@ -209,6 +209,25 @@ private slots:
                                    << "31"
                                    << "  "
                                    << "";
+        // The number sent is the one the check read, as a person writes it.
+        QTest::newRow("numéro 1 000") << "0.27.0"
+                                      << "1 000"
+                                      << ""
+                                      << "";
+        QTest::newRow("numéro 24,0") << "0.27.0"
+                                     << "24,0"
+                                     << ""
+                                     << "";
+        QTest::newRow("numéro 1e2") << "0.27.0"
+                                    << "1e2"
+                                    << ""
+                                    << "";
+        QTest::newRow("numéro 1 5") << "0.27.0"
+                                    << "1 5"
+                                    << "" << manque;
+        QTest::newRow("numéro abc") << "0.27.0"
+                                    << "abc"
+                                    << "" << manque;
     }
     void version()
     {
@@ -221,7 +240,9 @@ private slots:
         if (!refus.isEmpty())
             return;
         const Json l = console::ligneVersion(f, QDateTime(QDate(2026, 5, 20), QTime(10, 0), QTimeZone(3600)));
-        QCOMPARE(l["build"], Json(31));
+        const QHash<QString, int> lus = {{"31", 31}, {"1 000", 1000}, {"24,0", 24}, {"1e2", 100}};
+        QVERIFY(lus.contains(build));
+        QCOMPARE(l["build"], Json(lus.value(build)));
         QCOMPARE(l["message"], Json(""));
         QCOMPARE(l["maj_le"], Json("2026-05-20T09:00:00.000Z"));
         QCOMPARE(l["lien"], lien.trimmed().isEmpty() ? Json(nullptr) : Json(u8(lien)));

@@ -587,11 +587,11 @@ std::optional<QString> BailleurPage::verifierFonds(const ChampsFonds &champs, co
     somme.reset();
     sortie.reset();
     const QString code = champs.devise->currentText();
-    if (std::optional<QString> refus = champs.verifierMontant())
-        return refus;
-    const std::optional<double> s = bailleurs::montantSaisi(champs.montant->text(), code, champs.decimalesDe(code));
-    if (!s)
-        return bailleurs::kIndiqueMontant; // never: the reading above took it
+    // One reading: its refusal, or the amount recorded.
+    const Montant::Champ lu = bailleurs::lireMontant(champs.montant->text(), code, champs.decimalesDe(code));
+    if (!lu.ok())
+        return lu.refus;
+    const std::optional<double> s = lu.montant->valeur();
     if (std::optional<QString> e = paiement.erreur())
         return e;
     if (std::optional<QString> e = equipe::refusLimites(o, code, *s))

@@ -586,27 +586,29 @@ QCoro::Task<> EspaceCreancierPage::mouvementCapital(bool apport)
     auto *dialogue = new DialogueCapital(this, apport, codes, devise, paiement, caisses, [&](const QString &code) {
         return QStringLiteral("Disponible maintenant : ") + argentCreancier(disponible(code), code, dec(code));
     });
-    dialogue->verifier = [this, dialogue, dec, apport, &paiement, &disponible]() {
+    // The amount recorded is the one this check read.
+    auto retenu = std::make_shared<std::optional<Montant>>();
+    dialogue->verifier = [this, dialogue, dec, apport, &paiement, &disponible, retenu]() -> std::optional<QString> {
         const QString code = dialogue->choixDevise()->currentText();
-        if (auto refus = bailleurs::refusMontant(dialogue->champMontant()->text(), code, dec(code)))
-            return refus;
+        const Montant::Champ lu = bailleurs::lireMontant(dialogue->champMontant()->text(), code, dec(code));
+        *retenu = lu.montant;
+        if (!lu.ok())
+            return lu.refus;
         // Above what is available, or beyond the role's limits: said before
         // the dialog closes, the amount kept.
-        const std::optional<Montant> lu = Montant::lire(dialogue->champMontant()->text(), code, dec(code));
-        return refusCapital(apport, lu ? lu->valeur() : 0, disponible(code), code, dec(code), paiement);
+        return refusCapital(apport, lu.montant->valeur(), disponible(code), code, dec(code), paiement);
     };
     auto attente = ui::attendre(dialogue);
     const int issue = co_await std::move(attente);
     if (!garde)
         co_return;
-    const QString texteMontant = dialogue->champMontant()->text();
     const QString note = dialogue->champNote()->text();
     dialogue->hide();
     dialogue->deleteLater();
     if (issue != QDialog::Accepted || !isVisible())
         co_return;
 
-    const std::optional<Montant> lu = Montant::lire(texteMontant, devise, dec(devise));
+    const std::optional<Montant> lu = *retenu;
     const double montant = lu ? lu->valeur() : 0;
     if (const std::optional<QString> refus =
             refusCapital(apport, montant, disponible(devise), devise, dec(devise), paiement)) {

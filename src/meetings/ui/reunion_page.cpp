@@ -895,18 +895,25 @@ QCoro::Task<> ReunionPage::ajouterAide()
     }
     const FormulaireAide f = formulaireAide(this, cas);
     ui::DialogueSaisie *d = f.dialogue;
-    // A refused entry keeps the dialog open with what was typed.
-    d->definirVerification([this, f]() -> std::optional<QString> {
+    // A refused entry keeps the dialog open with what was typed; the amount
+    // recorded is the one this check read.
+    auto retenu = std::make_shared<std::optional<Montant>>();
+    d->definirVerification([this, f, retenu]() -> std::optional<QString> {
         if (!m_modele)
             return std::nullopt;
         const int i = f.membreChoisi();
         // The amount's own refusal is framed on its field whatever else is missing.
         ui::ChampLu::de(f.montant)->lire();
         std::optional<QString> refus;
-        if (i < 0 || i >= int(m_modele->membres.size()) || f.cas->checkedId() < 0)
+        retenu->reset();
+        if (i < 0 || i >= int(m_modele->membres.size()) || f.cas->checkedId() < 0) {
             refus = QStringLiteral("Choisis le membre, le cas social et le montant.");
-        else
-            refus = m_modele->refusMontantAide(f.montant->text(), f.devise->currentText());
+        } else {
+            Montant::Champ lu = m_modele->lireMontantAide(f.montant->text(), f.devise->currentText());
+            *retenu = lu.montant;
+            if (!lu.ok())
+                refus = std::move(lu.refus);
+        }
         if (refus)
             appli::msg(this, *refus);
         return refus;
@@ -923,7 +930,7 @@ QCoro::Task<> ReunionPage::ajouterAide()
     const int im = f.membreChoisi();
     const int ic = f.cas->checkedId();
     const QString code = f.devise->currentText();
-    const std::optional<Montant> lu = Montant::lire(f.montant->text(), code, m_modele->decDe(code));
+    const std::optional<Montant> lu = *retenu;
     const double valeur = lu ? lu->valeur() : 0;
     if (im < 0 || im >= int(m_modele->membres.size()) || ic < 0 || !(valeur > 0)) {
         appli::msg(this, QStringLiteral("Choisis le membre, le cas social et le montant."));

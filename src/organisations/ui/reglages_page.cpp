@@ -776,12 +776,14 @@ QCoro::Task<> ReglagesPage::enregistrer()
     for (const QLineEdit *c : contenu()->findChildren<QLineEdit *>())
         lus << ui::ChampLu::de(c);
     ui::ChampLu::verifier(lus);
-    if (const auto refus = reglages_org::refus(m_form, m_modules)) {
-        appli::msg(this, *refus);
+    // What is saved is what this check read, never the texts read again.
+    const reglages_org::Lecture lu = reglages_org::lire(m_form, m_modules);
+    if (lu.refus) {
+        appli::msg(this, *lu.refus);
         co_return;
     }
     QPointer<ReglagesPage> garde(this);
-    auto s = sauver([f = m_form](Json base) { return configuration(f, std::move(base)); });
+    auto s = sauver([f = m_form, lu](Json base) { return configuration(f, lu, std::move(base)); });
     if (co_await std::move(s) && garde)
         appli::msg(this, QStringLiteral("Réglages enregistrés."));
 }

@@ -138,6 +138,9 @@ private slots:
         for (const auto &[tape, raison] : {std::pair{"", "Indique le montant."},
                  std::pair{"abc", "Indique un montant en chiffres (par exemple 1 500,50)."},
                  std::pair{"0", "Indique un montant supérieur à zéro."},
+                 std::pair{"1 5",
+                     "« 1 5 » ne se lit pas comme un nombre : un espace sépare les milliers, par groupes "
+                     "de trois chiffres (1 000)."},
                  std::pair{"\u2212"
                            "500",
                      "Indique un montant positif."}}) {

@@ -8,6 +8,7 @@
 #include "core/protection.h"
 #include "pages/messages.h"
 #include "platform/preferences_app.h"
+#include "organisations/reglages_org.h"
 #include "organisations/ui/reglages_page.h"
 #include "platform/ui/messages.h"
 #include "support/dialogues_test.h"
@@ -180,6 +181,69 @@ private slots:
             choix->setFocus(); // its ring in the picture
             QVERIFY(pages::capturer(&vue, QStringLiteral("reglages_ouverte_bas") + suffixe));
         });
+    }
+
+    // A number typed in a field of the form and saved: the configuration
+    // queued holds the value the check read, or the field is framed with
+    // its sentence and nothing is queued.
+    void saisieEnregistree_data()
+    {
+        QTest::addColumn<QString>("cle");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("chemin");
+        QTest::addColumn<double>("attendu"); // -1: refused
+        const QList<std::pair<const char *, const char *>> champs = {{"partMin", "/parts/min"},
+            {"partMax", "/parts/max"}, {"alerte0", "/alertes/absences_suite"}, {"alerte1", "/alertes/absences_total"},
+            {"alerte2", "/alertes/retards_total"}, {"alerte3", "/alertes/epargne_manquee"},
+            {"alerte4", "/alertes/jours_echeance"}, {"cycleMois", "/cycle_mois"},
+            {"membresMax", "/regles_groupe/membres_max"}, {"partsCycleMax", "/regles_groupe/parts_cycle_max"},
+            {"creditMultiple", "/regles_groupe/credit_multiple"}, {"solMontant", "/solidarite/montant"}};
+        const QList<std::pair<const char *, double>> textes = {
+            {"1 000", 1000}, {"24,0", 24}, {"1e2", 100}, {"1 5", -1}, {"abc", -1}};
+        for (const auto &[cle, chemin] : champs)
+            for (const auto &[texte, valeur] : textes) {
+                // A cycle lasts at most 120 months.
+                const double attendu = qstrcmp(cle, "cycleMois") == 0 && valeur > 120 ? -1 : valeur;
+                QTest::addRow("%s %s", cle, texte) << cle << texte << chemin << attendu;
+            }
+    }
+    void saisieEnregistree()
+    {
+        QFETCH(QString, cle);
+        QFETCH(QString, texte);
+        QFETCH(QString, chemin);
+        QFETCH(double, attendu);
+        const Json cfg = {{"code", u8(reglages::empreinte(QStringLiteral("4321")))},
+            {"parts", {{"actif", true}, {"valeur", 500}, {"min", 1}, {"max", 2000}}},
+            {"retard_credit", {{"mode", "pourcentage"}, {"taux", 10}}}};
+        const Json org = pages::semerOrg(orgAvecReglagesPage(), snapshotReglagesPage(cfg));
+        ReglagesPage p(org);
+        pages::montrerAvecMessages(&p, {1000, 900});
+        QTRY_VERIFY(p.findChild<QLineEdit *>(QStringLiteral("Code")));
+        taper(&p, QStringLiteral("Code"), QStringLiteral("4321"));
+        p.ouvrir();
+        QTRY_VERIFY(p.findChild<QPushButton *>(QStringLiteral("enregistrer")));
+        QLineEdit *champ = nullptr;
+        for (QLineEdit *c : p.findChildren<QLineEdit *>()) {
+            const auto *t = reinterpret_cast<const QString *>(c->property("texteForm").value<quintptr>());
+            if (t && reglages_org::cleDe(p.formulaireEtat(), t) == cle)
+                champ = c;
+        }
+        QVERIFY(champ);
+        champ->setText(texte);
+        attendre(p.enregistrer());
+        if (attendu < 0) {
+            QVERIFY(Local::file().empty());
+            QVERIFY(champ->property("erreur").toBool());
+            const QString refus = reglages_org::lecture(
+                p.formulaireEtat(), {"reunions", "epargne", "credit", "solidarite", "sanctions"}, cle, texte);
+            QVERIFY(!refus.isEmpty());
+            QVERIFY2(pages::messages(&p).contains(refus), qPrintable(pages::messages(&p).join(u'|')));
+            return;
+        }
+        const Json op = pages::derniereOp();
+        QCOMPARE(json::texte(op, "type"), QStringLiteral("org_config"));
+        QCOMPARE(op.at("cfg").at(Json::json_pointer(chemin.toStdString())).get<double>(), attendu);
     }
 
     // A save the store refuses: its sentence over the page, nothing queued,
