@@ -189,6 +189,7 @@ RevueImportPage::RevueImportPage(
     m_modele = new ModeleRevue(
         m_revue, [this] { actualiserActions(); }, this);
     if (m_revue.rechercheVisible()) {
+        // sans borne : une recherche, jamais enregistrée
         m_recherche = ui::champSaisie(QStringLiteral("Chercher (nom ou numéro)"), contenu());
         m_recherche->setObjectName(QStringLiteral("recherche"));
         m_recherche->setClearButtonEnabled(true);
@@ -292,7 +293,9 @@ QCoro::Task<> RevueImportPage::corriger(int position)
     ui::bornerChamp(nom, "nom_complet");
     QLineEdit *tel = d->ajouterChamp(QStringLiteral("Téléphone"));
     tel->setText(p.telephone);
+    ui::bornerChamp(tel, bornes_textes::kBorneNom);
     tel->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    // sans borne : une adresse e-mail, vérifiée à l'import
     QLineEdit *email = d->ajouterChamp(QStringLiteral("E-mail"));
     email->setText(p.email);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
