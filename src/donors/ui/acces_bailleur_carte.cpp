@@ -753,8 +753,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
     texte->setFixedHeight(texte->fontMetrics().lineSpacing() * 4 + 16);
     d->corps()->addWidget(texte);
     ui::bornerChamp(texte, "texte");
-    // sans borne : une adresse, vérifiée avant de partager
-    QLineEdit *lien = d->ajouterChamp(QStringLiteral("Lien du document (https://…, facultatif)"));
+    QLineEdit *lien = d->ajouterChamp(QStringLiteral("Lien du document (https://…, facultatif)")); // sans borne : lien
     lien->setObjectName(QStringLiteral("lien"));
     lien->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     auto *tous = new QCheckBox(QStringLiteral("Visible par tous les bailleurs autorisés"), d);

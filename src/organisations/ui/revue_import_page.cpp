@@ -189,8 +189,7 @@ RevueImportPage::RevueImportPage(
     m_modele = new ModeleRevue(
         m_revue, [this] { actualiserActions(); }, this);
     if (m_revue.rechercheVisible()) {
-        // sans borne : une recherche, jamais enregistrée
-        m_recherche = ui::champSaisie(QStringLiteral("Chercher (nom ou numéro)"), contenu());
+        m_recherche = ui::champSaisie(QStringLiteral("Chercher (nom ou numéro)"), contenu()); // sans borne : recherche
         m_recherche->setObjectName(QStringLiteral("recherche"));
         m_recherche->setClearButtonEnabled(true);
         m_recherche->addAction(ui::icone(QStringLiteral("search"), theme::gris(), 20), QLineEdit::LeadingPosition);

@@ -182,9 +182,9 @@ BorneTexte::BorneTexte(QWidget *champ, int borne) : QObject(champ), m_champ(cham
         connect(ligne, &QLineEdit::textChanged, this, [this, v](const QString &t) {
             v->avant = t;
             // The field's own answer to the gesture that was cut (the
-            // capitals of a name, given back with setText): the notice
-            // stays, and follows the text. A text the program sets later
-            // takes it away; the person's edits are seen below.
+            // capitals of a name, given back with setText) keeps the
+            // notice. A text the program sets later takes it away; the
+            // person's edits are seen below.
             if (t != m_texteCoupe && !m_dansGeste)
                 m_avis.clear();
             montrer();
@@ -261,8 +261,8 @@ void BorneTexte::tenirHauteurs()
         ligne->setMinimumHeight(ligne->minimumSizeHint().height());
     } else if (auto *cadre = qobject_cast<QFrame *>(m_champ.data()); cadre && documentDe(m_champ)) {
         const qreal marge = documentDe(m_champ)->documentMargin();
-        cadre->setMinimumHeight(
-            std::max(cadre->minimumHeight(), int(std::ceil(cadre->fontMetrics().lineSpacing() + 2 * marge)) + 2 * cadre->frameWidth()));
+        cadre->setMinimumHeight(std::max(cadre->minimumHeight(),
+            int(std::ceil(cadre->fontMetrics().lineSpacing() + 2 * marge)) + 2 * cadre->frameWidth()));
     }
     // A layout lets a wrapped label's lines go (its minimum is one line):
     // the sentence asks for the lines it takes at its width, so that a
@@ -283,7 +283,8 @@ void BorneTexte::coupeLigne(int laisses, const QString &garde)
     // the event loop closes it.
     if (!m_dansGeste) {
         m_dansGeste = true;
-        QMetaObject::invokeMethod(this, [this]() { m_dansGeste = false; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this]() { m_dansGeste = false; }, Qt::QueuedConnection);
     }
     // Said even when what is kept is the text as it was (a key typed at
     // the bound): no change follows then.

@@ -252,8 +252,7 @@ QCoro::Task<> GestionCycleCarte::parametres()
     auto envoi = envoyerOuvert(
         d, QStringLiteral("parametrer_tontine"),
         [cycle = cycleId(), frais, retard, defaut, cloture]() {
-            return tontine::parametresRegles(
-                cycle, {frais->text(), retard->text(), defaut->text(), cloture->text()});
+            return tontine::parametresRegles(cycle, {frais->text(), retard->text(), defaut->text(), cloture->text()});
         },
         QStringLiteral("Paramètres enregistrés."));
     co_await std::move(envoi);
