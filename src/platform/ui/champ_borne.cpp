@@ -5,6 +5,7 @@
 #include "platform/ui/style.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -249,6 +250,8 @@ bool BorneTexte::eventFilter(QObject *o, QEvent *e)
             tenirHauteurs();
     } else if (o == m_texteAvis && e->type() == QEvent::Resize) {
         tenirHauteurs();
+    } else if (o == m_dialogue && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) {
+        tenirDialogue();
     }
     return QObject::eventFilter(o, e);
 }
@@ -267,11 +270,45 @@ void BorneTexte::tenirHauteurs()
     // A layout lets a wrapped label's lines go (its minimum is one line):
     // the sentence asks for the lines it takes at its width, so that a
     // dialog grows to show it whole, whatever its size.
-    if (m_texteAvis) {
-        const int haut = m_texteAvis->text().isEmpty() ? 0 : m_texteAvis->heightForWidth(m_texteAvis->width());
-        if (haut != m_texteAvis->minimumHeight())
-            m_texteAvis->setMinimumHeight(haut);
+    if (!m_texteAvis)
+        return;
+    // Measured, not asked of the label: its heightForWidth never goes below
+    // the minimum set here, which would then only grow.
+    int haut = 0;
+    if (!m_texteAvis->text().isEmpty()) {
+        const QMargins m = m_texteAvis->contentsMargins();
+        const int largeur = std::max(1, m_texteAvis->width() - m.left() - m.right());
+        haut = m_texteAvis->fontMetrics()
+                   .boundingRect(QRect(0, 0, largeur, QWIDGETSIZE_MAX), Qt::TextWordWrap, m_texteAvis->text())
+                   .height()
+            + m.top() + m.bottom();
     }
+    if (haut == m_texteAvis->minimumHeight())
+        return;
+    m_texteAvis->setMinimumHeight(haut);
+    // The row holding it asks for as much, explicitly: the layouts above
+    // count a widget's own minimum even where they size it by its width.
+    if (m_ligne)
+        m_ligne->setMinimumHeight(std::max(haut, m_texteCompteur ? m_texteCompteur->sizeHint().height() : 0));
+    tenirDialogue();
+}
+
+void BorneTexte::tenirDialogue()
+{
+    // A window's minimum counts a wrapped text as one line: a dialog as
+    // narrow as it goes would squash its fields under the lines its texts
+    // take. Its minimum height is what its layout needs at its width.
+    QWidget *d = m_dialogue;
+    if (!d || !d->layout() || m_enTenue)
+        return;
+    m_enTenue = true;
+    QLayout *l = d->layout();
+    l->activate();
+    const int besoin =
+        std::max(l->totalMinimumSize().height(), l->hasHeightForWidth() ? l->totalHeightForWidth(d->width()) : 0);
+    if (besoin != d->minimumHeight())
+        d->setMinimumHeight(besoin);
+    m_enTenue = false;
 }
 
 void BorneTexte::coupeLigne(int laisses, const QString &garde)
@@ -388,6 +425,10 @@ void BorneTexte::placer()
     // The line follows the field: hidden with it.
     m_champ->installEventFilter(this);
     m_texteAvis->installEventFilter(this);
+    if (auto *d = qobject_cast<QDialog *>(m_champ->window())) {
+        m_dialogue = d;
+        d->installEventFilter(this);
+    }
 }
 
 BorneTexte *bornerChamp(QWidget *champ, std::string_view colonne)

@@ -68,6 +68,7 @@ private:
     void placer();
     // The field's line and the sentence's lines kept from the layout.
     void tenirHauteurs();
+    void tenirDialogue();
 
     QPointer<QWidget> m_champ;
     int m_borne;
@@ -85,6 +86,9 @@ private:
     QPointer<QWidget> m_ligne;
     QPointer<QLabel> m_texteAvis;
     QPointer<QLabel> m_texteCompteur;
+    // The dialog the line is in, whose height follows its texts' lines.
+    QPointer<QWidget> m_dialogue;
+    bool m_enTenue = false;
 };
 
 // Bounds champ by the free-text bound of that column or parameter ("nom",

@@ -605,8 +605,13 @@ private slots:
                     return QStringLiteral("phrase coupée : %1 px pour %2")
                         .arg(avis->height())
                         .arg(avis->heightForWidth(avis->width()));
-                if (!d->rect().contains(QRect(avis->mapTo(d, QPoint(0, 0)), avis->size())))
-                    return QStringLiteral("phrase hors du dialogue");
+                // Inside each of the widgets holding it, up to the dialog:
+                // none clips a line.
+                for (QWidget *w = avis; w != d; w = w->parentWidget())
+                    if (!w->parentWidget()->rect().contains(w->geometry()))
+                        return QStringLiteral("phrase coupée par ") + w->parentWidget()->objectName();
+                if (avis->parentWidget()->geometry().top() < motif->geometry().bottom())
+                    return QStringLiteral("phrase sur le champ");
                 if (motif->height() < motif->minimumSizeHint().height()
                     || motif->height() < motif->fontMetrics().height())
                     return QStringLiteral("champ écrasé : %1 px").arg(motif->height());

@@ -245,7 +245,8 @@ private slots:
             return avis->isVisible() && avis->height() >= avis->heightForWidth(avis->width())
                 && avis->heightForWidth(avis->width()) > avis->fontMetrics().lineSpacing()
                 && f.champ->height() >= f.champ->minimumSizeHint().height()
-                && f.fenetre.rect().contains(QRect(avis->mapTo(&f.fenetre, QPoint(0, 0)), avis->size()));
+                && avis->parentWidget()->rect().contains(avis->geometry())
+                && f.fenetre.rect().contains(avis->parentWidget()->geometry());
         };
         QTRY_VERIFY2(entiers(),
             qPrintable(QStringLiteral("phrase %1x%2 pour %3, champ %4")
