@@ -249,6 +249,7 @@ void Accueil::construireOnglet0()
     auto *pile = new QVBoxLayout(interieur);
     pile->setContentsMargins(16, 8, 16, 0);
     pile->setSpacing(8);
+    // sans borne : une recherche, jamais enregistrée
     m_recherche = new QLineEdit(interieur);
     m_recherche->setObjectName(QStringLiteral("recherche"));
     m_recherche->setPlaceholderText(QStringLiteral("Chercher une organisation"));

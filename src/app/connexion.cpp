@@ -81,8 +81,10 @@ Connexion::Connexion(QWidget *parent) : ui::Page(parent)
     formulaire->addSpacing(16);
     m_formulaire = formulaire;
     m_placeNom = formulaire->count();
+    // sans borne : une adresse e-mail, vérifiée par le serveur
     m_email = ui::ajouterChampEtiquete(formulaire, QStringLiteral("E-mail"), colonneForm);
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    // sans borne : un mot de passe
     m_motDePasse = ui::ajouterChampEtiquete(formulaire, QStringLiteral("Mot de passe"), colonneForm, true);
     formulaire->addSpacing(4);
     m_principal = new ui::BoutonPlein(QString(), colonneForm);
@@ -236,13 +238,16 @@ ChampsCode remplirDialogueCode(ui::DialogueSaisie *d, const QString &email)
                              "et peu de temps."),
         d));
     ChampsCode c;
+    // sans borne : un code et des mots de passe, vérifiés par le serveur
     c.code = d->ajouterChamp(QStringLiteral("Code reçu par e-mail"));
     c.code->setInputMethodHints(Qt::ImhDigitsOnly);
     auto *rangee = new QHBoxLayout;
+    // sans borne : un mot de passe
     c.nouveau = ui::champSaisie(QStringLiteral("Nouveau mot de passe (8 caractères ou plus)"), d, true);
     rangee->addWidget(c.nouveau, 1);
     d->corps()->addWidget(ui::etiqueter(c.nouveau, d));
     d->corps()->addLayout(rangee);
+    // sans borne : un mot de passe
     c.repete = d->ajouterChamp(QStringLiteral("Répète le nouveau mot de passe"), true);
     rangee->addWidget(ui::boutonOeil({c.nouveau, c.repete}, d));
     return c;
@@ -258,6 +263,7 @@ QCoro::Task<> recupererMotDePasse(QWidget *contexte, QString email)
         QStringLiteral("Entre l'adresse e-mail de ton compte Nuvra. Tu vas recevoir un code de "
                        "vérification."),
         d1));
+    // sans borne : une adresse e-mail, vérifiée par le serveur
     QLineEdit *champEmail = d1->ajouterChamp(QStringLiteral("E-mail"));
     champEmail->setText(email);
     const int r1 = co_await ui::attendre(d1);
@@ -379,6 +385,7 @@ QCoro::Task<SaisieCode> saisirCode(QWidget *contexte, std::optional<requetes::De
     QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Ton nom complet"));
     champNom->setText(utilisateur ? json::texte(utilisateur->metadonnees, "nom") : QString());
     ui::bornerChamp(champNom, "nom_complet");
+    // sans borne : un code d'invitation, vérifié par le serveur
     QLineEdit *champCode = d->ajouterChamp(QStringLiteral("Code d'invitation"));
     champCode->setPlaceholderText(QStringLiteral("XXXXX-XXXXX"));
     champCode->setInputMethodHints(Qt::ImhUppercaseOnly);

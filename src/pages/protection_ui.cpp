@@ -20,6 +20,7 @@ QCoro::Task<std::optional<QString>> demanderSecret(
     QPointer<QWidget> garde(contexte);
     auto *d = new ui::DialogueSaisie(contexte, titre, texte, action);
     d->setObjectName(QStringLiteral("dialogueProtection"));
+    // sans borne : un code secret
     QLineEdit *champ = d->ajouterChamp(libelle, true);
     const int r = co_await ui::attendre(d);
     if (!garde)

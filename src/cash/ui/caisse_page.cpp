@@ -234,6 +234,7 @@ void rangMontantTransfert(ChampsTransfert &f, const QStringList &devisesChoix, c
 {
     auto *rang = new QHBoxLayout;
     auto *colMontant = new QVBoxLayout;
+    // sans borne : un montant, lu à l'enregistrement
     f.montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), f.dlg);
     f.montant->setObjectName(QStringLiteral("montant"));
     f.montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -396,6 +397,7 @@ ChampsDistance champsDistance(ui::DialogueSaisie *dlg)
     colDistance->addWidget(f.numero);
     f.titulaire = ui::ajouterChampEtiquete(colDistance, QStringLiteral("Titulaire du compte (facultatif)"), f.cadre);
     f.titulaire->setObjectName(QStringLiteral("titulaire"));
+    ui::bornerChamp(f.titulaire, bornes_textes::kBorneNom);
     auto *note = ui::texte(ui::Role::PetiteNote,
         QStringLiteral("Le numéro sert aux membres qui paient à distance (il apparaît dans les rappels). Nuvra "
                        "n'est pas encore relié aux opérateurs : chaque opération s'enregistre ici avec le numéro "

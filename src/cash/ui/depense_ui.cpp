@@ -116,6 +116,7 @@ void DialogueDepense::ajouterNoteEtMontant(const QStringList &devises, QVBoxLayo
 
     auto *rangee = new QHBoxLayout();
     auto *colMontant = new QVBoxLayout();
+    // sans borne : un montant, lu à l'enregistrement
     m_montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), interieur);
     m_montant->setObjectName(QStringLiteral("montant"));
     m_montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

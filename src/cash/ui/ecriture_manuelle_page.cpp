@@ -57,6 +57,7 @@ EcritureManuellePage::EcritureManuellePage(Json org, QString devise, int decimal
     m_piece = ui::ajouterChampEtiquete(
         champs, QStringLiteral("Pièce justificative (n° de facture, de relevé…) — facultatif"), c);
     m_piece->setObjectName(QStringLiteral("piece"));
+    ui::bornerChamp(m_piece, bornes_textes::kBorneNom);
     corps()->addLayout(champs);
 
     m_boutonDate = new ui::BoutonTexte(QString(), c, QStringLiteral("calendar_month"));
@@ -246,6 +247,7 @@ void EcritureManuellePage::dessinerLignes()
 
 QLineEdit *EcritureManuellePage::champCompte(int i, const QStringList &proposes, QHBoxLayout *rangee)
 {
+    // sans borne : un numéro du plan comptable, choisi dans la liste
     auto *compte = new QLineEdit(m_lignes[i].compte, m_zoneLignes);
     compte->setObjectName(QStringLiteral("compte_%1").arg(i));
     compte->setPlaceholderText(QStringLiteral("Compte"));
@@ -281,6 +283,7 @@ QWidget *EcritureManuellePage::dessinerLigne(int i, const QStringList &proposes,
     auto *libelle = ui::texte(ui::Role::PetiteNote, QString(), m_zoneLignes);
     libelle->setObjectName(QStringLiteral("libelleCompte_%1").arg(i));
     m_libellesComptes << libelle;
+    // sans borne : un montant, lu à l'enregistrement
     auto *montant = new QLineEdit(l.montant, m_zoneLignes);
     montant->setObjectName(QStringLiteral("montant_%1").arg(i));
     montant->setPlaceholderText(l.debit ? QStringLiteral("Débit") : QStringLiteral("Crédit"));

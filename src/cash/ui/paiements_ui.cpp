@@ -169,6 +169,7 @@ void ChampsTransaction::ajouterReferences(bool banque, QVBoxLayout *l)
                : QStringLiteral("N° (ID) de la transaction Mobile Money *"),
         this);
     m_ref->setObjectName(QStringLiteral("ref"));
+    ui::bornerChamp(m_ref, bornes_textes::kBorneNom);
     ui::majusculesEnSaisie(m_ref);
     m_ref->setText(m_p.reference);
     connect(m_ref, &QLineEdit::textChanged, this, [this](const QString &t) {
@@ -183,6 +184,7 @@ void ChampsTransaction::ajouterReferences(bool banque, QVBoxLayout *l)
                : QStringLiteral("Numéro qui a payé ou reçu (facultatif)"),
         this);
     m_tel->setObjectName(QStringLiteral("tel"));
+    ui::bornerChamp(m_tel, bornes_textes::kBorneNom);
     if (!banque)
         m_tel->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     m_tel->setText(m_p.telephonePayeur);

@@ -211,6 +211,7 @@ QCoro::Task<> PlanComptablePage::editer(QString role)
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Compte"), QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialogueCompte"));
     d->setMinimumWidth(360);
+    // sans borne : 2 à 10 chiffres, vérifiés avant d'enregistrer
     QLineEdit *numero = d->ajouterChamp(QStringLiteral("Numéro (2 à 10 chiffres)"));
     numero->setObjectName(QStringLiteral("numero"));
     numero->setInputMethodHints(Qt::ImhDigitsOnly);

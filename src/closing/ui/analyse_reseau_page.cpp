@@ -201,14 +201,17 @@ void AnalyseReseauPage::ajouterChamps(QVBoxLayout *f, QWidget *formulaire)
     m_recrutement = interrupteurAnalyse(f, QStringLiteral("On gagne en faisant entrer d'autres personnes"), formulaire);
     m_recrutement->setObjectName(QStringLiteral("recrutement"));
     m_recrutement->setChecked(m_etat.recrutement);
+    // sans borne : des nombres, lus à l'analyse
     m_rendement = ui::ajouterChampEtiquete(f, risques::libelleRendement(), formulaire);
     m_rendement->setObjectName(QStringLiteral("rendement"));
     m_rendement->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_rendement->setText(m_etat.rendement);
+    // sans borne : un nombre, lu à l'analyse
     m_engagements = ui::ajouterChampEtiquete(f, risques::libelleEngagements(), formulaire);
     m_engagements->setObjectName(QStringLiteral("engagements"));
     m_engagements->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_engagements->setText(m_etat.engagements);
+    // sans borne : un nombre, lu à l'analyse
     m_population = ui::ajouterChampEtiquete(f, risques::libellePopulation(), formulaire);
     m_population->setObjectName(QStringLiteral("population"));
     m_population->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -357,7 +360,10 @@ QCoro::Task<> AnalyseReseauPage::periode(std::optional<qsizetype> position)
             QLineEdit *champ = d->ajouterChamp(libelles[i]);
             champ->setObjectName(QStringLiteral("champ%1").arg(i));
             champ->setText(textes.value(i));
-            if (i > 0)
+            // The period's name; the others are numbers, read at "OK".
+            if (i == 0)
+                ui::bornerChamp(champ, bornes_textes::kBorneNom);
+            else
                 champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             champs << champ;
         }

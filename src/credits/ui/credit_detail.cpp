@@ -534,6 +534,7 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     m_dialogue = dlg;
     const remboursement::Vue v0 = remboursement::vue(s, QString(), siens, maintenant);
     enteteRemboursement(v0, dlg);
+    // sans borne : un montant, lu avant d'enregistrer
     auto *champ = dlg->ajouterChamp(v0.libelleMontant);
     champ->setObjectName(QStringLiteral("montant"));
     champ->setText(remboursement::saisieInitiale(s));

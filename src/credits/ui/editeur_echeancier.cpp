@@ -376,6 +376,7 @@ QCoro::Task<> EditeurEcheancier::saisirMontant(int i, bool interet)
             + QStringLiteral(" de l'échéance %1").arg(l.n),
         QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialogueMontant"));
+    // sans borne : un montant, lu avant d'enregistrer
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Montant (") + m_hote.devise + u')');
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     champ->setText(editeur_ech::texteSaisie(interet ? l.interet : l.capital, m_hote.decimales));
@@ -400,6 +401,7 @@ QCoro::Task<> EditeurEcheancier::saisirTotal(int i)
     QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(
         this, QStringLiteral("Montant à payer · échéance %1").arg(l.n), QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialogueTotal"));
+    // sans borne : un montant, lu avant d'enregistrer
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Capital + intérêt (") + m_hote.devise + u')');
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     champ->setText(editeur_ech::texteSaisie(l.capital + l.interet, m_hote.decimales));

@@ -67,6 +67,7 @@ ArchiveRecusPage::ArchiveRecusPage(Json org, QWidget *parent)
     vertical->setContentsMargins(0, 0, 0, 0);
     vertical->setSpacing(12);
 
+    // sans borne : une recherche, jamais enregistrée
     m_recherche = new QLineEdit(colonne);
     m_recherche->setObjectName(QStringLiteral("recherche"));
     m_recherche->setPlaceholderText(QStringLiteral("Chercher un membre ou un reçu"));

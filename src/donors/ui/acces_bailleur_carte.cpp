@@ -742,6 +742,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
     ui::bornerChamp(titre, "titre");
     QLineEdit *periode = d->ajouterChamp(QStringLiteral("Période (ex. : 3e trimestre 2026)"));
     periode->setObjectName(QStringLiteral("periode"));
+    ui::bornerChamp(periode, bornes_textes::kBorneNom);
     auto *libTexte = new QLabel(QStringLiteral("Résumé ou contenu"), d);
     libTexte->setProperty("role", QStringLiteral("etiquette"));
     d->corps()->addWidget(libTexte);
@@ -752,7 +753,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
     texte->setFixedHeight(texte->fontMetrics().lineSpacing() * 4 + 16);
     d->corps()->addWidget(texte);
     ui::bornerChamp(texte, "texte");
-    QLineEdit *lien = d->ajouterChamp(QStringLiteral("Lien du document (https://…, facultatif)"));
+    QLineEdit *lien = d->ajouterChamp(QStringLiteral("Lien du document (https://…, facultatif)")); // sans borne : lien
     lien->setObjectName(QStringLiteral("lien"));
     lien->setInputMethodHints(Qt::ImhUrlCharactersOnly);
     auto *tous = new QCheckBox(QStringLiteral("Visible par tous les bailleurs autorisés"), d);

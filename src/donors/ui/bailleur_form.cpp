@@ -120,6 +120,7 @@ void BailleurFormPage::ajouterFinancement()
     auto *rangee = new QHBoxLayout;
     rangee->setSpacing(12);
     auto *gauche = new QVBoxLayout;
+    // sans borne : un montant, lu à l'enregistrement
     QLineEdit *montant = ui::ajouterChampEtiquete(gauche, QStringLiteral("Montant de la convention"), c);
     montant->setObjectName(QStringLiteral("montant"));
     montant->setText(m_s.montant);
@@ -170,6 +171,7 @@ QWidget *BailleurFormPage::blocRecu(bool dansOrg)
     m_champRecuBloc = new QWidget(m_blocRecu);
     auto *lr = new QVBoxLayout(m_champRecuBloc);
     lr->setContentsMargins(0, 0, 0, 0);
+    // sans borne : un montant, lu à l'enregistrement
     m_champRecu =
         ui::ajouterChampEtiquete(lr, QStringLiteral("Reçu maintenant (vide = tout le montant)"), m_champRecuBloc);
     m_champRecu->setObjectName(QStringLiteral("recu"));
@@ -424,6 +426,8 @@ QLineEdit *BailleurFormPage::ligne(const QString &libelle, const QString &nom, Q
 {
     QLineEdit *e = ui::ajouterChampEtiquete(corps(), libelle, contenu());
     e->setObjectName(nom);
+    // A number is read (lireChampNombre); a text by its column, below.
+    ui::bornerChamp(e, nom.toStdString());
     e->setText(m_s.*valeur);
     connect(e, &QLineEdit::textChanged, this, [this, valeur](const QString &t) { m_s.*valeur = t; });
     // Enter in a one-line field adds the donor, as the button does.

@@ -524,6 +524,7 @@ BailleurPage::ChampsFonds BailleurPage::dialogueFonds(bool rembourser, const QSt
     connect(d, &QObject::destroyed, d, [paiement]() {});
     auto *rangee = new QHBoxLayout;
     auto *colMontant = new QVBoxLayout;
+    // sans borne : un montant, lu avant d'enregistrer
     QLineEdit *montant = ui::ajouterChampEtiquete(colMontant, QStringLiteral("Montant"), d);
     montant->setObjectName(QStringLiteral("montant"));
     if (offre)

@@ -163,6 +163,7 @@ DialogueCapital::DialogueCapital(QWidget *parent, bool apport, const QStringList
 
     auto *rangee = new QHBoxLayout();
     auto *colonne = new QVBoxLayout();
+    // sans borne : un montant, lu à l'enregistrement
     m_montant = ui::ajouterChampEtiquete(colonne, QStringLiteral("Montant"), this);
     m_montant->setObjectName(QStringLiteral("montant"));
     m_montant->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -268,6 +269,7 @@ DialogueFiche::DialogueFiche(QWidget *parent, creancier::SaisieFiche &saisie) : 
     const auto champ = [&](const QString &libelle, const QString &nom, QString &valeur) {
         QLineEdit *e = ui::ajouterChampEtiquete(l, libelle, this);
         e->setObjectName(nom);
+        ui::bornerChamp(e, bornes_textes::kBorneNom);
         e->setText(valeur);
         connect(e, &QLineEdit::textChanged, this, [&valeur](const QString &t) { valeur = t; });
         return e;

@@ -94,6 +94,7 @@ void CarteCaisseReunion::reconstruire(const QStringList &cles)
         b.montant->setFont(ui::police(1.0, QFont::DemiBold));
         rangee->addWidget(b.montant);
         m_lb->addLayout(rangee);
+        // sans borne : un montant compté, lu à l'enregistrement
         b.compte = new QLineEdit(m_boites);
         b.compte->setObjectName(QStringLiteral("compte_") + cle);
         // The main and solidarity parts of one currency each say which

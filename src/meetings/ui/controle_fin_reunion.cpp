@@ -121,7 +121,7 @@ void ControleFinReunion::prochaineReunion()
     m_taches->setPlaceholderText(QStringLiteral("Tâches et rappels pour la prochaine réunion (facultatif)"));
     m_taches->setAccessibleName(m_taches->placeholderText());
     m_taches->setTabChangesFocus(true);
-    ui::bornerChamp(m_taches, "taches");
+    ui::bornerChampDansCarte(m_taches, "taches");
     const int ligne = m_taches->fontMetrics().lineSpacing();
     m_taches->setMinimumHeight(ligne * 2 + 20);
     m_taches->setMaximumHeight(ligne * 4 + 20);

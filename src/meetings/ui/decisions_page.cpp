@@ -260,6 +260,7 @@ void rangeeVoixDecision(FormulaireDecision &f)
     for (int i = 0; i < 3; ++i) {
         auto *col = new QVBoxLayout;
         col->addWidget(ui::texte(ui::Role::Accent, noms[i], d));
+        // sans borne : un nombre de voix, lu à l'enregistrement
         f.voix[i] = ui::champSaisie(noms[i], d);
         f.voix[i]->setObjectName(noms[i].toLower());
         f.voix[i]->setInputMethodHints(Qt::ImhDigitsOnly);

@@ -388,6 +388,9 @@ QLineEdit *CreationOrg::champ(
 {
     QLineEdit *e = ui::ajouterChampEtiquete(l, libelle, p);
     e->setObjectName(nom);
+    // Names and the texts of the group's compliance map; a number of the
+    // form is read at its step.
+    ui::bornerChampDansCarte(e, nom.toStdString());
     e->setText(m_e.*valeur);
     connect(e, &QLineEdit::textChanged, this, [this, valeur](const QString &t) {
         m_e.*valeur = t;
@@ -587,7 +590,7 @@ void CreationOrg::champTextes(QVBoxLayout *l, QWidget *p)
     textes->setObjectName(QStringLiteral("textes"));
     textes->setAccessibleName(QStringLiteral("Textes et règles applicables"));
     textes->setTabChangesFocus(true);
-    ui::bornerChamp(textes, "textes");
+    ui::bornerChampDansCarte(textes, "textes");
     textes->setFixedHeight(textes->fontMetrics().lineSpacing() * 2 + 18);
     connect(textes, &QPlainTextEdit::textChanged, this, [this, textes] {
         m_e.champTextes = textes->toPlainText();

@@ -131,11 +131,8 @@ void MembreForm::coordonnees(ui::Flux *grille, QWidget *carte)
     m_profession = champ(pr, QStringLiteral("Profession") + etoile(pr), m_depart.profession);
     m_contact =
         champ(pc, QStringLiteral("Personne à contacter (nom et téléphone)") + etoile(pc), m_depart.personneContact);
-    for (QLineEdit *c : {m_tel, m_email, m_domicile, m_piece, m_profession, m_contact}) {
-        // Each field is named after its column.
-        ui::bornerChamp(c, c->objectName().toStdString());
+    for (QLineEdit *c : {m_tel, m_email, m_domicile, m_piece, m_profession, m_contact})
         grille->addWidget(blocMembreForm(c, c->placeholderText(), carte));
-    }
 }
 
 void MembreForm::boutonEnregistrer()
@@ -163,6 +160,8 @@ QLineEdit *MembreForm::champ(const QString &nom, const QString &libelle, const Q
     auto *c = ui::champSaisie(libelle, contenu());
     c->setObjectName(nom);
     c->setText(valeur);
+    // Each field is named after its column.
+    ui::bornerChamp(c, nom.toStdString());
     connect(c, &QLineEdit::returnPressed, this, [this] { enregistrer(); });
     return c;
 }

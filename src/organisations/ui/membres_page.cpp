@@ -188,6 +188,7 @@ void MembresPage::afficher(const DonneesOrg &d)
 
     const qint64 actifs = liste_membres::nombreActifs(d.membres());
     if (liste_membres::rechercheVisible(actifs)) {
+        // sans borne : une recherche, jamais enregistrée
         m_champ = ui::champSaisie(QStringLiteral("Chercher un membre (nom ou numéro)"), contenu());
         m_champ->setObjectName(QStringLiteral("recherche"));
         m_champ->setClearButtonEnabled(true);

@@ -210,6 +210,7 @@ void ModulesPage::champFiche(const QString &libelle, QString *valeur, const char
     } else {
         auto *e = new QLineEdit(*valeur, contenu());
         e->setObjectName(QString::fromUtf8(nom));
+        ui::bornerChampDansCarte(e, nom);
         e->setPlaceholderText(libelle);
         e->setAccessibleName(libelle);
         connect(e, &QLineEdit::textChanged, this, [this, valeur](const QString &t) {

@@ -115,7 +115,9 @@ QCoro::Task<bool> confirmerSecurise(
     consigne->setFont(ui::police(0.86));
     ui::teinter(consigne, theme::gris());
     d->corps()->addWidget(consigne);
+    // sans borne : le nom tapé pour confirmer, jamais enregistré
     QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Nom de l'organisation"));
+    // sans borne : un mot de passe
     QLineEdit *champMotDePasse = d->ajouterChamp(QStringLiteral("Mot de passe de ton compte"), true);
     auto attente = ui::attendre(d);
     const int r = co_await std::move(attente);
@@ -285,6 +287,7 @@ ModifierOrgPage::ModifierOrgPage(Json org, QWidget *parent)
     organisations::capitaliserEnSaisie(m_nom);
     m_variante = ui::ajouterChampEtiquete(corps(), QStringLiteral("Précision sur le type (facultatif)"), contenu());
     m_variante->setObjectName(QStringLiteral("champVariante"));
+    ui::bornerChamp(m_variante, bornes_textes::kBorneNom);
     m_variante->setText(json::valeurTexte(m_org, "variante"));
     corps()->addSpacing(8);
     QPointer<ModifierOrgPage> moi(this);

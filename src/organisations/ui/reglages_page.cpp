@@ -55,6 +55,7 @@ QCoro::Task<Json> sauverConfiguration(QString org, Json copie, std::function<Jso
 // A text field bound to one text of the form.
 QLineEdit *champ(QWidget *parent, const QString &libelle, QString *valeur, const QString &aide = {})
 {
+    // sans borne : un nombre du formulaire (lireLesNombres) ou un code secret
     auto *c = ui::champSaisie(libelle, parent);
     c->setText(*valeur);
     c->setToolTip(aide);
@@ -837,6 +838,7 @@ QCoro::Task<> ReglagesPage::editerSanction(
     nom->setText(existante ? existante->nom : modele ? modele->nom : QString());
     ui::bornerChamp(nom, "nom");
     auto *r = new QHBoxLayout();
+    // sans borne : un montant, lu avant d'enregistrer
     QLineEdit *montant = ui::champSaisie(QStringLiteral("Montant fixe"), d);
     montant->setText(existante ? regles::fmtTaux(existante->montant) : QString());
     r->addWidget(montant, 1);
@@ -904,6 +906,7 @@ QCoro::Task<> ReglagesPage::editerCas(std::optional<CasSocial> existant, std::op
     nom->setText(existant ? existant->nom : modele.value_or(QString()));
     ui::bornerChamp(nom, "nom");
     auto *r = new QHBoxLayout();
+    // sans borne : un montant, lu avant d'enregistrer
     QLineEdit *montant = ui::champSaisie(QStringLiteral("Aide prévue (vide = au cas par cas)"), d);
     montant->setText(existant && existant->montant != 0 ? regles::fmtTaux(existant->montant) : QString());
     r->addWidget(montant, 1);

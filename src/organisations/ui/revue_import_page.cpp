@@ -189,7 +189,7 @@ RevueImportPage::RevueImportPage(
     m_modele = new ModeleRevue(
         m_revue, [this] { actualiserActions(); }, this);
     if (m_revue.rechercheVisible()) {
-        m_recherche = ui::champSaisie(QStringLiteral("Chercher (nom ou numéro)"), contenu());
+        m_recherche = ui::champSaisie(QStringLiteral("Chercher (nom ou numéro)"), contenu()); // sans borne : recherche
         m_recherche->setObjectName(QStringLiteral("recherche"));
         m_recherche->setClearButtonEnabled(true);
         m_recherche->addAction(ui::icone(QStringLiteral("search"), theme::gris(), 20), QLineEdit::LeadingPosition);
@@ -292,7 +292,9 @@ QCoro::Task<> RevueImportPage::corriger(int position)
     ui::bornerChamp(nom, "nom_complet");
     QLineEdit *tel = d->ajouterChamp(QStringLiteral("Téléphone"));
     tel->setText(p.telephone);
+    ui::bornerChamp(tel, bornes_textes::kBorneNom);
     tel->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    // sans borne : une adresse e-mail, vérifiée à l'import
     QLineEdit *email = d->ajouterChamp(QStringLiteral("E-mail"));
     email->setText(p.email);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);

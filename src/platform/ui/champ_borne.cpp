@@ -5,7 +5,9 @@
 #include "platform/ui/style.h"
 
 #include <QBoxLayout>
+#include <QDialog>
 #include <QEvent>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,6 +18,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace ui {
@@ -175,21 +178,26 @@ BorneTexte::BorneTexte(QWidget *champ, int borne) : QObject(champ), m_champ(cham
         auto *v = new Validateur(this);
         v->avant = m_avant;
         v->plafond = [this]() { return m_plafond; };
-        v->signaler = [this](int laisses, const QString &garde) {
-            m_avis = phraseCoupe(laisses, m_borne);
-            m_texteCoupe = garde;
-            // Said even when what is kept is the text as it was (a key
-            // typed at the bound): no change follows then.
-            montrer();
-            emit coupe(laisses);
-        };
+        v->signaler = [this](int laisses, const QString &garde) { coupeLigne(laisses, garde); };
         ligne->setValidator(v);
-        connect(ligne, &QLineEdit::textChanged, this, [this, ligne, v]() {
-            // A change that left nothing out takes the notice away.
-            if (ligne->text() != m_texteCoupe)
+        connect(ligne, &QLineEdit::textChanged, this, [this, v](const QString &t) {
+            v->avant = t;
+            // The field's own answer to the gesture that was cut (the
+            // capitals of a name, given back with setText) keeps the
+            // notice. A text the program sets later takes it away; the
+            // person's edits are seen below.
+            if (t != m_texteCoupe && !m_dansGeste)
                 m_avis.clear();
-            v->avant = ligne->text();
             montrer();
+        });
+        connect(ligne, &QLineEdit::textEdited, this, [this](const QString &t) {
+            // An edit of the person's that left nothing out takes the
+            // notice away (the text the cut kept is its own edit).
+            if (t != m_texteCoupe) {
+                m_avis.clear();
+                m_dansGeste = false;
+                montrer();
+            }
         });
     } else if (QTextDocument *doc = documentDe(champ)) {
         connect(doc, &QTextDocument::contentsChanged, this, [this]() {
@@ -238,8 +246,87 @@ bool BorneTexte::eventFilter(QObject *o, QEvent *e)
             m_ligne->hide();
         else if (e->type() == QEvent::ShowToParent)
             montrer();
+        else if (e->type() == QEvent::Polish || e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            tenirHauteurs();
+    } else if (o == m_texteAvis && e->type() == QEvent::Resize) {
+        tenirHauteurs();
+    } else if (o == m_dialogue && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) {
+        tenirDialogue();
     }
     return QObject::eventFilter(o, e);
+}
+
+void BorneTexte::tenirHauteurs()
+{
+    // The field keeps the height of its text's line: a window or a row too
+    // short for the sentence under it takes its room, never the field's.
+    if (auto *ligne = qobject_cast<QLineEdit *>(m_champ.data())) {
+        ligne->setMinimumHeight(ligne->minimumSizeHint().height());
+    } else if (auto *cadre = qobject_cast<QFrame *>(m_champ.data()); cadre && documentDe(m_champ)) {
+        const qreal marge = documentDe(m_champ)->documentMargin();
+        cadre->setMinimumHeight(std::max(cadre->minimumHeight(),
+            int(std::ceil(cadre->fontMetrics().lineSpacing() + 2 * marge)) + 2 * cadre->frameWidth()));
+    }
+    // A layout lets a wrapped label's lines go (its minimum is one line):
+    // the sentence asks for the lines it takes at its width, so that a
+    // dialog grows to show it whole, whatever its size.
+    if (!m_texteAvis)
+        return;
+    // Measured, not asked of the label: its heightForWidth never goes below
+    // the minimum set here, which would then only grow.
+    int haut = 0;
+    if (!m_texteAvis->text().isEmpty()) {
+        const QMargins m = m_texteAvis->contentsMargins();
+        const int largeur = std::max(1, m_texteAvis->width() - m.left() - m.right());
+        haut = m_texteAvis->fontMetrics()
+                   .boundingRect(QRect(0, 0, largeur, QWIDGETSIZE_MAX), Qt::TextWordWrap, m_texteAvis->text())
+                   .height()
+            + m.top() + m.bottom();
+    }
+    if (haut == m_texteAvis->minimumHeight())
+        return;
+    m_texteAvis->setMinimumHeight(haut);
+    // The row holding it asks for as much, explicitly: the layouts above
+    // count a widget's own minimum even where they size it by its width.
+    if (m_ligne)
+        m_ligne->setMinimumHeight(std::max(haut, m_texteCompteur ? m_texteCompteur->sizeHint().height() : 0));
+    tenirDialogue();
+}
+
+void BorneTexte::tenirDialogue()
+{
+    // A window's minimum counts a wrapped text as one line: a dialog as
+    // narrow as it goes would squash its fields under the lines its texts
+    // take. Its minimum height is what its layout needs at its width.
+    QWidget *d = m_dialogue;
+    if (!d || !d->layout() || m_enTenue)
+        return;
+    m_enTenue = true;
+    QLayout *l = d->layout();
+    l->activate();
+    const int besoin =
+        std::max(l->totalMinimumSize().height(), l->hasHeightForWidth() ? l->totalHeightForWidth(d->width()) : 0);
+    if (besoin != d->minimumHeight())
+        d->setMinimumHeight(besoin);
+    m_enTenue = false;
+}
+
+void BorneTexte::coupeLigne(int laisses, const QString &garde)
+{
+    m_avis = phraseCoupe(laisses, m_borne);
+    m_texteCoupe = garde;
+    // What the field does at once with the text kept (capitals set back
+    // with setText) belongs to the same gesture: the end of this turn of
+    // the event loop closes it.
+    if (!m_dansGeste) {
+        m_dansGeste = true;
+        QMetaObject::invokeMethod(
+            this, [this]() { m_dansGeste = false; }, Qt::QueuedConnection);
+    }
+    // Said even when what is kept is the text as it was (a key typed at
+    // the bound): no change follows then.
+    montrer();
+    emit coupe(laisses);
 }
 
 void BorneTexte::changement(const QString &avant, const QString &apres)
@@ -296,6 +383,7 @@ void BorneTexte::montrer()
     if (m_texteAvis) {
         m_texteAvis->setText(m_avis);
         m_texteAvis->setVisible(!m_avis.isEmpty());
+        tenirHauteurs();
         m_texteCompteur->setText(nombre);
         m_texteCompteur->setVisible(!nombre.isEmpty());
         m_ligne->setVisible((!nombre.isEmpty() || !m_avis.isEmpty()) && m_champ && !m_champ->isHidden());
@@ -336,12 +424,22 @@ void BorneTexte::placer()
     place.colonne->insertWidget(place.rang, m_ligne);
     // The line follows the field: hidden with it.
     m_champ->installEventFilter(this);
+    m_texteAvis->installEventFilter(this);
+    if (auto *d = qobject_cast<QDialog *>(m_champ->window())) {
+        m_dialogue = d;
+        d->installEventFilter(this);
+    }
 }
 
 BorneTexte *bornerChamp(QWidget *champ, std::string_view colonne)
 {
     const std::optional<int> borne = bornes_textes::borneDe(colonne);
     return borne ? bornerChamp(champ, *borne) : nullptr;
+}
+
+BorneTexte *bornerChampDansCarte(QWidget *champ, std::string_view cle)
+{
+    return bornerChamp(champ, bornes_textes::borneEnProfondeur(cle));
 }
 
 BorneTexte *bornerChamp(QWidget *champ, int borne)

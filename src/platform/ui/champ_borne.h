@@ -15,6 +15,8 @@
 //     m_note = d->ajouterChamp(QStringLiteral("Note"));
 //     ui::bornerChamp(m_note, "note");
 
+#include "base/bornes_textes.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,9 +61,14 @@ private:
     QString texte() const;
     // A several-line field's change: what went over the bound taken out.
     void changement(const QString &avant, const QString &apres);
+    // A one-line field's change cut: laisses left out, garde kept.
+    void coupeLigne(int laisses, const QString &garde);
     void remplacer(int debut, int fin, int curseur);
     void montrer();
     void placer();
+    // The field's line and the sentence's lines kept from the layout.
+    void tenirHauteurs();
+    void tenirDialogue();
 
     QPointer<QWidget> m_champ;
     int m_borne;
@@ -73,10 +80,15 @@ private:
     // stays while it holds it.
     QString m_texteCoupe;
     bool m_enCoupe = false;
+    // From a one-line field's cut to the end of the event loop's turn.
+    bool m_dansGeste = false;
     bool m_avecCompteur = true;
     QPointer<QWidget> m_ligne;
     QPointer<QLabel> m_texteAvis;
     QPointer<QLabel> m_texteCompteur;
+    // The dialog the line is in, whose height follows its texts' lines.
+    QPointer<QWidget> m_dialogue;
+    bool m_enTenue = false;
 };
 
 // Bounds champ by the free-text bound of that column or parameter ("nom",
@@ -84,8 +96,13 @@ private:
 // nothing for a column without a bound. Called once the field holds its
 // text. Every free text field of the program is bounded through it.
 BorneTexte *bornerChamp(QWidget *champ, std::string_view colonne);
-// The same with a bound of its own (a text the table does not know).
+// The same with a bound of its own (a text the table does not know:
+// bornes_textes::kBorneNom for a short one).
 BorneTexte *bornerChamp(QWidget *champ, int borne);
+// A text held under the key cle of a column's map (a cycle's rules, a
+// meeting's record): the bound the server gives it there
+// (bornes_textes::borneEnProfondeur), its own when the table names it.
+BorneTexte *bornerChampDansCarte(QWidget *champ, std::string_view cle);
 
 // Characters of a text as the server counts them (code points).
 int caracteres(const QString &texte);

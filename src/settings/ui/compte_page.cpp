@@ -52,9 +52,11 @@ void MonComptePage::construire()
 
     reglages::separateur(c, p);
     reglages::entete(c, p, QStringLiteral("Changer le mot de passe"));
+    // sans borne : un mot de passe
     m_mdp = ui::champSaisie(QStringLiteral("Nouveau mot de passe (8 caractères minimum)"), p, true);
     m_mdp->setText(m_texteMdp);
     c->addWidget(m_mdp);
+    // sans borne : un mot de passe
     m_repete = ui::champSaisie(QStringLiteral("Répéter le nouveau mot de passe"), p, true);
     m_repete->setText(m_texteRepete);
     c->addWidget(m_repete);
@@ -160,6 +162,7 @@ QCoro::Task<> MonComptePage::supprimerCompte()
         ui::teinter(a, theme::bord());
         d->corps()->addWidget(a);
     }
+    // sans borne : un mot de confirmation, jamais enregistré
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Tape SUPPRIMER pour confirmer"));
     const int r = co_await ui::attendre(d);
     if (!garde)

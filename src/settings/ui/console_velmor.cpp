@@ -590,6 +590,7 @@ void VersionVelmorPage::construire()
     const auto champ = [&](const QString &libelle, const QString &nom, QString &valeur) {
         QLineEdit *e = ui::ajouterChampEtiquete(c, libelle, p);
         e->setObjectName(nom);
+        ui::bornerChamp(e, bornes_textes::kBorneNom);
         e->setText(valeur);
         connect(e, &QLineEdit::textChanged, this, [&valeur](const QString &t) { valeur = t; });
         connect(e, &QLineEdit::returnPressed, this, [this]() { publier(); });

@@ -132,6 +132,7 @@ QCoro::Task<std::optional<QString>> SecuritePage::demanderPin(QString titre)
     QPointer<SecuritePage> garde(this);
     auto *d = new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("Valider"));
     d->setObjectName(QStringLiteral("dialoguePin"));
+    // sans borne : un code de 4 chiffres
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Code à 4 chiffres"), true);
     champ->setMaxLength(4);
     champ->setInputMethodHints(Qt::ImhDigitsOnly);

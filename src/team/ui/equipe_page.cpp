@@ -546,6 +546,7 @@ FormulaireInvitation formulaireInvitation(QWidget *page)
     ui::majusculesAuxMots(f.nom);
     choixRoleInvitation(f);
     choixDureeInvitation(f);
+    // sans borne : une adresse e-mail, vérifiée avant l'envoi
     f.email = d->ajouterChamp(QStringLiteral("Adresse e-mail (facultatif)"));
     f.email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     // A name or an address refused is said in the dialog, which keeps them.

@@ -495,10 +495,12 @@ void RoleEditeurPage::dessinerPlafonds()
             if (x.code == code)
                 p = &x;
         auto *c = ui::texte(ui::Role::Valeur, code, m_plafonds);
+        // sans borne : des montants, lus à l'enregistrement
         auto *op = new QLineEdit(p ? p->operation : QString(), m_plafonds);
         op->setObjectName(QStringLiteral("operation_") + code);
         op->setPlaceholderText(QStringLiteral("Par opération"));
         op->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        // sans borne : un montant, lu à l'enregistrement
         auto *jour = new QLineEdit(p ? p->jour : QString(), m_plafonds);
         jour->setObjectName(QStringLiteral("jour_") + code);
         jour->setPlaceholderText(QStringLiteral("Par jour"));

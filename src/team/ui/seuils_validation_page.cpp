@@ -101,6 +101,7 @@ void SeuilsValidationPage::dessiner(const QStringList &codes)
     auto *formulaire = new QFormLayout;
     formulaire->setLabelAlignment(Qt::AlignRight);
     for (const QString &code : codes) {
+        // sans borne : un montant, lu à l'enregistrement
         auto *e = new QLineEdit(contenu());
         e->setObjectName(QStringLiteral("seuil_") + code);
         e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

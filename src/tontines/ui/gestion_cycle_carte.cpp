@@ -130,41 +130,17 @@ QCoro::Task<std::optional<QString>> GestionCycleCarte::refusAppel(QString proced
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> GestionCycleCarte::appel(QString procedure, Json parametres, QString succes)
+QCoro::Task<> GestionCycleCarte::envoyerOuvert(
+    ui::DialogueSaisie *d, QString procedure, std::function<Json()> parametres, QString succes)
 {
     QPointer<GestionCycleCarte> garde(this);
-    auto t = refusAppel(std::move(procedure), std::move(parametres));
-    const std::optional<QString> refus = co_await std::move(t);
-    if (!garde)
-        co_return !refus;
-    if (refus) {
-        appli::msg(this, *refus);
-        co_return false;
-    }
-    appli::msg(this, succes);
-    if (m_recharger)
-        m_recharger();
-    co_return true;
-}
-
-QCoro::Task<> GestionCycleCarte::demander(
-    QString titre, QString exemple, QString procedure, std::function<Json(const QString &)> parametres, QString succes)
-{
-    QPointer<GestionCycleCarte> garde(this);
-    auto *d = new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("OK"));
-    d->setObjectName(QStringLiteral("dialogueMotif"));
-    d->setMinimumWidth(420);
-    QLineEdit *champ = d->ajouterChamp(exemple);
-    champ->setObjectName(QStringLiteral("motif"));
-    ui::bornerChamp(champ, "motif");
-    // Refused, the dialog stays open with the motive typed and why.
     const QPointer<ui::DialogueSaisie> dialogue = d;
     bool fait = false;
     while (!fait) {
         auto action = dialogue->action();
         if (!co_await std::move(action) || !garde || !dialogue)
             break;
-        auto t = refusAppel(procedure, parametres(champ->text().trimmed()));
+        auto t = refusAppel(procedure, parametres());
         const std::optional<QString> refus = co_await std::move(t);
         if (!garde || !dialogue)
             break;
@@ -182,6 +158,22 @@ QCoro::Task<> GestionCycleCarte::demander(
     appli::msg(this, succes);
     if (m_recharger)
         m_recharger();
+}
+
+QCoro::Task<> GestionCycleCarte::demander(
+    QString titre, QString exemple, QString procedure, std::function<Json(const QString &)> parametres, QString succes)
+{
+    auto *d = new ui::DialogueSaisie(this, titre, QString(), QStringLiteral("OK"));
+    d->setObjectName(QStringLiteral("dialogueMotif"));
+    d->setMinimumWidth(420);
+    QLineEdit *champ = d->ajouterChamp(exemple);
+    champ->setObjectName(QStringLiteral("motif"));
+    ui::bornerChamp(champ, "motif");
+    // Refused, the dialog stays open with the motive typed and why.
+    auto envoi = envoyerOuvert(
+        d, std::move(procedure), [champ, parametres]() { return parametres(champ->text().trimmed()); },
+        std::move(succes));
+    co_await std::move(envoi);
 }
 
 QCoro::Task<std::optional<QString>> GestionCycleCarte::membre(
@@ -221,8 +213,7 @@ QCoro::Task<std::optional<QString>> GestionCycleCarte::membre(
 
 QCoro::Task<> GestionCycleCarte::parametres()
 {
-    QPointer<GestionCycleCarte> garde(this);
-    tontine::ReglesCycle r = tontine::reglesDe(m_etat.tontine);
+    const tontine::ReglesCycle r = tontine::reglesDe(m_etat.tontine);
     auto *d = new ui::DialogueSaisie(
         this, QStringLiteral("Frais et règles du cycle"), QString(), QStringLiteral("Enregistrer"));
     d->setObjectName(QStringLiteral("dialogueRegles"));
@@ -240,28 +231,31 @@ QCoro::Task<> GestionCycleCarte::parametres()
             return e;
         return std::nullopt;
     });
-    QLineEdit *retard = d->ajouterChamp(QStringLiteral("Règle des retards"));
-    retard->setObjectName(QStringLiteral("retard"));
-    retard->setText(r.retard);
-    QLineEdit *defaut = d->ajouterChamp(QStringLiteral("Règle en cas de défaillance"));
-    defaut->setObjectName(QStringLiteral("defaillance"));
-    defaut->setText(r.defaillance);
-    QLineEdit *cloture = d->ajouterChamp(QStringLiteral("Conditions de clôture"));
-    cloture->setObjectName(QStringLiteral("cloture"));
-    cloture->setText(r.cloture);
+    // The rules are texts of the cycle's map of rules, bounded as the
+    // server bounds them there.
+    const auto regle = [d](const QString &libelle, const char *cle, const QString &texte) {
+        QLineEdit *c = d->ajouterChamp(libelle);
+        c->setObjectName(QString::fromLatin1(cle));
+        c->setText(texte);
+        ui::bornerChampDansCarte(c, cle);
+        return c;
+    };
+    QLineEdit *retard = regle(QStringLiteral("Règle des retards"), "retard", r.retard);
+    QLineEdit *defaut = regle(QStringLiteral("Règle en cas de défaillance"), "defaillance", r.defaillance);
+    QLineEdit *cloture = regle(QStringLiteral("Conditions de clôture"), "cloture", r.cloture);
     d->corps()->addWidget(
         noteMuette(QStringLiteral("Les frais valent pour les tours désignés après ce changement ; les tours "
                                   "déjà désignés gardent leurs frais."),
             d));
-    const int choix = co_await ui::attendre(d);
-    if (!garde)
-        co_return;
-    r = {frais->text(), retard->text(), defaut->text(), cloture->text()};
-    d->deleteLater();
-    if (choix != QDialog::Accepted)
-        co_return;
-    co_await appel(QStringLiteral("parametrer_tontine"), tontine::parametresRegles(cycleId(), r),
+    // Refused (a rule stored longer than its bound, the server), the
+    // dialog stays open with what was typed and why.
+    auto envoi = envoyerOuvert(
+        d, QStringLiteral("parametrer_tontine"),
+        [cycle = cycleId(), frais, retard, defaut, cloture]() {
+            return tontine::parametresRegles(cycle, {frais->text(), retard->text(), defaut->text(), cloture->text()});
+        },
         QStringLiteral("Paramètres enregistrés."));
+    co_await std::move(envoi);
 }
 
 QCoro::Task<> GestionCycleCarte::ordre()

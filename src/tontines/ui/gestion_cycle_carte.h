@@ -13,6 +13,9 @@
 #include <qcoro/qcorotask.h>
 
 class QWidget;
+namespace ui {
+class DialogueSaisie;
+}
 
 class GestionCycleCarte : public ui::Carte
 {
@@ -28,9 +31,12 @@ public:
     QCoro::Task<> defaillance();
     QCoro::Task<> historique();
 
-    // Runs one procedure: its success text then the page's reload; on
-    // failure its sentence and no reload. True on success.
-    QCoro::Task<bool> appel(QString procedure, Json parametres, QString succes);
+    // Opens d and runs the procedure with the parameters read at each try
+    // while d stays open: a refusal (a text over its bound, the server) is
+    // said in d with what was typed kept; done, d closes, then the success
+    // text and the page's reload. d is deleted later either way.
+    QCoro::Task<> envoyerOuvert(
+        ui::DialogueSaisie *d, QString procedure, std::function<Json()> parametres, QString succes);
     // The same call's refusal as a sentence, none once done (nothing shown).
     QCoro::Task<std::optional<QString>> refusAppel(QString procedure, Json parametres);
     // A motive asked (trimmed), then the procedure called with the

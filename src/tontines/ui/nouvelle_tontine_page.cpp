@@ -39,7 +39,8 @@ QLineEdit *champ(QVBoxLayout *l, const QString &libelle, QString &valeur, QWidge
     QLineEdit *c = ui::ajouterChampEtiquete(l, libelle, parent);
     c->setObjectName(QString::fromLatin1(nom));
     c->setText(valeur);
-    ui::bornerChamp(c, nom);
+    // The name, and the rules the cycle's map holds; an amount is read.
+    ui::bornerChampDansCarte(c, nom);
     QObject::connect(c, &QLineEdit::textChanged, c, [&valeur](const QString &t) { valeur = t; });
     return c;
 }
@@ -217,6 +218,7 @@ QWidget *NouvelleTontinePage::colonneParticipants()
     note->setWordWrap(true);
     l->addWidget(note);
 
+    // sans borne : une recherche, jamais enregistrée
     auto *recherche = new QLineEdit(w);
     recherche->setObjectName(QStringLiteral("recherche"));
     recherche->setPlaceholderText(QStringLiteral("Rechercher un membre"));

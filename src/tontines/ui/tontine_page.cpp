@@ -787,6 +787,7 @@ void TontinePage::listeDecisions(
 
 QLineEdit *TontinePage::champEnchere(ui::DialogueSaisie *d, const QString &devise)
 {
+    // sans borne : un montant, lu avant d'enregistrer
     auto *champ = d->ajouterChamp(QStringLiteral("Montant de l'enchère (") + devise + QLatin1Char(')'));
     champ->setObjectName(QStringLiteral("enchere"));
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

@@ -31,6 +31,7 @@
 #include "support/principal.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QCompleter>
@@ -41,6 +42,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -567,6 +569,63 @@ private slots:
             });
             attendre(p->rouvrir(QDate(credits::aujourdhui().year() - 1, 12, 31)));
         });
+    }
+
+    // A motive pasted over its bound into the reopening dialog: the
+    // sentence under the field is said whole, on the lines it needs, and
+    // the field keeps its line's height, in a window of 1280x800 and with
+    // the dialog at its smallest.
+    void motifTropLongRouvert()
+    {
+        Json snap = snapshotCompta();
+        snap["clot"] = Json::array({Json{{"le", u8(jourCompta(0, 1, 5) + "T10:00:00Z")},
+            {"jusqu_au", u8(jourCompta(-1, 12, 31))}, {"action", "cloture"}, {"motif", "Exercice"}}});
+        const Json org = pages::semerOrg(orgCompta(), snap);
+        pages::Fenetre f(nullptr, {1280, 800});
+        auto *p = f.ouvrir(new ComptabilitePage(org));
+        QTRY_VERIFY(p->estCharge());
+        auto constats = std::make_shared<QStringList>();
+        dialogues_test::quand(QStringLiteral("dialogueReouverture"), [constats](QDialog *d) {
+            // Closed whatever is found, so that the flow ends.
+            const auto fermer = qScopeGuard([d]() { d->reject(); });
+            auto *motif = d->findChild<QLineEdit *>(QStringLiteral("motif"));
+            QString colle;
+            for (int i = 0; i < 120; ++i)
+                colle += QStringLiteral("motif ");
+            QApplication::clipboard()->setText(colle);
+            motif->setFocus();
+            motif->paste();
+            const QString phrase = QStringLiteral("220 caractères laissés de côté : 500 caractères au plus.");
+            // What is wrong, or nothing once the sentence and the field are whole.
+            const auto defaut = [d, motif, phrase]() -> QString {
+                auto *avis = d->findChild<QLabel *>(QStringLiteral("avisBorne"));
+                if (!avis || !avis->isVisible() || avis->text() != phrase || !avis->wordWrap())
+                    return QStringLiteral("phrase absente : ") + (avis ? avis->text() : QString());
+                if (avis->height() < avis->heightForWidth(avis->width()))
+                    return QStringLiteral("phrase coupée : %1 px pour %2")
+                        .arg(avis->height())
+                        .arg(avis->heightForWidth(avis->width()));
+                // Inside each of the widgets holding it, up to the dialog:
+                // none clips a line.
+                for (QWidget *w = avis; w != d; w = w->parentWidget())
+                    if (!w->parentWidget()->rect().contains(w->geometry()))
+                        return QStringLiteral("phrase coupée par ") + w->parentWidget()->objectName();
+                if (avis->parentWidget()->geometry().top() < motif->geometry().bottom())
+                    return QStringLiteral("phrase sur le champ");
+                if (motif->height() < motif->minimumSizeHint().height()
+                    || motif->height() < motif->fontMetrics().height())
+                    return QStringLiteral("champ écrasé : %1 px").arg(motif->height());
+                return {};
+            };
+            QTRY_COMPARE(defaut(), QString());
+            pages::capturer(d, QStringLiteral("comptabilite_reouverture_motif_long"));
+            d->resize(d->minimumSize());
+            QTRY_COMPARE(defaut(), QString());
+            pages::capturer(d, QStringLiteral("comptabilite_reouverture_motif_long_min"));
+            *constats << motif->text().left(12) << QString::number(motif->text().size());
+        });
+        attendre(p->rouvrir(QDate(credits::aujourdhui().year() - 1, 12, 31)));
+        QCOMPARE(*constats, (QStringList{QStringLiteral("motif motif "), QStringLiteral("500")}));
     }
 
     // Ten closings of one day, each with a motive of 1 MiB on several

@@ -21,6 +21,7 @@
 #include "support/numerote.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -294,6 +295,32 @@ private slots:
         pages::montrer(m_nav.get());
         QCOMPARE(f->findChild<QPushButton *>(QStringLiteral("date"))->text(), QStringLiteral("15/03/1985"));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membre_form_naissance")));
+    }
+
+    // A name pasted over its bound, in lower case: the form capitalises
+    // what is kept and says what was left out, under the field.
+    void nomColleTropLong()
+    {
+        auto *f = new MembreForm(QStringLiteral("org-test"), 0, Json(), QStringList{});
+        m_nav->definirRacine(f);
+        pages::montrer(m_nav.get());
+        auto *nom = f->findChild<QLineEdit *>(QStringLiteral("nom"));
+        QString colle;
+        for (int i = 0; i < 100; ++i)
+            colle += QStringLiteral("odile ");
+        QApplication::clipboard()->setText(colle);
+        nom->setFocus();
+        nom->paste();
+        QString attendu;
+        for (int i = 0; i < 33; ++i)
+            attendu += QStringLiteral("Odile ");
+        QCOMPARE(nom->text(), attendu + QStringLiteral("Od"));
+        const QString phrase = QStringLiteral("400 caractères laissés de côté : 200 caractères au plus.");
+        auto *avis = f->findChild<QLabel *>(QStringLiteral("avisBorne"));
+        QTRY_VERIFY(avis && avis->isVisible());
+        QCOMPARE(avis->text(), phrase);
+        QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("membre_form_nom_colle")));
+        QCOMPARE(avis->text(), phrase);
     }
 
     void listeColleeVide()

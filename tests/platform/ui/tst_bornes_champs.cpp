@@ -4,6 +4,7 @@
 // from 90 % of the bound; a text stored longer is kept whole.
 #include "base/theme.h"
 #include "platform/ui/champ_borne.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 #include "support/pages.h"
@@ -147,6 +148,113 @@ private slots:
                 QCOMPARE(f.ligne("avisBorne"), QString());
             }
         }
+    }
+
+    // A paste over a name's bound into a field that rewrites what is
+    // typed (capitals to each word, capitals throughout) or not: what is
+    // kept, and the sentence counting what was left out, still there once
+    // the field has answered and the event loop has turned; a letter with
+    // its combining accent at the bound is kept or left out whole.
+    void collerMisEnForme_data()
+    {
+        QTest::addColumn<QString>("forme");
+        QTest::addColumn<QString>("colle");
+        QTest::addColumn<QString>("attendu");
+        QTest::addColumn<QString>("avis");
+        const QString accent = QStringLiteral("e\u0301");
+        struct Cas
+        {
+            const char *nom;
+            QString colle;
+            // What is kept as pasted, with capitals to each word, in capitals.
+            QString brut, mots, capitales;
+            int laisses;
+        };
+        const QList<Cas> cas = {
+            {"600 en minuscules", fois(QStringLiteral("marie "), 100),
+                fois(QStringLiteral("marie "), 33) + QStringLiteral("ma"),
+                fois(QStringLiteral("Marie "), 33) + QStringLiteral("Ma"),
+                fois(QStringLiteral("MARIE "), 33) + QStringLiteral("MA"), 400},
+            {"198 lettres et xyz", fois(QStringLiteral("a"), 198) + QStringLiteral("xyz"),
+                fois(QStringLiteral("a"), 198) + QStringLiteral("xy"),
+                QStringLiteral("A") + fois(QStringLiteral("a"), 197) + QStringLiteral("xy"),
+                fois(QStringLiteral("A"), 198) + QStringLiteral("XY"), 1},
+            {"600 avec les capitales", fois(QStringLiteral("Marie "), 100),
+                fois(QStringLiteral("Marie "), 33) + QStringLiteral("Ma"),
+                fois(QStringLiteral("Marie "), 33) + QStringLiteral("Ma"),
+                fois(QStringLiteral("MARIE "), 33) + QStringLiteral("MA"), 400},
+            {"accent combinant sur la borne: laissé avec sa lettre",
+                fois(QStringLiteral("a"), 199) + accent + QStringLiteral("z"), fois(QStringLiteral("a"), 199),
+                QStringLiteral("A") + fois(QStringLiteral("a"), 198), fois(QStringLiteral("A"), 199), 3},
+            {"accent combinant juste avant la borne: gardé avec sa lettre",
+                fois(QStringLiteral("a"), 198) + accent + QStringLiteral("z"), fois(QStringLiteral("a"), 198) + accent,
+                QStringLiteral("A") + fois(QStringLiteral("a"), 197) + accent,
+                fois(QStringLiteral("A"), 198) + QStringLiteral("E\u0301"), 1},
+        };
+        for (const Cas &c : cas) {
+            const QString avis = ui::phraseCoupe(c.laisses, 200);
+            QTest::addRow("%s, une ligne", c.nom) << "" << c.colle << c.brut << avis;
+            QTest::addRow("%s, plusieurs lignes", c.nom) << "lignes" << c.colle << c.brut << avis;
+            QTest::addRow("%s, capitale à chaque mot", c.nom) << "mots" << c.colle << c.mots << avis;
+            QTest::addRow("%s, en capitales", c.nom) << "capitales" << c.colle << c.capitales << avis;
+        }
+    }
+    void collerMisEnForme()
+    {
+        QFETCH(QString, forme);
+        QFETCH(QString, colle);
+        QFETCH(QString, attendu);
+        QFETCH(QString, avis);
+        Fenetre f(forme == u"lignes", QString());
+        ui::BorneTexte *b = ui::bornerChamp(f.champ, "nom");
+        // Made before or after the bound, as the forms do.
+        if (forme == u"mots")
+            ui::majusculesAuxMots(static_cast<QLineEdit *>(f.champ));
+        else if (forme == u"capitales")
+            ui::majusculesEnSaisie(static_cast<QLineEdit *>(f.champ));
+        f.coller(colle, 0);
+        QCOMPARE(f.texte(), attendu);
+        QCOMPARE(b->avis(), avis);
+        QCOMPARE(f.ligne("avisBorne"), avis);
+        // The turn of the event loop that ends the gesture leaves it said.
+        QCoreApplication::sendPostedEvents(b, QEvent::MetaCall);
+        QCOMPARE(b->avis(), avis);
+        QCOMPARE(f.ligne("avisBorne"), avis);
+        // A text the program puts in afterwards takes it away.
+        if (auto *l = qobject_cast<QLineEdit *>(f.champ)) {
+            l->setText(QStringLiteral("Marie"));
+            QCOMPARE(b->avis(), QString());
+            QCOMPARE(f.ligne("avisBorne"), QString());
+        }
+    }
+
+    // A sentence wider than its window: it wraps onto the lines it needs,
+    // none cut, and the field above keeps its line's height, in a window
+    // shown at its smallest.
+    void phraseEntiere()
+    {
+        Fenetre f(false, QString());
+        f.fenetre.resize(200, 40);
+        ui::BorneTexte *b = ui::bornerChamp(f.champ, "motif");
+        f.coller(fois(QStringLiteral("motif "), 100), 0);
+        QCOMPARE(b->avis(), QStringLiteral("100 caractères laissés de côté : 500 caractères au plus."));
+        auto *avis = f.fenetre.findChild<QLabel *>(QStringLiteral("avisBorne"));
+        QVERIFY(avis && avis->wordWrap());
+        f.fenetre.resize(f.fenetre.minimumSize());
+        const auto entiers = [&]() {
+            return avis->isVisible() && avis->height() >= avis->heightForWidth(avis->width())
+                && avis->heightForWidth(avis->width()) > avis->fontMetrics().lineSpacing()
+                && f.champ->height() >= f.champ->minimumSizeHint().height()
+                && avis->parentWidget()->rect().contains(avis->geometry())
+                && f.fenetre.rect().contains(avis->parentWidget()->geometry());
+        };
+        QTRY_VERIFY2(entiers(),
+            qPrintable(QStringLiteral("phrase %1x%2 pour %3, champ %4")
+                           .arg(avis->width())
+                           .arg(avis->height())
+                           .arg(avis->heightForWidth(avis->width()))
+                           .arg(f.champ->height())));
+        QVERIFY(pages::capturer(&f.fenetre, QStringLiteral("borne_phrase_etroite")));
     }
 
     // The counter: nothing below 90 % of the bound, "450/500" from there,

@@ -37,6 +37,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QClipboard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -859,6 +860,49 @@ private slots:
         d->reject();
         attendre(std::move(t));
         QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_gestion")));
+    }
+
+    // A rule stored longer than its bound (another client, an older
+    // version) is kept whole in the rules dialog; saved as it is, the
+    // dialog stays open with the rule and says why, nothing sent; what is
+    // pasted over the bound of another rule is left out with its sentence.
+    // Shortened, the rules are saved and the dialog closes.
+    void reglesTropLongues()
+    {
+        QString longue;
+        while (longue.size() < 2100)
+            longue += QStringLiteral("Pénalité de 5 % par semaine. ");
+        Json cycle = cycleTontine("t1", "Likelemba", "2026-01-01T00:00:00Z");
+        cycle["regles"]["retard"] = u8(longue);
+        m_serveur->semer("tontines", cycle);
+        const Json org = pages::semerOrg(Json{{"id", u8(kOrgTontine)}, {"nom", "Likelemba Kinshasa"}}, snapTontine());
+        ui::Navigateur nav;
+        auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycle), {1280, 800});
+        QTRY_VERIFY(p->findChild<GestionCycleCarte *>());
+        auto *carte = p->findChild<GestionCycleCarte *>();
+        m_serveur->viderJournal();
+        auto t = carte->parametres();
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = carte->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueRegles"))) && d->isVisible());
+        auto *retard = d->findChild<QLineEdit *>(QStringLiteral("retard"));
+        auto *cloture = d->findChild<QLineEdit *>(QStringLiteral("cloture"));
+        QCOMPARE(retard->text(), longue);
+        QApplication::clipboard()->setText(QString(2100, QLatin1Char('c')));
+        cloture->setFocus();
+        cloture->paste();
+        QCOMPARE(cloture->text(), QString(2000, QLatin1Char('c')));
+        QCOMPARE(ui::BorneTexte::de(cloture)->avis(),
+            QStringLiteral("100 caractères laissés de côté : 2000 caractères au plus."));
+        d->boutonAction()->click();
+        QTRY_COMPARE(d->erreur()->text(), bornes_textes::messageTexteTropLong(2000));
+        QVERIFY(d->isVisible());
+        QCOMPARE(retard->text(), longue);
+        QVERIFY(pages::capturer(d, QStringLiteral("tontine_regles_trop_longues")));
+        QVERIFY(m_serveur->journal(QStringLiteral("/rpc/parametrer_tontine")).isEmpty());
+        retard->setText(QStringLiteral("Pénalité de 5 % par semaine"));
+        d->boutonAction()->click();
+        attendre(std::move(t));
+        QCOMPARE(m_serveur->journal(QStringLiteral("/rpc/parametrer_tontine")).size(), 1);
     }
 
     // The hub of a group whose only cycle is finished: the steps card, the
