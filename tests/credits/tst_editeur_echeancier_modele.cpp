@@ -199,7 +199,7 @@ private slots:
         // What the field says when left: a text that is no amount of the
         // currency is refused naming it (the grant stops on it).
         QCOMPARE(editeur_ech::lectureFrais(texte, 0).isEmpty(), frais > 0 ? texte != u"2,5" : texte.isEmpty());
-        for (const QString t : {QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
+        for (const QString &t : {QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
             QVERIFY(editeur_ech::lectureFrais(t, 0).startsWith(u"Frais de dossier : "));
     }
 

@@ -465,7 +465,7 @@ private slots:
             QStringLiteral("Indique le nom du cas social."));
         QCOMPARE(suggestionsCasRestantes({aide, std::get<CasSocial>(vide)}).size(), 7);
         // An aid typed wrong is refused naming the field, never kept as 0.
-        for (const QString t :
+        for (const QString &t :
             {QStringLiteral("abc"), QStringLiteral("5OOO"), QStringLiteral("5.000"), QStringLiteral("−5")})
             QVERIFY(std::get<QString>(reglages_org::casSaisi(std::nullopt, "c", "Décès", t, "CDF"))
                         .startsWith(QStringLiteral("Aide prévue : ")));

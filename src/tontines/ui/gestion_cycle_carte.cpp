@@ -158,25 +158,10 @@ QCoro::Task<> GestionCycleCarte::demander(
     champ->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(champ, "motif");
     // Refused, the dialog stays open with the motive typed and why.
-    const QPointer<ui::DialogueSaisie> dialogue = d;
-    bool fait = false;
-    while (!fait) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !garde || !dialogue)
-            break;
-        auto t = refusAppel(procedure, parametres(champ->text().trimmed()));
-        const std::optional<QString> refus = co_await std::move(t);
-        if (!garde || !dialogue)
-            break;
-        if (refus)
-            dialogue->refuser(*refus);
-        fait = !refus;
-    }
-    if (dialogue) {
-        if (fait)
-            dialogue->terminer();
-        dialogue->deleteLater();
-    }
+    auto geste = ui::tenirOuvert(d, [this, champ, procedure, parametres]() {
+        return refusAppel(procedure, parametres(champ->text().trimmed()));
+    });
+    const bool fait = co_await std::move(geste);
     if (!garde || !fait)
         co_return;
     appli::msg(this, succes);
