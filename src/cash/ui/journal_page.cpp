@@ -261,9 +261,8 @@ QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)
     ui::bornerChamp(champ, "motif");
     // Refused, the dialog stays open with the motive typed and why; a
     // protection code not given leaves it as it was, for another try.
-    auto geste = ui::tenirOuvert(d, [this, mouvement, champ, automatique]() {
-        return annuler(mouvement, champ->text().trimmed(), automatique);
-    });
+    auto geste = ui::tenirOuvert(d,
+        [this, mouvement, champ, automatique]() { return annuler(mouvement, champ->text().trimmed(), automatique); });
     co_await std::move(geste);
 }
 

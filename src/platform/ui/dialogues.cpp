@@ -31,7 +31,8 @@ namespace ui {
 
 QPoint placeDialogue(const QRect &fenetre, const QSize &cadre, const QRect &ecran)
 {
-    QPoint p(fenetre.x() + (fenetre.width() - cadre.width()) / 2, fenetre.y() + (fenetre.height() - cadre.height()) / 2);
+    QPoint p(
+        fenetre.x() + (fenetre.width() - cadre.width()) / 2, fenetre.y() + (fenetre.height() - cadre.height()) / 2);
     if (ecran.isEmpty())
         return p;
     p.setX(std::max(ecran.left(), std::min(p.x(), ecran.right() + 1 - cadre.width())));
@@ -94,8 +95,7 @@ protected:
             if (e->spontaneous() && m_d->isVisible() && (m_d->pos() - m_place).manhattanLength() > 48)
                 m_deplaceParLaPersonne = true;
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }

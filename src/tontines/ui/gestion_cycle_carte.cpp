@@ -158,9 +158,8 @@ QCoro::Task<> GestionCycleCarte::demander(
     champ->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(champ, "motif");
     // Refused, the dialog stays open with the motive typed and why.
-    auto geste = ui::tenirOuvert(d, [this, champ, procedure, parametres]() {
-        return refusAppel(procedure, parametres(champ->text().trimmed()));
-    });
+    auto geste = ui::tenirOuvert(d,
+        [this, champ, procedure, parametres]() { return refusAppel(procedure, parametres(champ->text().trimmed())); });
     const bool fait = co_await std::move(geste);
     if (!garde || !fait)
         co_return;

@@ -31,8 +31,8 @@ QCoro::Task<std::optional<QString>> refuserToujours()
 
 QCoro::Task<> confirmer(QWidget *page)
 {
-    auto t = ui::confirmer(page, QStringLiteral("Supprimer ?"), QStringLiteral("Rien n'est effacé."),
-        QStringLiteral("Supprimer"), true);
+    auto t = ui::confirmer(
+        page, QStringLiteral("Supprimer ?"), QStringLiteral("Rien n'est effacé."), QStringLiteral("Supprimer"), true);
     co_await std::move(t);
 }
 
@@ -128,8 +128,8 @@ private slots:
             {SansParent, "sans parent"}, {DrapeauxPerdus, "drapeaux perdus"}, {Rouvert, "montré à nouveau"}};
         for (const auto &[facon, nom] : facons)
             for (const bool centre : {true, false})
-                QTest::newRow(qPrintable(QString::fromUtf8(nom) + (centre ? QStringLiteral(" · fenêtre dans l'écran")
-                                                                          : QStringLiteral(" · fenêtre au bord"))))
+                QTest::newRow(qPrintable(QString::fromUtf8(nom)
+                    + (centre ? QStringLiteral(" · fenêtre dans l'écran") : QStringLiteral(" · fenêtre au bord"))))
                     << int(facon) << centre;
     }
     void ouverture()
@@ -155,12 +155,8 @@ private slots:
         std::unique_ptr<QDialog> sansParent;
         ui::DialogueSaisie *d = nullptr;
         switch (facon) {
-        case Confirmer:
-            tache.emplace(confirmer(page));
-            break;
-        case Date:
-            tache.emplace(date(page));
-            break;
+        case Confirmer: tache.emplace(confirmer(page)); break;
+        case Date: tache.emplace(date(page)); break;
         case SansParent:
             sansParent = std::make_unique<ui::DialogueSaisie>(
                 nullptr, QStringLiteral("Sans parent"), QString(), QStringLiteral("OK"));
