@@ -2,8 +2,10 @@
 // over its bound inside an approval's movements, the role, the server, the
 // network), and however it is asked (the button, Enter): the dialog stays
 // open with what was typed and the true cause in one sentence; nothing is
-// queued; "connexion Internet" only when the network did not answer. Fixed
-// in place, the same dialog goes through.
+// queued; "connexion Internet" only when the network did not answer; a try
+// with nothing to say leaves the dialog as it was. Fixed in place, the same
+// dialog goes through. The page holds its dialog open with ui::tenirOuvert,
+// as every dialog of the program whose gesture may be refused does.
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "pages/pageorg.h"
@@ -21,7 +23,7 @@ namespace refus_dialogues {
 
 const QString kCadre = QStringLiteral("Enregistrement impossible : %1. Il faut une connexion Internet.");
 
-enum Source { Borne, Droit, Serveur, Reseau };
+enum Source { Borne, Droit, Serveur, Reseau, Silence };
 
 // The approvals queued, sent or not yet.
 int demandesEnFile()
@@ -41,28 +43,12 @@ public:
 
     QCoro::Task<> ouvrir(int source)
     {
-        QPointer<PageGeste> garde(this);
         auto *d = new ui::DialogueSaisie(this, QStringLiteral("Geste"), QString(), QStringLiteral("Enregistrer"));
         d->setObjectName(QStringLiteral("dialogueGeste"));
         QLineEdit *champ = d->ajouterChamp(QStringLiteral("Motif"));
         champ->setObjectName(QStringLiteral("motif"));
-        const QPointer<ui::DialogueSaisie> dialogue = d;
-        for (;;) {
-            auto action = dialogue->action();
-            if (!co_await std::move(action) || !garde || !dialogue)
-                break;
-            auto g = geste(source, champ->text());
-            const std::optional<QString> refus = co_await std::move(g);
-            if (!garde || !dialogue)
-                break;
-            if (!refus) {
-                dialogue->terminer();
-                break;
-            }
-            dialogue->refuser(*refus);
-        }
-        if (dialogue)
-            dialogue->deleteLater();
+        auto t = ui::tenirOuvert(d, [this, source, champ]() { return geste(source, champ->text()); });
+        co_await std::move(t);
     }
 
 protected:
@@ -79,6 +65,10 @@ private:
                 source == Droit ? QStringLiteral("reglages") : QString(), QStringLiteral("Demande envoyée."));
             co_return co_await std::move(t);
         }
+        // A try that has nothing to say (a protection code not given): the
+        // dialog as it was, for another try.
+        if (source == Silence && texte.size() < 10)
+            co_return QString();
         // The server refuses a short motive ("Achat"), takes a longer one.
         auto t = appelerOuRefus(
             source == Serveur && texte.size() < 10 ? QStringLiteral("refuser_geste") : QStringLiteral("faire_geste"),
@@ -124,6 +114,8 @@ private slots:
                 << QStringLiteral("Enregistrement impossible : Pas de connexion Internet pour le moment. Réessaie "
                                   "quand le réseau est revenu. Il faut une connexion Internet.")
                 << QString();
+            QTest::newRow(qPrintable(QStringLiteral("rien à dire") + QLatin1String(par)))
+                << int(Silence) << entree << QStringLiteral("Achat") << QString() << QStringLiteral("Achat de chaises");
         }
     }
     void refus()
