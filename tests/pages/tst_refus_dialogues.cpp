@@ -6,8 +6,13 @@
 // with nothing to say leaves the dialog as it was. Fixed in place, the same
 // dialog goes through. The page holds its dialog open with ui::tenirOuvert,
 // as every dialog of the program whose gesture may be refused does.
+#include "cash/journal.h"
+#include "cash/ui/journal_page.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
+#include "meetings/ui/decisions_page.h"
+#include "organisations/ui/objectifs_membre.h"
+#include "team/ui/validations_page.h"
 #include "pages/pageorg.h"
 #include "platform/db.h"
 #include "platform/ui/dialogues.h"
@@ -17,7 +22,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace refus_dialogues {
 
@@ -77,6 +84,10 @@ private:
         co_return issue.refus;
     }
 };
+
+// The program's dialogs held open by ui::tenirOuvert, each refused in its
+// own way.
+enum Dialogue { Annulation, Decision, NouvelleDecision, Objectif };
 
 } // namespace refus_dialogues
 
@@ -179,6 +190,112 @@ private slots:
         QVERIFY(pages::messages(&page).contains(
             source == Borne ? QStringLiteral("Demande envoyée.") : QStringLiteral("Fait.")));
         QCOMPARE(demandesEnFile(), source == Borne ? file + 1 : file);
+    }
+
+    // Each dialog of the program that stays open while its gesture runs,
+    // opened from its page and refused (a rule of the gesture, the
+    // network): the refusal in its line, every field as typed, the dialog
+    // open, nothing queued; cancelled, nothing more.
+    void dialoguesTenusOuverts_data()
+    {
+        using namespace refus_dialogues;
+        QTest::addColumn<int>("dialogue");
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("tape");
+        QTest::addColumn<QString>("refus");
+        const QString reseau = QStringLiteral("Pas de connexion Internet pour le moment.");
+        QTest::newRow("annulation d'un mouvement (motif vide)")
+            << int(Annulation) << QStringLiteral("dialogueAnnulation") << QStringLiteral("   ") << journal::motifVide();
+        QTest::newRow("décision d'une demande (réseau absent)")
+            << int(Decision) << QStringLiteral("decision") << QStringLiteral("Doublon") << reseau;
+        QTest::newRow("décision de réunion (question vide)")
+            << int(NouvelleDecision) << QStringLiteral("DialogueDecision") << QStringLiteral("12") << QString();
+        QTest::newRow("objectif d'épargne (réseau absent)")
+            << int(Objectif) << QStringLiteral("DialogueObjectif") << QStringLiteral("Frais scolaires") << reseau;
+    }
+    void dialoguesTenusOuverts()
+    {
+        using namespace refus_dialogues;
+        QFETCH(int, dialogue);
+        QFETCH(QString, nom);
+        QFETCH(QString, tape);
+        QFETCH(QString, refus);
+        ServeurInstalle serveur;
+        const QString uid = serveur.creerCompte(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123"));
+        attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
+        const Json ligneOrg{{"id", "o1"}, {"nom", "AVEC Essai"}, {"proprietaire_id", u8(uid)},
+            {"devise_reference", "CDF"}, {"mon_role", "proprietaire"}};
+        serveur.semer("organisations", ligneOrg);
+        const Json mv = Json::array({Json{{"id", "E1"}, {"organisation_id", "o1"}, {"type", "epargne"},
+            {"montant", 5000}, {"devise_code", "CDF"}, {"date_mouvement", "2025-04-02"}, {"membre_id", "m1"},
+            {"cree_le", "2025-04-02T10:00:00"}}});
+        const Json org = pages::semerOrg(ligneOrg,
+            Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Jean Kabila"}}})}, {"mv", mv}});
+        pages::Fenetre f(nullptr, {1100, 720});
+        std::optional<QCoro::Task<>> tache;
+        QWidget *hote = nullptr;
+        switch (dialogue) {
+        case Annulation: {
+            auto *page = f.ouvrir(new JournalPage(org));
+            QTRY_VERIFY(page->estCharge());
+            hote = page;
+            tache.emplace(page->demanderAnnulation(QStringLiteral("E1")));
+            break;
+        }
+        case Decision: {
+            auto *page = f.ouvrir(new ValidationsPage(org));
+            QTRY_VERIFY(page->estCharge() && !page->occupe());
+            hote = page;
+            serveur.suspendre();
+            tache.emplace(page->decider(
+                Json{{"id", "v1"}, {"organisation_id", "o1"}, {"nature", "depense"}, {"contenu", Json::array()}},
+                false));
+            break;
+        }
+        case NouvelleDecision: {
+            auto *page = f.ouvrir(new DecisionsPage(org));
+            QTRY_VERIFY(page->estCharge());
+            hote = page;
+            tache.emplace(page->nouvelle());
+            break;
+        }
+        case Objectif: {
+            auto *page = new ui::Page;
+            auto *etat = new EtatObjectifs(org, QStringLiteral("m1"), page);
+            auto *section = new ObjectifsMembre(etat, objectifs::Epargne{}, page);
+            (new QVBoxLayout(page))->addWidget(section);
+            f.ouvrir(page);
+            hote = page;
+            serveur.suspendre();
+            tache.emplace(section->ajouter());
+            break;
+        }
+        }
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY((d = hote->findChild<ui::DialogueSaisie *>(nom)) && d->isVisible());
+        // The field the refusal is about, and, for the goal, an amount that reads.
+        QLineEdit *champ = dialogue == NouvelleDecision ? d->findChild<QLineEdit *>(QStringLiteral("pour"))
+            : dialogue == Objectif                      ? d->findChild<QLineEdit *>(QStringLiteral("titre"))
+                                                        : d->findChild<QLineEdit *>();
+        QVERIFY(champ);
+        if (dialogue == Objectif)
+            d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("5 000"));
+        champ->setText(tape);
+        const size_t file = Local::file().size();
+        d->boutonAction()->click();
+        QTRY_VERIFY(d->erreur() && !d->erreur()->text().isEmpty() && !d->gesteEnCours());
+        QVERIFY2(d->erreur()->text().contains(refus), qPrintable(d->erreur()->text()));
+        QVERIFY(d->isVisible());
+        QCOMPARE(champ->text(), tape);
+        QCOMPARE(Local::file().size(), file);
+        // Tried again as it stands: refused again, still open.
+        d->boutonAction()->click();
+        QTRY_VERIFY(!d->gesteEnCours() && d->boutonAction()->isEnabled());
+        QVERIFY(d->isVisible());
+        QCOMPARE(champ->text(), tape);
+        d->reject();
+        attendre(std::move(*tache));
+        QCOMPARE(Local::file().size(), file);
     }
 
 private:
