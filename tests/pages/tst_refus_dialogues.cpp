@@ -6,11 +6,14 @@
 // with nothing to say leaves the dialog as it was. Fixed in place, the same
 // dialog goes through. The page holds its dialog open with ui::tenirOuvert,
 // as every dialog of the program whose gesture may be refused does.
+#include "base/horloge.h"
 #include "cash/journal.h"
 #include "cash/ui/journal_page.h"
+#include "closing/ui/attestations_page.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "meetings/ui/decisions_page.h"
+#include "organisations/ui/fiche_membre.h"
 #include "organisations/ui/objectifs_membre.h"
 #include "team/ui/validations_page.h"
 #include "pages/pageorg.h"
@@ -22,7 +25,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -87,7 +89,7 @@ private:
 
 // The program's dialogs held open by ui::tenirOuvert, each refused in its
 // own way.
-enum Dialogue { Annulation, Decision, NouvelleDecision, Objectif };
+enum Dialogue { Annulation, Decision, NouvelleDecision, Objectif, Revocation, Amendes };
 
 } // namespace refus_dialogues
 
@@ -212,6 +214,11 @@ private slots:
             << int(NouvelleDecision) << QStringLiteral("DialogueDecision") << QStringLiteral("12") << QString();
         QTest::newRow("objectif d'épargne (réseau absent)")
             << int(Objectif) << QStringLiteral("DialogueObjectif") << QStringLiteral("Frais scolaires") << reseau;
+        QTest::newRow("annulation des amendes (motif vide)")
+            << int(Amendes) << QStringLiteral("dialogueAnnulation") << QStringLiteral("   ")
+            << QStringLiteral("Le motif est obligatoire.");
+        QTest::newRow("révocation d'une attestation (réseau absent)")
+            << int(Revocation) << QStringLiteral("DialogueRevocation") << QStringLiteral("Erreur") << reseau;
     }
     void dialoguesTenusOuverts()
     {
@@ -227,10 +234,15 @@ private slots:
             {"devise_reference", "CDF"}, {"mon_role", "proprietaire"}};
         serveur.semer("organisations", ligneOrg);
         const Json mv = Json::array({Json{{"id", "E1"}, {"organisation_id", "o1"}, {"type", "epargne"},
-            {"montant", 5000}, {"devise_code", "CDF"}, {"date_mouvement", "2025-04-02"}, {"membre_id", "m1"},
-            {"cree_le", "2025-04-02T10:00:00"}}});
+                                         {"montant", 5000}, {"devise_code", "CDF"}, {"date_mouvement", "2025-04-02"},
+                                         {"membre_id", "m1"}, {"cree_le", "2025-04-02T10:00:00"}},
+            // A fine owed, for the member's sheet.
+            Json{{"id", "a1"}, {"organisation_id", "o1"}, {"type", "amende_due"}, {"montant", 1000},
+                {"devise_code", "CDF"}, {"date_mouvement", "2025-03-01"}, {"membre_id", "m1"},
+                {"details", {{"categorie", "Absence"}}}}});
         const Json org = pages::semerOrg(ligneOrg,
-            Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Jean Kabila"}}})}, {"mv", mv}});
+            Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Jean Kabila"}}})}, {"mv", mv},
+                {"mods", Json::array({"reunions", "epargne", "credit", "sanctions", "caisse"})}});
         pages::Fenetre f(nullptr, {1100, 720});
         std::optional<QCoro::Task<>> tache;
         QWidget *hote = nullptr;
@@ -257,6 +269,27 @@ private slots:
             QTRY_VERIFY(page->estCharge());
             hote = page;
             tache.emplace(page->nouvelle());
+            break;
+        }
+        case Revocation: {
+            const QString emise = QDateTime(Horloge::aujourdhui().addDays(-10), QTime(9, 0)).toString(Qt::ISODate);
+            serveur.semer("attestations",
+                Json{{"id", "a1"}, {"organisation_id", "o1"}, {"code", "CODE000001"}, {"sujet", "groupe"},
+                    {"contenu", {{"score", 70}, {"organisation", {{"nom", "AVEC Essai"}}}}}, {"emise_le", u8(emise)},
+                    {"expire_le", u8(Horloge::aujourdhui().addDays(30).toString(Qt::ISODate))},
+                    {"verifications", nullptr}, {"derniere_verification", nullptr}});
+            auto *page = f.ouvrir(new AttestationsPage(org));
+            QTRY_VERIFY(page->lignes().size() == 1 && page->actions(0).contains(QStringLiteral("Révoquer")));
+            hote = page;
+            serveur.suspendre();
+            tache.emplace(page->agir(0, QStringLiteral("Révoquer")));
+            break;
+        }
+        case Amendes: {
+            auto *page = f.ouvrir(new FicheMembre(org, QStringLiteral("m1")));
+            QTRY_VERIFY(page->estCharge() && page->vue().trouve && !page->vue().amendes.empty());
+            hote = page;
+            tache.emplace(page->annulerAmendes(page->vue().amendes));
             break;
         }
         case Objectif: {
