@@ -10,12 +10,15 @@
 #include "cash/journal.h"
 #include "cash/ui/journal_page.h"
 #include "closing/ui/attestations_page.h"
+#include "donors/ui/acces_bailleur_carte.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
 #include "meetings/ui/decisions_page.h"
 #include "organisations/ui/fiche_membre.h"
 #include "organisations/ui/objectifs_membre.h"
 #include "team/ui/validations_page.h"
+#include "tontines/gestion_cycle.h"
+#include "tontines/ui/gestion_cycle_carte.h"
 #include "pages/pageorg.h"
 #include "platform/db.h"
 #include "platform/ui/dialogues.h"
@@ -89,7 +92,7 @@ private:
 
 // The program's dialogs held open by ui::tenirOuvert, each refused in its
 // own way.
-enum Dialogue { Annulation, Decision, NouvelleDecision, Objectif, Revocation, Amendes };
+enum Dialogue { Annulation, Decision, NouvelleDecision, Objectif, Revocation, Amendes, Partage, Motif };
 
 } // namespace refus_dialogues
 
@@ -217,6 +220,11 @@ private slots:
         QTest::newRow("annulation des amendes (motif vide)")
             << int(Amendes) << QStringLiteral("dialogueAnnulation") << QStringLiteral("   ")
             << QStringLiteral("Le motif est obligatoire.");
+        QTest::newRow("partage avec un bailleur (réseau absent)")
+            << int(Partage) << QStringLiteral("dialoguePartage") << QStringLiteral("Rapport du 3e trimestre") << reseau;
+        QTest::newRow("motif d'un geste sur un cycle (fonction absente du serveur)")
+            << int(Motif) << QStringLiteral("dialogueMotif") << QStringLiteral("Pas cotisé au tour 3")
+            << tontine::kProcedureAbsente;
         QTest::newRow("révocation d'une attestation (réseau absent)")
             << int(Revocation) << QStringLiteral("DialogueRevocation") << QStringLiteral("Erreur") << reseau;
     }
@@ -292,6 +300,32 @@ private slots:
             tache.emplace(page->annulerAmendes(page->vue().amendes));
             break;
         }
+        case Partage: {
+            auto *page = new ui::Page;
+            auto *carte = new AccesBailleurCarte(
+                org, Json{{"id", "b1"}, {"organisation_id", "o1"}, {"nom", "Fondation"}}, {}, {}, {}, page);
+            (new QVBoxLayout(page))->addWidget(carte);
+            f.ouvrir(page);
+            hote = page;
+            serveur.suspendre();
+            tache.emplace(carte->partager());
+            break;
+        }
+        case Motif: {
+            auto *page = new ui::Page;
+            auto *carte = new GestionCycleCarte(
+                EtatTontine(Json{{"id", "t1"}, {"organisation_id", "o1"}}, {}), {}, Json::array(), {}, page);
+            (new QVBoxLayout(page))->addWidget(carte);
+            f.ouvrir(page);
+            hote = page;
+            tache.emplace(carte->demander(
+                QStringLiteral("Défaillance"), QStringLiteral("Motif"), QStringLiteral("procedure_absente"),
+                [](const QString &motif) {
+                    return Json{{"p_motif", u8(motif)}};
+                },
+                QStringLiteral("Noté.")));
+            break;
+        }
         case Objectif: {
             auto *page = new ui::Page;
             auto *etat = new EtatObjectifs(org, QStringLiteral("m1"), page);
@@ -307,9 +341,9 @@ private slots:
         ui::DialogueSaisie *d = nullptr;
         QTRY_VERIFY((d = hote->findChild<ui::DialogueSaisie *>(nom)) && d->isVisible());
         // The field the refusal is about, and, for the goal, an amount that reads.
-        QLineEdit *champ = dialogue == NouvelleDecision ? d->findChild<QLineEdit *>(QStringLiteral("pour"))
-            : dialogue == Objectif                      ? d->findChild<QLineEdit *>(QStringLiteral("titre"))
-                                                        : d->findChild<QLineEdit *>();
+        QLineEdit *champ = dialogue == NouvelleDecision   ? d->findChild<QLineEdit *>(QStringLiteral("pour"))
+            : dialogue == Objectif || dialogue == Partage ? d->findChild<QLineEdit *>(QStringLiteral("titre"))
+                                                          : d->findChild<QLineEdit *>();
         QVERIFY(champ);
         if (dialogue == Objectif)
             d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("5 000"));
