@@ -43,17 +43,24 @@ QPoint placeDialogue(const QRect &fenetre, const QSize &cadre, const QRect &ecra
 namespace {
 
 // Keeps a dialog over the window it was opened from: placed when shown
-// (again, after the lock hid it), and again when the program resizes it (a
-// form growing to its fields after it was shown, a refusal's line), until
-// the person moves it.
+// (again, after the lock hid it), and again when resized (a form grown to
+// its fields once shown, a refusal's line), until the person moves it.
 class Placement : public QObject
 {
 public:
-    explicit Placement(QDialog *d) : QObject(d), m_d(d) { d->installEventFilter(this); }
+    explicit Placement(QDialog *d) : QObject(d), m_d(d)
+    {
+        setObjectName(QStringLiteral("placementDialogue"));
+        // Without a parent: the window active when it was asked for (once
+        // open, the dialog itself is the active one).
+        if (!d->parentWidget() && QApplication::activeWindow() != d)
+            m_active = QApplication::activeWindow();
+        d->installEventFilter(this);
+    }
 
     void placer()
     {
-        QWidget *fenetre = hote(m_d);
+        QWidget *fenetre = m_d->parentWidget() ? m_d->parentWidget()->window() : m_active.data();
         if (!fenetre || m_deplaceParLaPersonne)
             return;
         // Before the window is mapped (the show event comes first): the
@@ -66,15 +73,6 @@ public:
         m_d->move(m_place);
     }
 
-    // The window a dialog belongs to: its parent's, else the active one.
-    static QWidget *hote(const QDialog *d)
-    {
-        if (d->parentWidget())
-            return d->parentWidget()->window();
-        QWidget *active = QApplication::activeWindow();
-        return active != d ? active : nullptr;
-    }
-
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
@@ -82,11 +80,17 @@ protected:
             return false;
         switch (e->type()) {
         case QEvent::Show:
-            if (!e->spontaneous())
+            if (!e->spontaneous()) {
                 placer();
+                // Once shown, its frame is known (and the window system
+                // may have chosen another parent): placed again then.
+                QMetaObject::invokeMethod(this, &Placement::placer, Qt::QueuedConnection);
+            }
             break;
         case QEvent::Resize:
-            if (!e->spontaneous() && m_d->isVisible())
+            // Grown to its fields or a refusal's line (the window system
+            // reports the program's resizes as its own).
+            if (m_d->isVisible())
                 placer();
             break;
         case QEvent::Move:
@@ -102,6 +106,7 @@ protected:
 
 private:
     QDialog *m_d;
+    QPointer<QWidget> m_active;
     QPoint m_place;
     bool m_deplaceParLaPersonne = false;
 };

@@ -176,12 +176,10 @@ private slots:
         QVERIFY2(f.isEmpty(), qPrintable(f));
 
         if (facon == Grandi) {
-            // A form grown to its fields once shown (a refusal's line, the
-            // rows of chips): placed again.
-            const int hauteur = ouvert->height() + 120;
-            QMetaObject::invokeMethod(
-                ouvert, [ouvert, hauteur]() { ouvert->resize(ouvert->width(), hauteur); }, Qt::QueuedConnection);
-            QTRY_COMPARE(ouvert->height(), hauteur);
+            // Grown once shown by a refusal longer than its line: placed again.
+            const int hauteur = ouvert->height();
+            d->montrerErreur(QStringLiteral("Texte trop long : 500 caractères au plus. ").repeated(12));
+            QTRY_VERIFY(ouvert->height() > hauteur + 60);
         } else if (facon == Rouvert) {
             // Hidden (the lock), the window moved meanwhile, shown again.
             ouvert->hide();
