@@ -123,7 +123,9 @@ void preparer(QDialog *d)
         return;
     if (d->windowType() != Qt::Dialog && d->windowType() != Qt::Sheet)
         d->setWindowFlags((d->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
-    if (!d->findChild<Placement *>(QString(), Qt::FindDirectChildrenOnly))
+    // (Found by its name: a class without its own meta-object would match
+    // any child.)
+    if (!d->findChild<QObject *>(QStringLiteral("placementDialogue"), Qt::FindDirectChildrenOnly))
         new Placement(d);
 }
 
