@@ -1,4 +1,5 @@
 #include "cash/comptabilite.h"
+#include "cash/stockage_journal.h"
 #include "base/montant.h"
 
 #include "core/donnees_org.h"
@@ -742,371 +743,6 @@ QHash<QString, Valeur> annulationsEffectives(const Lignes &mouvements)
 
 } // namespace comptabilite
 
-// ---------------------------------------------------------------- the journal's blocks
-
-// An array of plain values in a block mapped apart, grown by doubling (the
-// system moves the pages; nothing is copied).
-template<typename T> class TableauMappe
-{
-    static_assert(std::is_trivially_copyable_v<T>);
-
-public:
-    qsizetype size() const { return m_n; }
-    T *data() const { return static_cast<T *>(m_b.donnees()); }
-    const T &operator[](qsizetype i) const { return data()[i]; }
-    T &operator[](qsizetype i) { return data()[i]; }
-    void reserver(qsizetype n)
-    {
-        if (size_t(n) * sizeof(T) > m_b.octets())
-            m_b.agrandir(size_t(n) * sizeof(T));
-    }
-    // n more elements (zeros, or what a shortening left), their start.
-    T *etendre(qsizetype n)
-    {
-        if (size_t(m_n + n) * sizeof(T) > m_b.octets())
-            reserver(std::max<qsizetype>({m_n + n, 2 * m_n, 256}));
-        T *p = data() + m_n;
-        m_n += n;
-        return p;
-    }
-    void ajouter(const T &v) { *etendre(1) = v; }
-
-private:
-    memoire_vive::Bloc m_b;
-    qsizetype m_n = 0;
-};
-
-// One entry: its day, its texts (the id, then the label), its lines, its
-// currency and journal as places in the tables, and its place when built
-// (the order kept between entries of one day and journal).
-struct EntreeJournal
-{
-    static constexpr quint32 kLarge = 0x80000000u;
-
-    qint64 jour = 0; // QDate's Julian day; QDate's own for a date unread
-    qint64 texte = 0; // in bytes
-    // In characters; kLarge set: the texts are UTF-16, else Latin-1 (one
-    // byte a character: the ids, and nearly every French label).
-    quint32 longueurId = 0;
-    quint32 longueurLibelle = 0;
-    quint32 premiereLigne = 0;
-    quint32 nombreLignes = 0;
-    quint32 ordre = 0;
-    quint16 devise = 0;
-    quint16 journal = 0;
-
-    bool large() const { return longueurId & kLarge; }
-    qsizetype nId() const { return qsizetype(longueurId & ~kLarge); }
-};
-
-struct LigneJournal
-{
-    qint64 debit = 0;
-    qint64 credit = 0;
-    quint32 compte = 0; // place in the table of accounts
-};
-
-struct JournalComptable::Stockage
-{
-    TableauMappe<EntreeJournal> entrees;
-    TableauMappe<LigneJournal> lignes;
-    TableauMappe<char> textes;
-    // The distinct values met, each once (two equal texts are one account).
-    QList<QString> comptes;
-    QList<QString> devises;
-    QList<QString> journaux;
-
-    QString texte(const EntreeJournal &e, qsizetype debut, qsizetype n) const
-    {
-        const char *p = textes.data() + e.texte;
-        if (!e.large())
-            return QString::fromLatin1(p + debut, n);
-        return QString(reinterpret_cast<const QChar *>(p) + debut, n);
-    }
-    QString id(const EntreeJournal &e) const { return texte(e, 0, e.nId()); }
-    QString libelle(const EntreeJournal &e) const { return texte(e, e.nId(), qsizetype(e.longueurLibelle)); }
-    const LigneJournal *lignesDe(const EntreeJournal &e) const { return lignes.data() + e.premiereLigne; }
-    LigneEcriture ligne(const EntreeJournal &e, qsizetype k) const
-    {
-        const LigneJournal &l = lignesDe(e)[k];
-        return {comptes.at(l.compte), l.debit, l.credit};
-    }
-    Ecriture copie(const EntreeJournal &e) const
-    {
-        Ecriture r{id(e), QDate::fromJulianDay(e.jour), devises.at(e.devise), libelle(e), journaux.at(e.journal), {}};
-        r.lignes.reserve(e.nombreLignes);
-        for (quint32 k = 0; k < e.nombreLignes; ++k)
-            r.lignes.append(ligne(e, k));
-        return r;
-    }
-    // The place of a value in one of the tables, or -1.
-    static qsizetype place(const QList<QString> &table, const QString &valeur)
-    {
-        for (qsizetype i = 0; i < table.size(); ++i)
-            if (table.at(i) == valeur)
-                return i;
-        return -1;
-    }
-};
-
-struct JournalComptable::Selection
-{
-    TableauMappe<quint32> places;
-};
-
-namespace {
-
-// Writes a journal: the entries in the order given, their texts and lines.
-class Redaction
-{
-public:
-    Redaction(qsizetype entrees, qsizetype lignes) : m_s(std::make_shared<JournalComptable::Stockage>())
-    {
-        m_s->entrees.reserver(entrees);
-        m_s->lignes.reserver(lignes);
-        // Ids of 36 characters and labels of about as many; pages not
-        // written cost nothing, a growth moves the pages.
-        m_s->textes.reserver(entrees * 96);
-    }
-
-    JournalComptable::Stockage &stockage() { return *m_s; }
-
-    quint16 devise(const QString &d) { return quint16(placeDans(m_s->devises, d)); }
-    quint16 journal(const QString &j) { return quint16(placeDans(m_s->journaux, j)); }
-    quint32 compte(const QString &c)
-    {
-        const auto it = m_comptes.constFind(c);
-        if (it != m_comptes.cend())
-            return *it;
-        const auto k = quint32(m_s->comptes.size());
-        m_s->comptes.append(c);
-        m_comptes.insert(c, k);
-        return k;
-    }
-
-    // An entry begun: its texts and lines follow, then finir().
-    EntreeJournal commencer(qint64 jour, quint16 devise, quint16 journal)
-    {
-        EntreeJournal e;
-        e.jour = jour;
-        e.devise = devise;
-        e.journal = journal;
-        e.premiereLigne = quint32(m_s->lignes.size());
-        m_texte.clear();
-        return e;
-    }
-    // The id written since commencer(): what follows is the label.
-    void finId(EntreeJournal &e) const { e.longueurId = quint32(m_texte.size()); }
-    void finir(EntreeJournal &e)
-    {
-        e.longueurLibelle = quint32(m_texte.size() - e.longueurId);
-        e.nombreLignes = quint32(m_s->lignes.size() - e.premiereLigne);
-        e.ordre = quint32(m_s->entrees.size());
-        e.texte = m_s->textes.size();
-        if (std::all_of(m_texte.begin(), m_texte.end(), [](char16_t c) { return c < 0x100; })) {
-            char *p = m_s->textes.etendre(qsizetype(m_texte.size()));
-            for (const char16_t c : m_texte)
-                *p++ = char(c);
-        } else {
-            // At an even byte, so that the characters can be read in place.
-            if (m_s->textes.size() % 2)
-                m_s->textes.etendre(1);
-            e.texte = m_s->textes.size();
-            std::memcpy(m_s->textes.etendre(qsizetype(m_texte.size() * 2)), m_texte.data(), m_texte.size() * 2);
-            e.longueurId |= EntreeJournal::kLarge;
-        }
-        m_s->entrees.ajouter(e);
-    }
-    void ligne(quint32 compte, qint64 debit, qint64 credit) { m_s->lignes.ajouter({debit, credit, compte}); }
-
-    void ajouter(QStringView t) { m_texte.append(t.utf16(), size_t(t.size())); }
-    // A text of UTF-8, read as QString::fromUtf8 reads it.
-    void ajouterUtf8(std::string_view t)
-    {
-        if (std::all_of(t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; })) {
-            for (const char c : t)
-                m_texte.push_back(char16_t(static_cast<unsigned char>(c)));
-        } else {
-            ajouter(QString::fromUtf8(t.data(), qsizetype(t.size())));
-        }
-    }
-    // The label of an entry already written.
-    void copierLibelle(const EntreeJournal &e) { ajouter(m_s->libelle(e)); }
-
-    std::shared_ptr<JournalComptable::Stockage> fin() { return std::move(m_s); }
-
-private:
-    static qsizetype placeDans(QList<QString> &table, const QString &v)
-    {
-        const qsizetype i = JournalComptable::Stockage::place(table, v);
-        if (i >= 0)
-            return i;
-        table.append(v);
-        return table.size() - 1;
-    }
-    std::shared_ptr<JournalComptable::Stockage> m_s;
-    QHash<QString, quint32> m_comptes;
-    // The texts of the entry being written (its capacity kept from one entry
-    // to the next).
-    std::u16string m_texte;
-};
-
-std::shared_ptr<const JournalComptable::Stockage> stockageDe(const Ecriture *debut, const Ecriture *fin)
-{
-    qsizetype lignes = 0;
-    for (const Ecriture *e = debut; e != fin; ++e)
-        lignes += e->lignes.size();
-    Redaction r(fin - debut, lignes);
-    for (const Ecriture *e = debut; e != fin; ++e) {
-        EntreeJournal x = r.commencer(e->date.toJulianDay(), r.devise(e->devise), r.journal(e->journal));
-        r.ajouter(e->id);
-        r.finId(x);
-        r.ajouter(e->libelle);
-        for (const LigneEcriture &l : e->lignes)
-            r.ligne(r.compte(l.compte), l.debit, l.credit);
-        r.finir(x);
-    }
-    return r.fin();
-}
-
-} // namespace
-
-JournalComptable::JournalComptable() = default;
-
-JournalComptable::JournalComptable(const QList<Ecriture> &ecritures)
-    : m_s(stockageDe(ecritures.constData(), ecritures.constData() + ecritures.size()))
-{}
-
-JournalComptable::JournalComptable(std::initializer_list<Ecriture> ecritures)
-    : m_s(stockageDe(ecritures.begin(), ecritures.end()))
-{}
-
-JournalComptable::JournalComptable(std::shared_ptr<const Stockage> s, std::shared_ptr<const Selection> sel)
-    : m_s(std::move(s)), m_sel(std::move(sel))
-{}
-
-qsizetype JournalComptable::size() const
-{
-    return m_sel ? m_sel->places.size() : m_s ? m_s->entrees.size() : 0;
-}
-
-qsizetype JournalComptable::place(qsizetype i) const
-{
-    Q_ASSERT(i >= 0 && i < size());
-    return m_sel ? qsizetype(m_sel->places[i]) : i;
-}
-
-Ecriture JournalComptable::operator[](qsizetype i) const
-{
-    return m_s->copie(m_s->entrees[place(i)]);
-}
-
-JournalComptable::operator QList<Ecriture>() const
-{
-    QList<Ecriture> r;
-    r.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        r.append((*this)[i]);
-    return r;
-}
-
-QDate JournalComptable::date(qsizetype i) const
-{
-    return QDate::fromJulianDay(m_s->entrees[place(i)].jour);
-}
-
-const QString &JournalComptable::devise(qsizetype i) const
-{
-    return m_s->devises.at(m_s->entrees[place(i)].devise);
-}
-
-const QString &JournalComptable::journal(qsizetype i) const
-{
-    return m_s->journaux.at(m_s->entrees[place(i)].journal);
-}
-
-QString JournalComptable::id(qsizetype i) const
-{
-    return m_s->id(m_s->entrees[place(i)]);
-}
-
-QString JournalComptable::libelle(qsizetype i) const
-{
-    return m_s->libelle(m_s->entrees[place(i)]);
-}
-
-qsizetype JournalComptable::nombreLignes(qsizetype i) const
-{
-    return qsizetype(m_s->entrees[place(i)].nombreLignes);
-}
-
-LigneEcriture JournalComptable::ligne(qsizetype i, qsizetype k) const
-{
-    const EntreeJournal &e = m_s->entrees[place(i)];
-    Q_ASSERT(k >= 0 && k < qsizetype(e.nombreLignes));
-    return m_s->ligne(e, k);
-}
-
-EcritureVue JournalComptable::vue(qsizetype i) const
-{
-    EcritureVue v;
-    v.m_s = m_s;
-    v.m_place = place(i);
-    return v;
-}
-
-JournalComptable JournalComptable::selection(const std::function<bool(qsizetype)> &garder) const
-{
-    auto sel = std::make_shared<Selection>();
-    // Room for all: the pages of those not kept are never written.
-    sel->places.reserver(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        if (garder(i))
-            sel->places.ajouter(quint32(place(i)));
-    return JournalComptable(m_s, std::move(sel));
-}
-
-QDate EcritureVue::date() const
-{
-    return QDate::fromJulianDay(m_s->entrees[m_place].jour);
-}
-
-const QString &EcritureVue::devise() const
-{
-    return m_s->devises.at(m_s->entrees[m_place].devise);
-}
-
-const QString &EcritureVue::journal() const
-{
-    return m_s->journaux.at(m_s->entrees[m_place].journal);
-}
-
-QString EcritureVue::id() const
-{
-    return m_s->id(m_s->entrees[m_place]);
-}
-
-QString EcritureVue::libelle() const
-{
-    return m_s->libelle(m_s->entrees[m_place]);
-}
-
-namespace {
-
-// Each entry of j in order, with its place in the blocks: f(entree, i).
-template<typename F> void parcourir(const JournalComptable &j, F &&f)
-{
-    const JournalComptable::Stockage *s = j.stockage();
-    if (!s)
-        return;
-    const JournalComptable::Selection *sel = j.selectionnees();
-    const qsizetype n = j.size();
-    for (qsizetype i = 0; i < n; ++i)
-        f(s->entrees[sel ? qsizetype(sel->places[i]) : i], i);
-}
-
-} // namespace
-
 namespace {
 
 // Date, then journal; the order of building kept between equals (compared
@@ -1117,13 +753,14 @@ std::shared_ptr<const JournalComptable::Stockage> trierJournal(std::shared_ptr<J
     std::vector<int> rangDe;
     for (const QString &j : s->journaux)
         rangDe.push_back(rangJournal(j));
-    EntreeJournal *debut = s->entrees.data();
-    std::sort(debut, debut + s->entrees.size(), [&rangDe](const EntreeJournal &a, const EntreeJournal &b) {
-        if (a.jour != b.jour)
-            return a.jour < b.jour;
-        const int ra = rangDe[a.journal], rb = rangDe[b.journal];
-        return ra != rb ? ra < rb : a.ordre < b.ordre;
-    });
+    stockage_journal::EntreeJournal *debut = s->entrees.data();
+    std::sort(debut, debut + s->entrees.size(),
+        [&rangDe](const stockage_journal::EntreeJournal &a, const stockage_journal::EntreeJournal &b) {
+            if (a.jour != b.jour)
+                return a.jour < b.jour;
+            const int ra = rangDe[a.journal], rb = rangDe[b.journal];
+            return ra != rb ? ra < rb : a.ordre < b.ordre;
+        });
     return s;
 }
 
@@ -1156,7 +793,8 @@ JournalComptable ecrituresDu(const Lignes &mouvements, const ContexteCompta &con
     const qsizetype nMouvements = qsizetype(mouvements.size());
     // At most three lines a movement (its reversal as many); pages not
     // written cost nothing.
-    Redaction r(nMouvements + annulees.size() + nManuelles, 3 * (nMouvements + annulees.size()) + 4 * nManuelles);
+    stockage_journal::Redaction r(
+        nMouvements + annulees.size() + nManuelles, 3 * (nMouvements + annulees.size()) + 4 * nManuelles);
     std::array<quint32, PlanComptable::NombreRoles> comptesRoles{};
     for (int k = 0; k < PlanComptable::NombreRoles; ++k)
         comptesRoles[size_t(k)] = r.compte(contexte.plan.compte(PlanComptable::Role(k)));
@@ -1178,7 +816,8 @@ JournalComptable ecrituresDu(const Lignes &mouvements, const ContexteCompta &con
             continue;
         const quint16 d = r.devise(devise.texte);
         const Valeur id = json::trouver(m, "id");
-        EntreeJournal e = r.commencer(dateOuRien(json::trouver(m, "date_mouvement")).toJulianDay(), d, op);
+        stockage_journal::EntreeJournal e =
+            r.commencer(dateOuRien(json::trouver(m, "date_mouvement")).toJulianDay(), d, op);
         r.ajouterUtf8(vueTexte(id, tampon));
         r.finId(e);
         libelleVers(r, m, contexte, t);
@@ -1190,7 +829,8 @@ JournalComptable ecrituresDu(const Lignes &mouvements, const ContexteCompta &con
         const std::optional<Valeur> inverse = annulation(id, tampon);
         if (!inverse)
             continue;
-        EntreeJournal x = r.commencer(dateOuRien(json::trouver(*inverse, "date_mouvement")).toJulianDay(), d, an);
+        stockage_journal::EntreeJournal x =
+            r.commencer(dateOuRien(json::trouver(*inverse, "date_mouvement")).toJulianDay(), d, an);
         r.ajouterUtf8(vueTexte(json::trouver(*inverse, "id"), tampon));
         r.finId(x);
         r.ajouter(prefixeAnnulation);
@@ -1205,7 +845,7 @@ JournalComptable ecrituresDu(const Lignes &mouvements, const ContexteCompta &con
         for (const Json &row : ecritures) {
             const Valeur ligne(row);
             const auto &devise = decimales.de(json::trouver(ligne, "devise_code"));
-            EntreeJournal e = r.commencer(
+            stockage_journal::EntreeJournal e = r.commencer(
                 dateOuRien(json::trouver(ligne, "date_ecriture")).toJulianDay(), r.devise(devise.texte), od);
             r.ajouterUtf8(vueTexte(json::trouver(ligne, "id"), tampon));
             r.finId(e);
@@ -1251,9 +891,9 @@ public:
         t.debit = d.value_or(std::numeric_limits<qint64>::max());
         t.credit = c.value_or(std::numeric_limits<qint64>::max());
     }
-    void ajouter(const EntreeJournal &e)
+    void ajouter(const stockage_journal::EntreeJournal &e)
     {
-        const LigneJournal *l = m_s->lignesDe(e);
+        const stockage_journal::LigneJournal *l = m_s->lignesDe(e);
         for (quint32 k = 0; k < e.nombreLignes; ++k)
             ajouter(l[k].compte, l[k].debit, l[k].credit);
     }
@@ -1300,7 +940,7 @@ template<typename Garder> QList<SoldeCompte> cumuler(const JournalComptable &j, 
     const qsizetype d = placeDevise(j, devise);
     if (d < 0)
         return {};
-    parcourir(j, [&](const EntreeJournal &e, qsizetype) {
+    stockage_journal::parcourir(j, [&](const stockage_journal::EntreeJournal &e, qsizetype) {
         if (e.devise != d)
             return;
         const QDate date = QDate::fromJulianDay(e.jour);
@@ -1319,8 +959,9 @@ qsizetype datesIllisibles(const JournalComptable &ecritures, const QString &devi
     const qsizetype d = placeDevise(ecritures, devise);
     qsizetype n = 0;
     if (d >= 0)
-        parcourir(ecritures,
-            [&](const EntreeJournal &e, qsizetype) { n += e.devise == d && !QDate::fromJulianDay(e.jour).isValid(); });
+        stockage_journal::parcourir(ecritures, [&](const stockage_journal::EntreeJournal &e, qsizetype) {
+            n += e.devise == d && !QDate::fromJulianDay(e.jour).isValid();
+        });
     return n;
 }
 
@@ -1347,11 +988,11 @@ qint64 soldeAvant(const JournalComptable &ecritures, const QString &devise, cons
     if (d < 0 || k < 0)
         return s.borne(true);
     const JournalComptable::Stockage *st = ecritures.stockage();
-    parcourir(ecritures, [&](const EntreeJournal &e, qsizetype) {
+    stockage_journal::parcourir(ecritures, [&](const stockage_journal::EntreeJournal &e, qsizetype) {
         const QDate jour = QDate::fromJulianDay(e.jour);
         if (e.devise != d || !jour.isValid() || !(jour < date))
             return;
-        const LigneJournal *l = st->lignesDe(e);
+        const stockage_journal::LigneJournal *l = st->lignesDe(e);
         for (quint32 i = 0; i < e.nombreLignes; ++i)
             if (l[i].compte == quint32(k))
                 s.ajouterEcart(l[i].debit, l[i].credit);
@@ -1370,11 +1011,11 @@ QList<LigneGrandLivre> grandLivre(
     if (d < 0 || k < 0)
         return r;
     const JournalComptable::Stockage *st = ecritures.stockage();
-    parcourir(ecritures, [&](const EntreeJournal &e, qsizetype i) {
+    stockage_journal::parcourir(ecritures, [&](const stockage_journal::EntreeJournal &e, qsizetype i) {
         const QDate jour = QDate::fromJulianDay(e.jour);
         if (e.devise != d || !jour.isValid() || jour > au)
             return;
-        const LigneJournal *l = st->lignesDe(e);
+        const stockage_journal::LigneJournal *l = st->lignesDe(e);
         for (quint32 x = 0; x < e.nombreLignes; ++x) {
             if (l[x].compte != quint32(k))
                 continue;
@@ -1395,7 +1036,7 @@ EtatsFinanciers etatsFinanciers(
     qsizetype illisibles = 0;
     const qsizetype d = placeDevise(ecritures, devise);
     if (d >= 0)
-        parcourir(ecritures, [&](const EntreeJournal &e, qsizetype) {
+        stockage_journal::parcourir(ecritures, [&](const stockage_journal::EntreeJournal &e, qsizetype) {
             if (e.devise != d)
                 return;
             // In no period, never on a day of its own choosing: counted, so
@@ -1461,9 +1102,9 @@ QList<Ecriture> ecrituresDesequilibrees(const JournalComptable &ecritures)
 {
     QList<Ecriture> r;
     const JournalComptable::Stockage *s = ecritures.stockage();
-    parcourir(ecritures, [&](const EntreeJournal &e, qsizetype) {
+    stockage_journal::parcourir(ecritures, [&](const stockage_journal::EntreeJournal &e, qsizetype) {
         SommeVerifiee debit, credit;
-        const LigneJournal *l = s->lignesDe(e);
+        const stockage_journal::LigneJournal *l = s->lignesDe(e);
         for (quint32 k = 0; k < e.nombreLignes; ++k) {
             debit.ajouter(l[k].debit);
             credit.ajouter(l[k].credit);

@@ -214,7 +214,7 @@ public:
 
     struct Stockage;
     struct Selection;
-    // What the journal's own readers go through (comptabilite.cpp).
+    // What the journal's own readers go through (cash/stockage_journal.h).
     const Stockage *stockage() const { return m_s.get(); }
     const Selection *selectionnees() const { return m_sel.get(); }
     explicit JournalComptable(std::shared_ptr<const Stockage> s, std::shared_ptr<const Selection> sel = {});

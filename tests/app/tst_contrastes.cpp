@@ -149,7 +149,9 @@ private slots:
             // A page that never loads (its server view refused) is read as
             // it shows, its message included.
             if (auto *po = qobject_cast<PageOrg *>(p))
-                QTest::qWaitFor([po]() { return po->estCharge(); }, NUVRA_ATTENTE_MS);
+                QVERIFY2(
+                    QTest::qWaitFor([po]() { return po->estCharge() || !po->erreur().isEmpty(); }, NUVRA_ATTENTE_MS),
+                    qPrintable(nom + QStringLiteral(" : ni chargée ni en échec")));
             QTRY_VERIFY(apparitionsFinies(*p));
             echecs << decrireIlisibles(nom, pages::textesIlisibles(&f.nav));
             if (!pages::sansDefilementInutile(&f.nav))

@@ -106,7 +106,7 @@ void refuserMontants(const EntreeMontant &e, QStringList &echecs)
             // widgets at the next turn of the loop), or its frame closes.
             ui::ChampLu *lu = nullptr;
             QLabel *ligne = nullptr;
-            QTest::qWaitFor(
+            const bool issue = QTest::qWaitFor(
                 [&]() {
                     c = e.cadre ? e.champ() : nullptr;
                     lu = c ? ui::ChampLu::de(c) : nullptr;
@@ -118,6 +118,10 @@ void refuserMontants(const EntreeMontant &e, QStringList &echecs)
                     return !e.cadre || !e.cadre->isVisible() || (ligne && ligne->isVisible());
                 },
                 NUVRA_ATTENTE_MS);
+            if (!issue) {
+                echecs << cas + QStringLiteral("ni dit sous le champ ni fermé");
+                continue;
+            }
             if (!e.cadre || !e.cadre->isVisible()) {
                 echecs << cas + QStringLiteral("fermé");
                 return;
@@ -267,7 +271,8 @@ private slots:
                 auto *ds = qobject_cast<ui::DialogueSaisie *>(d);
                 QPointer<ui::DialogueSaisie> garde(ds);
                 d->activateWindow();
-                QTest::qWaitForWindowActive(d);
+                if (!QTest::qWaitForWindowActive(d))
+                    echecs << QStringLiteral("dialogue de l'objectif jamais actif");
                 garde->findChild<QLineEdit *>(QStringLiteral("titre"))->setText(QStringLiteral("Frais scolaires"));
                 EntreeMontant e{ds,
                     [garde]() { return garde ? garde->findChild<QLineEdit *>(QStringLiteral("montant")) : nullptr; },

@@ -237,7 +237,6 @@ QCoro::Task<std::optional<QString>> JournalPage::refusPeriode()
 
 QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)
 {
-    QPointer<JournalPage> garde(this);
     const std::optional<Valeur> v = m_vue.ligne(mouvementId);
     if (!v || m_vue.etat(*v) != journal::Etat::normal)
         co_return;
@@ -260,26 +259,11 @@ QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Motif (obligatoire)"));
     champ->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(champ, "motif");
-    const QPointer<ui::DialogueSaisie> dialogue = d;
-    // Refused, the dialog stays open with the motive typed and why.
-    for (;;) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !garde || !dialogue)
-            break;
-        auto refus = annuler(mouvement, champ->text().trimmed(), automatique);
-        const std::optional<QString> r = co_await std::move(refus);
-        if (!garde || !dialogue)
-            break;
-        if (!r) {
-            dialogue->terminer();
-            break;
-        }
-        // A protection code not given: the dialog as it was, for another try.
-        if (!r->isEmpty())
-            dialogue->refuser(*r);
-    }
-    if (dialogue)
-        dialogue->deleteLater();
+    // Refused, the dialog stays open with the motive typed and why; a
+    // protection code not given leaves it as it was, for another try.
+    auto geste = ui::tenirOuvert(d,
+        [this, mouvement, champ, automatique]() { return annuler(mouvement, champ->text().trimmed(), automatique); });
+    co_await std::move(geste);
 }
 
 QCoro::Task<std::optional<QString>> JournalPage::annuler(Json mouvement, QString motif, bool automatique)

@@ -310,30 +310,18 @@ QCoro::Task<> AttestationsPage::revoquer(Json ligne)
     motif->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(motif, "motif");
     // Refused, the dialog stays open with the motive typed and why.
-    const QPointer<ui::DialogueSaisie> dialogue = d;
-    bool fait = false;
-    while (!fait) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !garde || !dialogue || !isVisible())
-            break;
-        const Json parametres{{"p_id", ligne.value("id", Json())}, {"p_motif", u8(motif->text().trimmed())}};
-        std::function<QCoro::Task<>()> appel = [parametres]() -> QCoro::Task<> {
-            return revoquerAttestation(parametres);
-        };
-        // Framed by the revocation's own words, which the base sentence lacks.
-        auto t = pages::refusDe(std::move(appel), QStringLiteral("Révocation impossible : %1"));
-        const std::optional<QString> refus = co_await std::move(t);
-        if (!garde || !dialogue)
-            break;
-        if (refus)
-            dialogue->refuser(*refus);
-        fait = !refus;
-    }
-    if (dialogue) {
-        if (fait)
-            dialogue->terminer();
-        dialogue->deleteLater();
-    }
+    auto geste = ui::tenirOuvert(
+        d,
+        [ligne, motif]() {
+            const Json parametres{{"p_id", ligne.value("id", Json())}, {"p_motif", u8(motif->text().trimmed())}};
+            std::function<QCoro::Task<>()> appel = [parametres]() -> QCoro::Task<> {
+                return revoquerAttestation(parametres);
+            };
+            // Framed by the revocation's own words, which the base sentence lacks.
+            return pages::refusDe(std::move(appel), QStringLiteral("Révocation impossible : %1"));
+        },
+        [this]() { return isVisible(); });
+    const bool fait = co_await std::move(geste);
     if (!garde || !fait || !isVisible())
         co_return;
     appli::msg(this, QStringLiteral("Attestation révoquée."));

@@ -765,31 +765,16 @@ QCoro::Task<> AccesBailleurCarte::partager()
     // Refused (a title missing, the server's answer), the dialog stays open
     // with what was typed and why.
     d->definirVerification([titre, lien]() { return refusPartage(titre->text(), lien->text()); });
-    const QPointer<ui::DialogueSaisie> dialogue = d;
-    bool fait = false;
-    while (!fait) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !garde || !dialogue)
-            break;
+    auto geste = ui::tenirOuvert(d, [this, groupe, titre, periode, texte, lien, tous]() {
         QString categorie = QStringLiteral("projets");
         if (QAbstractButton *choisie = groupe->checkedButton())
             categorie = choisie->property("cle").toString();
         const Json ligne = lignePartage(json::valeurTexte(m_org, "id"), json::valeurTexte(m_b, "id"), categorie,
             titre->text(), periode->text(), texte->toPlainText(), lien->text(), tous->isChecked());
         std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return portail_bailleur::ajouterPartage(ligne); };
-        auto a = pages::refusDe([ecriture]() { return ecrirePartage(ecriture); });
-        const std::optional<QString> refus = co_await std::move(a);
-        if (!garde || !dialogue)
-            break;
-        if (refus)
-            dialogue->refuser(*refus);
-        fait = !refus;
-    }
-    if (dialogue) {
-        if (fait)
-            dialogue->terminer();
-        dialogue->deleteLater();
-    }
+        return pages::refusDe([ecriture]() { return ecrirePartage(ecriture); });
+    });
+    const bool fait = co_await std::move(geste);
     if (!garde || !fait)
         co_return;
     appli::msg(this, QStringLiteral("Partagé."));

@@ -352,6 +352,23 @@ FormulaireDecision formulaireDecision(QWidget *page, const Json &remplace)
     return f;
 }
 
+// One try of the decision's dialog: the row as typed refused, or written
+// (a failure said in the register's own words).
+QCoro::Task<std::optional<QString>> enregistrerDecision(decisions::Insertion ins)
+{
+    if (!ins.refus.isEmpty())
+        co_return ins.refus;
+    try {
+        const Json ligne = ins.ligne;
+        std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return decisions::enregistrer(ligne); };
+        auto t = Local::net<Json>(std::move(ecriture), kDelaiDecisions);
+        co_await std::move(t);
+    } catch (...) {
+        co_return decisions::echecEnregistrement(std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
@@ -360,40 +377,14 @@ QCoro::Task<> DecisionsPage::nouvelle(Json remplace)
         co_return;
     QPointer<DecisionsPage> garde(this);
     const FormulaireDecision f = formulaireDecision(this, remplace);
-    const QPointer<ui::DialogueSaisie> d = f.dialogue;
     // One id per dialog: a retry after a lost answer finds the row it made.
     const QString id = horsligne::nouvelId();
     // Refused, the dialog stays open with what was typed and why.
-    for (;;) {
-        auto action = d->action();
-        if (!co_await std::move(action) || !garde || !d) {
-            if (d)
-                d->deleteLater();
-            co_return;
-        }
-        const decisions::Insertion ins = decisions::ligneDecision(orgId(), f.saisie(), credits::aujourdhui(), id);
-        if (!ins.refus.isEmpty()) {
-            d->refuser(ins.refus);
-            continue;
-        }
-        std::exception_ptr echec;
-        try {
-            const Json ligne = ins.ligne;
-            std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return decisions::enregistrer(ligne); };
-            auto t = Local::net<Json>(std::move(ecriture), kDelaiDecisions);
-            co_await std::move(t);
-        } catch (...) {
-            // Said in the register's own words, then nothing else changes.
-            echec = std::current_exception();
-        }
-        if (!garde || !d)
-            co_return;
-        if (!echec)
-            break;
-        d->refuser(decisions::echecEnregistrement(echec));
-    }
-    d->terminer();
-    d->deleteLater();
+    auto geste = ui::tenirOuvert(f.dialogue, [f, org = orgId(), id]() {
+        return enregistrerDecision(decisions::ligneDecision(org, f.saisie(), credits::aujourdhui(), id));
+    });
+    if (!co_await std::move(geste) || !garde)
+        co_return;
     appli::msg(this, QStringLiteral("Décision enregistrée."));
     auto lecture = relire();
     co_await std::move(lecture);

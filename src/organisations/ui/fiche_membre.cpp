@@ -841,39 +841,27 @@ QCoro::Task<> FicheMembre::annulerAmendes(Json amendes)
     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif (décision du groupe)"));
     motif->setObjectName(QStringLiteral("motif"));
     ui::bornerChamp(motif, "motif");
-    const QPointer<ui::DialogueSaisie> dialogue = d;
+    d->definirVerification([motif]() -> std::optional<QString> {
+        if (!fiche_membre::motifValide(motif->text()))
+            return QStringLiteral("Le motif est obligatoire.");
+        return std::nullopt;
+    });
+    const auto lignes = [this, amendes, motif]() {
+        return fiche_membre::lignesAnnulation(
+            org(), m_membreId, amendes, motif->text(), Local::utilisateurActuel(), credits::aujourdhui());
+    };
     m_occupee = true;
     // Refused, the dialog stays open with the motive typed and why.
-    bool fait = false;
-    while (!fait) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !garde || !dialogue || !isVisible())
-            break;
-        const std::optional<QString> raison = fiche_membre::motifValide(motif->text());
-        if (!raison) {
-            dialogue->refuser(QStringLiteral("Le motif est obligatoire."));
-            continue;
-        }
-        const Json lignes = fiche_membre::lignesAnnulation(
-            org(), m_membreId, amendes, *raison, Local::utilisateurActuel(), credits::aujourdhui());
-        if (lignes.empty())
-            break;
-        // All the rows of an action in one operation: queued together or not at all.
-        const Json operation = operations::mouvements(orgId(), lignes);
-        std::function<QCoro::Task<>()> envoi = [operation]() { return Local::empiler(operation); };
-        auto t = pages::refusDe(std::move(envoi));
-        const std::optional<QString> refus = co_await std::move(t);
-        if (!garde || !dialogue)
-            break;
-        if (refus)
-            dialogue->refuser(*refus);
-        fait = !refus;
-    }
-    if (dialogue) {
-        if (fait)
-            dialogue->terminer();
-        dialogue->deleteLater();
-    }
+    auto geste = ui::tenirOuvert(
+        d,
+        [this, lignes]() {
+            // All the rows of an action in one operation: queued together or not at all.
+            const Json operation = operations::mouvements(orgId(), lignes());
+            std::function<QCoro::Task<>()> envoi = [operation]() { return Local::empiler(operation); };
+            return pages::refusDe(std::move(envoi));
+        },
+        [this, lignes]() { return isVisible() && !lignes().empty(); });
+    const bool fait = co_await std::move(geste);
     if (!garde)
         co_return;
     m_occupee = false;

@@ -230,6 +230,23 @@ void boutonDateObjectif(ui::DialogueSaisie *d, std::optional<QDate> &dateCible)
     d->corps()->addWidget(date, 0, Qt::AlignLeft);
 }
 
+// One try of the goal's dialog: the row as typed refused, or written (a
+// failure said with the goal's own words; nothing is kept on the device).
+QCoro::Task<std::optional<QString>> enregistrerObjectif(objectifs::Insertion ins)
+{
+    if (!ins.refus.isEmpty())
+        co_return ins.refus;
+    try {
+        const Json ligne = ins.ligne;
+        auto ecriture = requete([ligne]() { return objectifs::enregistrer(ligne); });
+        co_await std::move(ecriture);
+    } catch (...) {
+        co_return horsligne::echecAppel(
+            QStringLiteral("Objectif non enregistré : %1. Il faut une connexion Internet."), std::current_exception());
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 QCoro::Task<> ObjectifsMembre::ajouter()
@@ -268,39 +285,14 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     // One id per dialog: a retry after a lost answer finds the row it made.
     const QString id = horsligne::nouvelId();
     // Refused, the dialog stays open with what was typed and why.
-    const QPointer<ui::DialogueSaisie> dialogue = d;
-    bool fait = false;
-    while (!fait) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !garde || !etat || !dialogue)
-            break;
-        const objectifs::Insertion ins = objectifs::ligneObjectif(
-            json::texte(org, "id"), etat->membreId(), titre->text(), montant->text(), devise, dateCible, id);
-        if (!ins.refus.isEmpty()) {
-            dialogue->refuser(ins.refus);
-            continue;
-        }
-        std::exception_ptr echec;
-        try {
-            const Json ligne = ins.ligne;
-            auto ecriture = requete([ligne]() { return objectifs::enregistrer(ligne); });
-            co_await std::move(ecriture);
-        } catch (...) {
-            // Said with the goal's own words; nothing is kept on the device.
-            echec = std::current_exception();
-        }
-        if (!garde || !etat || !dialogue)
-            break;
-        if (echec)
-            dialogue->refuser(horsligne::echecAppel(
-                QStringLiteral("Objectif non enregistré : %1. Il faut une connexion Internet."), echec));
-        fait = !echec;
-    }
-    if (dialogue) {
-        if (fait)
-            dialogue->terminer();
-        dialogue->deleteLater();
-    }
+    auto geste = ui::tenirOuvert(
+        d,
+        [&org, etat, titre, montant, &devise, &dateCible, id]() {
+            return enregistrerObjectif(objectifs::ligneObjectif(
+                json::texte(org, "id"), etat->membreId(), titre->text(), montant->text(), devise, dateCible, id));
+        },
+        [etat]() { return !etat.isNull(); });
+    const bool fait = co_await std::move(geste);
     if (fait && garde && etat)
         co_await etat->actualiser();
 }

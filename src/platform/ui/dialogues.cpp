@@ -20,13 +20,120 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace ui {
 
+QPoint placeDialogue(const QRect &fenetre, const QSize &cadre, const QRect &ecran)
+{
+    QPoint p(
+        fenetre.x() + (fenetre.width() - cadre.width()) / 2, fenetre.y() + (fenetre.height() - cadre.height()) / 2);
+    if (ecran.isEmpty())
+        return p;
+    p.setX(std::max(ecran.left(), std::min(p.x(), ecran.right() + 1 - cadre.width())));
+    p.setY(std::max(ecran.top(), std::min(p.y(), ecran.bottom() + 1 - cadre.height())));
+    return p;
+}
+
+namespace {
+
+// Keeps a dialog over the window it was opened from: placed when shown
+// (again, after the lock hid it), and again when resized (a form grown to
+// its fields once shown, a refusal's line), until the person moves it.
+class Placement : public QObject
+{
+public:
+    explicit Placement(QDialog *d) : QObject(d), m_d(d)
+    {
+        setObjectName(QStringLiteral("placementDialogue"));
+        // Without a parent: the window active when it was asked for (once
+        // open, the dialog itself is the active one).
+        if (!d->parentWidget() && QApplication::activeWindow() != d)
+            m_active = QApplication::activeWindow();
+        d->installEventFilter(this);
+    }
+
+    void placer()
+    {
+        QWidget *fenetre = m_d->parentWidget() ? m_d->parentWidget()->window() : m_active.data();
+        if (!fenetre || m_deplaceParLaPersonne)
+            return;
+        // Before the window is mapped (the show event comes first): the
+        // window manager reads it then.
+        if (QWindow *w = m_d->windowHandle(); w && fenetre->windowHandle())
+            w->setTransientParent(fenetre->windowHandle());
+        const QScreen *ecran = fenetre->screen();
+        const QRect zone = ecran ? ecran->availableGeometry() : QRect();
+        m_place = placeDialogue(fenetre->frameGeometry(), m_d->frameGeometry().size(), zone);
+        m_d->move(m_place);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o != m_d)
+            return false;
+        switch (e->type()) {
+        case QEvent::Show:
+            if (!e->spontaneous()) {
+                placer();
+                // Once shown, its frame is known (and the window system
+                // may have chosen another parent): placed again then.
+                QMetaObject::invokeMethod(this, &Placement::placer, Qt::QueuedConnection);
+            }
+            break;
+        case QEvent::Resize:
+            // Grown to its fields or a refusal's line (the window system
+            // reports the program's resizes as its own).
+            if (m_d->isVisible())
+                placer();
+            break;
+        case QEvent::Move:
+            // The window manager's own moves (its frame put around) keep
+            // the place; a drag elsewhere is the person's.
+            if (e->spontaneous() && m_d->isVisible() && (m_d->pos() - m_place).manhattanLength() > 48)
+                m_deplaceParLaPersonne = true;
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    QDialog *m_d;
+    QPointer<QWidget> m_active;
+    QPoint m_place;
+    bool m_deplaceParLaPersonne = false;
+};
+
+// What a dialog needs before it opens: the flags of a framed dialog window
+// (a dialog reparented without its flags would open as a bare child, or
+// unframed in the screen's corner), and its placement, which gives its
+// window the window it was opened over as transient parent (else the
+// window manager places it anywhere, undecorated by some).
+void preparer(QDialog *d)
+{
+    // A sheet or a menu places itself, frameless on purpose.
+    if (d->windowType() == Qt::Popup)
+        return;
+    if (d->windowType() != Qt::Dialog && d->windowType() != Qt::Sheet)
+        d->setWindowFlags((d->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    // (Found by its name: a class without its own meta-object would match
+    // any child.)
+    if (!d->findChild<QObject *>(QStringLiteral("placementDialogue"), Qt::FindDirectChildrenOnly))
+        new Placement(d);
+}
+
+} // namespace
+
 QCoro::Task<int> attendre(QDialog *d)
 {
+    preparer(d);
     QWidget *fenetre = d->parentWidget() ? d->parentWidget()->window() : nullptr;
     QPointer<Voile> voile = fenetre ? new Voile(fenetre) : nullptr;
     // The keyboard goes back to what opened the dialog, not to the first
@@ -341,6 +448,47 @@ void DialogueSaisie::terminer()
     m_gesteEnCours = false;
     activerBoutons(true);
     QDialog::accept();
+}
+
+QCoro::Task<bool> tenirOuvert(DialogueSaisie *d, EssaiGeste essai, std::function<bool()> tenir)
+{
+    const QPointer<DialogueSaisie> dialogue(d);
+    // The widget it was opened over: gone, nothing of the gesture may touch it.
+    const QPointer<QWidget> dessous(d->parentWidget());
+    const bool avecDessous = dessous;
+    const auto present = [&]() { return dialogue && (!avecDessous || dessous); };
+    bool fait = false;
+    std::exception_ptr echec;
+    for (;;) {
+        auto action = dialogue->action();
+        if (!co_await std::move(action) || !present() || (tenir && !tenir()))
+            break;
+        std::optional<QString> refus;
+        try {
+            auto t = essai();
+            refus = co_await std::move(t);
+        } catch (...) {
+            echec = std::current_exception();
+        }
+        if (echec || !present())
+            break;
+        if (!refus) {
+            fait = true;
+            break;
+        }
+        if (!refus->isEmpty())
+            dialogue->refuser(*refus);
+    }
+    if (dialogue) {
+        if (fait)
+            dialogue->terminer();
+        dialogue->deleteLater();
+    }
+    // A try that failed instead of giving its refusal: the dialog is gone
+    // first, the failure goes to whoever awaits the gesture.
+    if (echec)
+        std::rethrow_exception(echec);
+    co_return fait;
 }
 
 void DialogueSaisie::montrerErreur(const QString &texte)

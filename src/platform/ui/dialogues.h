@@ -11,6 +11,9 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -30,8 +33,18 @@ namespace ui {
 // Opens d and completes when it is finished, with its result code;
 // QDialog::Rejected when it is destroyed first (for instance with its page).
 // The dialog is not deleted: it belongs to its parent, or to the caller.
-// While it is open, the window behind it is dimmed (a Voile).
+// While it is open, the window behind it is dimmed (a Voile). Every dialog
+// opened here is a framed dialog window of the window it was opened over
+// (its transient parent: the active window when it has no parent), placed
+// by placeDialogue() each time it is shown and each time the program
+// resizes it, until the person moves it. A sheet (a popup) places itself.
 QCoro::Task<int> attendre(QDialog *d);
+
+// Where a dialog goes: the top-left corner of its frame, of size cadre,
+// centred over the frame of the window it was opened over (fenetre), then
+// moved inside ecran (the free area of that window's screen); larger than
+// ecran, its top-left corner stays in it (its title bar within reach).
+QPoint placeDialogue(const QRect &fenetre, const QSize &cadre, const QRect &ecran);
 
 // The dimming laid over a window while a dialog or a sheet is open over it.
 class Voile : public QWidget
@@ -122,8 +135,8 @@ public:
 
     // The gesture made while the dialog stays open: every refusal (a
     // length, an amount, a rule of the queue or of the server) is said in
-    // the refusal's line and the dialog keeps what was typed. Instead of
-    // attendre():
+    // the refusal's line and the dialog keeps what was typed. Dialogs go
+    // through tenirOuvert() below, which runs this loop once for all:
     //
     //     while (co_await d->action()) {           // false: cancelled
     //         const QString motif = champ->text(); // read at each try
@@ -179,6 +192,29 @@ private:
     std::optional<QCoro::Task<int>> m_ouverture;
     void activerBoutons(bool oui);
 };
+
+// One try of the gesture a dialog holds open: it reads what is typed, then
+// queues, calls or writes. Nothing once done; else the refusal's sentence
+// (an empty one: nothing to say, the dialog as it was, for another try).
+// Made by a plain lambda that reads the fields and returns the task of a
+// coroutine taking values (a lambda that is itself a coroutine would keep
+// its captures only until its first suspension).
+using EssaiGeste = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// The gesture made with d open, instead of attendre(): each action that
+// passes d's check runs essai; a refusal is said in d's refusal's line, d
+// stays open with every field as typed, and the next action tries again.
+// True once a try is done (d closed, accepted); false when d is cancelled or
+// destroyed, when the widget it was opened over went, or when tenir (when
+// given) says, at an action, that the gesture has no reason to go on (d
+// then closes, nothing tried). d is deleted later in every case.
+//
+//     auto *d = new ui::DialogueSaisie(this, titre, texte, QStringLiteral("Enregistrer"));
+//     QLineEdit *motif = d->ajouterChamp(QStringLiteral("Motif"));
+//     auto geste = ui::tenirOuvert(d, [this, motif]() { return empilerOuRefus(operation(motif->text())); });
+//     if (!co_await std::move(geste) || !garde)
+//         co_return;
+QCoro::Task<bool> tenirOuvert(DialogueSaisie *d, EssaiGeste essai, std::function<bool()> tenir = {});
 
 // A confirmation dialog: title, text, "Annuler" and the action; true when
 // the action is chosen. danger paints the action in the losses colour.

@@ -203,34 +203,30 @@ QCoro::Task<> ValidationsPage::decider(Json demande, bool approuver)
     QLineEdit *champ =
         d->ajouterChamp(approuver ? QStringLiteral("Remarque (facultatif)") : QStringLiteral("Motif du refus *"));
     ui::bornerChamp(champ, "motif");
-    QPointer<ui::DialogueSaisie> dialogue(d);
     // Refused (often a request decided elsewhere), the dialog stays open
     // with the motive typed and why; the list is read again once it closes.
-    bool refusee = false;
-    for (;;) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !garde || !dialogue)
-            break;
-        definirOccupe(true);
-        const Json parametres = validations::parametresDecision(json::texte(demande, "id"), approuver, champ->text());
-        auto appel = appelerOuRefus(QStringLiteral("decider_validation"), parametres, 25,
-            approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
-        const Issue issue = co_await std::move(appel);
-        if (!garde || !dialogue)
-            break;
-        definirOccupe(false);
-        if (!issue.refus) {
-            refusee = false;
-            dialogue->terminer();
-            break;
-        }
-        refusee = true;
-        dialogue->refuser(*issue.refus);
-    }
-    if (dialogue)
-        dialogue->deleteLater();
-    if (garde && refusee)
+    m_decisionRefusee = false;
+    const QString id = json::texte(demande, "id");
+    auto geste = ui::tenirOuvert(d, [this, id, approuver, champ]() {
+        return essaiDecision(validations::parametresDecision(id, approuver, champ->text()), approuver);
+    });
+    co_await std::move(geste);
+    if (garde && m_decisionRefusee)
         terminerAction(false);
+}
+
+QCoro::Task<std::optional<QString>> ValidationsPage::essaiDecision(Json parametres, bool approuver)
+{
+    QPointer<ValidationsPage> garde(this);
+    definirOccupe(true);
+    auto appel = appelerOuRefus(QStringLiteral("decider_validation"), std::move(parametres), 25,
+        approuver ? QStringLiteral("Approuvé : opération enregistrée.") : QStringLiteral("Demande refusée."));
+    const Issue issue = co_await std::move(appel);
+    if (!garde)
+        co_return issue.refus;
+    definirOccupe(false);
+    m_decisionRefusee = issue.refus.has_value();
+    co_return issue.refus;
 }
 
 QCoro::Task<> ValidationsPage::retirer(Json demande)

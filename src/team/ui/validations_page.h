@@ -37,6 +37,9 @@ private:
     // The row of a card's buttons; none for a request one cannot act on.
     QHBoxLayout *boutons(QWidget *carte, const Json &demande);
     void definirOccupe(bool oui);
+    // One try of a decision from its dialog, the page busy while the server
+    // decides: its refusal, or nothing once decided.
+    QCoro::Task<std::optional<QString>> essaiDecision(Json parametres, bool approuver);
     // Busy off and the requests loaded again, after an action.
     void terminerAction(bool fait);
 
@@ -44,5 +47,8 @@ private:
     QString m_erreurDemandes;
     bool m_demandesChargees = false;
     bool m_occupe = false;
+    // A decision refused in its dialog: the list is read again once the
+    // dialog closes.
+    bool m_decisionRefusee = false;
     QToolButton *m_actualiser = nullptr;
 };

@@ -134,25 +134,9 @@ QCoro::Task<> GestionCycleCarte::envoyerOuvert(
     ui::DialogueSaisie *d, QString procedure, std::function<Json()> parametres, QString succes)
 {
     QPointer<GestionCycleCarte> garde(this);
-    const QPointer<ui::DialogueSaisie> dialogue = d;
-    bool fait = false;
-    while (!fait) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !garde || !dialogue)
-            break;
-        auto t = refusAppel(procedure, parametres());
-        const std::optional<QString> refus = co_await std::move(t);
-        if (!garde || !dialogue)
-            break;
-        if (refus)
-            dialogue->refuser(*refus);
-        fait = !refus;
-    }
-    if (dialogue) {
-        if (fait)
-            dialogue->terminer();
-        dialogue->deleteLater();
-    }
+    // Refused, the dialog stays open with what was typed and why.
+    auto geste = ui::tenirOuvert(d, [this, procedure, parametres]() { return refusAppel(procedure, parametres()); });
+    const bool fait = co_await std::move(geste);
     if (!garde || !fait)
         co_return;
     appli::msg(this, succes);

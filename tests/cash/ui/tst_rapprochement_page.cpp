@@ -108,7 +108,7 @@ private slots:
         p->champReleve()->setText(QStringLiteral("8 500"));
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("ecart"))->palette().color(QPalette::WindowText), theme::em());
         // Finer than the currency, or ambiguous: no gap is computed from it.
-        for (const QString t : {QStringLiteral("8500,004"), QStringLiteral("8.500")}) {
+        for (const QString &t : {QStringLiteral("8500,004"), QStringLiteral("8.500")}) {
             p->champReleve()->setText(t);
             QVERIFY(texteRappro(p, "ecart").isEmpty());
         }

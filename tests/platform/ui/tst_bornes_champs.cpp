@@ -274,7 +274,7 @@ private slots:
         }
         // The notice and the counter read at 4.5:1 on the window's ground,
         // in either palette.
-        for (const QString palette : {QStringLiteral("clair"), QStringLiteral("sombre")}) {
+        for (const QString &palette : {QStringLiteral("clair"), QStringLiteral("sombre")}) {
             theme::pal = theme::palettes().value(palette);
             ui::appliquerStyle(theme::pal, 1.0);
             Fenetre f(true, fois(QStringLiteral("a"), 499));
