@@ -765,6 +765,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
     // with what was typed and why.
     d->definirVerification([titre, lien]() { return refusPartage(titre->text(), lien->text()); });
     const QPointer<ui::DialogueSaisie> dialogue = d;
+    const QString idPartage = horsligne::nouvelId(); // one share per dialog, however often it is sent
     bool fait = false;
     while (!fait) {
         auto action = dialogue->action();
@@ -774,7 +775,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
         if (QAbstractButton *choisie = groupe->checkedButton())
             categorie = choisie->property("cle").toString();
         const Json ligne = lignePartage(json::valeurTexte(m_org, "id"), json::valeurTexte(m_b, "id"), categorie,
-            titre->text(), periode->text(), texte->toPlainText(), lien->text(), tous->isChecked());
+            titre->text(), periode->text(), texte->toPlainText(), lien->text(), tous->isChecked(), idPartage);
         std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return portail_bailleur::ajouterPartage(ligne); };
         auto a = pages::refusDe([ecriture]() { return ecrirePartage(ecriture); });
         const std::optional<QString> refus = co_await std::move(a);
