@@ -10,6 +10,7 @@
 #include "platform/db.h"
 #include "support/attente.h"
 #include "support/connexion_test.h"
+#include "support/environnement.h"
 #include "support/principal.h"
 #include "support/serveur_test.h"
 
@@ -57,6 +58,8 @@ QString messageRefus(const std::exception_ptr &e)
         std::rethrow_exception(e);
     } catch (const ErreurBackend &b) {
         return b.message();
+    } catch (const Erreur &e) {
+        return e.message();
     } catch (...) {
         return horsligne::lisible(std::current_exception());
     }
@@ -71,6 +74,7 @@ class TestInsertions : public QObject
 private slots:
     void init()
     {
+        m_env = std::make_unique<EnvironnementTest>();
         m_serveur = std::make_unique<ServeurTest>();
         Backend::installer(std::make_unique<Backend>(m_serveur->reglages()));
         connecterProprietaire(*m_serveur, kOrg);
@@ -82,6 +86,7 @@ private slots:
         m_serveur->relacher();
         Backend::installer(nullptr);
         m_serveur.reset();
+        m_env.reset();
     }
 
     // Every table of the list has its row here: a new direct insert is
@@ -154,6 +159,7 @@ private slots:
     }
 
 private:
+    std::unique_ptr<EnvironnementTest> m_env;
     std::unique_ptr<ServeurTest> m_serveur;
 };
 
