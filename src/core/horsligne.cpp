@@ -798,8 +798,6 @@ const QString kSansConnexion =
     QStringLiteral("Pas de connexion Internet pour le moment. Réessaie quand le réseau est revenu.");
 const QString kDelaiDepasse =
     QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double.");
-const QString kDelaiIncertain =
-    QStringLiteral("Le serveur n'a pas répondu à temps. Actualise pour voir si c'est enregistré avant de réessayer.");
 const QString kRoleRefuse =
     QStringLiteral("Ton rôle ne permet pas cette action. Demande au propriétaire de l'organisation.");
 const QString kGenerale = QStringLiteral("Une erreur est survenue. Réessaie.");
@@ -907,7 +905,8 @@ QString lisible(const std::exception &erreur)
     if (const auto *r = dynamic_cast<const ErreurReseau *>(&erreur)) {
         // The server took the request and its answer came too late: the
         // connection is not to blame, and sending it again creates nothing
-        // twice (a creating call carries its request key). A refusal made
+        // twice (a creating call carries its request key, an inserted row
+        // its id made on the device). A refusal made
         // because the device was offline a moment ago is no connection.
         if (r->genre() == ErreurReseau::Genre::Delai && !r->message().contains(QLatin1String("hors ligne")))
             return kDelaiDepasse;
@@ -942,11 +941,6 @@ bool reponseTardive(const std::exception_ptr &erreur)
     } catch (...) {
         return false;
     }
-}
-
-std::exception_ptr issueIncertaine(const std::exception_ptr &erreur)
-{
-    return reponseTardive(erreur) ? std::make_exception_ptr(Refus(kDelaiIncertain)) : erreur;
 }
 
 bool sansReseau(const std::exception_ptr &erreur)

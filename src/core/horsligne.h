@@ -249,12 +249,6 @@ QString lisible(const std::exception &erreur);
 // Whether the error is an answer that came too late (the server may have
 // done the work; not a refusal during an offline period).
 bool reponseTardive(const std::exception_ptr &erreur);
-// For a write that a second sending would make twice (an insert whose id
-// the server makes): a late answer becomes a Refus saying the outcome is
-// unknown, to check before trying again (lisible()'s late answer promises
-// nothing twice, true of the procedures and of rows with an id made on the
-// device only). Any other failure is given back as it is.
-std::exception_ptr issueIncertaine(const std::exception_ptr &erreur);
 // The sentence for a failed call the server decides, within the caller's
 // frame (gabarit's %1 takes lisible(erreur); empty: lisible alone). A late
 // answer is said alone, whatever the frame: the frame's "not done" may be

@@ -6,6 +6,7 @@
 #include "cash/paiements.h"
 #include "core/droits.h"
 #include "core/horsligne.h"
+#include "core/insertions.h"
 #include "engine/credits.h"
 #include "platform/db.h"
 #include "team/equipe_liste.h"
@@ -497,6 +498,7 @@ QString niveau(const Json &b)
 Json ligneRoleBailleur(const QString &orgId)
 {
     Json r = Json::object();
+    r["id"] = u8(horsligne::nouvelId());
     r["organisation_id"] = u8(orgId);
     r["nom"] = u8(kRoleBailleur);
     r["description"] = "Chiffres clés sans données personnelles (créé pour les bailleurs)";
@@ -1011,11 +1013,7 @@ QCoro::Task<Json> lireRoleBailleur(QString org)
 
 QCoro::Task<Json> creerRoleBailleur(QString org)
 {
-    return appli::db()
-        .table(QStringLiteral("roles_org"))
-        .insert(ligneRoleBailleur(org))
-        .select(QStringLiteral("id"))
-        .executer();
+    return insertions::inserer(QStringLiteral("roles_org"), ligneRoleBailleur(org), QStringLiteral("id"));
 }
 
 QCoro::Task<Json> lierInvitation(QString bailleur, QString equipe)
@@ -1032,7 +1030,7 @@ QCoro::Task<Json> lierInvitation(QString bailleur, QString equipe)
 
 QCoro::Task<Json> inserer(Json ligne)
 {
-    return appli::db().table(QStringLiteral("bailleurs")).insert(ligne).select().executer();
+    return insertions::inserer(QStringLiteral("bailleurs"), std::move(ligne), QStringLiteral("*"));
 }
 
 QCoro::Task<Json> modifier(QString bailleur, Json ligne)

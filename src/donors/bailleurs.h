@@ -106,7 +106,7 @@ QString sousTitreRappels(const QList<Rappel> &rappels);
 inline const QString kRoleBailleur = QStringLiteral("Bailleur · tableau de bord");
 // The access the convention grants: "aucun" when missing.
 QString niveau(const Json &bailleur);
-// The custom role row made once per organisation for donors.
+// The custom role row made once per organisation for donors, with a new id.
 Json ligneRoleBailleur(const QString &orgId);
 // Days of access for a convention ending on fin, today being aujourdhui:
 // at least 1 while the end is today or later; none without an end or once
@@ -245,7 +245,8 @@ inline const QString kSansFonds = QStringLiteral(
 QCoro::Task<Json> lireRoleBailleur(QString org);
 QCoro::Task<Json> creerRoleBailleur(QString org);
 QCoro::Task<Json> lierInvitation(QString bailleur, QString equipe);
-// Adds or changes the donor's row; gives the row as the server keeps it.
+// Adds (ligne carries its id: sent again, it is the same donor) or changes
+// the donor's row; gives the row as the server keeps it.
 QCoro::Task<Json> inserer(Json ligne);
 QCoro::Task<Json> modifier(QString bailleur, Json ligne);
 

@@ -2,6 +2,7 @@
 
 #include "base/asynchrone.h"
 #include "base/horloge.h"
+#include "core/insertions.h"
 #include "core/requetes.h"
 #include "engine/credits.h"
 #include "platform/db.h"
@@ -209,9 +210,11 @@ std::optional<QString> refusPartage(const QString &titre, const QString &lien)
 }
 
 Json lignePartage(const QString &orgId, const QString &bailleurId, const QString &categorie, const QString &titre,
-    const QString &periode, const QString &texte, const QString &lien, bool tous)
+    const QString &periode, const QString &texte, const QString &lien, bool tous, const QString &id)
 {
     Json r = Json::object();
+    if (!id.isEmpty())
+        r["id"] = u8(id);
     r["organisation_id"] = u8(orgId);
     if (!tous)
         r["bailleur_id"] = u8(bailleurId);
@@ -252,7 +255,7 @@ QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QS
 
 QCoro::Task<Json> ajouterPartage(Json ligne)
 {
-    return appli::db().table(QStringLiteral("partages_bailleur")).insert(ligne).executer();
+    return insertions::inserer(QStringLiteral("partages_bailleur"), std::move(ligne));
 }
 
 QCoro::Task<Json> modifierPartage(Json partage, Json maj)

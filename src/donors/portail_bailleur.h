@@ -78,9 +78,10 @@ Boutons boutons(const Json &bailleur, const QString &etat, bool portailAbsent);
 
 // A share typed by the owner: its refusal, or none.
 std::optional<QString> refusPartage(const QString &titre, const QString &lien);
-// The row inserted (bailleur_id left out for every donor).
+// The row inserted (bailleur_id left out for every donor), under id when
+// given (one per share typed, kept across its retries).
 Json lignePartage(const QString &orgId, const QString &bailleurId, const QString &categorie, const QString &titre,
-    const QString &periode, const QString &texte, const QString &lien, bool tous);
+    const QString &periode, const QString &texte, const QString &lien, bool tous, const QString &id = {});
 // The line under a share's title: category, period, " · tous les bailleurs".
 QString sousTitrePartage(const Json &partage);
 
@@ -92,6 +93,8 @@ inline const QString kPortailAbsent = QStringLiteral(
 // The rows of table whose colonne is valeur, the latest first by ordre (at
 // most limite of them when given).
 QCoro::Task<Json> lireRecents(QString table, QString colonne, QString valeur, QString ordre, int limite = 0);
+// Shares ligne, which carries its id: sent again after a lost answer, it
+// is the same share.
 QCoro::Task<Json> ajouterPartage(Json ligne);
 // Changes the share's row (its id as stored): maj, its withdrawal.
 QCoro::Task<Json> modifierPartage(Json partage, Json maj);

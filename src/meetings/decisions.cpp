@@ -5,6 +5,7 @@
 #include "core/droits.h"
 #include "core/horsligne.h"
 #include "engine/credits.h"
+#include "core/insertions.h"
 #include "platform/db.h"
 
 namespace decisions {
@@ -178,7 +179,7 @@ QCoro::Task<Json> lire(Json org)
 
 QCoro::Task<Json> enregistrer(Json ligne)
 {
-    return appli::db().table(QStringLiteral("decisions")).upsert(ligne, Requete::Doublons::Ignorer).executer();
+    return insertions::inserer(QStringLiteral("decisions"), std::move(ligne));
 }
 
 } // namespace decisions

@@ -4,6 +4,7 @@
 #include "base/montant.h"
 #include "base/nombres.h"
 #include "engine/credits.h"
+#include "core/insertions.h"
 #include "platform/db.h"
 
 #include <algorithm>
@@ -156,7 +157,7 @@ QCoro::Task<Json> lire(Json membre)
 
 QCoro::Task<Json> enregistrer(Json ligne)
 {
-    return appli::db().table(QStringLiteral("objectifs_epargne")).upsert(ligne, Requete::Doublons::Ignorer).executer();
+    return insertions::inserer(QStringLiteral("objectifs_epargne"), std::move(ligne));
 }
 
 QCoro::Task<Json> changerStatut(Json objectif, QString statut)

@@ -5,6 +5,7 @@
 
 #include "cash/paiements.h"
 #include "core/horsligne.h"
+#include "core/insertions.h"
 #include "core/operations.h"
 #include "core/pays.h"
 #include "donors/bailleurs.h"
@@ -249,6 +250,19 @@ QStringList codesDevisesPays(const Etat &e)
         for (const Json &d : e.devisesDuPays)
             r << json::texte(d, "devise_code");
     return r.isEmpty() ? codesDevises(e) : r;
+}
+
+void placerBailleur(Etat &e, Json ligne, std::optional<int> index)
+{
+    if (!e.bailleursSaisis.is_array())
+        e.bailleursSaisis = Json::array();
+    const bool remplace = index && *index >= 0 && size_t(*index) < e.bailleursSaisis.size();
+    ligne["id"] = remplace ? e.bailleursSaisis[size_t(*index)].value("id", Json()) : Json();
+    ligne = operations::avecId(std::move(ligne));
+    if (remplace)
+        e.bailleursSaisis[size_t(*index)] = std::move(ligne);
+    else
+        e.bailleursSaisis.push_back(std::move(ligne));
 }
 
 void choisirType(Etat &e, const Json &type)
@@ -507,7 +521,7 @@ QCoro::Task<> majConformiteSurServeur(QString org, Json champs, int delaiMs)
 
 QCoro::Task<Json> insererBailleurSurServeur(Json ligne, int delaiMs)
 {
-    return appli::db().table(QStringLiteral("bailleurs")).insert(ligne).select().delaiTransfert(delaiMs).executer();
+    return insertions::inserer(QStringLiteral("bailleurs"), std::move(ligne), QStringLiteral("*"), delaiMs);
 }
 
 QCoro::Task<> empilerLocal(Json op)

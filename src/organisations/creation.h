@@ -118,6 +118,11 @@ void choisirType(Etat &e, const Json &type);
 // A country's currencies were read: the country and its currency are taken.
 void appliquerPays(Etat &e, const QString &code, const Json &lignes);
 
+// Puts a donor typed in its form into the list: at index, replacing that
+// entry and keeping its id, or at the end with a new id. Inserted with that
+// id, a donor sent again after a lost answer is the same one.
+void placerBailleur(Etat &e, Json ligne, std::optional<int> index);
+
 // The message that keeps the user on the current step, or none.
 std::optional<QString> validerEtape(const Etat &e);
 // The share value's reading: why its text is not an amount of the

@@ -1,6 +1,7 @@
 #include "settings/avis.h"
 
 #include "core/horsligne.h"
+#include "core/insertions.h"
 #include "core/miseajour.h"
 #include "engine/credits.h"
 #include "platform/db.h"
@@ -110,7 +111,7 @@ QCoro::Task<Json> lireMiens(QString utilisateur)
 
 QCoro::Task<Json> envoyer(Json ligne)
 {
-    return appli::db().table(QStringLiteral("avis_testeurs")).insert(ligne).executer();
+    return insertions::inserer(QStringLiteral("avis_testeurs"), std::move(ligne));
 }
 
 } // namespace avis

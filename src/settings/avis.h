@@ -40,6 +40,8 @@ QString sousTitre(const Json &ligne);
 
 // The user's 50 latest reviews with their replies, the latest first.
 QCoro::Task<Json> lireMiens(QString utilisateur);
+// Sends the notice ligne, which carries its id: sent again after a lost
+// answer, it is the same notice.
 QCoro::Task<Json> envoyer(Json ligne);
 
 } // namespace avis

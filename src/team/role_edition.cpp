@@ -239,6 +239,7 @@ QString erreurSuppression(const QString &texte, const QString &lisible)
 } // namespace roles
 
 #include "core/horsligne.h"
+#include "core/insertions.h"
 #include "platform/db.h"
 
 namespace roles {
@@ -247,7 +248,7 @@ namespace {
 
 QCoro::Task<Json> inserer(Json ligne)
 {
-    return appli::db().table(QStringLiteral("roles_org")).insert(ligne).select(QStringLiteral("id")).executer();
+    return insertions::inserer(QStringLiteral("roles_org"), std::move(ligne));
 }
 
 QCoro::Task<Json> modifier(Json ligne, QString id)
@@ -271,27 +272,18 @@ QCoro::Task<Json> effacer(QString id)
 
 } // namespace
 
-QCoro::Task<QString> enregistrer(Json ligne, QString id)
+QCoro::Task<QString> enregistrer(Json ligne, QString id, bool nouveau)
 {
     std::function<QCoro::Task<Json>()> ecriture;
-    if (id.isEmpty())
+    if (nouveau) {
+        ligne["id"] = u8(id);
         ecriture = [ligne]() { return inserer(ligne); };
-    else
+    } else {
         ecriture = [ligne, id]() { return modifier(ligne, id); };
-    Json r;
-    try {
-        auto tache = Local::net<Json>(std::move(ecriture), 15);
-        r = co_await std::move(tache);
-    } catch (...) {
-        // A new role sent again would be a second one.
-        std::rethrow_exception(
-            id.isEmpty() ? horsligne::issueIncertaine(std::current_exception()) : std::current_exception());
     }
-    if (!id.isEmpty())
-        co_return id;
-    if (!r.is_array() || r.empty())
-        throw Erreur(QStringLiteral("Le serveur n'a pas rendu le rôle créé."));
-    co_return json::texte(r[0], "id");
+    auto tache = Local::net<Json>(std::move(ecriture), 15);
+    co_await std::move(tache);
+    co_return id;
 }
 
 QCoro::Task<int> supprimer(QString id)

@@ -76,9 +76,10 @@ QString erreurSuppression(const QString &texte, const QString &lisible);
 
 namespace roles {
 
-// Through the backend's roles_org (15 s): inserts the row and gives the new
-// id, or updates the role id with the whole row and gives id.
-QCoro::Task<QString> enregistrer(Json ligne, QString id);
+// Through the backend's roles_org (15 s): inserts the row under id when
+// nouveau (the id the editor made once: sent again after a lost answer, it
+// is the same role), else updates the role id with the whole row; gives id.
+QCoro::Task<QString> enregistrer(Json ligne, QString id, bool nouveau);
 // Deletes the role; gives the number of rows the server deleted.
 QCoro::Task<int> supprimer(QString id);
 

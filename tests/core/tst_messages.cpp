@@ -139,30 +139,28 @@ private slots:
             horsligne::lisible(erreurMessages(genre, message, QStringLiteral("P0001"))));
     }
 
-    // An insert whose id the server makes, its answer late: the outcome is
-    // to check before trying again, never "nothing created twice"; any
-    // other failure is said as before.
-    void issueIncertaine_data()
+    // A late answer, the only one the server may have carried out: every
+    // creating write carries its request key or its row's id, so it is said
+    // as safe to send again; any other failure is said as before.
+    void reponseTardive_data()
     {
         QTest::addColumn<int>("genre");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<bool>("incertaine");
+        QTest::addColumn<bool>("tardive");
         QTest::newRow("délai de Local::net") << 3 << "délai dépassé" << true;
         QTest::newRow("délai de la requête") << 6 << "Operation timed out" << true;
         QTest::newRow("hors ligne") << 3 << "hors ligne" << false;
         QTest::newRow("coupure") << 7 << "Connection closed" << false;
         QTest::newRow("refus du serveur") << 0 << "Action réservée au propriétaire." << false;
     }
-    void issueIncertaine()
+    void reponseTardive()
     {
         QFETCH(int, genre);
         QFETCH(QString, message);
-        QFETCH(bool, incertaine);
+        QFETCH(bool, tardive);
         const std::exception_ptr e = erreurMessages(genre, message, QStringLiteral("P0001"));
-        QCOMPARE(horsligne::lisible(horsligne::issueIncertaine(e)),
-            incertaine ? QStringLiteral("Le serveur n'a pas répondu à temps. Actualise pour voir si c'est enregistré "
-                                        "avant de réessayer.")
-                       : horsligne::lisible(e));
+        QCOMPARE(horsligne::reponseTardive(e), tardive);
+        QCOMPARE(horsligne::lisible(e) == kDelai, tardive);
     }
 
     // "The server lacks this procedure", told apart from every other answer

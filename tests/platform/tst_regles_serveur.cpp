@@ -1754,7 +1754,8 @@ private slots:
         QFETCH(QString, colonne);
         Banc b;
         // As the feedback page sends it.
-        Json ligne{{"note", json::decoder(note.toStdString())}, {"rubrique", "Autre"}, {"message", "Bien"},
+        Json ligne{{"id", "avis-1"}, {"note", json::decoder(note.toStdString())}, {"rubrique", "Autre"},
+            {"message", "Bien"},
             {"version", "0.26.0"}, {"plateforme", "linux"}, {"contact_ok", false}};
         ligne[u8(colonne.isEmpty() ? QStringLiteral("message") : colonne)] = u8(QString(longueur, QLatin1Char('a')));
         const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/avis_testeurs"), ligne);

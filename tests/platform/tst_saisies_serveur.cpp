@@ -162,17 +162,29 @@ private:
         s.semer("mouvements",
             mouvementDe(Json{{"id", "an-t"}, {"type", "annulation"}, {"cree_par", u8(comptes.value('T'))},
                 {"details", {{"annule", "mv1"}, {"auto", false}}}}));
+        s.semer("mouvements", mouvementDe(Json{{"id", "mv-clos"}, {"date_mouvement", "2024-03-02"}}));
         s.semer("credits",
             Json::array({org("c1",
                              {{"membre_id", "m1"}, {"capital", 30000}, {"devise_code", "CDF"}, {"statut", "en_cours"},
                                  {"date_octroi", "2024-01-10"}, {"echeancier", echeancierDe(lignesC1())}}),
                 // Stored before these rules, with a line the application
                 // cannot read.
+                // Granted after the closing: nothing of it is closed.
+                org("c2",
+                    {{"membre_id", "m1"}, {"capital", 10000}, {"devise_code", "CDF"}, {"statut", "en_cours"},
+                        {"date_octroi", "2024-04-15"},
+                        {"echeancier", echeancierDe(Json::array({ligneEch("2024-05-15", 10000)}))}}),
                 org("c-vieux",
                     {{"membre_id", "m1"}, {"capital", 20000}, {"devise_code", "CDF"}, {"statut", "en_cours"},
                         {"echeancier",
                             echeancierDe(
                                 Json::array({ligneEch("2024-06-10", 10000), ligneEch("2026-2-10", 10000)}))}})}));
+        // The schedule versions of c1 (closed lines) and c2 (none).
+        s.semer("credit_echeanciers",
+            Json::array({Json{{"id", "ve1"}, {"credit_id", "c1"}, {"version", 1}, {"nature", "creation"},
+                             {"echeancier", echeancierDe(lignesC1())}},
+                Json{{"id", "ve2"}, {"credit_id", "c2"}, {"version", 1}, {"nature", "creation"},
+                    {"echeancier", echeancierDe(Json::array({ligneEch("2024-05-15", 10000)}))}}}));
         s.semer("clotures_periode",
             org("cp1",
                 {{"jusqu_au", "2024-03-31"}, {"action", "cloture"}, {"le", "2024-04-02T10:00:00Z"},
@@ -269,10 +281,12 @@ private slots:
             tropLong500);
         cas("bailleur, notes de 500", 'P', "PATCH", "bailleurs?id=eq.b-clos", Json{{"notes", texteDe(500)}}, {});
         cas("rapport aux bailleurs de 2001", 'P', "POST", "partages_bailleur",
-            Json{{"organisation_id", kOrgA}, {"categorie", "projets"}, {"titre", "Bilan"}, {"texte", texteDe(2001)}},
+            Json{{"id", "pb-n"}, {"organisation_id", kOrgA}, {"categorie", "projets"}, {"titre", "Bilan"},
+                {"texte", texteDe(2001)}},
             tropLong2000);
         cas("rapport aux bailleurs de 2000", 'P', "POST", "partages_bailleur",
-            Json{{"organisation_id", kOrgA}, {"categorie", "projets"}, {"titre", "Bilan"}, {"texte", texteDe(2000)}},
+            Json{{"id", "pb-n"}, {"organisation_id", kOrgA}, {"categorie", "projets"}, {"titre", "Bilan"},
+                {"texte", texteDe(2000)}},
             {});
         cas("accord, motif de 501", 'P', "POST", "rpc/decider_validation",
             Json{{"p_id", "v-bonne"}, {"p_approuver", false}, {"p_motif", texteDe(501)}}, tropLong500);
@@ -432,8 +446,55 @@ private slots:
         portesMontants();
         portesReferences();
         portesValidations();
+        portesPeriode();
     }
     void portes() { essayer(); }
+
+    // A schedule version holding closed lines is removed by no path: the
+    // team's delete touches none (only procedures write versions), and a
+    // procedure that removes it is refused, rows unchanged; one without
+    // closed lines goes.
+    void versionsCloses_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("phrase"); // empty: removed
+        QTest::newRow("version aux lignes closes") << QStringLiteral("ve1") << kPeriodeClose;
+        QTest::newRow("version sans ligne close") << QStringLiteral("ve2") << QString();
+    }
+    void versionsCloses()
+    {
+        QFETCH(QString, version);
+        QFETCH(QString, phrase);
+        BancSaisies b;
+        ServeurTest &s = b.serveur;
+        const auto avant = b.etat();
+        const auto r = b.appeler('P', "DELETE", QStringLiteral("/rest/v1/credit_echeanciers?id=eq.") + version, Json());
+        QVERIFY2(r.statut < 300, r.corps.constData());
+        QVERIFY(b.etat() == avant);
+
+        s.procedure(QStringLiteral("retirer_version"), [](const Appel &a) {
+            Json gardees = Json::array();
+            for (const Json &v : a.serveur.lignes(QStringLiteral("credit_echeanciers")))
+                if (v.value("id", Json()) != a.parametres.value("p_id", Json()))
+                    gardees.push_back(v);
+            a.serveur.vider(QStringLiteral("credit_echeanciers"));
+            a.serveur.semer(QStringLiteral("credit_echeanciers"), gardees);
+            return Json();
+        });
+        const auto p =
+            b.appeler('P', "POST", QStringLiteral("/rest/v1/rpc/retirer_version"), Json{{"p_id", u8(version)}});
+        const Json restantes = s.lignesOu(QStringLiteral("credit_echeanciers"), QStringLiteral("id"), u8(version));
+        if (phrase.isEmpty()) {
+            QVERIFY2(p.statut < 300, p.corps.constData());
+            QVERIFY(restantes.empty());
+            return;
+        }
+        QCOMPARE(p.statut, 400);
+        const Json erreur = json::decoder(p.corps.toStdString());
+        QCOMPARE(json::texte(erreur, "code"), QStringLiteral("P0001"));
+        QCOMPARE(json::texte(erreur, "message"), phrase);
+        QVERIFY(b.etat() == avant);
+    }
 
 private:
     static void colonnes()
@@ -684,6 +745,24 @@ private:
             decisionAnnulation("valide", "$T"), propre);
         cas("refus de sa propre annulation", 'T', "POST", "mouvements", decisionAnnulation("refuse", "$T"), propre);
         cas("validation de l'annulation d'un autre", 'P', "POST", "mouvements", decisionAnnulation("valide", "$P"), {});
+    // What the closed books hold is deleted by no path, nor moved under
+    // another id: a loan with closed schedule lines, a movement dated in
+    // the period. What they do not hold still goes.
+    static void portesPeriode()
+    {
+        Json repost{{"id", "c1-bis"}, {"organisation_id", kOrgA}, {"membre_id", "m1"}, {"capital", 30000},
+            {"devise_code", "CDF"}, {"statut", "en_cours"}, {"echeancier", echeancierDe(lignesC1())}};
+        cas("prêt aux lignes closes supprimé", 'T', "DELETE", "credits?id=eq.c1", Json(), kPeriodeClose);
+        cas("prêt aux lignes closes supprimé par le propriétaire", 'P', "DELETE", "credits?id=eq.c1", Json(),
+            kPeriodeClose);
+        cas("prêt sans ligne close supprimé", 'T', "DELETE", "credits?id=eq.c2", Json(), {});
+        cas("prêt aux lignes closes sous un autre id", 'T', "PATCH", "credits?id=eq.c1", Json{{"id", "c1-bis"}},
+            kPeriodeClose);
+        cas("prêt sans ligne close sous un autre id", 'T', "PATCH", "credits?id=eq.c2", Json{{"id", "c2-bis"}}, {});
+        cas("lignes closes reprises sous un nouvel id", 'T', "POST", "credits", repost, kPeriodeClose);
+        cas("lignes closes reprises en upsert sous un nouvel id", 'T', "UPSERT", "credits", repost, kPeriodeClose);
+        cas("mouvement en période close supprimé", 'T', "DELETE", "mouvements?id=eq.mv-clos", Json(), kPeriodeClose);
+        cas("mouvement après la clôture supprimé", 'T', "DELETE", "mouvements?id=eq.mv1", Json(), {});
     }
 
     static void essayer()

@@ -4,7 +4,8 @@
 // the first time, replaces the loan's schedule by the one sent (with its
 // number under "version") and answers the new number, one version per
 // request (its key: a restructure sent again after a lost answer writes
-// no second version). Taking the procedure
+// no second version). A version with a line in the closed period is
+// neither removed nor changed, whatever the path. Taking the procedure
 // away (ServeurTest::retirerProcedure) makes a server that lacks it.
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
@@ -77,6 +78,18 @@ void schemaEcheanciers(ServeurTest &s)
     t.defauts = {{QStringLiteral("id"), [] { return Json(u8(ServeurTest::uuid())); }},
         {QStringLiteral("cree_le"), [] { return Json(u8(ServeurTest::maintenantIso())); }}};
     t.securite = regleOrg(s, RegleOrg{{}, {}, {}, &organisationDuCredit});
+    // A version whose schedule has closed lines is history the closed
+    // books hold: neither removed nor changed, whatever the path.
+    const ServeurTest *serveur = &s;
+    t.porte = [serveur](const Ecriture &e) {
+        if (!e.avant)
+            return;
+        if (e.apres && e.apres->value("id", Json()) == e.avant->value("id", Json())
+            && e.apres->value("credit_id", Json()) == e.avant->value("credit_id", Json())
+            && e.apres->value("echeancier", Json()) == e.avant->value("echeancier", Json()))
+            return;
+        exigerLignesOuvertes(*serveur, organisationDuCredit(*serveur, *e.avant), e.avant->value("echeancier", Json()));
+    };
     s.table(std::move(t));
     procedureAvecCle(s, QStringLiteral("modifier_echeancier"), &modifierEcheancier, [](const Appel &a) {
         const Json credits =

@@ -1195,6 +1195,15 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 if (!m.permis(t, ligne, Acces::Inserer))
                     m.refusSecurite(t);
                 m.controler(t, ligne);
+                // A row keyed by its id brings it, as sent (not the table's
+                // default, kept for seeds and procedures): made once by the
+                // client, a row sent again after a lost answer is the same.
+                if (t.def.cle == QStringList{QStringLiteral("id")}) {
+                    const Json id = entree.is_object() ? entree.value("id", Json()) : Json();
+                    if (id.is_null() || (id.is_string() && id.get_ref<const std::string &>().empty()))
+                        echec(QStringLiteral("P0001"),
+                            QStringLiteral("Identifiant manquant : la ligne doit porter son identifiant."));
+                }
                 if (t.def.avantInsertion)
                     t.def.avantInsertion(ligne, copie);
                 copie.push_back(ligne);

@@ -499,10 +499,27 @@ void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e)
         table.porte(e);
 }
 
+void exigerLignesOuvertes(const ServeurTest &s, const Json &org, const Json &echeancier)
+{
+    const std::optional<QDate> cloture = dateCloture(s, org);
+    if (!cloture)
+        return;
+    if (const std::vector<const Json *> closes = lignesCloses(echeancier, *cloture); !closes.empty())
+        exigerPeriodeOuverte(s, org, json::valeurTexte(*closes.front(), "date"));
+}
+
 Porte porteCredits(const ServeurTest &s)
 {
     const ServeurTest *serveur = &s;
     return [serveur](const Ecriture &e) {
+        // A loan the closed books hold stays where they hold it: neither
+        // removed nor moved to another id or organisation (posted again
+        // under a new id, its closed lines would be new ones, refused).
+        if (e.avant
+            && (!e.apres || celluleSaisie(*e.apres, "id") != celluleSaisie(*e.avant, "id")
+                || celluleSaisie(*e.apres, "organisation_id") != celluleSaisie(*e.avant, "organisation_id")))
+            exigerLignesOuvertes(
+                *serveur, celluleSaisie(*e.avant, "organisation_id"), celluleSaisie(*e.avant, "echeancier"));
         if (!e.apres)
             return;
         const Json &echeancier = celluleSaisie(*e.apres, "echeancier");

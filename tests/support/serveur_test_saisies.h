@@ -111,9 +111,15 @@ void exigerReferences(const ServeurTest &s, const QString &table, const Json &li
 QString messageReferenceIntrouvable(const QString &colonne);
 using bornes_textes::messageNombreTropGrand;
 
+// Refuses (P0001, the closed period's sentence) taking away a schedule
+// (a loan's, a version's) of org with a line dated on or before its
+// closing: the closed books hold that line.
+void exigerLignesOuvertes(const ServeurTest &s, const Json &org, const Json &echeancier);
 // The loans' gate: a schedule written (insert, or a change of it) is one
 // the application reads whole, its closed days as the stored one holds
-// them (exigerEcheancier).
+// them (exigerEcheancier); a loan whose stored schedule has closed lines
+// is neither deleted nor given another id or organisation
+// (exigerLignesOuvertes).
 Porte porteCredits(const ServeurTest &s);
 // The donors' gate: a caller without the right "equipe" (the one the
 // donor access card's actions need) may not change what access a donor

@@ -765,12 +765,13 @@ QCoro::Task<> AccesBailleurCarte::partager()
     // Refused (a title missing, the server's answer), the dialog stays open
     // with what was typed and why.
     d->definirVerification([titre, lien]() { return refusPartage(titre->text(), lien->text()); });
+    const QString idPartage = horsligne::nouvelId(); // one share per dialog, however often it is sent
     auto geste = ui::tenirOuvert(d, [this, groupe, titre, periode, texte, lien, tous]() {
         QString categorie = QStringLiteral("projets");
         if (QAbstractButton *choisie = groupe->checkedButton())
             categorie = choisie->property("cle").toString();
         const Json ligne = lignePartage(json::valeurTexte(m_org, "id"), json::valeurTexte(m_b, "id"), categorie,
-            titre->text(), periode->text(), texte->toPlainText(), lien->text(), tous->isChecked());
+            titre->text(), periode->text(), texte->toPlainText(), lien->text(), tous->isChecked(), idPartage);
         std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return portail_bailleur::ajouterPartage(ligne); };
         return pages::refusDe([ecriture]() { return ecrirePartage(ecriture); });
     });

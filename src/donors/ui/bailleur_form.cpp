@@ -63,7 +63,8 @@ BailleurFormPage::BailleurFormPage(Json org, Json bailleur, QWidget *parent)
         ui::largeurFormulaire + 140),
       m_s(bailleur_form::depuisLigne(bailleur)), m_org(std::move(org)), m_bailleur(std::move(bailleur)),
       m_nouveau(!m_bailleur.is_object()),
-      m_modifiables(bailleur_form::modifiables(m_bailleur, equipe::peut(m_org, QStringLiteral("equipe"))))
+      m_modifiables(bailleur_form::modifiables(m_bailleur, equipe::peut(m_org, QStringLiteral("equipe")))),
+      m_idNouveau(m_nouveau ? horsligne::nouvelId() : QString())
 {
     m_depart = m_s;
     construire();
@@ -564,15 +565,10 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
     try {
         if (m_nouveau && m_sauve.is_null()) {
             ligne["organisation_id"] = u8(orgId);
+            ligne["id"] = u8(m_idNouveau);
             std::function<QCoro::Task<Json>()> ecriture = [ligne]() { return bailleurs::inserer(ligne); };
-            Json lignes;
-            try {
-                auto t = Local::net<Json>(std::move(ecriture), 15);
-                lignes = co_await std::move(t);
-            } catch (...) {
-                // The donor sent again would be a second one.
-                std::rethrow_exception(horsligne::issueIncertaine(std::current_exception()));
-            }
+            auto t = Local::net<Json>(std::move(ecriture), 15);
+            const Json lignes = co_await std::move(t);
             if (!lignes.is_array() || lignes.empty() || !lignes[0].is_object())
                 throw Refus(bailleur_form::kRienModifie);
             // Inserted: from now on this form only updates that row.

@@ -97,6 +97,9 @@ private:
     // Inside an organisation: the row once inserted (a later save updates
     // it), and whether its money is queued (never twice).
     Json m_sauve;
+    // A new donor's id, made once with the form: saved again after a lost
+    // answer, the donor is the same one.
+    QString m_idNouveau;
     bool m_argentEmpile = false;
     bool m_occupe = false;
     InfoPaiement m_paiement = InfoPaiement::especes();

@@ -943,10 +943,7 @@ QCoro::Task<> CreationOrg::ouvrirBailleur(std::optional<int> index)
     const Json ligne = BailleurFormPage::ligneDe(r);
     if (!ligne.is_object())
         co_return;
-    if (index && *index < int(m_e.bailleursSaisis.size()))
-        m_e.bailleursSaisis[size_t(*index)] = ligne;
-    else
-        m_e.bailleursSaisis.push_back(ligne);
+    creation::placerBailleur(m_e, ligne, index);
     m_saisie = true;
     dessiner();
 }

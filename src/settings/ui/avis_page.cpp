@@ -25,6 +25,7 @@
 AvisPage::AvisPage(QWidget *parent) : reglages::PageReglage(QStringLiteral("Donner mon avis"), parent)
 {
     setObjectName(QStringLiteral("AvisPage"));
+    m_idAvis = horsligne::nouvelId();
     auto *envoi = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Return")), this);
     connect(envoi, &QShortcut::activated, this, [this]() { envoyer(); });
     barre()->ajouterActualisation([this]() { recharger(); });
@@ -71,17 +72,15 @@ QCoro::Task<> AvisPage::envoyer()
     QPointer<AvisPage> garde(this);
     m_envoi = true;
     reconstruire();
-    const Json ligne = avis::ligneAvis(m_note, m_rubrique, m_texte, m_contact);
+    Json ligne = avis::ligneAvis(m_note, m_rubrique, m_texte, m_contact);
+    ligne["id"] = u8(m_idAvis);
     std::exception_ptr echec;
     try {
         std::function<QCoro::Task<Json>()> insertion = [ligne]() { return avis::envoyer(ligne); };
         auto tache = Local::net<Json>(std::move(insertion), 20);
         co_await std::move(tache);
     } catch (...) {
-        // The notice sent again would be a second one: a late answer is no
-        // failure to say, the notice may well have arrived.
-        const std::exception_ptr e = std::current_exception();
-        echec = horsligne::reponseTardive(e) ? horsligne::issueIncertaine(e) : e;
+        echec = std::current_exception();
     }
     if (!garde)
         co_return;
@@ -93,6 +92,7 @@ QCoro::Task<> AvisPage::envoyer()
     }
     m_texte.clear();
     m_note = 0;
+    m_idAvis = horsligne::nouvelId();
     reconstruire();
     appli::msg(this, QStringLiteral("Merci ! Ton avis est arrivé chez Velmor."));
     auto r = recharger();

@@ -47,6 +47,9 @@ private:
     int m_note = 0;
     QString m_rubrique = QStringLiteral("Réunions");
     QString m_texte;
+    // The notice's id, made once per notice: sent again after a lost
+    // answer, it arrives once; a new one after it arrived.
+    QString m_idAvis;
     bool m_contact = true;
     bool m_envoi = false;
     bool m_chargee = false;

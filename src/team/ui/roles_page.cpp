@@ -235,6 +235,8 @@ RoleEditeurPage::RoleEditeurPage(Json org, Json role, QWidget *parent)
     setObjectName(QStringLiteral("RoleEditeurPage"));
     if (m_role.is_object())
         m_etat = roles::etatDe(m_role);
+    else
+        m_idNouveau = horsligne::nouvelId();
 
     if (!m_role.is_object())
         ajouterModeles();
@@ -600,7 +602,7 @@ QCoro::Task<> RoleEditeurPage::enregistrer()
     m_enregistrer->setEnabled(false);
     m_enregistrer->setText(QStringLiteral("…"));
     try {
-        auto t = roles::enregistrer(r.ligne, nouveau ? QString() : json::texte(m_role, "id"));
+        auto t = roles::enregistrer(r.ligne, nouveau ? m_idNouveau : json::texte(m_role, "id"), nouveau);
         const QString id = co_await std::move(t);
         if (!garde)
             co_return;

@@ -86,6 +86,9 @@ private:
 
     Json m_org;
     Json m_role;
+    // A new role's id, made once with the editor: saved again after a lost
+    // answer, the role is the same one.
+    QString m_idNouveau;
     roles::EtatRole m_etat;
     QStringList m_devises;
     bool m_devisesChargees = false;
