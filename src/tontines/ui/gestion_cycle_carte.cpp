@@ -235,11 +235,7 @@ QCoro::Task<> GestionCycleCarte::parametres()
         return tontine::lectureFrais(t, devise);
     })->raisonSousLeChamp();
     // The dialog stays open with the fee while it does not read.
-    d->definirVerification([fraisLu]() -> std::optional<QString> {
-        if (const QString e = ui::ChampLu::verifier({fraisLu}); !e.isEmpty())
-            return e;
-        return std::nullopt;
-    });
+    d->definirVerification(ui::ChampLu::verificationDialogue({fraisLu}));
     QLineEdit *retard = d->ajouterChamp(QStringLiteral("Règle des retards"));
     retard->setObjectName(QStringLiteral("retard"));
     retard->setText(r.retard);
