@@ -167,13 +167,13 @@ private slots:
         const QString groupe = QStringLiteral("Argent du groupe (toutes caisses)");
         const QString bailleurs = QStringLiteral("dont argent des bailleurs");
         QTest::newRow("total positif") << Json::array({mvVue("epargne", 1000)}) << groupe << "1 000,00" << Ton::Action;
-        QTest::newRow("total négatif") << Json::array({mvVue("depense", 300)}) << groupe << "-300,00" << Ton::Pertes;
+        QTest::newRow("total négatif") << Json::array({mvVue("depense", 300)}) << groupe << "− 300,00" << Ton::Pertes;
         QTest::newRow("bailleurs reçus") << Json::array({mvVue("subvention_recue", 5000, {{"fonds_id", "fb"}}),
             mvVue("depense", 1500, {{"fonds_id", "fb"}}), mvVue("epargne", 40, {{"fonds_id", "fb"}})})
                                          << bailleurs << "3 540,00" << Ton::Texte;
         QTest::newRow("bailleurs négatifs") << Json::array(
             {mvVue("pret_recu", 100, {{"fonds_id", "fb"}}), mvVue("remboursement_bailleur", 300, {{"fonds_id", "fb"}})})
-                                            << bailleurs << "-200,00" << Ton::Pertes;
+                                            << bailleurs << "− 200,00" << Ton::Pertes;
         QTest::newRow("fonds bailleur seulement dépensé")
             << Json::array({mvVue("depense", 100, {{"fonds_id", "fb"}})}) << bailleurs << "" << Ton::Texte;
         QTest::newRow("solidarité") << Json::array(

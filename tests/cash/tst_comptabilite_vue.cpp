@@ -169,7 +169,7 @@ private slots:
         QTest::addColumn<QString>("solde");
         QTest::newRow("débit") << qint64(150050) << 2 << "1 500,50"
                                << "1 500,50 D";
-        QTest::newRow("crédit") << qint64(-150050) << 2 << "-1 500,50"
+        QTest::newRow("crédit") << qint64(-150050) << 2 << "− 1 500,50"
                                 << "1 500,50 C";
         QTest::newRow("nul") << qint64(0) << 2 << "0,00"
                              << "0";
@@ -177,7 +177,7 @@ private slots:
                                         << "7 C";
         QTest::newRow("au-delà d'un double") << qint64(900719925474099317) << 2 << "9 007 199 254 740 993,17"
                                              << "9 007 199 254 740 993,17 D";
-        QTest::newRow("plus grand crédit") << std::numeric_limits<qint64>::min() << 0 << "-9 223 372 036 854 775 808"
+        QTest::newRow("plus grand crédit") << std::numeric_limits<qint64>::min() << 0 << "− 9 223 372 036 854 775 808"
                                            << "9 223 372 036 854 775 808 C";
     }
     void montantsExacts()

@@ -106,7 +106,7 @@ private slots:
                                           << "35,50 USD"
                                           << "35.5 %";
         QTest::newRow("négatif") << Json(-0.5) << "-0.5"
-                                 << "-0,50 USD"
+                                 << "− 0,50 USD"
                                  << "-0.5 %";
         QTest::newRow("milliers") << Json(1200) << "1200"
                                   << "1 200 USD"

@@ -376,7 +376,7 @@ private slots:
         QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "valeur"),
             Montant::insecable(QStringLiteral("11 500,00")));
         QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b2")), "valeur"),
-            Montant::insecable(QStringLiteral("-2 000,00")));
+            Montant::insecable(QStringLiteral("− 2 000,00")));
     }
 
     // Refusals: nothing queued. An amount no figure can hold keeps the
@@ -628,7 +628,7 @@ private slots:
         auto *ligne = c->findChild<QWidget *>(QStringLiteral("comptage_0"));
         QCOMPARE(texteDe(ligne, "titre"), QStringLiteral("Compté 8 900,00 · attendu 9 000,00"));
         QCOMPARE(texteDe(ligne, "sousTitre"), QStringLiteral("04/05/2024 · en réunion"));
-        QCOMPARE(texteDe(ligne, "droite"), QStringLiteral("-100,00"));
+        QCOMPARE(texteDe(ligne, "droite"), QStringLiteral("− 100,00"));
         for (QLabel *l : c->findChildren<QLabel *>())
             QVERIFY(l->text() != QStringLiteral("Aucun comptage."));
         for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
