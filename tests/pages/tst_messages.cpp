@@ -6,6 +6,30 @@
 #include <QDialog>
 #include <QtTest>
 
+namespace {
+
+// A window with the application's message area, a navigator whose root a
+// form covers, and something on the form to press.
+struct FenetreFormulaire
+{
+    QWidget fenetre;
+    ui::Navigateur *nav = new ui::Navigateur(&fenetre);
+    ui::Page *formulaire = new ui::Page;
+    QWidget *bouton = new QWidget(formulaire);
+    FenetreFormulaire()
+    {
+        fenetre.resize(400, 600);
+        appli::messager = new ui::ZoneMessages(&fenetre);
+        nav->resize(400, 600);
+        nav->definirRacine(new ui::Page(nav));
+        nav->empiler(formulaire);
+        bouton->resize(40, 40);
+        fenetre.show();
+    }
+};
+
+} // namespace
+
 class TestMessages : public QObject
 {
     Q_OBJECT
@@ -84,19 +108,11 @@ private slots:
         QFETCH(bool, appui);
         QFETCH(QString, suite);
         QFETCH(bool, reste);
-        QWidget fenetre;
-        fenetre.resize(400, 600);
-        appli::messager = new ui::ZoneMessages(&fenetre);
-        auto *nav = new ui::Navigateur(&fenetre);
-        nav->resize(400, 600);
-        auto *racine = new ui::Page(nav);
-        nav->definirRacine(racine);
-        auto *formulaire = new ui::Page;
-        nav->empiler(formulaire);
-        auto *bouton = new QWidget(formulaire);
-        bouton->resize(40, 40);
-        fenetre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        FenetreFormulaire f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.fenetre));
+        ui::Navigateur *nav = f.nav;
+        ui::Page *formulaire = f.formulaire;
+        QWidget *bouton = f.bouton;
 
         const QString texte = QStringLiteral("Transfert enregistré (deux mouvements liés).");
         if (annonce)
@@ -106,7 +122,7 @@ private slots:
         QVERIFY(b && b->isVisible());
         if (appui)
             QTest::mouseClick(bouton, Qt::LeftButton);
-        QDialog dialogue(&fenetre);
+        QDialog dialogue(&f.fenetre);
         if (suite == QLatin1String("pousser"))
             nav->empiler(new ui::Page);
         else if (suite == QLatin1String("retour"))
@@ -145,18 +161,10 @@ private slots:
         QFETCH(bool, appui);
         QFETCH(QString, suite);
         QFETCH(bool, reste);
-        QWidget fenetre;
-        fenetre.resize(400, 600);
-        appli::messager = new ui::ZoneMessages(&fenetre);
-        auto *nav = new ui::Navigateur(&fenetre);
-        nav->resize(400, 600);
-        nav->definirRacine(new ui::Page(nav));
-        auto *formulaire = new ui::Page;
-        nav->empiler(formulaire);
-        auto *bouton = new QWidget(formulaire);
-        bouton->resize(40, 40);
-        fenetre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        FenetreFormulaire f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.fenetre));
+        ui::Page *formulaire = f.formulaire;
+        QWidget *bouton = f.bouton;
 
         const QString refus = QStringLiteral("Frais : indique un montant en chiffres (par exemple 1 500,50).");
         if (annonce)
