@@ -273,7 +273,7 @@ private slots:
         QTest::newRow("entier") << 1500.0 << 2 << true << qint64(150000) << "1 500,00 USD";
         QTest::newRow("negatif") << -1234567.891 << 2 << true << qint64(-123456789) << "− 1 234 567,89 USD";
         QTest::newRow("demi positif") << 2.5 << 0 << true << qint64(3) << "3 USD";
-        QTest::newRow("demi negatif") << -2.5 << 0 << true << qint64(-3) << "-3 USD";
+        QTest::newRow("demi negatif") << -2.5 << 0 << true << qint64(-3) << "− 3 USD";
         QTest::newRow("demi centime") << 0.005 << 2 << true << qint64(1) << "0,01 USD";
         QTest::newRow("demi centime negatif") << -0.005 << 2 << true << qint64(-1) << "− 0,01 USD";
         QTest::newRow("produit a la moitie") << 2.675 << 2 << true << qint64(268) << "2,68 USD";

@@ -24,7 +24,7 @@ private slots:
         QTest::newRow("demi pair a zero decimale") << 0.5 << 0 << "1";
         QTest::newRow("sous la moitie en binaire") << 1.005 << 2 << "1,00";
         QTest::newRow("negatif milliers") << -1234.0 << 0 << "− 1 234";
-        QTest::newRow("negatif court") << -123.0 << 0 << "-123";
+        QTest::newRow("negatif court") << -123.0 << 0 << "− 123";
         QTest::newRow("grand entier") << 123456789012.0 << 0 << "123 456 789 012";
         QTest::newRow("zero negatif") << -0.0 << 0 << "0";
         QTest::newRow("exposant") << 1e21 << 2 << "1e+21";
