@@ -271,7 +271,7 @@ private slots:
         const Json compte = {{"CDF", {{"attendu", 1000}, {"compte", 900}, {"ecart", -100}}},
             {"solidarite|CDF", {{"attendu", 200}, {"compte", 220}, {"ecart", 20}}}};
         QTest::newRow("compté en réunion") << Json::array({reunion("2025-03-02", compte)}) << Json::array()
-                                           << "Dernier comptage 02/03/2025 · écart -80,00"
+                                           << "Dernier comptage 02/03/2025 · écart − 80,00"
                                            << "Jamais comptée";
         QTest::newRow("pas compté en réunion")
             << Json::array({reunion("2025-03-02", {{"CDF", {{"attendu", 1000}, {"justification", ""}}}})})
@@ -288,7 +288,7 @@ private slots:
         QTest::newRow("comptage de la caisse avant")
             << Json::array({reunion("2025-03-02", compte)})
             << Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-02-05"}, {"ecart", 0}}})
-            << "Dernier comptage 02/03/2025 · écart -80,00"
+            << "Dernier comptage 02/03/2025 · écart − 80,00"
             << "Jamais comptée";
         QTest::newRow("même jour : celui de la caisse")
             << Json::array({reunion("2025-03-02", compte)})

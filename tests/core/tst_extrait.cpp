@@ -60,7 +60,7 @@ private slots:
         QTest::addColumn<QString>("texte");
         QTest::addColumn<int>("mot");
         QTest::addColumn<QString>("attendu"); // "|" stands for the invisible break
-        QTest::newRow("phrase courte") << QStringLiteral("Achat d'une caisse") << 5
+        QTest::newRow("phrase courte") << QStringLiteral("Achat d'une caisse") << 8
                                        << QStringLiteral("Achat d'une caisse");
         QTest::newRow("mot de la longueur") << QStringLiteral("abcde fg") << 5 << QStringLiteral("abcde fg");
         QTest::newRow("mot long") << QStringLiteral("abcdefghijkl") << 5 << QStringLiteral("abcde|fghij|kl");

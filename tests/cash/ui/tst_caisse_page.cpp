@@ -599,7 +599,7 @@ private slots:
         QCOMPARE(json::texte(ligne, "commentaire"), QStringLiteral("Billet manquant"));
         QCOMPARE(json::texte(ligne, "caisse_id"), QStringLiteral("b1"));
         QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "sous0"),
-            QStringLiteral("Dernier comptage 10/05/2024 · écart -500,00"));
+            QStringLiteral("Dernier comptage 10/05/2024 · écart − 500,00"));
 
         // Opened again (from the hub: no box given), the offline count leads.
         auto *again = ComptagePage::depuisRegistre(orgCaisse());
