@@ -275,7 +275,7 @@ private slots:
             pages::Fenetre f(nullptr, taille);
             f.ouvrir(page);
             QTRY_VERIFY(!page->enChargement());
-            QTRY_COMPARE(page->findChildren<ui::Carte *>(QStringLiteral("decision")).size(), 2);
+            QTRY_COMPARE(page->findChildren<ui::Carte *>(QStringLiteral("decision")).size(), qsizetype(2));
             const QString suffixe = QStringLiteral("_%1x%2").arg(taille.width()).arg(taille.height());
             QVERIFY2(pages::sansDefilementLateral(&f.nav), qPrintable(suffixe));
             for (const ui::Carte *k : page->findChildren<ui::Carte *>(QStringLiteral("decision"))) {
