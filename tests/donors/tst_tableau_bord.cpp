@@ -185,7 +185,7 @@ private slots:
                                 << QStringList{"Épargne des membres=1 200 USD", "Solidarité=35,50 USD",
                                        "Encours de crédit=0 USD", "En retard (PAR)=0 %",
                                        "Taux de remboursement=!94.9 %", "Intérêts perçus=12 USD", "Dépenses=3,25 USD",
-                                       "Solde=!-0,50 USD"};
+                                       "Solde=!− 0,50 USD"};
         QTest::newRow("devise sans PAR, taux 95, retard") << Json{{"devises",
             Json::array({Json{{"devise", "CDF"}, {"en_retard", 150}, {"taux_remboursement", 95}, {"solde", 1200}}})}}
                                                           << "Chiffres en CDF"
