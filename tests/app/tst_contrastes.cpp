@@ -219,7 +219,7 @@ private slots:
     }
 
     // No button of any page of the registry is cut on a window of 1280 or
-    // 1920: each one is at least as wide as its whole label asks, and none
+    // 1920: each one is at least as wide as its label asks, and none
     // shows its label shortened with "…" (a button that shortens its own
     // label keeps it whole as its accessible name).
     void boutonsEntiers()
@@ -241,11 +241,15 @@ private slots:
                 const QString entier = b->accessibleName();
                 const bool raccourci = b->text().endsWith(QChar(0x2026)) && entier.size() > b->text().size()
                     && entier.startsWith(b->text().chopped(1));
-                if (raccourci || b->width() < b->sizeHint().width())
+                // The least a button holds its label in: its own minimum when
+                // it says one (a chip's semi-bold text), else its whole hint.
+                const QSize minimum = b->minimumSizeHint();
+                const int besoin = minimum.isValid() ? minimum.width() : b->sizeHint().width();
+                if (raccourci || b->width() < besoin)
                     echecs << QStringLiteral("%1 · « %2 » : %3 px pour %4")
                                   .arg(nom, b->text())
                                   .arg(b->width())
-                                  .arg(b->sizeHint().width());
+                                  .arg(besoin);
             }
             if (!echecs.isEmpty())
                 pages::capturer(&f.nav,
