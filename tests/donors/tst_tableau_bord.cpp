@@ -221,7 +221,7 @@ private slots:
                                           << QStringList{"Nombre=3", "Encours=750,50 USD", "En retard=!1",
                                                  "Capital remboursé=250 USD"};
         QTest::newRow("fonds d'un bailleur") << Json{{"bailleurs", deuxBailleurs()}} << "Fonds de Banque B"
-                                             << QStringList{"Reçu=100 USD", "Reste=!-5 USD"};
+                                             << QStringList{"Reçu=100 USD", "Reste=!− 5 USD"};
         QTest::newRow("fonds reçus") << Json{{"bailleurs", deuxBailleurs()}} << "Fonds reçus des bailleurs"
                                      << QStringList{"Fonds A=5 000 USD", "Banque B=—"};
     }
@@ -388,7 +388,7 @@ private slots:
                    "Dépenses=0 CDF", "Prêts reçus=500 CDF", "Solde (entrées − sorties)=*10 CDF"};
         QTest::newRow("fonds") << Json{{"bailleurs", deuxBailleurs()}} << "Fonds de Banque B"
                                << QStringList{"Reçu (USD)=100 USD", "Utilisé (dépenses, crédits)=0 USD",
-                                      "Reste disponible=*-5 USD"};
+                                      "Reste disponible=*− 5 USD"};
     }
     void documentBlocs()
     {
