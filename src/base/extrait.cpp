@@ -26,6 +26,46 @@ QString pourListe(QStringView texte, qsizetype longueur)
     return r;
 }
 
+QString secable(const QString &texte, qsizetype mot)
+{
+    mot = std::max<qsizetype>(mot, 2);
+    constexpr QChar kCoupure(0x200B);
+    // Where a line may already break: a blank (not the no-break ones that
+    // hold an amount together), an invisible break, a hyphen.
+    const auto coupe = [](QChar c) {
+        return (c.isSpace() && c != QChar(0x00A0) && c != QChar(0x202F)) || c == kCoupure || c == u'-'
+            || c == QChar(0x00AD);
+    };
+    // Most texts have no long word: they are given back as they are.
+    qsizetype run = 0;
+    bool long_ = false;
+    for (const QChar c : texte) {
+        run = coupe(c) ? 0 : run + 1;
+        if (run > mot) {
+            long_ = true;
+            break;
+        }
+    }
+    if (!long_)
+        return texte;
+    QString r;
+    r.reserve(texte.size() + texte.size() / mot + 1);
+    run = 0;
+    for (qsizetype i = 0; i < texte.size(); ++i) {
+        const QChar c = texte[i];
+        if (coupe(c)) {
+            run = 0;
+        } else if (run >= mot && !c.isLowSurrogate()) {
+            r.append(kCoupure);
+            run = 0;
+        }
+        r.append(c);
+        if (!coupe(c) && !c.isHighSurrogate())
+            ++run;
+    }
+    return r;
+}
+
 QString pourListe(std::string_view utf8, qsizetype longueur)
 {
     longueur = std::max<qsizetype>(longueur, 1);

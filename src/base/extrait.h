@@ -24,6 +24,17 @@ QString pourListe(QStringView texte, qsizetype longueur = kLongueurListe);
 // The same from UTF-8 bytes (a stored value): only the part shown is
 // converted.
 QString pourListe(std::string_view utf8, qsizetype longueur = kLongueurListe);
+// The longest run of characters without a break a wrapped text keeps: a
+// word longer than this (a name typed without spaces, a pasted link) would
+// make its label, and the card holding it, wider than the window.
+inline constexpr qsizetype kMotMax = 24;
+
+// texte as a wrapped label shows it: inside every run of more than mot
+// characters without a blank, an invisible break (U+200B) after each mot
+// characters (a character of two code units never split), so that the line
+// breaks inside a long word where it must. Unchanged without such a run.
+QString secable(const QString &texte, qsizetype mot = kMotMax);
+
 // Whether pourListe cuts texte (a detail then has more to show).
 inline bool estCoupe(QStringView texte, qsizetype longueur = kLongueurListe)
 {

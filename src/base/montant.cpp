@@ -295,7 +295,7 @@ QString Montant::nombre() const
     QString t;
     t.reserve(chiffres.size() * 4 / 3 + m_decimales + 3);
     if (m_unites < 0)
-        t += u'-';
+        t += kSigneMoins;
     for (qsizetype i = 0; i < chiffres.size(); ++i) {
         if (i > 0 && (chiffres.size() - i) % 3 == 0)
             t += u' ';

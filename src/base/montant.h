@@ -18,6 +18,12 @@ public:
     MelangeDevises(const QString &a, const QString &b);
 };
 
+// The sign before a negative amount shown to people, on every page and in
+// every report: a typographic minus and a space ("− 300,00"). Montant's
+// texts and credits::fmtd write it; a text that says "minus" itself
+// writes it before the amount's magnitude.
+inline const QString kSigneMoins = QStringLiteral("\u2212 ");
+
 class Montant
 {
 public:
@@ -111,7 +117,7 @@ public:
     double valeur() const;
 
     // "1 500,00": spaces between thousands, a decimal comma, exactly the
-    // currency's decimals; "-" before a negative amount.
+    // currency's decimals; kSigneMoins before a negative amount.
     QString nombre() const;
     // nombre(), a space and the currency's code.
     QString texte() const;

@@ -187,17 +187,19 @@ std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSa
 {
     if (libelle.trimmed().size() < 2)
         return QStringLiteral("Indique le libellé de l'écriture.");
+    // Every line with text counts or is refused by its number: none is left
+    // out of the totals and the saved entry unseen. A line whose amount does
+    // not read is said first, as its line says it: counted out, it would
+    // make a false "two lines" sentence.
+    const Totaux t = totaux(lignes, decimales);
+    if (t.erreur)
+        return t.erreur;
     QList<_LigneSaisie> gardees;
     for (const _LigneSaisie &l : lignes)
         if (_u(l.montant, decimales) > 0)
             gardees << l;
     if (gardees.size() < 2)
         return QStringLiteral("Il faut au moins deux lignes avec un montant.");
-    // Every line with text counts or is refused by its number: none is left
-    // out of the totals and the saved entry unseen.
-    const Totaux t = totaux(lignes, decimales);
-    if (t.erreur)
-        return t.erreur;
     for (const _LigneSaisie &l : gardees)
         if (!comptabilite::numeroCompteValide(numeroCompte(l.compte)))
             return QStringLiteral("Compte « ") + l.compte + QStringLiteral(" » : numéro de 2 à 10 chiffres.");

@@ -804,7 +804,7 @@ namespace {
 
 QString moinsTexte()
 {
-    return QStringLiteral("\u2212 ");
+    return kSigneMoins;
 }
 
 // The member's number and name as the report writes them (empty when absent).

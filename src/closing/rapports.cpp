@@ -18,7 +18,7 @@ namespace rapports {
 
 namespace {
 
-const QString moins = QStringLiteral("\u2212 ");
+const QString &moins = kSigneMoins;
 
 // The headings of the summary table, in printing order.
 constexpr std::array<std::string_view, 15> entrees = {"epargne"sv, "solidarite"sv, "sanction"sv, "amendes_reglees"sv,

@@ -1,6 +1,7 @@
 #include "engine/credits.h"
 
 #include "base/horloge.h"
+#include "base/montant.h"
 #include "base/nombres.h"
 
 #include <QRegularExpression>
@@ -178,12 +179,16 @@ QString fmtd(double valeur, int decimales)
 {
     if (!std::isfinite(valeur))
         return QStringLiteral("—");
-    const std::string fixe = texteFixe(valeur, decimales);
+    std::string fixe = texteFixe(valeur, decimales);
+    // The sign people read on every page: the typographic one, apart.
+    const bool negatif = !fixe.empty() && fixe[0] == '-';
+    if (negatif)
+        fixe.erase(0, 1);
     const size_t point = fixe.find('.');
-    const std::string entier = grouperMilliers(fixe.substr(0, point));
-    if (point == std::string::npos)
-        return QString::fromStdString(entier);
-    return QString::fromStdString(entier + ',' + fixe.substr(point + 1));
+    std::string entier = grouperMilliers(fixe.substr(0, point));
+    if (point != std::string::npos)
+        entier += ',' + fixe.substr(point + 1);
+    return negatif ? kSigneMoins + QString::fromStdString(entier) : QString::fromStdString(entier);
 }
 
 QString dateFr(const QString &texte)

@@ -51,7 +51,8 @@ std::string texteCourt(double v);
 // one, goes through it.
 double sansResidu(double x);
 
-// French display: spaces between thousands, decimal comma.
+// French display: spaces between thousands, decimal comma, kSigneMoins
+// before a negative value.
 QString fmtd(double valeur, int decimales);
 // "jj/mm/aaaa" of a day text (or longer ISO text), "—" when shorter or null.
 QString dateFr(const QString &texte);

@@ -75,6 +75,12 @@ QString resultatSaisie(const Saisie &s)
     return resultatVote(*pour, *contre, s.majorite);
 }
 
+QString texteResultat(const Saisie &s)
+{
+    const QString libelle = libelleResultat(resultatSaisie(s));
+    return libelle.isEmpty() ? QString() : QStringLiteral("Résultat : ") + libelle;
+}
+
 Insertion ligneDecision(const QString &orgId, const Saisie &s, const QDate &aujourdhui, const QString &id)
 {
     const QString question = s.question.trimmed();
@@ -113,10 +119,13 @@ Insertion ligneDecision(const QString &orgId, const Saisie &s, const QDate &aujo
 
 QString sousTitreCarte(const Json &d)
 {
-    QString t = credits::dateFr(json::champ(d, "date_decision")) + QStringLiteral(" · ")
-        + libelleResultat(json::texte(d, "resultat")) + QStringLiteral(" · pour ") + json::valeurTexte(d, "pour")
-        + QStringLiteral(", contre ") + json::valeurTexte(d, "contre") + QStringLiteral(", abstention ")
-        + json::valeurTexte(d, "abstention");
+    // A row without a result another client could write: no empty place
+    // between the date and the counts.
+    const QString resultat = libelleResultat(json::texte(d, "resultat"));
+    QString t = credits::dateFr(json::champ(d, "date_decision"))
+        + (resultat.isEmpty() ? QString() : QStringLiteral(" · ") + resultat) + QStringLiteral(" · pour ")
+        + json::valeurTexte(d, "pour") + QStringLiteral(", contre ") + json::valeurTexte(d, "contre")
+        + QStringLiteral(", abstention ") + json::valeurTexte(d, "abstention");
     if (!json::estNul(d, "remplace"))
         t += QStringLiteral("\nRemplace une décision précédente");
     const QString note = json::valeurTexte(d, "note");

@@ -45,6 +45,9 @@ struct Saisie
 };
 // The result the dialog shows live; empty while a count is refused.
 QString resultatSaisie(const Saisie &s);
+// The dialog's live line, "Résultat : Adoptée"; empty (the line hidden)
+// while there is no result to say.
+QString texteResultat(const Saisie &s);
 // The row to insert, or the message that refuses it. id: made on the
 // device once per dialog, so that a retry never inserts twice.
 struct Insertion

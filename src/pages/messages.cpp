@@ -10,7 +10,7 @@ ui::BarreMessage *msg(const QWidget *contexte, const QString &texte)
     ui::ZoneMessages *zone = ui::ZoneMessages::de(contexte);
     if (!zone)
         zone = messager;
-    return zone ? zone->afficher(texte) : nullptr;
+    return zone ? zone->afficher(texte, ui::ZoneMessages::dureeParDefaut, false, contexte) : nullptr;
 }
 
 void annoncer(const QString &texte)

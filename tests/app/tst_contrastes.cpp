@@ -15,6 +15,7 @@
 
 #include <QCalendarWidget>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTextCharFormat>
 #include <QtTest>
 
@@ -207,6 +208,55 @@ private slots:
             QDate(2026, 3, 14)));
         QVERIFY(vu);
         // Each one said apart: the failure's own message is cut short.
+        for (const QString &e : echecs)
+            qWarning().noquote() << e;
+        QVERIFY2(echecs.isEmpty(), qPrintable(echecs.join(u'\n')));
+    }
+
+    void boutonsEntiers_data()
+    {
+        QTest::addColumn<QSize>("taille");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1920x1080") << QSize(1920, 1080);
+    }
+
+    // No button of any page of the registry is cut on a window of 1280 or
+    // 1920: each one is at least as wide as its label asks, and none
+    // shows its label shortened with "…" (a button that shortens its own
+    // label keeps it whole as its accessible name).
+    void boutonsEntiers()
+    {
+        QFETCH(QSize, taille);
+        QStringList echecs;
+        const Json org = pages::semerOrg(orgContrastes(), copieContrastes());
+        for (const QString &nom : registre::noms()) {
+            pages::Fenetre f(nullptr, taille);
+            ui::Page *p = f.ouvrir(registre::creer(nom, org, nom));
+            if (auto *po = qobject_cast<PageOrg *>(p))
+                QTest::qWaitFor([po]() { return po->estCharge(); }, NUVRA_ATTENTE_MS);
+            QTRY_VERIFY(apparitionsFinies(*p));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            for (const QPushButton *b : f.nav.findChildren<QPushButton *>()) {
+                if (!b->isVisible() || b->text().isEmpty())
+                    continue;
+                const QString entier = b->accessibleName();
+                const bool raccourci = b->text().endsWith(QChar(0x2026)) && entier.size() > b->text().size()
+                    && entier.startsWith(b->text().chopped(1));
+                // The least a button holds its label in: its own minimum when
+                // it says one (a chip's semi-bold text), else its whole hint.
+                const QSize minimum = b->minimumSizeHint();
+                const int besoin = minimum.isValid() ? minimum.width() : b->sizeHint().width();
+                if (raccourci || b->width() < besoin)
+                    echecs << QStringLiteral("%1 · « %2 » : %3 px pour %4")
+                                  .arg(nom, b->text())
+                                  .arg(b->width())
+                                  .arg(besoin);
+            }
+            if (!echecs.isEmpty())
+                pages::capturer(&f.nav,
+                    QStringLiteral("boutons_coupes_%1_%2x%3").arg(nom).arg(taille.width()).arg(taille.height()));
+        }
         for (const QString &e : echecs)
             qWarning().noquote() << e;
         QVERIFY2(echecs.isEmpty(), qPrintable(echecs.join(u'\n')));

@@ -81,8 +81,22 @@ private slots:
         const QList<_LigneSaisie> bonnes = {
             lsM("571", "100", true), lsM("251", "100", false), lsM("", "", true), lsM("x", "0", false)};
         QTest::newRow("libellé court") << " A " << bonnes << "Indique le libellé de l'écriture.";
-        QTest::newRow("une ligne") << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "abc", false)}
+        QTest::newRow("une ligne") << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "", false)}
                                    << "Il faut au moins deux lignes avec un montant.";
+        QTest::newRow("une ligne et un zéro")
+            << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "0", false)}
+            << "Il faut au moins deux lignes avec un montant.";
+        // The line that does not read is said as its own field says it, not
+        // counted out into a false "two lines".
+        QTest::newRow("montant illisible")
+            << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "abc", false)}
+            << "Ligne 2 — Indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("montant négatif") << "Achat"
+                                         << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "-100", false)}
+                                         << "Ligne 2 — Indique un montant positif.";
+        QTest::newRow("montant trop précis")
+            << "Achat" << QList<_LigneSaisie>{lsM("571", "100", true), lsM("251", "99,5", false)}
+            << "Ligne 2 — Montant trop précis : pas de décimales.";
         QTest::newRow("compte espacé") << "Achat"
                                        << QList<_LigneSaisie>{lsM("57 1", "100", true), lsM("251", "100", false)}
                                        << "Compte « 57 1 » : numéro de 2 à 10 chiffres.";

@@ -50,6 +50,45 @@ private slots:
         QVERIFY(texte.startsWith(liste.chopped(1)));
         QCOMPARE(extrait::pourListe(texte), liste);
     }
+
+    // A word longer than a line may hold gets an invisible break after each
+    // run of mot characters; texts without one, and amounts held together by
+    // no-break spaces, stay as they are; a character of two code units is
+    // never split.
+    void secable_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("mot");
+        QTest::addColumn<QString>("attendu"); // "|" stands for the invisible break
+        QTest::newRow("phrase courte") << QStringLiteral("Achat d'une caisse") << 8
+                                       << QStringLiteral("Achat d'une caisse");
+        QTest::newRow("mot de la longueur") << QStringLiteral("abcde fg") << 5 << QStringLiteral("abcde fg");
+        QTest::newRow("mot long") << QStringLiteral("abcdefghijkl") << 5 << QStringLiteral("abcde|fghij|kl");
+        QTest::newRow("mot long entre deux")
+            << QStringLiteral("Vu abcdefgh ok") << 4 << QStringLiteral("Vu abcd|efgh ok");
+        QTest::newRow("trait d'union") << QStringLiteral("abcd-efgh") << 4 << QStringLiteral("abcd-efgh");
+        QTest::newRow("montant insécable")
+            << QStringLiteral("1\u00a0000\u00a0000") << 4 << QStringLiteral("1\u00a000|0\u00a000|0");
+        QTest::newRow("emoji au bord") << QStringLiteral("abc💰def") << 4 << QStringLiteral("abc💰|def");
+        QTest::newRow("vide") << QString() << 4 << QString();
+    }
+    void secable()
+    {
+        QFETCH(QString, texte);
+        QFETCH(int, mot);
+        QFETCH(QString, attendu);
+        QCOMPARE(extrait::secable(texte, mot), QString(attendu).replace(u'|', QChar(0x200B)));
+    }
+
+    // 500 characters without a space: no run longer than the kit's bound.
+    void secableLong()
+    {
+        const QString r = extrait::secable(QString(500, u'x'));
+        QCOMPARE(r.count(QChar(0x200B)), 500 / extrait::kMotMax - (500 % extrait::kMotMax == 0 ? 1 : 0));
+        QCOMPARE(QString(r).remove(QChar(0x200B)), QString(500, u'x'));
+        for (const QString &morceau : r.split(QChar(0x200B)))
+            QVERIFY(morceau.size() <= extrait::kMotMax);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestExtrait)

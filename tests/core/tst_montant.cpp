@@ -314,17 +314,17 @@ private slots:
         QTest::addColumn<qint64>("unites");
         QTest::addColumn<QString>("affiche");
         QTest::newRow("entier") << 1500.0 << 2 << true << qint64(150000) << "1 500,00 USD";
-        QTest::newRow("negatif") << -1234567.891 << 2 << true << qint64(-123456789) << "-1 234 567,89 USD";
+        QTest::newRow("negatif") << -1234567.891 << 2 << true << qint64(-123456789) << "− 1 234 567,89 USD";
         QTest::newRow("demi positif") << 2.5 << 0 << true << qint64(3) << "3 USD";
-        QTest::newRow("demi negatif") << -2.5 << 0 << true << qint64(-3) << "-3 USD";
+        QTest::newRow("demi negatif") << -2.5 << 0 << true << qint64(-3) << "− 3 USD";
         QTest::newRow("demi centime") << 0.005 << 2 << true << qint64(1) << "0,01 USD";
-        QTest::newRow("demi centime negatif") << -0.005 << 2 << true << qint64(-1) << "-0,01 USD";
+        QTest::newRow("demi centime negatif") << -0.005 << 2 << true << qint64(-1) << "− 0,01 USD";
         QTest::newRow("produit a la moitie") << 2.675 << 2 << true << qint64(268) << "2,68 USD";
         QTest::newRow("presque rien negatif") << -0.001 << 2 << true << qint64(0) << "0,00 USD";
         QTest::newRow("4 decimales") << 123456789.1234 << 4 << true << qint64(1234567891234) << "123 456 789,1234 USD";
         QTest::newRow("3 decimales") << 1000.5 << 3 << true << qint64(1000500) << "1 000,500 USD";
         QTest::newRow("borne basse") << -9.2e16 << 2 << true << qint64(-9200000000000000000)
-                                     << "-92 000 000 000 000 000,00 USD";
+                                     << "− 92 000 000 000 000 000,00 USD";
         QTest::newRow("trop grand") << 1e17 << 2 << false << qint64(0) << "— USD";
         QTest::newRow("infini") << std::numeric_limits<double>::infinity() << 2 << false << qint64(0) << "— USD";
         QTest::newRow("pas un nombre") << std::nan("") << 0 << false << qint64(0) << "— USD";
@@ -368,8 +368,8 @@ private slots:
         }
         const qint64 plusPetit = std::numeric_limits<qint64>::min();
         QCOMPARE(
-            Montant(plusPetit, QStringLiteral("XOF"), 0).texte(), QStringLiteral("-9 223 372 036 854 775 808 XOF"));
-        QCOMPARE(Montant(plusPetit, QStringLiteral("XOF"), 4).nombre(), QStringLiteral("-922 337 203 685 477,5808"));
+            Montant(plusPetit, QStringLiteral("XOF"), 0).texte(), QStringLiteral("− 9 223 372 036 854 775 808 XOF"));
+        QCOMPARE(Montant(plusPetit, QStringLiteral("XOF"), 4).nombre(), QStringLiteral("− 922 337 203 685 477,5808"));
         // 2^53 + 1 units have no double of their own.
         QCOMPARE(Montant(9007199254740993, QStringLiteral("XOF"), 2).nombre(), QStringLiteral("90 071 992 547 409,93"));
     }

@@ -110,10 +110,15 @@ private slots:
         if (!refus.isEmpty()) {
             QVERIFY(r.ligne.is_null());
             // No result said live for a refused count, never one over 0.
-            if (!reportee && !refus.startsWith(QStringLiteral("Écris")))
+            if (!reportee && !refus.startsWith(QStringLiteral("Écris"))) {
                 QCOMPARE(decisions::resultatSaisie(s), QString());
+                // Nor an empty "Résultat :" label.
+                QCOMPARE(decisions::texteResultat(s), QString());
+            }
             return;
         }
+        QCOMPARE(decisions::texteResultat(s),
+            QStringLiteral("Résultat : ") + decisions::libelleResultat(json::enTexte(attendu[2])));
         QCOMPARE(r.ligne["pour"], attendu[0]);
         QCOMPARE(r.ligne["contre"], attendu[1]);
         QCOMPARE(r.ligne["resultat"], attendu[2]);
@@ -158,6 +163,12 @@ private slots:
             QStringLiteral(
                 "05/03/2026 · Reportée · pour 1, contre 0, abstention 0\nRemplace une décision précédente\nPlus tard"));
         QCOMPARE(decisions::libelleResultat("x"), QString());
+        // A row without a known result: no empty place in its subtitle.
+        for (const Json &resultat : {Json("x"), Json(nullptr)}) {
+            Json sans = liste[1];
+            sans["resultat"] = resultat;
+            QCOMPARE(decisions::sousTitreCarte(sans), QStringLiteral("05/02/2026 · pour 4, contre 4, abstention 1"));
+        }
         const DocNuvra d = decisions::registre(Json{{"nom", "AVEC Umoja"}}, liste, QDate(2026, 3, 6));
         QCOMPARE(d.titre, QStringLiteral("Registre des décisions"));
         QCOMPARE(d.sousTitre, QStringLiteral("Au 06/03/2026"));

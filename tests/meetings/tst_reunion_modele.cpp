@@ -395,7 +395,7 @@ private slots:
         QTest::newRow("référence à résidu") << Json{{"CDF", 0.3 - 0.2 - 0.1}, {"USD", 2.5}}
                                             << QStringList{"Total principal : 0,00 CDF", "Total secondaire : 2,50 USD"};
         QTest::newRow("référence absente")
-            << Json{{"USD", -3}} << QStringList{"Total principal : 0,00 CDF", "Total secondaire : -3,00 USD"};
+            << Json{{"USD", -3}} << QStringList{"Total principal : 0,00 CDF", "Total secondaire : − 3,00 USD"};
     }
     void lignesTotaux()
     {
@@ -437,7 +437,7 @@ private slots:
                                        : QStringLiteral(" [ouvert]"));
         QCOMPARE(textes,
             (QStringList{
-                "Caisse principale · CDF : écart de -500 CDF à justifier [ouvert]",
+                "Caisse principale · CDF : écart de − 500 CDF à justifier [ouvert]",
                 "Caisse de solidarité · CDF : montant compté pas encore saisi (attendu 0 CDF) [ouvert]",
                 "1 absent(s) injustifié(s) sans sanction [ouvert]",
                 "1 membre(s) ont encore des amendes à payer [rappel]",
@@ -451,7 +451,7 @@ private slots:
         QCOMPARE(json::texte(bilan["CDF"], "justification"), QStringLiteral("billet déchiré"));
         p = m.pointsControle(bilan);
         QCOMPARE(int(p.size()), 4); // the reminders stay
-        QCOMPARE(p[0].libelle, QStringLiteral("Caisse principale · CDF : écart de -500 CDF justifié"));
+        QCOMPARE(p[0].libelle, QStringLiteral("Caisse principale · CDF : écart de − 500 CDF justifié"));
         QCOMPARE(p[1].libelle,
             QStringLiteral("Caisse de solidarité · CDF : le montant compté correspond au montant attendu"));
         QCOMPARE(controle::pointsOuverts(p), 0);

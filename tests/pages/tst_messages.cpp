@@ -6,6 +6,30 @@
 #include <QDialog>
 #include <QtTest>
 
+namespace {
+
+// A window with the application's message area, a navigator whose root a
+// form covers, and something on the form to press.
+struct FenetreFormulaire
+{
+    QWidget fenetre;
+    ui::Navigateur *nav = new ui::Navigateur(&fenetre);
+    ui::Page *formulaire = new ui::Page;
+    QWidget *bouton = new QWidget(formulaire);
+    FenetreFormulaire()
+    {
+        fenetre.resize(400, 600);
+        appli::messager = new ui::ZoneMessages(&fenetre);
+        nav->resize(400, 600);
+        nav->definirRacine(new ui::Page(nav));
+        nav->empiler(formulaire);
+        bouton->resize(40, 40);
+        fenetre.show();
+    }
+};
+
+} // namespace
+
 class TestMessages : public QObject
 {
     Q_OBJECT
@@ -84,19 +108,11 @@ private slots:
         QFETCH(bool, appui);
         QFETCH(QString, suite);
         QFETCH(bool, reste);
-        QWidget fenetre;
-        fenetre.resize(400, 600);
-        appli::messager = new ui::ZoneMessages(&fenetre);
-        auto *nav = new ui::Navigateur(&fenetre);
-        nav->resize(400, 600);
-        auto *racine = new ui::Page(nav);
-        nav->definirRacine(racine);
-        auto *formulaire = new ui::Page;
-        nav->empiler(formulaire);
-        auto *bouton = new QWidget(formulaire);
-        bouton->resize(40, 40);
-        fenetre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&fenetre));
+        FenetreFormulaire f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.fenetre));
+        ui::Navigateur *nav = f.nav;
+        ui::Page *formulaire = f.formulaire;
+        QWidget *bouton = f.bouton;
 
         const QString texte = QStringLiteral("Transfert enregistré (deux mouvements liés).");
         if (annonce)
@@ -106,7 +122,7 @@ private slots:
         QVERIFY(b && b->isVisible());
         if (appui)
             QTest::mouseClick(bouton, Qt::LeftButton);
-        QDialog dialogue(&fenetre);
+        QDialog dialogue(&f.fenetre);
         if (suite == QLatin1String("pousser"))
             nav->empiler(new ui::Page);
         else if (suite == QLatin1String("retour"))
@@ -120,6 +136,56 @@ private slots:
             QCOMPARE(appli::messager->courante(), b.data());
         else
             QVERIFY(!suivant && !appli::messager->courante() && !appli::messager->isVisible());
+    }
+
+    // A sentence holds until the person acts again: the next gesture's
+    // sentence replaces it, and a form closed done after a later gesture
+    // takes its earlier refusal with it. The same gesture's sentences, an
+    // announcement, and a form left without a result keep theirs.
+    void depasseeParLaSuite_data()
+    {
+        QTest::addColumn<bool>("annonce");
+        QTest::addColumn<bool>("appui"); // the person presses something after the first bar
+        QTest::addColumn<QString>("suite");
+        QTest::addColumn<bool>("reste");
+        QTest::newRow("phrase d'un geste suivant") << false << true << QStringLiteral("phrase") << false;
+        QTest::newRow("phrase du meme geste") << false << false << QStringLiteral("phrase") << true;
+        QTest::newRow("annonce puis phrase") << true << true << QStringLiteral("phrase") << true;
+        QTest::newRow("formulaire fini apres un geste") << false << true << QStringLiteral("fini") << false;
+        QTest::newRow("formulaire fini du meme geste") << false << false << QStringLiteral("fini") << true;
+        QTest::newRow("formulaire quitte") << false << true << QStringLiteral("quitte") << true;
+    }
+    void depasseeParLaSuite()
+    {
+        QFETCH(bool, annonce);
+        QFETCH(bool, appui);
+        QFETCH(QString, suite);
+        QFETCH(bool, reste);
+        FenetreFormulaire f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.fenetre));
+        ui::Page *formulaire = f.formulaire;
+        QWidget *bouton = f.bouton;
+
+        const QString refus = QStringLiteral("Frais : indique un montant en chiffres (par exemple 1 500,50).");
+        if (annonce)
+            appli::annoncer(refus);
+        QPointer<ui::BarreMessage> b = annonce ? appli::messager->courante() : appli::msg(bouton, refus);
+        QVERIFY(b && b->isVisible());
+        if (appui)
+            QTest::mouseClick(bouton, Qt::LeftButton);
+        QPointer<ui::BarreMessage> apres;
+        if (suite == QLatin1String("phrase"))
+            apres = appli::msg(bouton, QStringLiteral("Remplacement enregistré."));
+        else
+            formulaire->fermer(suite == QLatin1String("fini") ? QVariant(true) : QVariant());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(bool(b) && b->isVisible(), reste);
+        if (reste)
+            QCOMPARE(appli::messager->courante(), b.data());
+        else if (apres)
+            QVERIFY(appli::messager->courante() == apres.data() && apres->isVisible());
+        else
+            QVERIFY(!appli::messager->courante() && !appli::messager->isVisible());
     }
 };
 

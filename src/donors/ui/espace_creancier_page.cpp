@@ -117,10 +117,19 @@ public:
         setAccessibleName(texte);
         setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
     }
+    // Measured on the whole label, whatever is shown: measured on the cut
+    // one, the row gave it less at each pass, down to "Parta…" on the widest
+    // window.
+    QSize sizeHint() const override
+    {
+        QSize s = ui::BoutonTexte::sizeHint();
+        s.setWidth(s.width() - fontMetrics().horizontalAdvance(text()) + fontMetrics().horizontalAdvance(m_texte));
+        return s;
+    }
     QSize minimumSizeHint() const override
     {
         QSize s = ui::BoutonTexte::minimumSizeHint();
-        s.setWidth(std::min(s.width(), 160));
+        s.setWidth(std::min(sizeHint().width(), 160));
         return s;
     }
 
@@ -129,8 +138,7 @@ protected:
     {
         ui::BoutonTexte::resizeEvent(e);
         // The room the icon and the padding take, measured on the full label.
-        setText(m_texte);
-        const int reste = ui::BoutonTexte::sizeHint().width() - fontMetrics().horizontalAdvance(m_texte);
+        const int reste = sizeHint().width() - fontMetrics().horizontalAdvance(m_texte);
         setText(fontMetrics().elidedText(m_texte, Qt::ElideRight, std::max(40, width() - reste)));
     }
 

@@ -316,9 +316,11 @@ void suivreResultatDecision(const FormulaireDecision &f)
 {
     ui::DialogueSaisie *d = f.dialogue;
     const auto majResultat = [f]() {
-        const QString r = decisions::resultatSaisie(f.saisie());
-        f.resultat->setText(QStringLiteral("Résultat : ") + decisions::libelleResultat(r));
-        ui::teinter(f.resultat, r == QLatin1String("adoptee") ? theme::em() : theme::bord());
+        const decisions::Saisie s = f.saisie();
+        const QString texte = decisions::texteResultat(s);
+        f.resultat->setText(texte);
+        f.resultat->setVisible(!texte.isEmpty());
+        ui::teinter(f.resultat, decisions::resultatSaisie(s) == QLatin1String("adoptee") ? theme::em() : theme::bord());
     };
     for (QLineEdit *c : {f.voix[0], f.voix[1]})
         QObject::connect(c, &QLineEdit::textChanged, d, majResultat);

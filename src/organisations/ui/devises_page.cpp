@@ -338,11 +338,7 @@ QCoro::Task<> DevisesPage::definir(QString code, QString reference)
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Taux de change"));
     // Letters, 0 or a negative are said under the field; the dialog stays open.
     ui::ChampLu *lu = ui::lireChamp(champ, &devises_org::lectureTaux)->raisonSousLeChamp();
-    d->definirVerification([lu]() -> std::optional<QString> {
-        if (const QString r = ui::ChampLu::verifier({lu}); !r.isEmpty())
-            return r;
-        return std::nullopt;
-    });
+    d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return;

@@ -273,11 +273,7 @@ QCoro::Task<> ObjectifsMembre::ajouter()
     ui::ChampLu *lu = ui::lireChamp(montant, [&devise](const QString &t) {
         return objectifs::lectureMontantVise(t, devise);
     })->raisonSousLeChamp();
-    d->definirVerification([lu]() -> std::optional<QString> {
-        if (const QString r = ui::ChampLu::verifier({lu}); !r.isEmpty())
-            return r;
-        return std::nullopt;
-    });
+    d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
     std::function<void()> dessiner;
     pucesDeviseObjectif(d, devise, dessiner, m_epargne, org);
     boutonDateObjectif(d, dateCible);

@@ -800,19 +800,8 @@ void lireMontantDialogue(
 {
     ui::ChampLu *lu =
         ui::lireChamp(montant, [devise, lecture](const QString &t) { return lecture(t, devise->currentText()); });
-    auto *ligne = ui::texte(ui::Role::PetiteNote, QString(), d, theme::bord());
-    ligne->setWordWrap(true);
-    ligne->hide();
-    d->corps()->addWidget(ligne);
-    QObject::connect(lu, &ui::ChampLu::refusChange, ligne, [lu, ligne]() {
-        ligne->setText(lu->refus());
-        ligne->setVisible(!lu->refus().isEmpty());
-    });
-    d->definirVerification([lu]() -> std::optional<QString> {
-        if (const QString r = ui::ChampLu::verifier({lu}); !r.isEmpty())
-            return r;
-        return std::nullopt;
-    });
+    d->corps()->addWidget(lu->ligneRaison(d));
+    d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
 }
 
 } // namespace

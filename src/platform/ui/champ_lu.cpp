@@ -62,6 +62,26 @@ QString ChampLu::verifier(const QList<ChampLu *> &champs)
     return premier;
 }
 
+std::function<std::optional<QString>()> ChampLu::verificationDialogue(QList<ChampLu *> champs)
+{
+    QList<QPointer<ChampLu>> gardes;
+    for (ChampLu *c : champs)
+        gardes << c;
+    return [gardes]() -> std::optional<QString> {
+        QList<ChampLu *> lus;
+        for (const QPointer<ChampLu> &c : gardes)
+            lus << c.data();
+        if (verifier(lus).isEmpty())
+            return std::nullopt;
+        // Said under the field already: the dialog holds without saying it
+        // a second time.
+        for (ChampLu *c : std::as_const(lus))
+            if (c && !c->refus().isEmpty())
+                return c->raisonVisibleSousLeChamp() ? QString() : c->refus();
+        return QString();
+    };
+}
+
 bool ChampLu::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_champ && e->type() == QEvent::FocusOut)
@@ -78,6 +98,11 @@ QWidget *ChampLu::avecRaison()
     l->addWidget(m_champ);
     l->addWidget(nouvelleLigne(bloc));
     return bloc;
+}
+
+QLabel *ChampLu::ligneRaison(QWidget *parent)
+{
+    return nouvelleLigne(parent);
 }
 
 QLabel *ChampLu::nouvelleLigne(QWidget *parent)

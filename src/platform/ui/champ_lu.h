@@ -14,6 +14,7 @@
 //     form->addWidget(lu->avecRaison());
 //     …
 //     if (const QString r = ui::ChampLu::verifier({lu, autre}); !r.isEmpty()) { refuse with r; }
+//     dialogue->definirVerification(ui::ChampLu::verificationDialogue({lu}));
 
 #include <QLineEdit>
 #include <QObject>
@@ -21,6 +22,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -46,9 +48,20 @@ public:
     // box layout that holds it), for a field a form has laid out already.
     // Returns this, so that lireChamp(…)->raisonSousLeChamp() reads on.
     ChampLu *raisonSousLeChamp();
+    // The refusal line made for the caller to lay out, where the field
+    // stands beside another (an amount beside its currency): the line goes
+    // under the row.
+    QLabel *ligneRaison(QWidget *parent);
+    // Whether the field's refusal shows in a line of its own.
+    bool raisonVisibleSousLeChamp() const { return bool(m_ligne); }
     // Reads every field; the first refusal's sentence (the field given the
     // focus), empty when all are taken. Null entries are passed over.
     static QString verifier(const QList<ChampLu *> &champs);
+    // The check of a dialog over these fields (DialogueSaisie's
+    // definirVerification): the dialog stays open while one is refused, and
+    // its sentence is said once: under the field when it has its line (the
+    // dialog's own refusal line left empty), else in the dialog's line.
+    static std::function<std::optional<QString>()> verificationDialogue(QList<ChampLu *> champs);
     // The reading installed on champ, if any.
     static ChampLu *de(const QLineEdit *champ);
 

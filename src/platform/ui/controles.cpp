@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextDocument>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -345,6 +346,23 @@ void Carte::paintEvent(QPaintEvent *e)
     p.setPen(QPen(theme::em(), 2));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+}
+
+// A long word (a name typed without a space, a pasted link) breaks inside
+// the card rather than widening it past the window: every wrapped plain
+// label the card holds, whichever page wrote its text.
+void Carte::showEvent(QShowEvent *e)
+{
+    QFrame::showEvent(e);
+    for (QLabel *l : findChildren<QLabel *>()) {
+        if (!l->wordWrap() || l->textFormat() == Qt::RichText || l->textFormat() == Qt::MarkdownText)
+            continue;
+        const QString t = l->text();
+        if (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(t))
+            continue;
+        if (QString s = extrait::secable(t); s.size() != t.size())
+            l->setText(s);
+    }
 }
 
 void Carte::mouseReleaseEvent(QMouseEvent *e)

@@ -46,13 +46,56 @@ ZoneMessages *ZoneMessages::de(const QWidget *w)
     return nullptr;
 }
 
-BarreMessage *ZoneMessages::afficher(const QString &texte, int dureeMs, bool survit)
+BarreMessage *ZoneMessages::afficher(const QString &texte, int dureeMs, bool survit, const QWidget *source)
 {
+    // The person acted since the bars in sight were said: the sentence of
+    // this gesture replaces theirs (a refusal mended, then a success, never
+    // shows the refusal over the success).
+    retirerDepassees();
     auto *b = new BarreMessage(texte, dureeMs, this, survit);
+    b->m_geste = s_gestes;
     m_file.enqueue(b);
+    const Page *page = nullptr;
+    for (const QWidget *w = source; w && !page; w = w->parentWidget())
+        page = qobject_cast<const Page *>(w);
+    if (page && !survit)
+        // The form done after a later gesture (a tontine created once its
+        // fee reads): what it refused before is no longer true.
+        connect(page, &Page::fermee, b, [this, b](const QVariant &resultat) {
+            if (resultat.isValid() && b->m_geste != s_gestes)
+                retirer(b);
+        });
     if (!m_courante)
         suivante();
     return b;
+}
+
+void ZoneMessages::retirerDepassees()
+{
+    QQueue<QPointer<BarreMessage>> restent;
+    for (const QPointer<BarreMessage> &b : std::as_const(m_file))
+        if (b && (b->survit() || b->m_geste == s_gestes))
+            restent.enqueue(b);
+        else if (b)
+            b->deleteLater();
+    m_file = restent;
+    if (m_courante && !m_courante->survit() && m_courante->m_geste != s_gestes) {
+        m_courante->hide();
+        m_courante->deleteLater();
+        m_courante = nullptr;
+    }
+}
+
+void ZoneMessages::retirer(BarreMessage *b)
+{
+    if (b == m_courante) {
+        b->hide();
+        b->deleteLater();
+        suivante();
+        return;
+    }
+    m_file.removeAll(QPointer<BarreMessage>(b));
+    b->deleteLater();
 }
 
 void ZoneMessages::suivante()

@@ -1,5 +1,6 @@
 #include "platform/ui/texte.h"
 
+#include "base/extrait.h"
 #include "base/theme.h"
 #include "platform/ui/style.h"
 
@@ -37,9 +38,10 @@ QString insecables(const QString &t)
 void habiller(QLabel *l, Role role, const QString &t, const QColor &couleur)
 {
     const Allure a = allure(role);
-    // Plain text: what it shows may come from outside (a name, a note).
+    // Plain text: what it shows may come from outside (a name, a note); a
+    // word longer than a line breaks inside it rather than widening the page.
     l->setTextFormat(Qt::PlainText);
-    l->setText(t);
+    l->setText(extrait::secable(t));
     l->setWordWrap(true);
     l->setFont(police(a.taille, a.graisse));
     QColor encre = theme::texte();

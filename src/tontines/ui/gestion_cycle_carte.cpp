@@ -210,11 +210,7 @@ QCoro::Task<> GestionCycleCarte::parametres()
         return tontine::lectureFrais(t, devise);
     })->raisonSousLeChamp();
     // The dialog stays open with the fee while it does not read.
-    d->definirVerification([fraisLu]() -> std::optional<QString> {
-        if (const QString e = ui::ChampLu::verifier({fraisLu}); !e.isEmpty())
-            return e;
-        return std::nullopt;
-    });
+    d->definirVerification(ui::ChampLu::verificationDialogue({fraisLu}));
     // The rules are texts of the cycle's map of rules, bounded as the
     // server bounds them there.
     const auto regle = [d](const QString &libelle, const char *cle, const QString &texte) {

@@ -690,11 +690,7 @@ QCoro::Task<std::optional<std::pair<tontine::ChoixDesignation, double>>> Tontine
         ui::ChampLu *lu = ui::lireChamp(champ, [devise = etat.devise()](const QString &t) {
             return tontine::lectureEnchere(t, devise);
         })->raisonSousLeChamp();
-        d->definirVerification([lu]() -> std::optional<QString> {
-            if (const QString e = ui::ChampLu::verifier({lu}); !e.isEmpty())
-                return e;
-            return std::nullopt;
-        });
+        d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
     }
     cocherChoix(d, choix);
     const int r = co_await ui::attendre(d);

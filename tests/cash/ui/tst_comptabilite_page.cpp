@@ -489,6 +489,21 @@ private slots:
         attendre(l->enregistrer());
         QVERIFY(f.messages().contains(QStringLiteral("Compte «  » : numéro de 2 à 10 chiffres.")));
         QTRY_COMPARE(QApplication::focusWidget(), champ(QStringLiteral("compte_0")));
+
+        // An amount that does not read: the form says that line's problem,
+        // as the totals under the lines do, never a false count of lines.
+        auto *m = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 0, PlanComptable::parDefaut()));
+        m->findChild<QLineEdit *>(QStringLiteral("libelle"))->setText(QStringLiteral("Achat"));
+        m->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(QStringLiteral("100"));
+        m->findChild<QLineEdit *>(QStringLiteral("montant_1"))->setText(QStringLiteral("cent"));
+        const size_t avantIllisible = Local::file().size();
+        attendre(m->enregistrer());
+        const QString illisible = QStringLiteral("Ligne 2 — Indique un montant en chiffres (par exemple 1 500,50).");
+        QCOMPARE(texteCompta(m, "totaux"), illisible);
+        QVERIFY(f.messages().contains(illisible));
+        QVERIFY(!f.messages().contains(QStringLiteral("Il faut au moins deux lignes avec un montant.")));
+        QCOMPARE(Local::file().size(), avantIllisible);
+        QVERIFY(pages::capturer(&f.nav, QStringLiteral("ecriture_manuelle_montant_illisible")));
     }
 
     // A movement stored with a date that is no calendar day: the balance

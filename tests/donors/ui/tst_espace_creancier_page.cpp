@@ -193,6 +193,17 @@ private slots:
         QTRY_COMPARE(texteLabel(page, "nomCreancier"), QStringLiteral("Jean Kasongo"));
         QCOMPARE(texteLabel(page, "statutCreancier"), QStringLiteral("Entreprise · 0990000001"));
 
+        // The share button whole on the widest window as at 1280: cut only
+        // where the window is narrower than its label.
+        const QString partager = QStringLiteral("Partager le tableau de bord (PDF, Excel ou texte)");
+        for (const QSize taille : {QSize(1920, 1080), QSize(1280, 800)}) {
+            nav.resize(taille);
+            auto *b = page->findChild<QPushButton *>(QStringLiteral("partager"));
+            QTRY_COMPARE(b->text(), partager);
+            QVERIFY(b->width() >= b->sizeHint().width());
+            QVERIFY(pages::capturer(
+                &nav, QStringLiteral("espace_creancier_%1x%2").arg(taille.width()).arg(taille.height())));
+        }
         QVERIFY(pages::capturer(&nav, QStringLiteral("espace_creancier_1280")));
         QVERIFY(pages::sansDefilementLateral(&nav));
         nav.resize(400, 600);

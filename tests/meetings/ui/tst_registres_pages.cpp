@@ -4,6 +4,7 @@
 // social-cases overview, and a member's savings goals on the member sheet
 // (added, reached, abandoned, offline, a sync run that does not read them
 // again); with screenshots.
+#include "base/extrait.h"
 #include "core/horsligne.h"
 #include "meetings/ui/cas_sociaux_page.h"
 #include "meetings/ui/decisions_page.h"
@@ -254,6 +255,61 @@ private slots:
         QVERIFY(m_serveur->lignes("decisions").empty());
     }
 
+    // A question of 500 characters without a space breaks inside its card,
+    // which stays within the window; a row without a known result has no
+    // empty place in its subtitle, and the dialog shows no "Résultat :"
+    // while a count does not read.
+    void decisionLongueEtSansResultat()
+    {
+        const Json org = pages::semerOrg(orgReg(), copieReg());
+        connecter("proprietaire");
+        const QString longue = QString(500, u'x');
+        m_serveur->semer("decisions",
+            Json{{"id", "d1"}, {"organisation_id", kOrg}, {"numero", 1}, {"question", u8(longue)}, {"pour", 3},
+                {"contre", 0}, {"abstention", 0}, {"resultat", "adoptee"}, {"date_decision", "2026-01-05"}});
+        m_serveur->semer("decisions",
+            Json{{"id", "d2"}, {"organisation_id", kOrg}, {"numero", 2}, {"question", "Sans résultat"}, {"pour", 3},
+                {"contre", 0}, {"abstention", 0}, {"resultat", nullptr}, {"date_decision", "2026-01-06"}});
+        for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {
+            auto *page = new DecisionsPage(org);
+            pages::Fenetre f(nullptr, taille);
+            f.ouvrir(page);
+            QTRY_VERIFY(!page->enChargement());
+            QTRY_COMPARE(page->findChildren<ui::Carte *>(QStringLiteral("decision")).size(), qsizetype(2));
+            const QString suffixe = QStringLiteral("_%1x%2").arg(taille.width()).arg(taille.height());
+            QVERIFY2(pages::sansDefilementLateral(&f.nav), qPrintable(suffixe));
+            for (const ui::Carte *k : page->findChildren<ui::Carte *>(QStringLiteral("decision"))) {
+                QVERIFY2(k->width() <= taille.width(), qPrintable(suffixe));
+                const QLabel *q = k->findChild<QLabel *>(QStringLiteral("question"));
+                QVERIFY(q && q->width() <= k->width());
+                QVERIFY(q->height() > q->fontMetrics().lineSpacing() || q->text().size() < 100);
+            }
+            QVERIFY(textes(page, QStringLiteral("question")).contains(extrait::secable(longue)));
+            QVERIFY(textes(page, QStringLiteral("sousTitre"))
+                        .contains(QStringLiteral("06/01/2026 · pour 3, contre 0, abstention 0")));
+            QVERIFY(pages::capturer(&f.nav, QStringLiteral("decisions_question_longue") + suffixe));
+        }
+
+        auto *page = new DecisionsPage(org);
+        pages::Fenetre f(nullptr, {1280, 800});
+        f.ouvrir(page);
+        QTRY_VERIFY(!page->enChargement());
+        QStringList resultats;
+        dialogues_test::quand(QStringLiteral("DialogueDecision"), [&resultats](QDialog *d) {
+            d->findChild<QPlainTextEdit *>(QStringLiteral("question"))->setPlainText(QStringLiteral("Achat"));
+            auto *resultat = d->findChild<QLabel *>(QStringLiteral("resultat"));
+            for (const char *pour : {"-3", "5"}) {
+                d->findChild<QLineEdit *>(QStringLiteral("pour"))->setText(QString::fromLatin1(pour));
+                resultats << (resultat->isVisible() ? resultat->text() : QStringLiteral("(caché)"));
+            }
+            d->findChild<QLineEdit *>(QStringLiteral("pour"))->setText(QStringLiteral("-3"));
+            pages::capturer(d, QStringLiteral("dialogue_decision_sans_resultat"));
+            d->reject();
+        });
+        attendre(page->nouvelle());
+        QCOMPARE(resultats, (QStringList{QStringLiteral("(caché)"), QStringLiteral("Résultat : Adoptée")}));
+    }
+
     // The answer lost after the server wrote: the retry makes no second row.
     void decisionReessayeeUneSeuleLigne()
     {
@@ -326,6 +382,20 @@ private slots:
 
         dialogues_test::quand(QStringLiteral("DialogueObjectif"), [](QDialog *d) {
             d->findChild<QLineEdit *>(QStringLiteral("titre"))->setText(QStringLiteral("Frais scolaires"));
+            // A target that does not read holds the dialog, said once: under
+            // its field, not again at the dialog's foot.
+            d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("quarante mille"));
+            static_cast<ui::DialogueSaisie *>(d)->boutonAction()->click();
+            QVERIFY(d->isVisible());
+            const QString refus =
+                objectifs::lectureMontantVise(QStringLiteral("quarante mille"), QStringLiteral("CDF"));
+            QVERIFY(!refus.isEmpty());
+            QStringList dits;
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().contains(refus))
+                    dits << l->objectName();
+            QCOMPARE(dits, QStringList{QStringLiteral("raisonChamp")});
+            pages::capturer(d, QStringLiteral("dialogue_objectif_refus"));
             d->findChild<QLineEdit *>(QStringLiteral("montant"))->setText(QStringLiteral("40 000"));
             QStringList puces;
             for (auto *b : d->findChild<QWidget *>(QStringLiteral("devises"))->findChildren<ui::Puce *>())

@@ -300,6 +300,13 @@ private slots:
             QVERIFY(montant && montant->property("erreur").toBool());
             QCOMPARE(montant->text(), QStringLiteral("5.000"));
             QVERIFY(ui::ChampLu::de(montant)->refus().startsWith(u"Montant fixe : « 5.000 »"));
+            // Said once: under the amount's row, not again at the foot.
+            QStringList dits;
+            for (const QLabel *l : d->findChildren<QLabel *>())
+                if (l->isVisible() && l->text().contains(ui::ChampLu::de(montant)->refus()))
+                    dits << l->objectName();
+            QCOMPARE(dits, QStringList{QStringLiteral("raisonChamp")});
+            pages::capturer(d, QStringLiteral("reglages_editeur_sanction_refus"));
             d->reject();
         });
         attendre(p.editerSanction(std::nullopt, std::nullopt));

@@ -5,6 +5,7 @@
 #include "base/montant.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/champ_lu.h"
+#include "platform/ui/dialogues.h"
 #include "platform/ui/style.h"
 #include "support/environnement.h"
 #include "support/pages.h"
@@ -168,6 +169,58 @@ private slots:
         QVERIFY(!f.frais->property("erreur").toBool());
         f.montant->setText(QStringLiteral("1 000"));
         QCOMPARE(ui::ChampLu::verifier({f.luMontant, f.luFrais}), QString());
+    }
+
+    // A dialog held open by its field says the refusal once: under the field
+    // when the field has its line (laid under it, or placed under its row by
+    // the dialog), else in the dialog's own refusal line; a text taken lets
+    // the action close it.
+    void dialogueDitUneFois_data()
+    {
+        QTest::addColumn<QString>("ligne"); // sous, placee, aucune
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<bool>("refuse");
+        for (const char *ligne : {"sous", "placee", "aucune"}) {
+            QTest::addRow("%s, illisible", ligne) << QString::fromLatin1(ligne) << QStringLiteral("cinq") << true;
+            QTest::addRow("%s, négatif", ligne) << QString::fromLatin1(ligne) << QStringLiteral("−500") << true;
+            QTest::addRow("%s, lu", ligne) << QString::fromLatin1(ligne) << QStringLiteral("1 000") << false;
+        }
+    }
+    void dialogueDitUneFois()
+    {
+        QFETCH(QString, ligne);
+        QFETCH(QString, texte);
+        QFETCH(bool, refuse);
+        QWidget fenetre;
+        fenetre.resize(600, 500);
+        fenetre.show();
+        auto *d =
+            new ui::DialogueSaisie(&fenetre, QStringLiteral("Nouvelle sanction"), QString(), QStringLiteral("Ajouter"));
+        QLineEdit *montant = d->ajouterChamp(QStringLiteral("Montant fixe"));
+        ui::ChampLu *lu = ui::lireChamp(montant, &lectureMontantCdf);
+        if (ligne == u"sous")
+            lu->raisonSousLeChamp();
+        else if (ligne == u"placee")
+            d->corps()->addWidget(lu->ligneRaison(d));
+        d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        montant->setText(texte);
+        d->accept();
+        QCOMPARE(d->isVisible(), refuse);
+        const QString refus = lectureMontantCdf(texte);
+        QCOMPARE(lu->refus(), refus);
+        if (!refuse) {
+            QCOMPARE(d->result(), int(QDialog::Accepted));
+            return;
+        }
+        QStringList dits;
+        for (const QLabel *l : d->findChildren<QLabel *>())
+            if (l->isVisible() && l->text().contains(refus))
+                dits << l->objectName();
+        QCOMPARE(
+            dits, QStringList{ligne == u"aucune" ? QStringLiteral("erreurSaisie") : QStringLiteral("raisonChamp")});
+        pages::capturer(d, QStringLiteral("champ_lu_dialogue_") + ligne);
     }
 
 private:

@@ -636,12 +636,25 @@ private slots:
         QVERIFY(pages::capturer(&nav, QStringLiteral("nouvelle_tontine")));
         QVERIFY(pages::aLaPlusPetiteTaille(&nav, QStringLiteral("nouvelle_tontine")));
 
-        // Created with its fee and rule; Enter on the main button.
-        p->findChild<QLineEdit *>(QStringLiteral("frais"))->setText(QStringLiteral("500"));
+        // A fee that does not read is refused; mended, the cycle is launched
+        // and the refusal does not stay over it.
+        auto *frais = p->findChild<QLineEdit *>(QStringLiteral("frais"));
         auto *creer = p->findChild<QPushButton *>(QStringLiteral("creer"));
+        frais->setText(QStringLiteral("cinq cents"));
+        creer->setFocus();
+        QTest::keyClick(creer, Qt::Key_Return);
+        const QString refusFrais = tontine::lectureMontant(p->formulaire(), QStringLiteral("frais"), frais->text());
+        QVERIFY(refusFrais.startsWith(QStringLiteral("Frais : ")));
+        QTRY_VERIFY(pages::messages(&nav).contains(refusFrais));
+        QCOMPARE(*resultat, QVariant(QStringLiteral("rien")));
+
+        // Created with its fee and rule; Enter on the main button.
+        frais->setText(QStringLiteral("500"));
         creer->setFocus();
         QTest::keyClick(creer, Qt::Key_Return);
         QTRY_COMPARE(*resultat, QVariant(true));
+        QTRY_VERIFY(!pages::messages(&nav).contains(refusFrais));
+        QVERIFY(pages::capturer(&nav, QStringLiteral("tontine_lancee_sans_refus")));
         const auto nouveaux = [this]() {
             Json r = Json::array();
             for (const Json &c : m_serveur->lignes("tontines"))
