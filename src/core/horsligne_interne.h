@@ -103,6 +103,10 @@ QCoro::Task<Json> equipeOrg(QString id);
 std::shared_ptr<const DonneesAssemblees> assembler(const QString &id, JsonPtr instantane);
 // The same bundle as one map (a copy of the snapshot is taken first).
 Json assembler(const QString &id, const Json &instantane);
+// The bundle of id built from the snapshot the device stores (the one last
+// built when it still holds), without a download; null when no readable
+// snapshot is stored. instantane: that snapshot (null when none).
+std::shared_ptr<const DonneesAssemblees> bundleStocke(const QString &id, JsonPtr &instantane);
 
 // --- Sending ---------------------------------------------------------------------
 // The backend requests of one operation, each safe to repeat (a look-up in
