@@ -92,21 +92,6 @@ std::string texteId(const Json &v)
     return v.is_string() ? v.get_ref<const std::string &>() : v.dump();
 }
 
-// A calendar day written exactly AAAA-MM-JJ, as the server reads one.
-std::optional<QDate> jourLisible(const Json &v)
-{
-    if (!v.is_string())
-        return std::nullopt;
-    const std::string &t = v.get_ref<const std::string &>();
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
-        return std::nullopt;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[i] < '0' || t[i] > '9')
-            return std::nullopt;
-    const QDate d = QDate::fromString(qs(t), Qt::ISODate);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
-
 // One row to judge: its table, its organisation and, for a movement
 // without a day, the day it takes.
 struct Ligne
@@ -204,7 +189,7 @@ std::optional<QString> refus(const Json &operations, const Copies &copies, const
             if (const std::string_view colonne = colonneJour(l.table); !colonne.empty() && copie->cloture) {
                 const Json *v = json::trouver(*l.ligne, colonne);
                 const Json &valeur = v && !v->is_null() ? *v : l.jourParDefaut;
-                const std::optional<QDate> d = jourLisible(valeur);
+                const std::optional<QDate> d = periode_locale::jourEcrit(valeur);
                 if (!d || *d <= *copie->cloture)
                     return periode_locale::phrase(*copie->cloture);
             }

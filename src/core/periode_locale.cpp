@@ -30,6 +30,20 @@ QString phrase(const QDate &fin)
         + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
 }
 
+std::optional<QDate> jourEcrit(const Json &v)
+{
+    if (!v.is_string())
+        return std::nullopt;
+    const std::string &t = v.get_ref<const std::string &>();
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return std::nullopt;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (t[i] < '0' || t[i] > '9')
+            return std::nullopt;
+    const QDate d = QDate::fromString(qs(t), Qt::ISODate);
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
 std::optional<QString> refus(const Json &bundle, const QDate &jour)
 {
     const std::optional<QDate> f = fin(bundle);

@@ -17,6 +17,10 @@ namespace periode_locale {
 std::optional<QDate> fin(const Json &bundle);
 // The server's sentence refusing a day on or before fin.
 QString phrase(const QDate &fin);
+// A calendar day written exactly AAAA-MM-JJ ("2024-06-01"; never
+// "2024-6-1", " 2024-06-01" or a time after it), as the server reads the
+// days a closed period holds; none otherwise.
+std::optional<QDate> jourEcrit(const Json &valeur);
 // That sentence when jour falls on or before the closing of the bundle,
 // else none.
 std::optional<QString> refus(const Json &bundle, const QDate &jour);
