@@ -142,7 +142,8 @@ private slots:
         });
         attendre(detail->rembourser(false));
         QVERIFY(*recu);
-        QVERIFY(pages::synchroniserTout());
+        // Sent by the run the queueing started, or by one of these.
+        QTRY_VERIFY2(pages::synchroniserTout(), Local::file().dump().c_str());
         QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(1));
         QLabel *bandeau = nullptr;
         QTRY_VERIFY(bandeau = detail->findChild<QLabel *>(QStringLiteral("operationRefusee")));
