@@ -282,12 +282,7 @@ void exiger(const Json &operations)
             std::optional<Copie> c;
             JsonPtr instantane;
             if (const auto bundle = horsligne::interne::bundleStocke(org, instantane)) {
-                JsonPtr bailleurs;
-                try {
-                    bailleurs = Local::lire(QStringLiteral("bailleurs_") + org);
-                } catch (...) {
-                    bailleurs = nullptr;
-                }
+                const JsonPtr bailleurs = horsligne::interne::enMemoire(QStringLiteral("bailleurs_") + org);
                 c = copieDe(*bundle, *instantane, bailleurs ? *bailleurs : Json());
             }
             it = lues.emplace(org, std::move(c)).first;

@@ -59,8 +59,9 @@ std::optional<QString> refus(const Json &operations, const Copies &copies, const
 // "fonds_id"), as the device stores them, or null when it stores none.
 Copie copieDe(const DonneesAssemblees &bundle, const Json &instantane, const Json &fondsBailleurs);
 
-// Throws Refus with refus()'s sentence for the copies the device stores
-// (no download: an organisation without a stored copy passes).
+// Throws Refus with refus()'s sentence for the copies this run holds in
+// memory, as its pages read them (no download, no read of the store: an
+// organisation whose copy is not held passes, the server judges).
 void exiger(const Json &operations);
 
 } // namespace recevable

@@ -588,15 +588,9 @@ std::shared_ptr<const DonneesAssemblees> bundlePartage(const QString &id, const 
 
 std::shared_ptr<const DonneesAssemblees> horsligne::interne::bundleStocke(const QString &id, JsonPtr &instantane)
 {
-    // Read as it is stored: no download and no refresh started, and a copy
-    // that cannot be read is no copy.
-    try {
-        instantane = Local::lire(QStringLiteral("org_") + id);
-    } catch (const ErreurDecodage &) {
-        instantane = nullptr;
-    } catch (const ErreurStockage &) {
-        instantane = nullptr;
-    }
+    // As the pages read it last: no download, no refresh started, and no
+    // read of the store.
+    instantane = enMemoire(QStringLiteral("org_") + id);
     if (!instantane || !instantane->is_object())
         return nullptr;
     return bundlePartage(id, instantane);
