@@ -375,6 +375,13 @@ Json lireInstantane(const QString &cle, const std::string &texte, qint64 &lignes
 
 namespace listes = horsligne::listes;
 
+JsonPtr horsligne::interne::enMemoire(const QString &cle)
+{
+    const auto &cache = mem().cache;
+    const auto it = cache.constFind(cle);
+    return it == cache.constEnd() ? nullptr : it.value();
+}
+
 JsonPtr Local::lire(const QString &cle)
 {
     if (listes::estListe(cle))

@@ -560,26 +560,47 @@ QCoro::Task<Json> Local::orgDonnees(QString id)
     co_return interne::assembler(id, instantane)->materialiser();
 }
 
-QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees(QString id)
+namespace {
+
+// The bundle of id built from instantane, the one last built when it still
+// holds the same snapshot and operations.
+std::shared_ptr<const DonneesAssemblees> bundlePartage(const QString &id, const JsonPtr &instantane)
 {
-    auto lecture = instantaneDe(id);
-    const JsonPtr instantane = co_await std::move(lecture);
-    const QString uid = utilisateurActuel();
+    const QString uid = Local::utilisateurActuel();
     Operations ops = horsligne::operationsDe(id);
     const auto it = partages().constFind(id);
     if (it != partages().cend() && it->vaut(uid, instantane, ops))
         if (auto b = it->bundle.lock())
-            co_return b;
+            return b;
     auto b = assemblerAvec(instantane, ops);
     if (sansHeure(ops)) {
         partages().remove(id);
-        co_return b;
+        return b;
     }
     Partage p{uid, instantane, {}, b};
     for (const auto &op : ops)
         p.ops.push_back(op.op);
     partages().insert(id, std::move(p));
-    co_return b;
+    return b;
+}
+
+} // namespace
+
+std::shared_ptr<const DonneesAssemblees> horsligne::interne::bundleStocke(const QString &id, JsonPtr &instantane)
+{
+    // As the pages read it last: no download, no refresh started, and no
+    // read of the store.
+    instantane = enMemoire(QStringLiteral("org_") + id);
+    if (!instantane || !instantane->is_object())
+        return nullptr;
+    return bundlePartage(id, instantane);
+}
+
+QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesPartagees(QString id)
+{
+    auto lecture = instantaneDe(id);
+    const JsonPtr instantane = co_await std::move(lecture);
+    co_return bundlePartage(id, instantane);
 }
 
 QCoro::Task<std::shared_ptr<const DonneesAssemblees>> Local::orgDonneesAvec(QString id, Json operations)

@@ -3,6 +3,7 @@
 // "file", "echecs" and "envoyes" change only as steps of the store's chain.
 #include "base/erreurs.h"
 #include "core/attente_appareil.h"
+#include "core/file_recevable.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
 #include "core/operations.h"
@@ -255,6 +256,9 @@ QCoro::Task<> Local::empilerPlusieurs(Json operations, bool attendreDisque)
 {
     if (!operations.is_array())
         throw Erreur(QStringLiteral("opérations invalides"));
+    // A row the server would refuse for a closed period or a reference its
+    // organisation does not hold is refused now, before anything is queued.
+    recevable::exiger(operations);
     Tampon tampon;
     tampon.appareil = u8(appareil());
     tampon.faitLe = u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs));

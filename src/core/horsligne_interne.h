@@ -103,6 +103,14 @@ QCoro::Task<Json> equipeOrg(QString id);
 std::shared_ptr<const DonneesAssemblees> assembler(const QString &id, JsonPtr instantane);
 // The same bundle as one map (a copy of the snapshot is taken first).
 Json assembler(const QString &id, const Json &instantane);
+// The value of cle as this run holds it in memory (read or written
+// before), without reading the store; null when not held.
+JsonPtr enMemoire(const QString &cle);
+// The bundle of id built from the snapshot this run holds in memory (the
+// one last built when it still holds), without a download nor a read of the
+// store (which may rewrite an older form); null when none is held.
+// instantane: that snapshot (null when none).
+std::shared_ptr<const DonneesAssemblees> bundleStocke(const QString &id, JsonPtr &instantane);
 
 // --- Sending ---------------------------------------------------------------------
 // The backend requests of one operation, each safe to repeat (a look-up in

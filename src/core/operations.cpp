@@ -1,9 +1,11 @@
 #include "core/operations.h"
 #include "base/bornes_textes.h"
 #include "base/contrat_donnees.h"
+#include "base/montant.h"
 #include "core/attente_appareil.h"
 
 #include "core/horsligne.h"
+#include "core/horsligne_etat.h"
 
 #include <algorithm>
 
@@ -54,17 +56,70 @@ QString lReunion(const Json &op)
         + nombreDe(op, "mouvements") + QStringLiteral(" opération(s), ") + nombreDe(op, "presences")
         + QStringLiteral(" présence(s)");
 }
-QString lCredit(const Json &)
+// The money rows carry: their amounts summed by currency, in the order the
+// currencies come ("1 000,00 CDF", "1 000,00 CDF + 20,00 USD"); empty when
+// none carries an amount. For a label only: two decimals, as most
+// currencies have.
+QString sommeDe(const std::vector<const Json *> &lignes)
 {
-    return QStringLiteral("Crédit accordé");
+    QList<std::pair<QString, double>> parDevise;
+    for (const Json *l : lignes) {
+        if (!l || !l->is_object())
+            continue;
+        const Json *m = json::trouver(*l, "montant");
+        if (!m || !m->is_number())
+            continue;
+        const QString devise = json::texte(*l, "devise_code");
+        auto it = std::find_if(parDevise.begin(), parDevise.end(), [&](const auto &p) { return p.first == devise; });
+        if (it == parDevise.end())
+            parDevise.append({devise, m->get<double>()});
+        else
+            it->second += m->get<double>();
+    }
+    QStringList textes;
+    for (const auto &[devise, total] : parDevise)
+        textes << Montant::texteDe(total, devise, 2).trimmed();
+    return textes.join(QStringLiteral(" + "));
 }
-QString lRemboursement(const Json &)
+
+QString sommeListe(const Json &op, std::string_view cle)
 {
-    return QStringLiteral("Remboursement de crédit");
+    std::vector<const Json *> lignes;
+    for (const Json &l : json::listeOuVide(op, cle))
+        lignes.push_back(&l);
+    return sommeDe(lignes);
+}
+
+// " (Amani Kavira)" when the page named the member in the operation.
+QString membreDe(const Json &op)
+{
+    const QString nom = json::texte(op, "membre_nom").trimmed();
+    return nom.isEmpty() ? QString() : QStringLiteral(" (") + nom + QLatin1Char(')');
+}
+
+QString lCredit(const Json &op)
+{
+    const Json &credit = json::champ(op, "credit");
+    Json capital = Json::object();
+    if (json::trouver(credit, "capital"))
+        capital =
+            Json{{"montant", json::champ(credit, "capital")}, {"devise_code", json::champ(credit, "devise_code")}};
+    const QString somme = sommeDe({&capital});
+    return QStringLiteral("Crédit accordé") + (somme.isEmpty() ? QString() : QStringLiteral(" : ") + somme)
+        + membreDe(op);
+}
+QString lRemboursement(const Json &op)
+{
+    const QString somme = sommeListe(op, "mouvements");
+    if (somme.isEmpty())
+        return QStringLiteral("Remboursement de crédit") + membreDe(op);
+    return QStringLiteral("Remboursement de ") + somme + membreDe(op);
 }
 QString lMouvements(const Json &op)
 {
-    return nombreDe(op, "mouvements") + QStringLiteral(" opération(s) de caisse ou d'annulation");
+    const QString somme = sommeListe(op, "mouvements");
+    return nombreDe(op, "mouvements") + QStringLiteral(" opération(s) de caisse ou d'annulation")
+        + (somme.isEmpty() ? QString() : QStringLiteral(" : ") + somme) + membreDe(op);
 }
 QString lOrgConfig(const Json &)
 {
@@ -419,6 +474,67 @@ Json avecId(Json ligne)
     if (!id || id->is_null() || (id->is_string() && id->get_ref<const std::string &>().empty()))
         ligne["id"] = u8(horsligne::nouvelId());
     return ligne;
+}
+
+namespace {
+
+bool nomme(const Json &ligne, std::string_view colonne, const std::string &id)
+{
+    const Json *v = ligne.is_object() ? json::trouver(ligne, colonne) : nullptr;
+    return v && v->is_string() && v->get_ref<const std::string &>() == id;
+}
+
+bool operationNomme(const Json &op, std::string_view colonne, const std::string &id)
+{
+    if (nomme(op, colonne, id))
+        return true;
+    // The row the operation inserts is the thing itself: "reunion_id" names
+    // the meeting the operation holds under "reunion".
+    if (colonne.size() > 3 && colonne.substr(colonne.size() - 3) == "_id")
+        if (nomme(json::champ(op, colonne.substr(0, colonne.size() - 3)), "id", id))
+            return true;
+    for (auto it = op.begin(); it != op.end(); ++it) {
+        if (nomme(it.value(), colonne, id))
+            return true;
+        if (it.value().is_array())
+            for (const Json &l : it.value())
+                if (nomme(l, colonne, id))
+                    return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList refusNommant(
+    const Json &echecs, const QString &org, std::string_view colonne, const QString &id, const QString &uid)
+{
+    QStringList phrases;
+    if (!echecs.is_array() || id.isEmpty())
+        return phrases;
+    const std::string cible = u8(id), orgCible = u8(org);
+    for (const Json &op : echecs) {
+        if (!op.is_object() || json::vue(op, "org") != orgCible || !horsligne::etat::estDe(op, uid)
+            || !operationNomme(op, colonne, cible))
+            continue;
+        QString cause = json::texte(op, "erreur").trimmed();
+        if (cause.isEmpty())
+            cause = QStringLiteral("inconnue");
+        if (!cause.endsWith(u'.') && !cause.endsWith(u'!') && !cause.endsWith(u'?'))
+            cause += u'.';
+        phrases << QStringLiteral("Opération refusée par le serveur : ") + libelle(op) + QStringLiteral(". Raison : ")
+                + cause
+                + QStringLiteral(
+                    " Elle n'est pas comptée : renvoie-la ou retire-la dans Paramètres › Synchronisation.");
+    }
+    return phrases;
+}
+
+Json avecMembre(Json operation, const QString &nom)
+{
+    if (operation.is_object() && !nom.trimmed().isEmpty())
+        operation["membre_nom"] = u8(nom.trimmed());
+    return operation;
 }
 
 Json membre(const QString &org, Json ligne)

@@ -110,8 +110,24 @@ const char *tableDe(const QString &type, std::string_view cle);
 // row. None when it passes.
 std::optional<QString> refusContrat(const Json &operation);
 
+// What the person reads, on the page of a thing (a loan, a member), of the
+// refused operations (the "echecs" list: operations with their "erreur")
+// of org that name it: a row, or the operation itself, holding id under
+// colonne ("credit_id", "membre_id"), or the row it inserts being it (the
+// meeting under "reunion" for "reunion_id"). One sentence each, naming the gesture
+// and where to resend or remove it: "Opération refusée par le serveur :
+// Remboursement de 1 000,00 CDF (Amani Kavira). Raison : <cause> …". Only
+// the operations of the
+// user uid (and those that name no user).
+QStringList refusNommant(
+    const Json &echecs, const QString &org, std::string_view colonne, const QString &id, const QString &uid);
+
 // Gives ligne an id when it has none (or a null one).
 Json avecId(Json ligne);
+// The operation with the member it is for named ("membre_nom"), for its
+// label in the queue and among the refused operations: kept on the device,
+// never sent.
+Json avecMembre(Json operation, const QString &nom);
 
 // --- Builders: org is the organisation's id ------------------------------
 Json membre(const QString &org, Json ligne);

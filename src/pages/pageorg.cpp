@@ -7,6 +7,9 @@
 #include "pages/messages.h"
 #include "platform/ui/controles.h"
 #include "core/droits.h"
+#include "core/operations.h"
+#include "base/montant.h"
+#include "base/theme.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -294,6 +297,22 @@ QCoro::Task<bool> PageOrg::empiler(Json operations, QString droit, QString succe
     if (garde && refus)
         appli::msg(this, *refus);
     co_return !refus;
+}
+
+int PageOrg::montrerRefusees(std::string_view colonne, const QString &id)
+{
+    const QStringList phrases = operations::refusNommant(
+        Local::file(QStringLiteral("echecs")), orgId(), colonne, id, Local::utilisateurActuel());
+    for (const QString &phrase : phrases) {
+        auto *bandeau = new QLabel(Montant::insecable(phrase), contenu());
+        bandeau->setObjectName(QStringLiteral("operationRefusee"));
+        bandeau->setWordWrap(true);
+        bandeau->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        bandeau->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 10px;")
+                                   .arg(theme::bord().name(), theme::blanc().name()));
+        corps()->addWidget(bandeau);
+    }
+    return int(phrases.size());
 }
 
 QCoro::Task<std::optional<QString>> PageOrg::empilerOuRefus(

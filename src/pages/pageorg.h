@@ -114,6 +114,13 @@ protected:
     int nouvelleLecture() { return ++m_generationLectures; }
     bool lectureCourante(int lecture) const { return lecture == m_generationLectures; }
 
+    // Says in the body, one band each, the signed-in user's refused
+    // operations of this organisation that name the thing the page shows (a
+    // row or the operation holding id under colonne: "credit_id" on a
+    // loan's page): a gesture the server refused is said where the person
+    // looks, not only among the refused operations. Gives how many.
+    int montrerRefusees(std::string_view colonne, const QString &id);
+
     // Runs the action; a failure shows its French sentence over the page.
     QCoro::Task<bool> agir(std::function<QCoro::Task<>()> action);
     // The same for an action that gives a value: the value, or nothing after

@@ -111,6 +111,67 @@ private slots:
         QCOMPARE(horsligne::interne::typesEnvoyes(), codes);
     }
 
+    // A money operation's label names the amount and, when the page named
+    // it, the member: what the refused list and the thing's page say.
+    void libellesArgent_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("libelle");
+        QTest::newRow("remboursement") << R"({"type":"remboursement","membre_nom":"Amani Kavira","mouvements":[
+                {"montant":600,"devise_code":"CDF"},{"montant":400,"devise_code":"CDF"}]})"
+                                       << "Remboursement de 1 000,00 CDF (Amani Kavira)";
+        QTest::newRow("remboursement sans nom, deux devises")
+            << R"({"type":"remboursement","mouvements":[{"montant":1000,"devise_code":"CDF"},{"montant":20.5,"devise_code":"USD"}]})"
+            << "Remboursement de 1 000,00 CDF + 20,50 USD";
+        QTest::newRow("remboursement sans montant") << R"({"type":"remboursement","mouvements":[]})"
+                                                    << "Remboursement de crédit";
+        QTest::newRow("crédit")
+            << R"({"type":"credit","membre_nom":"Neema","credit":{"capital":50000,"devise_code":"CDF"}})"
+            << "Crédit accordé : 50 000,00 CDF (Neema)";
+        QTest::newRow("caisse") << R"({"type":"mouvements","mouvements":[{"montant":2500,"devise_code":"XAF"}]})"
+                                << "1 opération(s) de caisse ou d'annulation : 2 500,00 XAF";
+    }
+    void libellesArgent()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, libelle);
+        QCOMPARE(operations::libelle(json::decoder(operation)), libelle);
+    }
+
+    // The refused operations a thing's page says: those of its
+    // organisation and of the user signed in that name it, in a row or in
+    // the operation itself.
+    void refusNommant()
+    {
+        const Json echecs = json::decoder(QStringLiteral(R"([
+            {"type":"remboursement","org":"o1","credit_id":"c1","membre_nom":"Amani Kavira","utilisateur":"u1",
+             "mouvements":[{"credit_id":"c1","montant":1000,"devise_code":"CDF"}],"erreur":"Période close."},
+            {"type":"mouvements","org":"o1","utilisateur":"u1",
+             "mouvements":[{"credit_id":"c1","montant":300,"devise_code":"CDF"}]},
+            {"type":"remboursement","org":"o2","credit_id":"c1","erreur":"Autre organisation."},
+            {"type":"remboursement","org":"o1","credit_id":"c1","utilisateur":"u2","erreur":"Autre compte."},
+            {"type":"remboursement","org":"o1","credit_id":"c9","erreur":"Autre crédit."}])"));
+        const QString debut = QStringLiteral("Opération refusée par le serveur : ");
+        const QString suite =
+            QStringLiteral(" Elle n'est pas comptée : renvoie-la ou retire-la dans Paramètres › Synchronisation.");
+        QCOMPARE(operations::refusNommant(
+                     echecs, QStringLiteral("o1"), "credit_id", QStringLiteral("c1"), QStringLiteral("u1")),
+            (QStringList{
+                debut + QStringLiteral("Remboursement de 1 000,00 CDF (Amani Kavira). Raison : Période close.") + suite,
+                debut + QStringLiteral("1 opération(s) de caisse ou d'annulation : 300,00 CDF. Raison : inconnue.")
+                    + suite}));
+        // The meeting a refused operation inserts is named by it.
+        const Json reunion = json::decoder(QStringLiteral(
+            R"([{"type":"reunion","org":"o1","reunion":{"id":"r1","date_reunion":"2024-05-02"},"erreur":"Non."}])"));
+        QCOMPARE(operations::refusNommant(
+                     reunion, QStringLiteral("o1"), "reunion_id", QStringLiteral("r1"), QStringLiteral("u1")),
+            QStringList{debut + QStringLiteral("Réunion du 2024-05-02 · 0 opération(s), 0 présence(s). Raison : Non.")
+                + suite});
+        QVERIFY(operations::refusNommant(
+            echecs, QStringLiteral("o1"), "membre_id", QStringLiteral("c1"), QStringLiteral("u1"))
+                    .isEmpty());
+    }
+
 private:
     std::unique_ptr<EnvironnementTest> m_env;
 };

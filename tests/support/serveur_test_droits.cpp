@@ -6,6 +6,7 @@
 
 #include "base/horloge.h"
 #include "core/droits.h"
+#include "core/periode_locale.h"
 #include "core/requetes.h"
 
 #include "engine/credits.h"
@@ -417,24 +418,12 @@ std::optional<QDate> dateCloture(const ServeurTest &s, const Json &org)
 {
     if (!s.aTable(QStringLiteral("clotures_periode")))
         return std::nullopt;
-    // The latest row by its moment wins; among equal moments the later one.
-    const Json *derniere = nullptr;
-    QString plusTard;
-    for (const Json &r : s.lignesEnPlace(QStringLiteral("clotures_periode"))) {
-        if (cellule(r, "organisation_id") != org)
-            continue;
-        const QString le = json::valeurTexte(r, "le");
-        if (!derniere || le >= plusTard) {
-            derniere = &r;
-            plusTard = le;
-        }
-    }
-    if (!derniere)
-        return std::nullopt;
-    const QDate d = QDate::fromString(json::valeurTexte(*derniere, "jusqu_au").left(10), Qt::ISODate);
-    if (!d.isValid() || d.year() <= 1900)
-        return std::nullopt;
-    return d;
+    // The organisation's rows, read by the rule the program reads its copy by.
+    Json clot = Json::array();
+    for (const Json &r : s.lignesEnPlace(QStringLiteral("clotures_periode")))
+        if (cellule(r, "organisation_id") == org)
+            clot.push_back(r);
+    return periode_locale::fin(Json{{"clot", std::move(clot)}});
 }
 
 namespace {
@@ -462,16 +451,7 @@ void exigerPeriodeOuverte(const ServeurTest &s, const Json &org, const QString &
 
 std::optional<QDate> jourLisible(const Json &valeur)
 {
-    if (!valeur.is_string())
-        return std::nullopt;
-    const std::string &t = valeur.get_ref<const std::string &>();
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
-        return std::nullopt;
-    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[i] < '0' || t[i] > '9')
-            return std::nullopt;
-    const QDate d = QDate::fromString(qs(t), Qt::ISODate);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+    return periode_locale::jourEcrit(valeur);
 }
 
 void exigerJourLisible(const ServeurTest &s, const Json &org, const Json &valeur)

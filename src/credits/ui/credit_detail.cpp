@@ -374,6 +374,9 @@ void CreditDetail::afficher(const DonneesOrg &d)
     m_membre = m ? *m : Json{{"nom_complet", "Membre"}};
     barre()->definirTitre(json::texte(m_membre, "nom_complet"));
 
+    // A repayment the server refused is not in the figures below: said
+    // first, naming the gesture, the member and the amount.
+    montrerRefusees("credit_id", m_creditId);
     if (const std::optional<QString> b = sc::banniere(e))
         banniereRetard(*b);
     if (const std::optional<QString> a = sc::avertissementEcheancier(e))
@@ -541,49 +544,71 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     dlg->corps()->addWidget(pucesRemboursement(s, champ, dlg));
     apercuRemboursement(s, champ, dlg, v0, siens, maintenant, paiements::caissesOrg(d.caisses()), paiement);
     champ->setFocus();
-    auto attente = ui::attendre(dlg);
-    const int reponse = co_await std::move(attente);
-    if (!garde)
-        co_return;
-    const QString texte = champ->text();
-    dlg->deleteLater();
-    if (reponse != QDialog::Accepted)
-        co_return;
-    if (const std::optional<QString> err = paiement.erreur()) {
-        appli::msg(this, *err);
-        co_return;
-    }
-    const remboursement::MontantLu lu = remboursement::lireMontant(s, texte);
-    if (lu.refus) {
-        appli::msg(this, *lu.refus);
-        co_return;
-    }
-    const Imputation imp = remboursement::repartir(s, lu.unites);
-    const std::optional<QString> fonds = remboursement::fondsDuCredit(s.etat.credit, d.mouvements());
-    if (!isVisible())
-        co_return;
-    remboursement::Contexte ctx{
-        orgId(), Local::utilisateurActuel(), paiement.champs(), paiement.details(), credits::aujourdhui()};
-    const Json lignes = remboursement::lignesPaiement(s, imp, fonds, ctx, []() { return horsligne::nouvelId(); });
-    const Soldes apres = remboursement::restantApres(s, imp, siens, maintenant);
-    if (lignes.empty())
-        co_return;
-    const QString dev = json::texte(s.etat.credit, "devise_code");
-    for (const Json &l : lignes)
-        if (!equipe::verifierLimites(this, org(), dev, json::nombre(l, "montant")))
-            co_return;
+    // The dialog stays open until the repayment is queued: a refusal (the
+    // payment, the amount, the role's limits, a closed period, a reference
+    // the server would refuse) is said in it with the amount typed, and no
+    // receipt exists for money the books do not hold.
     const QString org = orgId();
-    // The proof ahead of the repayment, both in one write.
-    const Json ops = paiement.avecPreuve(org, operations::remboursement(org, m_creditId, lignes, apres.total() == 0));
-    std::function<QCoro::Task<>()> file = [ops]() { return Local::empilerPlusieurs(ops); };
-    auto action = agir(std::move(file));
-    const bool fait = co_await std::move(action);
-    if (!garde || !fait)
+    const QString dev = json::texte(s.etat.credit, "devise_code");
+    std::optional<Json> lignesFaites;
+    std::optional<Imputation> impFaite;
+    std::optional<Soldes> apresFait;
+    QPointer<ui::DialogueSaisie> dialogue(dlg);
+    for (;;) {
+        auto tour = dlg->action();
+        if (!co_await std::move(tour))
+            break;
+        if (!garde || !dialogue)
+            co_return;
+        const QString texte = champ->text();
+        std::optional<QString> refus = paiement.erreur();
+        const remboursement::MontantLu lu = remboursement::lireMontant(s, texte);
+        if (!refus)
+            refus = lu.refus;
+        Json lignes = Json::array();
+        Imputation imp;
+        Soldes apres;
+        if (!refus) {
+            imp = remboursement::repartir(s, lu.unites);
+            const std::optional<QString> fonds = remboursement::fondsDuCredit(s.etat.credit, d.mouvements());
+            remboursement::Contexte ctx{
+                org, Local::utilisateurActuel(), paiement.champs(), paiement.details(), credits::aujourdhui()};
+            lignes = remboursement::lignesPaiement(s, imp, fonds, ctx, []() { return horsligne::nouvelId(); });
+            apres = remboursement::restantApres(s, imp, siens, maintenant);
+            for (const Json &l : lignes)
+                if (!refus)
+                    refus = equipe::refusLimites(this->org(), dev, json::nombre(l, "montant"));
+        }
+        if (!refus && lignes.empty()) {
+            dlg->terminer();
+            break;
+        }
+        if (!refus) {
+            // The proof ahead of the repayment, both in one write.
+            const Json *membre = d.membre(json::valeurTexte(s.etat.credit, "membre_id"));
+            Json ops = paiement.avecPreuve(org,
+                operations::avecMembre(operations::remboursement(org, m_creditId, lignes, apres.total() == 0),
+                    membre ? json::texte(*membre, "nom_complet") : QString()));
+            auto envoi = empilerOuRefus(std::move(ops));
+            refus = co_await std::move(envoi);
+            if (!garde || !dialogue)
+                co_return;
+        }
+        if (refus) {
+            dlg->refuser(*refus);
+            continue;
+        }
+        lignesFaites = std::move(lignes);
+        impFaite = imp;
+        apresFait = apres;
+        dlg->terminer();
+        break;
+    }
+    if (dialogue)
+        dialogue->deleteLater();
+    if (!garde || !lignesFaites || !isVisible())
         co_return;
-    recharger();
-    if (!isVisible())
-        co_return;
-    auto envoi = envoyerRecu(s, lignes, imp, apres, paiement);
+    auto envoi = envoyerRecu(s, *lignesFaites, *impFaite, *apresFait, paiement);
     co_await std::move(envoi);
 }
 

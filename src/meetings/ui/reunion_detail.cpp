@@ -230,6 +230,9 @@ void ReunionDetail::afficher(const DonneesOrg &d)
     if (reunion.is_null()) {
         barre()->definirTitre(QString());
         barreBas->hide();
+        // A meeting the server refused is no meeting of the books: why is
+        // said first.
+        montrerRefusees("reunion_id", m_reunionId);
         auto *l = ui::texte(ui::Role::Note, QStringLiteral("Réunion introuvable."), contenu());
         l->setObjectName(QStringLiteral("etatPage"));
         l->setAlignment(Qt::AlignCenter);
@@ -239,6 +242,7 @@ void ReunionDetail::afficher(const DonneesOrg &d)
     }
     barre()->definirTitre(QStringLiteral("Réunion n° ") + json::valeurTexte(reunion, "numero"));
     barreBas->show();
+    montrerRefusees("reunion_id", m_reunionId);
     const Vue v{bundle, reunion, m_reunionId, caisse::decimalesDe(&devises()),
         reunions::presencesDe(bundle, m_reunionId), reunions::mouvementsDe(bundle, m_reunionId),
         reunions::membresDe(bundle, m_reunionId)};

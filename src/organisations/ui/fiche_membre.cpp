@@ -420,6 +420,8 @@ void FicheMembre::afficher(const DonneesOrg &d)
     const fiche_membre::Decimales dec = fiche_membre::decimalesDe(tableDevises());
     const fiche_membre::Sections &s = m_vue.sections;
     barre()->definirTitre(json::valeurTexte(m_vue.membre, "nom_complet"));
+    // A gesture of this member the server refused is not in the cards below.
+    montrerRefusees("membre_id", m_membreId);
 
     auto *colonnes = new DeuxColonnes(contenu());
     corps()->addWidget(colonnes);
