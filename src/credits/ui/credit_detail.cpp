@@ -316,6 +316,39 @@ void apercuRemboursement(remboursement::Saisie &s, QLineEdit *champ, ui::Dialogu
     majVue();
 }
 
+// One try of the repayment dialog: the movements the amount typed makes,
+// or the refusal of the payment, the amount or the role's limits.
+struct Essai
+{
+    Json lignes = Json::array();
+    Imputation imp;
+    Soldes apres;
+    std::optional<QString> refus;
+};
+
+Essai essayerRemboursement(const remboursement::Saisie &s, const QString &texte, const InfoPaiement &paiement,
+    const DonneesOrg &d, const Lignes &siens, const QDateTime &maintenant, const Json &org)
+{
+    Essai e;
+    e.refus = paiement.erreur();
+    const remboursement::MontantLu lu = remboursement::lireMontant(s, texte);
+    if (!e.refus)
+        e.refus = lu.refus;
+    if (e.refus)
+        return e;
+    e.imp = remboursement::repartir(s, lu.unites);
+    const std::optional<QString> fonds = remboursement::fondsDuCredit(s.etat.credit, d.mouvements());
+    remboursement::Contexte ctx{json::valeurTexte(org, "id"), Local::utilisateurActuel(), paiement.champs(),
+        paiement.details(), credits::aujourdhui()};
+    e.lignes = remboursement::lignesPaiement(s, e.imp, fonds, ctx, []() { return horsligne::nouvelId(); });
+    e.apres = remboursement::restantApres(s, e.imp, siens, maintenant);
+    const QString dev = json::texte(s.etat.credit, "devise_code");
+    for (const Json &l : e.lignes)
+        if (!e.refus)
+            e.refus = equipe::refusLimites(org, dev, json::nombre(l, "montant"));
+    return e;
+}
+
 } // namespace
 
 CreditDetail::CreditDetail(Json org, QWidget *parent)
@@ -549,7 +582,6 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     // the server would refuse) is said in it with the amount typed, and no
     // receipt exists for money the books do not hold.
     const QString org = orgId();
-    const QString dev = json::texte(s.etat.credit, "devise_code");
     std::optional<Json> lignesFaites;
     std::optional<Imputation> impFaite;
     std::optional<Soldes> apresFait;
@@ -560,25 +592,11 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
             break;
         if (!garde || !dialogue)
             co_return;
-        const QString texte = champ->text();
-        std::optional<QString> refus = paiement.erreur();
-        const remboursement::MontantLu lu = remboursement::lireMontant(s, texte);
-        if (!refus)
-            refus = lu.refus;
-        Json lignes = Json::array();
-        Imputation imp;
-        Soldes apres;
-        if (!refus) {
-            imp = remboursement::repartir(s, lu.unites);
-            const std::optional<QString> fonds = remboursement::fondsDuCredit(s.etat.credit, d.mouvements());
-            remboursement::Contexte ctx{
-                org, Local::utilisateurActuel(), paiement.champs(), paiement.details(), credits::aujourdhui()};
-            lignes = remboursement::lignesPaiement(s, imp, fonds, ctx, []() { return horsligne::nouvelId(); });
-            apres = remboursement::restantApres(s, imp, siens, maintenant);
-            for (const Json &l : lignes)
-                if (!refus)
-                    refus = equipe::refusLimites(this->org(), dev, json::nombre(l, "montant"));
-        }
+        Essai essai = essayerRemboursement(s, champ->text(), paiement, d, siens, maintenant, this->org());
+        std::optional<QString> refus = std::move(essai.refus);
+        Json lignes = std::move(essai.lignes);
+        const Imputation imp = essai.imp;
+        const Soldes apres = essai.apres;
         if (!refus && lignes.empty()) {
             dlg->terminer();
             break;
