@@ -766,7 +766,7 @@ QCoro::Task<> AccesBailleurCarte::partager()
     // with what was typed and why.
     d->definirVerification([titre, lien]() { return refusPartage(titre->text(), lien->text()); });
     const QString idPartage = horsligne::nouvelId(); // one share per dialog, however often it is sent
-    auto geste = ui::tenirOuvert(d, [this, groupe, titre, periode, texte, lien, tous]() {
+    auto geste = ui::tenirOuvert(d, [this, groupe, titre, periode, texte, lien, tous, idPartage]() {
         QString categorie = QStringLiteral("projets");
         if (QAbstractButton *choisie = groupe->checkedButton())
             categorie = choisie->property("cle").toString();
