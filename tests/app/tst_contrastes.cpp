@@ -233,7 +233,7 @@ private slots:
             pages::Fenetre f(nullptr, taille);
             ui::Page *p = f.ouvrir(registre::creer(nom, org, nom));
             if (auto *po = qobject_cast<PageOrg *>(p))
-                QTest::qWaitFor([po]() { return po->estCharge(); }, NUVRA_ATTENTE_MS);
+                QVERIFY(QTest::qWaitFor([po]() { return po->estCharge(); }, NUVRA_ATTENTE_MS));
             QTRY_VERIFY(apparitionsFinies(*p));
             for (int i = 0; i < 3; ++i)
                 QCoreApplication::processEvents();

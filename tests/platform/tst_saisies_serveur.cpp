@@ -745,6 +745,8 @@ private:
             decisionAnnulation("valide", "$T"), propre);
         cas("refus de sa propre annulation", 'T', "POST", "mouvements", decisionAnnulation("refuse", "$T"), propre);
         cas("validation de l'annulation d'un autre", 'P', "POST", "mouvements", decisionAnnulation("valide", "$P"), {});
+    }
+
     // What the closed books hold is deleted by no path, nor moved under
     // another id: a loan with closed schedule lines, a movement dated in
     // the period. What they do not hold still goes.
