@@ -664,6 +664,22 @@ QString messageProfondeur()
     return QStringLiteral("Données trop imbriquées : %1 niveaux au plus.").arg(kProfondeur);
 }
 
+QString messageReference(std::string_view colonne)
+{
+    static constexpr std::pair<std::string_view, const char *> phrases[] = {
+        {"caisse_id", "Caisse introuvable dans cette organisation."},
+        {"credit_id", "Crédit introuvable dans cette organisation."},
+        {"membre_id", "Membre introuvable dans cette organisation."},
+        {"fonds_id", "Fonds introuvable dans cette organisation."},
+        {"reunion_id", "Réunion introuvable dans cette organisation."},
+        {"tontine_id", "Cycle de tontine introuvable dans cette organisation."},
+    };
+    for (const auto &[nom, phrase] : phrases)
+        if (nom == colonne)
+            return QString::fromUtf8(phrase);
+    return {};
+}
+
 namespace {
 
 const char *nomGenre(Genre g)

@@ -141,6 +141,11 @@ QString messageGenre(std::string_view colonne, Genre genre);
 QString messageVide(std::string_view colonne);
 QString messageTaille(int octets);
 QString messageProfondeur();
+// "Membre introuvable dans cette organisation." and so on: the refusal of
+// a reference (caisse_id, credit_id, membre_id, fonds_id, reunion_id,
+// tontine_id) naming no row of the row's organisation; empty for another
+// column.
+QString messageReference(std::string_view colonne);
 
 // The contract as docs/serveur.md states it (Markdown, a section per
 // table), made from these declarations.

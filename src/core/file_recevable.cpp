@@ -1,9 +1,11 @@
 #include "core/file_recevable.h"
 
+#include "base/contrat_donnees.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/donnees_org.h"
 #include "core/horsligne_interne.h"
+#include "core/operations.h"
 #include "core/periode_locale.h"
 
 #include <QHash>
@@ -14,76 +16,30 @@ namespace recevable {
 
 namespace {
 
-// The rows each type of operation writes: under which key, into which
-// table, one map or a list of maps. The organisation's own row (settings,
-// name, currencies) holds no day and names nothing.
-struct Ecrite
-{
-    std::string_view type;
-    std::string_view cle;
-    std::string_view table;
-    bool liste;
-    // An update of a row that exists (its id is no new row).
-    bool miseAJour = false;
-};
-
-constexpr std::array kEcrites = {
-    Ecrite{"membre", "membre", "membres", false},
-    Ecrite{"membre_maj", "champs", "membres", false, true},
-    Ecrite{"reunion", "reunion", "reunions", false},
-    Ecrite{"reunion", "presences", "presences", true},
-    Ecrite{"reunion", "mouvements", "mouvements", true},
-    Ecrite{"credit", "credit", "credits", false},
-    Ecrite{"credit", "mouvement", "mouvements", false},
-    Ecrite{"remboursement", "mouvements", "mouvements", true},
-    Ecrite{"mouvements", "mouvements", "mouvements", true},
-    Ecrite{"comptage", "comptage", "comptages_caisse", false},
-    Ecrite{"caisse", "caisse", "caisses", false},
-    Ecrite{"taux", "taux", "taux_change", false},
-    Ecrite{"recus", "recus", "recus_archive", true},
-    Ecrite{"recu", "recu", "recus_archive", false},
-    Ecrite{"preuve", "preuve", "preuves_paiement", false},
-    Ecrite{"validation", "validation", "validations", false},
-    Ecrite{"ecriture", "ecriture", "ecritures_manuelles", false},
-};
-
-// The day a closed period holds, by table.
-std::string_view colonneJour(std::string_view table)
-{
-    if (table == "mouvements")
-        return "date_mouvement";
-    if (table == "ecritures_manuelles")
-        return "date_ecriture";
-    if (table == "reunions")
-        return "date_reunion";
-    if (table == "comptages_caisse")
-        return "date_comptage";
-    return {};
-}
-
-struct Reference
-{
-    std::string_view colonne;
-    std::string_view table;
-    const char *phrase;
-};
-
-// What a row of an organisation may name: a row of the same organisation.
-constexpr std::array kReferences = {
-    Reference{"caisse_id", "caisses", "Caisse introuvable dans cette organisation."},
-    Reference{"credit_id", "credits", "Crédit introuvable dans cette organisation."},
-    Reference{"membre_id", "membres", "Membre introuvable dans cette organisation."},
-    Reference{"fonds_id", "fonds", "Fonds introuvable dans cette organisation."},
-    Reference{"reunion_id", "reunions", "Réunion introuvable dans cette organisation."},
-    Reference{"tontine_id", "tontines", "Cycle de tontine introuvable dans cette organisation."},
-};
+// The tables a reference may name: the copy holds their ids.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kReferences = {{
+    {"caisse_id", "caisses"},
+    {"credit_id", "credits"},
+    {"membre_id", "membres"},
+    {"fonds_id", "fonds"},
+    {"reunion_id", "reunions"},
+    {"tontine_id", "tontines"},
+}};
 
 bool estReferencee(std::string_view table)
 {
-    for (const Reference &r : kReferences)
-        if (r.table == table)
+    for (const auto &[colonne, cible] : kReferences)
+        if (cible == table)
             return true;
     return false;
+}
+
+// Whether the rows under cle are inserted by the operation (a new row's id
+// may be named by the rows after it), not a change of rows that exist.
+bool insere(const operations::Type &t, const char *cle)
+{
+    const QString c = QString::fromLatin1(cle);
+    return t.lignes.contains(c) || t.listes.contains(c) || t.facultatives.contains(c);
 }
 
 // An id as the copy keeps it: a text as it is, any other value as its JSON.
@@ -125,8 +81,11 @@ std::vector<Ligne> lignesDe(const Json &op, const QString &aujourdhui)
         if (!jour.is_null())
             defaut = jour;
     }
-    for (const Ecrite &e : kEcrites) {
-        if (e.type != type)
+    const operations::Type *t = operations::type(qs(std::string(type)));
+    for (const operations::Ecrit &e : t ? t->ecrits : QList<operations::Ecrit>()) {
+        // The organisation's own row (settings, name, a currency) holds no
+        // day and names nothing.
+        if (e.colonne)
             continue;
         const Json *v = json::trouver(op, e.cle);
         if (!v)
@@ -135,10 +94,10 @@ std::vector<Ligne> lignesDe(const Json &op, const QString &aujourdhui)
             if (l.is_object())
                 lignes.push_back(Ligne{&l, e.table, orgDe(l, org), defaut});
         };
-        if (e.liste && v->is_array())
+        if (v->is_array())
             for (const Json &l : *v)
                 ajouter(l);
-        else if (!e.liste)
+        else
             ajouter(*v);
     }
     // An approval request's movements are written when it is approved:
@@ -154,16 +113,18 @@ std::vector<Ligne> lignesDe(const Json &op, const QString &aujourdhui)
 void ajouterNouvelles(const Json &op, const std::vector<Ligne> &lignes,
     QHash<QString, std::map<std::string, Ids, std::less<>>> &nouvelles)
 {
-    const std::string_view type = json::vue(op, "type");
+    const operations::Type *t = operations::type(qs(std::string(json::vue(op, "type"))));
+    if (!t)
+        return;
     for (const Ligne &l : lignes) {
         if (!estReferencee(l.table))
             continue;
-        bool miseAJour = false;
-        for (const Ecrite &e : kEcrites)
-            if (e.type == type && e.table == l.table && e.miseAJour)
-                miseAJour = true;
+        bool nouvelle = false;
+        for (const operations::Ecrit &e : t->ecrits)
+            if (e.table == l.table && insere(*t, e.cle))
+                nouvelle = true;
         const Json *id = json::trouver(*l.ligne, "id");
-        if (!miseAJour && id && !id->is_null())
+        if (nouvelle && id && !id->is_null())
             nouvelles[l.org][std::string(l.table)].insert(texteId(*id));
     }
 }
@@ -186,18 +147,18 @@ std::optional<QString> refus(const Json &operations, const Copies &copies, const
             const Copie *copie = copies ? copies(l.org) : nullptr;
             if (!copie)
                 continue;
-            if (const std::string_view colonne = colonneJour(l.table); !colonne.empty() && copie->cloture) {
+            if (const std::string_view colonne = contrat::colonneJour(l.table); !colonne.empty() && copie->cloture) {
                 const Json *v = json::trouver(*l.ligne, colonne);
                 const Json &valeur = v && !v->is_null() ? *v : l.jourParDefaut;
                 const std::optional<QDate> d = periode_locale::jourEcrit(valeur);
                 if (!d || *d <= *copie->cloture)
                     return periode_locale::phrase(*copie->cloture);
             }
-            for (const Reference &r : kReferences) {
-                const Json *v = json::trouver(*l.ligne, r.colonne);
+            for (const auto &[colonne, cible] : kReferences) {
+                const Json *v = json::trouver(*l.ligne, colonne);
                 if (!v || v->is_null())
                     continue;
-                const auto tenue = copie->ids.find(r.table);
+                const auto tenue = copie->ids.find(cible);
                 if (tenue == copie->ids.end() || !tenue->second)
                     continue;
                 const std::string id = texteId(*v);
@@ -205,11 +166,11 @@ std::optional<QString> refus(const Json &operations, const Copies &copies, const
                     continue;
                 const auto n = nouvelles.constFind(l.org);
                 if (n != nouvelles.cend()) {
-                    const auto t = n->find(r.table);
+                    const auto t = n->find(cible);
                     if (t != n->end() && t->second.count(id))
                         continue;
                 }
-                return QString::fromUtf8(r.phrase);
+                return contrat::messageReference(colonne);
             }
         }
     }

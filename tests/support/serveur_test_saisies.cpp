@@ -175,7 +175,6 @@ bool changeAccesBailleur(const Json &avant, const Json &apres)
 struct Reference
 {
     const char *colonne;
-    const char *message;
     // Where the row it names may be: a table and its column.
     std::vector<std::pair<const char *, const char *>> cibles;
 };
@@ -186,13 +185,12 @@ struct Reference
 const std::vector<Reference> &references()
 {
     static const std::vector<Reference> r = {
-        Reference{"caisse_id", "Caisse introuvable dans cette organisation.", {{"caisses", "id"}}},
-        Reference{"credit_id", "Crédit introuvable dans cette organisation.", {{"credits", "id"}}},
-        Reference{"membre_id", "Membre introuvable dans cette organisation.", {{"membres", "id"}}},
-        Reference{
-            "fonds_id", "Fonds introuvable dans cette organisation.", {{"fonds", "id"}, {"bailleurs", "fonds_id"}}},
-        Reference{"reunion_id", "Réunion introuvable dans cette organisation.", {{"reunions", "id"}}},
-        Reference{"tontine_id", "Cycle de tontine introuvable dans cette organisation.", {{"tontines", "id"}}},
+        Reference{"caisse_id", {{"caisses", "id"}}},
+        Reference{"credit_id", {{"credits", "id"}}},
+        Reference{"membre_id", {{"membres", "id"}}},
+        Reference{"fonds_id", {{"fonds", "id"}, {"bailleurs", "fonds_id"}}},
+        Reference{"reunion_id", {{"reunions", "id"}}},
+        Reference{"tontine_id", {{"tontines", "id"}}},
     };
     return r;
 }
@@ -400,7 +398,7 @@ QString messageReferenceIntrouvable(const QString &colonne)
 {
     for (const Reference &r : references())
         if (colonne == QLatin1String(r.colonne))
-            return QString::fromUtf8(r.message);
+            return contrat::messageReference(r.colonne);
     return {};
 }
 
@@ -483,7 +481,7 @@ void exigerReferences(const ServeurTest &s, const QString &table, const Json &li
         for (const auto &[cible, colonne] : r.cibles)
             propre = propre || (table == QLatin1String(cible) && std::string_view(colonne) == r.colonne);
         if (!propre && !referenceTrouvee(s, r, org, v))
-            refusSaisie(QString::fromUtf8(r.message));
+            refusSaisie(contrat::messageReference(r.colonne));
     }
 }
 
