@@ -1755,8 +1755,7 @@ private slots:
         Banc b;
         // As the feedback page sends it.
         Json ligne{{"id", "avis-1"}, {"note", json::decoder(note.toStdString())}, {"rubrique", "Autre"},
-            {"message", "Bien"},
-            {"version", "0.26.0"}, {"plateforme", "linux"}, {"contact_ok", false}};
+            {"message", "Bien"}, {"version", "0.26.0"}, {"plateforme", "linux"}, {"contact_ok", false}};
         ligne[u8(colonne.isEmpty() ? QStringLiteral("message") : colonne)] = u8(QString(longueur, QLatin1Char('a')));
         const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/avis_testeurs"), ligne);
         QCOMPARE(b.serveur.lignes(QStringLiteral("avis_testeurs")).size(), size_t(refus.isEmpty() ? 1 : 0));
