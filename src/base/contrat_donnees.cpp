@@ -99,6 +99,9 @@ constexpr Colonne kReunions[] = {
     cOrg(),
     cCol("numero", G::Nombre),
     cCol("date_reunion", G::Date),
+    // Its hour as the meeting page writes it, "14:30".
+    {"heure", G::Texte, true, {}, bornes_textes::kBorneCode},
+    cCol("verrouillee", G::Booleen),
     cCode("statut"),
     cCol("bilan", G::Carte),
     cCol("details", G::Carte),
