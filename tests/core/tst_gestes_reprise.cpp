@@ -87,7 +87,7 @@ QList<Geste> gestes()
         // the fee, the interest.
         const InfoPaiement p = paiementMobile("g1-preuve");
         nouveau_credit::Enregistrement enr;
-        enr.credit = {{"id", "g1-credit"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m1"}, {"montant", 20000},
+        enr.credit = {{"id", "g1-credit"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m1"}, {"capital", 20000},
             {"devise_code", "CDF"}, {"statut", "actif"}};
         enr.decaissement = mouvement(
             "g1-decaissement", "decaissement_credit", 20000, {{"credit_id", "g1-credit"}, {"membre_id", "m1"}});
@@ -103,7 +103,7 @@ QList<Geste> gestes()
         const InfoPaiement p = paiementMobile("g2-preuve");
         nouveau_credit::Enregistrement enr;
         enr.aValider = true;
-        enr.credit = {{"id", "g2-credit"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m2"}, {"montant", 900000},
+        enr.credit = {{"id", "g2-credit"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m2"}, {"capital", 900000},
             {"devise_code", "CDF"}, {"statut", "en_attente"}};
         enr.decaissement = mouvement("g2-decaissement", "decaissement_credit", 900000, {{"credit_id", "g2-credit"}});
         Json demande = validations::demande(orgJson(), QStringLiteral("CDF"), QStringLiteral("Crédit de Binta"),
@@ -303,7 +303,7 @@ void preparer(ServeurTest &serveur)
     for (const char *m : {"m1", "m2"})
         serveur.semer(QStringLiteral("membres"), Json{{"id", m}, {"organisation_id", u8(kOrg)}, {"nom_complet", m}});
     serveur.semer(QStringLiteral("credits"),
-        Json{{"id", "cr0"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m1"}, {"montant", 50000},
+        Json{{"id", "cr0"}, {"organisation_id", u8(kOrg)}, {"membre_id", "m1"}, {"capital", 50000},
             {"devise_code", "CDF"}, {"statut", "actif"}});
     // The boxes and the donor's fund the gestures' movements name.
     for (const char *c : {"c1", "c2"})

@@ -209,7 +209,7 @@ private slots:
                 Json{{"organisation_id", "o1"}, {"type", "depense"}, {"devise_code", "CDF"}, {"montant", 700},
                     {"date_mouvement", "2024-05-10"}}}));
         const Json credit = operations::credit(kOrg,
-            Json{{"organisation_id", "o1"}, {"membre_id", u8(membreId)}, {"montant", 50000}, {"statut", "actif"}},
+            Json{{"organisation_id", "o1"}, {"membre_id", u8(membreId)}, {"capital", 50000}, {"statut", "actif"}},
             Json{{"organisation_id", "o1"}, {"membre_id", u8(membreId)}, {"type", "decaissement_credit"},
                 {"devise_code", "CDF"}, {"montant", 50000}, {"date_mouvement", "2024-05-10"}});
         QStringList enAttente;

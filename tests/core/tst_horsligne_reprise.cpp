@@ -86,7 +86,7 @@ Json construireFile(const QString &uid, Attendu &a)
         octroi["credit_id"] = credit;
         ajouter(Json{{"type", "credit"},
             {"credit",
-                {{"id", credit}, {"organisation_id", "o1"}, {"membre_id", m}, {"montant", 50000}, {"statut", "actif"}}},
+                {{"id", credit}, {"organisation_id", "o1"}, {"membre_id", m}, {"capital", 50000}, {"statut", "actif"}}},
             {"mouvement", octroi}});
         Json rb = mouvementDe(m, "remboursement_capital", 25000);
         rb["credit_id"] = credit;

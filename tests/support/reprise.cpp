@@ -1,6 +1,7 @@
 #include "support/reprise.h"
 
 #include "base/asynchrone.h"
+#include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "platform/backend.h"
 #include "platform/preferences.h"
@@ -29,15 +30,21 @@ const char *kPreferences = "NUVRA_REPRISE_PREFERENCES";
 const char *kServeur = "NUVRA_REPRISE_SERVEUR";
 
 // QCoro::waitFor never returns when the task throws: the child's failure
-// becomes its exit code instead.
+// becomes its exit code instead, and its reason goes to the parent's output
+// (the child's error channel is forwarded), so a refused gesture is named.
 QCoro::Task<int> sansEchec(std::function<QCoro::Task<int>(QString)> corps, QString mode)
 {
     try {
         auto t = corps(mode);
         co_return co_await std::move(t);
+    } catch (const Erreur &e) {
+        std::fprintf(stderr, "enfant (%s) : %s\n", qPrintable(mode), qPrintable(e.texte()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "enfant (%s) : %s\n", qPrintable(mode), e.what());
     } catch (...) {
-        co_return 2;
+        std::fprintf(stderr, "enfant (%s) : exception inconnue\n", qPrintable(mode));
     }
+    co_return 2;
 }
 
 // Whichever comes first: a line from the child, its end, or ms
