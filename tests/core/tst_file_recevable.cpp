@@ -109,7 +109,8 @@ const Cas kCas[] = {
         nullptr, nullptr, false},
     {"taux",
         [](const Noms &) {
-            return operations::taux("o1", Json{{"organisation_id", "o1"}, {"devise_code", "USD"}, {"taux", 2800}});
+            return operations::taux("o1",
+                Json{{"organisation_id", "o1"}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800}});
         },
         nullptr, nullptr, false},
     {"devise_org", [](const Noms &) { return operations::deviseOrg("o1", QStringLiteral("USD")); }, nullptr, nullptr,
@@ -139,13 +140,14 @@ const Cas kCas[] = {
                     {"contenu", Json::array({ligneArgent(Noms{}, "retrait")})}});
         },
         "membre_id", "Membre introuvable dans cette organisation.", true},
+    // An entry names no row: its lines name accounts.
     {"ecriture",
-        [](const Noms &n) {
+        [](const Noms &) {
             return operations::ecriture("o1",
-                Json{{"organisation_id", "o1"}, {"date_ecriture", kAujourdhui}, {"caisse_id", n.caisse},
-                    {"libelle", "Report"}});
+                Json{{"organisation_id", "o1"}, {"date_ecriture", kAujourdhui}, {"libelle", "Report"},
+                    {"devise_code", "CDF"}, {"lignes", Json::array()}});
         },
-        "caisse_id", "Caisse introuvable dans cette organisation.", true},
+        nullptr, nullptr, true},
 };
 
 const Cas *casDe(const QString &type)
@@ -303,7 +305,8 @@ private slots:
             << ouverte << QString()
             << QStringLiteral(R"([{"type":"mouvements","org":"o1","mouvements":[%1]}])")
                    .arg(mv.arg(
-                       QStringLiteral("e4"), QStringLiteral(R"(,"tontine_id":"t9","date_mouvement":"2024-05-10")")))
+                       QStringLiteral("e4"),
+                       QStringLiteral(R"(,"details":{"tontine_id":"t9"},"date_mouvement":"2024-05-10")")))
             << QString();
         QTest::newRow("organisation sans copie")
             << ouverte << QString()

@@ -131,12 +131,20 @@ const std::map<std::string, ModeleContrat> &modelesContrat()
             {deOrgContrat("pp1", {{"caisse_id", "k1"}, {"canal", "mobile_money"}, {"reference", "X1"}}),
                 QStringLiteral("id=eq.pp1"),
                 deOrgContrat("pp-n", {{"caisse_id", "k1"}, {"canal", "mobile_money"}, {"reference", "X2"}})}},
+        // A request states what its movements take out, as the program
+        // writes it.
         {"validations",
-            {deOrgContrat(
-                 "v1", {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 100}, {"contenu", Json::array()}}),
+            {deOrgContrat("v1",
+                 {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 100},
+                     {"contenu",
+                         Json::array({deOrgContrat(
+                             "vm1", {{"type", "depense"}, {"devise_code", "CDF"}, {"montant", 100}})})}}),
                 QStringLiteral("id=eq.v1"),
                 deOrgContrat("v-n",
-                    {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 200}, {"contenu", Json::array()}})}},
+                    {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 200},
+                        {"contenu",
+                            Json::array({deOrgContrat(
+                                "vm-n", {{"type", "depense"}, {"devise_code", "CDF"}, {"montant", 200}})})}})}},
         {"bailleurs",
             {deOrgContrat("b1", {{"nom", "Fondation"}, {"montant", 1000}, {"devise_code", "CDF"}, {"statut", "actif"}}),
                 QStringLiteral("id=eq.b1"),
@@ -272,8 +280,14 @@ std::vector<FauteContrat> fautesContrat(const contrat::Table &t, const ModeleCon
     if (nombre) {
         const std::string col(nombre->nom);
         const QString phrase = contrat::messageGenre(col, nombre->genre);
-        r.push_back(FauteContrat{"nombre en texte", col, Json("12"), col, Json(12), phrase});
-        r.push_back(FauteContrat{"NaN en texte", col, Json("NaN"), col, Json(7), phrase});
+        // The twin keeps the row's own number where it gives one: another
+        // rule may tie it to the row (a request's amount is what its
+        // movements take out).
+        const auto jumeau = [&](int autre) {
+            return base.contains(col) && base[col].is_number() ? base[col] : Json(autre);
+        };
+        r.push_back(FauteContrat{"nombre en texte", col, Json("12"), col, jumeau(12), phrase});
+        r.push_back(FauteContrat{"NaN en texte", col, Json("NaN"), col, jumeau(7), phrase});
     }
     if (carte) {
         const std::string col(carte->nom);

@@ -350,12 +350,16 @@ void Carte::paintEvent(QPaintEvent *e)
 
 // A long word (a name typed without a space, a pasted link) breaks inside
 // the card rather than widening it past the window: every wrapped plain
-// label the card holds, whichever page wrote its text.
+// label the card holds, whichever page wrote its text. A text the person
+// may select (a link to copy) is left as written: the invisible breaks
+// would go along in the copy and spoil it.
 void Carte::showEvent(QShowEvent *e)
 {
     QFrame::showEvent(e);
     for (QLabel *l : findChildren<QLabel *>()) {
         if (!l->wordWrap() || l->textFormat() == Qt::RichText || l->textFormat() == Qt::MarkdownText)
+            continue;
+        if (l->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard))
             continue;
         const QString t = l->text();
         if (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(t))
