@@ -230,9 +230,13 @@ constexpr Colonne kEcritures[] = {
     cCol("numero", G::Nombre),
     cCol("date_ecriture", G::Date),
     cCol("libelle", G::Texte),
+    // A receipt's or statement's number, typed in a field of a name's bound.
+    {"piece", G::Texte, true, {}, bornes_textes::kBorneNom},
     cCode("devise_code"),
     cCol("lignes", G::Liste),
     cCol("montant", G::Nombre),
+    // A reversal names the entry it cancels.
+    cRef("contre_passe", "ecritures_manuelles"),
     cCol("details", G::Carte),
     cCol("cree_par", G::Id),
     cCol("cree_le", G::Date),
