@@ -99,6 +99,9 @@ constexpr Colonne kReunions[] = {
     cOrg(),
     cCol("numero", G::Nombre),
     cCol("date_reunion", G::Date),
+    // The hour it began (HH:mm), and whether it was validated and locked.
+    {"heure", G::Texte, true, {}, bornes_textes::kBorneCode},
+    cCol("verrouillee", G::Booleen),
     cCode("statut"),
     cCol("bilan", G::Carte),
     cCol("details", G::Carte),
