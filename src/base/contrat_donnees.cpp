@@ -99,7 +99,7 @@ constexpr Colonne kReunions[] = {
     cOrg(),
     cCol("numero", G::Nombre),
     cCol("date_reunion", G::Date),
-    // Its hour as the meeting page writes it, "14:30".
+    // The hour it began (HH:mm), and whether it was validated and locked.
     {"heure", G::Texte, true, {}, bornes_textes::kBorneCode},
     cCol("verrouillee", G::Booleen),
     cCode("statut"),
@@ -180,17 +180,12 @@ constexpr Colonne kRecus[] = {
     cId(),
     cOrg(),
     cRef("membre_id", "membres"),
-    cRef("reunion_id", "reunions"),
     cCol("numero", G::Texte),
     cCol("operation_id", G::Id),
     cCode("type"),
-    cCol("reference", G::Texte),
-    cCol("titre", G::Texte),
     cCode("devise_code"),
     cCol("montant", G::Nombre),
-    // The document's whole text, as it was handed out (a donor's report
-    // runs long): only the row's size bounds it.
-    {"contenu", G::Texte, true, {}, kTailleLigne},
+    cCol("contenu", G::Carte),
     cCol("envoye", G::Booleen),
     cCode("canal"),
     cCol("envoye_le", G::Date),
@@ -238,9 +233,13 @@ constexpr Colonne kEcritures[] = {
     cCol("numero", G::Nombre),
     cCol("date_ecriture", G::Date),
     cCol("libelle", G::Texte),
+    // A receipt's or statement's number, typed in a field of a name's bound.
+    {"piece", G::Texte, true, {}, bornes_textes::kBorneNom},
     cCode("devise_code"),
     cCol("lignes", G::Liste),
     cCol("montant", G::Nombre),
+    // A reversal names the entry it cancels.
+    cRef("contre_passe", "ecritures_manuelles"),
     cCol("details", G::Carte),
     cCol("cree_par", G::Id),
     cCol("cree_le", G::Date),

@@ -263,6 +263,20 @@ private slots:
             {"reunion", {{"id", "r1"}, {"date_reunion", "2026-05-02"}}},
             {"presences", Json::array({{{"reunion_id", "r1"}, {"membre_id", "m1"}, {"present", "true"}}})},
             {"mouvements", Json::array()}} << "La colonne present attend vrai ou faux.";
+        // Rows as the meeting's validation and a journal reversal write
+        // them: every column they hold is declared.
+        QTest::newRow("réunion validée et verrouillée") << Json{{"type", "reunion"}, {"org", "o1"},
+            {"reunion",
+                {{"id", "r1"}, {"organisation_id", "o1"}, {"date_reunion", "2026-05-02"}, {"heure", "14:30"},
+                    {"verrouillee", true}, {"bilan", Json::object()}}},
+            {"presences", Json::array({{{"reunion_id", "r1"}, {"membre_id", "m1"}, {"statut", "present"}}})},
+            {"mouvements", Json::array()}} << "";
+        QTest::newRow("contre-passation d'une écriture avec pièce") << Json{{"type", "ecriture"}, {"org", "o1"},
+            {"ecriture",
+                {{"id", "e2"}, {"organisation_id", "o1"}, {"date_ecriture", "2026-05-02"}, {"devise_code", "CDF"},
+                    {"libelle", "Contre-passation · Frais"}, {"piece", "F-1"},
+                    {"lignes", Json::array({{{"compte", "658"}, {"debit", 0}, {"credit", 500}}})},
+                    {"contre_passe", "e1"}}}} << "";
         QTest::newRow("capital en texte")
             << Json{{"type", "credit"}, {"org", "o1"}, {"credit", {{"id", "c1"}, {"capital", "1e400"}}}}
             << "La colonne capital attend un nombre.";
