@@ -99,7 +99,7 @@ constexpr Colonne kReunions[] = {
     cOrg(),
     cCol("numero", G::Nombre),
     cCol("date_reunion", G::Date),
-    // The hour it began (HH:mm), and whether it was validated and locked.
+    // Its hour as the meeting page writes it, "14:30".
     {"heure", G::Texte, true, {}, bornes_textes::kBorneCode},
     cCol("verrouillee", G::Booleen),
     cCode("statut"),
@@ -180,12 +180,17 @@ constexpr Colonne kRecus[] = {
     cId(),
     cOrg(),
     cRef("membre_id", "membres"),
+    cRef("reunion_id", "reunions"),
     cCol("numero", G::Texte),
     cCol("operation_id", G::Id),
     cCode("type"),
+    cCol("reference", G::Texte),
+    cCol("titre", G::Texte),
     cCode("devise_code"),
     cCol("montant", G::Nombre),
-    cCol("contenu", G::Carte),
+    // The document's whole text, as it was handed out (a donor's report
+    // runs long): only the row's size bounds it.
+    {"contenu", G::Texte, true, {}, kTailleLigne},
     cCol("envoye", G::Booleen),
     cCode("canal"),
     cCol("envoye_le", G::Date),
