@@ -83,8 +83,8 @@ QString refusEspaces(const QString &texte)
     // Only a text written as a number but for its spaces is a number badly
     // grouped: "12 5OO" holds a letter, it is no number at all and its
     // reader says so in its own sentence.
-    static const QRegularExpression chiffresSeuls(
-        QStringLiteral("^[ \\x{00A0}\\x{202F}]*[+\\x{2212}-]?[\\d ,.\\x{00A0}\\x{202F}]*(?:[eE][+-]?\\d+)?[ \\x{00A0}\\x{202F}]*$"));
+    static const QRegularExpression chiffresSeuls(QStringLiteral(
+        "^[ \\x{00A0}\\x{202F}]*[+\\x{2212}-]?[\\d ,.\\x{00A0}\\x{202F}]*(?:[eE][+-]?\\d+)?[ \\x{00A0}\\x{202F}]*$"));
     if (!chiffresSeuls.match(texte).hasMatch())
         return {};
     static const QRegularExpression groupes(QStringLiteral("\\d+(?:[ \\x{00A0}\\x{202F}]+\\d+)+"));

@@ -304,8 +304,7 @@ private slots:
         QTest::newRow("cycle de tontine que l'appareil ne garde pas")
             << ouverte << QString()
             << QStringLiteral(R"([{"type":"mouvements","org":"o1","mouvements":[%1]}])")
-                   .arg(mv.arg(
-                       QStringLiteral("e4"),
+                   .arg(mv.arg(QStringLiteral("e4"),
                        QStringLiteral(R"(,"details":{"tontine_id":"t9"},"date_mouvement":"2024-05-10")")))
             << QString();
         QTest::newRow("organisation sans copie")

@@ -110,6 +110,10 @@ private slots:
         QTest::newRow("zero et trois zeros") << "0.500" << 2 << qint64(50) << QString();
         QTest::newRow("lettre O") << "5OOO" << 2 << qint64(-1)
                                   << "Indique un montant en chiffres (par exemple 1 500,50).";
+        // A letter among spaced digits: no number at all, not one badly
+        // grouped.
+        QTest::newRow("lettre O apres un espace")
+            << "12 5OO" << 2 << qint64(-1) << "Indique un montant en chiffres (par exemple 1 500,50).";
     }
 
     // The one reading of a money field: an amount or a sentence, never 0
@@ -183,6 +187,8 @@ private slots:
         QTest::newRow("entier 1e2") << "1e2" << true << 0.0 << false << 100.0 << QString();
         QTest::newRow("lettre O") << "1O" << true << 0.0 << false << -1.0
                                   << "Indique un nombre entier en chiffres (par exemple 12).";
+        QTest::newRow("lettre O apres un espace")
+            << "1 5O" << true << 0.0 << false << -1.0 << "Indique un nombre entier en chiffres (par exemple 12).";
     }
     void lireNombreChamp()
     {

@@ -137,8 +137,8 @@ const std::map<std::string, ModeleContrat> &modelesContrat()
             {deOrgContrat("v1",
                  {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 100},
                      {"contenu",
-                         Json::array({deOrgContrat(
-                             "vm1", {{"type", "depense"}, {"devise_code", "CDF"}, {"montant", 100}})})}}),
+                         Json::array(
+                             {deOrgContrat("vm1", {{"type", "depense"}, {"devise_code", "CDF"}, {"montant", 100}})})}}),
                 QStringLiteral("id=eq.v1"),
                 deOrgContrat("v-n",
                     {{"nature", "depense"}, {"devise_code", "CDF"}, {"montant", 200},
