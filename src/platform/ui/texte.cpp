@@ -1,6 +1,5 @@
 #include "platform/ui/texte.h"
 
-#include "base/extrait.h"
 #include "base/theme.h"
 #include "platform/ui/style.h"
 
@@ -38,10 +37,12 @@ QString insecables(const QString &t)
 void habiller(QLabel *l, Role role, const QString &t, const QColor &couleur)
 {
     const Allure a = allure(role);
-    // Plain text: what it shows may come from outside (a name, a note); a
-    // word longer than a line breaks inside it rather than widening the page.
+    // Plain text: what it shows may come from outside (a name, a note). The
+    // text stays as written: a label made selectable afterwards (a link, a
+    // code) must copy exactly what it shows; a card breaks its long words
+    // when it is shown (ui::Carte).
     l->setTextFormat(Qt::PlainText);
-    l->setText(extrait::secable(t));
+    l->setText(t);
     l->setWordWrap(true);
     l->setFont(police(a.taille, a.graisse));
     QColor encre = theme::texte();
