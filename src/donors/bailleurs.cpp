@@ -238,6 +238,27 @@ QCoro::Task<Json> chargerBailleurs(QString orgId)
     co_return copie;
 }
 
+void garderEnCopie(const QString &orgId, const Json &ligne)
+{
+    // Without a kept list the queue's gate does not judge funds: one made
+    // of this row alone would refuse the others'.
+    Json copie = copieGardee(orgId);
+    if (!copie.is_array() || !ligne.is_object())
+        return;
+    const QString id = json::valeurTexte(ligne, "id");
+    bool remplace = false;
+    for (Json &l : copie)
+        if (l.is_object() && json::valeurTexte(l, "id") == id) {
+            l = ligne;
+            remplace = true;
+        }
+    if (!remplace)
+        copie.push_back(ligne);
+    try {
+        Local::ecrire(cleCopie(orgId), copie);
+    } catch (...) {}
+}
+
 QCoro::Task<Json> bailleursEnCache(QString orgId)
 {
     Json copie = copieGardee(orgId);

@@ -64,6 +64,9 @@ Json _m(const Json &valeur);
 QCoro::Task<Json> chargerBailleurs(QString orgId);
 // The kept copy only; an empty list when there is none.
 QCoro::Task<Json> bailleursEnCache(QString orgId);
+// The row the server just saved, put into the kept list (when one is kept):
+// a movement naming its fund, queued next, is one of the group's.
+void garderEnCopie(const QString &orgId, const Json &ligne);
 QString cleCopie(const QString &orgId);
 
 // Whether the movement is money of that donor: on its fund, or naming it in

@@ -593,6 +593,7 @@ QCoro::Task<Activation> activer(Etat etat, Appels appels)
             auto inserer = appels.insererBailleur(ligneAInserer(entree, r.id));
             const Json lignes = co_await std::move(inserer);
             if (recu > 0 && lignes.is_array() && !lignes.empty() && !json::estNul(lignes[0], "fonds_id")) {
+                bailleurs::garderEnCopie(r.id, lignes[0]);
                 auto empiler = appels.empiler(operationArgentRecu(lignes[0], entree, r.id, recu));
                 co_await std::move(empiler);
             }

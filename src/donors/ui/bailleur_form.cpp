@@ -590,6 +590,7 @@ QCoro::Task<> BailleurFormPage::sauver(Json ligne, double recu)
             if (json::estNul(sauve, "fonds_id")) {
                 sansFonds = true;
             } else {
+                bailleurs::garderEnCopie(orgId, sauve);
                 // The proof ahead of its movement, both in one write: a
                 // retry after a failure queues them both, once.
                 Json ops =
