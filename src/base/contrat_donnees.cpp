@@ -608,11 +608,22 @@ std::optional<QString> refusLigne(std::string_view nom, const Json &ligne, const
         for (const Colonne &c : t->colonnes)
             if (!c.videPermis && !ligne.contains(c.nom))
                 return messageVide(c.nom);
-    // A row stored before the bound stays changeable as long as it does
-    // not grow.
     const int taille = t->taille > 0 ? t->taille : kTailleLigne;
     const qsizetype octets = tailleJson(ligne);
-    if (octets > taille && (!avant || octets > tailleJson(*avant)))
+    if (octets <= taille)
+        return std::nullopt;
+    if (!avant || !avant->is_object())
+        return messageTaille(taille);
+    // A row stored before the bound stays changeable (a request that can
+    // never be approved must still be refused): what the write adds is
+    // judged, the cells it changes, never the old ones it keeps.
+    qsizetype ecrits = 0;
+    for (auto it = ligne.begin(); it != ligne.end(); ++it) {
+        const auto a = avant->find(it.key());
+        if (a == avant->end() || *a != it.value())
+            ecrits += qsizetype(it.key().size()) + 4 + tailleJson(it.value());
+    }
+    if (ecrits > taille)
         return messageTaille(taille);
     return std::nullopt;
 }

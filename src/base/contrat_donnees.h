@@ -117,7 +117,8 @@ int profondeurBrute(std::string_view texte, int limite = kProfondeur + 1);
 // what the program reads, a text over its bound or holding NUL, a row over
 // its size or its depth. Its nesting is judged first, its size last (a
 // text over its bound keeps its own sentence). A cell left as avant held
-// it is not judged, nor the size of a row that does not grow. None when it
+// it is not judged; a row stored over its size is judged by what the write
+// adds (the cells it changes), so that it stays changeable. None when it
 // passes. An insert (avant null) also requires the non-empty columns.
 std::optional<QString> refusLigne(std::string_view table, const Json &ligne, const Json *avant = nullptr);
 
