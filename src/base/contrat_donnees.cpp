@@ -490,6 +490,30 @@ std::string_view colonneJour(std::string_view nom)
     return t ? t->jourCloture : std::string_view();
 }
 
+std::span<const Cible> cibles(std::string_view tableReferencee)
+{
+    static constexpr Cible kFonds[] = {{"fonds", "id"}, {"bailleurs", "fonds_id"}};
+    static const std::vector<Cible> autres = [] {
+        std::vector<Cible> r;
+        const auto ajouter = [&r](std::string_view nom) {
+            if (!nom.empty() && std::none_of(r.begin(), r.end(), [nom](const Cible &c) { return c.table == nom; }))
+                r.push_back(Cible{nom, "id"});
+        };
+        for (const Table &t : kTables) {
+            ajouter(t.nom);
+            for (const Colonne &c : t.colonnes)
+                ajouter(c.reference);
+        }
+        return r;
+    }();
+    if (tableReferencee == "fonds")
+        return kFonds;
+    for (const Cible &c : autres)
+        if (c.table == tableReferencee)
+            return std::span<const Cible>(&c, 1);
+    return {};
+}
+
 std::span<const Reference> references(std::string_view nom)
 {
     for (const Liens &l : liens())

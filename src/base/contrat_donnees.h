@@ -41,6 +41,14 @@ enum Qui : std::uint8_t {
     Lui = 4, // the signed-in user, for his own row only
 };
 
+// The sign a number column may take: the program never writes a negative
+// (nor -0) where the column says so.
+enum class Signe : std::uint8_t {
+    Libre,
+    NonNegatif, // zero or more, never -0
+    Positif, // more than zero
+};
+
 struct Colonne
 {
     std::string_view nom;
@@ -53,6 +61,9 @@ struct Colonne
     // A bound of its own for a text (0: bornes_textes' bound of its name,
     // else kBorneTexteLong).
     int borne = 0;
+    // For a number: its sign, and whether it is a whole number.
+    Signe signe = Signe::Libre;
+    bool entier = false;
 };
 
 struct Table
@@ -69,6 +80,11 @@ struct Table
     std::uint8_t supprimer = Personne;
     // Bytes of the row's compact JSON (0: kTailleLigne).
     int taille = 0;
+    // The column holding a schedule ({"lignes": [{"date": …}, …]}) whose
+    // lines a closed period holds (empty: none); once one of its lines is on
+    // or before the closing, the columns figees keep their values.
+    std::string_view echeancier = {};
+    std::span<const std::string_view> figees = {};
 };
 
 // The whole size of a row, its compact JSON text, in bytes.
@@ -96,6 +112,15 @@ struct Reference
     std::string_view colonne;
     std::string_view table;
 };
+// Where a row named by a reference to table may be: the table's id, and
+// for a fund also the fund a donor's row makes (bailleurs.fonds_id).
+struct Cible
+{
+    std::string_view table;
+    std::string_view colonne;
+};
+std::span<const Cible> cibles(std::string_view tableReferencee);
+// (A table the contract names, declared or referenced; empty for another.)
 // The reference columns of a table with the tables they name.
 std::span<const Reference> references(std::string_view table);
 // The parent reference of a table whose rows hold no organisation_id
