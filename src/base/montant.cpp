@@ -77,6 +77,16 @@ QString raisonDe(Montant::Refus r, const QString &devise, int decimales)
     return {};
 }
 
+// A figure that reads as two amounts: the decimal one and the one whose
+// mark separates thousands.
+QString texteAmbigu(const QString &texte, const QString &decimale, const QString &entiere, int decimales)
+{
+    return QStringLiteral("« ") + texte.trimmed() + QStringLiteral(" » peut se lire ") + decimale
+        + QStringLiteral(" ou ") + entiere + QStringLiteral(" : écris le montant sans séparateur de milliers (")
+        + entiere + QStringLiteral(")")
+        + (decimales > 0 ? QStringLiteral(", les décimales après une virgule.") : QStringLiteral("."));
+}
+
 // Unbreakable: an eighteen-digit figure cut at the end of a line reads as
 // two amounts.
 QString texteLimite(qint64 unites, const QString &devise, int decimales)
@@ -96,6 +106,13 @@ Montant::Saisie Montant::saisir(const QString &texte, QString devise, int decima
         s.raison = raisonDe(r, devise, decimales);
         return s;
     };
+    // "1,500 000" is a million and a half to whoever typed it and 1,50 to
+    // whoever reads its decimals: neither is taken.
+    if (const auto l = nombres::milliersDeChaqueCote(texte)) {
+        refus(Refus::Ambigu);
+        s.raison = texteAmbigu(texte, l->decimale, l->entiere, decimales);
+        return s;
+    }
     // "1 5" is no amount: neither 15 nor 1 and 5 would be what was meant.
     if (QString r = nombres::refusEspaces(texte); !r.isEmpty()) {
         refus(Refus::Ambigu);
@@ -120,11 +137,7 @@ Montant::Saisie Montant::saisir(const QString &texte, QString devise, int decima
         fraction.end(), [](QChar c) { return c == u'0'; });
     if (fraction.size() == 3 && !entierNul && decimales < 3 && zerosAuDela && m.captured(4).isEmpty()) {
         refus(Refus::Ambigu);
-        s.raison = QStringLiteral("« ") + texte.trimmed() + QStringLiteral(" » peut se lire ") + entier
-            + QStringLiteral(" ou ") + entier + fraction
-            + QStringLiteral(" : écris le montant sans séparateur de milliers (") + entier + fraction
-            + QStringLiteral(")")
-            + (decimales > 0 ? QStringLiteral(", les décimales après une virgule.") : QStringLiteral("."));
+        s.raison = texteAmbigu(texte, nombres::lectureDecimale(entier, fraction), entier + fraction, decimales);
         return s;
     }
     const QString chiffres = entier + fraction;
@@ -295,7 +308,7 @@ QString Montant::nombre() const
     QString t;
     t.reserve(chiffres.size() * 4 / 3 + m_decimales + 3);
     if (m_unites < 0)
-        t += kSigneMoins;
+        t += u'-';
     for (qsizetype i = 0; i < chiffres.size(); ++i) {
         if (i > 0 && (chiffres.size() - i) % 3 == 0)
             t += u' ';

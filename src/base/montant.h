@@ -18,10 +18,11 @@ public:
     MelangeDevises(const QString &a, const QString &b);
 };
 
-// The sign before a negative amount shown to people, on every page and in
-// every report: a typographic minus and a space ("− 300,00"). Montant's
-// texts and credits::fmtd write it; a text that says "minus" itself
-// writes it before the amount's magnitude.
+// The minus of a signed money text, money that leaves or is taken away
+// ("− 1 000,00 CDF": a typographic minus and a space), written before the
+// amount's magnitude. An amount's own text (Montant's texts,
+// credits::fmtd) keeps the plain "-" of a number, against its first digit
+// ("-1 500,00 CDF"), so a figure pasted elsewhere still reads as negative.
 inline const QString kSigneMoins = QStringLiteral("\u2212 ");
 
 class Montant
@@ -45,7 +46,9 @@ public:
     // Ambigu: a figure whose decimal mark is followed by three digits in a
     // currency of fewer decimals ("5.000"): a thousands separator to some,
     // a decimal mark to others; reading either would pay the wrong amount.
-    // So is a space that does not separate thousands ("1 5", "12 50").
+    // So is a figure grouped by threes across its mark ("1,500 000": a
+    // million and a half, or 1,50), and a space that does not separate
+    // thousands ("1 5", "12 50", or any space among the decimals).
     enum class Refus { Aucun, Illisible, Negatif, TropGrand, TropFin, Ambigu };
     struct Saisie; // below: it holds an amount
     // A typed amount read exactly, digit by digit: spaces between groups
@@ -117,7 +120,8 @@ public:
     double valeur() const;
 
     // "1 500,00": spaces between thousands, a decimal comma, exactly the
-    // currency's decimals; kSigneMoins before a negative amount.
+    // currency's decimals; "-" against the first digit of a negative amount
+    // ("-1 500,00").
     QString nombre() const;
     // nombre(), a space and the currency's code.
     QString texte() const;

@@ -93,19 +93,43 @@ QString refusEspaces(const QString &texte)
         const QRegularExpressionMatch m = it.next();
         const QStringList g = m.captured(0).split(espaces);
         const qsizetype debut = m.capturedStart(0);
-        // After the decimal mark the groups run from the mark: "0,125 5".
-        const bool decimales = debut > 0 && (texte.at(debut - 1) == u',' || texte.at(debut - 1) == u'.');
+        // Digits after a mark run from the mark itself, so a spaced group
+        // there begins right after it: decimals, which no space groups.
+        if (debut > 0 && (texte.at(debut - 1) == u',' || texte.at(debut - 1) == u'.'))
+            return QStringLiteral("« ") + texte.trimmed()
+                + QStringLiteral(" » ne se lit pas comme un nombre : un espace sépare les milliers avant la "
+                                 "virgule, jamais les décimales (1 000,25).");
         bool lu = true;
-        for (qsizetype i = 0; i < g.size(); ++i) {
-            const bool bord = decimales ? i == g.size() - 1 : i == 0;
-            lu = lu && (bord ? g.at(i).size() <= 3 : g.at(i).size() == 3);
-        }
+        for (qsizetype i = 0; i < g.size(); ++i)
+            lu = lu && (i == 0 ? g.at(i).size() <= 3 : g.at(i).size() == 3);
         if (!lu)
             return QStringLiteral("« ") + texte.trimmed()
                 + QStringLiteral(" » ne se lit pas comme un nombre : un espace sépare les milliers, par groupes de "
                                  "trois chiffres (1 000).");
     }
     return {};
+}
+
+std::optional<DeuxLectures> milliersDeChaqueCote(const QString &texte)
+{
+    static const QRegularExpression forme(
+        QStringLiteral("^[ \\x{00A0}\\x{202F}]*([+\\x{2212}-]?)([1-9]\\d{0,2}(?:[ \\x{00A0}\\x{202F}]+\\d{3})*)[,.]"
+                       "(\\d{3}(?:[ \\x{00A0}\\x{202F}]+\\d{3})+)[ \\x{00A0}\\x{202F}]*$"));
+    const QRegularExpressionMatch m = forme.match(texte);
+    if (!m.hasMatch())
+        return std::nullopt;
+    static const QRegularExpression espaces(QStringLiteral("[ \\x{00A0}\\x{202F}]+"));
+    const QString signe = m.captured(1).isEmpty() || m.captured(1) == u"+" ? QString() : QStringLiteral("-");
+    const QString entier = m.captured(2).remove(espaces), fraction = m.captured(3).remove(espaces);
+    return DeuxLectures{signe + lectureDecimale(entier, fraction), signe + entier + fraction};
+}
+
+QString lectureDecimale(const QString &entier, const QString &fraction)
+{
+    qsizetype n = fraction.size();
+    while (n > 0 && fraction.at(n - 1) == u'0')
+        --n;
+    return n == 0 ? entier : entier + u',' + fraction.left(n);
 }
 
 std::optional<double> lireNombre(const QString &texte)
@@ -139,6 +163,11 @@ QString borneTexte(double v, const QString &unite)
 Champ lireChamp(const QString &texte, const Regle &regle)
 {
     Champ c;
+    if (const auto l = milliersDeChaqueCote(texte)) {
+        c.refus = QStringLiteral("« ") + texte.trimmed() + QStringLiteral(" » est ambigu : écris ") + l->entiere
+            + QStringLiteral(" sans séparateur de milliers.");
+        return c;
+    }
     QString t = texte;
     t.replace(QChar(0x2212), u'-');
     c.refus = refusEspaces(t);

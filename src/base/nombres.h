@@ -30,11 +30,27 @@ std::optional<double> lireDecimal(QStringView texte);
 std::optional<double> lireNombre(const QString &texte);
 
 // Why the spaces of a typed number do not read: a space (plain, no-break
-// or narrow no-break) between two digits separates groups of three, as a
-// person writes "1 000", "12 500" or "0,125 5"; "1 5", "12 50" or
-// "1 0000" would otherwise be read as 15, 1250 or 10000. Empty when every
-// such space separates thousands.
+// or narrow no-break) between two digits separates groups of three before
+// the decimal mark, as a person writes "1 000" or "12 500,25"; "1 5",
+// "12 50" or "1 0000" would otherwise be read as 15, 1250 or 10000. After
+// the mark a space is never grouping: "0,125 5" is refused, never read as
+// 0,1255. Empty when every such space separates thousands.
 QString refusEspaces(const QString &texte);
+
+// A figure grouped by threes on both sides of its mark, its first group
+// not 0 ("1,500 000", "12.000 000", "-1 250,000 000"): typed with the mark
+// as one more thousands separator, and read by anyone else as a decimal
+// figure. Its two readings, the decimal one ("1,5") and its digits alone
+// ("1500000"), a minus kept in front of both; none for any other text.
+struct DeuxLectures
+{
+    QString decimale;
+    QString entiere;
+};
+std::optional<DeuxLectures> milliersDeChaqueCote(const QString &texte);
+// A figure split at its mark as a person writes it: "1,5" of "1" and
+// "500", "5" of "5" and "000" (the decimals' trailing zeros dropped).
+QString lectureDecimale(const QString &entier, const QString &fraction);
 
 // The one reading of a field that holds a rate, a count or a duration,
 // the twin of Montant::lireChamp: the number a text holds, or the sentence
@@ -60,7 +76,8 @@ struct Champ
 // Spaces between groups of three digits ignored (refusEspaces), "," or "." before the decimals, an
 // exponent allowed ("1e3" is 1 000), a typographic minus read as a minus.
 // For a whole number, a mark followed by three digits ("5.000") is refused
-// as ambiguous rather than read as 5.
+// as ambiguous rather than read as 5; so is, for any number, a figure
+// grouped by threes across its mark ("1,500 000", milliersDeChaqueCote).
 Champ lireChamp(const QString &texte, const Regle &regle);
 // A field's refusal as a form's gesture says it, naming the field:
 // "Taux d'intérêt : indique un nombre en chiffres…". The field's own vide

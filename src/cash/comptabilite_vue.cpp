@@ -43,7 +43,7 @@ QString sens(qint64 x, int decimales)
     // positive twin.
     QString t = mt(x, decimales);
     if (x < 0)
-        return t.remove(0, kSigneMoins.size()) + QStringLiteral(" C");
+        return t.remove(0, 1) + QStringLiteral(" C");
     return t + QStringLiteral(" D");
 }
 

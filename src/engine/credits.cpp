@@ -180,7 +180,8 @@ QString fmtd(double valeur, int decimales)
     if (!std::isfinite(valeur))
         return QStringLiteral("—");
     std::string fixe = texteFixe(valeur, decimales);
-    // The sign people read on every page: the typographic one, apart.
+    // The sign is set apart from the grouping, so that no space ever comes
+    // between it and the first digit.
     const bool negatif = !fixe.empty() && fixe[0] == '-';
     if (negatif)
         fixe.erase(0, 1);
@@ -188,7 +189,7 @@ QString fmtd(double valeur, int decimales)
     std::string entier = grouperMilliers(fixe.substr(0, point));
     if (point != std::string::npos)
         entier += ',' + fixe.substr(point + 1);
-    return negatif ? kSigneMoins + QString::fromStdString(entier) : QString::fromStdString(entier);
+    return QString::fromStdString(negatif ? '-' + entier : entier);
 }
 
 QString dateFr(const QString &texte)

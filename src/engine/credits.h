@@ -51,8 +51,8 @@ std::string texteCourt(double v);
 // one, goes through it.
 double sansResidu(double x);
 
-// French display: spaces between thousands, decimal comma, kSigneMoins
-// before a negative value.
+// French display: spaces between thousands, decimal comma, a plain "-"
+// against the first digit of a negative value ("-1 234,50").
 QString fmtd(double valeur, int decimales);
 // "jj/mm/aaaa" of a day text (or longer ISO text), "—" when shorter or null.
 QString dateFr(const QString &texte);

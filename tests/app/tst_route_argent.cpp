@@ -10,7 +10,6 @@
 // with the picture of its proof; and, in a group of its own, a tontine's
 // first turn. At each step the figures the pages show are compared with the
 // ones worked out here from what was typed.
-#include "base/montant.h"
 #include "platform/preferences.h"
 #include "support/environnement.h"
 #include "support/programme_pilote.h"
@@ -63,9 +62,8 @@ QString lu(ProgrammePilote &p, const QString &commande)
     r = r.mid(3);
     r.replace(QChar(0x00A0), u' ');
     r.replace(QChar(0x202F), u' ');
-    // The pages' minus sign and its space read as the plain sign cdf() writes.
-    r.replace(kSigneMoins, QStringLiteral("-"));
-    r.replace(QChar(0x2212), u'-');
+    // The minus sign is left as the page wrote it: a negative figure reads
+    // "-1 500", as cdf() writes it, and a typographic sign would not match.
     return r;
 }
 

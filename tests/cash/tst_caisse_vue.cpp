@@ -167,13 +167,13 @@ private slots:
         const QString groupe = QStringLiteral("Argent du groupe (toutes caisses)");
         const QString bailleurs = QStringLiteral("dont argent des bailleurs");
         QTest::newRow("total positif") << Json::array({mvVue("epargne", 1000)}) << groupe << "1 000,00" << Ton::Action;
-        QTest::newRow("total négatif") << Json::array({mvVue("depense", 300)}) << groupe << "− 300,00" << Ton::Pertes;
+        QTest::newRow("total négatif") << Json::array({mvVue("depense", 300)}) << groupe << "-300,00" << Ton::Pertes;
         QTest::newRow("bailleurs reçus") << Json::array({mvVue("subvention_recue", 5000, {{"fonds_id", "fb"}}),
             mvVue("depense", 1500, {{"fonds_id", "fb"}}), mvVue("epargne", 40, {{"fonds_id", "fb"}})})
                                          << bailleurs << "3 540,00" << Ton::Texte;
         QTest::newRow("bailleurs négatifs") << Json::array(
             {mvVue("pret_recu", 100, {{"fonds_id", "fb"}}), mvVue("remboursement_bailleur", 300, {{"fonds_id", "fb"}})})
-                                            << bailleurs << "− 200,00" << Ton::Pertes;
+                                            << bailleurs << "-200,00" << Ton::Pertes;
         QTest::newRow("fonds bailleur seulement dépensé")
             << Json::array({mvVue("depense", 100, {{"fonds_id", "fb"}})}) << bailleurs << "" << Ton::Texte;
         QTest::newRow("solidarité") << Json::array(
@@ -271,7 +271,7 @@ private slots:
         const Json compte = {{"CDF", {{"attendu", 1000}, {"compte", 900}, {"ecart", -100}}},
             {"solidarite|CDF", {{"attendu", 200}, {"compte", 220}, {"ecart", 20}}}};
         QTest::newRow("compté en réunion") << Json::array({reunion("2025-03-02", compte)}) << Json::array()
-                                           << "Dernier comptage 02/03/2025 · écart − 80,00"
+                                           << "Dernier comptage 02/03/2025 · écart -80,00"
                                            << "Jamais comptée";
         QTest::newRow("pas compté en réunion")
             << Json::array({reunion("2025-03-02", {{"CDF", {{"attendu", 1000}, {"justification", ""}}}})})
@@ -288,7 +288,7 @@ private slots:
         QTest::newRow("comptage de la caisse avant")
             << Json::array({reunion("2025-03-02", compte)})
             << Json::array({Json{{"caisse_id", "b1"}, {"date_comptage", "2025-02-05"}, {"ecart", 0}}})
-            << "Dernier comptage 02/03/2025 · écart − 80,00"
+            << "Dernier comptage 02/03/2025 · écart -80,00"
             << "Jamais comptée";
         QTest::newRow("même jour : celui de la caisse")
             << Json::array({reunion("2025-03-02", compte)})

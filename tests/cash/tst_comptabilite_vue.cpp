@@ -169,15 +169,15 @@ private slots:
         QTest::addColumn<QString>("solde");
         QTest::newRow("débit") << qint64(150050) << 2 << "1 500,50"
                                << "1 500,50 D";
-        QTest::newRow("crédit") << qint64(-150050) << 2 << "− 1 500,50"
+        QTest::newRow("crédit") << qint64(-150050) << 2 << "-1 500,50"
                                 << "1 500,50 C";
         QTest::newRow("nul") << qint64(0) << 2 << "0,00"
                              << "0";
-        QTest::newRow("sans décimales") << qint64(-7) << 0 << "− 7"
+        QTest::newRow("sans décimales") << qint64(-7) << 0 << "-7"
                                         << "7 C";
         QTest::newRow("au-delà d'un double") << qint64(900719925474099317) << 2 << "9 007 199 254 740 993,17"
                                              << "9 007 199 254 740 993,17 D";
-        QTest::newRow("plus grand crédit") << std::numeric_limits<qint64>::min() << 0 << "− 9 223 372 036 854 775 808"
+        QTest::newRow("plus grand crédit") << std::numeric_limits<qint64>::min() << 0 << "-9 223 372 036 854 775 808"
                                            << "9 223 372 036 854 775 808 C";
     }
     void montantsExacts()
@@ -207,13 +207,13 @@ private slots:
         QCOMPARE(b.passif.size(), 3);
         QCOMPARE(b.passif[0].cellules.at(2), nV(2000));
         QCOMPARE(b.passif[1].cellules.at(2), nV(13000));
-        QCOMPARE(b.passif[2].cellules, (QStringList{QString(), "Résultat de la période (perte)", "− 400"}));
+        QCOMPARE(b.passif[2].cellules, (QStringList{QString(), "Résultat de la période (perte)", "-400"}));
         QCOMPARE(b.passif[2].teinte, Teinte::Bord);
         QCOMPARE(b.totalPassif.cellules.at(2), nV(14600));
 
         const VueResultat r = resultat(e, planV(), 0);
         QVERIFY(!r.gain);
-        QCOMPARE(r.resultat.cellules, (QStringList{QString(), "PERTE de la période", "− 400"}));
+        QCOMPARE(r.resultat.cellules, (QStringList{QString(), "PERTE de la période", "-400"}));
         QCOMPARE(r.resultat.teinte, Teinte::Bord);
         QCOMPARE(textesV(r.produits), (QStringList{"758|Amendes et sanctions|500", "771|Intérêts sur crédits|300"}));
         QCOMPARE(r.totalCharges.cellules.at(2), nV(1200));
@@ -377,7 +377,7 @@ private slots:
         j2 << ecrV("2025-05-01", "OD", "Vide", {dV("571", 0)});
         doc = documentExport(comptabilite::etatsFinanciers(j2, "FC", QDate(2025, 12, 31), QDate(2025, 1, 1)), j2,
             planV(), QStringLiteral("FC"), 0, QDate(2025, 1, 1), QDate(2025, 12, 31), QStringLiteral("A/B: C"));
-        QCOMPARE(doc.blocs[1].rangees.last(), (QStringList{QString(), "PERTE", QString(), "− 400"}));
+        QCOMPARE(doc.blocs[1].rangees.last(), (QStringList{QString(), "PERTE", QString(), "-400"}));
         QCOMPARE(
             doc.blocs[3].rangees.first(), (QStringList{"10/01/2025", "OP", "Épargne", "571", nV(5000), QString()}));
         QCOMPARE(doc.blocs[3].rangees.last(), (QStringList{"01/05/2025", "OD", "Vide", "571", QString(), QString()}));

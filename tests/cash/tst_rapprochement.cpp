@@ -159,12 +159,12 @@ private slots:
         QTest::newRow("absent") << Json::object() << QString() << "Rapprochement enregistré : aucun écart.";
         QTest::newRow("pas une carte") << Json::array({1}) << QString() << "Rapprochement enregistré : aucun écart.";
         QTest::newRow("écart") << Json{{"ecart", -50}, {"devise", "CDF"}} << QString()
-                               << "Rapprochement enregistré : écart de − 50,00 CDF à expliquer.";
+                               << "Rapprochement enregistré : écart de -50,00 CDF à expliquer.";
         QTest::newRow("milliers") << Json{{"ecart", 1234.5}, {"devise", "USD"}} << QString()
                                   << "Rapprochement enregistré : écart de 1 234,50 USD à expliquer.";
         QTest::newRow("écart expliqué")
             << Json{{"ecart", -50}, {"devise", "CDF"}} << "  frais de retrait M-Pesa "
-            << "Rapprochement enregistré : écart de − 50,00 CDF, expliqué : frais de retrait M-Pesa";
+            << "Rapprochement enregistré : écart de -50,00 CDF, expliqué : frais de retrait M-Pesa";
         QTest::newRow("explication vide") << Json{{"ecart", 5}, {"devise", "CDF"}} << "   "
                                           << "Rapprochement enregistré : écart de 5,00 CDF à expliquer.";
         QTest::newRow("aucun écart, note") << Json{{"ecart", 0}, {"devise", "CDF"}} << "vérifié"
@@ -239,7 +239,7 @@ private slots:
         QTest::addColumn<QString>("sousTitre");
         QTest::newRow("écart et note") << Json{{"du", "2025-04-01"}, {"au", "2025-04-30"}, {"ecart", -50},
             {"devise", "CDF"}, {"solde_releve", 8450}, {"solde_nuvra", 8500}, {"note", "frais d'envoi"}}
-                                       << false << "01/04/2025 → 30/04/2025 · écart − 50,00 CDF"
+                                       << false << "01/04/2025 → 30/04/2025 · écart -50,00 CDF"
                                        << "Relevé 8 450,00 · Nuvra 8 500,00 · frais d'envoi";
         QTest::newRow("écart absent, sans note") << Json{{"du", "2025-04-01"}, {"au", "2025-04-30"}, {"devise", "CDF"},
             {"solde_releve", 10}, {"solde_nuvra", 10}, {"note", ""}}

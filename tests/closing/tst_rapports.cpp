@@ -171,6 +171,10 @@ private slots:
         QTest::newRow("moins, au seuil") << "moins" << -0.00001 << M + QStringLiteral("0,00 CDF");
         QTest::newRow("moins, montant") << "moins" << 200.0 << M + QStringLiteral("200,00 CDF");
         QTest::newRow("plus, montant") << "plus" << 0.3 << "+ 0,30 CDF";
+        // The signed texts' own minus and its space, the amount after it
+        // never carrying a sign of its own.
+        QTest::newRow("moins, milliers") << "moins" << 1500.0 << M + QStringLiteral("1 500,00 CDF");
+        QTest::newRow("signe, négatif en milliers") << "signe" << -1500.0 << M + QStringLiteral("1 500,00 CDF");
     }
     void signesDeResidus()
     {

@@ -104,6 +104,10 @@ private slots:
         QTest::newRow("milliers a la virgule 0") << "12,000" << 0 << qint64(-1)
                                                  << "« 12,000 » peut se lire 12 ou 12000 : écris le montant sans "
                                                     "séparateur de milliers (12000).";
+        // The decimal reading as a person writes it: 1,5, not 1.
+        QTest::newRow("1,500 a 2") << "1,500" << 2 << qint64(-1)
+                                   << "« 1,500 » peut se lire 1,5 ou 1500 : écris le montant sans séparateur de "
+                                      "milliers (1500), les décimales après une virgule.";
         QTest::newRow("trop fin plutot qu'ambigu")
             << "12,500" << 0 << qint64(-1) << "Montant trop précis : en CDF, pas de décimales.";
         QTest::newRow("trois decimales a 3") << "1.500" << 3 << qint64(1500) << QString();
@@ -209,36 +213,45 @@ private slots:
         QCOMPARE(c.refus, refus);
         QCOMPARE(c.valeur.value_or(-1), valeur);
     }
-    // A space between digits separates thousands only: every reading of a
-    // typed number, money or not, takes "12 500" and refuses "12 50" with
-    // one sentence rather than reading 1250.
+    // A space between digits separates thousands only, before the decimal
+    // mark: every reading of a typed number, money or not, takes "12 500"
+    // and refuses "12 50" with one sentence rather than reading 1250, and
+    // refuses a space among the decimals rather than reading 0,1255.
     void espaces_data()
     {
         QTest::addColumn<QString>("texte");
         QTest::addColumn<double>("valeur"); // -1: refused
-        QTest::newRow("1 5") << "1 5" << -1.0;
-        QTest::newRow("12 50") << "12 50" << -1.0;
-        QTest::newRow("1 0000") << "1 0000" << -1.0;
-        QTest::newRow("1234 567") << "1234 567" << -1.0;
-        QTest::newRow("insecable 1 5") << "1\u00A05" << -1.0;
-        QTest::newRow("fine 12 50") << "12\u202F50" << -1.0;
-        QTest::newRow("decimales 0,5 000") << "0,5 000" << -1.0;
-        QTest::newRow("1 000") << "1 000" << 1000.0;
-        QTest::newRow("12 500") << "12 500" << 12500.0;
-        QTest::newRow("1 000 000") << "1 000 000" << 1000000.0;
-        QTest::newRow("insecable 1 000") << "1\u00A0000" << 1000.0;
-        QTest::newRow("fine 12 500,5") << "12\u202F500,5" << 12500.5;
-        QTest::newRow("blancs autour") << "  1 000  " << 1000.0;
-        QTest::newRow("decimales 0,125 5") << "0,125 5" << 0.1255;
+        QTest::addColumn<bool>("decimales"); // refused for a space among the decimals
+        QTest::newRow("1 5") << "1 5" << -1.0 << false;
+        QTest::newRow("12 50") << "12 50" << -1.0 << false;
+        QTest::newRow("1 0000") << "1 0000" << -1.0 << false;
+        QTest::newRow("1234 567") << "1234 567" << -1.0 << false;
+        QTest::newRow("insecable 1 5") << "1\u00A05" << -1.0 << false;
+        QTest::newRow("fine 12 50") << "12\u202F50" << -1.0 << false;
+        QTest::newRow("decimales 0,5 000") << "0,5 000" << -1.0 << true;
+        QTest::newRow("decimales 0,125 5") << "0,125 5" << -1.0 << true;
+        QTest::newRow("decimales insecables 2.50 5") << "2.50\u00A05" << -1.0 << true;
+        QTest::newRow("milliers puis decimales groupees") << "1,500 000,50" << -1.0 << true;
+        QTest::newRow("zero avant la virgule") << "0,500 000" << -1.0 << true;
+        QTest::newRow("1 000") << "1 000" << 1000.0 << false;
+        QTest::newRow("12 500") << "12 500" << 12500.0 << false;
+        QTest::newRow("1 000 000") << "1 000 000" << 1000000.0 << false;
+        QTest::newRow("insecable 1 000") << "1\u00A0000" << 1000.0 << false;
+        QTest::newRow("fine 12 500,5") << "12\u202F500,5" << 12500.5 << false;
+        QTest::newRow("blancs autour") << "  1 000  " << 1000.0 << false;
+        QTest::newRow("milliers et decimales") << "1 000,125" << 1000.125 << false;
     }
     void espaces()
     {
         QFETCH(QString, texte);
         QFETCH(double, valeur);
-        const QString refus = valeur < 0 ? QStringLiteral("« ") + texte.trimmed()
-                + QStringLiteral(" » ne se lit pas comme un nombre : un espace sépare les milliers, par groupes de "
-                                 "trois chiffres (1 000).")
-                                         : QString();
+        QFETCH(bool, decimales);
+        const QString refus = valeur >= 0 ? QString()
+                                          : QStringLiteral("« ") + texte.trimmed()
+                + (decimales ? QStringLiteral(" » ne se lit pas comme un nombre : un espace sépare les milliers avant "
+                                              "la virgule, jamais les décimales (1 000,25).")
+                             : QStringLiteral(" » ne se lit pas comme un nombre : un espace sépare les milliers, par "
+                                              "groupes de trois chiffres (1 000)."));
         const nombres::Champ n = nombres::lireChamp(texte, {});
         QCOMPARE(n.refus, refus);
         QCOMPARE(n.valeur.value_or(-1), valeur);
@@ -247,6 +260,54 @@ private slots:
         QCOMPARE(m.refus, refus);
         QCOMPARE(m.montant ? m.montant->valeur() : -1.0, valeur);
         QCOMPARE(Montant::refusTaille(texte, QStringLiteral("CDF"), 4).value_or(QString()), refus);
+    }
+
+    // A figure grouped by threes across its mark was typed as a whole
+    // number and reads as a decimal one: "1,500 000" is refused as "1,500"
+    // is, by its two readings, never recorded as 1,50, in a currency of
+    // any decimals, nor read by the other fields as 1,5.
+    void milliersDeChaqueCote_data()
+    {
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QString>("montant"); // the money fields' sentence
+        QTest::addColumn<QString>("nombre"); // the other fields'
+        QTest::newRow("1,500 000 a 2") << "1,500 000" << 2
+                                       << "« 1,500 000 » peut se lire 1,5 ou 1500000 : écris le montant sans "
+                                          "séparateur de milliers (1500000), les décimales après une virgule."
+                                       << "« 1,500 000 » est ambigu : écris 1500000 sans séparateur de milliers.";
+        QTest::newRow("point, sans decimales")
+            << " 2.000 000 " << 0
+            << "« 2.000 000 » peut se lire 2 ou 2000000 : écris le montant sans "
+               "séparateur de milliers (2000000)."
+            << "« 2.000 000 » est ambigu : écris 2000000 sans séparateur de milliers.";
+        QTest::newRow("trois decimales") << "12\u00A0500,250\u202F000" << 3
+                                         << "« 12\u00A0500,250\u202F000 » peut se lire 12500,25 ou 12500250000 : "
+                                            "écris le montant sans séparateur de milliers (12500250000), les "
+                                            "décimales après une virgule."
+                                         << "« 12\u00A0500,250\u202F000 » est ambigu : écris 12500250000 sans "
+                                            "séparateur de milliers.";
+    }
+    void milliersDeChaqueCote()
+    {
+        QFETCH(QString, texte);
+        QFETCH(int, decimales);
+        QFETCH(QString, montant);
+        QFETCH(QString, nombre);
+        const Montant::Saisie s = Montant::saisir(texte, QStringLiteral("RWF"), decimales);
+        QVERIFY(!s.montant);
+        QCOMPARE(s.refus, Montant::Refus::Ambigu);
+        QCOMPARE(s.raison, montant);
+        QCOMPARE(Montant::lireChamp(texte, QStringLiteral("RWF"), decimales, QString(), true).refus, montant);
+        QCOMPARE(Montant::refusChamp(texte, QStringLiteral("RWF"), decimales, QString()), montant);
+        QCOMPARE(Montant::refusTaille(texte, QStringLiteral("RWF"), decimales), montant);
+        QVERIFY(!Montant::lire(texte, QStringLiteral("RWF"), decimales));
+        for (const bool entier : {false, true}) {
+            nombres::Regle r;
+            r.entier = entier;
+            QCOMPARE(nombres::lireChamp(texte, r).refus, nombre);
+        }
+        QVERIFY(!nombres::lireNombre(texte));
     }
 
     void saisir()
@@ -320,17 +381,17 @@ private slots:
         QTest::addColumn<qint64>("unites");
         QTest::addColumn<QString>("affiche");
         QTest::newRow("entier") << 1500.0 << 2 << true << qint64(150000) << "1 500,00 USD";
-        QTest::newRow("negatif") << -1234567.891 << 2 << true << qint64(-123456789) << "− 1 234 567,89 USD";
+        QTest::newRow("negatif") << -1234567.891 << 2 << true << qint64(-123456789) << "-1 234 567,89 USD";
         QTest::newRow("demi positif") << 2.5 << 0 << true << qint64(3) << "3 USD";
-        QTest::newRow("demi negatif") << -2.5 << 0 << true << qint64(-3) << "− 3 USD";
+        QTest::newRow("demi negatif") << -2.5 << 0 << true << qint64(-3) << "-3 USD";
         QTest::newRow("demi centime") << 0.005 << 2 << true << qint64(1) << "0,01 USD";
-        QTest::newRow("demi centime negatif") << -0.005 << 2 << true << qint64(-1) << "− 0,01 USD";
+        QTest::newRow("demi centime negatif") << -0.005 << 2 << true << qint64(-1) << "-0,01 USD";
         QTest::newRow("produit a la moitie") << 2.675 << 2 << true << qint64(268) << "2,68 USD";
         QTest::newRow("presque rien negatif") << -0.001 << 2 << true << qint64(0) << "0,00 USD";
         QTest::newRow("4 decimales") << 123456789.1234 << 4 << true << qint64(1234567891234) << "123 456 789,1234 USD";
         QTest::newRow("3 decimales") << 1000.5 << 3 << true << qint64(1000500) << "1 000,500 USD";
         QTest::newRow("borne basse") << -9.2e16 << 2 << true << qint64(-9200000000000000000)
-                                     << "− 92 000 000 000 000 000,00 USD";
+                                     << "-92 000 000 000 000 000,00 USD";
         QTest::newRow("trop grand") << 1e17 << 2 << false << qint64(0) << "— USD";
         QTest::newRow("infini") << std::numeric_limits<double>::infinity() << 2 << false << qint64(0) << "— USD";
         QTest::newRow("pas un nombre") << std::nan("") << 0 << false << qint64(0) << "— USD";
@@ -374,8 +435,8 @@ private slots:
         }
         const qint64 plusPetit = std::numeric_limits<qint64>::min();
         QCOMPARE(
-            Montant(plusPetit, QStringLiteral("XOF"), 0).texte(), QStringLiteral("− 9 223 372 036 854 775 808 XOF"));
-        QCOMPARE(Montant(plusPetit, QStringLiteral("XOF"), 4).nombre(), QStringLiteral("− 922 337 203 685 477,5808"));
+            Montant(plusPetit, QStringLiteral("XOF"), 0).texte(), QStringLiteral("-9 223 372 036 854 775 808 XOF"));
+        QCOMPARE(Montant(plusPetit, QStringLiteral("XOF"), 4).nombre(), QStringLiteral("-922 337 203 685 477,5808"));
         // 2^53 + 1 units have no double of their own.
         QCOMPARE(Montant(9007199254740993, QStringLiteral("XOF"), 2).nombre(), QStringLiteral("90 071 992 547 409,93"));
     }
@@ -394,6 +455,8 @@ private slots:
                                          << "Épargne : 30_000,00_CDF · plafond 90_000,00_CDF";
         QTest::newRow("signe") << "écart de − 1 500,00 CDF, + 20 USD"
                                << "écart de −_1_500,00_CDF, +_20_USD";
+        QTest::newRow("montant négatif") << "Écart de -1 500,00 CDF au dernier contrôle"
+                                         << "Écart de -1_500,00_CDF au dernier contrôle";
         QTest::newRow("montant absent") << "Total : — CDF"
                                         << "Total : —_CDF";
         QTest::newRow("nombres qui ne sont pas des montants") << "Tour 2 sur 4 · 12 mois · 3 membres"

@@ -542,7 +542,7 @@ private slots:
                            "Remboursé au bailleur=10 USD | Reste disponible=65 USD [gras]"));
         QCOMPARE(fiche(lignesArgent(QStringLiteral("USD"), Flux{100, 130.5, 0, 0, -30.5})),
             QStringLiteral(
-                "Reçu=100 USD | Utilisé (dépenses, crédits)=130,50 USD | Reste disponible=− 30,50 USD [gras] [rouge]"));
+                "Reçu=100 USD | Utilisé (dépenses, crédits)=130,50 USD | Reste disponible=-30,50 USD [gras] [rouge]"));
         // An interest-only fund still has its record (no empty note).
         const FluxFonds z = fluxFonds(b, Json::array({mvt("remboursement_interet", 2, "CDF")}));
         QCOMPARE(z.size(), 1);

@@ -106,7 +106,7 @@ private slots:
                                           << "35,50 USD"
                                           << "35.5 %";
         QTest::newRow("négatif") << Json(-0.5) << "-0.5"
-                                 << "− 0,50 USD"
+                                 << "-0,50 USD"
                                  << "-0.5 %";
         QTest::newRow("milliers") << Json(1200) << "1200"
                                   << "1 200 USD"
@@ -185,7 +185,7 @@ private slots:
                                 << QStringList{"Épargne des membres=1 200 USD", "Solidarité=35,50 USD",
                                        "Encours de crédit=0 USD", "En retard (PAR)=0 %",
                                        "Taux de remboursement=!94.9 %", "Intérêts perçus=12 USD", "Dépenses=3,25 USD",
-                                       "Solde=!− 0,50 USD"};
+                                       "Solde=!-0,50 USD"};
         QTest::newRow("devise sans PAR, taux 95, retard") << Json{{"devises",
             Json::array({Json{{"devise", "CDF"}, {"en_retard", 150}, {"taux_remboursement", 95}, {"solde", 1200}}})}}
                                                           << "Chiffres en CDF"
@@ -221,7 +221,7 @@ private slots:
                                           << QStringList{"Nombre=3", "Encours=750,50 USD", "En retard=!1",
                                                  "Capital remboursé=250 USD"};
         QTest::newRow("fonds d'un bailleur") << Json{{"bailleurs", deuxBailleurs()}} << "Fonds de Banque B"
-                                             << QStringList{"Reçu=100 USD", "Reste=!− 5 USD"};
+                                             << QStringList{"Reçu=100 USD", "Reste=!-5 USD"};
         QTest::newRow("fonds reçus") << Json{{"bailleurs", deuxBailleurs()}} << "Fonds reçus des bailleurs"
                                      << QStringList{"Fonds A=5 000 USD", "Banque B=—"};
     }
@@ -388,7 +388,7 @@ private slots:
                    "Dépenses=0 CDF", "Prêts reçus=500 CDF", "Solde (entrées − sorties)=*10 CDF"};
         QTest::newRow("fonds") << Json{{"bailleurs", deuxBailleurs()}} << "Fonds de Banque B"
                                << QStringList{"Reçu (USD)=100 USD", "Utilisé (dépenses, crédits)=0 USD",
-                                      "Reste disponible=*− 5 USD"};
+                                      "Reste disponible=*-5 USD"};
     }
     void documentBlocs()
     {

@@ -9,6 +9,8 @@ class TestCredits : public QObject
 {
     Q_OBJECT
 private slots:
+    // The worked examples of the display, negatives among them: a plain
+    // "-" against the first digit, never a space or a typographic minus.
     void formatage_data()
     {
         QTest::addColumn<double>("valeur");
@@ -17,14 +19,16 @@ private slots:
         QTest::newRow("milliers et fraction") << 1234567.5 << 2 << "1 234 567,50";
         QTest::newRow("retenue jusqu'aux milliers") << 999.999 << 2 << "1 000,00";
         QTest::newRow("egalite exacte vers le haut") << 0.125 << 2 << "0,13";
-        QTest::newRow("egalite exacte negative") << -0.125 << 2 << "− 0,13";
+        QTest::newRow("egalite exacte negative") << -0.125 << 2 << "-0,13";
         QTest::newRow("négatif arrondi à rien") << -0.004 << 2 << "0,00";
         QTest::newRow("négatif arrondi à rien, sans décimale") << -0.4 << 0 << "0";
         QTest::newRow("demi a zero decimale") << 2.5 << 0 << "3";
         QTest::newRow("demi pair a zero decimale") << 0.5 << 0 << "1";
         QTest::newRow("sous la moitie en binaire") << 1.005 << 2 << "1,00";
-        QTest::newRow("negatif milliers") << -1234.0 << 0 << "− 1 234";
-        QTest::newRow("negatif court") << -123.0 << 0 << "− 123";
+        QTest::newRow("negatif milliers") << -1234.0 << 0 << "-1 234";
+        QTest::newRow("negatif court") << -123.0 << 0 << "-123";
+        QTest::newRow("negatif demi") << -0.5 << 2 << "-0,50";
+        QTest::newRow("negatif millions") << -1234567.5 << 2 << "-1 234 567,50";
         QTest::newRow("grand entier") << 123456789012.0 << 0 << "123 456 789 012";
         QTest::newRow("zero negatif") << -0.0 << 0 << "0";
         QTest::newRow("exposant") << 1e21 << 2 << "1e+21";
@@ -103,6 +107,7 @@ private slots:
         QTest::newRow("lettres") << "abc" << false << 0.0;
         QTest::newRow("vide") << "" << false << 0.0;
         QTest::newRow("groupement a point") << "1.234,50" << false << 0.0;
+        QTest::newRow("milliers apres la virgule") << "1,500 000" << false << 0.0;
         QTest::newRow("hexadecimal") << "0x10" << false << 0.0;
         QTest::newRow("hexadecimal flottant") << "0x1p3" << false << 0.0;
         QTest::newRow("infini") << "Infinity" << false << 0.0;
@@ -168,7 +173,7 @@ private slots:
         auto dec = [](const QString &c) { return c == u"CDF" ? 0 : 2; };
         QCOMPARE(montantsTexte(Json{{"CDF", 1500}, {"USD", 0.000001}}, dec), QStringLiteral("1 500 CDF"));
         QCOMPARE(montantsTexte(Json::object(), dec), QStringLiteral("0"));
-        QCOMPARE(montantsTexte(Json{{"USD", -2.5}}, dec), QStringLiteral("− 2,50 USD"));
+        QCOMPARE(montantsTexte(Json{{"USD", -2.5}}, dec), QStringLiteral("-2,50 USD"));
         QCOMPARE(
             montantsTexte(Json{{"CDF", 2000}, {"EUR", "x"}, {"USD", 3}}, dec), QStringLiteral("2 000 CDF + 3,00 USD"));
     }

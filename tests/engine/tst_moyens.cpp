@@ -40,7 +40,7 @@ private slots:
         QTest::newRow("caisse déjà à découvert")
             << qint64(2000000) << O(-80012072) << O() << moyens::Issue::Demander
             << QStringLiteral(
-                   "La caisse n'a que − 800 120,72 CDF pour une sortie de 20 000,00 CDF : continuer quand même ?");
+                   "La caisse n'a que -800 120,72 CDF pour une sortie de 20 000,00 CDF : continuer quand même ?");
         QTest::newRow("solde inconnu") << qint64(2000000) << O() << O() << moyens::Issue::Aller << rien;
         QTest::newRow("rien ne sort") << qint64(0) << O(-100) << O() << moyens::Issue::Aller << rien;
         QTest::newRow("remboursement de tout le dû")

@@ -263,7 +263,7 @@ private slots:
         QTest::addColumn<QStringList>("attendu");
         QTest::newRow("dernier sans écart") << QList<double>{-200, 0} << QStringList{};
         QTest::newRow("dernier négatif") << QList<double>{
-            0, -1500} << QStringList{"Écart de − 1 500,00 CDF au dernier contrôle de « Caisse » (03/05/2024)"};
+            0, -1500} << QStringList{"Écart de -1 500,00 CDF au dernier contrôle de « Caisse » (03/05/2024)"};
         QTest::newRow("dernier positif") << QList<double>{
             0, 12.5} << QStringList{"Écart de +12,50 CDF au dernier contrôle de « Caisse » (03/05/2024)"};
         QTest::newRow("résidu") << QList<double>{0.000004} << QStringList{};

@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(h[0].sousTitre, QStringLiteral("01/04/2025"));
         QCOMPARE(h[1].titre, QStringLiteral("Compté 1 120,00 · attendu 1 200,00"));
         QCOMPARE(h[1].sousTitre, QStringLiteral("02/03/2025 · en réunion"));
-        QCOMPARE(h[1].droite, QStringLiteral("− 80,00"));
+        QCOMPARE(h[1].droite, QStringLiteral("-80,00"));
         QVERIFY(!h[1].ok);
         QCOMPARE(h[2].sousTitre, QStringLiteral("01/02/2025"));
         // Only the meeting's count: the page no longer says "Aucun comptage."

@@ -43,7 +43,7 @@ private slots:
         QTest::newRow("au-dessus") << Json{{"montant", 1000}, {"devise_code", "CDF"}} << 20000.0 << 1.0
                                    << "20 000,00 sur 1 000,00 CDF";
         QTest::newRow("négatif") << Json{{"montant", 1000}, {"devise_code", "CDF"}} << -500.0 << 0.0
-                                 << "− 500,00 sur 1 000,00 CDF";
+                                 << "-500,00 sur 1 000,00 CDF";
         QTest::newRow("cible 0") << Json{{"montant", 0}, {"devise_code", "CDF"}} << 20000.0 << 0.0
                                  << "20 000,00 sur 0,00 CDF";
     }

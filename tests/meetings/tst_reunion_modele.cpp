@@ -395,7 +395,7 @@ private slots:
         QTest::newRow("référence à résidu") << Json{{"CDF", 0.3 - 0.2 - 0.1}, {"USD", 2.5}}
                                             << QStringList{"Total principal : 0,00 CDF", "Total secondaire : 2,50 USD"};
         QTest::newRow("référence absente")
-            << Json{{"USD", -3}} << QStringList{"Total principal : 0,00 CDF", "Total secondaire : − 3,00 USD"};
+            << Json{{"USD", -3}} << QStringList{"Total principal : 0,00 CDF", "Total secondaire : -3,00 USD"};
     }
     void lignesTotaux()
     {
@@ -407,6 +407,41 @@ private slots:
             if (it.key() != "CDF")
                 devises << qs(it.key());
         QCOMPARE(reunion::lignesTotaux(encaisse, devises, QStringLiteral("CDF"), dec), lignes);
+    }
+
+    // A box's gap in the checklist is the amount's own text: negative when
+    // cash is missing, with a plain "-" against its first digit.
+    void ecartsDeCaisse_data()
+    {
+        QTest::addColumn<QString>("cle");
+        QTest::addColumn<double>("ecart");
+        QTest::addColumn<QString>("justification");
+        QTest::addColumn<QString>("point");
+        QTest::newRow("manque") << "CDF" << -200.0 << ""
+                                << "Caisse principale · CDF : écart de -200 CDF à justifier";
+        QTest::newRow("manque en milliers") << "CDF" << -1500.0 << ""
+                                            << "Caisse principale · CDF : écart de -1 500 CDF à justifier";
+        QTest::newRow("manque en dollars") << "solidarite|USD" << -0.5 << ""
+                                           << "Caisse de solidarité · USD : écart de -0,50 USD à justifier";
+        QTest::newRow("excédent") << "CDF" << 1500.0 << ""
+                                  << "Caisse principale · CDF : écart de 1 500 CDF à justifier";
+        QTest::newRow("manque justifié") << "CDF" << -1500.0 << "billet déchiré"
+                                         << "Caisse principale · CDF : écart de -1 500 CDF justifié";
+    }
+    void ecartsDeCaisse()
+    {
+        QFETCH(QString, cle);
+        QFETCH(double, ecart);
+        QFETCH(QString, justification);
+        QFETCH(QString, point);
+        const ReunionModele m = modele();
+        const Json bilan{{u8(cle),
+            Json{{"attendu", 12500.0}, {"compte", 12500.0 + ecart}, {"ecart", ecart},
+                {"justification", u8(justification)}}}};
+        const QList<PointControle> p = m.pointsControle(bilan);
+        QVERIFY(!p.isEmpty());
+        QCOMPARE(p[0].libelle, point);
+        QCOMPARE(p[0].ok, !justification.isEmpty());
     }
 
     void bilanEtPointsDeControle()
@@ -437,7 +472,7 @@ private slots:
                                        : QStringLiteral(" [ouvert]"));
         QCOMPARE(textes,
             (QStringList{
-                "Caisse principale · CDF : écart de − 500 CDF à justifier [ouvert]",
+                "Caisse principale · CDF : écart de -500 CDF à justifier [ouvert]",
                 "Caisse de solidarité · CDF : montant compté pas encore saisi (attendu 0 CDF) [ouvert]",
                 "1 absent(s) injustifié(s) sans sanction [ouvert]",
                 "1 membre(s) ont encore des amendes à payer [rappel]",
@@ -451,7 +486,7 @@ private slots:
         QCOMPARE(json::texte(bilan["CDF"], "justification"), QStringLiteral("billet déchiré"));
         p = m.pointsControle(bilan);
         QCOMPARE(int(p.size()), 4); // the reminders stay
-        QCOMPARE(p[0].libelle, QStringLiteral("Caisse principale · CDF : écart de − 500 CDF justifié"));
+        QCOMPARE(p[0].libelle, QStringLiteral("Caisse principale · CDF : écart de -500 CDF justifié"));
         QCOMPARE(p[1].libelle,
             QStringLiteral("Caisse de solidarité · CDF : le montant compté correspond au montant attendu"));
         QCOMPARE(controle::pointsOuverts(p), 0);

@@ -78,7 +78,7 @@ private slots:
         QTest::addColumn<QString>("texte");
         QTest::newRow("groupes") << 1234567.6 << "1 234 568";
         QTest::newRow("demi") << 2.5 << "3";
-        QTest::newRow("moins demi") << -2.5 << "− 3";
+        QTest::newRow("moins demi") << -2.5 << "-3";
         QTest::newRow("petit") << 999.0 << "999";
         QTest::newRow("zéro") << 0.0 << "0";
     }

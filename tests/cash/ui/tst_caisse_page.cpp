@@ -376,7 +376,7 @@ private slots:
         QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "valeur"),
             Montant::insecable(QStringLiteral("11 500,00")));
         QCOMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b2")), "valeur"),
-            Montant::insecable(QStringLiteral("− 2 000,00")));
+            Montant::insecable(QStringLiteral("-2 000,00")));
     }
 
     // Refusals: nothing queued. An amount no figure can hold keeps the
@@ -599,7 +599,7 @@ private slots:
         QCOMPARE(json::texte(ligne, "commentaire"), QStringLiteral("Billet manquant"));
         QCOMPARE(json::texte(ligne, "caisse_id"), QStringLiteral("b1"));
         QTRY_COMPARE(texteDe(p->findChild<ui::Carte *>(QStringLiteral("caisse_b1")), "sous0"),
-            QStringLiteral("Dernier comptage 10/05/2024 · écart − 500,00"));
+            QStringLiteral("Dernier comptage 10/05/2024 · écart -500,00"));
 
         // Opened again (from the hub: no box given), the offline count leads.
         auto *again = ComptagePage::depuisRegistre(orgCaisse());
@@ -628,7 +628,7 @@ private slots:
         auto *ligne = c->findChild<QWidget *>(QStringLiteral("comptage_0"));
         QCOMPARE(texteDe(ligne, "titre"), QStringLiteral("Compté 8 900,00 · attendu 9 000,00"));
         QCOMPARE(texteDe(ligne, "sousTitre"), QStringLiteral("04/05/2024 · en réunion"));
-        QCOMPARE(texteDe(ligne, "droite"), QStringLiteral("− 100,00"));
+        QCOMPARE(texteDe(ligne, "droite"), QStringLiteral("-100,00"));
         for (QLabel *l : c->findChildren<QLabel *>())
             QVERIFY(l->text() != QStringLiteral("Aucun comptage."));
         for (const QSize taille : {QSize(1280, 800), QSize(1920, 1080)}) {

@@ -103,7 +103,7 @@ private slots:
         // No operation with a proof: no empty column for one.
         QVERIFY(p->operations()->isColumnHidden(0));
         p->champReleve()->setText(QStringLiteral("8 450"));
-        QCOMPARE(texteRappro(p, "ecart"), QStringLiteral("Écart (relevé − Nuvra) : − 50,00 CDF"));
+        QCOMPARE(texteRappro(p, "ecart"), QStringLiteral("Écart (relevé − Nuvra) : -50,00 CDF"));
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("ecart"))->palette().color(QPalette::WindowText), theme::bord());
         p->champReleve()->setText(QStringLiteral("8 500"));
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("ecart"))->palette().color(QPalette::WindowText), theme::em());
@@ -199,12 +199,12 @@ private slots:
         // The gap came with its explanation: nothing is left to explain.
         QVERIFY(
             pages::messages(m_nav.get())
-                .contains(QStringLiteral("Rapprochement enregistré : écart de − 50,00 CDF, expliqué : frais d'envoi")));
+                .contains(QStringLiteral("Rapprochement enregistré : écart de -50,00 CDF, expliqué : frais d'envoi")));
         QCOMPARE(p->historique().size(), size_t(1));
         auto *h = p->findChild<QWidget *>(QStringLiteral("historique"));
         QVERIFY(h);
         QVERIFY(
-            h->findChild<QLabel *>(QStringLiteral("titre"))->text().endsWith(QStringLiteral(" · écart − 50,00 CDF")));
+            h->findChild<QLabel *>(QStringLiteral("titre"))->text().endsWith(QStringLiteral(" · écart -50,00 CDF")));
         QCOMPARE(p->champReleve()->text(), QStringLiteral("8 450"));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("rapprochement_historique")));
 

@@ -31,7 +31,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&fond));
         const auto valeurs = b->findChildren<QLabel *>(QStringLiteral("valeurBarre"));
         QCOMPARE(valeurs.size(), 4);
-        QCOMPARE(valeurs[0]->text(), QStringLiteral("− 200 %"));
+        QCOMPARE(valeurs[0]->text(), QStringLiteral("-200 %"));
         const auto libelles = b->findChildren<QLabel *>(QStringLiteral("libelleBarre"));
         QVERIFY(libelles[3]->text().endsWith(u'…'));
         QCOMPARE(libelles[0]->text(), QStringLiteral("Ratio de remboursement promis"));

@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(caisse->lignes().last().libelle, QStringLiteral("Mois 36"));
         QCOMPARE(caisse->lignes().last().couleur, std::optional<QColor>(theme::bord()));
         QCOMPARE(
-            caisse->findChildren<QLabel *>(QStringLiteral("valeurBarre")).last()->text(), QStringLiteral("− 8 000"));
+            caisse->findChildren<QLabel *>(QStringLiteral("valeurBarre")).last()->text(), QStringLiteral("-8 000"));
         QTest::qWait(50);
         QVERIFY(pages::sansDefilementLateral(m_nav.get()));
         QVERIFY(pages::capturer(m_nav.get(), QStringLiteral("risques_analyse_fraude")));

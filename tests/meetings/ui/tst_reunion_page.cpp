@@ -770,7 +770,7 @@ private slots:
                 QStringLiteral("m1"), 0, QStringLiteral("Crédit en retard de %1 période(s)").arg(i + 1)};
         const QList<PointControle> points = {
             {QStringLiteral("Caisse principale · CDF : le montant compté correspond au montant attendu"), true, false},
-            {QStringLiteral("Caisse de solidarité · CDF : écart de − 500 CDF à justifier"), false, false},
+            {QStringLiteral("Caisse de solidarité · CDF : écart de -500 CDF à justifier"), false, false},
             {QStringLiteral("Après validation : envoyer son reçu à chacun des 12 membres"), false, true}};
         ui::Navigateur nav;
         nav.definirRacine(new ui::Page);
