@@ -122,7 +122,7 @@ private slots:
             << "12.500"
             << "x"
             << ""
-            << QStringLiteral("« 12.500 » peut se lire 12 ou 12500 : écris le montant sans séparateur de "
+            << QStringLiteral("« 12.500 » peut se lire 12,5 ou 12500 : écris le montant sans séparateur de "
                               "milliers (12500), les décimales après une virgule.")
             << 0.0 << 0.0 << "";
         QTest::newRow("vide") << ""

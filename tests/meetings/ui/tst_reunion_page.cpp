@@ -605,7 +605,7 @@ private slots:
         QTest::keyClicks(champ, QStringLiteral("3.500"));
         QTest::keyClick(champ, Qt::Key_Return); // Enter reads it too
         QVERIFY(champ->property("erreur").toBool());
-        const QString refus = QStringLiteral("« 3.500 » peut se lire 3 ou 3500 : écris le montant sans séparateur de "
+        const QString refus = QStringLiteral("« 3.500 » peut se lire 3,5 ou 3500 : écris le montant sans séparateur de "
                                              "milliers (3500), les décimales après une virgule.");
         auto *verdict = f.page->findChild<QLabel *>(QStringLiteral("verdict_CDF"));
         QCOMPARE(verdict->text(), refus);
