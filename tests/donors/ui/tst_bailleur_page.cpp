@@ -455,8 +455,9 @@ private slots:
                 && d->isVisible() && d->erreur() && !d->erreur()->text().isEmpty());
             QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), montant);
             if (reponse < 0) {
+                // Said once, in the dialog.
                 QCOMPARE(d->erreur()->text(), message);
-                QTRY_VERIFY(f.messages().contains(message));
+                QVERIFY(!f.messages().contains(message));
             } else {
                 QCOMPARE(*question, message);
                 QCOMPARE(d->erreur()->text(),
