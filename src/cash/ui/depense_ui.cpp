@@ -197,6 +197,10 @@ QHBoxLayout *DialogueDepense::rangeeBoutons()
 
 void DialogueDepense::accept()
 {
+    // Enter while the expense is being recorded: the checks would decide
+    // afresh under the gesture's feet.
+    if (m_tenue->enCours())
+        return;
     if (m_verifier)
         if (const std::optional<QString> refus = m_verifier()) {
             montrerRefus(*refus);
