@@ -19,7 +19,20 @@ newcomer keeps only when a check names what breaks them:
   included); lireNombre, lireDecimal or Montant::lire of a field's text();
   a helper that takes a text (const QString &) and parses it with toInt,
   toLongLong, toDouble… itself, such as one reading a count with a default
-  in place of what does not read. The form keeps the value its check read.
+  in place of what does not read. The form keeps the value its check read;
+- no field of a dialog is read once the dialog has closed (its text() or
+  value() after its exec(), after the attendre() or tenirOuvert() that
+  held it open was awaited): the dialog's gesture reads its fields while
+  it is open, where a refusal keeps what was typed, and hands back what
+  it made;
+- no field's check is replaced: a reading installed twice on one field
+  (ui::lireChamp, the second taking the first's place), or a dialog's
+  check of an amount made of Montant::refusTaille alone (the size of a
+  figure, which takes "abc" and every text the currency does not read);
+- no text is cut after the kit bounded it: a bounded field's text (or the
+  variable it went into) cut with left, truncated, chopped, first, chop
+  or truncate; a builder writing a row's column from a cut text (the kit
+  and the contract bound it, and say so, where the person typed it).
 Prints each offender with its file and line, and exits 1.
 
   python3 scripts/regles_pages.py [src-dir]
@@ -276,6 +289,168 @@ def secondes_lectures(texte):
     return sorted(set(trouves))
 
 
+# Dialogs: a variable made (or declared) as one.
+DIALOGUE_NEW = re.compile(r'\b(\w+)\s*=\s*new\s+(?:\w+\s*::\s*)*\w*(?:Dialog|Dialogue|Feuille)\w*\s*\(')
+DIALOGUE_PILE = re.compile(r'\b(?:\w+\s*::\s*)*(?:QDialog|Dialogue\w*|FeuilleBas)\s+(\w+)\s*[({;]')
+# What reads a field's value.
+LECTURE_VALEUR = r'\s*->\s*(?:text|value|currentText|toPlainText)\s*\(\s*\)'
+# What cuts a text.
+COUPE = r'\.\s*(?:left|truncated|chopped|first)\s*\('
+COUPE_SUR_PLACE = r'\.\s*(?:truncate|chop)\s*\('
+# Files whose hits are being mended by whoever owns them, by rule:
+# removed once those land.
+PERMIS = {
+    # The tontine bid's check of its amount, and its amount read once its
+    # dialog closed (the tontines' owner).
+    ('tontines/ui/tontine_page.cpp', 'verification'),
+    ('tontines/ui/tontine_page.cpp', 'fermee'),
+    # The manual entry's label and piece cut in ligneEcriture (its owner).
+    ('cash/ecriture_manuelle.cpp', 'coupe'),
+    # The schedule editor's capital, interest and total dialogs (its owner).
+    ('credits/ui/editeur_echeancier.cpp', 'fermee'),
+    # The network analysis's period dialog: its re-open loop moves onto
+    # tenirOuvert together with its tests, which answer it re-opened.
+    ('closing/ui/analyse_reseau_page.cpp', 'fermee'),
+}
+
+
+def corps_des_fonctions(s):
+    """(first index, end index) of each function body of the blanked
+    source s (the bodies fonctions() finds)."""
+    debuts = [0]
+    for ligne in s.split('\n'):
+        debuts.append(debuts[-1] + len(ligne) + 1)
+    for _nom, premiere, derniere in fonctions(s):
+        yield debuts[premiere - 1], debuts[min(derniere, len(debuts) - 1)]
+
+
+def fin_instruction(s, i):
+    """The index just after the ";" ending the statement at i (parentheses
+    and braces inside it skipped)."""
+    prof = 0
+    while i < len(s):
+        c = s[i]
+        if c in '({[':
+            prof += 1
+        elif c in ')}]':
+            prof -= 1
+            if prof < 0:
+                return i
+        elif c == ';' and prof == 0:
+            return i + 1
+        i += 1
+    return i
+
+
+def attente_apres(s, i):
+    """Where the co_await of the statement at i (or, when its task is kept
+    in a variable, of the next statement awaiting one) has completed: the
+    end of that awaiting statement; None when nothing awaits it."""
+    debut = max(s.rfind(';', 0, i), s.rfind('{', 0, i), s.rfind('}', 0, i)) + 1
+    m = re.compile(r'\bco_await\b').search(s, debut)
+    if not m:
+        return None
+    return fin_instruction(s, m.end())
+
+
+def fermetures(s, d):
+    """The indexes after which dialog d has closed, in the body s."""
+    nom = re.escape(d)
+    points = []
+    for m in re.finditer(r'\b' + nom + r'\s*(?:->|\.)\s*exec\s*\(\s*\)', s):
+        points.append(m.end())
+    for m in re.finditer(r'\b(?:attendre|tenirOuvert|attendreSaisie)\s*\(', s):
+        fin = fin_parenthese(s, m.end())
+        arguments = s[m.end():fin - 1]
+        if not re.search(r'(?:^|,)\s*' + nom + r'\b(?:\s*->\s*tenue\s*\(\s*\))?\s*(?:,|$)', arguments):
+            continue
+        p = attente_apres(s, m.start())
+        if p is not None:
+            points.append(p)
+    return sorted(points)
+
+
+def lectures_apres_fermeture(texte):
+    """(line, what) of each field of a dialog read once it has closed."""
+    s = sans_commentaires_ni_textes(texte)
+    trouves = []
+    for debut, fin in corps_des_fonctions(s):
+        corps = s[debut:fin]
+        dialogues = set(DIALOGUE_NEW.findall(corps)) | set(DIALOGUE_PILE.findall(corps))
+        for d in sorted(dialogues):
+            points = fermetures(corps, d)
+            if not points:
+                continue
+            # Its fields: what is made from it (added to it, made over it).
+            champs = set()
+            for m in re.finditer(r'\b(\w+)\s*=\s*([^;=]*?\b' + re.escape(d) + r'\b[^;]*);', corps):
+                if m.group(1) != d and not re.match(r'\s*new\s+(?:\w+\s*::\s*)*\w*(?:Dialog|Dialogue)', m.group(2)):
+                    champs.add(m.group(1))
+            for c in sorted(champs):
+                for m in re.finditer(r'\b' + re.escape(c) + r'(?:\s*\.\s*\w+)*' + LECTURE_VALEUR, corps):
+                    if m.start() > points[0]:
+                        lu = re.sub(r'\s+', '', m.group(0))
+                        trouves.append((s.count('\n', 0, debut + m.start()) + 1, f"{lu} of dialog {d}"))
+    return sorted(set(trouves))
+
+
+def verifications_remplacees(texte):
+    """(line, what) of each field's check replaced."""
+    s = sans_commentaires_ni_textes(texte)
+    trouves = []
+    for debut, fin in corps_des_fonctions(s):
+        corps = s[debut:fin]
+        vus = set()
+        for m in re.finditer(r'\blireChamp\s*\(\s*([\w.]+(?:\s*->\s*\w+)*)\s*,', corps):
+            champ = re.sub(r'\s+', '', m.group(1))
+            if champ in vus:
+                trouves.append((s.count('\n', 0, debut + m.start()) + 1,
+                                f"a second reading installed on {champ}, in place of the first"))
+            vus.add(champ)
+    for m in re.finditer(r'\bdefinirVerification\s*\(', s):
+        argument = s[m.end():fin_parenthese(s, m.end()) - 1]
+        lambda_ = re.match(r'\s*\[[^\]]*\]\s*\([^()]*\)[^{]*\{(.*)\}\s*$', argument, re.S)
+        if not lambda_:
+            continue
+        instructions = [i.strip() for i in lambda_.group(1).split(';') if i.strip()]
+        if instructions and re.match(r'return\s+(?:\w+\s*::\s*)*refusTaille\s*\(', instructions[-1]) and all(
+                re.match(r'(?:const\s+)?(?:QString|auto|int)\s+\w+\s*=', i) for i in instructions[:-1]):
+            trouves.append((s.count('\n', 0, m.start()) + 1,
+                            "a dialog's check of an amount made of Montant::refusTaille alone, in place of the "
+                            "amount's reading"))
+    return sorted(set(trouves))
+
+
+def coupes_apres_le_kit(texte, page):
+    """(line, what) of each text cut after the kit bounded it: a bounded
+    field's in a page, a row's column in a builder."""
+    s = sans_commentaires_ni_textes(texte)
+    trouves = []
+
+    def ligne(i):
+        return s.count('\n', 0, i) + 1
+
+    if page:
+        for debut, fin in corps_des_fonctions(s):
+            corps = s[debut:fin]
+            bornes = {re.sub(r'\s+', '', c) for c in re.findall(r'\bbornerChamp\s*\(\s*([\w.]+(?:\s*->\s*\w+)*)\s*,', corps)}
+            for champ in sorted(bornes):
+                nom = r'\s*->\s*'.join(re.escape(p) for p in champ.split('->'))
+                texte_champ = r'\b' + nom + r'\s*->\s*text\s*\(\s*\)'
+                for m in re.finditer(texte_champ + r'(?:\s*\.\s*\w+\s*\(\s*\))*\s*' + COUPE, corps):
+                    trouves.append((ligne(debut + m.start()), f"{champ}'s text cut after its bound"))
+                for m in re.finditer(r'\b(\w+)\s*=\s*' + texte_champ + r'[^;]*;', corps):
+                    v = re.escape(m.group(1))
+                    coupe = re.compile(r'\b' + v + r'\s*(?:' + COUPE + '|' + COUPE_SUR_PLACE + ')')
+                    for c in coupe.finditer(corps, m.end()):
+                        trouves.append((ligne(debut + c.start()), f"{champ}'s text cut after its bound"))
+    for m in re.finditer(r'(?:\[\s*""\s*\]\s*=|\{\s*""\s*,)\s*u8\s*\(', s):
+        argument = s[m.end():fin_parenthese(s, m.end()) - 1]
+        if re.search(COUPE, argument):
+            trouves.append((ligne(m.start()), "a row's text cut in its builder"))
+    return sorted(set(trouves))
+
+
 def verifier(src):
     fautes = []
     for chemin, rel in fichiers_lisant_une_saisie(src):
@@ -287,9 +462,21 @@ def verifier(src):
         for no, quoi in secondes_lectures(texte):
             fautes.append(f"src/{rel}:{no}: {quoi}: a second reading beside the one its check made (save the "
                           f"value Montant::lireChamp or nombres::lireChamp read)")
+        if (rel, 'coupe') not in PERMIS:
+            page = rel.split('/')[0] == 'pages' or '/ui/' in f"/{rel}"
+            for no, quoi in coupes_apres_le_kit(texte, page):
+                fautes.append(f"src/{rel}:{no}: {quoi} (the kit bounds the field at the contract's bound and says "
+                              f"so where it was typed: save the text as typed)")
     for chemin, rel in fichiers_des_pages(src):
         with open(chemin, encoding='utf-8', errors='replace') as f:
             texte = f.read()
+        if (rel, 'fermee') not in PERMIS:
+            for no, quoi in lectures_apres_fermeture(texte):
+                fautes.append(f"src/{rel}:{no}: {quoi} read once the dialog has closed (read it in the gesture "
+                              f"ui::tenirOuvert holds open, and use what it hands back)")
+        if (rel, 'verification') not in PERMIS:
+            for no, quoi in verifications_remplacees(texte):
+                fautes.append(f"src/{rel}:{no}: {quoi}: a field's check is added to, never replaced")
         for no, ligne in enumerate(texte.split('\n'), 1):
             if DB.match(ligne):
                 fautes.append(f"src/{rel}:{no}: includes platform/db.h (a page calls its subsystem's named reads "
@@ -344,6 +531,36 @@ PLANTEES = [
      {"organisations/n.cpp": "namespace x {\nqint64 entier(const QString &texte, qint64 defaut)\n{\n"
       "    const QString t = texte.trimmed();\n    bool ok = false;\n    const qint64 v = t.toLongLong(&ok);\n"
       "    return ok ? v : defaut;\n}\n}\n"}, "organisations/n.cpp:6"),
+    ("a dialog's field read once attendre() gave its answer",
+     {"organisations/ui/s.cpp": "QCoro::Task<> S::f()\n{\n    auto *d = new ui::DialogueSaisie(this, t, QString(), a);\n"
+      "    QLineEdit *nom = d->ajouterChamp(l);\n    auto attente = ui::attendre(d);\n"
+      "    const int r = co_await std::move(attente);\n    if (r != QDialog::Accepted)\n        co_return;\n"
+      "    enregistrer(nom->text());\n}\n"}, "organisations/ui/s.cpp:9"),
+    ("a dialog's field read after its exec()",
+     {"settings/ui/t.cpp": "void T::f()\n{\n    QDialog d(this);\n    auto *c = new QSpinBox(&d);\n"
+      "    if (d.exec() == QDialog::Accepted)\n        m_n = c->value();\n}\n"}, "settings/ui/t.cpp:6"),
+    ("a dialog's field read once tenirOuvert() finished",
+     {"credits/ui/u.cpp": "QCoro::Task<> U::f()\n{\n    auto *d = new ui::DialogueSaisie(this, t, QString(), a);\n"
+      "    QLineEdit *m = d->ajouterChamp(l);\n"
+      "    auto geste = ui::tenirOuvert(d, [this, m]() { return payer(m->text()); });\n"
+      "    if (!co_await std::move(geste))\n        co_return;\n    imprimer(m->text());\n}\n"},
+     "credits/ui/u.cpp:8"),
+    ("a field given a second reading, in place of its currency's",
+     {"tontines/ui/v.cpp": "void V::f(QLineEdit *champ)\n{\n    ui::lireChamp(champ, lectureDevise(m_devise));\n"
+      "    ui::lireChamp(champ, [](const QString &t) { return regle(t); });\n}\n"}, "tontines/ui/v.cpp:4"),
+    ("a dialog's check of an amount made of its size alone",
+     {"tontines/ui/w.cpp": "void W::f(ui::DialogueSaisie *d, QLineEdit *champ)\n{\n    d->definirVerification(\n"
+      "        [champ, dev]() { return Montant::refusTaille(champ->text(), dev, 0); });\n}\n"},
+     "tontines/ui/w.cpp:3"),
+    ("a bounded field's text cut",
+     {"cash/ui/x.cpp": "void X::f()\n{\n    ui::bornerChamp(m_libelle, \"libelle\");\n"
+      "    m_s.libelle = m_libelle->text().trimmed().left(200);\n}\n"}, "cash/ui/x.cpp:4"),
+    ("a bounded field's text cut through the variable it went into",
+     {"cash/ui/y.cpp": "void Y::f()\n{\n    ui::bornerChamp(piece, \"piece\");\n    QString p = piece->text();\n"
+      "    p.truncate(80);\n}\n"}, "cash/ui/y.cpp:5"),
+    ("a builder cutting a row's text",
+     {"cash/z.cpp": "Json ligne(const QString &libelle)\n{\n    Json r = Json::object();\n"
+      "    r[\"libelle\"] = u8(libelle.trimmed().left(200));\n    return r;\n}\n"}, "cash/z.cpp:4"),
 ]
 # Near-misses that must pass: an 80-line function (with a long lambda and
 # braces in strings and characters inside), a long comment block, a long
@@ -375,6 +592,26 @@ PASSANTES = {
                           "    m_note->setText(QString::number(m_tours->text().size()));\n"
                           "    const double v = json::nombre(m_cfg, \"x\");\n}\n"),
     "platform/r.cpp": "int f(const QString &t)\n{\n    return t.toInt();\n}\n",
+    # Fields read while their dialog is open (its check, its gesture), a
+    # menu's exec(), another dialog's field, and what the gesture handed back.
+    "meetings/ui/ouvert.cpp": ("QCoro::Task<> O::f()\n{\n    auto *d = new ui::DialogueSaisie(this, t, QString(), a);\n"
+                               "    QLineEdit *m = d->ajouterChamp(l);\n"
+                               "    d->definirVerification([m]() { return refus(m->text()); });\n"
+                               "    auto geste = ui::tenirOuvert(d, [m]() { return ui::valeurLue(m->text()); });\n"
+                               "    const std::optional<QString> lu = co_await std::move(geste);\n"
+                               "    QMenu menu(this);\n    menu.exec(QCursor::pos());\n"
+                               "    m_note->setText(*lu + m_autre->text());\n}\n"),
+    # Readings on two fields, a check that reads the amount and then its
+    # size, a display cut of an unbounded text, a stored day's prefix.
+    "tontines/ui/lu.cpp": ("void L::f(ui::DialogueSaisie *d)\n{\n    ui::lireChamp(m_a, lectureDevise(m_devise));\n"
+                           "    ui::lireChamp(m_b, lectureDevise(m_devise));\n"
+                           "    d->definirVerification([this]() {\n"
+                           "        const Montant::Champ c = Montant::lireChamp(m_a->text(), m_devise, 0, kVide);\n"
+                           "        return c.ok() ? Montant::refusTaille(m_a->text(), m_devise, 0) : c.refus;\n"
+                           "    });\n    m_initiale->setText(m_nom->text().left(1));\n}\n"),
+    "cash/jour.cpp": ("Json r(const Json &l)\n{\n    Json r = Json::object();\n"
+                      "    r[\"jour\"] = u8(QDate::currentDate().toString(Qt::ISODate));\n"
+                      "    const QString j = json::valeurTexte(l, \"date\").left(10);\n    return r;\n}\n"),
 }
 
 
@@ -414,7 +651,8 @@ def main():
         print(f"{len(fautes)} faute(s) aux règles des pages")
         return 1
     print(f"pages : aucune fonction de plus de {LONGUEUR_MAX} lignes, aucune inclusion de platform/db.h, "
-          f"aucune saisie lue avec une valeur par défaut silencieuse ni lue une seconde fois")
+          f"aucune saisie lue avec une valeur par défaut silencieuse ni lue une seconde fois, aucun champ lu "
+          f"après la fermeture de son dialogue, aucune vérification remplacée, aucun texte coupé après le kit")
     return 0
 
 

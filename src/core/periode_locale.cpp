@@ -24,10 +24,36 @@ std::optional<QDate> fin(const Json &bundle)
     return d;
 }
 
+namespace {
+
+const QString kDebut = QStringLiteral("La période jusqu'au ");
+const QString kFinDatee =
+    QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
+const QString kFinSansDate = QStringLiteral(" est clôturée : demande au propriétaire de la rouvrir.");
+// "dd/MM/yyyy"
+constexpr qsizetype kLongueurJour = 10;
+
+} // namespace
+
 QString phrase(const QDate &fin)
 {
-    return QStringLiteral("La période jusqu'au ") + fin.toString(QStringLiteral("dd/MM/yyyy"))
-        + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
+    return kDebut + fin.toString(QStringLiteral("dd/MM/yyyy")) + kFinDatee;
+}
+
+QString phraseSansDate(const QDate &fin)
+{
+    return kDebut + fin.toString(QStringLiteral("dd/MM/yyyy")) + kFinSansDate;
+}
+
+QString sansDate(const QString &refus)
+{
+    // Only the whole sentence, with a day that reads back: a sentence that
+    // quotes it (a server's refusal framed by another) stays as it is.
+    if (refus.size() != kDebut.size() + kLongueurJour + kFinDatee.size() || !refus.startsWith(kDebut)
+        || !refus.endsWith(kFinDatee))
+        return refus;
+    const QDate jour = QDate::fromString(refus.mid(kDebut.size(), kLongueurJour), QStringLiteral("dd/MM/yyyy"));
+    return jour.isValid() ? phraseSansDate(jour) : refus;
 }
 
 std::optional<QDate> jourEcrit(const Json &v)

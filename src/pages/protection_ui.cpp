@@ -22,12 +22,10 @@ QCoro::Task<std::optional<QString>> demanderSecret(
     d->setObjectName(QStringLiteral("dialogueProtection"));
     // sans borne : un code secret
     QLineEdit *champ = d->ajouterChamp(libelle, true);
-    const int r = co_await ui::attendre(d);
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [champ]() { return ui::valeurLue(champ->text()); });
+    std::optional<QString> saisi = co_await std::move(geste);
     if (!garde)
-        co_return std::nullopt;
-    const QString saisi = champ->text();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
         co_return std::nullopt;
     co_return saisi;
 }

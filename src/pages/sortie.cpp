@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace pages {
 
 QCoro::Task<bool> confirmerSortie(QWidget *contexte, QString question)
@@ -19,34 +21,33 @@ QCoro::Task<bool> confirmerSortie(QWidget *contexte, QString question)
     co_return r == QDialog::Accepted;
 }
 
-QCoro::Task<bool> attendreSaisie(QWidget *contexte, QDialog *dialogue, EtapesSaisie etapes)
+namespace {
+
+// One "Valider": the questions, then the saving.
+QCoro::Task<std::optional<QString>> essaiSaisie(std::shared_ptr<EtapesSaisie> etapes)
+{
+    if (etapes->confirmer) {
+        auto confirmation = etapes->confirmer();
+        if (std::optional<QString> retour = co_await std::move(confirmation))
+            co_return retour;
+    }
+    if (!etapes->enregistrer)
+        co_return std::nullopt;
+    auto enregistrement = etapes->enregistrer();
+    co_return co_await std::move(enregistrement);
+}
+
+} // namespace
+
+QCoro::Task<bool> attendreSaisie(QWidget *contexte, ui::TenueGeste *tenue, EtapesSaisie etapes)
 {
     QPointer<QWidget> garde(contexte);
-    QPointer<QDialog> gardeDialogue(dialogue);
-    for (;;) {
-        auto attente = ui::attendre(dialogue);
-        const int issue = co_await std::move(attente);
-        if (!garde || !gardeDialogue)
-            co_return false;
-        if (issue != QDialog::Accepted || !etapes.retenir()) {
-            dialogue->hide();
-            dialogue->deleteLater();
-            co_return false;
-        }
-        if (etapes.confirmer) {
-            auto confirmation = etapes.confirmer();
-            const std::optional<QString> retour = co_await std::move(confirmation);
-            if (!garde || !gardeDialogue)
-                co_return false;
-            // Declined: the dialog again, as it was left, with the figures.
-            if (retour) {
-                etapes.montrerRefus(*retour);
-                continue;
-            }
-        }
-        dialogue->deleteLater();
-        co_return true;
-    }
+    auto partagees = std::make_shared<EtapesSaisie>(std::move(etapes));
+    auto geste = ui::tenirOuvert(
+        tenue, [partagees]() { return essaiSaisie(partagees); },
+        [garde, partagees]() { return garde && partagees->retenir(); });
+    const bool fait = co_await std::move(geste);
+    co_return fait &&garde;
 }
 
 } // namespace pages

@@ -1,8 +1,8 @@
 #pragma once
 // The question a page asks before money leaves beyond what its box or fund
 // holds (moyens::decider): the sentence with the balance and the amount, to
-// go on or not; and the loop of a money form around it, which keeps the
-// form when the answer is no.
+// go on or not; and the steps of a money form around it, which keep the
+// form open when the answer is no or the saving is refused.
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -10,8 +10,11 @@
 #include <functional>
 #include <optional>
 
-class QDialog;
 class QWidget;
+
+namespace ui {
+class TenueGeste;
+} // namespace ui
 
 namespace pages {
 
@@ -19,28 +22,29 @@ namespace pages {
 // "Continuer".
 QCoro::Task<bool> confirmerSortie(QWidget *contexte, QString question);
 
-// What a money form does between "Valider" and its saving. Its own checks
-// run before it closes (a refusal is shown in it, with what was typed);
-// these run once it is accepted.
+// What a money form does between "Valider" and its saving, with the form
+// open: its own checks ran first (a refusal is shown in it, with what was
+// typed).
 struct EtapesSaisie
 {
     // Takes in what the checks decided (afresh at each "Valider": a row,
     // its amount); false when they decided nothing, which ends the form
     // as cancelled.
     std::function<bool()> retenir;
-    // The questions asked once accepted (confirmerSortie): the sentence
-    // the form opens again with when one is declined, none to go on.
-    // Empty: nothing to ask.
+    // The questions asked then (confirmerSortie): the sentence the form
+    // stays open with when one is declined, none to go on. Empty: nothing
+    // to ask.
     std::function<QCoro::Task<std::optional<QString>>()> confirmer;
-    // Shows that sentence in the form opened again.
-    std::function<void(const QString &)> montrerRefus;
+    // The saving (the queue): none once done, else its refusal, said in
+    // the form that stays open with what was typed.
+    std::function<QCoro::Task<std::optional<QString>>()> enregistrer;
 };
 
-// Opens dialogue over contexte and waits for it, then asks: a declined
-// question opens it again as it was left, with the sentence. True once
-// accepted and every question answered yes, the dialog deleted later;
-// false when cancelled (deleted later too), or when contexte or the dialog
-// went meanwhile (then nothing is touched).
-QCoro::Task<bool> attendreSaisie(QWidget *contexte, QDialog *dialogue, EtapesSaisie etapes);
+// Holds the form open over its gesture (ui::tenirOuvert): at each
+// "Valider" its checks, then the steps; a declined question or a refusal
+// of the saving keeps it open as it was left, with the sentence. True once
+// saved, false when cancelled, or when contexte or the dialog went
+// meanwhile (then nothing is touched); the dialog is deleted later.
+QCoro::Task<bool> attendreSaisie(QWidget *contexte, ui::TenueGeste *tenue, EtapesSaisie etapes);
 
 } // namespace pages

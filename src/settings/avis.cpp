@@ -62,7 +62,7 @@ Json ligneAvis(int note, const QString &rubrique, const QString &texte, bool con
     if (note > 0)
         l["note"] = note;
     l["rubrique"] = u8(rubrique);
-    l["message"] = u8(texte.trimmed().left(longueurMax));
+    l["message"] = u8(texte.trimmed());
     l["version"] = MiseAJour::version;
     l["plateforme"] = u8(plateformeNuvra());
     l["contact_ok"] = contact;

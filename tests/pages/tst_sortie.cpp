@@ -1,7 +1,8 @@
-// The loop of a money form around "Sortie au-delà du solde": the question
-// asked once the form is accepted with a decision; declined, the form again
-// as it was left with the sentence; accepted, the form let go; cancelled,
-// undecided or its page gone, nothing more asked nor touched.
+// The steps of a money form around "Sortie au-delà du solde" and its
+// saving, the form held open: the question asked once the form is accepted
+// with a decision; declined, or the saving refused, the form stays as it was
+// left with the sentence; accepted and saved, the form let go; cancelled,
+// undecided or its page gone, nothing more asked, saved nor touched.
 #include "pages/sortie.h"
 #include "platform/ui/dialogues.h"
 #include "support/attente.h"
@@ -52,7 +53,9 @@ class TestSortie : public QObject
     QPointer<ui::DialogueSaisie> m_form;
     QLineEdit *m_montant = nullptr;
     bool m_decide = true;
-    QStringList m_refus;
+    // The saving's refusals to come, in turn; then it saves.
+    QStringList m_refusEnregistrement;
+    int m_enregistrements = 0;
 
     QCoro::Task<bool> ouvrir()
     {
@@ -61,12 +64,18 @@ class TestSortie : public QObject
         pages::EtapesSaisie etapes;
         etapes.retenir = [this]() { return m_decide; };
         etapes.confirmer = [this]() { return demanderSortie(m_page.get()); };
-        etapes.montrerRefus = [this](const QString &texte) {
-            m_refus << texte;
-            m_form->montrerErreur(texte);
+        etapes.enregistrer = [this]() -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> refus;
+            if (!m_refusEnregistrement.isEmpty())
+                refus = m_refusEnregistrement.takeFirst();
+            else
+                ++m_enregistrements;
+            return enregistrer(refus);
         };
-        return pages::attendreSaisie(m_page.get(), m_form, std::move(etapes));
+        return pages::attendreSaisie(m_page.get(), m_form->tenue(), std::move(etapes));
     }
+
+    static QCoro::Task<std::optional<QString>> enregistrer(std::optional<QString> refus) { co_return refus; }
 
 private slots:
     void init()
@@ -75,7 +84,8 @@ private slots:
         m_page = std::make_unique<QWidget>();
         pages::montrer(m_page.get(), {800, 600});
         m_decide = true;
-        m_refus.clear();
+        m_refusEnregistrement.clear();
+        m_enregistrements = 0;
     }
     void cleanup()
     {
@@ -98,8 +108,8 @@ private slots:
             textes << l->text();
         QVERIFY2(textes.contains(QStringLiteral("Sortie au-delà du solde")), qPrintable(textes.join(u'|')));
         q->reject();
-        QTRY_VERIFY(m_form && m_form->isVisible());
-        QCOMPARE(m_refus, QStringList{QStringLiteral("La caisse n'a que 100 : sortie non confirmée.")});
+        QTRY_VERIFY(m_form && !m_form->gesteEnCours());
+        QVERIFY(m_form->isVisible());
         QCOMPARE(m_form->erreur()->text(), QStringLiteral("La caisse n'a que 100 : sortie non confirmée."));
         QCOMPARE(m_montant->text(), QStringLiteral("600"));
         pages::capturer(m_form, QStringLiteral("sortie_formulaire_rouvert"));
@@ -110,7 +120,36 @@ private slots:
         q->accept();
         QVERIFY(attendre(std::move(t)));
         QTRY_VERIFY(!m_form);
-        QCOMPARE(m_refus.size(), 1);
+        QCOMPARE(m_enregistrements, 1);
+    }
+
+    // The saving refused (a closed period, the queue's rule): the form
+    // stays open with the amount and the one sentence, nothing saved; the
+    // next "Valider" saves once.
+    void enregistrementRefuse()
+    {
+        m_refusEnregistrement << QStringLiteral("La période jusqu'au 31/03/2025 est clôturée : demande au "
+                                                "propriétaire de la rouvrir.");
+        auto t = ouvrir();
+        QTRY_VERIFY(m_form->isVisible());
+        m_montant->setText(QStringLiteral("600"));
+        m_form->accept();
+        QDialog *q = question(m_page.get());
+        QVERIFY(q);
+        q->accept();
+        QTRY_VERIFY(m_form && !m_form->gesteEnCours());
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_form->erreur()->text(),
+            QStringLiteral("La période jusqu'au 31/03/2025 est clôturée : demande au propriétaire de la rouvrir."));
+        QCOMPARE(m_montant->text(), QStringLiteral("600"));
+        QCOMPARE(m_enregistrements, 0);
+        m_form->accept();
+        q = question(m_page.get());
+        QVERIFY(q);
+        q->accept();
+        QVERIFY(attendre(std::move(t)));
+        QTRY_VERIFY(!m_form);
+        QCOMPARE(m_enregistrements, 1);
     }
 
     // Every way out but a confirmed one gives false: the form cancelled or
@@ -140,7 +179,7 @@ private slots:
         }
         QVERIFY(!attendre(std::move(t)));
         QTRY_VERIFY(!m_form);
-        QVERIFY(m_refus.isEmpty());
+        QCOMPARE(m_enregistrements, 0);
         if (m_page)
             QVERIFY(!m_page->findChild<QDialog *>(QStringLiteral("dialogueSortie")));
     }

@@ -4,6 +4,7 @@
 #include "base/theme.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
+#include "core/periode_locale.h"
 #include "engine/credits.h"
 #include "cash/reunion_periode.h"
 #include "cash/ui/depense_ui.h"
@@ -276,8 +277,8 @@ std::function<void()> coteExterneTransfert(ui::DialogueSaisie *dlg, caisse::Sais
 }
 
 // The transfer dialog over the entry s and the candidates (both outlive it).
-ChampsTransfert dialogueTransfert(QWidget *page, caisse::SaisieTransfert &s, const Json &candidats,
-    const QStringList &devisesChoix, const caisse::DecimalesDe &dec)
+ChampsTransfert dialogueTransfert(
+    QWidget *page, caisse::SaisieTransfert &s, const Json &candidats, const QStringList &devisesChoix)
 {
     const bool entreCaisses = s.entreCaisses;
     const QString titre =
@@ -310,11 +311,6 @@ ChampsTransfert dialogueTransfert(QWidget *page, caisse::SaisieTransfert &s, con
     };
     QObject::connect(de, &QComboBox::currentIndexChanged, dlg, changement);
     QObject::connect(vers, &QComboBox::currentIndexChanged, dlg, changement);
-    // An amount no figure can hold keeps the dialog open with what was typed.
-    dlg->definirVerification([montant = f.montant, devise = f.devise, dec]() {
-        const QString code = devise->currentText();
-        return Montant::refusTaille(montant->text(), code, dec(code));
-    });
     return f;
 }
 
@@ -681,10 +677,9 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
     const QStringList devisesChoix = caisse::devisesTransfert(
         devisesChargees() ? &devises() : nullptr, reference, caisse::calculerCaisse(d.mouvements(), dec));
 
-    QPointer<CaissePage> garde(this);
-    const ChampsTransfert f = dialogueTransfert(this, s, candidats, devisesChoix, dec);
-    // Every check runs before the dialog closes: a refusal is shown in it,
-    // with what was typed.
+    const ChampsTransfert f = dialogueTransfert(this, s, candidats, devisesChoix);
+    // Every check runs with the dialog open, the queueing too: a refusal is
+    // shown in it, once, with what was typed.
     std::optional<caisse::DecisionTransfert> decidee;
     int decimales = 0;
     f.dlg->definirVerification([&]() -> std::optional<QString> {
@@ -702,11 +697,10 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
         // Dated today: refused on a closed period before anything (its
         // proof included) is queued.
         if (!refus)
-            refus = compta_ui::refusPeriode(d.cles(), cadre.aujourdhui);
-        if (refus) {
-            appli::msg(this, *refus);
+            if (const std::optional<QString> close = compta_ui::refusPeriode(d.cles(), cadre.aujourdhui))
+                refus = periode_locale::sansDate(*close);
+        if (refus)
             return refus;
-        }
         decimales = cadre.decimales;
         decidee = std::move(decision);
         return std::nullopt;
@@ -720,17 +714,22 @@ QCoro::Task<> CaissePage::transfert(bool entreCaisses)
         return true;
     };
     etapes.confirmer = [&]() { return confirmerSortieTransfert(d, s, *decidee, decimales, sortie); };
-    etapes.montrerRefus = [dlg = f.dlg](const QString &texte) { dlg->montrerErreur(texte); };
-    auto formulaire = pages::attendreSaisie(this, f.dlg, std::move(etapes));
-    const bool valide = co_await std::move(formulaire);
-    if (!garde || !valide)
-        co_return;
-    const caisse::DecisionTransfert &decision = *decidee;
     // The proof ahead of the two rows, all in one write.
-    const Json ops =
-        s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decision.entree})));
-    auto action = empiler(ops, {}, QStringLiteral("Transfert enregistré (deux mouvements liés)."));
-    co_await std::move(action);
+    etapes.enregistrer = [&]() {
+        return enregistrerEntree(
+            s.paiement.avecPreuve(orgId(), operations::mouvements(orgId(), Json::array({sortie, decidee->entree}))),
+            QStringLiteral("Transfert enregistré (deux mouvements liés)."));
+    };
+    auto formulaire = pages::attendreSaisie(this, f.dlg->tenue(), std::move(etapes));
+    co_await std::move(formulaire);
+}
+
+QCoro::Task<std::optional<QString>> CaissePage::enregistrerEntree(Json operations, QString succes)
+{
+    // Dated today, with no day to choose.
+    auto envoi = empilerOuRefus(std::move(operations), QString(), std::move(succes));
+    const std::optional<QString> refus = co_await std::move(envoi);
+    co_return refus ? std::optional<QString>(periode_locale::sansDate(*refus)) : std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> CaissePage::confirmerSortieTransfert(const DonneesOrg &d,
@@ -773,7 +772,6 @@ QCoro::Task<> CaissePage::ajouterCaisse()
     s.devise = json::valeurTexte(org(), "devise_reference");
     const QStringList choix = caisse::devisesNouvelleCaisse(devisesChargees() ? &devises() : nullptr, s.devise);
 
-    QPointer<CaissePage> garde(this);
     auto *dlg = new ui::DialogueSaisie(this, QStringLiteral("Nouvelle caisse"), QString(), QStringLiteral("Ajouter"));
     dlg->setObjectName(QStringLiteral("dialogueCaisse"));
     dlg->setMinimumWidth(380);
@@ -818,20 +816,18 @@ QCoro::Task<> CaissePage::ajouterCaisse()
     });
     redessiner();
 
-    auto attente = ui::attendre(dlg);
-    const int issue = co_await std::move(attente);
-    if (!garde)
-        co_return;
-    s.nom = nom->text();
-    s.devise = devise->currentText();
-    s.numero = distance.numero->text();
-    s.titulaire = distance.titulaire->text();
-    dlg->hide();
-    dlg->deleteLater();
-    if (issue != QDialog::Accepted)
-        co_return;
-    const std::optional<Json> ligne = caisse::ligneCaisse(s, orgId(), horsligne::nouvelId());
-    if (!ligne)
-        co_return;
-    co_await empiler(operations::caisse(orgId(), *ligne));
+    // Read at each try, the dialog open: a refusal of the queue is said in
+    // it with what was typed. Without a name there is nothing to add.
+    auto geste = ui::tenirOuvert(
+        dlg,
+        [this, &s, nom, devise, distance]() {
+            s.nom = nom->text();
+            s.devise = devise->currentText();
+            s.numero = distance.numero->text();
+            s.titulaire = distance.titulaire->text();
+            const std::optional<Json> ligne = caisse::ligneCaisse(s, orgId(), horsligne::nouvelId());
+            return enregistrerEntree(operations::caisse(orgId(), ligne.value_or(Json::object())), QString());
+        },
+        [nom]() { return !nom->text().trimmed().isEmpty(); });
+    co_await std::move(geste);
 }

@@ -60,6 +60,10 @@ private:
     QCoro::Task<std::optional<QString>> confirmerSortieTransfert(const DonneesOrg &d, const caisse::SaisieTransfert &s,
         const caisse::DecisionTransfert &decision, int decimales, Json &sortie);
 
+    // Queues an entry made in a dialog held open: none once queued (succes
+    // said), else the refusal for the dialog, in its form without a day.
+    QCoro::Task<std::optional<QString>> enregistrerEntree(Json operations, QString succes);
+
     QToolButton *m_boutonMenu = nullptr;
     ui::BoutonFlottant *m_depense = nullptr;
     QWidget *m_placeBouton = nullptr; // the strip under the body the button stands on, in a narrow window

@@ -1005,17 +1005,15 @@ QCoro::Task<> ComptabilitePage::cloturer()
     QLineEdit *note = d->ajouterChamp(QStringLiteral("Note (facultatif), ex. « Exercice 2026 »"));
     note->setObjectName(QStringLiteral("note"));
     ui::bornerChamp(note, "motif");
-    const int r = co_await ui::attendre(d);
-    if (!garde)
-        co_return;
-    const QString motif = note->text().trimmed();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [note]() { return ui::valeurLue(note->text().trimmed()); });
+    const std::optional<QString> motif = co_await std::move(geste);
+    if (!garde || !motif)
         co_return;
     Json parametres = Json::object();
     parametres["p_org"] = u8(orgId());
     parametres["p_jusqu_au"] = u8(credits::jour(*jour));
-    parametres["p_motif"] = u8(motif);
+    parametres["p_motif"] = u8(*motif);
     const QDate demandee = *jour;
     co_await appelCloture(
         QStringLiteral("cloturer_periode"), std::move(parametres), [demandee](const std::optional<QDate> &affichee) {
@@ -1066,17 +1064,15 @@ QCoro::Task<> ComptabilitePage::rouvrir(QDate cloture)
             return std::nullopt;
         return cloture_periode::messageMotif();
     });
-    const int r = co_await ui::attendre(d);
-    if (!garde)
-        co_return;
-    const QString texte = motif->text().trimmed();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [motif]() { return ui::valeurLue(motif->text().trimmed()); });
+    const std::optional<QString> texte = co_await std::move(geste);
+    if (!garde || !texte)
         co_return;
     Json parametres = Json::object();
     parametres["p_org"] = u8(orgId());
     parametres["p_jusqu_au"] = *garder ? Json(u8(credits::jour(**garder))) : Json();
-    parametres["p_motif"] = u8(texte);
+    parametres["p_motif"] = u8(*texte);
     const std::optional<QDate> gardee = *garder;
     co_await appelCloture(
         QStringLiteral("rouvrir_periode"), std::move(parametres), [gardee](const std::optional<QDate> &affichee) {

@@ -5,6 +5,7 @@
 #include "cash/caisse.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
+#include "core/periode_locale.h"
 #include "engine/credits.h"
 #include "cash/reunion_periode.h"
 #include "platform/ui/texte.h"
@@ -61,6 +62,13 @@ DialogueDepense::DialogueDepense(QWidget *parent, caisse::SaisieDepense &saisie,
     l->addStretch(1);
 
     racine->addLayout(rangeeBoutons());
+    m_tenue = new ui::TenueGeste(
+        this,
+        [this](bool oui) {
+            m_valider->setEnabled(oui);
+            m_annuler->setEnabled(oui);
+        },
+        [this](const QString &texte) { montrerRefus(texte); });
 
     setMinimumSize(360, 300);
     resize(480, 640);
@@ -175,6 +183,7 @@ QHBoxLayout *DialogueDepense::rangeeBoutons()
     annuler->setObjectName(QStringLiteral("annuler"));
     annuler->setToolTip(QStringLiteral("Échap"));
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
+    m_annuler = annuler;
     m_valider = new ui::BoutonPlein(QStringLiteral("Valider"), this);
     m_valider->setObjectName(QStringLiteral("valider"));
     m_valider->setToolTip(QStringLiteral("Entrée"));
@@ -188,12 +197,26 @@ QHBoxLayout *DialogueDepense::rangeeBoutons()
 
 void DialogueDepense::accept()
 {
+    // Enter while the expense is being recorded: the checks would decide
+    // afresh under the gesture's feet.
+    if (m_tenue->enCours())
+        return;
     if (m_verifier)
         if (const std::optional<QString> refus = m_verifier()) {
             montrerRefus(*refus);
             return;
         }
+    if (m_tenue->prendre())
+        return;
     QDialog::accept();
+}
+
+void DialogueDepense::reject()
+{
+    // The expense being recorded ends first: its outcome is said here.
+    if (m_tenue->enCours())
+        return;
+    QDialog::reject();
 }
 
 void DialogueDepense::montrerRefus(const QString &texte)
@@ -284,11 +307,15 @@ QCoro::Task<std::optional<QString>> confirmerDepasse(QPointer<QWidget> garde, co
     co_return std::nullopt;
 }
 
-// Queues the row (or hands it back when the caller records it): the row,
-// or none when nothing was recorded or a validation request took its place.
-QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, const Json &org, const QString &orgId,
-    const SaisieDepense &saisie, const DecisionDepense &decision, const Json &ligne, bool enregistrer)
+// Queues the row (or hands it back when the caller records it), the dialog
+// open: none once done, with fin the row, or none when a validation request
+// took its place; else the refusal, said in the dialog. The expense has no
+// day to choose (dated today, or its meeting's).
+QCoro::Task<std::optional<QString>> enregistrerDepense(QPointer<QWidget> garde, const Json &org, const QString &orgId,
+    const SaisieDepense &saisie, const DecisionDepense &decision, const Json &ligne, bool enregistrer,
+    std::optional<Json> &fin)
 {
+    fin.reset();
     try {
         if (!enregistrer) {
             // The caller records the movement with its own gesture: the
@@ -298,7 +325,8 @@ QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, con
                 auto t = Local::empilerPlusieurs(preuve);
                 co_await std::move(t);
             }
-            co_return ligne;
+            fin = ligne;
+            co_return std::nullopt;
         }
         // The proof ahead of the movement, or of the validation request that
         // takes its place, in one write.
@@ -319,14 +347,14 @@ QCoro::Task<std::optional<Json>> enregistrerDepense(QPointer<QWidget> garde, con
             co_return std::nullopt;
         }
     } catch (...) {
-        // Nothing was recorded: the caller must not reload as after a success.
-        if (garde)
-            appli::msg(garde, horsligne::lisible(std::current_exception()));
-        co_return std::nullopt;
+        // Nothing was recorded: said once, in the dialog that keeps what was
+        // typed.
+        co_return periode_locale::sansDate(horsligne::lisible(std::current_exception()));
     }
     if (garde)
         appli::msg(garde, decision.messageSucces);
-    co_return ligne;
+    fin = ligne;
+    co_return std::nullopt;
 }
 
 // The checks of "Valider", in the order the person should hear them: the
@@ -351,7 +379,7 @@ std::optional<QString> verifierDepense(const SaisieDepense &saisie, const Json &
     // period before anything (its proof included) is queued.
     if (!reunionId)
         if (const std::optional<QString> refus = compta_ui::refusPeriode(donnees.cles(), cadre.aujourdhui))
-            return refus;
+            return periode_locale::sansDate(*refus);
     decimales = cadre.decimales;
     decidee = std::move(decision);
     return std::nullopt;
@@ -393,17 +421,14 @@ QCoro::Task<std::optional<Json>> saisirDepense(
     };
     auto *dialogue =
         new DialogueDepense(garde, saisie, options.reunionId.has_value(), choix, caisses, bailleurs, disponible);
-    // Every check runs before the dialog closes: a refusal is shown under
-    // the amount, the dialog open with what was typed.
+    // Every check runs with the dialog open, the saving too: a refusal is
+    // shown under the amount, once, the dialog open with what was typed.
     std::optional<DecisionDepense> decidee;
     int decimales = dec(saisie.devise);
     dialogue->definirVerification([&]() -> std::optional<QString> {
         decidee.reset();
-        const std::optional<QString> refus = verifierDepense(
+        return verifierDepense(
             saisie, org, options.reunionId, dec, pots, bailleurs, mv, enCours, donnees, decidee, decimales);
-        if (refus && garde)
-            appli::msg(garde, *refus);
-        return refus;
     });
     Json ligne;
     pages::EtapesSaisie etapes;
@@ -417,13 +442,15 @@ QCoro::Task<std::optional<Json>> saisirDepense(
         etapes.confirmer = [&]() {
             return confirmerDepasse(garde, mv, donnees.caisses(), saisie, decidee->montant, decimales, ligne);
         };
-    etapes.montrerRefus = [dialogue](const QString &texte) { dialogue->montrerRefus(texte); };
-    auto formulaire = pages::attendreSaisie(garde, dialogue, std::move(etapes));
+    std::optional<Json> fin;
+    etapes.enregistrer = [&]() {
+        return enregistrerDepense(garde, org, orgId, saisie, *decidee, ligne, options.enregistrer, fin);
+    };
+    auto formulaire = pages::attendreSaisie(garde, dialogue->tenue(), std::move(etapes));
     const bool valide = co_await std::move(formulaire);
     if (!valide)
         co_return std::nullopt;
-    auto fin = enregistrerDepense(garde, org, orgId, saisie, *decidee, ligne, options.enregistrer);
-    co_return co_await std::move(fin);
+    co_return fin;
 }
 
 } // namespace caisse

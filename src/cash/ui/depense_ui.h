@@ -25,7 +25,8 @@ class SelecteurPaiement;
 
 namespace ui {
 class Puce;
-}
+class TenueGeste;
+} // namespace ui
 
 namespace caisse {
 
@@ -73,8 +74,13 @@ public:
     // reopened dialog has to say).
     void montrerRefus(const QString &texte);
 
+    // The recording made with the dialog open (ui::tenirOuvert): a
+    // refusal of the queue is said under the amount too.
+    ui::TenueGeste *tenue() const { return m_tenue; }
+
 public slots:
     void accept() override;
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -99,5 +105,7 @@ private:
     QLabel *m_erreurMontant = nullptr;
     std::function<std::optional<QString>()> m_verifier;
     QPushButton *m_valider = nullptr;
+    QPushButton *m_annuler = nullptr;
+    ui::TenueGeste *m_tenue = nullptr;
     bool m_focusPlace = false;
 };

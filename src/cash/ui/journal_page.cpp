@@ -3,6 +3,7 @@
 
 #include "base/theme.h"
 #include "core/horsligne.h"
+#include "core/periode_locale.h"
 #include "core/operations.h"
 #include "engine/credits.h"
 #include "cash/reunion_periode.h"
@@ -232,7 +233,9 @@ QCoro::Task<std::optional<QString>> JournalPage::refusPeriode()
     } catch (...) {
         co_return horsligne::lisible(std::current_exception());
     }
-    co_return compta_ui::refusPeriode(d.cles(), credits::aujourdhui());
+    // A cancellation is dated today: no other day to choose.
+    const std::optional<QString> refus = compta_ui::refusPeriode(d.cles(), credits::aujourdhui());
+    co_return refus ? std::optional<QString>(periode_locale::sansDate(*refus)) : std::nullopt;
 }
 
 QCoro::Task<> JournalPage::demanderAnnulation(QString mouvementId)

@@ -221,15 +221,16 @@ QCoro::Task<> PlanComptablePage::editer(QString role)
     libelle->setText(plan.roles()[i].libelle);
     ui::bornerChamp(libelle, "libelle");
     m_dialogue = true;
-    const int r = co_await ui::attendre(d);
+    // Read as the dialog closes, while it is open.
+    auto geste =
+        ui::tenirOuvert(d, [numero, libelle]() { return ui::valeurLue(std::pair(numero->text(), libelle->text())); });
+    const std::optional<std::pair<QString, QString>> saisi = co_await std::move(geste);
     if (!garde)
         co_return;
     m_dialogue = false;
-    const QString numeroSaisi = numero->text();
-    const QString libelleSaisi = libelle->text();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
+    if (!saisi)
         co_return;
+    const auto &[numeroSaisi, libelleSaisi] = *saisi;
     if (const QString erreur = comptabilite::erreurNumero(m_surcharges, role, numeroSaisi); !erreur.isEmpty()) {
         appli::msg(this, erreur);
         co_return;

@@ -9,6 +9,7 @@
 #include "core/droits.h"
 #include "core/horsligne.h"
 #include "core/operations.h"
+#include "core/periode_locale.h"
 #include "credits/credits.h"
 #include "credits/echeancier_ui.h"
 #include "credits/suivi_credits.h"
@@ -577,57 +578,44 @@ QCoro::Task<> CreditDetail::rembourser(bool anticipe)
     dlg->corps()->addWidget(pucesRemboursement(s, champ, dlg));
     apercuRemboursement(s, champ, dlg, v0, siens, maintenant, paiements::caissesOrg(d.caisses()), paiement);
     champ->setFocus();
-    // The dialog stays open until the repayment is queued: a refusal (the
-    // payment, the amount, the role's limits, a closed period, a reference
-    // the server would refuse) is said in it with the amount typed, and no
-    // receipt exists for money the books do not hold.
-    const QString org = orgId();
-    std::optional<Json> lignesFaites;
-    std::optional<Imputation> impFaite;
-    std::optional<Soldes> apresFait;
-    QPointer<ui::DialogueSaisie> dialogue(dlg);
-    for (;;) {
-        auto tour = dlg->action();
-        if (!co_await std::move(tour))
-            break;
-        if (!garde || !dialogue)
-            co_return;
-        Essai essai = essayerRemboursement(s, champ->text(), paiement, d, siens, maintenant, this->org());
-        std::optional<QString> refus = std::move(essai.refus);
-        Json lignes = std::move(essai.lignes);
-        const Imputation imp = essai.imp;
-        const Soldes apres = essai.apres;
-        if (!refus && lignes.empty()) {
-            dlg->terminer();
-            break;
-        }
-        if (!refus) {
-            // The proof ahead of the repayment, both in one write.
-            const Json *membre = d.membre(json::valeurTexte(s.etat.credit, "membre_id"));
-            Json ops = paiement.avecPreuve(org,
-                operations::avecMembre(operations::remboursement(org, m_creditId, lignes, apres.total() == 0),
-                    membre ? json::texte(*membre, "nom_complet") : QString()));
-            auto envoi = empilerOuRefus(std::move(ops));
-            refus = co_await std::move(envoi);
-            if (!garde || !dialogue)
-                co_return;
-        }
-        if (refus) {
-            dlg->refuser(*refus);
-            continue;
-        }
-        lignesFaites = std::move(lignes);
-        impFaite = imp;
-        apresFait = apres;
-        dlg->terminer();
-        break;
-    }
-    if (dialogue)
-        dialogue->deleteLater();
-    if (!garde || !lignesFaites || !isVisible())
+    // The gesture hands back what it queued: the receipt is made of it, never
+    // of the dialog's fields once closed.
+    QPointer<CreditDetail> page(this);
+    auto geste = ui::tenirOuvert(dlg, [page, &s, champ, &paiement, &d, &siens, maintenant]() {
+        return enregistrerRemboursement(page, s, champ->text(), paiement, d, siens, maintenant);
+    });
+    const std::optional<Rembourse> fait = co_await std::move(geste);
+    if (!garde || !fait || fait->lignes.empty() || !isVisible())
         co_return;
-    auto envoi = envoyerRecu(s, *lignesFaites, *impFaite, *apresFait, paiement);
+    auto envoi = envoyerRecu(s, fait->lignes, fait->imp, fait->apres, paiement);
     co_await std::move(envoi);
+}
+
+QCoro::Task<ui::IssueGeste<CreditDetail::Rembourse>> CreditDetail::enregistrerRemboursement(QPointer<CreditDetail> page,
+    remboursement::Saisie s, QString texte, InfoPaiement paiement, DonneesOrg d, Lignes siens, QDateTime maintenant)
+{
+    if (!page)
+        co_return ui::RefusGeste{};
+    // A refusal (the payment, the amount, the role's limits, a closed
+    // period, a reference the server would refuse) is said in the dialog
+    // with the amount typed, and no receipt exists for money the books do
+    // not hold. The repayment has no day to choose: dated today.
+    Essai essai = essayerRemboursement(s, texte, paiement, d, siens, maintenant, page->org());
+    if (essai.refus)
+        co_return ui::RefusGeste{periode_locale::sansDate(*essai.refus)};
+    Rembourse fait{std::move(essai.lignes), essai.imp, essai.apres};
+    if (fait.lignes.empty())
+        co_return fait;
+    const QString org = page->orgId();
+    // The proof ahead of the repayment, both in one write.
+    const Json *membre = d.membre(json::valeurTexte(s.etat.credit, "membre_id"));
+    Json ops = paiement.avecPreuve(org,
+        operations::avecMembre(operations::remboursement(org, page->m_creditId, fait.lignes, fait.apres.total() == 0),
+            membre ? json::texte(*membre, "nom_complet") : QString()));
+    auto envoi = page->empilerOuRefus(std::move(ops));
+    if (const std::optional<QString> refus = co_await std::move(envoi))
+        co_return ui::RefusGeste{periode_locale::sansDate(*refus)};
+    co_return fait;
 }
 
 // Queued: the repayment stands; a receipt that cannot be made is said as

@@ -47,6 +47,19 @@ private:
     void colonneConditions(const EtatCredit &e, QWidget *gauche, QVBoxLayout *g);
     void colonneHistorique(const EtatCredit &e, Lignes siens, QWidget *droite, QVBoxLayout *dr);
     void boutonRembourser(const EtatCredit &e);
+    // A repayment queued: what its receipt is made of (no lines: nothing
+    // to record, nothing to print).
+    struct Rembourse
+    {
+        Json lignes;
+        Imputation imp;
+        Soldes apres;
+    };
+    // One try of the repayment dialog, from the amount typed; a coroutine
+    // of values, the page watched through page.
+    static QCoro::Task<ui::IssueGeste<Rembourse>> enregistrerRemboursement(QPointer<CreditDetail> page,
+        remboursement::Saisie s, QString texte, InfoPaiement paiement, DonneesOrg d, Lignes siens,
+        QDateTime maintenant);
     QCoro::Task<> envoyerRecu(const remboursement::Saisie &s, const Json &lignes, const Imputation &imp,
         const Soldes &apres, const InfoPaiement &paiement);
 

@@ -5,6 +5,7 @@
 #include "cash/caisse.h"
 #include "core/droits.h"
 #include "core/horsligne.h"
+#include "core/periode_locale.h"
 #include "core/operations.h"
 #include "donors/bailleurs.h"
 #include "donors/portail_bailleur.h"
@@ -92,6 +93,22 @@ QCoro::Task<bool> enregistrerFonds(QPointer<QObject> contexte, Json org, Json mo
         co_await std::move(annonce);
     }
     co_return false;
+}
+
+// enregistrerFonds() with the dialog open: none once queued (empile false
+// when a validation request took its place), else the refusal, said in the
+// dialog that keeps the amount. The money is dated today, with no day to
+// choose.
+QCoro::Task<std::optional<QString>> enregistrerOuRefus(Json mouvement, Json org, std::shared_ptr<InfoPaiement> paiement,
+    bool rembourser, QString nom, QPointer<QObject> contexte, bool &empile)
+{
+    try {
+        auto t = enregistrerFonds(contexte, std::move(org), std::move(mouvement), paiement, rembourser, nom);
+        empile = co_await std::move(t);
+    } catch (...) {
+        co_return periode_locale::sansDate(horsligne::lisible(std::current_exception()));
+    }
+    co_return std::nullopt;
 }
 
 // Beyond what the fund or the box holds, only once the person confirms it
@@ -634,17 +651,13 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
     const std::optional<double> offre = bailleurs::montantPropose(rembourser, b, donnees().mouvements(), propose);
     const QString nom = json::valeurTexte(b, "nom");
     const ChampsFonds champs = dialogueFonds(rembourser, nom, choix, devise, offre, paiement);
-    // Every check runs before the dialog closes: a refusal is shown in it,
-    // with what was typed. Never more than is owed to the donor.
+    // Every check runs with the dialog open, the queueing too: a refusal
+    // is shown in it, once, with what was typed. Never more than is owed
+    // to the donor.
     std::optional<double> somme;
     std::optional<moyens::Sortie> sortie;
-    const auto verifier = [&]() { return verifierFonds(champs, o, b, *paiement, rembourser, somme, sortie); };
-    champs.dialogue->definirVerification([this, verifier]() {
-        const std::optional<QString> refus = verifier();
-        if (refus)
-            appli::msg(this, *refus);
-        return refus;
-    });
+    champs.dialogue->definirVerification(
+        [&]() { return verifierFonds(champs, o, b, *paiement, rembourser, somme, sortie); });
     QString noteFinale;
     pages::EtapesSaisie etapes;
     etapes.retenir = [&]() {
@@ -656,21 +669,17 @@ QCoro::Task<> BailleurPage::operation(bool rembourser, std::optional<double> pro
     };
     if (rembourser)
         etapes.confirmer = [&]() { return confirmerRemboursement(this, sortie, noteFinale); };
-    etapes.montrerRefus = [dlg = champs.dialogue](const QString &texte) { dlg->montrerErreur(texte); };
-    auto formulaire = pages::attendreSaisie(this, champs.dialogue, std::move(etapes));
+    bool empile = false;
+    etapes.enregistrer = [&]() {
+        return enregistrerOuRefus(
+            bailleurs::mouvementBailleur(b, devise, noteFinale, orgId(), *paiement, rembourser, *somme), o, paiement,
+            rembourser, nom, QPointer<QObject>(this), empile);
+    };
+    auto formulaire = pages::attendreSaisie(this, champs.dialogue->tenue(), std::move(etapes));
     const bool valide = co_await std::move(formulaire);
     if (!garde || !valide)
         co_return;
-    Json mouvement = bailleurs::mouvementBailleur(b, devise, noteFinale, orgId(), *paiement, rembourser, *somme);
-    QPointer<QObject> contexte(this);
-    std::function<QCoro::Task<bool>()> action = [contexte, o, mouvement, paiement, rembourser, nom]() {
-        return enregistrerFonds(contexte, o, mouvement, paiement, rembourser, nom);
-    };
-    auto t = agirPour<bool>(std::move(action));
-    const std::optional<bool> empile = co_await std::move(t);
-    if (!garde || !empile)
-        co_return;
-    if (*empile)
+    if (empile)
         appli::msg(this,
             rembourser ? QStringLiteral("Remboursement enregistré.") : QStringLiteral("Fonds reçus enregistrés."));
     recharger();

@@ -343,15 +343,10 @@ QCoro::Task<> _depuisListe(QWidget *contexte, Json org, DonneesOrg donnees, QStr
         champ->moveCursor(QTextCursor::End);
     });
     d->corps()->addWidget(coller, 0, Qt::AlignRight);
-    QPointer<QDialog> gd(d);
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    QString texte;
-    if (gd) {
-        if (r == QDialog::Accepted)
-            texte = champ->toPlainText();
-        gd->deleteLater();
-    }
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [champ]() { return ui::valeurLue(champ->toPlainText()); });
+    const std::optional<QString> lu = co_await std::move(geste);
+    const QString texte = lu.value_or(QString());
     if (!garde || texte.trimmed().isEmpty())
         co_return;
     auto preparation = preparer(

@@ -314,16 +314,16 @@ QCoro::Task<> DevisesPage::ajouter(InfoDevises table)
     liste->setCurrentIndex(-1);
     liste->lineEdit()->setPlaceholderText(QStringLiteral("Devise"));
     d->corps()->addWidget(liste);
-    const int r = co_await ui::attendre(d);
-    if (!garde)
+    // A pick is an entry of the list; text typed that matches none is no
+    // pick. Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [liste]() {
+        const int i = liste->findText(liste->currentText());
+        return ui::valeurLue(i >= 0 ? liste->itemData(i).toString() : QString());
+    });
+    const std::optional<QString> code = co_await std::move(geste);
+    if (!garde || !code || code->isEmpty())
         co_return;
-    // A pick is an entry of the list; text typed that matches none is no pick.
-    const int i = liste->findText(liste->currentText());
-    const QString code = i >= 0 ? liste->itemData(i).toString() : QString();
-    d->deleteLater();
-    if (r != QDialog::Accepted || code.isEmpty())
-        co_return;
-    auto t = empiler(operations::deviseOrg(orgId(), code));
+    auto t = empiler(operations::deviseOrg(orgId(), *code));
     co_await std::move(t);
 }
 
@@ -339,13 +339,12 @@ QCoro::Task<> DevisesPage::definir(QString code, QString reference)
     // Letters, 0 or a negative are said under the field; the dialog stays open.
     ui::ChampLu *lu = ui::lireChamp(champ, &devises_org::lectureTaux)->raisonSousLeChamp();
     d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
-    const int r = co_await ui::attendre(d);
-    if (!garde)
+    // Read as the dialog closes, while it is open (its check read it).
+    auto geste = ui::tenirOuvert(d, [champ]() { return ui::valeurLue(devises_org::tauxSaisi(champ->text())); });
+    const std::optional<std::optional<double>> saisi = co_await std::move(geste);
+    if (!garde || !saisi || !*saisi)
         co_return;
-    const std::optional<double> taux = devises_org::tauxSaisi(champ->text());
-    d->deleteLater();
-    if (r != QDialog::Accepted || !taux)
-        co_return;
+    const std::optional<double> taux = *saisi;
     auto t = empiler(operations::taux(orgId(), devises_org::ligneTauxManuel(orgId(), code, reference, *taux)));
     co_await std::move(t);
 }

@@ -119,15 +119,14 @@ QCoro::Task<bool> confirmerSecurise(
     QLineEdit *champNom = d->ajouterChamp(QStringLiteral("Nom de l'organisation"));
     // sans borne : un mot de passe
     QLineEdit *champMotDePasse = d->ajouterChamp(QStringLiteral("Mot de passe de ton compte"), true);
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    if (!garde)
+    // Read as the dialog closes, while it is open; the password as typed (a
+    // space may belong to it).
+    auto geste = ui::tenirOuvert(d,
+        [champNom, champMotDePasse]() { return ui::valeurLue(std::pair(champNom->text(), champMotDePasse->text())); });
+    const std::optional<std::pair<QString, QString>> lu = co_await std::move(geste);
+    if (!garde || !lu)
         co_return false;
-    const QString tape = champNom->text();
-    const QString motDePasse = champMotDePasse->text(); // as typed: a space may belong to it
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return false;
+    const auto &[tape, motDePasse] = *lu;
     if (!nomConfirme(tape, nom)) {
         appli::msg(contexte, QStringLiteral("Le nom ne correspond pas. Rien n'a été fait."));
         co_return false;

@@ -245,13 +245,12 @@ QCoro::Task<> ReglagesPage::changerCode()
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Nouveau code"), QString(), QStringLiteral("Changer"));
     d->setObjectName(QStringLiteral("dialogueNouveauCode"));
     QLineEdit *c = d->ajouterChamp(QStringLiteral("Nouveau code (4 caractères minimum)"), true);
-    const int r = co_await ui::attendre(d);
-    if (!garde)
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [c]() { return ui::valeurLue(c->text()); });
+    const std::optional<QString> lu = co_await std::move(geste);
+    if (!garde || !lu)
         co_return;
-    const QString code = c->text();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
+    const QString code = *lu;
     if (code.trimmed().size() < 4) {
         appli::msg(this, QStringLiteral("Le code doit avoir au moins 4 caractères."));
         co_return;
@@ -859,18 +858,19 @@ QCoro::Task<> ReglagesPage::editerSanction(
     gr->addStretch(1);
     d->corps()->addLayout(gr);
 
-    const int rep = co_await ui::attendre(d);
-    if (!garde)
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [=, this]() {
+        const QString declencheur =
+            declencheurs->checkedButton() ? declencheurs->checkedButton()->property("cle").toString() : declencheur0;
+        const QString gravite =
+            gravites->checkedButton() ? gravites->checkedButton()->property("cle").toString() : gravite0;
+        return ui::valeurLue(sanctionSaisie(existante, existante ? QString() : nouveauCode(), nom->text(),
+            montant->text(), dev->currentText(), declencheur, gravite));
+    });
+    const auto lue = co_await std::move(geste);
+    if (!garde || !lue)
         co_return;
-    const QString declencheur =
-        declencheurs->checkedButton() ? declencheurs->checkedButton()->property("cle").toString() : declencheur0;
-    const QString gravite =
-        gravites->checkedButton() ? gravites->checkedButton()->property("cle").toString() : gravite0;
-    const auto saisie = sanctionSaisie(existante, existante ? QString() : nouveauCode(), nom->text(), montant->text(),
-        dev->currentText(), declencheur, gravite);
-    d->deleteLater();
-    if (rep != QDialog::Accepted)
-        co_return;
+    const auto &saisie = *lue;
     if (const QString *refus = std::get_if<QString>(&saisie)) {
         appli::msg(this, *refus);
         co_return;
@@ -904,14 +904,15 @@ QCoro::Task<> ReglagesPage::editerCas(std::optional<CasSocial> existant, std::op
     r->addWidget(dev);
     d->corps()->addLayout(r);
     lireMontantDialogue(d, montant, dev, &reglages_org::lectureAideCas);
-    const int rep = co_await ui::attendre(d);
-    if (!garde)
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [=, this]() {
+        return ui::valeurLue(
+            casSaisi(existant, existant ? QString() : nouveauCode(), nom->text(), montant->text(), dev->currentText()));
+    });
+    const auto lue = co_await std::move(geste);
+    if (!garde || !lue)
         co_return;
-    const auto saisie =
-        casSaisi(existant, existant ? QString() : nouveauCode(), nom->text(), montant->text(), dev->currentText());
-    d->deleteLater();
-    if (rep != QDialog::Accepted)
-        co_return;
+    const auto &saisie = *lue;
     if (const QString *refus = std::get_if<QString>(&saisie)) {
         appli::msg(this, *refus);
         co_return;

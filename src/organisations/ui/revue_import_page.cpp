@@ -298,19 +298,14 @@ QCoro::Task<> RevueImportPage::corriger(int position)
     QLineEdit *email = d->ajouterChamp(QStringLiteral("E-mail"));
     email->setText(p.email);
     email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    QPointer<QDialog> gd(d);
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    QString n, t, e;
-    if (gd) {
-        n = nom->text();
-        t = tel->text();
-        e = email->text();
-        gd->deleteLater();
-    }
-    if (!garde || r != QDialog::Accepted)
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [nom, tel, email]() {
+        return ui::valeurLue(QStringList{nom->text(), tel->text(), email->text()});
+    });
+    const std::optional<QStringList> lu = co_await std::move(geste);
+    if (!garde || !lu)
         co_return;
-    m_revue.corriger(position, n, t, e);
+    m_revue.corriger(position, lu->at(0), lu->at(1), lu->at(2));
     remplir();
 }
 

@@ -364,11 +364,28 @@ DialogueSaisie::DialogueSaisie(
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     colonne->addWidget(boutons);
     setMinimumWidth(320);
+    m_tenue = new TenueGeste(
+        this,
+        [this](bool oui) {
+            m_action->setEnabled(oui);
+            if (m_annuler)
+                m_annuler->setEnabled(oui);
+        },
+        [this](const QString &phrase) { montrerErreur(phrase); });
 }
 
 void DialogueSaisie::definirVerification(std::function<std::optional<QString>()> verifier)
 {
-    m_verifier = std::move(verifier);
+    // Added to what was set before (a builder's reading of its amount, then
+    // the page's own rule): a check is never lost by adding another.
+    if (m_verifier && verifier)
+        m_verifier = [avant = std::move(m_verifier), apres = std::move(verifier)]() -> std::optional<QString> {
+            if (std::optional<QString> refus = avant())
+                return refus;
+            return apres();
+        };
+    else if (verifier)
+        m_verifier = std::move(verifier);
     // The refusal's line is kept from the start, empty: when a refusal
     // comes, the dialog neither grows under the pointer nor moves its
     // buttons.
@@ -391,68 +408,105 @@ QLabel *DialogueSaisie::ligneErreur()
 
 void DialogueSaisie::accept()
 {
-    if (m_gesteEnCours)
+    if (m_tenue->enCours())
         return;
     if (m_verifier)
         if (const std::optional<QString> refus = m_verifier()) {
             montrerErreur(*refus);
             return;
         }
-    if (m_parAction) {
-        // The gesture runs with the dialog open: one at a time.
-        m_gesteEnCours = true;
-        activerBoutons(false);
-        emit issueAction(true);
+    if (m_tenue->prendre())
         return;
-    }
     QDialog::accept();
 }
 
 void DialogueSaisie::reject()
 {
     // A gesture under way ends first: its outcome is said here.
-    if (m_gesteEnCours)
+    if (m_tenue->enCours())
         return;
     QDialog::reject();
 }
 
-void DialogueSaisie::activerBoutons(bool oui)
+TenueGeste *DialogueSaisie::tenue()
 {
-    m_action->setEnabled(oui);
-    if (m_annuler)
-        m_annuler->setEnabled(oui);
+    ligneErreur();
+    return m_tenue;
 }
 
 QCoro::Task<bool> DialogueSaisie::action()
 {
-    if (!m_parAction) {
-        m_parAction = true;
-        ligneErreur();
-        connect(this, &QDialog::finished, this, [this]() { emit issueAction(false); });
-        m_ouverture.emplace(attendre(this));
-    } else if (m_gesteEnCours) {
-        m_gesteEnCours = false;
-        activerBoutons(true);
-    }
-    const std::optional<QVariant> issue = co_await detail::attendreFin(this, &DialogueSaisie::issueAction);
-    co_return issue && issue->toBool();
+    return tenue()->action();
 }
 
 void DialogueSaisie::refuser(const QString &phrase)
 {
-    montrerErreur(phrase);
+    m_tenue->refuser(phrase);
 }
 
 void DialogueSaisie::terminer()
 {
-    m_gesteEnCours = false;
-    activerBoutons(true);
-    QDialog::accept();
+    m_tenue->terminer();
+}
+
+bool DialogueSaisie::gesteEnCours() const
+{
+    return m_tenue->enCours();
+}
+
+TenueGeste::TenueGeste(QDialog *d, std::function<void(bool)> activer, std::function<void(const QString &)> montrer)
+    : QObject(d), m_dialogue(d), m_activer(std::move(activer)), m_montrer(std::move(montrer))
+{}
+
+bool TenueGeste::prendre()
+{
+    if (!m_parAction)
+        return false;
+    if (m_enCours)
+        return true;
+    // The gesture runs with the dialog open: one at a time.
+    m_enCours = true;
+    m_activer(false);
+    emit issueAction(true);
+    return true;
+}
+
+QCoro::Task<bool> TenueGeste::action()
+{
+    if (!m_parAction) {
+        m_parAction = true;
+        connect(m_dialogue, &QDialog::finished, this, [this]() { emit issueAction(false); });
+        m_ouverture.emplace(attendre(m_dialogue));
+    } else if (m_enCours) {
+        m_enCours = false;
+        m_activer(true);
+    }
+    const std::optional<QVariant> issue = co_await detail::attendreFin(this, &TenueGeste::issueAction);
+    co_return issue && issue->toBool();
+}
+
+void TenueGeste::refuser(const QString &phrase)
+{
+    m_montrer(phrase);
+}
+
+void TenueGeste::terminer()
+{
+    m_enCours = false;
+    m_activer(true);
+    m_dialogue->done(QDialog::Accepted);
 }
 
 QCoro::Task<bool> tenirOuvert(DialogueSaisie *d, EssaiGeste essai, std::function<bool()> tenir)
 {
-    const QPointer<DialogueSaisie> dialogue(d);
+    return tenirOuvert(d->tenue(), std::move(essai), std::move(tenir));
+}
+
+QCoro::Task<bool> tenirOuvert(TenueGeste *t, EssaiGeste essai, std::function<bool()> tenir)
+{
+    const QPointer<TenueGeste> tenue(t);
+    const QPointer<QDialog> dialogue(t->dialogue());
+    QDialog *d = t->dialogue();
     // The widget it was opened over: gone, nothing of the gesture may touch it.
     const QPointer<QWidget> dessous(d->parentWidget());
     const bool avecDessous = dessous;
@@ -460,8 +514,8 @@ QCoro::Task<bool> tenirOuvert(DialogueSaisie *d, EssaiGeste essai, std::function
     bool fait = false;
     std::exception_ptr echec;
     for (;;) {
-        auto action = dialogue->action();
-        if (!co_await std::move(action) || !present() || (tenir && !tenir()))
+        auto action = tenue->action();
+        if (!co_await std::move(action) || !present() || !tenue || (tenir && !tenir()))
             break;
         std::optional<QString> refus;
         try {
@@ -470,18 +524,18 @@ QCoro::Task<bool> tenirOuvert(DialogueSaisie *d, EssaiGeste essai, std::function
         } catch (...) {
             echec = std::current_exception();
         }
-        if (echec || !present())
+        if (echec || !present() || !tenue)
             break;
         if (!refus) {
             fait = true;
             break;
         }
         if (!refus->isEmpty())
-            dialogue->refuser(*refus);
+            tenue->refuser(*refus);
     }
     if (dialogue) {
-        if (fait)
-            dialogue->terminer();
+        if (fait && tenue)
+            tenue->terminer();
         dialogue->deleteLater();
     }
     // A try that failed instead of giving its refusal: the dialog is gone

@@ -19,7 +19,9 @@
 
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string_view>
+#include <type_traits>
 
 class QBoxLayout;
 class QLabel;
@@ -99,6 +101,63 @@ void majusculesAuxMots(QLineEdit *champ);
 // "visibility" eye, crossed out while shown).
 QToolButton *boutonOeil(QList<QLineEdit *> champs, QWidget *parent);
 
+// The gesture a dialog makes while it stays open, for any dialog whose
+// action may be refused by what it does (DialogueSaisie holds one; a dialog
+// of its own layout makes one and calls prendre() from its accept()):
+//
+//     while (co_await t->action()) {           // false: cancelled
+//         const QString motif = champ->text(); // read at each try
+//         auto envoi = empilerOuRefus(operation(motif));
+//         if (const std::optional<QString> refus = co_await std::move(envoi)) {
+//             t->refuser(*refus);             // open, the sentence shown
+//             continue;
+//         }
+//         t->terminer();                       // done: closed, accepted
+//     }
+//
+// The first call of action() opens the dialog (as attendre()); each
+// completes when the action passes the dialog's check (true) or the dialog
+// is cancelled or destroyed (false: then neither the dialog nor its fields
+// may be touched, it may be gone). Between an action and the next call,
+// the dialog's buttons are off and its reject() does nothing: the gesture
+// runs once at a time, and is not left half-way. tenirOuvert() runs this
+// loop: no dialog writes it.
+class TenueGeste : public QObject
+{
+    Q_OBJECT
+public:
+    // activer turns the dialog's buttons on and off; montrer says a
+    // refusal where the dialog says its refusals.
+    TenueGeste(QDialog *d, std::function<void(bool)> activer, std::function<void(const QString &)> montrer);
+    QDialog *dialogue() const { return m_dialogue; }
+
+    // From the dialog's accept(), once its check passed: true when the
+    // accept became a gesture (the dialog stays open), false when the
+    // dialog closes as any other.
+    bool prendre();
+    // From the dialog's reject(): true while a gesture runs (its outcome
+    // is said first, the dialog stays).
+    bool enCours() const { return m_enCours; }
+
+    QCoro::Task<bool> action();
+    // The gesture refused: its sentence where the dialog says refusals.
+    void refuser(const QString &phrase);
+    // The gesture done: the dialog closes, accepted.
+    void terminer();
+
+signals:
+    // The action asked for a gesture (true), or the dialog ended (false).
+    void issueAction(bool action);
+
+private:
+    QDialog *m_dialogue;
+    std::function<void(bool)> m_activer;
+    std::function<void(const QString &)> m_montrer;
+    bool m_parAction = false;
+    bool m_enCours = false;
+    std::optional<QCoro::Task<int>> m_ouverture;
+};
+
 // The input and confirmation dialog: a title, an optional wrapped text, a body
 // for the fields, then the cancel and action buttons. The action accepts the
 // dialog, the cancel button (and Escape, unless ignored) rejects it; an empty
@@ -125,7 +184,9 @@ public:
     void ignorerEchap(bool oui) { m_sansEchap = oui; }
     // Checked before the action closes the dialog: a refusal is shown at the
     // foot of the body ("erreurSaisie", a line kept for it from the start)
-    // and the dialog stays open with what was typed.
+    // and the dialog stays open with what was typed. A check added after
+    // another runs after it (the first refusal is said): a page's own rule
+    // adds to the reading of a field, never replaces it.
     void definirVerification(std::function<std::optional<QString>()> verifier);
     // The refusal's line (empty before the first refusal), null without a
     // check.
@@ -136,40 +197,18 @@ public:
     // The gesture made while the dialog stays open: every refusal (a
     // length, an amount, a rule of the queue or of the server) is said in
     // the refusal's line and the dialog keeps what was typed. Dialogs go
-    // through tenirOuvert() below, which runs this loop once for all:
-    //
-    //     while (co_await d->action()) {           // false: cancelled
-    //         const QString motif = champ->text(); // read at each try
-    //         auto envoi = empilerOuRefus(operation(motif));
-    //         if (const std::optional<QString> refus = co_await std::move(envoi)) {
-    //             d->refuser(*refus);             // open, the sentence shown
-    //             continue;
-    //         }
-    //         d->terminer();                       // done: closed, accepted
-    //     }
-    //
-    // The first call opens the dialog (as attendre()); each completes when
-    // the action passes the check (true) or the dialog is cancelled or
-    // destroyed (false: then neither the dialog nor its fields may be
-    // touched, it may be gone). Between an action and the next call, the
-    // dialog's buttons are off and Escape does nothing: the gesture
-    // runs once at a time, and is not left half-way.
+    // through tenirOuvert() below, which runs the loop of TenueGeste once
+    // for all. tenue() is the gesture the dialog holds (its refusal's line
+    // kept from then on); the four below are its own, said in that line.
+    TenueGeste *tenue();
     QCoro::Task<bool> action();
-    // The gesture refused: its sentence in the refusal's line.
     void refuser(const QString &phrase);
-    // The gesture done: the dialog closes, accepted.
     void terminer();
-    // Whether a gesture is under way: from the action asked until the next
-    // call to action() or terminer().
-    bool gesteEnCours() const { return m_gesteEnCours; }
+    bool gesteEnCours() const;
 
 public slots:
     void accept() override;
     void reject() override;
-
-signals:
-    // The action asked for a gesture (true), or the dialog ended (false).
-    void issueAction(bool action);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -186,11 +225,7 @@ private:
     bool m_danger = false;
     std::function<std::optional<QString>()> m_verifier;
     QLabel *m_erreur = nullptr;
-    // action(): the dialog opened through it, a gesture under way.
-    bool m_parAction = false;
-    bool m_gesteEnCours = false;
-    std::optional<QCoro::Task<int>> m_ouverture;
-    void activerBoutons(bool oui);
+    TenueGeste *m_tenue;
 };
 
 // One try of the gesture a dialog holds open: it reads what is typed, then
@@ -215,6 +250,80 @@ using EssaiGeste = std::function<QCoro::Task<std::optional<QString>>()>;
 //     if (!co_await std::move(geste) || !garde)
 //         co_return;
 QCoro::Task<bool> tenirOuvert(DialogueSaisie *d, EssaiGeste essai, std::function<bool()> tenir = {});
+// The same for a dialog of its own layout, through the gesture it holds.
+QCoro::Task<bool> tenirOuvert(TenueGeste *t, EssaiGeste essai, std::function<bool()> tenir = {});
+
+// A try whose gesture yields a value (the operation queued, the receipt to
+// print, what was typed): the value once done, else the refusal's sentence
+// (RefusGeste; an empty one: nothing to say, for another try).
+struct RefusGeste
+{
+    QString phrase;
+};
+template<typename T> struct IssueGeste
+{
+    IssueGeste(T v) : valeur(std::move(v)) {}
+    IssueGeste(RefusGeste r) : refus(std::move(r.phrase)) {}
+    std::optional<T> valeur;
+    QString refus;
+};
+
+namespace detail {
+template<typename Tache> struct ValeurGeste;
+template<typename T> struct ValeurGeste<QCoro::Task<IssueGeste<T>>>
+{
+    using type = T;
+};
+template<typename F> using ValeurEssai = typename ValeurGeste<std::invoke_result_t<F &>>::type;
+
+template<typename T>
+QCoro::Task<std::optional<QString>> retenirValeur(
+    QCoro::Task<IssueGeste<T>> essai, std::shared_ptr<std::optional<T>> valeur)
+{
+    IssueGeste<T> issue = co_await std::move(essai);
+    if (!issue.valeur)
+        co_return std::move(issue.refus);
+    *valeur = std::move(issue.valeur);
+    co_return std::nullopt;
+}
+} // namespace detail
+
+// The try of a dialog whose gesture its caller makes: what was typed, read
+// while the dialog is open, handed back as the dialog closes.
+//
+//     auto geste = ui::tenirOuvert(d, [champ]() { return ui::valeurLue(champ->text()); });
+//     const std::optional<QString> saisi = co_await std::move(geste); // none: cancelled
+template<typename T> QCoro::Task<IssueGeste<T>> valeurLue(T valeur)
+{
+    co_return IssueGeste<T>(std::move(valeur));
+}
+
+// tenirOuvert() handing back what the try that went through yielded; none
+// when the dialog ended without one (cancelled, destroyed, its window gone).
+// The value is what the gesture did, read while the dialog was open: the
+// caller never reads the dialog's fields once it is closed.
+//
+//     auto geste = ui::tenirOuvert(d, [this, champ]() { return rembourser(champ->text()); });
+//     const std::optional<Remboursement> fait = co_await std::move(geste);
+//     if (fait && garde)
+//         imprimer(*fait);
+template<typename Dialogue, typename F>
+requires requires
+{
+    typename detail::ValeurEssai<F>;
+}
+QCoro::Task<std::optional<detail::ValeurEssai<F>>> tenirOuvert(Dialogue *d, F essai, std::function<bool()> tenir = {})
+{
+    using T = detail::ValeurEssai<F>;
+    auto valeur = std::make_shared<std::optional<T>>();
+    EssaiGeste chaqueEssai = [essai = std::move(essai), valeur]() mutable {
+        return detail::retenirValeur<T>(essai(), valeur);
+    };
+    auto geste = tenirOuvert(d, std::move(chaqueEssai), std::move(tenir));
+    if (!co_await std::move(geste))
+        co_return std::nullopt;
+    co_return std::move(*valeur);
+}
 
 // A confirmation dialog: title, text, "Annuler" and the action; true when
 // the action is chosen. danger paints the action in the losses colour.

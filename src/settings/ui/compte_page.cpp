@@ -164,14 +164,12 @@ QCoro::Task<> MonComptePage::supprimerCompte()
     }
     // sans borne : un mot de confirmation, jamais enregistré
     QLineEdit *champ = d->ajouterChamp(QStringLiteral("Tape SUPPRIMER pour confirmer"));
-    const int r = co_await ui::attendre(d);
-    if (!garde)
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [champ]() { return ui::valeurLue(champ->text()); });
+    const std::optional<QString> saisi = co_await std::move(geste);
+    if (!garde || !saisi)
         co_return;
-    const QString saisi = champ->text();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
-        co_return;
-    if (!compte::confirmationValide(saisi)) {
+    if (!compte::confirmationValide(*saisi)) {
         appli::msg(this, QStringLiteral("Tape SUPPRIMER pour confirmer."));
         co_return;
     }

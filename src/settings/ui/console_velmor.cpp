@@ -351,14 +351,17 @@ QCoro::Task<> AvisVelmorPage::traiter(Json ligne)
     auto *boutons = new QHBoxLayout();
     boutons->addStretch(1);
     QString code;
+    QString reponse;
     for (const auto &[c, libelle] : avis::libellesStatutAvis()) {
         if (c == QLatin1String("nouveau"))
             continue;
         auto *b = new ui::BoutonTexte(libelle, d);
         b->setObjectName(QStringLiteral("suivi_") + c);
         const QString cc = c;
-        QObject::connect(b, &QPushButton::clicked, d, [d, cc, &code]() {
+        // The answer read at the click, while the dialog is open.
+        QObject::connect(b, &QPushButton::clicked, d, [d, cc, &code, &reponse, champ]() {
             code = cc;
+            reponse = champ->toPlainText();
             d->accept();
         });
         boutons->addWidget(b);
@@ -370,7 +373,6 @@ QCoro::Task<> AvisVelmorPage::traiter(Json ligne)
     const int issue = co_await std::move(attente);
     if (!garde)
         co_return;
-    const QString reponse = champ->toPlainText();
     d->hide();
     d->deleteLater();
     if (issue != QDialog::Accepted || code.isEmpty())

@@ -137,12 +137,10 @@ QCoro::Task<std::optional<QString>> SecuritePage::demanderPin(QString titre)
     champ->setMaxLength(4);
     champ->setInputMethodHints(Qt::ImhDigitsOnly);
     connect(champ, &QLineEdit::returnPressed, d->boutonAction(), &QPushButton::click);
-    const int r = co_await ui::attendre(d);
+    // Read as the dialog closes, while it is open.
+    auto geste = ui::tenirOuvert(d, [champ]() { return ui::valeurLue(champ->text().trimmed()); });
+    std::optional<QString> saisi = co_await std::move(geste);
     if (!garde)
-        co_return std::nullopt;
-    const QString saisi = champ->text().trimmed();
-    d->deleteLater();
-    if (r != QDialog::Accepted)
         co_return std::nullopt;
     co_return saisi;
 }

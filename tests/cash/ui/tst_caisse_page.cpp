@@ -379,8 +379,10 @@ private slots:
             Montant::insecable(QStringLiteral("-2 000,00")));
     }
 
-    // Refusals: nothing queued. An amount no figure can hold keeps the
-    // dialog open with what was typed and the sentence under it.
+    // Refusals: nothing queued; the dialog stays open with what was typed
+    // and the sentence under it, said once (not over the page too). A
+    // transfer is dated today: the closed period's sentence has no day to
+    // choose.
     void transfertRefuse_data()
     {
         QTest::addColumn<bool>("clos");
@@ -388,9 +390,10 @@ private slots:
         QTest::addColumn<QString>("montant");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("sousLeChamp");
-        const QString close = QStringLiteral("La période jusqu'au 10/05/2024 est clôturée : choisis une date après, ou "
-                                             "demande au propriétaire de la rouvrir.");
-        QTest::newRow("période close") << true << true << "100" << close << close;
+        const QString close =
+            QStringLiteral("La période jusqu'au 10/05/2024 est clôturée : demande au propriétaire de la rouvrir.");
+        QTest::newRow("période close") << true << true << "100"
+                                       << "" << close;
         QTest::newRow("trop précis entre caisses") << false << true << "100,005"
                                                    << ""
                                                    << "Montant trop précis : en CDF, 2 décimales au plus.";
@@ -432,6 +435,8 @@ private slots:
         const QStringList vus = pages::messages(m_nav.get());
         if (sousLeChamp.isEmpty())
             QVERIFY(!vus.isEmpty());
+        else
+            QVERIFY2(!vus.contains(sousLeChamp), qPrintable(vus.join(u'|')));
         if (!message.isEmpty())
             QVERIFY(vus.contains(message));
         QVERIFY(!vus.contains(QStringLiteral("Transfert enregistré (deux mouvements liés).")));

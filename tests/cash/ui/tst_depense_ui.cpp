@@ -244,9 +244,10 @@ private slots:
         }
         QTest::keyClicks(d->champMontant(), montant);
         d->boutonValider()->click();
-        QTRY_VERIFY(f.messages().contains(message));
         // Refused before the dialog closes: what was typed stays, the
-        // reason under the amount.
+        // reason under the amount, said there once.
+        QTRY_VERIFY(d->erreurMontant()->isVisible());
+        QVERIFY(!f.messages().contains(message));
         QVERIFY(d->isVisible());
         QCOMPARE(d->champMontant()->text(), montant);
         QCOMPARE(d->erreurMontant()->text(), message);
@@ -417,12 +418,17 @@ private slots:
             d->findChild<ChampsTransaction *>()->ref()->setText(QStringLiteral("AB12"));
             d->findChild<ChampsTransaction *>()->sms()->setPlainText(QStringLiteral("un message assez long"));
             d->boutonValider()->click();
-            // Refused in the dialog, which keeps what was typed.
+            // Refused in the dialog, which keeps what was typed; the sentence
+            // said once, without a day to choose (the expense is today's).
             QTRY_VERIFY(d->erreurMontant()->isVisible());
+            const QString close = QStringLiteral("La période jusqu'au ")
+                + credits::aujourdhui().toString(QStringLiteral("dd/MM/yyyy"))
+                + QStringLiteral(" est clôturée : demande au propriétaire de la rouvrir.");
+            QCOMPARE(d->erreurMontant()->text(), close);
             QVERIFY(d->isVisible());
             QCOMPARE(d->champMontant()->text(), QStringLiteral("100"));
             QVERIFY(Local::file().empty());
-            QVERIFY(!f.messages().isEmpty());
+            QVERIFY(!f.messages().contains(close));
             QTest::keyClick(d, Qt::Key_Escape);
             QTRY_VERIFY(!f.hub->findChild<DialogueDepense *>());
             QVERIFY(Local::file().empty());

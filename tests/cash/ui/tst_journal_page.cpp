@@ -232,7 +232,7 @@ private slots:
         const size_t avant = Local::file().size();
         const QString refus = QStringLiteral("La période jusqu'au ")
             + credits::dateFr(credits::jour(credits::aujourdhui()))
-            + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
+            + QStringLiteral(" est clôturée : demande au propriétaire de la rouvrir.");
         // The request: said in its dialog, which stays open with the motive.
         repondreAnnulation(QStringLiteral("Doublon"));
         auto t = p->demanderAnnulation(QStringLiteral("E2"));

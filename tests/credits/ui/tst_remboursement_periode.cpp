@@ -1,6 +1,8 @@
 // A repayment the books would not hold gets no receipt. The accounts closed
 // through today: the repayment dialog stays open with the closed period's
-// sentence and the amount typed, nothing queued, no receipt. And when the
+// sentence (the repayment is dated today: no other day to choose) and the
+// amount typed, nothing queued, no receipt; open, it is queued once and its
+// receipt made once, from what the gesture queued. And when the
 // period is closed by another device after the repayment was queued, the
 // server's refusal is said on the loan's page, naming the gesture, the
 // member and the amount.
@@ -60,6 +62,13 @@ QString phraseClose()
         + QStringLiteral(" est clôturée : choisis une date après, ou demande au propriétaire de la rouvrir.");
 }
 
+// The same, for a gesture without a day to choose.
+QString phraseSansDate()
+{
+    return QStringLiteral("La période jusqu'au ") + Horloge::aujourdhui().toString(QStringLiteral("dd/MM/yyyy"))
+        + QStringLiteral(" est clôturée : demande au propriétaire de la rouvrir.");
+}
+
 bool recuMontre()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -85,16 +94,31 @@ private slots:
         m_env.reset();
     }
 
-    // Closed through today, 1 000 repaid: refused in the dialog, which keeps
-    // the amount; nothing queued, no receipt, no success message.
-    void periodeCloseRefuseeDansLeDialogue()
+    // 1 000 repaid, through the dialog held open by the kit. Closed through
+    // today: refused in the dialog, which keeps the amount; the sentence
+    // once, without a day to choose; nothing queued, no receipt, no success
+    // message. Open: queued once, the receipt made once, the dialog gone.
+    void periodeDansLeDialogue_data()
     {
-        Json cible = orgRp(true);
+        QTest::addColumn<bool>("close");
+        QTest::newRow("période close : refusé, le dialogue garde le montant") << true;
+        QTest::newRow("période ouverte : empilé et reçu une fois") << false;
+    }
+    void periodeDansLeDialogue()
+    {
+        QFETCH(bool, close);
+        Json cible = orgRp(close);
         cible["credit_id"] = "c-rp";
         pages::Fenetre f(nullptr, {1280, 800});
         auto *detail = static_cast<CreditDetail *>(registre::creer(QStringLiteral("CreditDetail"), cible, "Crédit"));
         f.ouvrir(detail);
         QTRY_VERIFY(detail->etat());
+        auto recus = std::make_shared<int>(0);
+        if (!close)
+            dialogues_test::quand(QStringLiteral("feuillePartage"), [recus](QDialog *d) {
+                ++*recus;
+                d->reject();
+            });
         auto flux = detail->rembourser(false);
         QPointer<ui::DialogueSaisie> d;
         QTRY_VERIFY((d = detail->dialogue()) && d->isVisible());
@@ -103,10 +127,19 @@ private slots:
         champ->setText(QStringLiteral("1000"));
         QVERIFY(d->boutonAction()->isEnabled());
         d->boutonAction()->click();
-        QTRY_VERIFY(d->erreur() && d->erreur()->text() == phraseClose());
+        if (!close) {
+            attendre(std::move(flux));
+            QTRY_VERIFY(!d);
+            QCOMPARE(Local::file().size(), size_t(1));
+            QCOMPARE(json::texte(Local::file()[0], "type"), QStringLiteral("remboursement"));
+            QCOMPARE(*recus, 1);
+            return;
+        }
+        QTRY_VERIFY(d->erreur() && d->erreur()->text() == phraseSansDate());
         QTRY_VERIFY(d->boutonAction()->isEnabled()); // the gesture over, the dialog open again
         QVERIFY(d->isVisible());
         QCOMPARE(champ->text(), QStringLiteral("1000"));
+        QVERIFY(!f.messages().contains(phraseSansDate()));
         QVERIFY(Local::file().empty());
         QVERIFY(!recuMontre());
         d->reject();

@@ -6,6 +6,7 @@
 #include "base/horloge.h"
 #include "core/horsligne.h"
 #include "donors/bailleurs.h"
+#include "engine/credits.h"
 #include "donors/ui/bailleur_page.h"
 #include "pages/messages.h"
 #include "cash/ui/paiements_ui.h"
@@ -297,9 +298,54 @@ private slots:
                 d->findChild<ChampsTransaction *>()->ref()->setText(QStringLiteral("BQ-2026"));
             });
         auto t = p->operation(rembourser);
-        QTRY_VERIFY(f.messages().contains(message));
+        if (montant.isNull()) {
+            QTRY_VERIFY(f.messages().contains(message));
+        } else {
+            // Said once, in the dialog, which keeps what was typed.
+            ui::DialogueSaisie *d = nullptr;
+            QTRY_VERIFY((d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueFondsBailleur"))) && d->erreur()
+                && d->erreur()->text() == message);
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), montant);
+            QVERIFY(!f.messages().contains(message));
+            d->reject();
+        }
         QCOMPARE(dialogues_test::vus(), montant.isNull() ? vus : vus + 1);
         QVERIFY(Local::file().empty());
+    }
+
+    // The accounts closed through today: money received from the donor is
+    // refused by the queue in the dialog, which stays open with the amount
+    // typed; the sentence said once, with no day to choose (the money is
+    // dated today); nothing queued, nothing said done.
+    void fondsRecusPeriodeClose()
+    {
+        pages::Fenetre f;
+        Json c = copie();
+        c["clot"] = Json::array({Json{{"jusqu_au", u8(credits::jour(credits::aujourdhui()))},
+            {"le", u8(Horloge::maintenantUtc().toString(Qt::ISODateWithMs))}}});
+        BailleurPage *p = ouvrir(f, pages::semerOrg(orgFiche(), c), subventionAmani());
+        QVERIFY(p);
+        auto t = p->operation(false);
+        ui::DialogueSaisie *d = nullptr;
+        QTRY_VERIFY(
+            (d = p->findChild<ui::DialogueSaisie *>(QStringLiteral("dialogueFondsBailleur"))) && d->isVisible());
+        auto *montant = d->findChild<QLineEdit *>(QStringLiteral("montant"));
+        montant->setText(QStringLiteral("150"));
+        d->boutonAction()->click();
+        const QString close = QStringLiteral("La période jusqu'au ")
+            + credits::aujourdhui().toString(QStringLiteral("dd/MM/yyyy"))
+            + QStringLiteral(" est clôturée : demande au propriétaire de la rouvrir.");
+        QTRY_VERIFY(d->erreur() && !d->erreur()->text().isEmpty() && !d->gesteEnCours());
+        QCOMPARE(d->erreur()->text(), close);
+        QVERIFY(d->isVisible());
+        QCOMPARE(montant->text(), QStringLiteral("150"));
+        QVERIFY(Local::file().empty());
+        QVERIFY(!f.messages().contains(close));
+        d->reject();
+        attendre(std::move(t));
+        QVERIFY(Local::file().empty());
+        QVERIFY(!f.messages().contains(QStringLiteral("Fonds reçus enregistrés.")));
     }
 
     // Without the cash right: no buttons, and the operation is refused.
@@ -409,8 +455,9 @@ private slots:
                 && d->isVisible() && d->erreur() && !d->erreur()->text().isEmpty());
             QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("montant"))->text(), montant);
             if (reponse < 0) {
+                // Said once, in the dialog.
                 QCOMPARE(d->erreur()->text(), message);
-                QTRY_VERIFY(f.messages().contains(message));
+                QVERIFY(!f.messages().contains(message));
             } else {
                 QCOMPARE(*question, message);
                 QCOMPARE(d->erreur()->text(),

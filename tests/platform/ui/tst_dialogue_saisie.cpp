@@ -61,6 +61,68 @@ QCoro::Task<> gesteRefusePuisFait(ui::DialogueSaisie *d, std::shared_ptr<QString
     }
 }
 
+// A dialog of its own layout holding its gesture open through the kit.
+class DialoguePropre : public QDialog
+{
+public:
+    explicit DialoguePropre(QWidget *parent) : QDialog(parent)
+    {
+        auto *l = new QVBoxLayout(this);
+        champ = new QLineEdit(this);
+        erreur = new QLabel(this);
+        valider = new QPushButton(QStringLiteral("Valider"), this);
+        annuler = new QPushButton(QStringLiteral("Annuler"), this);
+        for (QWidget *w : {static_cast<QWidget *>(champ), static_cast<QWidget *>(erreur),
+                 static_cast<QWidget *>(valider), static_cast<QWidget *>(annuler)})
+            l->addWidget(w);
+        connect(valider, &QPushButton::clicked, this, &QDialog::accept);
+        connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
+        tenue = new ui::TenueGeste(
+            this,
+            [this](bool oui) {
+                valider->setEnabled(oui);
+                annuler->setEnabled(oui);
+            },
+            [this](const QString &t) { erreur->setText(t); });
+    }
+    void accept() override
+    {
+        if (!tenue->prendre())
+            QDialog::accept();
+    }
+    void reject() override
+    {
+        if (!tenue->enCours())
+            QDialog::reject();
+    }
+    QLineEdit *champ;
+    QLabel *erreur;
+    QPushButton *valider;
+    QPushButton *annuler;
+    ui::TenueGeste *tenue;
+};
+
+// One try: letters refused with a sentence, an empty text with nothing to
+// say; any other text is what the gesture hands back.
+QCoro::Task<ui::IssueGeste<QString>> essaiMontant(QString texte)
+{
+    if (texte == u"abc")
+        co_return ui::RefusGeste{QStringLiteral("Indique un montant en chiffres.")};
+    if (texte.isEmpty())
+        co_return ui::RefusGeste{};
+    co_return texte;
+}
+
+template<typename Tenu>
+QCoro::Task<std::optional<QString>> lireMontant(Tenu *d, QLineEdit *champ, std::shared_ptr<int> essais)
+{
+    auto geste = ui::tenirOuvert(d, [champ, essais]() {
+        ++*essais;
+        return essaiMontant(champ->text());
+    });
+    co_return co_await std::move(geste);
+}
+
 } // namespace
 
 class TestDialogueSaisie : public QObject
@@ -159,6 +221,129 @@ private slots:
         d2->boutonAnnuler()->click();
         QTRY_COMPARE(*essais2, QStringList{QStringLiteral("annulé")});
         delete d2;
+    }
+
+    // tenirOuvert handing back what the try that went through made, for the
+    // kit's dialog and for a dialog of its own layout: each refusal said in
+    // the dialog, which stays open with what was typed (an empty refusal
+    // leaves it as it was); the value is the one read at the try that went
+    // through; cancelled, nothing is handed back. The dialog goes in every
+    // case.
+    void valeurRendue_data()
+    {
+        QTest::addColumn<bool>("propre");
+        QTest::addColumn<QStringList>("tapes");
+        QTest::addColumn<QString>("rendu"); // null: cancelled after the last try
+        const QString chiffres = QStringLiteral("Indique un montant en chiffres.");
+        for (const bool propre : {false, true}) {
+            const char *sorte = propre ? "dialogue propre" : "dialogue du kit";
+            QTest::addRow("%s : fait du premier coup", sorte) << propre << QStringList{"150"} << QStringLiteral("150");
+            QTest::addRow("%s : refusé puis fait", sorte)
+                << propre << QStringList{"abc", "1 500"} << QStringLiteral("1 500");
+            QTest::addRow("%s : rien à dire puis fait", sorte)
+                << propre << QStringList{"", "20"} << QStringLiteral("20");
+            QTest::addRow("%s : refusé puis annulé", sorte) << propre << QStringList{"abc"} << QString();
+        }
+    }
+    void valeurRendue()
+    {
+        QFETCH(bool, propre);
+        QFETCH(QStringList, tapes);
+        QFETCH(QString, rendu);
+        QWidget fenetre;
+        fenetre.resize(600, 400);
+        fenetre.show();
+        auto essais = std::make_shared<int>(0);
+        QPointer<QDialog> d;
+        QLineEdit *champ = nullptr;
+        QPushButton *valider = nullptr;
+        QPushButton *annuler = nullptr;
+        std::function<QString()> erreur;
+        std::optional<QCoro::Task<std::optional<QString>>> t;
+        if (propre) {
+            auto *dp = new DialoguePropre(&fenetre);
+            d = dp;
+            champ = dp->champ;
+            valider = dp->valider;
+            annuler = dp->annuler;
+            erreur = [dp]() { return dp->erreur->text(); };
+            t.emplace(lireMontant(dp->tenue, champ, essais));
+        } else {
+            auto *ds = new ui::DialogueSaisie(&fenetre, QStringLiteral("Montant"), QString(), QStringLiteral("OK"));
+            d = ds;
+            champ = ds->ajouterChamp(QStringLiteral("Montant"));
+            valider = ds->boutonAction();
+            annuler = ds->boutonAnnuler();
+            erreur = [ds]() { return ds->erreur()->text(); };
+            t.emplace(lireMontant(ds, champ, essais));
+        }
+        QTRY_VERIFY(d->isVisible());
+        for (int i = 0; i < tapes.size(); ++i) {
+            champ->setText(tapes[i]);
+            valider->click();
+            if (i == tapes.size() - 1 && !rendu.isNull())
+                break;
+            QTRY_COMPARE(*essais, i + 1);
+            QTRY_VERIFY(valider->isEnabled() && annuler->isEnabled());
+            QCOMPARE(erreur(), tapes[i] == u"abc" ? QStringLiteral("Indique un montant en chiffres.") : QString());
+            QVERIFY(d->isVisible());
+            QCOMPARE(champ->text(), tapes[i]);
+        }
+        if (rendu.isNull())
+            annuler->click();
+        const std::optional<QString> r = attendre(std::move(*t));
+        QCOMPARE(r.has_value(), !rendu.isNull());
+        if (r)
+            QCOMPARE(*r, rendu);
+        QCOMPARE(*essais, int(tapes.size()));
+        QTRY_VERIFY(!d);
+    }
+
+    // A check added to a dialog runs after the one set before, never in
+    // its place: the first refusal is said, and the action goes through
+    // only when both take the text.
+    void verificationsAjoutees_data()
+    {
+        QTest::addColumn<QString>("tape");
+        QTest::addColumn<QString>("refus"); // empty: accepted
+        QTest::newRow("refusé par la lecture du champ") << "abc"
+                                                        << "Indique un montant en chiffres.";
+        QTest::newRow("lu, refusé par la règle de la page") << "0"
+                                                            << "Indique un montant supérieur à zéro.";
+        QTest::newRow("pris par les deux") << "5"
+                                           << "";
+    }
+    void verificationsAjoutees()
+    {
+        QFETCH(QString, tape);
+        QFETCH(QString, refus);
+        QWidget fenetre;
+        fenetre.show();
+        auto *d = new ui::DialogueSaisie(&fenetre, QStringLiteral("Montant"), QString(), QStringLiteral("OK"));
+        QLineEdit *champ = d->ajouterChamp(QStringLiteral("Montant"));
+        d->definirVerification([champ]() -> std::optional<QString> {
+            bool ok = false;
+            champ->text().toInt(&ok);
+            return ok ? std::nullopt : std::optional<QString>(QStringLiteral("Indique un montant en chiffres."));
+        });
+        d->definirVerification([champ]() -> std::optional<QString> {
+            if (champ->text() == u"0")
+                return QStringLiteral("Indique un montant supérieur à zéro.");
+            return std::nullopt;
+        });
+        auto fini = std::make_shared<bool>(false);
+        QCoro::Task<int> t = ouvrir(d, fini);
+        champ->setText(tape);
+        d->boutonAction()->click();
+        if (refus.isEmpty()) {
+            QCOMPARE(attendre(std::move(t)), int(QDialog::Accepted));
+            return;
+        }
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->erreur()->text(), refus);
+        QCOMPARE(champ->text(), tape);
+        d->reject();
+        QCOMPARE(attendre(std::move(t)), int(QDialog::Rejected));
     }
 
     void refusSansSaut()
