@@ -1,0 +1,289 @@
+// Figures typed as a person would, field by field, each through the form
+// or dialog that saves it: the value saved, or the sentence that keeps the
+// form open with the text as typed. A line of the schedule editor, an
+// auction bid in a currency without decimals (RWF) and in one with two
+// (CDF), the lines of a manual entry. No text is rounded, read as another
+// value, or dropped without a word.
+#include "base/montant.h"
+#include "cash/ui/ecriture_manuelle_page.h"
+#include "core/horsligne.h"
+#include "credits/ui/editeur_echeancier.h"
+#include "platform/preferences_app.h"
+#include "platform/ui/champ_lu.h"
+#include "platform/ui/dialogues.h"
+#include "support/attente.h"
+#include "support/connexion_test.h"
+#include "support/dialogues_test.h"
+#include "support/pages.h"
+#include "tontines/ui/tontine_page.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace chiffres_saisis {
+
+const char *const kOrgChiffres = "org-chiffres";
+
+Json orgChiffres()
+{
+    return Json{{"id", kOrgChiffres}, {"nom", "AVEC Umoja"}, {"devise_reference", "CDF"}, {"pays_code", "CD"},
+        {"mon_role", "proprietaire"}, {"types_organisation", {{"code", "avec"}, {"nom", "AVEC"}}}};
+}
+
+Json copieChiffres()
+{
+    return Json{{"m",
+                    Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amina Bisimwa"}},
+                        Json{{"id", "m2"}, {"numero", 2}, {"nom_complet", "Baraka Mugisho"}}})},
+        {"mv", Json::array()}, {"equipe", Json::array()},
+        {"mods", Json::array({"reunions", "epargne", "credit", "caisse", "tontine"})},
+        {"caisses",
+            Json::array({Json{{"id", "k1"}, {"organisation_id", kOrgChiffres}, {"type", "physique"},
+                {"nom", "Caisse"}, {"devise_code", "CDF"}}})},
+        {"modules", Json::array({"tontine"})}};
+}
+
+// A cycle of auctions in the given currency.
+Json cycleEncheres(const QString &devise)
+{
+    return Json{{"id", "t1"}, {"organisation_id", kOrgChiffres}, {"nom", "Likelemba"}, {"montant", 1000},
+        {"devise_code", u8(devise)}, {"frequence", "mensuelle"}, {"mode_ordre", "enchere"},
+        {"participants", Json::array({"m1", "m2"})}, {"date_debut", "2026-01-31"}, {"statut", "active"},
+        {"frais", 0}, {"cree_le", "2026-01-01T00:00:00Z"}};
+}
+
+// What a typed text gave: the sentence the form said (empty when none),
+// and what was saved (none when nothing was).
+struct Issue
+{
+    QString refus;
+    std::optional<QString> sauve;
+};
+
+// The dialog's field read by the kit, its sentence once shown.
+QString refusDuChamp(QDialog *d, const char *nom)
+{
+    auto *c = d ? d->findChild<QLineEdit *>(QString::fromLatin1(nom)) : nullptr;
+    auto *lu = c ? ui::ChampLu::de(c) : nullptr;
+    return lu ? lu->refus() : QString();
+}
+
+// After the dialog's action: true while it stays open with a sentence
+// (under its field or in its own line), false once it closed.
+bool tranche(const QPointer<ui::DialogueSaisie> &d, const char *nom)
+{
+    const auto dit = [&] {
+        return !refusDuChamp(d, nom).isEmpty() || (d->erreur() && !d->erreur()->text().isEmpty());
+    };
+    (void)QTest::qWaitFor([&] { return !d || !d->isVisible() || dit(); }, NUVRA_ATTENTE_MS);
+    return d && d->isVisible();
+}
+
+} // namespace chiffres_saisis
+
+using namespace chiffres_saisis;
+
+class TestChiffresSaisis : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<EnvironnementPages> m_env;
+    std::unique_ptr<ServeurInstalle> m_serveur;
+
+    // A line's capital typed in the editor's dialog (CDF, 2 decimals).
+    Issue echeancier(const QString &texte)
+    {
+        ReglageEch r;
+        r.mode = QStringLiteral("personnalise");
+        r.methode = QStringLiteral("manuel");
+        r.n = 4;
+        r.premiere = QDate(2026, 2, 10);
+        editeur_ech::Hote h;
+        h.capital = 12000000;
+        h.decimales = 2;
+        h.devise = QStringLiteral("CDF");
+        h.octroi = QDate(2026, 1, 10);
+        EditeurEcheancier e(r, h, {});
+        pages::montrer(&e, {1100, 900});
+        const qint64 avant = r.lignes.value(0).capital;
+        Issue issue;
+        bool vu = false;
+        dialogues_test::quand(QStringLiteral("dialogueMontant"), [&](QDialog *d) {
+            vu = true;
+            auto *ds = qobject_cast<ui::DialogueSaisie *>(d);
+            QPointer<ui::DialogueSaisie> garde(ds);
+            auto *champ = ds->findChild<QLineEdit *>(QStringLiteral("chiffre"));
+            champ->setText(texte);
+            QTest::mouseClick(ds->boutonAction(), Qt::LeftButton);
+            if (!tranche(garde, "chiffre"))
+                return;
+            issue.refus = refusDuChamp(garde, "chiffre");
+            if (garde && champ->text() != texte)
+                issue.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
+            if (garde)
+                QTest::mouseClick(garde->boutonAnnuler(), Qt::LeftButton);
+        });
+        auto geste = e.activer(0, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(geste.isReady(), NUVRA_ATTENTE_MS);
+        if (!vu)
+            issue.refus = QStringLiteral("dialogue jamais ouvert");
+        if (r.lignes.value(0).capital != avant || issue.refus.isEmpty())
+            issue.sauve = Montant(r.lignes.value(0).capital, QStringLiteral("CDF"), 2).nombre();
+        return issue;
+    }
+
+    // The bid typed in the auction dialog of a cycle in devise.
+    Issue enchere(const QString &devise, const QString &texte)
+    {
+        m_serveur->semer("tontines", cycleEncheres(devise));
+        const Json org = pages::semerOrg(orgChiffres(), copieChiffres());
+        ui::Navigateur nav;
+        auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycleEncheres(devise)), {1280, 800});
+        Issue issue;
+        if (!QTest::qWaitFor([p] { return p->findChild<QPushButton *>(QStringLiteral("designer")); }, NUVRA_ATTENTE_MS)
+            || !p->devisesChargees()) {
+            issue.refus = QStringLiteral("page jamais prête");
+            return issue;
+        }
+        bool vu = false;
+        dialogues_test::quand(QStringLiteral("dialogueEnchere"), [&](QDialog *d) {
+            vu = true;
+            auto *ds = qobject_cast<ui::DialogueSaisie *>(d);
+            QPointer<ui::DialogueSaisie> garde(ds);
+            ds->findChild<QRadioButton *>(QStringLiteral("membre_m2"))->setChecked(true);
+            auto *champ = ds->findChild<QLineEdit *>(QStringLiteral("enchere"));
+            champ->setText(texte);
+            QTest::mouseClick(ds->boutonAction(), Qt::LeftButton);
+            if (!tranche(garde, "enchere"))
+                return;
+            issue.refus = refusDuChamp(garde, "enchere");
+            if (issue.refus.isEmpty() && garde && garde->erreur())
+                issue.refus = garde->erreur()->text();
+            if (garde && champ->text() != texte)
+                issue.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
+            if (garde)
+                QTest::mouseClick(garde->boutonAnnuler(), Qt::LeftButton);
+        });
+        attendre(p->designer());
+        if (!vu)
+            issue.refus = QStringLiteral("dialogue jamais ouvert");
+        const Json tours = m_serveur->lignes("tontine_tours");
+        if (!tours.empty())
+            issue.sauve = Montant::depuisValeur(tours[0]["enchere"].get<double>(), devise,
+                devise == u"RWF" ? 0 : 2)
+                              ->nombre();
+        return issue;
+    }
+
+    // Both lines of a manual entry typed with the same amount (CDF, 2
+    // decimals), then saved.
+    Issue ecriture(const QString &texte)
+    {
+        const Json org = pages::semerOrg(orgChiffres(), copieChiffres());
+        pages::Fenetre f;
+        auto *e = f.ouvrir(new EcritureManuellePage(org, QStringLiteral("CDF"), 2, PlanComptable::parDefaut()));
+        e->findChild<QLineEdit *>(QStringLiteral("libelle"))->setText(QStringLiteral("Fournitures"));
+        e->findChild<QLineEdit *>(QStringLiteral("compte_0"))->setText(QStringLiteral("658"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->setText(texte);
+        e->findChild<QLineEdit *>(QStringLiteral("compte_1"))->setText(QStringLiteral("571"));
+        e->findChild<QLineEdit *>(QStringLiteral("montant_1"))->setText(texte);
+        const size_t avant = Local::file().size();
+        attendre(e->enregistrer());
+        Issue issue;
+        if (Local::file().size() > avant) {
+            const Json lignes = pages::derniereOp().at("ecriture").at("lignes");
+            issue.sauve = Montant::depuisValeur(lignes[0]["debit"].get<double>(), QStringLiteral("CDF"), 2)->nombre();
+            return issue;
+        }
+        // The sentence said; the field keeps what was typed.
+        const QStringList dits = f.messages();
+        issue.refus = dits.value(dits.size() - 1);
+        if (e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->text() != texte)
+            issue.refus += QStringLiteral(" (texte changé)");
+        return issue;
+    }
+
+private slots:
+    void init()
+    {
+        m_env = std::make_unique<EnvironnementPages>();
+        Pref::animations.definir(false);
+        m_serveur = std::make_unique<ServeurInstalle>();
+        connecterProprietaire(*m_serveur, QString::fromLatin1(kOrgChiffres), QStringLiteral("awa@exemple.cd"),
+            QStringLiteral("AVEC Umoja"));
+    }
+    void cleanup()
+    {
+        m_serveur.reset();
+        Pref::animations.definir(true);
+        m_env.reset();
+    }
+
+    void chiffre_data()
+    {
+        QTest::addColumn<QString>("champ");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<QString>("sauve"); // the value saved, as the currency writes it
+        QTest::addColumn<QString>("refus"); // else the sentence said
+        // Refused by the one reading of a money field, the form open.
+        const QString chiffres = QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
+        const QString positif = QStringLiteral("Indique un montant positif.");
+        const QString precisCdf = QStringLiteral("Montant trop précis : en CDF, 2 décimales au plus.");
+        const auto espaces = [](const QString &t, const QString &devise, int decimales) {
+            return Montant::lireChamp(t, devise, decimales, QStringLiteral("—")).refus;
+        };
+
+        QTest::newRow("échéancier · groupé") << "échéancier" << "12 000,5" << "12 000,50" << "";
+        QTest::newRow("échéancier · trop précis") << "échéancier" << "12,345" << "" << precisCdf;
+        QTest::newRow("échéancier · lettres") << "échéancier" << "abc" << "" << chiffres;
+        QTest::newRow("échéancier · espace") << "échéancier" << "1 5" << "" << espaces("1 5", "CDF", 2);
+        QTest::newRow("échéancier · négatif") << "échéancier" << "-3" << "" << positif;
+        // MARK: "1,500 000" groups decimals with a space; refused as "1,500"
+        // is once spaces group thousands only before the decimal mark.
+        QTest::newRow("échéancier · 1,500 000")
+            << "échéancier" << "1,500 000" << "" << espaces("1,500", "CDF", 2);
+
+        const auto enchere = [](const QString &refus) {
+            QString r = refus;
+            r[0] = r[0].toLower();
+            return QStringLiteral("Enchère : ") + r;
+        };
+        QTest::newRow("enchère RWF · décimale") << "enchère RWF" << "1,5" << ""
+                                                << "Enchère : montant trop précis : en RWF, pas de décimales.";
+        QTest::newRow("enchère RWF · groupée") << "enchère RWF" << "1 500" << "1 500" << "";
+        QTest::newRow("enchère RWF · lettres") << "enchère RWF" << "abc" << "" << enchere(chiffres);
+        QTest::newRow("enchère CDF · décimale") << "enchère CDF" << "1,5" << "1,50" << "";
+        QTest::newRow("enchère CDF · trop précis") << "enchère CDF" << "12,345" << "" << enchere(precisCdf);
+        QTest::newRow("enchère CDF · espace") << "enchère CDF" << "1 5" << "" << enchere(espaces("1 5", "CDF", 2));
+        QTest::newRow("enchère CDF · négatif") << "enchère CDF" << "-3" << "" << enchere(positif);
+
+        QTest::newRow("écriture · lignes") << "écriture" << "1 500,5" << "1 500,50" << "";
+        QTest::newRow("écriture · trop précis")
+            << "écriture" << "12,345" << "" << "Ligne 1 — " + espaces("12,345", QString(), 2);
+        QTest::newRow("écriture · lettres") << "écriture" << "abc" << "" << "Ligne 1 — " + chiffres;
+        QTest::newRow("écriture · espace") << "écriture" << "1 5" << "" << "Ligne 1 — " + espaces("1 5", QString(), 2);
+    }
+    void chiffre()
+    {
+        QFETCH(QString, champ);
+        QFETCH(QString, texte);
+        QFETCH(QString, sauve);
+        QFETCH(QString, refus);
+        const Issue issue = champ == u"échéancier" ? echeancier(texte)
+            : champ == u"enchère RWF"              ? enchere(QStringLiteral("RWF"), texte)
+            : champ == u"enchère CDF"              ? enchere(QStringLiteral("CDF"), texte)
+                                                   : ecriture(texte);
+        // The reading that still takes decimals grouped by a space.
+        if (texte == u"1,500 000" && Montant::lireChamp(texte, QStringLiteral("CDF"), 2, QString()).ok())
+            QEXPECT_FAIL("", "a space after the decimal mark is still read as grouping", Abort);
+        QCOMPARE(issue.refus, refus);
+        QCOMPARE(issue.sauve.value_or(QString()), sauve);
+    }
+};
+
+QTEST_MAIN(TestChiffresSaisis)
+#include "tst_chiffres_saisis.moc"
