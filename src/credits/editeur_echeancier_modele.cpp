@@ -304,8 +304,8 @@ QString titreChiffre(Chiffre c, int numero)
 
 QString libelleChiffre(Chiffre c, const Hote &h)
 {
-    return (c == Chiffre::total ? QStringLiteral("Capital + intérêt (") : QStringLiteral("Montant ("))
-        + h.devise + u')';
+    return (c == Chiffre::total ? QStringLiteral("Capital + intérêt (") : QStringLiteral("Montant (")) + h.devise
+        + u')';
 }
 
 QString texteChiffre(const ReglageEch &r, const Hote &h, int i, Chiffre c)

@@ -130,8 +130,7 @@ qint64 interetsPayes(const Json &credit, Lignes mouvements, int decimales)
     return total;
 }
 
-std::optional<QString> refusInterets(
-    qint64 payes, const QList<LigneEch> &lignes, const QString &devise, int decimales)
+std::optional<QString> refusInterets(qint64 payes, const QList<LigneEch> &lignes, const QString &devise, int decimales)
 {
     qint64 nouveau = 0;
     for (const LigneEch &l : lignes)

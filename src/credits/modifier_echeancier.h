@@ -64,8 +64,7 @@ qint64 interetsPayes(const Json &credit, Lignes mouvements, int decimales);
 // leave the difference counted nowhere (the loan would owe more than its
 // schedule leaves, its last line showing less to pay than it owes). None
 // when they count at least as much.
-std::optional<QString> refusInterets(
-    qint64 payes, const QList<LigneEch> &lignes, const QString &devise, int decimales);
+std::optional<QString> refusInterets(qint64 payes, const QList<LigneEch> &lignes, const QString &devise, int decimales);
 
 // The parameters of modifier_echeancier, or the sentence that stops the save
 // (the lines' check first, then the interest already paid, then the

@@ -42,8 +42,8 @@ Json copieChiffres()
         {"mv", Json::array()}, {"equipe", Json::array()},
         {"mods", Json::array({"reunions", "epargne", "credit", "caisse", "tontine"})},
         {"caisses",
-            Json::array({Json{{"id", "k1"}, {"organisation_id", kOrgChiffres}, {"type", "physique"},
-                {"nom", "Caisse"}, {"devise_code", "CDF"}}})},
+            Json::array({Json{{"id", "k1"}, {"organisation_id", kOrgChiffres}, {"type", "physique"}, {"nom", "Caisse"},
+                {"devise_code", "CDF"}}})},
         {"modules", Json::array({"tontine"})}};
 }
 
@@ -52,8 +52,8 @@ Json cycleEncheres(const QString &devise)
 {
     return Json{{"id", "t1"}, {"organisation_id", kOrgChiffres}, {"nom", "Likelemba"}, {"montant", 1000},
         {"devise_code", u8(devise)}, {"frequence", "mensuelle"}, {"mode_ordre", "enchere"},
-        {"participants", Json::array({"m1", "m2"})}, {"date_debut", "2026-01-31"}, {"statut", "active"},
-        {"frais", 0}, {"cree_le", "2026-01-01T00:00:00Z"}};
+        {"participants", Json::array({"m1", "m2"})}, {"date_debut", "2026-01-31"}, {"statut", "active"}, {"frais", 0},
+        {"cree_le", "2026-01-01T00:00:00Z"}};
 }
 
 // What a typed text gave: the sentence the form said (empty when none),
@@ -76,9 +76,7 @@ QString refusDuChamp(QDialog *d, const char *nom)
 // (under its field or in its own line), false once it closed.
 bool tranche(const QPointer<ui::DialogueSaisie> &d, const char *nom)
 {
-    const auto dit = [&] {
-        return !refusDuChamp(d, nom).isEmpty() || (d->erreur() && !d->erreur()->text().isEmpty());
-    };
+    const auto dit = [&] { return !refusDuChamp(d, nom).isEmpty() || (d->erreur() && !d->erreur()->text().isEmpty()); };
     (void)QTest::qWaitFor([&] { return !d || !d->isVisible() || dit(); }, NUVRA_ATTENTE_MS);
     return d && d->isVisible();
 }
@@ -127,8 +125,7 @@ class TestChiffresSaisis : public QObject
             if (garde)
                 QTest::mouseClick(garde->boutonAnnuler(), Qt::LeftButton);
         });
-        auto geste = e.activer(0, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(geste.isReady(), NUVRA_ATTENTE_MS);
+        attendre(e.activer(0, 2));
         if (!vu)
             issue.refus = QStringLiteral("dialogue jamais ouvert");
         if (r.lignes.value(0).capital != avant || issue.refus.isEmpty())
@@ -173,9 +170,8 @@ class TestChiffresSaisis : public QObject
             issue.refus = QStringLiteral("dialogue jamais ouvert");
         const Json tours = m_serveur->lignes("tontine_tours");
         if (!tours.empty())
-            issue.sauve = Montant::depuisValeur(tours[0]["enchere"].get<double>(), devise,
-                devise == u"RWF" ? 0 : 2)
-                              ->nombre();
+            issue.sauve =
+                Montant::depuisValeur(tours[0]["enchere"].get<double>(), devise, devise == u"RWF" ? 0 : 2)->nombre();
         return issue;
     }
 
@@ -237,35 +233,74 @@ private slots:
             return Montant::lireChamp(t, devise, decimales, QStringLiteral("—")).refus;
         };
 
-        QTest::newRow("échéancier · groupé") << "échéancier" << "12 000,5" << "12 000,50" << "";
-        QTest::newRow("échéancier · trop précis") << "échéancier" << "12,345" << "" << precisCdf;
-        QTest::newRow("échéancier · lettres") << "échéancier" << "abc" << "" << chiffres;
-        QTest::newRow("échéancier · espace") << "échéancier" << "1 5" << "" << espaces("1 5", "CDF", 2);
-        QTest::newRow("échéancier · négatif") << "échéancier" << "-3" << "" << positif;
+        QTest::newRow("échéancier · groupé") << "échéancier"
+                                             << "12 000,5"
+                                             << "12 000,50"
+                                             << "";
+        QTest::newRow("échéancier · trop précis") << "échéancier"
+                                                  << "12,345"
+                                                  << "" << precisCdf;
+        QTest::newRow("échéancier · lettres") << "échéancier"
+                                              << "abc"
+                                              << "" << chiffres;
+        QTest::newRow("échéancier · espace") << "échéancier"
+                                             << "1 5"
+                                             << "" << espaces("1 5", "CDF", 2);
+        QTest::newRow("échéancier · négatif") << "échéancier"
+                                              << "-3"
+                                              << "" << positif;
         // MARK: "1,500 000" groups decimals with a space; refused as "1,500"
         // is once spaces group thousands only before the decimal mark.
-        QTest::newRow("échéancier · 1,500 000")
-            << "échéancier" << "1,500 000" << "" << espaces("1,500", "CDF", 2);
+        QTest::newRow("échéancier · 1,500 000") << "échéancier"
+                                                << "1,500 000"
+                                                << "" << espaces("1,500", "CDF", 2);
 
         const auto enchere = [](const QString &refus) {
             QString r = refus;
             r[0] = r[0].toLower();
             return QStringLiteral("Enchère : ") + r;
         };
-        QTest::newRow("enchère RWF · décimale") << "enchère RWF" << "1,5" << ""
+        QTest::newRow("enchère RWF · décimale") << "enchère RWF"
+                                                << "1,5"
+                                                << ""
                                                 << "Enchère : montant trop précis : en RWF, pas de décimales.";
-        QTest::newRow("enchère RWF · groupée") << "enchère RWF" << "1 500" << "1 500" << "";
-        QTest::newRow("enchère RWF · lettres") << "enchère RWF" << "abc" << "" << enchere(chiffres);
-        QTest::newRow("enchère CDF · décimale") << "enchère CDF" << "1,5" << "1,50" << "";
-        QTest::newRow("enchère CDF · trop précis") << "enchère CDF" << "12,345" << "" << enchere(precisCdf);
-        QTest::newRow("enchère CDF · espace") << "enchère CDF" << "1 5" << "" << enchere(espaces("1 5", "CDF", 2));
-        QTest::newRow("enchère CDF · négatif") << "enchère CDF" << "-3" << "" << enchere(positif);
+        QTest::newRow("enchère RWF · groupée") << "enchère RWF"
+                                               << "1 500"
+                                               << "1 500"
+                                               << "";
+        QTest::newRow("enchère RWF · lettres") << "enchère RWF"
+                                               << "abc"
+                                               << "" << enchere(chiffres);
+        QTest::newRow("enchère CDF · décimale") << "enchère CDF"
+                                                << "1,5"
+                                                << "1,50"
+                                                << "";
+        QTest::newRow("enchère CDF · trop précis") << "enchère CDF"
+                                                   << "12,345"
+                                                   << "" << enchere(precisCdf);
+        QTest::newRow("enchère CDF · espace") << "enchère CDF"
+                                              << "1 5"
+                                              << "" << enchere(espaces("1 5", "CDF", 2));
+        QTest::newRow("enchère CDF · négatif") << "enchère CDF"
+                                               << "-3"
+                                               << "" << enchere(positif);
 
-        QTest::newRow("écriture · lignes") << "écriture" << "1 500,5" << "1 500,50" << "";
-        QTest::newRow("écriture · trop précis")
-            << "écriture" << "12,345" << "" << "Ligne 1 — " + espaces("12,345", QString(), 2);
-        QTest::newRow("écriture · lettres") << "écriture" << "abc" << "" << "Ligne 1 — " + chiffres;
-        QTest::newRow("écriture · espace") << "écriture" << "1 5" << "" << "Ligne 1 — " + espaces("1 5", QString(), 2);
+        QTest::newRow("écriture · lignes") << "écriture"
+                                           << "1 500,5"
+                                           << "1 500,50"
+                                           << "";
+        QTest::newRow("écriture · trop précis") << "écriture"
+                                                << "12,345"
+                                                << ""
+                                                << "Ligne 1 — " + espaces("12,345", QString(), 2);
+        QTest::newRow("écriture · lettres") << "écriture"
+                                            << "abc"
+                                            << ""
+                                            << "Ligne 1 — " + chiffres;
+        QTest::newRow("écriture · espace") << "écriture"
+                                           << "1 5"
+                                           << ""
+                                           << "Ligne 1 — " + espaces("1 5", QString(), 2);
     }
     void chiffre()
     {

@@ -312,9 +312,9 @@ private slots:
         editeur_ech::vue(r, h);
         const QList<LigneEch> avant = r.lignes;
         const Montant::Champ lu = editeur_ech::lireChiffre(texte, h);
-        const bool fait = c == editeur_ech::Chiffre::total ? editeur_ech::saisirTotal(r, h, 0, texte)
-                                                           : editeur_ech::saisirMontant(
-                                                                 r, h, 0, c == editeur_ech::Chiffre::interet, texte);
+        const bool fait = c == editeur_ech::Chiffre::total
+            ? editeur_ech::saisirTotal(r, h, 0, texte)
+            : editeur_ech::saisirMontant(r, h, 0, c == editeur_ech::Chiffre::interet, texte);
         if (unites < 0) {
             QVERIFY2(lu.refus.startsWith(refus), qPrintable(lu.refus));
             QVERIFY(!fait);
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(lu.montant->unites(), unites);
         QVERIFY(fait);
         const LigneEch &l = r.lignes[0];
-        QCOMPARE(c == editeur_ech::Chiffre::capital ? l.capital
+        QCOMPARE(c == editeur_ech::Chiffre::capital  ? l.capital
                 : c == editeur_ech::Chiffre::interet ? l.interet
                                                      : l.capital + l.interet,
             unites);

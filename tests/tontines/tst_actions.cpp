@@ -95,8 +95,8 @@ private slots:
             QStringLiteral("Enchère : indique un montant en chiffres (par exemple 1 500,50)."));
         QCOMPARE(tontine::lectureEnchere("−5", "CDF", 2), QStringLiteral("Enchère : indique un montant positif."));
         QVERIFY(tontine::lectureEnchere("5.000", "CDF", 2).startsWith(u"Enchère : « 5.000 »"));
-        const Json p =
-            tontine::parametresDesignation("t1", QStringLiteral("m2"), tontine::lireEnchere("", "CDF", 2), std::nullopt);
+        const Json p = tontine::parametresDesignation(
+            "t1", QStringLiteral("m2"), tontine::lireEnchere("", "CDF", 2), std::nullopt);
         QCOMPARE(QString::fromStdString(p.dump()),
             QStringLiteral(R"({"p_tontine":"t1","p_beneficiaire":"m2","p_enchere":0.0})"));
         const Json sans = tontine::parametresDesignation("t1", std::nullopt, 0, QStringLiteral("d7"));

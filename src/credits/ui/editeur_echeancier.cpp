@@ -381,8 +381,8 @@ QCoro::Task<> EditeurEcheancier::saisirChiffre(int i, editeur_ech::Chiffre c)
     if (i < 0 || i >= m_r.lignes.size())
         co_return;
     QPointer<EditeurEcheancier> garde(this);
-    auto *d = new ui::DialogueSaisie(
-        this, editeur_ech::titreChiffre(c, m_r.lignes[i].n), QString(), QStringLiteral("OK"));
+    auto *d =
+        new ui::DialogueSaisie(this, editeur_ech::titreChiffre(c, m_r.lignes[i].n), QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialogueMontant"));
     // sans borne : un montant, lu avant d'enregistrer
     QLineEdit *champ = d->ajouterChamp(editeur_ech::libelleChiffre(c, m_hote));
@@ -390,14 +390,17 @@ QCoro::Task<> EditeurEcheancier::saisirChiffre(int i, editeur_ech::Chiffre c)
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     champ->setText(editeur_ech::texteChiffre(m_r, m_hote, i, c));
     champ->selectAll();
-    ui::ChampLu *lu = ui::lireChamp(champ, [h = m_hote](const QString &t) {
-        return editeur_ech::lireChiffre(t, h).refus;
+    // The check and the line read the text the same way, whatever the host
+    // changes meanwhile.
+    const editeur_ech::Hote lecture = m_hote;
+    ui::ChampLu *lu = ui::lireChamp(champ, [lecture](const QString &t) {
+        return editeur_ech::lireChiffre(t, lecture).refus;
     })->raisonSousLeChamp();
     d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
     if (const QString note = editeur_ech::noteChiffre(c); !note.isEmpty())
         d->corps()->addWidget(ui::texte(ui::Role::PetiteNote, note, d));
-    auto geste = ui::tenirOuvert(d, [this, garde, champ, i, c]() -> QCoro::Task<std::optional<QString>> {
-        const Montant::Champ l = editeur_ech::lireChiffre(champ->text(), m_hote);
+    auto geste = ui::tenirOuvert(d, [this, garde, champ, i, c, lecture]() -> QCoro::Task<std::optional<QString>> {
+        const Montant::Champ l = editeur_ech::lireChiffre(champ->text(), lecture);
         if (!l.ok())
             return issue(l.refus);
         if (garde && l.montant && editeur_ech::saisirChiffre(m_r, m_hote, i, c, l.montant->unites()))

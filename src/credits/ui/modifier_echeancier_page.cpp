@@ -154,24 +154,24 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
     // lines may carry less interest than the loan still owes: the treasurer
     // hears every amount that goes before the schedule is sent.
     if (const std::optional<modifier_ech::FraisRetires> f = modifier_ech::fraisRetires(m_credit, donnees().vue().mv,
-                m_dec, json::champ(std::get<Json>(preparation), "p_echeancier"), Horloge::maintenant())) {
-            m_enCours = true;
-            actualiserBouton();
-            auto *question = new ui::DialogueSaisie(this, modifier_ech::titreFraisRetires(*f),
-                Montant::insecable(modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec)),
-                modifier_ech::actionFraisRetires(*f), QStringLiteral("Revenir à l'échéancier"));
-            question->setObjectName(QStringLiteral("dialogueFraisRetires"));
-            QPointer<QDialog> gardeQuestion(question);
-            const bool oui = co_await ui::attendre(question) == QDialog::Accepted;
-            if (gardeQuestion)
-                gardeQuestion->deleteLater();
-            if (!garde)
-                co_return;
-            m_enCours = false;
-            actualiserBouton();
-            if (!oui)
-                co_return;
-        }
+            m_dec, json::champ(std::get<Json>(preparation), "p_echeancier"), Horloge::maintenant())) {
+        m_enCours = true;
+        actualiserBouton();
+        auto *question = new ui::DialogueSaisie(this, modifier_ech::titreFraisRetires(*f),
+            Montant::insecable(modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec)),
+            modifier_ech::actionFraisRetires(*f), QStringLiteral("Revenir à l'échéancier"));
+        question->setObjectName(QStringLiteral("dialogueFraisRetires"));
+        QPointer<QDialog> gardeQuestion(question);
+        const bool oui = co_await ui::attendre(question) == QDialog::Accepted;
+        if (gardeQuestion)
+            gardeQuestion->deleteLater();
+        if (!garde)
+            co_return;
+        m_enCours = false;
+        actualiserBouton();
+        if (!oui)
+            co_return;
+    }
     m_enCours = true;
     actualiserBouton();
     // appeler says a failure (the server without the procedure gets its

@@ -192,10 +192,21 @@ QTableWidgetItem *cellule(const QString &t, Qt::Alignment a = Qt::AlignLeft | Qt
 
 } // namespace
 
+namespace {
+// The currencies are loaded with the page: a bid is read at its cycle
+// currency's decimals (none in RWF), never at a default of two.
+PageOrg::Options optionsTontine()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    return o;
+}
+} // namespace
+
 TontinePage::TontinePage(Json org, Json cycle, QWidget *parent)
     : PageOrg(std::move(org),
         json::valeurTexte(cycle, "nom").isEmpty() ? QStringLiteral("Tontine") : json::valeurTexte(cycle, "nom"),
-        parent),
+        optionsTontine(), parent),
       m_cycle(std::move(cycle))
 {
     setObjectName(QStringLiteral("TontinePage"));

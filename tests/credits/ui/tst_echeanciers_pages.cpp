@@ -242,11 +242,12 @@ private slots:
     // says both figures and keeps what was typed; nothing is sent.
     void interetsDejaPayesGardes()
     {
-        const Json credit{{"id", "c-ip"}, {"organisation_id", u8(kOrgEch)}, {"membre_id", "m1"},
-            {"devise_code", "CDF"}, {"capital", 10000}, {"taux", 6}, {"periodicite", "mensuelle"},
-            {"date_octroi", "2026-01-10"}, {"echeance", "2026-07-10"}, {"statut", "en_cours"},
-            {"echeancier", {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"},
-                               {"lignes", Json::array()}}}};
+        const Json credit{{"id", "c-ip"}, {"organisation_id", u8(kOrgEch)}, {"membre_id", "m1"}, {"devise_code", "CDF"},
+            {"capital", 10000}, {"taux", 6}, {"periodicite", "mensuelle"}, {"date_octroi", "2026-01-10"},
+            {"echeance", "2026-07-10"}, {"statut", "en_cours"},
+            {"echeancier",
+                {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"},
+                    {"lignes", Json::array()}}}};
         Json lignesAvant = Json::array();
         for (int i = 0; i < 6; ++i)
             lignesAvant.push_back(
