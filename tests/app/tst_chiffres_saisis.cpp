@@ -2,12 +2,15 @@
 // or dialog that saves it: the value saved, or the sentence that keeps the
 // form open with the text as typed. A line of the schedule editor, an
 // auction bid in a currency without decimals (RWF) and in one with two
-// (CDF), the lines of a manual entry. No text is rounded, read as another
-// value, or dropped without a word.
+// (CDF), a repayment, the lines of a manual entry. No text is rounded,
+// read as another value, or dropped without a word.
+#include "base/horloge.h"
 #include "base/montant.h"
 #include "cash/ui/ecriture_manuelle_page.h"
 #include "core/horsligne.h"
+#include "credits/ui/credit_detail.h"
 #include "credits/ui/editeur_echeancier.h"
+#include "pages/registre.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/champ_lu.h"
 #include "platform/ui/dialogues.h"
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QApplication>
 #include <QtTest>
 
 namespace chiffres_saisis {
@@ -136,6 +140,9 @@ class TestChiffresSaisis : public QObject
     // The bid typed in the auction dialog of a cycle in devise.
     Issue enchere(const QString &devise, const QString &texte)
     {
+        // The world's currencies as the server lists them: RWF has none.
+        m_serveur->semer("devises", Json{{"code", "RWF"}, {"nom", "Franc rwandais"}, {"decimales", 0}});
+        m_serveur->semer("devises", Json{{"code", "CDF"}, {"nom", "Franc congolais"}, {"decimales", 2}});
         m_serveur->semer("tontines", cycleEncheres(devise));
         const Json org = pages::semerOrg(orgChiffres(), copieChiffres());
         ui::Navigateur nav;
@@ -172,6 +179,63 @@ class TestChiffresSaisis : public QObject
         if (!tours.empty())
             issue.sauve =
                 Montant::depuisValeur(tours[0]["enchere"].get<double>(), devise, devise == u"RWF" ? 0 : 2)->nombre();
+        return issue;
+    }
+
+    // A repayment of a loan without schedule (5 000 CDF, its capital paid
+    // first), typed key by key: the split the dialog shows before Valider is
+    // what it records; a refused text holds the action with its sentence.
+    Issue remboursement(const QString &texte)
+    {
+        Json cible = pages::semerOrg(orgChiffres(),
+            Json{{"m", copieChiffres()["m"]}, {"equipe", Json::array()}, {"cfg", Json::object()},
+                {"cr",
+                    Json::array({Json{{"id", "c1"}, {"organisation_id", kOrgChiffres}, {"membre_id", "m1"},
+                        {"devise_code", "CDF"}, {"capital", 5000}, {"taux", 10}, {"periodicite", "mensuel"},
+                        {"date_octroi", u8(Horloge::aujourdhui().addDays(-5).toString(Qt::ISODate))},
+                        {"echeance", u8(Horloge::aujourdhui().addDays(25).toString(Qt::ISODate))},
+                        {"statut", "en_cours"}}})}});
+        cible["credit_id"] = "c1";
+        pages::Fenetre f;
+        auto *detail = static_cast<CreditDetail *>(registre::creer(QStringLiteral("CreditDetail"), cible, "Crédit"));
+        f.ouvrir(detail);
+        Issue issue;
+        if (!QTest::qWaitFor([detail] { return detail->etat().has_value(); }, NUVRA_ATTENTE_MS)) {
+            issue.refus = QStringLiteral("détail jamais prêt");
+            return issue;
+        }
+        auto t = detail->rembourser(false);
+        QPointer<ui::DialogueSaisie> d;
+        (void)QTest::qWaitFor(
+            [&] {
+                d = qobject_cast<ui::DialogueSaisie *>(QApplication::activeModalWidget());
+                return d && d->isVisible();
+            },
+            NUVRA_ATTENTE_MS);
+        if (!d) {
+            issue.refus = QStringLiteral("dialogue jamais ouvert");
+            return issue;
+        }
+        auto *champ = d->findChild<QLineEdit *>(QStringLiteral("montant"));
+        champ->selectAll();
+        QTest::keyClick(champ, Qt::Key_Backspace);
+        QTest::keyClicks(champ, texte);
+        const auto *resultat = d->findChild<QLabel *>(QStringLiteral("resultat"));
+        const auto *split = d->findChild<QLabel *>(QStringLiteral("repartition"));
+        (void)QTest::qWaitFor(
+            [&] {
+                return (resultat && resultat->isVisible() && !resultat->text().isEmpty())
+                    || (split && split->isVisible() && !split->text().isEmpty());
+            },
+            NUVRA_ATTENTE_MS);
+        if (!d->boutonAction()->isEnabled())
+            issue.refus = resultat ? resultat->text() : QStringLiteral("action tenue sans phrase");
+        else if (split)
+            issue.sauve = QString(split->text()).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+        if (champ->text() != texte)
+            issue.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
+        d->reject();
+        attendre(std::move(t));
         return issue;
     }
 
@@ -285,6 +349,27 @@ private slots:
                                                << "-3"
                                                << "" << enchere(positif);
 
+        const QString reparti = QStringLiteral("Ce paiement sera réparti ainsi :\nCapital : ");
+        QTest::newRow("remboursement · groupé") << "remboursement"
+                                                << "1 500,5" << reparti + "1 500,50 CDF"
+                                                << "";
+        QTest::newRow("remboursement · trop précis") << "remboursement"
+                                                     << "12,345"
+                                                     << "" << precisCdf;
+        QTest::newRow("remboursement · lettres") << "remboursement"
+                                                 << "abc"
+                                                 << "" << chiffres;
+        QTest::newRow("remboursement · espace") << "remboursement"
+                                                << "1 5"
+                                                << "" << espaces("1 5", "CDF", 2);
+        QTest::newRow("remboursement · négatif") << "remboursement"
+                                                 << "-3"
+                                                 << "" << positif;
+        // MARK: as for the schedule editor's line.
+        QTest::newRow("remboursement · 1,500 000") << "remboursement"
+                                                   << "1,500 000"
+                                                   << "" << espaces("1,500", "CDF", 2);
+
         QTest::newRow("écriture · lignes") << "écriture"
                                            << "1 500,5"
                                            << "1 500,50"
@@ -311,6 +396,7 @@ private slots:
         const Issue issue = champ == u"échéancier" ? echeancier(texte)
             : champ == u"enchère RWF"              ? enchere(QStringLiteral("RWF"), texte)
             : champ == u"enchère CDF"              ? enchere(QStringLiteral("CDF"), texte)
+            : champ == u"remboursement"            ? remboursement(texte)
                                                    : ecriture(texte);
         // The reading that still takes decimals grouped by a space.
         if (texte == u"1,500 000" && Montant::lireChamp(texte, QStringLiteral("CDF"), 2, QString()).ok())
