@@ -2,14 +2,18 @@
 // or dialog that saves it: the value saved, or the sentence that keeps the
 // form open with the text as typed. A line of the schedule editor, an
 // auction bid in a currency without decimals (RWF) and in one with two
-// (CDF), a repayment, the lines of a manual entry. No text is rounded,
-// read as another value, or dropped without a word.
+// (CDF), a repayment, a member's savings in the meeting, the lines of a
+// manual entry. No text is rounded, read as another value, or dropped
+// without a word.
 #include "base/horloge.h"
 #include "base/montant.h"
 #include "cash/ui/ecriture_manuelle_page.h"
 #include "core/horsligne.h"
 #include "credits/ui/credit_detail.h"
 #include "credits/ui/editeur_echeancier.h"
+#include "meetings/reunion_scenario.h"
+#include "meetings/ui/controle_fin_reunion.h"
+#include "meetings/ui/reunion_page.h"
 #include "pages/registre.h"
 #include "platform/preferences_app.h"
 #include "platform/ui/champ_lu.h"
@@ -239,6 +243,58 @@ class TestChiffresSaisis : public QObject
         return issue;
     }
 
+    // A member's savings typed in the meeting (savings typed freely, the
+    // first member's 1 000 beside them), then the meeting validated: the
+    // savings movement queued, or the sentence under the field and nothing
+    // queued.
+    Issue reunion(const QString &texte)
+    {
+        Json copie = scenario::copie(3);
+        Json cfg = scenario::cfg();
+        cfg.erase("parts");
+        copie["cfg"] = cfg;
+        pages::Fenetre f(new ReunionPage(pages::semerOrg(scenario::org(), copie)), {1280, 800});
+        auto *page = static_cast<ReunionPage *>(f.nav.courante());
+        const auto champDe = [page](const char *membre) {
+            auto *carte = page->findChild<QWidget *>(QStringLiteral("carteMembre_") + QLatin1String(membre));
+            return carte ? carte->findChild<QLineEdit *>(QStringLiteral("epargne")) : nullptr;
+        };
+        Issue issue;
+        if (!QTest::qWaitFor([&] { return champDe("m2") && page->cartesCompletes(); }, NUVRA_ATTENTE_MS)) {
+            issue.refus = QStringLiteral("réunion jamais prête");
+            return issue;
+        }
+        QTest::keyClicks(champDe("m1"), QStringLiteral("1000"));
+        QLineEdit *champ = champDe("m2");
+        champ->setFocus();
+        QTest::keyClicks(champ, texte);
+        // Left for the next field, as a treasurer goes on, then validated.
+        QTest::keyClick(champ, Qt::Key_Tab);
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("boutonValider")), Qt::LeftButton);
+        const auto controle = [&f] { return qobject_cast<ControleFinReunion *>(f.nav.courante()); };
+        // Refused: the sentence under the field, the meeting not closed.
+        const auto refusChamp = [champ] {
+            const ui::ChampLu *lu = ui::ChampLu::de(champ);
+            return lu ? lu->refus() : QString();
+        };
+        (void)QTest::qWaitFor([&] { return controle() || !refusChamp().isEmpty(); }, NUVRA_ATTENTE_MS);
+        if (!controle()) {
+            issue.refus = refusChamp();
+            if (champ->text() != texte)
+                issue.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
+            if (!Local::file().empty())
+                issue.refus += QStringLiteral(" (réunion enregistrée)");
+            return issue;
+        }
+        QTest::mouseClick(controle()->boutonValider(), Qt::LeftButton);
+        (void)QTest::qWaitFor([] { return !Local::file().empty(); }, NUVRA_ATTENTE_MS);
+        if (!Local::file().empty())
+            for (const QString &l : scenario::mouvementsDe(Local::file()[0]["mouvements"]))
+                if (l.startsWith(QLatin1String("epargne m2 ")))
+                    issue.sauve = l.mid(11);
+        return issue;
+    }
+
     // Both lines of a manual entry typed with the same amount (CDF, 2
     // decimals), then saved.
     Issue ecriture(const QString &texte)
@@ -370,6 +426,24 @@ private slots:
                                                    << "1,500 000"
                                                    << "" << espaces("1,500", "CDF", 2);
 
+        QTest::newRow("réunion · groupée") << "réunion"
+                                           << "2 000"
+                                           << "2000"
+                                           << "";
+        QTest::newRow("réunion · trop précis") << "réunion"
+                                               << "12,345"
+                                               << "" << precisCdf;
+        QTest::newRow("réunion · lettres") << "réunion"
+                                           << "abc"
+                                           << "" << chiffres;
+        QTest::newRow("réunion · espace") << "réunion"
+                                          << "1 5"
+                                          << "" << espaces("1 5", "CDF", 2);
+        // MARK: as for the schedule editor's line.
+        QTest::newRow("réunion · 1,500 000") << "réunion"
+                                             << "1,500 000"
+                                             << "" << espaces("1,500", "CDF", 2);
+
         QTest::newRow("écriture · lignes") << "écriture"
                                            << "1 500,5"
                                            << "1 500,50"
@@ -397,6 +471,7 @@ private slots:
             : champ == u"enchère RWF"              ? enchere(QStringLiteral("RWF"), texte)
             : champ == u"enchère CDF"              ? enchere(QStringLiteral("CDF"), texte)
             : champ == u"remboursement"            ? remboursement(texte)
+            : champ == u"réunion"                  ? reunion(texte)
                                                    : ecriture(texte);
         // The reading that still takes decimals grouped by a space.
         if (texte == u"1,500 000" && Montant::lireChamp(texte, QStringLiteral("CDF"), 2, QString()).ok())
