@@ -66,7 +66,7 @@ Json cycleEncheres(const QString &devise)
 
 // What a typed text gave: the sentence the form said (empty when none),
 // and what was saved (none when nothing was).
-struct Issue
+struct Saisi
 {
     QString refus;
     std::optional<QString> sauve;
@@ -101,7 +101,7 @@ class TestChiffresSaisis : public QObject
     std::unique_ptr<ServeurInstalle> m_serveur;
 
     // A line's capital typed in the editor's dialog (CDF, 2 decimals).
-    Issue echeancier(const QString &texte)
+    Saisi echeancier(const QString &texte)
     {
         ReglageEch r;
         r.mode = QStringLiteral("personnalise");
@@ -116,7 +116,7 @@ class TestChiffresSaisis : public QObject
         EditeurEcheancier e(r, h, {});
         pages::montrer(&e, {1100, 900});
         const qint64 avant = r.lignes.value(0).capital;
-        Issue issue;
+        Saisi saisi;
         bool vu = false;
         dialogues_test::quand(QStringLiteral("dialogueMontant"), [&](QDialog *d) {
             vu = true;
@@ -127,22 +127,22 @@ class TestChiffresSaisis : public QObject
             QTest::mouseClick(ds->boutonAction(), Qt::LeftButton);
             if (!tranche(garde, "chiffre"))
                 return;
-            issue.refus = refusDuChamp(garde, "chiffre");
+            saisi.refus = refusDuChamp(garde, "chiffre");
             if (garde && champ->text() != texte)
-                issue.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
+                saisi.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
             if (garde)
                 QTest::mouseClick(garde->boutonAnnuler(), Qt::LeftButton);
         });
         attendre(e.activer(0, 2));
         if (!vu)
-            issue.refus = QStringLiteral("dialogue jamais ouvert");
-        if (r.lignes.value(0).capital != avant || issue.refus.isEmpty())
-            issue.sauve = Montant(r.lignes.value(0).capital, QStringLiteral("CDF"), 2).nombre();
-        return issue;
+            saisi.refus = QStringLiteral("dialogue jamais ouvert");
+        if (r.lignes.value(0).capital != avant || saisi.refus.isEmpty())
+            saisi.sauve = Montant(r.lignes.value(0).capital, QStringLiteral("CDF"), 2).nombre();
+        return saisi;
     }
 
     // The bid typed in the auction dialog of a cycle in devise.
-    Issue enchere(const QString &devise, const QString &texte)
+    Saisi enchere(const QString &devise, const QString &texte)
     {
         // The world's currencies as the server lists them: RWF has none.
         m_serveur->semer("devises", Json{{"code", "RWF"}, {"nom", "Franc rwandais"}, {"decimales", 0}});
@@ -151,11 +151,11 @@ class TestChiffresSaisis : public QObject
         const Json org = pages::semerOrg(orgChiffres(), copieChiffres());
         ui::Navigateur nav;
         auto *p = pages::ouvrirRacine(nav, new TontinePage(org, cycleEncheres(devise)), {1280, 800});
-        Issue issue;
+        Saisi saisi;
         if (!QTest::qWaitFor([p] { return p->findChild<QPushButton *>(QStringLiteral("designer")); }, NUVRA_ATTENTE_MS)
             || !p->devisesChargees()) {
-            issue.refus = QStringLiteral("page jamais prête");
-            return issue;
+            saisi.refus = QStringLiteral("page jamais prête");
+            return saisi;
         }
         bool vu = false;
         dialogues_test::quand(QStringLiteral("dialogueEnchere"), [&](QDialog *d) {
@@ -168,28 +168,28 @@ class TestChiffresSaisis : public QObject
             QTest::mouseClick(ds->boutonAction(), Qt::LeftButton);
             if (!tranche(garde, "enchere"))
                 return;
-            issue.refus = refusDuChamp(garde, "enchere");
-            if (issue.refus.isEmpty() && garde && garde->erreur())
-                issue.refus = garde->erreur()->text();
+            saisi.refus = refusDuChamp(garde, "enchere");
+            if (saisi.refus.isEmpty() && garde && garde->erreur())
+                saisi.refus = garde->erreur()->text();
             if (garde && champ->text() != texte)
-                issue.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
+                saisi.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
             if (garde)
                 QTest::mouseClick(garde->boutonAnnuler(), Qt::LeftButton);
         });
         attendre(p->designer());
         if (!vu)
-            issue.refus = QStringLiteral("dialogue jamais ouvert");
+            saisi.refus = QStringLiteral("dialogue jamais ouvert");
         const Json tours = m_serveur->lignes("tontine_tours");
         if (!tours.empty())
-            issue.sauve =
+            saisi.sauve =
                 Montant::depuisValeur(tours[0]["enchere"].get<double>(), devise, devise == u"RWF" ? 0 : 2)->nombre();
-        return issue;
+        return saisi;
     }
 
     // A repayment of a loan without schedule (5 000 CDF, its capital paid
     // first), typed key by key: the split the dialog shows before Valider is
     // what it records; a refused text holds the action with its sentence.
-    Issue remboursement(const QString &texte)
+    Saisi remboursement(const QString &texte)
     {
         Json cible = pages::semerOrg(orgChiffres(),
             Json{{"m", copieChiffres()["m"]}, {"equipe", Json::array()}, {"cfg", Json::object()},
@@ -203,10 +203,10 @@ class TestChiffresSaisis : public QObject
         pages::Fenetre f;
         auto *detail = static_cast<CreditDetail *>(registre::creer(QStringLiteral("CreditDetail"), cible, "Crédit"));
         f.ouvrir(detail);
-        Issue issue;
+        Saisi saisi;
         if (!QTest::qWaitFor([detail] { return detail->etat().has_value(); }, NUVRA_ATTENTE_MS)) {
-            issue.refus = QStringLiteral("détail jamais prêt");
-            return issue;
+            saisi.refus = QStringLiteral("détail jamais prêt");
+            return saisi;
         }
         auto t = detail->rembourser(false);
         QPointer<ui::DialogueSaisie> d;
@@ -217,8 +217,8 @@ class TestChiffresSaisis : public QObject
             },
             NUVRA_ATTENTE_MS);
         if (!d) {
-            issue.refus = QStringLiteral("dialogue jamais ouvert");
-            return issue;
+            saisi.refus = QStringLiteral("dialogue jamais ouvert");
+            return saisi;
         }
         auto *champ = d->findChild<QLineEdit *>(QStringLiteral("montant"));
         champ->selectAll();
@@ -233,21 +233,21 @@ class TestChiffresSaisis : public QObject
             },
             NUVRA_ATTENTE_MS);
         if (!d->boutonAction()->isEnabled())
-            issue.refus = resultat ? resultat->text() : QStringLiteral("action tenue sans phrase");
+            saisi.refus = resultat ? resultat->text() : QStringLiteral("action tenue sans phrase");
         else if (split)
-            issue.sauve = QString(split->text()).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
+            saisi.sauve = QString(split->text()).replace(QChar(0x00A0), u' ').replace(QChar(0x202F), u' ');
         if (champ->text() != texte)
-            issue.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
+            saisi.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
         d->reject();
         attendre(std::move(t));
-        return issue;
+        return saisi;
     }
 
     // A member's savings typed in the meeting (savings typed freely, the
     // first member's 1 000 beside them), then the meeting validated: the
     // savings movement queued, or the sentence under the field and nothing
     // queued.
-    Issue reunion(const QString &texte)
+    Saisi reunion(const QString &texte)
     {
         Json copie = scenario::copie(3);
         Json cfg = scenario::cfg();
@@ -259,10 +259,10 @@ class TestChiffresSaisis : public QObject
             auto *carte = page->findChild<QWidget *>(QStringLiteral("carteMembre_") + QLatin1String(membre));
             return carte ? carte->findChild<QLineEdit *>(QStringLiteral("epargne")) : nullptr;
         };
-        Issue issue;
+        Saisi saisi;
         if (!QTest::qWaitFor([&] { return champDe("m2") && page->cartesCompletes(); }, NUVRA_ATTENTE_MS)) {
-            issue.refus = QStringLiteral("réunion jamais prête");
-            return issue;
+            saisi.refus = QStringLiteral("réunion jamais prête");
+            return saisi;
         }
         QTest::keyClicks(champDe("m1"), QStringLiteral("1000"));
         QLineEdit *champ = champDe("m2");
@@ -279,25 +279,25 @@ class TestChiffresSaisis : public QObject
         };
         (void)QTest::qWaitFor([&] { return controle() || !refusChamp().isEmpty(); }, NUVRA_ATTENTE_MS);
         if (!controle()) {
-            issue.refus = refusChamp();
+            saisi.refus = refusChamp();
             if (champ->text() != texte)
-                issue.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
+                saisi.refus += QStringLiteral(" (texte changé en « %1 »)").arg(champ->text());
             if (!Local::file().empty())
-                issue.refus += QStringLiteral(" (réunion enregistrée)");
-            return issue;
+                saisi.refus += QStringLiteral(" (réunion enregistrée)");
+            return saisi;
         }
         QTest::mouseClick(controle()->boutonValider(), Qt::LeftButton);
         (void)QTest::qWaitFor([] { return !Local::file().empty(); }, NUVRA_ATTENTE_MS);
         if (!Local::file().empty())
             for (const QString &l : scenario::mouvementsDe(Local::file()[0]["mouvements"]))
                 if (l.startsWith(QLatin1String("epargne m2 ")))
-                    issue.sauve = l.mid(11);
-        return issue;
+                    saisi.sauve = l.mid(11);
+        return saisi;
     }
 
     // Both lines of a manual entry typed with the same amount (CDF, 2
     // decimals), then saved.
-    Issue ecriture(const QString &texte)
+    Saisi ecriture(const QString &texte)
     {
         const Json org = pages::semerOrg(orgChiffres(), copieChiffres());
         pages::Fenetre f;
@@ -309,18 +309,18 @@ class TestChiffresSaisis : public QObject
         e->findChild<QLineEdit *>(QStringLiteral("montant_1"))->setText(texte);
         const size_t avant = Local::file().size();
         attendre(e->enregistrer());
-        Issue issue;
+        Saisi saisi;
         if (Local::file().size() > avant) {
             const Json lignes = pages::derniereOp().at("ecriture").at("lignes");
-            issue.sauve = Montant::depuisValeur(lignes[0]["debit"].get<double>(), QStringLiteral("CDF"), 2)->nombre();
-            return issue;
+            saisi.sauve = Montant::depuisValeur(lignes[0]["debit"].get<double>(), QStringLiteral("CDF"), 2)->nombre();
+            return saisi;
         }
         // The sentence said; the field keeps what was typed.
         const QStringList dits = f.messages();
-        issue.refus = dits.value(dits.size() - 1);
+        saisi.refus = dits.value(dits.size() - 1);
         if (e->findChild<QLineEdit *>(QStringLiteral("montant_0"))->text() != texte)
-            issue.refus += QStringLiteral(" (texte changé)");
-        return issue;
+            saisi.refus += QStringLiteral(" (texte changé)");
+        return saisi;
     }
 
 private slots:
@@ -467,7 +467,7 @@ private slots:
         QFETCH(QString, texte);
         QFETCH(QString, sauve);
         QFETCH(QString, refus);
-        const Issue issue = champ == u"échéancier" ? echeancier(texte)
+        const Saisi saisi = champ == u"échéancier" ? echeancier(texte)
             : champ == u"enchère RWF"              ? enchere(QStringLiteral("RWF"), texte)
             : champ == u"enchère CDF"              ? enchere(QStringLiteral("CDF"), texte)
             : champ == u"remboursement"            ? remboursement(texte)
@@ -476,8 +476,8 @@ private slots:
         // The reading that still takes decimals grouped by a space.
         if (texte == u"1,500 000" && Montant::lireChamp(texte, QStringLiteral("CDF"), 2, QString()).ok())
             QEXPECT_FAIL("", "a space after the decimal mark is still read as grouping", Abort);
-        QCOMPARE(issue.refus, refus);
-        QCOMPARE(issue.sauve.value_or(QString()), sauve);
+        QCOMPARE(saisi.refus, refus);
+        QCOMPARE(saisi.sauve.value_or(QString()), sauve);
     }
 };
 

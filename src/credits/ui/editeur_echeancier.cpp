@@ -46,7 +46,7 @@ const QString kRepartirTexte = QStringLiteral("Répartir le reste à parts égal
 
 // A try of a line dialog, already decided: its outcome as the task
 // tenirOuvert() awaits.
-QCoro::Task<std::optional<QString>> issue(std::optional<QString> refus)
+QCoro::Task<std::optional<QString>> essaiJuge(std::optional<QString> refus)
 {
     co_return refus;
 }
@@ -402,10 +402,10 @@ QCoro::Task<> EditeurEcheancier::saisirChiffre(int i, editeur_ech::Chiffre c)
     auto geste = ui::tenirOuvert(d, [this, garde, champ, i, c, lecture]() -> QCoro::Task<std::optional<QString>> {
         const Montant::Champ l = editeur_ech::lireChiffre(champ->text(), lecture);
         if (!l.ok())
-            return issue(l.refus);
+            return essaiJuge(l.refus);
         if (garde && l.montant && editeur_ech::saisirChiffre(m_r, m_hote, i, c, l.montant->unites()))
             apresEdition();
-        return issue(std::nullopt);
+        return essaiJuge(std::nullopt);
     });
     co_await std::move(geste);
 }
