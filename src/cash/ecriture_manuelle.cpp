@@ -1,5 +1,6 @@
 #include "cash/ecriture_manuelle.h"
 
+#include "base/bornes_textes.h"
 #include "base/montant.h"
 #include "cash/comptabilite_vue.h"
 #include "engine/credits.h"
@@ -219,9 +220,11 @@ Json ligneEcriture(const QString &id, const QString &org, const QDate &date, con
     r["organisation_id"] = u8(org);
     r["date_ecriture"] = u8(credits::jour(date));
     r["devise_code"] = u8(devise);
-    r["libelle"] = u8(libelle.trimmed().left(200));
+    // The form's fields are bounded as their columns are: the texts go as
+    // typed, the contract's check refusing what a form would not bound.
+    r["libelle"] = u8(libelle.trimmed());
     if (const QString p = piece.trimmed(); !p.isEmpty())
-        r["piece"] = u8(p.left(80));
+        r["piece"] = u8(p);
     Json l = Json::array();
     for (const _LigneSaisie &x : lignes) {
         const std::optional<Montant> lu = Montant::lire(x.montant, QString(), decimales);
@@ -271,6 +274,19 @@ QSet<QString> contrePassees(const Json &ecr)
     return r;
 }
 
+namespace {
+// The first n characters (code points) of t, a character never cut in two:
+// the reversal's label adds its prefix to a label its column already
+// bounded, and is kept within the same bound.
+QString premiersCaracteres(const QString &t, int n)
+{
+    qsizetype fin = 0;
+    for (int compte = 0; fin < t.size() && compte < n; ++compte)
+        fin += t[fin].isHighSurrogate() && fin + 1 < t.size() && t[fin + 1].isLowSurrogate() ? 2 : 1;
+    return t.left(fin);
+}
+} // namespace
+
 Json contrePassation(const QString &id, const QString &org, const Json &ecriture, const QDate &date)
 {
     Json r = Json::object();
@@ -278,7 +294,8 @@ Json contrePassation(const QString &id, const QString &org, const Json &ecriture
     r["organisation_id"] = u8(org);
     r["date_ecriture"] = u8(credits::jour(date));
     r["devise_code"] = u8(json::valeurTexte(ecriture, "devise_code"));
-    r["libelle"] = u8((QStringLiteral("Contre-passation · ") + json::valeurTexte(ecriture, "libelle")).left(200));
+    r["libelle"] = u8(premiersCaracteres(QStringLiteral("Contre-passation · ") + json::valeurTexte(ecriture, "libelle"),
+        bornes_textes::borneDe("libelle").value_or(bornes_textes::kBorneTexte)));
     if (const QString p = json::valeurTexte(ecriture, "piece"); !p.isEmpty())
         r["piece"] = u8(p);
     Json l = Json::array();

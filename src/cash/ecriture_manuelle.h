@@ -94,8 +94,9 @@ QString numeroCompte(const QString &compte);
 // amount and the totals, accounts, balance), in this order; none when it can.
 std::optional<QString> erreurSaisie(const QString &libelle, const QList<_LigneSaisie> &lignes, int decimales);
 
-// The row of ecritures_manuelles: label cut to 200, piece to 80 and only
-// when not empty, the lines with an amount as decimals of the currency.
+// The row of ecritures_manuelles: label and piece as typed (trimmed; the
+// piece only when not empty), the lines with an amount as decimals of the
+// currency.
 // Only for lines erreurSaisie took: a line it would refuse is left out.
 Json ligneEcriture(const QString &id, const QString &org, const QDate &date, const QString &devise, int decimales,
     const QString &libelle, const QString &piece, const QList<_LigneSaisie> &lignes);
@@ -107,7 +108,8 @@ Json ligneEcriture(const QString &id, const QString &org, const QDate &date, con
 QList<Json> ecrituresDevise(const Json &ecr, const QString &devise);
 // The ids reversed by any entry, every currency, sent or queued.
 QSet<QString> contrePassees(const Json &ecr);
-// The reversal of a row, dated that day.
+// The reversal of a row, dated that day; its label ("Contre-passation · "
+// and the row's) kept within its column's bound.
 Json contrePassation(const QString &id, const QString &org, const Json &ecriture, const QDate &date);
 
 } // namespace ecriture_manuelle

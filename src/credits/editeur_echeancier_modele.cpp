@@ -25,19 +25,6 @@ qint64 fraisPremiere(const ReglageEch &r)
     return r.fraisQuand == u"premiere" ? r.frais : 0;
 }
 
-// Amount typed in a line dialog, in minor units; none when unreadable,
-// negative or too large for the currency.
-std::optional<qint64> unitesSaisies(const QString &texte, int decimales)
-{
-    const std::optional<double> v = credits::lireNombre(texte);
-    if (!v)
-        return std::nullopt;
-    const std::optional<qint64> u = credits::enUnites(*v, decimales);
-    if (!u || *u < 0)
-        return std::nullopt;
-    return u;
-}
-
 } // namespace
 
 const QStringList &colonnes()
@@ -300,18 +287,71 @@ bool repartirApres(ReglageEch &r, const Hote &h, int i)
     return true;
 }
 
-bool saisirMontant(ReglageEch &r, const Hote &h, int i, bool interet, const QString &texte)
+Montant::Champ lireChiffre(const QString &texte, const Hote &h)
+{
+    return Montant::lireChamp(texte, h.devise, h.decimales, QStringLiteral("Indique le montant."), true);
+}
+
+QString titreChiffre(Chiffre c, int numero)
+{
+    switch (c) {
+    case Chiffre::capital: return QStringLiteral("Capital de l'échéance %1").arg(numero);
+    case Chiffre::interet: return QStringLiteral("Intérêt de l'échéance %1").arg(numero);
+    case Chiffre::total: break;
+    }
+    return QStringLiteral("Montant à payer · échéance %1").arg(numero);
+}
+
+QString libelleChiffre(Chiffre c, const Hote &h)
+{
+    return (c == Chiffre::total ? QStringLiteral("Capital + intérêt (") : QStringLiteral("Montant (")) + h.devise
+        + u')';
+}
+
+QString texteChiffre(const ReglageEch &r, const Hote &h, int i, Chiffre c)
 {
     if (i < 0 || i >= r.lignes.size())
+        return {};
+    const LigneEch &l = r.lignes[i];
+    const qint64 u = c == Chiffre::capital ? l.capital : c == Chiffre::interet ? l.interet : l.capital + l.interet;
+    return texteSaisie(u, h.decimales);
+}
+
+QString noteChiffre(Chiffre c)
+{
+    if (c != Chiffre::total)
+        return {};
+    return QStringLiteral(
+        "NUVRA sépare lui-même le capital et l'intérêt. La dernière échéance s'ajuste pour solder le crédit.");
+}
+
+bool saisirChiffre(ReglageEch &r, const Hote &h, int i, Chiffre c, qint64 unites)
+{
+    if (i < 0 || i >= r.lignes.size() || unites < 0)
         return false;
-    const std::optional<qint64> u = unitesSaisies(texte, h.decimales);
-    if (!u)
-        return false;
+    if (c == Chiffre::total) {
+        QList<qint64> totaux;
+        if (r.totaux && r.totaux->size() == r.lignes.size())
+            totaux = *r.totaux;
+        else
+            for (const LigneEch &l : r.lignes)
+                totaux.append(l.capital + l.interet);
+        totaux[i] = unites;
+        r.totaux = totaux;
+        QList<QDate> jours;
+        for (const LigneEch &l : r.lignes)
+            jours.append(l.date);
+        // The totals change, not the hand-edit flag: the next drawing makes
+        // the lines again from them.
+        r.lignes = echeancier_credit::repartirMontants(
+            h.capital, jours, fraisPremiere(r), h.interetTotal, r.methode, totaux, h.tauxPeriode);
+        return true;
+    }
     QList<LigneEch> lignes = r.lignes;
-    if (interet) {
-        lignes[i].interet = *u;
+    if (c == Chiffre::interet) {
+        lignes[i].interet = unites;
     } else {
-        lignes[i].capital = *u;
+        lignes[i].capital = unites;
         lignes = echeancier_credit::recalculerInterets(lignes, h.capital, r.methode, h.interetTotal, h.tauxPeriode);
     }
     r.lignes = lignes;
@@ -319,27 +359,17 @@ bool saisirMontant(ReglageEch &r, const Hote &h, int i, bool interet, const QStr
     return true;
 }
 
+bool saisirMontant(ReglageEch &r, const Hote &h, int i, bool interet, const QString &texte)
+{
+    const Montant::Champ lu = lireChiffre(texte, h);
+    return lu.ok() && lu.montant
+        && saisirChiffre(r, h, i, interet ? Chiffre::interet : Chiffre::capital, lu.montant->unites());
+}
+
 bool saisirTotal(ReglageEch &r, const Hote &h, int i, const QString &texte)
 {
-    if (i < 0 || i >= r.lignes.size())
-        return false;
-    const std::optional<qint64> u = unitesSaisies(texte, h.decimales);
-    if (!u)
-        return false;
-    QList<qint64> totaux;
-    if (r.totaux && r.totaux->size() == r.lignes.size())
-        totaux = *r.totaux;
-    else
-        for (const LigneEch &l : r.lignes)
-            totaux.append(l.capital + l.interet);
-    totaux[i] = *u;
-    r.totaux = totaux;
-    QList<QDate> jours;
-    for (const LigneEch &l : r.lignes)
-        jours.append(l.date);
-    r.lignes = echeancier_credit::repartirMontants(
-        h.capital, jours, fraisPremiere(r), h.interetTotal, r.methode, totaux, h.tauxPeriode);
-    return true;
+    const Montant::Champ lu = lireChiffre(texte, h);
+    return lu.ok() && lu.montant && saisirChiffre(r, h, i, Chiffre::total, lu.montant->unites());
 }
 
 bool choisirDate(ReglageEch &r, int i, const QDate &jour)

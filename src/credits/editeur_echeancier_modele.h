@@ -3,6 +3,7 @@
 // editor widget only lays out a VueEditeur and calls these functions on the
 // host's ReglageEch, so every decision is tested without a screen.
 
+#include "base/montant.h"
 #include "credits/echeancier_ui.h"
 
 #include <QDate>
@@ -118,7 +119,25 @@ QString texteFrais(const ReglageEch &r, int decimales);
 // Hand edits of a line (i an index of r.lignes). Each gives whether it
 // changed anything.
 bool repartirApres(ReglageEch &r, const Hote &h, int i);
-// The amount typed in the dialog (credits::lireNombre of the text).
+// What a line's dialog changes: its capital, its interest, or what it pays
+// in all (the editor then splits it into capital and interest).
+enum class Chiffre { capital, interet, total };
+// The one reading of the figure typed in a line's dialog, in the host's
+// currency and decimals (Montant::lireChamp): 0 is taken (a deferred line,
+// a line without interest); an empty text, letters, a negative, "1 5" or a
+// figure finer than the currency are refused with the field kit's
+// sentence, never rounded nor read as another value.
+Montant::Champ lireChiffre(const QString &texte, const Hote &h);
+// The line dialog's title, its field's label, the text it opens with (the
+// amount without spaces) and its note (empty when none).
+QString titreChiffre(Chiffre c, int numero);
+QString libelleChiffre(Chiffre c, const Hote &h);
+QString texteChiffre(const ReglageEch &r, const Hote &h, int i, Chiffre c);
+QString noteChiffre(Chiffre c);
+// The value the dialog's check read, in minor units, put on line i.
+bool saisirChiffre(ReglageEch &r, const Hote &h, int i, Chiffre c, qint64 unites);
+// saisirChiffre() of the text's lireChiffre(): nothing changes when the
+// text is refused.
 bool saisirMontant(ReglageEch &r, const Hote &h, int i, bool interet, const QString &texte);
 bool saisirTotal(ReglageEch &r, const Hote &h, int i, const QString &texte);
 bool choisirDate(ReglageEch &r, int i, const QDate &jour);

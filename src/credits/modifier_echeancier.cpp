@@ -2,7 +2,9 @@
 
 #include "engine/credits_etat.h"
 
+#include "base/montant.h"
 #include "engine/credits.h"
+#include "engine/pret_lu.h"
 
 #include <cmath>
 #include <tuple>
@@ -116,11 +118,38 @@ Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, con
     return echeancier_credit::echeancierJson(decimales, r.frequence, r.lignes, r.methode, mode, o);
 }
 
-std::variant<QString, Json> preparer(
-    const Json &credit, int decimales, const ReglageEch &r, const QString &motif, const QString &nature)
+qint64 interetsPayes(const Json &credit, Lignes mouvements, int decimales)
+{
+    const credits::PretLu lu = credits::lirePret(credit, decimales);
+    std::vector<credits::MouvementLu> siens;
+    credits::lireMouvements(credit, lu, mouvements, siens);
+    qint64 total = 0;
+    for (const credits::MouvementLu &m : siens)
+        if (m.type == credits::MouvementLu::Type::interet)
+            total = Montant::somme(total, m.unites).value_or(total);
+    return total;
+}
+
+std::optional<QString> refusInterets(qint64 payes, const QList<LigneEch> &lignes, const QString &devise, int decimales)
+{
+    qint64 nouveau = 0;
+    for (const LigneEch &l : lignes)
+        nouveau = Montant::somme(nouveau, l.interet).value_or(nouveau);
+    if (nouveau >= payes)
+        return std::nullopt;
+    return QStringLiteral("Intérêts déjà payés : ") + Montant(payes, devise, decimales).texte()
+        + QStringLiteral(" ; le nouvel échéancier n'en compte que ") + Montant(nouveau, devise, decimales).texte()
+        + QStringLiteral(". Choisis un échéancier qui en compte au moins autant.");
+}
+
+std::variant<QString, Json> preparer(const Json &credit, int decimales, const ReglageEch &r, const QString &motif,
+    const QString &nature, qint64 interetsPayes)
 {
     if (const std::optional<QString> e =
             echeancier_credit::verifierLignes(r.lignes, capital(credit, decimales), octroi(credit), decimales))
+        return *e;
+    if (const std::optional<QString> e =
+            refusInterets(interetsPayes, r.lignes, json::texte(credit, "devise_code"), decimales))
         return *e;
     const QString raison = motif.trimmed();
     if (raison.size() < 5)

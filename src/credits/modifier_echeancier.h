@@ -57,10 +57,20 @@ std::optional<QString> noteClassique(const Json &credit, int decimales);
 // and the loan's "profil" and "saisie" kept so that its mode label stays.
 Json carteEcheancier(const Json &credit, int decimales, const ReglageEch &r, const QString &nature);
 
+// The interest the loan's own payments already hold, in minor units.
+qint64 interetsPayes(const Json &credit, Lignes mouvements, int decimales);
+// Why new lines cannot replace the schedule of a loan whose payments
+// already hold `payes` of interest: lines counting less interest would
+// leave the difference counted nowhere (the loan would owe more than its
+// schedule leaves, its last line showing less to pay than it owes). None
+// when they count at least as much.
+std::optional<QString> refusInterets(qint64 payes, const QList<LigneEch> &lignes, const QString &devise, int decimales);
+
 // The parameters of modifier_echeancier, or the sentence that stops the save
-// (the lines' check first, then the reason).
-std::variant<QString, Json> preparer(
-    const Json &credit, int decimales, const ReglageEch &r, const QString &motif, const QString &nature);
+// (the lines' check first, then the interest already paid, then the
+// reason): every path that saves a new version goes through it.
+std::variant<QString, Json> preparer(const Json &credit, int decimales, const ReglageEch &r, const QString &motif,
+    const QString &nature, qint64 interetsPayes);
 
 // What a new schedule would drop of what the loan still owes under its
 // current one, each in minor units: its own interest and fees (new lines

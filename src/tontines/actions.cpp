@@ -77,16 +77,31 @@ QString libelleDesignation(const QString &mode)
     return QStringLiteral("Désigner");
 }
 
-double lireEnchere(const QString &texte)
+namespace {
+Montant::Champ champEnchere(const QString &texte, const QString &devise, int decimales)
 {
-    // Read once lectureEnchere took it: empty is no bid.
-    const Montant::Champ c = Montant::lireChamp(texte, QString(), 2, QString(), true);
+    return Montant::lireChamp(texte, devise, decimales, QString(), true);
+}
+} // namespace
+
+double lireEnchere(const QString &texte, const QString &devise, int decimales)
+{
+    const Montant::Champ c = champEnchere(texte, devise, decimales);
     return c.montant ? c.montant->valeur() : 0;
 }
 
-QString lectureEnchere(const QString &texte, const QString &devise)
+QString lectureEnchere(const QString &texte, const QString &devise, int decimales)
 {
-    return nombres::refusNomme(QStringLiteral("Enchère"), Montant::lireChamp(texte, devise, 2, QString(), true).refus);
+    return nombres::refusNomme(QStringLiteral("Enchère"), champEnchere(texte, devise, decimales).refus);
+}
+
+std::optional<QString> refusDesignation(bool priorite, bool membre, bool decision)
+{
+    if (priorite && (!membre || !decision))
+        return QStringLiteral("Choisis le membre et la décision adoptée.");
+    if (!priorite && !membre)
+        return QStringLiteral("Choisis le gagnant de l'enchère.");
+    return std::nullopt;
 }
 
 QHash<QString, int> toursDesignes(const EtatTontine &etat)

@@ -35,11 +35,16 @@ Controles controles(const QString &statut, bool peutDesigner, bool droitEpargne,
 // The designation button's text for an order mode.
 QString libelleDesignation(const QString &mode);
 
-// The bid typed in the auction dialog, once lectureEnchere took it: 0 when
-// empty. lectureEnchere says why a text is no bid (letters, "5OOO", an
-// ambiguous "5.000", a negative), naming the field: never read as no bid.
-double lireEnchere(const QString &texte);
-QString lectureEnchere(const QString &texte, const QString &devise);
+// The bid typed in the auction dialog, read once in the cycle's currency
+// and its decimals (Montant::lireChamp): 0 when empty, only once
+// lectureEnchere took it. lectureEnchere says why a text is no bid
+// (letters, "5OOO", an ambiguous "5.000", a negative, "1,5" in a currency
+// without decimals), naming the field: never read as no bid nor rounded.
+double lireEnchere(const QString &texte, const QString &devise, int decimales);
+QString lectureEnchere(const QString &texte, const QString &devise, int decimales);
+// The designation dialog's own rule, checked once its bid is read: the
+// member chosen, and for a priority the assembly's decision.
+std::optional<QString> refusDesignation(bool priorite, bool membre, bool decision);
 // Member → tours already designated to it.
 QHash<QString, int> toursDesignes(const EtatTontine &etat);
 // The members that may still be chosen (priority or auction): those with a

@@ -399,7 +399,19 @@ private slots:
         PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
         PILOTER(p, QStringLiteral("cliquer Modifier l'échéancier (justifié)"));
         PILOTER(p, QStringLiteral("attendre Raison de la modification"));
+        // Declining lines would count less interest than the loan has
+        // already paid: refused with both figures. Its own lines, dated
+        // again by the committee's reason, are saved.
         PILOTER(p, QStringLiteral("cliquer Dégressif régulier : capital égal, intérêts en baisse"));
+        PILOTER(p, QStringLiteral("saisir Raison de la modification *|Récolte retardée, accord du comité"));
+        PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
+        PILOTER(p, QStringLiteral("attendre Intérêts déjà payés"));
+        PILOTER(p, QStringLiteral("cliquer Retour"));
+        PILOTER(p, QStringLiteral("cliquer Quitter"));
+        PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));
+        PILOTER(p, QStringLiteral("cliquer Actions du crédit · Alt+M"));
+        PILOTER(p, QStringLiteral("cliquer Modifier l'échéancier (justifié)"));
+        PILOTER(p, QStringLiteral("attendre Raison de la modification"));
         PILOTER(p, QStringLiteral("saisir Raison de la modification *|Récolte retardée, accord du comité"));
         PILOTER(p, QStringLiteral("cliquer Enregistrer le nouvel échéancier"));
         PILOTER(p, QStringLiteral("attendre Enregistrer un remboursement"));

@@ -1,6 +1,7 @@
 // A manual entry as typed: the amounts of its lines, the templates, the new
 // and the balancing line, the checks in their order, the queued row; and the
 // list of a currency's entries with the reversal of one.
+#include "base/bornes_textes.h"
 #include "cash/ecriture_manuelle.h"
 #include "engine/credits.h"
 
@@ -277,10 +278,12 @@ private slots:
     {
         // Two lines of 1 000,50 at 2 decimals.
         Json r = ligneEcriture(QStringLiteral("e1"), QStringLiteral("org"), QDate(2025, 3, 1), QStringLiteral("USD"), 2,
-            QString(250, u'L'), QStringLiteral("   "),
+            QString(300, u'L'), QStringLiteral("   "),
             {lsM("571", "1 000,50", true), lsM(" 101 ", "1000,5", false), lsM("", "", true)});
         QCOMPARE(json::texte(r, "date_ecriture"), QStringLiteral("2025-03-01"));
-        QCOMPARE(json::texte(r, "libelle").size(), 200);
+        // The form bounds the label at its column's 500 and the piece at
+        // 200: what it took goes as typed.
+        QCOMPARE(json::texte(r, "libelle"), QString(300, u'L'));
         QVERIFY(!r.contains("piece"));
         QCOMPARE(r["lignes"],
             Json::parse(
@@ -288,9 +291,9 @@ private slots:
         QVERIFY(r["lignes"][0]["credit"].is_number_integer());
         // The opening balanced by its 121 line.
         r = ligneEcriture(QStringLiteral("e2"), QStringLiteral("org"), QDate(2024, 12, 31), QStringLiteral("CDF"), 0,
-            QStringLiteral("Soldes d'ouverture (situation avant Nuvra)"), QString(90, u'P'),
+            QStringLiteral("Soldes d'ouverture (situation avant Nuvra)"), QString(100, u'P'),
             {lsM("571", "100", true), lsM("251", "60", false), lsM("121", "40", false)});
-        QCOMPARE(json::texte(r, "piece").size(), 80);
+        QCOMPARE(json::texte(r, "piece"), QString(100, u'P'));
         QCOMPARE(r["lignes"],
             Json::parse(
                 "[{\"compte\":\"571\",\"debit\":100.0,\"credit\":0},{\"compte\":\"251\",\"debit\":0,\"credit\":60.0}, {\"compte\":\"121\",\"debit\":0,\"credit\":40.0}]"));
@@ -322,9 +325,15 @@ private slots:
         longue["libelle"] = u8(QString(190, u'x'));
         longue["piece"] = "F-12";
         r = contrePassation(QStringLiteral("n2"), QStringLiteral("org"), longue, QDate(2025, 4, 10));
-        QCOMPARE(json::texte(r, "libelle").size(), 200);
-        QCOMPARE(json::texte(r, "libelle").count(u'x'), 181);
+        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Contre-passation · ") + QString(190, u'x'));
         QCOMPARE(json::texte(r, "piece"), QStringLiteral("F-12"));
+        // A label at its column's bound: its reversal stays within it, a
+        // character beyond the first plane kept whole or left out whole.
+        const QString emoji = QStringLiteral("\U0001F33E");
+        longue["libelle"] = u8(QString(480, u'x') + emoji + QString(19, u'y'));
+        r = contrePassation(QStringLiteral("n3"), QStringLiteral("org"), longue, QDate(2025, 4, 10));
+        QCOMPARE(json::texte(r, "libelle"), QStringLiteral("Contre-passation · ") + QString(480, u'x') + emoji);
+        QVERIFY(!bornes_textes::refusLigne(r));
     }
 };
 

@@ -269,6 +269,70 @@ private slots:
         QCOMPARE(r.lignes, avant);
     }
 
+    // A line's dialog reads through the one reading of a money field, in
+    // the loan's currency and decimals: a refused text changes nothing and
+    // gets the field kit's sentence; a taken one is put on the line as read,
+    // never rounded (a reader with rounding saved "12,345" as 12,35).
+    void chiffreSaisi_data()
+    {
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<int>("chiffre");
+        QTest::addColumn<QString>("texte");
+        QTest::addColumn<qint64>("unites"); // -1: refused
+        QTest::addColumn<QString>("refus"); // the sentence, or its start
+        const int capital = int(editeur_ech::Chiffre::capital), interet = int(editeur_ech::Chiffre::interet),
+                  total = int(editeur_ech::Chiffre::total);
+        QTest::newRow("capital groupé") << 0 << capital << "40 000" << qint64(40000) << "";
+        QTest::newRow("intérêt à deux décimales") << 2 << interet << "12,34" << qint64(1234) << "";
+        QTest::newRow("intérêt nul") << 0 << interet << "0" << qint64(0) << "";
+        QTest::newRow("total") << 0 << total << "60000" << qint64(60000) << "";
+        QTest::newRow("trop précis, jamais arrondi")
+            << 2 << interet << "12,345" << qint64(-1) << "Montant trop précis : en CDF, 2 décimales au plus.";
+        QTest::newRow("décimales sans en avoir")
+            << 0 << capital << "1,5" << qint64(-1) << "Montant trop précis : en CDF, pas de décimales.";
+        QTest::newRow("lettres") << 0 << total << "abc" << qint64(-1)
+                                 << "Indique un montant en chiffres (par exemple 1 500,50).";
+        QTest::newRow("négatif") << 0 << interet << "-3" << qint64(-1) << "Indique un montant positif.";
+        QTest::newRow("espace hors milliers") << 0 << capital << "1 5" << qint64(-1) << "« 1 5 » ne se lit pas";
+        QTest::newRow("vide") << 0 << capital << "  " << qint64(-1) << "Indique le montant.";
+    }
+    void chiffreSaisi()
+    {
+        QFETCH(int, decimales);
+        QFETCH(int, chiffre);
+        QFETCH(QString, texte);
+        QFETCH(qint64, unites);
+        QFETCH(QString, refus);
+        editeur_ech::Hote h = hote();
+        h.decimales = decimales;
+        const auto c = editeur_ech::Chiffre(chiffre);
+        ReglageEch r = c == editeur_ech::Chiffre::total
+            ? reglage(QStringLiteral("montants"), 3, QStringLiteral("aucun"))
+            : reglage(QStringLiteral("personnalise"), 3, QStringLiteral("manuel"));
+        editeur_ech::vue(r, h);
+        const QList<LigneEch> avant = r.lignes;
+        const Montant::Champ lu = editeur_ech::lireChiffre(texte, h);
+        const bool fait = c == editeur_ech::Chiffre::total
+            ? editeur_ech::saisirTotal(r, h, 0, texte)
+            : editeur_ech::saisirMontant(r, h, 0, c == editeur_ech::Chiffre::interet, texte);
+        if (unites < 0) {
+            QVERIFY2(lu.refus.startsWith(refus), qPrintable(lu.refus));
+            QVERIFY(!fait);
+            QCOMPARE(r.lignes, avant);
+            return;
+        }
+        QVERIFY2(lu.ok() && lu.montant, qPrintable(lu.refus));
+        QCOMPARE(lu.montant->unites(), unites);
+        QVERIFY(fait);
+        const LigneEch &l = r.lignes[0];
+        QCOMPARE(c == editeur_ech::Chiffre::capital  ? l.capital
+                : c == editeur_ech::Chiffre::interet ? l.interet
+                                                     : l.capital + l.interet,
+            unites);
+        // The dialog opens again on what was put on the line.
+        QCOMPARE(editeur_ech::lireChiffre(editeur_ech::texteChiffre(r, h, 0, c), h).montant->unites(), unites);
+    }
+
     void interetManuelGarde()
     {
         ReglageEch r = reglage(QStringLiteral("personnalise"), 3, QStringLiteral("manuel"));

@@ -128,7 +128,7 @@ private slots:
         r.lignes.clear();
         for (int i = 0; i < parts.size(); ++i)
             r.lignes.append({i + 1, QDate(2025, 2, 15).addMonths(i), parts[i], 1000, 0});
-        const auto p = modifier_ech::preparer(credit, 0, r, motif, nature);
+        const auto p = modifier_ech::preparer(credit, 0, r, motif, nature, 0);
         if (!erreur.isEmpty()) {
             QVERIFY(std::holds_alternative<QString>(p));
             QCOMPARE(std::get<QString>(p), erreur);
@@ -181,6 +181,63 @@ private slots:
     // A new schedule whose days are not yet past owes no late charge: what
     // the loan owed late is named before sending, and nothing when the new
     // lines keep it.
+    // New lines may not count less interest than the loan's payments
+    // already hold: the difference would be counted nowhere (a loan that
+    // paid 1 800,00 given declining lines of 1 514,85 would owe 285,15 more
+    // than its schedule leaves).
+    void interetsPayes_data()
+    {
+        QTest::addColumn<QList<qint64>>("payes"); // interest payments of the loan, in units
+        QTest::addColumn<QList<qint64>>("interets"); // the new lines' interest
+        QTest::addColumn<QString>("refus");
+        const QString moins = QStringLiteral(
+            "Intérêts déjà payés : 1 800,00 CDF ; le nouvel échéancier n'en compte que 1 514,85 CDF. Choisis un "
+            "échéancier qui en compte au moins autant.");
+        QTest::newRow("dégressif sous le payé")
+            << QList<qint64>{60000, 60000, 60000} << QList<qint64>{50000, 40000, 35000, 26485} << moins;
+        QTest::newRow("autant que le payé")
+            << QList<qint64>{60000, 60000, 60000} << QList<qint64>{90000, 90000} << QString();
+        QTest::newRow("plus que le payé") << QList<qint64>{180000} << QList<qint64>{100000, 100000} << QString();
+        QTest::newRow("rien de payé, sans intérêt") << QList<qint64>{} << QList<qint64>{0, 0} << QString();
+        QTest::newRow("un centime de moins")
+            << QList<qint64>{1} << QList<qint64>{0, 0}
+            << "Intérêts déjà payés : 0,01 CDF ; le nouvel échéancier n'en compte que 0,00 CDF. Choisis un "
+               "échéancier qui en compte au moins autant.";
+    }
+    void interetsPayes()
+    {
+        QFETCH(QList<qint64>, payes);
+        QFETCH(QList<qint64>, interets);
+        QFETCH(QString, refus);
+        const Json c = pretEch(QStringLiteral("constant"), {20000, 20000, 20000});
+        // The loan's interest payments, among its capital and another
+        // loan's interest, which count for nothing here.
+        Json mv = Json::array({Json{{"id", "k1"}, {"credit_id", "c1"}, {"type", "remboursement_capital"},
+                                   {"montant", 5000}, {"devise_code", "CDF"}, {"date_mouvement", "2025-02-15"}},
+            Json{{"id", "x1"}, {"credit_id", "c2"}, {"type", "remboursement_interet"}, {"montant", 9000},
+                {"devise_code", "CDF"}, {"date_mouvement", "2025-02-15"}}});
+        qint64 total = 0;
+        for (const qint64 u : payes) {
+            mv.push_back(Json{{"id", u8(QStringLiteral("i%1").arg(mv.size()))}, {"credit_id", "c1"},
+                {"type", "remboursement_interet"}, {"montant", double(u) / 100}, {"devise_code", "CDF"},
+                {"date_mouvement", "2025-02-15"}});
+            total += u;
+        }
+        QCOMPARE(modifier_ech::interetsPayes(c, Lignes(mv), 2), total);
+        ReglageEch r = modifier_ech::reglageDepart(c, 2);
+        r.lignes.clear();
+        for (int i = 0; i < interets.size(); ++i)
+            r.lignes.append({i + 1, QDate(2025, 3, 15).addMonths(i), 6000000 / interets.size(), interets[i], 0});
+        QCOMPARE(modifier_ech::refusInterets(total, r.lignes, QStringLiteral("CDF"), 2).value_or(QString()), refus);
+        // The save's one gate says it before the reason, and sends nothing.
+        const auto p = modifier_ech::preparer(c, 2, r, QString(), QStringLiteral("restructuration"), total);
+        QVERIFY(std::holds_alternative<QString>(p));
+        if (!refus.isEmpty())
+            QCOMPARE(std::get<QString>(p), refus);
+        else
+            QVERIFY(std::get<QString>(p).startsWith(QStringLiteral("Écris la raison")));
+    }
+
     void fraisRetires_data()
     {
         QTest::addColumn<Json>("garantie");

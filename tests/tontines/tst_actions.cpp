@@ -82,21 +82,34 @@ private slots:
 
     void designation()
     {
-        QCOMPARE(tontine::lireEnchere(""), 0.0);
-        QCOMPARE(tontine::lireEnchere("abc"), 0.0);
-        QCOMPARE(tontine::lireEnchere("-5"), 0.0);
-        QCOMPARE(tontine::lireEnchere("1 500,5"), 1500.5);
+        QCOMPARE(tontine::lireEnchere("", "CDF", 2), 0.0);
+        QCOMPARE(tontine::lireEnchere("abc", "CDF", 2), 0.0);
+        QCOMPARE(tontine::lireEnchere("-5", "CDF", 2), 0.0);
+        QCOMPARE(tontine::lireEnchere("1 500,5", "CDF", 2), 1500.5);
         // What is no bid is said, never taken as no bid.
-        QCOMPARE(tontine::lectureEnchere("", "CDF"), QString());
-        QCOMPARE(tontine::lectureEnchere("1 500,5", "CDF"), QString());
-        QCOMPARE(tontine::lectureEnchere("abc", "CDF"),
+        QCOMPARE(tontine::lectureEnchere("", "CDF", 2), QString());
+        QCOMPARE(tontine::lectureEnchere("1 500,5", "CDF", 2), QString());
+        QCOMPARE(tontine::lectureEnchere("abc", "CDF", 2),
             QStringLiteral("Enchère : indique un montant en chiffres (par exemple 1 500,50)."));
-        QCOMPARE(tontine::lectureEnchere("5OOO", "CDF"),
+        QCOMPARE(tontine::lectureEnchere("5OOO", "CDF", 2),
             QStringLiteral("Enchère : indique un montant en chiffres (par exemple 1 500,50)."));
-        QCOMPARE(tontine::lectureEnchere("−5", "CDF"), QStringLiteral("Enchère : indique un montant positif."));
-        QVERIFY(tontine::lectureEnchere("5.000", "CDF").startsWith(u"Enchère : « 5.000 »"));
-        const Json p =
-            tontine::parametresDesignation("t1", QStringLiteral("m2"), tontine::lireEnchere(""), std::nullopt);
+        QCOMPARE(tontine::lectureEnchere("−5", "CDF", 2), QStringLiteral("Enchère : indique un montant positif."));
+        QVERIFY(tontine::lectureEnchere("5.000", "CDF", 2).startsWith(u"Enchère : « 5.000 »"));
+        // Read at the cycle's decimals: none in RWF, never rounded.
+        QCOMPARE(tontine::lectureEnchere("1,5", "RWF", 0),
+            QStringLiteral("Enchère : montant trop précis : en RWF, pas de décimales."));
+        QCOMPARE(tontine::lireEnchere("1,5", "CDF", 2), 1.5);
+        QCOMPARE(tontine::lectureEnchere("12,345", "CDF", 2),
+            QStringLiteral("Enchère : montant trop précis : en CDF, 2 décimales au plus."));
+        // The dialog's own rule comes after the field's reading.
+        QCOMPARE(tontine::refusDesignation(false, false, false).value_or(QString()),
+            QStringLiteral("Choisis le gagnant de l'enchère."));
+        QCOMPARE(tontine::refusDesignation(true, true, false).value_or(QString()),
+            QStringLiteral("Choisis le membre et la décision adoptée."));
+        QVERIFY(!tontine::refusDesignation(false, true, false));
+        QVERIFY(!tontine::refusDesignation(true, true, true));
+        const Json p = tontine::parametresDesignation(
+            "t1", QStringLiteral("m2"), tontine::lireEnchere("", "CDF", 2), std::nullopt);
         QCOMPARE(QString::fromStdString(p.dump()),
             QStringLiteral(R"({"p_tontine":"t1","p_beneficiaire":"m2","p_enchere":0.0})"));
         const Json sans = tontine::parametresDesignation("t1", std::nullopt, 0, QStringLiteral("d7"));

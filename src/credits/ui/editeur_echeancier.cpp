@@ -44,6 +44,13 @@ QColor couleurTeinte(Teinte t)
 const QKeySequence kRepartir(Qt::CTRL | Qt::Key_R);
 const QString kRepartirTexte = QStringLiteral("Répartir le reste à parts égales sur les échéances suivantes");
 
+// A try of a line dialog, already decided: its outcome as the task
+// tenirOuvert() awaits.
+QCoro::Task<std::optional<QString>> essaiJuge(std::optional<QString> refus)
+{
+    co_return refus;
+}
+
 } // namespace
 
 EditeurEcheancier::EditeurEcheancier(
@@ -349,9 +356,9 @@ QCoro::Task<> EditeurEcheancier::activer(int ligne, int colonne)
         co_return;
     switch (m_vue.tableau[ligne][colonne].geste) {
     case Geste::date: co_await choisirDate(ligne); break;
-    case Geste::capital: co_await saisirMontant(ligne, false); break;
-    case Geste::interet: co_await saisirMontant(ligne, true); break;
-    case Geste::total: co_await saisirTotal(ligne); break;
+    case Geste::capital: co_await saisirChiffre(ligne, editeur_ech::Chiffre::capital); break;
+    case Geste::interet: co_await saisirChiffre(ligne, editeur_ech::Chiffre::interet); break;
+    case Geste::total: co_await saisirChiffre(ligne, editeur_ech::Chiffre::total); break;
     case Geste::repartir:
     case Geste::aucun: break;
     }
@@ -365,62 +372,42 @@ void EditeurEcheancier::repartirApres(int i)
         apresEdition();
 }
 
-QCoro::Task<> EditeurEcheancier::saisirMontant(int i, bool interet)
+// One dialog for a line's capital, interest or total: the field kit reads
+// what is typed in the loan's currency and decimals, a refused text keeps
+// the dialog open with its sentence under the field, and the value put on
+// the line is the one that check read, while the dialog is still open.
+QCoro::Task<> EditeurEcheancier::saisirChiffre(int i, editeur_ech::Chiffre c)
 {
     if (i < 0 || i >= m_r.lignes.size())
         co_return;
-    const LigneEch l = m_r.lignes[i];
     QPointer<EditeurEcheancier> garde(this);
-    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(this,
-        (interet ? QStringLiteral("Intérêt") : QStringLiteral("Capital"))
-            + QStringLiteral(" de l'échéance %1").arg(l.n),
-        QString(), QStringLiteral("OK"));
+    auto *d =
+        new ui::DialogueSaisie(this, editeur_ech::titreChiffre(c, m_r.lignes[i].n), QString(), QStringLiteral("OK"));
     d->setObjectName(QStringLiteral("dialogueMontant"));
     // sans borne : un montant, lu avant d'enregistrer
-    QLineEdit *champ = d->ajouterChamp(QStringLiteral("Montant (") + m_hote.devise + u')');
+    QLineEdit *champ = d->ajouterChamp(editeur_ech::libelleChiffre(c, m_hote));
+    champ->setObjectName(QStringLiteral("chiffre"));
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    champ->setText(editeur_ech::texteSaisie(interet ? l.interet : l.capital, m_hote.decimales));
+    champ->setText(editeur_ech::texteChiffre(m_r, m_hote, i, c));
     champ->selectAll();
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    const QString t = d ? champ->text() : QString();
-    if (d)
-        d->deleteLater();
-    if (!garde || r != QDialog::Accepted)
-        co_return;
-    if (editeur_ech::saisirMontant(m_r, m_hote, i, interet, t))
-        apresEdition();
-}
-
-QCoro::Task<> EditeurEcheancier::saisirTotal(int i)
-{
-    if (i < 0 || i >= m_r.lignes.size())
-        co_return;
-    const LigneEch l = m_r.lignes[i];
-    QPointer<EditeurEcheancier> garde(this);
-    QPointer<ui::DialogueSaisie> d = new ui::DialogueSaisie(
-        this, QStringLiteral("Montant à payer · échéance %1").arg(l.n), QString(), QStringLiteral("OK"));
-    d->setObjectName(QStringLiteral("dialogueTotal"));
-    // sans borne : un montant, lu avant d'enregistrer
-    QLineEdit *champ = d->ajouterChamp(QStringLiteral("Capital + intérêt (") + m_hote.devise + u')');
-    champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    champ->setText(editeur_ech::texteSaisie(l.capital + l.interet, m_hote.decimales));
-    champ->selectAll();
-    d->corps()->addWidget(ui::texte(ui::Role::PetiteNote,
-        QStringLiteral("NUVRA sépare lui-même le capital et l'intérêt. La dernière échéance s'ajuste pour "
-                       "solder le crédit."),
-        d));
-    auto attente = ui::attendre(d);
-    const int r = co_await std::move(attente);
-    const QString t = d ? champ->text() : QString();
-    if (d)
-        d->deleteLater();
-    if (!garde || r != QDialog::Accepted)
-        co_return;
-    // The totals change, not the hand-edit flag: the next drawing makes the
-    // lines again from them.
-    if (editeur_ech::saisirTotal(m_r, m_hote, i, t))
-        apresEdition();
+    // The check and the line read the text the same way, whatever the host
+    // changes meanwhile.
+    const editeur_ech::Hote lecture = m_hote;
+    ui::ChampLu *lu = ui::lireChamp(champ, [lecture](const QString &t) {
+        return editeur_ech::lireChiffre(t, lecture).refus;
+    })->raisonSousLeChamp();
+    d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
+    if (const QString note = editeur_ech::noteChiffre(c); !note.isEmpty())
+        d->corps()->addWidget(ui::texte(ui::Role::PetiteNote, note, d));
+    auto geste = ui::tenirOuvert(d, [this, garde, champ, i, c, lecture]() -> QCoro::Task<std::optional<QString>> {
+        const Montant::Champ l = editeur_ech::lireChiffre(champ->text(), lecture);
+        if (!l.ok())
+            return essaiJuge(l.refus);
+        if (garde && l.montant && editeur_ech::saisirChiffre(m_r, m_hote, i, c, l.montant->unites()))
+            apresEdition();
+        return essaiJuge(std::nullopt);
+    });
+    co_await std::move(geste);
 }
 
 QCoro::Task<> EditeurEcheancier::choisirDate(int i)

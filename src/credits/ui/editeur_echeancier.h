@@ -55,8 +55,7 @@ private:
     void dessinerTeteTableau(const editeur_ech::VueEditeur &v);
     void dessinerSommaire(const editeur_ech::VueEditeur &v);
     void remplirTableau();
-    QCoro::Task<> saisirMontant(int i, bool interet);
-    QCoro::Task<> saisirTotal(int i);
+    QCoro::Task<> saisirChiffre(int i, editeur_ech::Chiffre c);
     QCoro::Task<> choisirDate(int i);
     QCoro::Task<> choisirPremiere();
     void menuContextuel(const QPoint &pos);

@@ -138,7 +138,13 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
 {
     if (m_enCours)
         co_return;
-    const auto preparation = modifier_ech::preparer(m_credit, m_dec, m_r, m_motif, m_nature);
+    // The interest already paid is read from the movements the page holds
+    // (new lines counting less would leave it counted nowhere): nothing is
+    // saved before they are.
+    if (!estCharge())
+        co_return;
+    const qint64 payes = modifier_ech::interetsPayes(m_credit, donnees().vue().mv, m_dec);
+    const auto preparation = modifier_ech::preparer(m_credit, m_dec, m_r, m_motif, m_nature, payes);
     if (const QString *e = std::get_if<QString>(&preparation)) {
         appli::msg(this, *e);
         co_return;
@@ -147,26 +153,25 @@ QCoro::Task<> ModifierEcheancierPage::enregistrer()
     // New lines whose days are not yet past owe no late charge, and new
     // lines may carry less interest than the loan still owes: the treasurer
     // hears every amount that goes before the schedule is sent.
-    if (estCharge())
-        if (const std::optional<modifier_ech::FraisRetires> f = modifier_ech::fraisRetires(m_credit, donnees().vue().mv,
-                m_dec, json::champ(std::get<Json>(preparation), "p_echeancier"), Horloge::maintenant())) {
-            m_enCours = true;
-            actualiserBouton();
-            auto *question = new ui::DialogueSaisie(this, modifier_ech::titreFraisRetires(*f),
-                Montant::insecable(modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec)),
-                modifier_ech::actionFraisRetires(*f), QStringLiteral("Revenir à l'échéancier"));
-            question->setObjectName(QStringLiteral("dialogueFraisRetires"));
-            QPointer<QDialog> gardeQuestion(question);
-            const bool oui = co_await ui::attendre(question) == QDialog::Accepted;
-            if (gardeQuestion)
-                gardeQuestion->deleteLater();
-            if (!garde)
-                co_return;
-            m_enCours = false;
-            actualiserBouton();
-            if (!oui)
-                co_return;
-        }
+    if (const std::optional<modifier_ech::FraisRetires> f = modifier_ech::fraisRetires(m_credit, donnees().vue().mv,
+            m_dec, json::champ(std::get<Json>(preparation), "p_echeancier"), Horloge::maintenant())) {
+        m_enCours = true;
+        actualiserBouton();
+        auto *question = new ui::DialogueSaisie(this, modifier_ech::titreFraisRetires(*f),
+            Montant::insecable(modifier_ech::questionFraisRetires(*f, json::texte(m_credit, "devise_code"), m_dec)),
+            modifier_ech::actionFraisRetires(*f), QStringLiteral("Revenir à l'échéancier"));
+        question->setObjectName(QStringLiteral("dialogueFraisRetires"));
+        QPointer<QDialog> gardeQuestion(question);
+        const bool oui = co_await ui::attendre(question) == QDialog::Accepted;
+        if (gardeQuestion)
+            gardeQuestion->deleteLater();
+        if (!garde)
+            co_return;
+        m_enCours = false;
+        actualiserBouton();
+        if (!oui)
+            co_return;
+    }
     m_enCours = true;
     actualiserBouton();
     // appeler says a failure (the server without the procedure gets its

@@ -192,10 +192,21 @@ QTableWidgetItem *cellule(const QString &t, Qt::Alignment a = Qt::AlignLeft | Qt
 
 } // namespace
 
+namespace {
+// The currencies are loaded with the page: a bid is read at its cycle
+// currency's decimals (none in RWF), never at a default of two.
+PageOrg::Options optionsTontine()
+{
+    PageOrg::Options o;
+    o.devises = true;
+    return o;
+}
+} // namespace
+
 TontinePage::TontinePage(Json org, Json cycle, QWidget *parent)
     : PageOrg(std::move(org),
         json::valeurTexte(cycle, "nom").isEmpty() ? QStringLiteral("Tontine") : json::valeurTexte(cycle, "nom"),
-        parent),
+        optionsTontine(), parent),
       m_cycle(std::move(cycle))
 {
     setObjectName(QStringLiteral("TontinePage"));
@@ -685,36 +696,46 @@ QCoro::Task<std::optional<std::pair<tontine::ChoixDesignation, double>>> Tontine
         listeDecisions(d, groupeDecisions, decisions, etat);
     else
         champ = champEnchere(d, etat.devise());
+    // The dialog's check reads the bid through the field's currency check
+    // first (the cycle's decimals), then adds the dialog's own rule; what
+    // it read is what is sent, never the field read again once closed.
+    std::function<std::optional<QString>()> verifierChamp;
     if (champ) {
-        // The dialog stays open with a bid that does not read.
-        ui::ChampLu *lu = ui::lireChamp(champ, [devise = etat.devise()](const QString &t) {
-            return tontine::lectureEnchere(t, devise);
+        const QString devise = etat.devise();
+        const int decimales = devisesChargees() ? devises().decimalesDe(devise) : 2;
+        ui::ChampLu *lu = ui::lireChamp(champ, [devise, decimales](const QString &t) {
+            return tontine::lectureEnchere(t, devise, decimales);
         })->raisonSousLeChamp();
-        d->definirVerification(ui::ChampLu::verificationDialogue({lu}));
+        verifierChamp = ui::ChampLu::verificationDialogue({lu});
     }
+    auto lu = std::make_shared<std::optional<std::pair<tontine::ChoixDesignation, double>>>();
+    d->definirVerification([verifierChamp, champ, groupeMembres, groupeDecisions, priorite, choix, lu,
+                               devise = etat.devise(), this]() -> std::optional<QString> {
+        if (verifierChamp)
+            if (std::optional<QString> refus = verifierChamp())
+                return refus;
+        tontine::ChoixDesignation c = choix;
+        c.membre.reset();
+        c.decision.reset();
+        if (auto *b = groupeMembres->checkedButton())
+            c.membre = b->property("membre").toString();
+        if (auto *b = groupeDecisions->checkedButton())
+            c.decision = b->property("decision").toString();
+        if (std::optional<QString> refus =
+                tontine::refusDesignation(priorite, c.membre.has_value(), c.decision.has_value()))
+            return refus;
+        const int decimales = devisesChargees() ? devises().decimalesDe(devise) : 2;
+        *lu = std::make_pair(c, champ ? tontine::lireEnchere(champ->text(), devise, decimales) : 0.0);
+        return std::nullopt;
+    });
     cocherChoix(d, choix);
     const int r = co_await ui::attendre(d);
     if (!garde)
         co_return std::nullopt;
-    choix.membre.reset();
-    choix.decision.reset();
-    if (auto *b = groupeMembres->checkedButton())
-        choix.membre = b->property("membre").toString();
-    if (auto *b = groupeDecisions->checkedButton())
-        choix.decision = b->property("decision").toString();
-    const QString saisie = champ ? champ->text() : QString();
     d->deleteLater();
-    if (r != QDialog::Accepted)
+    if (r != QDialog::Accepted || !*lu)
         co_return std::nullopt;
-    if (priorite && (!choix.membre || !choix.decision)) {
-        appli::msg(this, QStringLiteral("Choisis le membre et la décision adoptée."));
-        co_return std::nullopt;
-    }
-    if (!priorite && !choix.membre) {
-        appli::msg(this, QStringLiteral("Choisis le gagnant de l'enchère."));
-        co_return std::nullopt;
-    }
-    co_return std::make_pair(choix, priorite ? 0.0 : tontine::lireEnchere(saisie));
+    co_return **lu;
 }
 
 // The member and the decision of a lost request checked again.
@@ -788,11 +809,6 @@ QLineEdit *TontinePage::champEnchere(ui::DialogueSaisie *d, const QString &devis
     champ->setObjectName(QStringLiteral("enchere"));
     champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     d->corps()->addWidget(texteMuet(QStringLiteral("Retenu sur sa cagnotte ; il reste au groupe."), d));
-    // An amount no figure of the currency can hold keeps the dialog
-    // open with what was typed.
-    const int decimales = devisesChargees() ? devises().decimalesDe(devise) : 2;
-    d->definirVerification(
-        [champ, devise, decimales]() { return Montant::refusTaille(champ->text(), devise, decimales); });
     return champ;
 }
 

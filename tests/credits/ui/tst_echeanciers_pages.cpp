@@ -236,6 +236,57 @@ private slots:
         QVERIFY(!p.enCours());
     }
 
+    // A loan of 10 000,00 CDF that has paid 1 800,00 of interest, given
+    // new declining lines of 1 514,85 of interest: saved, it would owe
+    // 285,15 more than its schedule leaves, counted on no line. The page
+    // says both figures and keeps what was typed; nothing is sent.
+    void interetsDejaPayesGardes()
+    {
+        const Json credit{{"id", "c-ip"}, {"organisation_id", u8(kOrgEch)}, {"membre_id", "m1"}, {"devise_code", "CDF"},
+            {"capital", 10000}, {"taux", 6}, {"periodicite", "mensuelle"}, {"date_octroi", "2026-01-10"},
+            {"echeance", "2026-07-10"}, {"statut", "en_cours"},
+            {"echeancier",
+                {{"mode", "constant"}, {"methode_interet", "fixe"}, {"frequence", "mensuelle"},
+                    {"lignes", Json::array()}}}};
+        Json lignesAvant = Json::array();
+        for (int i = 0; i < 6; ++i)
+            lignesAvant.push_back(
+                Json{{"n", i + 1}, {"date", u8(QDate(2026, 2, 10).addMonths(i).toString(Qt::ISODate))},
+                    {"capital", i < 5 ? 1666.67 : 1666.65}, {"interet", 600}});
+        Json c = credit;
+        c["echeancier"]["lignes"] = lignesAvant;
+        Json snap = snapshotEch(c);
+        snap["mv"] = Json::array();
+        for (int i = 0; i < 3; ++i)
+            snap["mv"].push_back(Json{{"id", u8(QStringLiteral("i%1").arg(i))}, {"organisation_id", u8(kOrgEch)},
+                {"credit_id", "c-ip"}, {"membre_id", "m1"}, {"type", "remboursement_interet"}, {"montant", 600},
+                {"devise_code", "CDF"}, {"date_mouvement", u8(QDate(2026, 2, 10).addMonths(i).toString(Qt::ISODate))}});
+        const Json org = pages::semerOrg(orgEch(), snap);
+        connecter();
+        m_serveur->semer("credits", c);
+        const QList<qint64> interets{50000, 40000, 35000, 26485};
+        QList<LigneEch> lignes;
+        for (int i = 0; i < interets.size(); ++i)
+            lignes << LigneEch{
+                .n = i + 1, .date = QDate(2026, 5, 10).addMonths(i), .capital = 250000, .interet = interets[i]};
+        ModifierEcheancierPage p(
+            org, c, 2, lignes, QStringLiteral("restructuration"), QStringLiteral("Difficulté passagère"));
+        pages::montrerAvecMessages(&p, {1280, 800});
+        QTRY_VERIFY(p.editeur());
+        m_serveur->viderJournal();
+        attendre(p.enregistrer());
+        const QString phrase = QStringLiteral(
+            "Intérêts déjà payés : 1 800,00 CDF ; le nouvel échéancier n'en compte que 1 514,85 CDF. Choisis un "
+            "échéancier qui en compte au moins autant.");
+        QTRY_VERIFY2(pages::messages(&p).contains(phrase) || pages::messages(&p).contains(Montant::insecable(phrase)),
+            qPrintable(pages::messages(&p).join(u'|')));
+        QVERIFY(m_serveur->journal(QStringLiteral("/rpc/modifier_echeancier")).isEmpty());
+        QVERIFY(!p.enCours());
+        QCOMPARE(p.reglage().lignes, lignes);
+        QCOMPARE(p.motif(), QStringLiteral("Difficulté passagère"));
+        QVERIFY(p.findChild<QPushButton *>(QStringLiteral("enregistrer"))->isEnabled());
+    }
+
     void serveurSansProcedure()
     {
         const Json credit = creditEch();
