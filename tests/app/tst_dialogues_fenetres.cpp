@@ -263,8 +263,9 @@ Json snapshotCredit()
     const QString jour = Horloge::aujourdhui().addDays(-40).toString(Qt::ISODate);
     Json lignes = Json::array();
     for (int i = 0; i < 3; ++i)
-        lignes.push_back(Json{{"n", i + 1}, {"date", u8(Horloge::aujourdhui().addDays(-40 + 30 * i).toString(Qt::ISODate))},
-            {"capital", 10000}, {"interet", 500}});
+        lignes.push_back(
+            Json{{"n", i + 1}, {"date", u8(Horloge::aujourdhui().addDays(-40 + 30 * i).toString(Qt::ISODate))},
+                {"capital", 10000}, {"interet", 500}});
     Json s = Json::object();
     s["m"] = Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani Kavira"}}});
     s["equipe"] = Json::array();
@@ -287,8 +288,8 @@ Json pretBailleur()
 Json snapshotCaisse()
 {
     const auto mv = [](const char *id, const char *type, double montant, const char *fonds) {
-        return Json{{"id", id}, {"organisation_id", "o1"}, {"type", type}, {"montant", montant},
-            {"devise_code", "USD"}, {"fonds_id", fonds}, {"caisse_id", "coffre"}, {"date_mouvement", "2026-02-05"},
+        return Json{{"id", id}, {"organisation_id", "o1"}, {"type", type}, {"montant", montant}, {"devise_code", "USD"},
+            {"fonds_id", fonds}, {"caisse_id", "coffre"}, {"date_mouvement", "2026-02-05"},
             {"details", Json::object()}};
     };
     return Json{{"m", Json::array({Json{{"id", "m1"}, {"numero", 1}, {"nom_complet", "Amani"}, {"actif", true}}})},
@@ -378,7 +379,6 @@ private slots:
 
         std::optional<QCoro::Task<>> tache;
         QString nomDialogue;
-        QWidget *page = nullptr;
         switch (cas) {
         case Saisie: {
             auto *d = new ui::DialogueSaisie(
@@ -394,14 +394,13 @@ private slots:
                 QStringLiteral("Rien n'est effacé."), QStringLiteral("Supprimer"), true)));
             break;
         case Date:
-            tache.emplace(sansValeur(ui::choisirDate(nav->courante(), QStringLiteral("Date"), QDate(2026, 1, 1),
-                QDate(2026, 12, 31), QDate(2026, 6, 1))));
+            tache.emplace(sansValeur(ui::choisirDate(
+                nav->courante(), QStringLiteral("Date"), QDate(2026, 1, 1), QDate(2026, 12, 31), QDate(2026, 6, 1))));
             nomDialogue = QStringLiteral("dialogueDate");
             break;
         case Remboursement: {
-            Json cible = pages::semerOrg(
-                Json{{"id", "o1"}, {"nom", "Groupe Tujenge"}, {"devise_reference", "XAF"},
-                    {"types_organisation", {{"code", "microfinance"}}}},
+            Json cible = pages::semerOrg(Json{{"id", "o1"}, {"nom", "Groupe Tujenge"}, {"devise_reference", "XAF"},
+                                             {"types_organisation", {{"code", "microfinance"}}}},
                 snapshotCredit());
             cible["credit_id"] = "c1";
             auto *detail =
@@ -440,11 +439,9 @@ private slots:
             attendre(appli::db().connecter(QStringLiteral("awa@exemple.cd"), QStringLiteral("secret-123")));
             const Json org{{"id", "o1"}, {"nom", "AVEC Umoja"}, {"proprietaire_id", u8(uid)}};
             m_serveur->semer("organisations", org);
-            auto *p = new EquipePage(
-                pages::semerOrg(org, Json{{"equipe", Json::array()}, {"roles", Json::array()}}));
+            auto *p = new EquipePage(pages::semerOrg(org, Json{{"equipe", Json::array()}, {"roles", Json::array()}}));
             nav->empiler(p);
             QTRY_VERIFY(p->findChild<QPushButton *>(QStringLiteral("inviter")));
-            page = p;
             tache.emplace(p->inviter());
             nomDialogue = QStringLiteral("dialogueInviter");
             break;
@@ -456,7 +453,7 @@ private slots:
         QTRY_VERIFY((d = ouvert(nomDialogue)));
         QTRY_VERIFY(d->windowHandle() && d->windowHandle()->isExposed());
         QString f;
-        QTRY_VERIFY2_WITH_TIMEOUT((f = faute(d, &principale, ecran)).isEmpty(), qPrintable(nom + QStringLiteral(" : ") + f), 10000);
+        QTRY_VERIFY2((f = faute(d, &principale, ecran)).isEmpty(), qPrintable(nom + QStringLiteral(" : ") + f));
         QPointer<QDialog> dessus;
         if (cas == ChoixRole) {
             // The picker runs over the invitation form: centred over it.
@@ -465,7 +462,7 @@ private slots:
             role->click();
             QTRY_VERIFY((dessus = ouvert(QStringLiteral("choixRole"))));
             QTRY_VERIFY(dessus->windowHandle() && dessus->windowHandle()->isExposed());
-            QTRY_VERIFY2_WITH_TIMEOUT((f = faute(dessus, d, ecran)).isEmpty(), qPrintable(nom + QStringLiteral(" : ") + f), 10000);
+            QTRY_VERIFY2((f = faute(dessus, d, ecran)).isEmpty(), qPrintable(nom + QStringLiteral(" : ") + f));
         }
         // The screen as the X server holds it (a round trip to it: a
         // configure the window manager sent meanwhile is read after).
@@ -487,7 +484,6 @@ private slots:
         QTRY_VERIFY(!d || !d->isVisible());
         if (tache)
             attendre(std::move(*tache));
-        Q_UNUSED(page);
     }
 
 private:
