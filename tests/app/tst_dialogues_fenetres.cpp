@@ -256,7 +256,7 @@ QDialog *ouvert(const QString &nom, const QWidget *sauf = nullptr)
     return nullptr;
 }
 
-enum Cas { Saisie, Confirmation, Date, Remboursement, RemboursementBailleur, Depense, ChoixRole };
+enum Cas { Saisie, Rouvert, Confirmation, Date, Remboursement, RemboursementBailleur, Depense, ChoixRole };
 
 Json snapshotCredit()
 {
@@ -346,6 +346,7 @@ private slots:
         QTest::addColumn<int>("cas");
         QTest::addColumn<QString>("nom");
         QTest::newRow("saisie") << int(Saisie) << QStringLiteral("saisie");
+        QTest::newRow("montré à nouveau") << int(Rouvert) << QStringLiteral("rouvert");
         QTest::newRow("confirmation") << int(Confirmation) << QStringLiteral("confirmation");
         QTest::newRow("date") << int(Date) << QStringLiteral("date");
         QTest::newRow("remboursement") << int(Remboursement) << QStringLiteral("remboursement");
@@ -380,7 +381,8 @@ private slots:
         std::optional<QCoro::Task<>> tache;
         QString nomDialogue;
         switch (cas) {
-        case Saisie: {
+        case Saisie:
+        case Rouvert: {
             auto *d = new ui::DialogueSaisie(
                 nav->courante(), QStringLiteral("Motif"), QString(), QStringLiteral("Enregistrer"));
             d->setObjectName(QStringLiteral("dialogueMotif"));
@@ -455,6 +457,14 @@ private slots:
         QString f;
         QTRY_VERIFY2((f = faute(d, &principale, ecran)).isEmpty(), qPrintable(nom + QStringLiteral(" : ") + f));
         QPointer<QDialog> dessus;
+        if (cas == Rouvert) {
+            // Hidden (the lock), then shown again: mapped and framed anew.
+            d->hide();
+            QTRY_VERIFY(!d->windowHandle()->isExposed());
+            d->show();
+            QTRY_VERIFY(d->windowHandle()->isExposed());
+            QTRY_VERIFY2((f = faute(d, &principale, ecran)).isEmpty(), qPrintable(nom + QStringLiteral(" : ") + f));
+        }
         if (cas == ChoixRole) {
             // The picker runs over the invitation form: centred over it.
             auto *role = d->findChild<QPushButton *>(QStringLiteral("role"));
