@@ -5,7 +5,7 @@ PAQUETS=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-sqlite libgl-dev qcoro-qt6-dev nlohmann-json3-dev
   libqrencode-dev libxlsxwriter-dev libzip-dev qtkeychain-qt6-dev
-  fonts-dejavu-core xvfb xauth poppler-utils clang libclang-rt-14-dev
+  fonts-dejavu-core xvfb xauth openbox libxcb1-dev poppler-utils clang libclang-rt-14-dev
   libsimdjson-dev lld libsqlite3-dev clang-format
   qt6-translations-l10n
 )

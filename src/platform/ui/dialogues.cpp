@@ -43,8 +43,9 @@ QPoint placeDialogue(const QRect &fenetre, const QSize &cadre, const QRect &ecra
 namespace {
 
 // Keeps a dialog over the window it was opened from: placed when shown
-// (again, after the lock hid it), and again when resized (a form grown to
-// its fields once shown, a refusal's line), until the person moves it.
+// (again, after the lock hid it), again when resized (a form grown to its
+// fields once shown, a refusal's line), and again once the window manager
+// has put its frame around it, until the person moves it.
 class Placement : public QObject
 {
 public:
@@ -65,24 +66,48 @@ public:
             return;
         // Before the window is mapped (the show event comes first): the
         // window manager reads it then.
-        if (QWindow *w = m_d->windowHandle(); w && fenetre->windowHandle())
+        QWindow *w = m_d->windowHandle();
+        if (w && fenetre->windowHandle())
             w->setTransientParent(fenetre->windowHandle());
         const QScreen *ecran = fenetre->screen();
         const QRect zone = ecran ? ecran->availableGeometry() : QRect();
-        m_place = placeDialogue(fenetre->frameGeometry(), m_d->frameGeometry().size(), zone);
-        m_d->move(m_place);
+        // The frame is the window manager's: until it has put it around the
+        // dialog (after the dialog is mapped), none is known, and a client
+        // placed where its frame should start ends up a title bar lower than
+        // centred. The frame of the window below stands in for it until
+        // then (same manager, same title bar); the dialog is placed again
+        // once its own is known.
+        m_marges = w ? w->frameMargins() : QMargins();
+        QMargins marges = m_marges;
+        if (marges.isNull() && fenetre->windowHandle())
+            marges = fenetre->windowHandle()->frameMargins();
+        m_place = placeDialogue(fenetre->frameGeometry(), m_d->size().grownBy(marges), zone);
+        // The client's corner is set, inside the frame: move() would place
+        // the frame the widget last knew of, which may lag the window
+        // manager's. Its size is the program's still (not marked as set
+        // by hand: shown again, it takes its layout's size).
+        const bool taille = m_d->testAttribute(Qt::WA_Resized);
+        m_d->setGeometry(QRect(m_place + QPoint(marges.left(), marges.top()), m_d->size()));
+        m_d->setAttribute(Qt::WA_Resized, taille);
     }
 
 protected:
     bool eventFilter(QObject *o, QEvent *e) override
     {
-        if (o != m_d)
+        if (o != m_d) {
+            // Mapped, framed: placed again if its frame is not the one it
+            // was placed with.
+            if (e->type() == QEvent::Expose && o == m_d->windowHandle() && m_d->isVisible() && cadreChange())
+                placer();
             return false;
+        }
         switch (e->type()) {
         case QEvent::Show:
             if (!e->spontaneous()) {
+                if (QWindow *w = m_d->windowHandle())
+                    w->installEventFilter(this);
                 placer();
-                // Once shown, its frame is known (and the window system
+                // Once shown, its size is settled (and the window system
                 // may have chosen another parent): placed again then.
                 QMetaObject::invokeMethod(this, &Placement::placer, Qt::QueuedConnection);
             }
@@ -94,9 +119,13 @@ protected:
                 placer();
             break;
         case QEvent::Move:
-            // The window manager's own moves (its frame put around) keep
-            // the place; a drag elsewhere is the person's.
-            if (e->spontaneous() && m_d->isVisible() && (m_d->pos() - m_place).manhattanLength() > 48)
+            if (!e->spontaneous() || !m_d->isVisible())
+                break;
+            // The window manager's own moves (its frame put around) place
+            // it again with that frame; a drag elsewhere is the person's.
+            if (cadreChange())
+                placer();
+            else if ((m_d->pos() - m_place).manhattanLength() > 48)
                 m_deplaceParLaPersonne = true;
             break;
         default: break;
@@ -105,9 +134,19 @@ protected:
     }
 
 private:
+    // Whether the window manager's frame differs from the one the dialog
+    // was last placed with.
+    bool cadreChange() const
+    {
+        const QWindow *w = m_d->windowHandle();
+        return w && w->frameMargins() != m_marges;
+    }
+
     QDialog *m_d;
     QPointer<QWidget> m_active;
     QPoint m_place;
+    // The frame known when it was last placed (none before it is mapped).
+    QMargins m_marges;
     bool m_deplaceParLaPersonne = false;
 };
 
