@@ -300,14 +300,6 @@ COUPE_SUR_PLACE = r'\.\s*(?:truncate|chop)\s*\('
 # Files whose hits are being mended by whoever owns them, by rule:
 # removed once those land.
 PERMIS = {
-    # The tontine bid's check of its amount, and its amount read once its
-    # dialog closed (the tontines' owner).
-    ('tontines/ui/tontine_page.cpp', 'verification'),
-    ('tontines/ui/tontine_page.cpp', 'fermee'),
-    # The manual entry's label and piece cut in ligneEcriture (its owner).
-    ('cash/ecriture_manuelle.cpp', 'coupe'),
-    # The schedule editor's capital, interest and total dialogs (its owner).
-    ('credits/ui/editeur_echeancier.cpp', 'fermee'),
     # The network analysis's period dialog: its re-open loop moves onto
     # tenirOuvert together with its tests, which answer it re-opened.
     ('closing/ui/analyse_reseau_page.cpp', 'fermee'),
