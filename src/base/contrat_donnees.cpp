@@ -867,18 +867,21 @@ std::optional<QString> refusLigne(std::string_view nom, const Json &ligne, const
     // The row the write makes, measured whole: many small writes never
     // grow it past the bound. A row stored over it before the bound stays
     // changeable (a request that can never be approved must still be
-    // refused) as long as the write does not make it larger.
+    // refused, its reason set) as long as the write grows none of its maps
+    // and lists and the row grows by no more than texts and numbers, each
+    // held by its column's own bound: repeated writes then never add up.
     const qsizetype avantOctets = tailleJson(*avant);
     qsizetype apres = avantOctets;
+    bool structureGrandie = false;
     for (auto it = ligne.begin(); it != ligne.end(); ++it) {
-        const qsizetype cellule = tailleChaine(it.key()) + 1 + tailleJson(it.value());
+        const qsizetype valeur = tailleJson(it.value());
         const auto a = avant->find(it.key());
-        if (a == avant->end())
-            apres += cellule + (apres > 2 ? 1 : 0); // and its comma
-        else
-            apres += tailleJson(it.value()) - tailleJson(*a);
+        const qsizetype ajout =
+            a == avant->end() ? tailleChaine(it.key()) + 1 + valeur + (apres > 2 ? 1 : 0) : valeur - tailleJson(*a);
+        apres += ajout;
+        structureGrandie = structureGrandie || (ajout > 0 && it.value().is_structured());
     }
-    if (apres <= taille || apres <= avantOctets)
+    if (apres <= taille || apres <= avantOctets || !structureGrandie)
         return std::nullopt;
     return messageTaille(taille);
 }
