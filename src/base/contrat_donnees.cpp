@@ -1066,7 +1066,8 @@ QString documentation()
                         "(%2 Kio for a table holding an image) and %3 levels of maps and lists deep; a request's "
                         "body is refused past %4 levels before it is read. The size is the row's once written: a "
                         "change is measured on the row it makes, and a row stored over its size stays changeable "
-                        "by a write that does not make it larger. A reference names a row of the same "
+                        "by a write that does not make it larger, or that grows it by texts and numbers alone, "
+                        "never by a map or a list. A reference names a row of the same "
                         "organisation, found in the places listed under its table. A row dated on or before its "
                         "organisation's closing is neither written, changed nor deleted.\n")
              .arg(kTailleLigne / 1024)
