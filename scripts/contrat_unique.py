@@ -8,18 +8,19 @@ code under src/ or tests/support/ (the contract itself aside)
 - pairs a reference column with the table it names ({"caisse_id",
   "caisses"}, Reference{"membre_id", {{"membres", "id"}}}): a list of the
   contract's references written again;
-- names a closed-period day column ("date_mouvement", "date_octroi",
-  "date_effet"…) in a statement of the closed period's gates (given to
-  periode_locale::, jourEcrit, exigerPeriodeOuverte, avecPeriode, a table
-  dated by datee or controleJour…), or chooses between two of them
-  (type == "reunion" ? "date_reunion" : "date_octroi"), or lists two of
-  them side by side: the day column read from a list of its own;
+- gives a closed-period day column ("date_mouvement", "date_octroi",
+  "date_effet"…) to a gate of the closed period (exigerPeriodeOuverte,
+  avecPeriode, a table dated by datee or controleJour…: a function whose
+  name speaks of the period or its closing), or chooses between two of
+  them (type == "reunion" ? "date_reunion" : "date_octroi"), or lists two
+  of them side by side: the day column read from a list of its own;
 - gives a table's name as text to a write of the sync's senders
   (src/core/horsligne_synchro.cpp: upsert, inserer, mettreAJour,
   insererSiAbsent, insererNumerote, existe): the table is its operation
   type's (operations::Type::ecrits).
-Reading or writing a row's day ("date_mouvement" of a movement shown or
-built) is no list and passes.
+Reading or writing a row's day ("date_mouvement" of a movement shown,
+built, or read and then judged) is no list and passes, and so does a
+schema's foreign key (the database's own constraint).
 
   python3 scripts/contrat_unique.py [racine]   (the checkout by default)
   python3 scripts/contrat_unique.py --auto-test   (plants each fault and near-misses)
@@ -37,9 +38,10 @@ DOSSIERS = (os.path.join("src"), os.path.join("tests", "support"))
 JOURS_CONNUS = {"date_octroi", "date_effet"}
 
 TEXTE = r'(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*|u8\s*\(\s*)?"(\w+)"\s*\)?'
-# Words of the closed period in a statement.
-PERIODE = re.compile(r'periode_locale\s*::|PeriodeOuverte|avecPeriode|refusPeriode|\bdatee\s*\(|controleJour|'
-                     r'jourEcrit|jourLisible|colonneJour|jourCloture')
+# A call of the closed period's gates: the function a day column is given to.
+PERIODE = re.compile(r'(?i)periode|clotur|^datee$|controlejour|jourclos')
+# Calls that only wrap a text.
+ENVELOPPES = {"QStringLiteral", "QLatin1String", "QString", "u8", "string", "string_view", "Json"}
 ECRITURES = re.compile(r'\b(upsert|inserer|mettreAJour|insererSiAbsent|insererNumerote|existe)\s*\(\s*'
                        r'(?:QStringLiteral\s*\(\s*|QLatin1String\s*\(\s*)?"')
 
@@ -115,6 +117,38 @@ def instructions(s):
     yield ligne, s[debut:]
 
 
+def appelant(texte, pos):
+    """The function a text at pos is given to as an argument (its wrappers,
+    QStringLiteral and the like, passed through); None when it is not an
+    argument, or is one of a call within the argument (a row's value read
+    by json::champ is no column given to a gate)."""
+    profondeur = 0
+    i = pos - 1
+    while i >= 0:
+        c = texte[i]
+        if c in ')]}':
+            profondeur += 1
+        elif c in '[{':
+            if profondeur == 0:
+                i -= 1
+                continue
+            profondeur -= 1
+        elif c == '(':
+            if profondeur > 0:
+                profondeur -= 1
+            else:
+                m = re.search(r'(\w+)\s*$', texte[:i])
+                if not m:
+                    return None
+                if m.group(1) not in ENVELOPPES:
+                    return m.group(1)
+        elif c == ',' and profondeur == 0:
+            # Another argument before it: the call is the next "(" out.
+            pass
+        i -= 1
+    return None
+
+
 def ligne_de(s, pos, depart=1):
     return depart + s.count('\n', 0, pos)
 
@@ -143,6 +177,10 @@ def verifier(racine):
                 with open(chemin, encoding="utf-8", errors="replace") as f:
                     s = sans_commentaires(f.read())
                 for m in paire_ref.finditer(s):
+                    # A schema's foreign key is the database's own
+                    # constraint on a delete, not a gate's list.
+                    if re.search(r'CleEtrangere\s*\{\s*(?:QStringLiteral\s*\(\s*)?$', s[:m.start()]):
+                        continue
                     fautes.append(f"{relatif}:{ligne_de(s, m.start())}: la référence {m.group(1)} → {m.group(2)} "
                                   f"est nommée hors du contrat (contrat::references)")
                 for l, texte in instructions(s):
@@ -154,9 +192,14 @@ def verifier(racine):
                     if choix.search(texte) or liste.search(texte):
                         fautes.append(f"{ou}: des colonnes du jour clos ({', '.join(sorted(set(vus)))}) sont "
                                       f"choisies hors du contrat (contrat::colonneJour)")
-                    elif PERIODE.search(texte):
-                        fautes.append(f"{ou}: la colonne du jour clos {vus[0]} est nommée hors du contrat "
-                                      f"(contrat::colonneJour)")
+                    else:
+                        for m in jour_lu.finditer(texte):
+                            appel = appelant(texte, m.start())
+                            if appel and PERIODE.search(appel):
+                                fautes.append(f"{relatif}:{ligne_de(texte, m.start(), l)}: la colonne du jour clos "
+                                              f"{m.group(1)} est donnée à {appel} hors du contrat "
+                                              f"(contrat::colonneJour)")
+                                break
                 if relatif == ENVOIS:
                     for m in ECRITURES.finditer(s):
                         fautes.append(f"{relatif}:{ligne_de(s, m.start())}: {m.group(1)} reçoit le nom d'une "
@@ -189,8 +232,8 @@ PLANTEES = [
     ("day columns chosen by the operation's type",
      {"src/core/c.cpp": "void f()\n{\n    const Json &jour = json::champ(parent,\n"
       "        type == \"reunion\" ? \"date_reunion\" : \"date_octroi\");\n}\n"}, "src/core/c.cpp:4"),
-    ("a grant day read as a closed-period day",
-     {"src/credits/d.cpp": "void f()\n{\n    if (periode_locale::refus(b, jour(json::champ(c, \"date_octroi\"))))\n"
+    ("a grant day given to a closed-period gate",
+     {"src/credits/d.cpp": "void f()\n{\n    if (exigerPeriodeOuverte(s, org, ligne, \"date_octroi\"))\n"
       "        return;\n}\n"}, "src/credits/d.cpp:3"),
     ("the server dating a table by a column of its own",
      {"tests/support/e.cpp": "void f()\n{\n    datee(tableOrg(\"taux_change\"), {QStringLiteral(\"caisse\")},\n"
@@ -211,6 +254,10 @@ PASSANTES = {
     "src/core/horsligne_synchro.cpp": ("QCoro::Task<> envoyer(Json op)\n{\n"
                                        "    HL_ATTENDRE(upsert(tableDe(op, \"mouvements\"), json::liste(op, \"mouvements\")));\n"
                                        "    auto t = appli::db().table(table).upsert(lignes).executer();\n}\n"),
+    # A row's day read, then judged: no column given to the gate.
+    "tests/support/ok.cpp": ("void f()\n{\n    exigerPeriodeOuverte(\n        a.serveur, org, json::valeurTexte(mv, \"date_mouvement\"));\n"
+                             "    const auto j = jourLisible(json::champ(*ligne, \"date_reunion\"));\n"
+                             "    t.etrangeres = {CleEtrangere{QStringLiteral(\"type_id\"), QStringLiteral(\"types_organisation\")}};\n}\n"),
     "src/meetings/ok.cpp": ("bool avant(const Json &m, const QString &d)\n{\n"
                             "    return json::texte(m, \"date_mouvement\") < d;\n}\n"
                             "QString titre(const Json &r)\n{\n    return credits::dateFr(json::champ(r, \"date_reunion\"));\n}\n"),

@@ -163,16 +163,6 @@ QString phraseFigee(const QDate &cloture, std::string_view colonne)
         .arg(cloture.toString(QStringLiteral("dd/MM/yyyy")), qs(std::string(colonne)));
 }
 
-// The sentence refusing a reference to a row the organisation does not
-// hold: the contract's, else one naming the column.
-QString phraseReference(std::string_view colonne)
-{
-    const QString p = contrat::messageReference(colonne);
-    return p.isEmpty()
-        ? QStringLiteral("Ligne introuvable dans cette organisation (%1).").arg(qs(std::string(colonne)))
-        : p;
-}
-
 std::optional<QString> refusLigneCopie(const Ligne &l, const Copie &copie, const Nouvelles &nouvelles)
 {
     const Json &ligne = *l.ligne;
@@ -189,18 +179,16 @@ std::optional<QString> refusLigneCopie(const Ligne &l, const Copie &copie, const
             }
         }
         // Its parent's day: presences added to a closed meeting.
-        if (const std::optional<contrat::Reference> p = contrat::parent(l.table)) {
-            const std::string_view jour = contrat::colonneJour(p->table);
-            const Json *pid = json::trouver(ligne, p->colonne);
-            if (!jour.empty() && pid && !pid->is_null()) {
-                const std::string id = texteId(*pid);
-                const Json *parent = nouvelle(nouvelles, l.org, p->table, id);
-                if (!parent)
-                    parent = tenue(copie, p->table, id);
-                if (parent && clos(json::champ(*parent, jour), *copie.cloture))
+        if (const std::optional<contrat::Reference> p = contrat::parent(l.table))
+            if (const std::optional<contrat::Reference> jour = contrat::jourParent(l.table)) {
+                const Json *pid = json::trouver(ligne, p->colonne);
+                const std::string id = pid && !pid->is_null() ? texteId(*pid) : std::string();
+                const Json *parent = id.empty() ? nullptr : nouvelle(nouvelles, l.org, jour->table, id);
+                if (!parent && !id.empty())
+                    parent = tenue(copie, jour->table, id);
+                if (parent && clos(json::champ(*parent, jour->colonne), *copie.cloture))
                     return periode_locale::phrase(*copie.cloture);
             }
-        }
         // A change of a row whose schedule the closing reached keeps the
         // columns it freezes.
         if (const contrat::Table *t = contrat::table(l.table); t && !t->echeancier.empty() && !l.id.is_null()) {
@@ -228,7 +216,7 @@ std::optional<QString> refusLigneCopie(const Ligne &l, const Copie &copie, const
         const std::string id = texteId(*v);
         if (ids->second->count(id) || nouvelle(nouvelles, l.org, r.table, id))
             continue;
-        return phraseReference(r.colonne);
+        return contrat::messageReference(r.colonne);
     }
     return std::nullopt;
 }
@@ -277,9 +265,8 @@ std::vector<std::string_view> colonnesLues(std::string_view table)
 {
     std::vector<std::string_view> c;
     for (const contrat::Table &t : contrat::tables())
-        if (const std::optional<contrat::Reference> p = contrat::parent(t.nom); p && p->table == table)
-            if (const std::string_view jour = contrat::colonneJour(table); !jour.empty())
-                c.push_back(jour);
+        if (const std::optional<contrat::Reference> jour = contrat::jourParent(t.nom); jour && jour->table == table)
+            c.push_back(jour->colonne);
     if (const contrat::Table *t = contrat::table(table); t && !t->echeancier.empty()) {
         c.push_back(t->echeancier);
         c.insert(c.end(), t->figees.begin(), t->figees.end());
@@ -287,7 +274,8 @@ std::vector<std::string_view> colonnesLues(std::string_view table)
     return c;
 }
 
-std::shared_ptr<const Lignes> lignesDe(const std::vector<const Json *> &listes, std::span<const std::string_view> colonnes)
+std::shared_ptr<const Lignes> lignesDe(
+    const std::vector<const Json *> &listes, std::span<const std::string_view> colonnes)
 {
     auto lignes = std::make_shared<Lignes>();
     for (const Json *l : listes)

@@ -1,8 +1,8 @@
 #pragma once
 // What the server would refuse at sync, refused before a gesture is queued:
-// a row dated inside its organisation's closed period, or naming a member,
-// a loan, a cash box, a fund, a meeting or a tontine cycle that its
-// organisation does not hold. Queued, such a gesture would get its receipt
+// a row dated inside its organisation's closed period, or naming a row its
+// organisation does not hold, by the rules the contract declares
+// (base/contrat_donnees.h). Queued, such a gesture would get its receipt
 // and its success message, then end among the refused operations while the
 // person believes it recorded. Every queueing goes through exiger
 // (Local::empilerPlusieurs), whatever page made the operations.

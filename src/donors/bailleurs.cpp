@@ -1059,7 +1059,12 @@ QCoro::Task<Json> inserer(Json ligne)
 QCoro::Task<Json> modifier(QString bailleur, Json ligne)
 {
     insertions::exiger(QStringLiteral("bailleurs"), ligne, true);
-    auto t = appli::db().table(QStringLiteral("bailleurs")).update(ligne).eq(QStringLiteral("id"), u8(bailleur)).select().executer();
+    auto t = appli::db()
+                 .table(QStringLiteral("bailleurs"))
+                 .update(ligne)
+                 .eq(QStringLiteral("id"), u8(bailleur))
+                 .select()
+                 .executer();
     co_return co_await std::move(t);
 }
 

@@ -164,7 +164,11 @@ QCoro::Task<Json> changerStatut(Json objectif, QString statut)
 {
     const Json champs{{"statut", u8(statut)}};
     insertions::exiger(QStringLiteral("objectifs_epargne"), champs, true);
-    auto t = appli::db().table(QStringLiteral("objectifs_epargne")).update(champs).eq(QStringLiteral("id"), objectif).executer();
+    auto t = appli::db()
+                 .table(QStringLiteral("objectifs_epargne"))
+                 .update(champs)
+                 .eq(QStringLiteral("id"), objectif)
+                 .executer();
     co_return co_await std::move(t);
 }
 

@@ -248,7 +248,12 @@ QCoro::Task<Json> lireTable(QString table)
 QCoro::Task<Json> modifierLigne(QString table, QString id, Json valeurs)
 {
     insertions::exiger(table, valeurs, true);
-    auto t = appli::db().table(table).update(valeurs).eq(QStringLiteral("id"), u8(id)).select(QStringLiteral("id")).executer();
+    auto t = appli::db()
+                 .table(table)
+                 .update(valeurs)
+                 .eq(QStringLiteral("id"), u8(id))
+                 .select(QStringLiteral("id"))
+                 .executer();
     co_return co_await std::move(t);
 }
 
@@ -265,7 +270,12 @@ QCoro::Task<Json> lireVersion()
 QCoro::Task<Json> modifierVersion(Json ligne)
 {
     insertions::exiger(QStringLiteral("version_app"), ligne, true);
-    auto t = appli::db().table(QStringLiteral("version_app")).update(ligne).eq(QStringLiteral("id"), 1).select(QStringLiteral("id")).executer();
+    auto t = appli::db()
+                 .table(QStringLiteral("version_app"))
+                 .update(ligne)
+                 .eq(QStringLiteral("id"), 1)
+                 .select(QStringLiteral("id"))
+                 .executer();
     co_return co_await std::move(t);
 }
 

@@ -360,7 +360,12 @@ const QString kTable = QStringLiteral("equipe_org");
 QCoro::Task<Json> ecrire(QString id, Json changements)
 {
     insertions::exiger(kTable, changements, true);
-    auto t = appli::db().table(kTable).update(changements).eq(QStringLiteral("id"), Json(u8(id))).select(QStringLiteral("id")).executer();
+    auto t = appli::db()
+                 .table(kTable)
+                 .update(changements)
+                 .eq(QStringLiteral("id"), Json(u8(id)))
+                 .select(QStringLiteral("id"))
+                 .executer();
     co_return co_await std::move(t);
 }
 

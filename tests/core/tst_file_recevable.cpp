@@ -3,7 +3,9 @@
 // reference to a row the organisation does not hold. Every type of
 // operation goes through the queue's one gate; a refused gesture leaves
 // nothing queued, and a legitimate one (a row it creates itself, one queued
-// before it, one the device holds) passes.
+// before it, one the device holds) passes. The rules are the contract's:
+// every reference and every closed day it declares is tried from its
+// declaration, so that a new one is judged without a list here.
 #include "base/contrat_donnees.h"
 #include "base/erreurs.h"
 #include "core/file_recevable.h"
@@ -469,16 +471,19 @@ private slots:
                 continue;
             ++vues;
             const QByteArray nom(t.nom.data(), qsizetype(t.nom.size()));
-            QTest::newRow(nom + " le jour de la clôture") << qs(std::string(t.nom)) << "2024-05-10" << true;
-            QTest::newRow(nom + " le lendemain") << qs(std::string(t.nom)) << "2024-05-11" << false;
-            QTest::newRow(nom + " jour illisible") << qs(std::string(t.nom)) << "11/05/2024" << true;
+            QTest::newRow(nom + " le jour de la clôture")
+                << qs(std::string(t.nom)) << QStringLiteral("2024-05-10") << true;
+            QTest::newRow(nom + " le lendemain") << qs(std::string(t.nom)) << QStringLiteral("2024-05-11") << false;
+            QTest::newRow(nom + " jour illisible") << qs(std::string(t.nom)) << QStringLiteral("11/05/2024") << true;
         }
         QVERIFY(vues >= 4);
         for (const contrat::Table &t : contrat::tables())
-            if (const std::optional<contrat::Reference> p = contrat::parent(t.nom); p && insertion(t.nom)) {
+            if (contrat::jourParent(t.nom) && insertion(t.nom)) {
                 const QByteArray nom(t.nom.data(), qsizetype(t.nom.size()));
-                QTest::newRow(nom + " d'un parent clos") << qs(std::string(t.nom)) << "2024-05-01" << true;
-                QTest::newRow(nom + " d'un parent ouvert") << qs(std::string(t.nom)) << "2024-05-20" << false;
+                QTest::newRow(nom + " d'un parent clos")
+                    << qs(std::string(t.nom)) << QStringLiteral("2024-05-01") << true;
+                QTest::newRow(nom + " d'un parent ouvert")
+                    << qs(std::string(t.nom)) << QStringLiteral("2024-05-20") << false;
             }
     }
     void joursClos()
@@ -489,12 +494,12 @@ private slots:
         const std::string nom = u8(table);
         recevable::Copie o1 = copieFixe("x1", QDate(2024, 5, 10));
         Json ligne{{"id", "l1"}, {"organisation_id", "o1"}};
-        if (const std::optional<contrat::Reference> p = contrat::parent(nom)) {
+        if (const std::optional<contrat::Reference> p = contrat::jourParent(nom)) {
             // The parent the copy holds, on that day; the row names it.
             auto lignes = std::make_shared<recevable::Lignes>();
-            (*lignes)["x1"] = Json{{std::string(contrat::colonneJour(p->table)), u8(jour)}};
+            (*lignes)["x1"] = Json{{std::string(p->colonne), u8(jour)}};
             o1.lignes[std::string(p->table)] = lignes;
-            ligne[std::string(p->colonne)] = "x1";
+            ligne[std::string(contrat::parent(nom)->colonne)] = "x1";
         } else {
             ligne[std::string(contrat::colonneJour(nom))] = u8(jour);
         }
@@ -514,11 +519,12 @@ private slots:
         QTest::addColumn<bool>("refusee");
         const contrat::Table *credits = contrat::table("credits");
         QVERIFY(credits);
-        const bool statutFige = std::find(credits->figees.begin(), credits->figees.end(), "statut")
-            != credits->figees.end();
-        QTest::newRow("échéances ouvertes") << "2024-06-01" << "en_cours" << false;
-        QTest::newRow("échéance close, statut changé") << "2024-04-01" << "en_cours" << statutFige;
-        QTest::newRow("échéance close, statut déjà soldé") << "2024-04-01" << "solde" << false;
+        const bool statutFige =
+            std::find(credits->figees.begin(), credits->figees.end(), "statut") != credits->figees.end();
+        const QString ouverte = QStringLiteral("2024-06-01"), close = QStringLiteral("2024-04-01");
+        QTest::newRow("échéances ouvertes") << ouverte << QStringLiteral("en_cours") << false;
+        QTest::newRow("échéance close, statut changé") << close << QStringLiteral("en_cours") << statutFige;
+        QTest::newRow("échéance close, statut déjà soldé") << close << QStringLiteral("solde") << false;
     }
     void soldeEtColonnesFigees()
     {
