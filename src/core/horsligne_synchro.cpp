@@ -96,8 +96,9 @@ Json ligneDe(const Json &op, const char *cle)
 // inside them.)
 Json deviseOrg(const Json &op)
 {
-    Json ligne = ligneDe(op, "devise");
-    ligne["organisation_id"] = op.value("org", Json());
+    Json ligne{{"organisation_id", op.value("org", Json())}};
+    if (const Json devise = ligneDe(op, "devise"); devise.is_object())
+        ligne.update(devise);
     ligne["role"] = "supplementaire";
     return ligne;
 }
@@ -251,6 +252,12 @@ QCoro::Task<> appliquerPartagee(std::shared_ptr<const Json> op)
                 .arg(type),
             QStringLiteral("type_inconnu"));
     }
+    // Queued by a version whose contract allowed it, refused by today's
+    // (which the server reads as well): refused here with its sentence, as
+    // the server would, and kept among the refused operations to be
+    // removed, never sent again.
+    if (const std::optional<QString> refus = operations::jamais(*op))
+        throw ErreurBackend(*refus, QStringLiteral("P0001"));
     if (envoi->propre)
         HL_ATTENDRE(envoi->propre(*op));
     else

@@ -113,9 +113,10 @@ const Cas kCas[] = {
     {"taux",
         [](const Noms &) {
             return operations::taux("o1",
-                Json{{"organisation_id", "o1"}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800}});
+                Json{{"organisation_id", "o1"}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800},
+                    {"date_effet", kAujourdhui}});
         },
-        nullptr, nullptr, false},
+        nullptr, nullptr, true},
     {"devise_org", [](const Noms &) { return operations::deviseOrg("o1", QStringLiteral("USD")); }, nullptr, nullptr,
         false},
     {"recus",

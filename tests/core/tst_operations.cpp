@@ -189,7 +189,8 @@ private slots:
             R"({"type":"caisse","org":"o1","caisse":{"id":"k1","organisation_id":"o1","nom":"Coffre"}})")
                                                     << false;
         QTest::newRow("type d'une version plus récente")
-            << QStringLiteral(R"({"type":"pret_groupe","org":"o1","caisse_id":"k1","pret":{"x":{"y":"\u0000"}}})") << false;
+            << QStringLiteral(R"({"type":"pret_groupe","org":"o1","caisse_id":"k1","pret":{"x":{"y":"\u0000"}}})")
+            << false;
     }
     void refusNommantJamais()
     {
