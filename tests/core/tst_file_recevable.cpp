@@ -112,6 +112,8 @@ const Cas kCas[] = {
         nullptr, nullptr, false},
     {"taux",
         [](const Noms &) {
+            // Dated as the rates page dates it: a rate takes effect on a day
+            // a closed period holds.
             return operations::taux("o1",
                 Json{{"organisation_id", "o1"}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800},
                     {"date_effet", kAujourdhui}});
