@@ -580,11 +580,6 @@ private slots:
             R"({"type":"caisse","org":"o1","caisse":{"id":"ca1","organisation_id":"o1"}})")
                                 << "caisses"
                                 << "POST" << QStringList{"caisses=1"};
-        // Queued by a version whose contract allowed it: refused as the
-        // server would refuse it, nothing sent.
-        QTest::newRow("caisse que le contrat refuse")
-            << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca2","organisation_id":"o1","montant":5}})")
-            << (QStringList() << R"(refus P0001)");
         QTest::newRow("recus") << QByteArray(
             R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
                                << "recus_archive"
@@ -743,6 +738,11 @@ private slots:
             << QByteArray(R"({"type":"caisse","org":"o1"})")
             << (QStringList() << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {})"
                               << R"(refus 42501)");
+        // Queued by a version whose contract allowed it: refused as the
+        // server would refuse it, nothing sent.
+        QTest::newRow("caisse que le contrat refuse")
+            << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca2","organisation_id":"o1","montant":5}})")
+            << (QStringList() << R"(refus P0001)");
         QTest::newRow("recus")
             << QByteArray(
                    R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
