@@ -26,6 +26,10 @@ void verifier(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *donnees, std::size_t taille)
 {
     const std::string_view texte(reinterpret_cast<const char *>(donnees), taille);
+    // The JSON library stops at a NUL byte, which is never JSON: it would
+    // read a value where the raw count reads on.
+    if (texte.find('\0') != std::string_view::npos)
+        return 0;
     const int limite = contrat::kProfondeur + 1;
     const int brute = contrat::profondeurBrute(texte, limite);
     // The library writes a value back recursively: the deepest inputs are
