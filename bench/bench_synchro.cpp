@@ -5,8 +5,11 @@
 // answers from a thread of its own, as a hosted backend works while the
 // client does.
 //   bench_synchro
+#include "base/erreurs.h"
+#include "cash/caisse_vue.h"
 #include "core/horsligne.h"
 #include "core/horsligne_etat.h"
+#include "core/operations.h"
 #include "platform/backend.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -55,10 +59,16 @@ private:
     std::unique_ptr<ServeurTest> m_serveur;
 };
 
+// A bank cash box as the cash page makes it, every field typed: the row
+// the program writes, built by its own code.
 Json caisse(const std::string &id)
 {
-    return Json{
-        {"id", id}, {"organisation_id", "o1"}, {"nom", "Caisse " + id}, {"devise_code", "CDF"}, {"montant", 5000}};
+    caisse::SaisieCaisse s;
+    s.nom = QStringLiteral("Caisse ") + qs(id);
+    s.devise = QStringLiteral("CDF");
+    s.numero = QStringLiteral("0012345678");
+    s.titulaire = QStringLiteral("Tuungane");
+    return caisse::ligneCaisse(s, QStringLiteral("o1"), qs(id)).value_or(Json());
 }
 
 Json file(const std::string &prefixe, int n, const QString &uid)
@@ -66,10 +76,20 @@ Json file(const std::string &prefixe, int n, const QString &uid)
     Json ops = Json::array();
     for (int i = 0; i < n; ++i) {
         const std::string id = prefixe + std::to_string(i);
-        ops.push_back(Json{{"type", "caisse"}, {"org", "o1"}, {"caisse", caisse(id)}, {"opid", "op-" + id},
-            {"cree_local", "2024-05-10T11:00:00.000"}, {"utilisateur", u8(uid)}});
+        Json op = operations::caisse(QStringLiteral("o1"), caisse(id));
+        op["opid"] = "op-" + id;
+        op["cree_local"] = "2024-05-10T11:00:00.000";
+        op["utilisateur"] = u8(uid);
+        ops.push_back(std::move(op));
     }
     return ops;
+}
+
+// A measure that met a refusal measures nothing: said, and the bench stops.
+[[noreturn]] void arreter(const QString &raison)
+{
+    std::fprintf(stderr, "refusé : %s\n", qPrintable(raison));
+    std::exit(1);
 }
 
 // The same upserts, sent one after the other by the client itself.
@@ -129,8 +149,14 @@ int main(int argc, char **argv)
     Backend::installer(std::make_unique<Backend>((*serveur).reglages()));
     QCoro::waitFor(connecter());
 
-    // Warm-up.
-    QCoro::waitFor(directes("echauffement", 50));
+    // Warm-up; a row the program's own gate refuses stops the bench here.
+    if (const std::optional<QString> refus = operations::refusContrat(file("echauffement", 1, uid)[0]))
+        arreter(*refus);
+    try {
+        QCoro::waitFor(directes("echauffement", 50));
+    } catch (const Erreur &e) {
+        arreter(e.message());
+    }
 
     std::printf("envoi de la file (opérations « caisse », un upsert chacune) comparé aux mêmes requêtes directes\n");
     std::printf("%8s %14s %14s %8s %8s\n", "file", "synchro op/s", "directes req/s", "rapport", "médian");
@@ -148,7 +174,12 @@ int main(int argc, char **argv)
         for (int tour = 0; tour < tours; ++tour) {
             const std::string p = numerote("n", n) + numerote("-", tour) + "-";
             serveur.faire([&] { (*serveur).vider(QStringLiteral("caisses")); });
-            const qint64 direct = QCoro::waitFor(directes(p + "d", n));
+            qint64 direct = 0;
+            try {
+                direct = QCoro::waitFor(directes(p + "d", n));
+            } catch (const Erreur &e) {
+                arreter(e.message());
+            }
             serveur.faire([&] {
                 (*serveur).vider(QStringLiteral("caisses"));
                 (*serveur).viderJournal();
@@ -158,6 +189,8 @@ int main(int argc, char **argv)
             const qint64 run = QCoro::waitFor(synchro());
             QCoro::waitFor(laisserFinir());
             serveur.faire([&] { (*serveur).viderJournal(); });
+            if (const Json refusees = Local::file(QStringLiteral("echecs")); !refusees.empty())
+                arreter(json::texte(refusees[0], "erreur"));
             if (!Local::file().empty())
                 std::fprintf(stderr, "file non vide après la synchro (%zu)\n", Local::file().size());
             tDirect = std::min(tDirect, direct);

@@ -74,6 +74,7 @@ verification "noms des unités" scripts/noms_unites.py
 verification "mise en forme" scripts/mise_en_forme.py
 verification "règles des pages" scripts/regles_pages.py
 verification "champs bornés" scripts/champs_bornes.py
+verification "contrat unique" scripts/contrat_unique.py
 
 etape "construction"
 # Line tables are enough for the backtraces of a failed test; full debug

@@ -11,27 +11,16 @@
 #include <QHash>
 
 #include <array>
+#include <span>
 
 namespace recevable {
 
 namespace {
 
-// The tables a reference may name: the copy holds their ids.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kReferences = {{
-    {"caisse_id", "caisses"},
-    {"credit_id", "credits"},
-    {"membre_id", "membres"},
-    {"fonds_id", "fonds"},
-    {"reunion_id", "reunions"},
-    {"tontine_id", "tontines"},
-}};
-
-bool estReferencee(std::string_view table)
+// An id as the copy keeps it: a text as it is, any other value as its JSON.
+std::string texteId(const Json &v)
 {
-    for (const auto &[colonne, cible] : kReferences)
-        if (cible == table)
-            return true;
-    return false;
+    return v.is_string() ? v.get_ref<const std::string &>() : v.dump();
 }
 
 // Whether the rows under cle are inserted by the operation (a new row's id
@@ -42,26 +31,40 @@ bool insere(const operations::Type &t, const char *cle)
     return t.lignes.contains(c) || t.listes.contains(c) || t.facultatives.contains(c);
 }
 
-// An id as the copy keeps it: a text as it is, any other value as its JSON.
-std::string texteId(const Json &v)
-{
-    return v.is_string() ? v.get_ref<const std::string &>() : v.dump();
-}
-
-// One row to judge: its table, its organisation and, for a movement
-// without a day, the day it takes.
+// One row to judge: its table, its organisation, for a row without its
+// day the day it takes and, for a change of a row that exists, its id.
 struct Ligne
 {
     const Json *ligne;
     std::string_view table;
     QString org;
     Json jourParDefaut;
+    Json id = {};
+    bool nouvelle = false;
+    // A row made from the operation (a settle's status), kept alive here.
+    std::shared_ptr<const Json> faite = {};
 };
 
 QString orgDe(const Json &ligne, const QString &orgOperation)
 {
     const Json *o = json::trouver(ligne, "organisation_id");
     return o && o->is_string() ? qs(o->get_ref<const std::string &>()) : orgOperation;
+}
+
+// The day a row of the operation without its own takes: that of the first
+// single row it inserts carrying its table's day (a meeting's movements
+// take the meeting's, a disbursement its loan's grant day), else today's.
+Json jourParDefaut(const operations::Type &t, const Json &op, const QString &aujourdhui)
+{
+    for (const operations::Ecrit &e : t.ecrits) {
+        const std::string_view colonne = contrat::colonneJour(e.table);
+        if (colonne.empty() || e.colonne || !t.lignes.contains(QString::fromLatin1(e.cle)))
+            continue;
+        const Json &jour = json::champ(json::champ(op, e.cle), colonne);
+        if (!jour.is_null())
+            return jour;
+    }
+    return u8(aujourdhui);
 }
 
 // The rows of an operation, in the order the sync writes them.
@@ -72,27 +75,29 @@ std::vector<Ligne> lignesDe(const Json &op, const QString &aujourdhui)
         return lignes;
     const std::string_view type = json::vue(op, "type");
     const QString org = json::texte(op, "org");
-    // The day a movement without one takes: its meeting's, its loan's
-    // grant day, else today's.
-    Json defaut = u8(aujourdhui);
-    if (type == "reunion" || type == "credit") {
-        const Json &parent = json::champ(op, type == "reunion" ? "reunion" : "credit");
-        const Json &jour = json::champ(parent, type == "reunion" ? "date_reunion" : "date_octroi");
-        if (!jour.is_null())
-            defaut = jour;
-    }
     const operations::Type *t = operations::type(qs(std::string(type)));
-    for (const operations::Ecrit &e : t ? t->ecrits : QList<operations::Ecrit>()) {
-        // The organisation's own row (settings, name, a currency) holds no
-        // day and names nothing.
+    if (!t)
+        return lignes;
+    const Json defaut = jourParDefaut(*t, op, aujourdhui);
+    for (const operations::Ecrit &e : t->ecrits) {
+        // The organisation's own row (settings, a currency) holds no day
+        // and names nothing.
         if (e.colonne)
             continue;
+        const Json id = e.id ? json::champ(op, e.id) : Json();
+        if (e.faire) {
+            auto faite = std::make_shared<const Json>(operations::ligneEcrite(e, op));
+            if (faite->is_object())
+                lignes.push_back(Ligne{faite.get(), e.table, org, defaut, id, false, faite});
+            continue;
+        }
         const Json *v = json::trouver(op, e.cle);
         if (!v)
             continue;
+        const bool nouvelle = insere(*t, e.cle);
         const auto ajouter = [&](const Json &l) {
             if (l.is_object())
-                lignes.push_back(Ligne{&l, e.table, orgDe(l, org), defaut});
+                lignes.push_back(Ligne{&l, e.table, orgDe(l, org), defaut, id, nouvelle});
         };
         if (v->is_array())
             for (const Json &l : *v)
@@ -109,24 +114,111 @@ std::vector<Ligne> lignesDe(const Json &op, const QString &aujourdhui)
     return lignes;
 }
 
-// The rows the operation inserts into a table that references name.
-void ajouterNouvelles(const Json &op, const std::vector<Ligne> &lignes,
-    QHash<QString, std::map<std::string, Ids, std::less<>>> &nouvelles)
+// The rows inserted by the operations judged so far, by organisation,
+// table and id: a meeting and its movements, a loan and its disbursement,
+// a member and his first savings queued together.
+using Nouvelles = QHash<QString, std::map<std::string, std::unordered_map<std::string, const Json *>, std::less<>>>;
+
+const Json *nouvelle(const Nouvelles &n, const QString &org, std::string_view table, const std::string &id)
 {
-    const operations::Type *t = operations::type(qs(std::string(json::vue(op, "type"))));
-    if (!t)
-        return;
-    for (const Ligne &l : lignes) {
-        if (!estReferencee(l.table))
-            continue;
-        bool nouvelle = false;
-        for (const operations::Ecrit &e : t->ecrits)
-            if (e.table == l.table && insere(*t, e.cle))
-                nouvelle = true;
-        const Json *id = json::trouver(*l.ligne, "id");
-        if (nouvelle && id && !id->is_null())
-            nouvelles[l.org][std::string(l.table)].insert(texteId(*id));
+    const auto o = n.constFind(org);
+    if (o == n.cend())
+        return nullptr;
+    const auto t = o->find(table);
+    if (t == o->end())
+        return nullptr;
+    const auto l = t->second.find(id);
+    return l == t->second.end() ? nullptr : l->second;
+}
+
+const Json *tenue(const Copie &copie, std::string_view table, const std::string &id)
+{
+    const auto t = copie.lignes.find(table);
+    if (t == copie.lignes.end() || !t->second)
+        return nullptr;
+    const auto l = t->second->find(id);
+    return l == t->second->end() ? nullptr : &l->second;
+}
+
+bool clos(const Json &jour, const QDate &cloture)
+{
+    const std::optional<QDate> d = periode_locale::jourEcrit(jour);
+    return d && *d <= cloture;
+}
+
+// Whether a schedule ({"lignes": [{"date": …}, …]}) holds a line the
+// closing reached.
+bool ligneClose(const Json &echeancier, const QDate &cloture)
+{
+    for (const Json &l : json::listeOuVide(echeancier, "lignes"))
+        if (l.is_object() && clos(json::champ(l, "date"), cloture))
+            return true;
+    return false;
+}
+
+QString phraseFigee(const QDate &cloture, std::string_view colonne)
+{
+    return QStringLiteral("La période jusqu'au %1 est clôturée et tient une échéance de ce crédit : %2 ne change "
+                          "plus. Demande au propriétaire de rouvrir la période.")
+        .arg(cloture.toString(QStringLiteral("dd/MM/yyyy")), qs(std::string(colonne)));
+}
+
+std::optional<QString> refusLigneCopie(const Ligne &l, const Copie &copie, const Nouvelles &nouvelles)
+{
+    const Json &ligne = *l.ligne;
+    if (copie.cloture) {
+        // Its own day: a change names only the cells it changes, so a day
+        // it does not give is not judged.
+        if (const std::string_view colonne = contrat::colonneJour(l.table); !colonne.empty()) {
+            const Json *v = json::trouver(ligne, colonne);
+            const bool donne = v && !v->is_null();
+            if (donne || l.id.is_null()) {
+                const std::optional<QDate> d = periode_locale::jourEcrit(donne ? *v : l.jourParDefaut);
+                if (!d || *d <= *copie.cloture)
+                    return periode_locale::phrase(*copie.cloture);
+            }
+        }
+        // Its parent's day: presences added to a closed meeting.
+        if (const std::optional<contrat::Reference> p = contrat::parent(l.table))
+            if (const std::optional<contrat::Reference> jour = contrat::jourParent(l.table)) {
+                const Json *pid = json::trouver(ligne, p->colonne);
+                const std::string id = pid && !pid->is_null() ? texteId(*pid) : std::string();
+                const Json *parent = id.empty() ? nullptr : nouvelle(nouvelles, l.org, jour->table, id);
+                if (!parent && !id.empty())
+                    parent = tenue(copie, jour->table, id);
+                if (parent && clos(json::champ(*parent, jour->colonne), *copie.cloture))
+                    return periode_locale::phrase(*copie.cloture);
+            }
+        // A change of a row whose schedule the closing reached keeps the
+        // columns it freezes.
+        if (const contrat::Table *t = contrat::table(l.table); t && !t->echeancier.empty() && !l.id.is_null()) {
+            const Json *avant = tenue(copie, l.table, texteId(l.id));
+            if (avant && ligneClose(json::champ(*avant, t->echeancier), *copie.cloture))
+                for (const std::string_view f : t->figees) {
+                    const Json *v = json::trouver(ligne, f);
+                    const Json *tenueAvant = json::trouver(*avant, f);
+                    if (v && tenueAvant && *v != *tenueAvant)
+                        return phraseFigee(*copie.cloture, f);
+                }
+        }
     }
+    // Every declared reference, against the rows the copy holds.
+    for (const contrat::Reference &r : contrat::references(l.table)) {
+        const Json *v = json::trouver(ligne, r.colonne);
+        if (!v || v->is_null())
+            continue;
+        // A table the copy does not keep (a donor, a manual entry, a
+        // team, a tontine cycle…) cannot be judged here: the row passes
+        // and the server judges it.
+        const auto ids = copie.ids.find(r.table);
+        if (ids == copie.ids.end() || !ids->second)
+            continue;
+        const std::string id = texteId(*v);
+        if (ids->second->count(id) || nouvelle(nouvelles, l.org, r.table, id))
+            continue;
+        return contrat::messageReference(r.colonne);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -136,42 +228,19 @@ std::optional<QString> refus(const Json &operations, const Copies &copies, const
     if (!operations.is_array())
         return std::nullopt;
     const QString jour = aujourdhui.toString(Qt::ISODate);
-    // Rows inserted by the operations judged so far, with the current one:
-    // a meeting and its movements, a loan and its disbursement, a member
-    // and his first savings queued together.
-    QHash<QString, std::map<std::string, Ids, std::less<>>> nouvelles;
+    Nouvelles nouvelles;
     for (const Json &op : operations) {
         const std::vector<Ligne> lignes = lignesDe(op, jour);
-        ajouterNouvelles(op, lignes, nouvelles);
+        for (const Ligne &l : lignes)
+            if (l.nouvelle)
+                if (const Json *id = json::trouver(*l.ligne, "id"); id && !id->is_null())
+                    nouvelles[l.org][std::string(l.table)].emplace(texteId(*id), l.ligne);
         for (const Ligne &l : lignes) {
             const Copie *copie = copies ? copies(l.org) : nullptr;
             if (!copie)
                 continue;
-            if (const std::string_view colonne = contrat::colonneJour(l.table); !colonne.empty() && copie->cloture) {
-                const Json *v = json::trouver(*l.ligne, colonne);
-                const Json &valeur = v && !v->is_null() ? *v : l.jourParDefaut;
-                const std::optional<QDate> d = periode_locale::jourEcrit(valeur);
-                if (!d || *d <= *copie->cloture)
-                    return periode_locale::phrase(*copie->cloture);
-            }
-            for (const auto &[colonne, cible] : kReferences) {
-                const Json *v = json::trouver(*l.ligne, colonne);
-                if (!v || v->is_null())
-                    continue;
-                const auto tenue = copie->ids.find(cible);
-                if (tenue == copie->ids.end() || !tenue->second)
-                    continue;
-                const std::string id = texteId(*v);
-                if (tenue->second->count(id))
-                    continue;
-                const auto n = nouvelles.constFind(l.org);
-                if (n != nouvelles.cend()) {
-                    const auto t = n->find(cible);
-                    if (t != n->end() && t->second.count(id))
-                        continue;
-                }
-                return contrat::messageReference(colonne);
-            }
+            if (std::optional<QString> r = refusLigneCopie(l, *copie, nouvelles))
+                return r;
         }
     }
     return std::nullopt;
@@ -190,6 +259,47 @@ std::shared_ptr<const Ids> idsDe(const std::vector<const Json *> &listes)
     return ids;
 }
 
+// The columns a rule reads of a table's rows held: its day when it is a
+// parent's table, its schedule and what the schedule freezes.
+std::vector<std::string_view> colonnesLues(std::string_view table)
+{
+    std::vector<std::string_view> c;
+    for (const contrat::Table &t : contrat::tables())
+        if (const std::optional<contrat::Reference> jour = contrat::jourParent(t.nom); jour && jour->table == table)
+            c.push_back(jour->colonne);
+    if (const contrat::Table *t = contrat::table(table); t && !t->echeancier.empty()) {
+        c.push_back(t->echeancier);
+        c.insert(c.end(), t->figees.begin(), t->figees.end());
+    }
+    return c;
+}
+
+std::shared_ptr<const Lignes> lignesDe(
+    const std::vector<const Json *> &listes, std::span<const std::string_view> colonnes)
+{
+    auto lignes = std::make_shared<Lignes>();
+    for (const Json *l : listes)
+        if (l && l->is_array())
+            for (const Json &r : *l) {
+                const Json *id = r.is_object() ? json::trouver(r, "id") : nullptr;
+                if (!id || id->is_null())
+                    continue;
+                Json gardee = Json::object();
+                for (const std::string_view c : colonnes)
+                    if (const Json *v = json::trouver(r, c))
+                        gardee[std::string(c)] = *v;
+                lignes->emplace(texteId(*id), std::move(gardee));
+            }
+    return lignes;
+}
+
+// The bundle's lists holding each table's rows.
+struct Liste
+{
+    std::string_view table;
+    std::array<std::string_view, 2> cles;
+};
+
 } // namespace
 
 Copie copieDe(const DonneesAssemblees &bundle, const Json &instantane, const Json &fondsBailleurs)
@@ -197,31 +307,40 @@ Copie copieDe(const DonneesAssemblees &bundle, const Json &instantane, const Jso
     const Json &b = bundle.carte();
     Copie c;
     c.cloture = periode_locale::fin(b);
-    // Kept with the bundle: every gesture of a page asks the same one.
-    const auto ids = [&](std::string_view nom, std::initializer_list<std::string_view> cles) {
-        return std::static_pointer_cast<const Ids>(bundle.memo(nom, std::string(), [&]() {
-            std::vector<const Json *> listes;
-            for (std::string_view cle : cles)
-                listes.push_back(json::trouver(b, cle));
-            return std::shared_ptr<const void>(idsDe(listes));
-        }));
+    const auto listes = [&b](std::span<const std::string_view> cles) {
+        std::vector<const Json *> l;
+        for (std::string_view cle : cles)
+            if (!cle.empty())
+                l.push_back(json::trouver(b, cle));
+        return l;
     };
-    const auto tenue = [&instantane](std::string_view cle) {
+    const auto tenueDans = [&instantane](std::string_view cle) {
         const Json *l = json::trouver(instantane, cle);
         return l && l->is_array();
     };
-    if (tenue("m"))
-        c.ids["membres"] = ids("recevable.membres", {"m"});
-    if (tenue("cr"))
-        c.ids["credits"] = ids("recevable.credits", {"cr", "crAttente"});
-    if (tenue("caisses"))
-        c.ids["caisses"] = ids("recevable.caisses", {"caisses"});
-    if (tenue("reun"))
-        c.ids["reunions"] = ids("recevable.reunions", {"reun"});
-    // A fund is one of the organisation's, or the one a donor's row makes:
-    // told only when both are stored.
-    if (tenue("fonds") && fondsBailleurs.is_array()) {
-        auto f = std::make_shared<Ids>(*ids("recevable.fonds", {"fonds"}));
+    static const Liste kListes[] = {
+        {"membres", {"m"}},
+        {"credits", {"cr", "crAttente"}},
+        {"caisses", {"caisses"}},
+        {"reunions", {"reun"}},
+    };
+    for (const Liste &l : kListes) {
+        if (!tenueDans(l.cles[0]))
+            continue;
+        const std::string table(l.table);
+        // Kept with the bundle: every gesture of a page asks the same one.
+        c.ids[table] = std::static_pointer_cast<const Ids>(bundle.memo("recevable.ids." + table, std::string(),
+            [&]() { return std::shared_ptr<const void>(idsDe(listes(l.cles))); }));
+        const std::vector<std::string_view> colonnes = colonnesLues(l.table);
+        if (!colonnes.empty())
+            c.lignes[table] = std::static_pointer_cast<const Lignes>(bundle.memo("recevable.lignes." + table,
+                std::string(), [&]() { return std::shared_ptr<const void>(lignesDe(listes(l.cles), colonnes)); }));
+    }
+    // A fund is one of the organisation's, or the one a donor's row makes
+    // (contrat::cibles): told only when both are stored.
+    if (tenueDans("fonds") && fondsBailleurs.is_array()) {
+        static constexpr std::string_view kFonds[] = {"fonds"};
+        auto f = std::make_shared<Ids>(*idsDe(listes(kFonds)));
         for (const Json &d : fondsBailleurs)
             if (const Json *id = d.is_object() ? json::trouver(d, "fonds_id") : nullptr; id && !id->is_null())
                 f->insert(texteId(*id));

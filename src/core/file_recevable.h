@@ -1,8 +1,8 @@
 #pragma once
 // What the server would refuse at sync, refused before a gesture is queued:
-// a row dated inside its organisation's closed period, or naming a member,
-// a loan, a cash box, a fund, a meeting or a tontine cycle that its
-// organisation does not hold. Queued, such a gesture would get its receipt
+// a row dated inside its organisation's closed period, or naming a row its
+// organisation does not hold, by the rules the contract declares
+// (base/contrat_donnees.h). Queued, such a gesture would get its receipt
 // and its success message, then end among the refused operations while the
 // person believes it recorded. Every queueing goes through exiger
 // (Local::empilerPlusieurs), whatever page made the operations.
@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 class DonneesAssemblees;
@@ -25,16 +26,22 @@ class DonneesAssemblees;
 namespace recevable {
 
 using Ids = std::unordered_set<std::string>;
+// Rows by id (the columns a rule reads of them).
+using Lignes = std::unordered_map<std::string, Json>;
 
 // What the device holds of one organisation.
 struct Copie
 {
     // The day up to which its accounts stand closed, if any.
     std::optional<QDate> cloture;
-    // The ids of the rows it holds, by table ("membres", "credits",
-    // "caisses", "fonds", "reunions", "tontines"). A table left out is one
-    // the device does not hold: any id passes there, the server judges.
+    // The ids of the rows it holds, by the table a reference names
+    // ("membres", "credits", "caisses", "fonds", "reunions"). A table left
+    // out is one the device does not hold: any id passes there, the server
+    // judges.
     std::map<std::string, std::shared_ptr<const Ids>, std::less<>> ids;
+    // The rows a rule reads, by table: a meeting's day (its presences are
+    // held by it), a loan's schedule and the columns it freezes.
+    std::map<std::string, std::shared_ptr<const Lignes>, std::less<>> lignes;
 };
 
 // The organisation's copy, or nullptr when the device holds none (nothing
@@ -42,19 +49,23 @@ struct Copie
 using Copies = std::function<const Copie *(const QString &org)>;
 
 // The sentence refusing the first row of operations (a list, queued
-// together, in their order) that the server would refuse: a day
-// (mouvements.date_mouvement, ecritures_manuelles.date_ecriture,
-// reunions.date_reunion, comptages_caisse.date_comptage) on or before its
-// organisation's closing, or unreadable while a period is closed; a
-// reference naming no row of its organisation's copy, of its own operation,
-// or of an operation before it in the list. A movement without a day takes
-// its meeting's (its loan's grant day for a disbursement), else today's, as
-// the bundle lays it; the movements an approval request carries are written
-// on the day of the approval, today at the earliest. None when all pass.
+// together, in their order) that the server would refuse, by the contract's
+// declarations (base/contrat_donnees.h), read here and nowhere else: the
+// closed-period day of its table (contrat::colonneJour) on or before its
+// organisation's closing, or unreadable while a period is closed; a row
+// held by a parent (contrat::parent: presences by their meeting) whose
+// parent's day is closed; a change of a column a closed schedule line
+// freezes (Table::echeancier, figees); a reference (contrat::references)
+// naming no row of its organisation's copy, of its own operation, or of an
+// operation before it in the list. A movement without a day takes the day
+// of the row its operation inserts with it (the meeting, the loan), else
+// today's, as the bundle lays it; the movements an approval request
+// carries are written on the day of the approval, today at the earliest.
+// None when all pass.
 std::optional<QString> refus(const Json &operations, const Copies &copies, const QDate &aujourdhui);
 
-// The copy a bundle holds: its closing, and the ids of the tables its
-// snapshot instantane gives (a list the snapshot lacks is not held).
+// The copy a bundle holds: its closing, and the ids and rows of the tables
+// its snapshot instantane gives (a list the snapshot lacks is not held).
 // fondsBailleurs: the funds of the organisation's donors (their rows'
 // "fonds_id"), as the device stores them, or null when it stores none.
 Copie copieDe(const DonneesAssemblees &bundle, const Json &instantane, const Json &fondsBailleurs);

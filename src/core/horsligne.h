@@ -214,7 +214,9 @@ public:
     static QCoro::Task<> renvoyerEchecs();
     // Removes from the refused operations the one equal to op when it stands
     // for a stored row that could not be trusted (never sent, kept with its
-    // text) and is the signed-in account's; true when it was removed.
+    // text), or for one today's contract refuses (operations::jamais: it
+    // would be refused again), and is the signed-in account's; true when it
+    // was removed.
     static QCoro::Task<bool> retirerAbimee(Json op);
     // Whether op is such a row of the signed-in account (the page offers
     // to remove it).

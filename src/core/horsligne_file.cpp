@@ -77,9 +77,10 @@ QCoro::Task<Json> retirerEtape(Json op)
     co_return Local::file();
 }
 
-// A refused row that could not be trusted leaves the refused list only when
-// the person who sees it asks, and only when it is theirs: it carries
-// nothing that could ever be sent, and no other way ever removes it.
+// A refused row that could not be trusted, or that can never pass, leaves
+// the refused list only when the person who sees it asks, and only when it
+// is theirs: it carries nothing that could ever be sent, and no other way
+// ever removes it.
 QCoro::Task<bool> retirerAbimeeEtape(Json op)
 {
     const QString nom = QStringLiteral("echecs");
@@ -335,7 +336,7 @@ QCoro::Task<Json> horsligne::interne::retirer(Json op)
 
 bool Local::estAbimeeRetirable(const Json &op)
 {
-    return listes::estAbimee(op) && horsligne::etat::estDe(op, utilisateurActuel());
+    return (listes::estAbimee(op) || operations::jamais(op)) && horsligne::etat::estDe(op, utilisateurActuel());
 }
 
 QCoro::Task<bool> Local::retirerAbimee(Json op)

@@ -8,6 +8,7 @@
 #include "core/fraicheur.h"
 #include "core/operations.h"
 #include "core/horsligne_etat.h"
+#include "core/insertions.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
 
@@ -33,7 +34,9 @@ QCoro::Task<Json> lireOrganisations(QString uid, QString nomComplet)
     // The client is asked again after each wait: the one of the start may
     // be gone by then (a reference kept across a wait dangled).
     if (!etat().profilEcrit) {
-        auto profil = appli::db().table(QStringLiteral("profils")).upsert(ligneProfil(uid, nomComplet)).executer();
+        const Json ligne = ligneProfil(uid, nomComplet);
+        insertions::exiger(QStringLiteral("profils"), ligne);
+        auto profil = appli::db().table(QStringLiteral("profils")).upsert(ligne).executer();
         co_await std::move(profil);
         etat().profilEcrit = true;
     }

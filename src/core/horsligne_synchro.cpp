@@ -72,21 +72,35 @@ QCoro::Task<bool> existe(QString table, Json id)
     co_return lignes.is_array() && !lignes.empty();
 }
 
+// The table the key cle of op writes to, as its type's ecrits name it: a
+// sender never names a table again.
+QString tableDe(const Json &op, const char *cle)
+{
+    const char *t = operations::tableDe(json::texte(op, "type"), cle);
+    if (!t)
+        throw Erreur(QStringLiteral("Opération sans table pour %1.").arg(QLatin1String(cle)));
+    return QString::fromLatin1(t);
+}
+
+// The row the key cle of op writes (operations::ligneEcrite).
+Json ligneDe(const Json &op, const char *cle)
+{
+    const operations::Type *t = operations::type(json::texte(op, "type"));
+    for (const operations::Ecrit &e : t ? t->ecrits : QList<operations::Ecrit>())
+        if (std::string_view(e.cle) == cle)
+            return operations::ligneEcrite(e, op);
+    return Json();
+}
+
 // (Maps are built outside coroutines: GCC 12 rejects brace-initialised JSON
 // inside them.)
 Json deviseOrg(const Json &op)
 {
-    return Json{{"organisation_id", op.value("org", Json())}, {"devise_code", op.value("devise", Json())},
-        {"role", "supplementaire"}};
-}
-
-Json statutSolde()
-{
-    return Json{{"statut", "solde"}};
-}
-Json colonneConfig(const Json &cfg)
-{
-    return Json{{"config", cfg}};
+    Json ligne{{"organisation_id", op.value("org", Json())}};
+    if (const Json devise = ligneDe(op, "devise"); devise.is_object())
+        ligne.update(devise);
+    ligne["role"] = "supplementaire";
+    return ligne;
 }
 
 // --- Sending one operation ----------------------------------------------------
@@ -104,36 +118,36 @@ QCoro::Task<> insererSiAbsent(QString table, Json ligne, QString org)
 
 QCoro::Task<> envoyerMembre(Json op)
 {
-    HL_ATTENDRE(insererSiAbsent(QStringLiteral("membres"), json::carte(op, "membre"), json::texte(op, "org")));
+    HL_ATTENDRE(insererSiAbsent(tableDe(op, "membre"), json::carte(op, "membre"), json::texte(op, "org")));
 }
 
 QCoro::Task<> envoyerMembreMaj(Json op)
 {
-    HL_ATTENDRE(mettreAJour(QStringLiteral("membres"), json::carte(op, "champs"), json::texte(op, "id")));
+    HL_ATTENDRE(mettreAJour(tableDe(op, "champs"), json::carte(op, "champs"), json::texte(op, "id")));
 }
 
 // The meeting first (its attendance rows and movements refer to it).
 QCoro::Task<> envoyerReunion(Json op)
 {
-    HL_ATTENDRE(insererSiAbsent(QStringLiteral("reunions"), json::carte(op, "reunion"), json::texte(op, "org")));
-    HL_ATTENDRE(upsert(QStringLiteral("presences"), json::liste(op, "presences")));
+    HL_ATTENDRE(insererSiAbsent(tableDe(op, "reunion"), json::carte(op, "reunion"), json::texte(op, "org")));
+    HL_ATTENDRE(upsert(tableDe(op, "presences"), json::liste(op, "presences")));
     const Json mv = json::liste(op, "mouvements");
     if (!mv.empty())
-        HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
+        HL_ATTENDRE(upsert(tableDe(op, "mouvements"), mv));
 }
 
 QCoro::Task<> envoyerDeviseOrg(Json op)
 {
-    HL_ATTENDRE(upsert(QStringLiteral("organisation_devises"), deviseOrg(op)));
+    HL_ATTENDRE(upsert(tableDe(op, "devise"), deviseOrg(op)));
 }
 
 // The loan, then the movement that pays it out, when there is one.
 QCoro::Task<> envoyerCredit(Json op)
 {
-    HL_ATTENDRE(upsert(QStringLiteral("credits"), json::carte(op, "credit")));
+    HL_ATTENDRE(upsert(tableDe(op, "credit"), json::carte(op, "credit")));
     const Json *mv = json::trouver(op, "mouvement");
     if (mv && mv->is_object())
-        HL_ATTENDRE(upsert(QStringLiteral("mouvements"), *mv));
+        HL_ATTENDRE(upsert(tableDe(op, "mouvement"), *mv));
 }
 
 // The repayments, then the loan marked repaid when they settle it.
@@ -141,20 +155,20 @@ QCoro::Task<> envoyerRemboursement(Json op)
 {
     const Json mv = json::liste(op, "mouvements");
     if (!mv.empty())
-        HL_ATTENDRE(upsert(QStringLiteral("mouvements"), mv));
-    if (json::booleen(op, "solde"))
-        HL_ATTENDRE(mettreAJour(QStringLiteral("credits"), statutSolde(), json::texte(op, "credit_id")));
+        HL_ATTENDRE(upsert(tableDe(op, "mouvements"), mv));
+    const Json solde = ligneDe(op, "solde");
+    if (solde.is_object())
+        HL_ATTENDRE(mettreAJour(tableDe(op, "solde"), solde, json::texte(op, "credit_id")));
 }
 
 QCoro::Task<> envoyerOrgConfig(Json op)
 {
-    HL_ATTENDRE(
-        mettreAJour(QStringLiteral("organisations"), colonneConfig(op.value("cfg", Json())), json::texte(op, "org")));
+    HL_ATTENDRE(mettreAJour(tableDe(op, "cfg"), ligneDe(op, "cfg"), json::texte(op, "org")));
 }
 
 QCoro::Task<> envoyerOrgMaj(Json op)
 {
-    HL_ATTENDRE(mettreAJour(QStringLiteral("organisations"), json::carte(op, "champs"), json::texte(op, "org")));
+    HL_ATTENDRE(mettreAJour(tableDe(op, "champs"), json::carte(op, "champs"), json::texte(op, "org")));
 }
 
 // How each type reaches the backend: most send the row, or the list of rows,
@@ -213,7 +227,7 @@ QCoro::Task<Json> rienAEnvoyer()
 // of the operation; the request copies the rows it sends).
 QCoro::Task<Json> versSaTable(const Envoi &envoi, const Json &op)
 {
-    const QString table = QString::fromLatin1(operations::tableDe(QString::fromLatin1(envoi.type), envoi.cle));
+    const QString table = tableDe(op, envoi.cle);
     if (envoi.forme == Envoi::Ligne)
         return upsert(table, json::carte(op, envoi.cle), envoi.doublons);
     const Json *lignes = json::trouver(op, envoi.cle);
@@ -238,6 +252,12 @@ QCoro::Task<> appliquerPartagee(std::shared_ptr<const Json> op)
                 .arg(type),
             QStringLiteral("type_inconnu"));
     }
+    // Queued by a version whose contract allowed it, refused by today's
+    // (which the server reads as well): refused here with its sentence, as
+    // the server would, and kept among the refused operations to be
+    // removed, never sent again.
+    if (const std::optional<QString> refus = operations::jamais(*op))
+        throw ErreurBackend(*refus, QStringLiteral("P0001"));
     if (envoi->propre)
         HL_ATTENDRE(envoi->propre(*op));
     else
@@ -462,11 +482,12 @@ QCoro::Task<bool> remettreEtape(bool devant)
     if (echecs.empty())
         co_return false;
     std::vector<Json> remises;
-    // A row that could not be trusted has nothing that could be sent: it
-    // stays where the person sees it.
+    // A row that could not be trusted has nothing that could be sent, and
+    // one that today's contract refuses would be refused again: they stay
+    // where the person sees them.
     std::vector<Json> gardees;
     for (const auto &e : echecs) {
-        if (listes::estAbimee(*e.op))
+        if (listes::estAbimee(*e.op) || operations::jamais(*e.op))
             gardees.push_back(*e.op);
         else
             remises.push_back(sansErreur(*e.op));

@@ -1,9 +1,27 @@
 #include "core/insertions.h"
 
+#include "base/contrat_donnees.h"
 #include "base/erreurs.h"
 #include "platform/db.h"
 
 namespace insertions {
+
+void exiger(const QString &table, const Json &ligne, bool changement)
+{
+    const std::string nom = table.toStdString();
+    if (!contrat::table(nom))
+        return;
+    static const Json aucune = Json::object();
+    if (const std::optional<QString> refus = contrat::refusLigne(nom, ligne, changement ? &aucune : nullptr))
+        throw ErreurBackend(*refus, QStringLiteral("P0001"));
+}
+
+QCoro::Task<Json> modifier(QString table, Json champs, QString id)
+{
+    exiger(table, champs, true);
+    auto t = appli::db().table(table).update(champs).eq(QStringLiteral("id"), u8(id)).executer();
+    co_return co_await std::move(t);
+}
 
 const QStringList &tables()
 {
@@ -20,6 +38,7 @@ QCoro::Task<Json> inserer(QString table, Json ligne, QString colonnes, int delai
     const Json id = ligne.is_object() ? ligne.value("id", Json()) : Json();
     if (!id.is_string() || id.get_ref<const std::string &>().empty())
         throw Erreur(QStringLiteral("Identifiant manquant : la ligne doit porter son identifiant."));
+    exiger(table, ligne);
     Requete ecriture = appli::db().table(table).upsert(ligne, Requete::Doublons::Ignorer);
     if (!colonnes.isEmpty())
         ecriture.select(colonnes);

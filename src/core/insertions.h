@@ -19,13 +19,26 @@ namespace insertions {
 // inserts (its test sends a row of each twice).
 const QStringList &tables();
 
+// Throws ErreurBackend with its table's contract sentence
+// (contrat::refusLigne: an unknown column, a cell of the wrong kind, a
+// required one missing, a text over its bound…) for a row the program
+// writes outside the queue, before anything is sent: the same refusal, in
+// the same form, as the server's, so that the page shows it where the
+// person typed. changement: a change of a row that exists (the cells given
+// are judged, nothing is required). A table the contract does not declare
+// is left to the server.
+void exiger(const QString &table, const Json &ligne, bool changement = false);
+
+// Changes the cells champs of the row id of table, judged by exiger first.
+QCoro::Task<Json> modifier(QString table, Json champs, QString id);
+
 // Inserts ligne, which carries its id, into table (one of tables()): a row
 // already there under that id is left as it is, so sending it again
 // creates nothing twice. With colonnes, gives the row as the server holds
 // it in a list of one (read back by its id when it was already there);
 // without, an empty list. delaiMs: the request's transfer time-out (0: the
 // client's). Throws Erreur for a row without an id or a table outside
-// tables(), before anything is sent.
+// tables(), and exiger's refusal, before anything is sent.
 QCoro::Task<Json> inserer(QString table, Json ligne, QString colonnes = {}, int delaiMs = 0);
 
 } // namespace insertions

@@ -282,6 +282,13 @@ void pEcriture(Superposition &b, const Json &op)
         (*e)["en_attente"] = true;
 }
 
+// A settle marks the loan repaid; an operation that does not settle writes
+// nothing to it.
+Json ligneSolde(const Json &solde)
+{
+    return solde.is_boolean() && solde.get<bool>() ? Json{{"statut", "solde"}} : Json();
+}
+
 } // namespace
 
 Json *Superposition::ajouter(std::string_view liste, Json ligne)
@@ -297,17 +304,17 @@ const QList<Type> &types()
     // the currencies and the validations lay them over their own readings.
     static const QList<Type> t = {
         {"membre", lMembre, pMembre, {QStringLiteral("membre")}, {}, {}, {{"membre", "membres"}}},
-        {"membre_maj", lMembreMaj, pMembreMaj, {}, {}, {}, {{"champs", "membres"}}},
+        {"membre_maj", lMembreMaj, pMembreMaj, {}, {}, {}, {{"champs", "membres", nullptr, "id"}}},
         {"reunion", lReunion, pReunion, {QStringLiteral("reunion")}, {QStringLiteral("mouvements")}, {},
             {{"reunion", "reunions"}, {"presences", "presences"}, {"mouvements", "mouvements"}}},
         {"credit", lCredit, pCredit, {QStringLiteral("credit")}, {}, {QStringLiteral("mouvement")},
             {{"credit", "credits"}, {"mouvement", "mouvements"}}},
         {"remboursement", lRemboursement, pRemboursement, {}, {QStringLiteral("mouvements")}, {},
-            {{"mouvements", "mouvements"}}},
+            {{"mouvements", "mouvements"}, {"solde", "credits", nullptr, "credit_id", ligneSolde}}},
         {"mouvements", lMouvements, pMouvements, {}, {QStringLiteral("mouvements")}, {},
             {{"mouvements", "mouvements"}}},
-        {"org_config", lOrgConfig, pOrgConfig, {}, {}, {}, {{"cfg", "organisations", "config"}}},
-        {"org_maj", lOrgMaj, nullptr, {}, {}, {}, {{"champs", "organisations"}}},
+        {"org_config", lOrgConfig, pOrgConfig, {}, {}, {}, {{"cfg", "organisations", "config", "org"}}},
+        {"org_maj", lOrgMaj, nullptr, {}, {}, {}, {{"champs", "organisations", nullptr, "org"}}},
         {"comptage", lComptage, pComptage, {QStringLiteral("comptage")}, {}, {}, {{"comptage", "comptages_caisse"}}},
         {"caisse", lCaisse, pCaisse, {QStringLiteral("caisse")}, {}, {}, {{"caisse", "caisses"}}},
         {"taux", lTaux, nullptr, {QStringLiteral("taux")}, {}, {}, {{"taux", "taux_change"}}},
@@ -413,6 +420,18 @@ const char *tableDe(const QString &code, std::string_view cle)
     return nullptr;
 }
 
+Json ligneEcrite(const Ecrit &e, const Json &operation)
+{
+    const Json *v = operation.is_object() ? json::trouver(operation, e.cle) : nullptr;
+    if (!v || v->is_null())
+        return Json();
+    if (e.faire)
+        return e.faire(*v);
+    if (e.colonne)
+        return Json{{e.colonne, *v}};
+    return *v;
+}
+
 namespace {
 
 // A type this version does not know: its maps and lists of maps judged as
@@ -450,11 +469,11 @@ std::optional<QString> refusContrat(const Json &operation)
         const auto it = operation.find(e.cle);
         if (it == operation.end() || it->is_null())
             continue;
-        if (e.colonne) {
-            Json ligne = Json::object();
-            ligne[e.colonne] = *it;
-            if (auto refus = contrat::refusLigne(e.table, ligne, &cellules))
-                return refus;
+        if (e.colonne || e.faire) {
+            const Json ligne = ligneEcrite(e, operation);
+            if (ligne.is_object())
+                if (auto refus = contrat::refusLigne(e.table, ligne, &cellules))
+                    return refus;
         } else if (it->is_array()) {
             for (const Json &ligne : *it)
                 if (auto refus = contrat::refusLigne(e.table, ligne, &cellules))
@@ -524,10 +543,27 @@ QStringList refusNommant(
             cause += u'.';
         phrases << QStringLiteral("Opération refusée par le serveur : ") + libelle(op) + QStringLiteral(". Raison : ")
                 + cause
-                + QStringLiteral(
-                    " Elle n'est pas comptée : renvoie-la ou retire-la dans Paramètres › Synchronisation.");
+                + (jamais(op) ? QLatin1Char(' ') + conseilJamais()
+                              : QStringLiteral(" Elle n'est pas comptée : renvoie-la ou retire-la dans Paramètres › "
+                                               "Synchronisation."));
     }
     return phrases;
+}
+
+std::optional<QString> jamais(const Json &operation)
+{
+    // A type this version does not know may pass with a newer one; of the
+    // others only the rows sent are judged, not what the device adds (its
+    // author, its refusal).
+    if (!operation.is_object() || !type(json::texte(operation, "type")))
+        return std::nullopt;
+    return refusContrat(operation);
+}
+
+QString conseilJamais()
+{
+    return QStringLiteral(
+        "Elle ne passera jamais telle quelle : retire-la dans Paramètres › Synchronisation, puis refais le geste.");
 }
 
 Json avecMembre(Json operation, const QString &nom)

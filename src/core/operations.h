@@ -62,6 +62,13 @@ struct Ecrit
     // The value under cle is that one column's (the settings "cfg" are the
     // column config of the organisation's row).
     const char *colonne = nullptr;
+    // A change of a row that exists: the operation's key holding its id
+    // (nullptr: the rows under cle are the rows themselves, inserted or
+    // merged by their own ids).
+    const char *id = nullptr;
+    // The row written when the value under cle is no row but says what to
+    // write (a settle's true: the loan's status); null: nothing written.
+    Json (*faire)(const Json &valeur) = nullptr;
 };
 
 struct Type
@@ -97,6 +104,9 @@ bool bienFormee(const Json &operation);
 // The table the key cle of an operation of that type writes to; nullptr
 // when it writes none there.
 const char *tableDe(const QString &type, std::string_view cle);
+// The row the key of e writes for operation (the row under it, that
+// column's map, or what faire makes of it); null when it writes nothing.
+Json ligneEcrite(const Ecrit &e, const Json &operation);
 
 // The sentence refusing an operation one of whose rows the server would
 // refuse at sync by the contract of its table (base/contrat_donnees.h: an
@@ -110,15 +120,27 @@ const char *tableDe(const QString &type, std::string_view cle);
 // row. None when it passes.
 std::optional<QString> refusContrat(const Json &operation);
 
+// Whether operation can never pass as it stands: today's contract, which
+// the server reads as well, refuses one of its rows (refusContrat), so
+// sending it again would be refused again. Its sentence, or none (a refusal
+// for a reason that may pass later: a closed period reopened, a row still
+// to come, a newer contract that declares what this one did not).
+std::optional<QString> jamais(const Json &operation);
+// What to do with such an operation: "Elle ne passera jamais telle
+// quelle : retire-la dans Paramètres › Synchronisation, puis refais le
+// geste."
+QString conseilJamais();
+
 // What the person reads, on the page of a thing (a loan, a member), of the
 // refused operations (the "echecs" list: operations with their "erreur")
 // of org that name it: a row, or the operation itself, holding id under
 // colonne ("credit_id", "membre_id"), or the row it inserts being it (the
 // meeting under "reunion" for "reunion_id"). One sentence each, naming the gesture
 // and where to resend or remove it: "Opération refusée par le serveur :
-// Remboursement de 1 000,00 CDF (Amani Kavira). Raison : <cause> …". Only
-// the operations of the
-// user uid (and those that name no user).
+// Remboursement de 1 000,00 CDF (Amani Kavira). Raison : <cause> …"; one
+// that can never pass (jamais) is said so, with conseilJamais, and is not
+// offered again. Only the operations of the user uid (and those that name
+// no user).
 QStringList refusNommant(
     const Json &echecs, const QString &org, std::string_view colonne, const QString &id, const QString &uid);
 

@@ -1,5 +1,6 @@
 #include "core/serveur_org.h"
 
+#include "core/insertions.h"
 #include "platform/db.h"
 
 namespace serveur_org {
@@ -40,12 +41,14 @@ QCoro::Task<> basculerModule(QString org, QString code, bool actif)
     ligne["organisation_id"] = u8(org);
     ligne["module_code"] = u8(code);
     ligne["actif"] = actif;
+    insertions::exiger(QStringLiteral("organisation_modules"), ligne);
     auto t = appli::db().table(QStringLiteral("organisation_modules")).upsert(ligne).executer();
     co_await std::move(t);
 }
 
 QCoro::Task<> enregistrerConformite(QString org, Json fiche, bool reglemente)
 {
+    insertions::exiger(QStringLiteral("organisation_conformite"), fiche);
     auto t = appli::db()
                  .table(QStringLiteral("organisation_conformite"))
                  .upsert(fiche, Requete::Doublons::Fusionner, QStringLiteral("organisation_id"))
@@ -53,6 +56,7 @@ QCoro::Task<> enregistrerConformite(QString org, Json fiche, bool reglemente)
     co_await std::move(t);
     Json champs = Json::object();
     champs["reglemente"] = reglemente;
+    insertions::exiger(QStringLiteral("organisations"), champs, true);
     auto u =
         appli::db().table(QStringLiteral("organisations")).update(champs).eq(QStringLiteral("id"), u8(org)).executer();
     co_await std::move(u);

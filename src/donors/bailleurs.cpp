@@ -1041,12 +1041,14 @@ QCoro::Task<Json> lierInvitation(QString bailleur, QString equipe)
 {
     Json champs = Json::object();
     champs["equipe_id"] = u8(equipe);
-    return appli::db()
-        .table(QStringLiteral("bailleurs"))
-        .update(champs)
-        .eq(QStringLiteral("id"), u8(bailleur))
-        .select(QStringLiteral("id"))
-        .executer();
+    insertions::exiger(QStringLiteral("bailleurs"), champs, true);
+    auto t = appli::db()
+                 .table(QStringLiteral("bailleurs"))
+                 .update(champs)
+                 .eq(QStringLiteral("id"), u8(bailleur))
+                 .select(QStringLiteral("id"))
+                 .executer();
+    co_return co_await std::move(t);
 }
 
 QCoro::Task<Json> inserer(Json ligne)
@@ -1056,12 +1058,14 @@ QCoro::Task<Json> inserer(Json ligne)
 
 QCoro::Task<Json> modifier(QString bailleur, Json ligne)
 {
-    return appli::db()
-        .table(QStringLiteral("bailleurs"))
-        .update(ligne)
-        .eq(QStringLiteral("id"), u8(bailleur))
-        .select()
-        .executer();
+    insertions::exiger(QStringLiteral("bailleurs"), ligne, true);
+    auto t = appli::db()
+                 .table(QStringLiteral("bailleurs"))
+                 .update(ligne)
+                 .eq(QStringLiteral("id"), u8(bailleur))
+                 .select()
+                 .executer();
+    co_return co_await std::move(t);
 }
 
 } // namespace bailleurs

@@ -260,11 +260,10 @@ QCoro::Task<Json> ajouterPartage(Json ligne)
 
 QCoro::Task<Json> modifierPartage(Json partage, Json maj)
 {
-    return appli::db()
-        .table(QStringLiteral("partages_bailleur"))
-        .update(maj)
-        .eq(QStringLiteral("id"), partage)
-        .executer();
+    insertions::exiger(QStringLiteral("partages_bailleur"), maj, true);
+    auto t =
+        appli::db().table(QStringLiteral("partages_bailleur")).update(maj).eq(QStringLiteral("id"), partage).executer();
+    co_return co_await std::move(t);
 }
 
 } // namespace portail_bailleur

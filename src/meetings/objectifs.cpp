@@ -162,11 +162,14 @@ QCoro::Task<Json> enregistrer(Json ligne)
 
 QCoro::Task<Json> changerStatut(Json objectif, QString statut)
 {
-    return appli::db()
-        .table(QStringLiteral("objectifs_epargne"))
-        .update(Json{{"statut", u8(statut)}})
-        .eq(QStringLiteral("id"), objectif)
-        .executer();
+    const Json champs{{"statut", u8(statut)}};
+    insertions::exiger(QStringLiteral("objectifs_epargne"), champs, true);
+    auto t = appli::db()
+                 .table(QStringLiteral("objectifs_epargne"))
+                 .update(champs)
+                 .eq(QStringLiteral("id"), objectif)
+                 .executer();
+    co_return co_await std::move(t);
 }
 
 } // namespace objectifs

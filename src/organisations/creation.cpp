@@ -510,6 +510,7 @@ QCoro::Task<bool> existeSurServeur(QString id, int delaiMs)
 
 QCoro::Task<> majConformiteSurServeur(QString org, Json champs, int delaiMs)
 {
+    insertions::exiger(QStringLiteral("organisation_conformite"), champs, true);
     auto t = appli::db()
                  .table(QStringLiteral("organisation_conformite"))
                  .update(champs)

@@ -2,6 +2,7 @@
 
 #include "base/erreurs.h"
 #include "core/horsligne.h"
+#include "core/insertions.h"
 #include "platform/db.h"
 #include "platform/preferences.h"
 
@@ -95,7 +96,9 @@ QCoro::Task<Json> upsertProfil(QString nom)
     Json ligne = Json::object();
     ligne["id"] = u8(Local::utilisateurActuel());
     ligne["nom_complet"] = u8(nom);
-    return appli::db().table(QStringLiteral("profils")).upsert(ligne).executer();
+    insertions::exiger(QStringLiteral("profils"), ligne);
+    auto t = appli::db().table(QStringLiteral("profils")).upsert(ligne).executer();
+    co_return co_await std::move(t);
 }
 
 QCoro::Task<Utilisateur> majMotDePasse(QString motDePasse)

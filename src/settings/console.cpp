@@ -4,6 +4,7 @@
 #include "core/miseajour.h"
 #include "engine/credits.h"
 #include "settings/avis.h"
+#include "core/insertions.h"
 #include "platform/db.h"
 
 #include <QStringList>
@@ -246,12 +247,14 @@ QCoro::Task<Json> lireTable(QString table)
 
 QCoro::Task<Json> modifierLigne(QString table, QString id, Json valeurs)
 {
-    return appli::db()
-        .table(table)
-        .update(valeurs)
-        .eq(QStringLiteral("id"), u8(id))
-        .select(QStringLiteral("id"))
-        .executer();
+    insertions::exiger(table, valeurs, true);
+    auto t = appli::db()
+                 .table(table)
+                 .update(valeurs)
+                 .eq(QStringLiteral("id"), u8(id))
+                 .select(QStringLiteral("id"))
+                 .executer();
+    co_return co_await std::move(t);
 }
 
 QCoro::Task<Json> lireStats()
@@ -266,12 +269,14 @@ QCoro::Task<Json> lireVersion()
 
 QCoro::Task<Json> modifierVersion(Json ligne)
 {
-    return appli::db()
-        .table(QStringLiteral("version_app"))
-        .update(ligne)
-        .eq(QStringLiteral("id"), 1)
-        .select(QStringLiteral("id"))
-        .executer();
+    insertions::exiger(QStringLiteral("version_app"), ligne, true);
+    auto t = appli::db()
+                 .table(QStringLiteral("version_app"))
+                 .update(ligne)
+                 .eq(QStringLiteral("id"), 1)
+                 .select(QStringLiteral("id"))
+                 .executer();
+    co_return co_await std::move(t);
 }
 
 } // namespace console

@@ -346,6 +346,7 @@ std::optional<CodeInvitation> codeDe(const Json &reponse)
 // Backend calls
 
 #include "core/horsligne.h"
+#include "core/insertions.h"
 #include "platform/db.h"
 #include "team/role_edition.h"
 
@@ -358,12 +359,14 @@ const QString kTable = QStringLiteral("equipe_org");
 
 QCoro::Task<Json> ecrire(QString id, Json changements)
 {
-    return appli::db()
-        .table(kTable)
-        .update(changements)
-        .eq(QStringLiteral("id"), Json(u8(id)))
-        .select(QStringLiteral("id"))
-        .executer();
+    insertions::exiger(kTable, changements, true);
+    auto t = appli::db()
+                 .table(kTable)
+                 .update(changements)
+                 .eq(QStringLiteral("id"), Json(u8(id)))
+                 .select(QStringLiteral("id"))
+                 .executer();
+    co_return co_await std::move(t);
 }
 
 QCoro::Task<Json> effacer(QString id)

@@ -253,11 +253,7 @@ QCoro::Task<Json> inserer(Json ligne)
 
 QCoro::Task<Json> modifier(Json ligne, QString id)
 {
-    return appli::db()
-        .table(QStringLiteral("roles_org"))
-        .update(ligne)
-        .eq(QStringLiteral("id"), Json(u8(id)))
-        .executer();
+    return insertions::modifier(QStringLiteral("roles_org"), std::move(ligne), std::move(id));
 }
 
 QCoro::Task<Json> effacer(QString id)

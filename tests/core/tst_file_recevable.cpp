@@ -3,7 +3,10 @@
 // reference to a row the organisation does not hold. Every type of
 // operation goes through the queue's one gate; a refused gesture leaves
 // nothing queued, and a legitimate one (a row it creates itself, one queued
-// before it, one the device holds) passes.
+// before it, one the device holds) passes. The rules are the contract's:
+// every reference and every closed day it declares is tried from its
+// declaration, so that a new one is judged without a list here.
+#include "base/contrat_donnees.h"
 #include "base/erreurs.h"
 #include "core/file_recevable.h"
 #include "core/horsligne.h"
@@ -222,6 +225,47 @@ QString empiler(Json operations)
     return {};
 }
 
+// --- The contract's rules, judged by refus() on a copy made here ----------
+
+// A copy of o1 holding, of every table a reference may name that the
+// device keeps, the row "x1"; o2 holds "y2".
+recevable::Copie copieFixe(const std::string &garde, std::optional<QDate> cloture = std::nullopt)
+{
+    recevable::Copie c;
+    c.cloture = cloture;
+    for (const char *t : {"membres", "credits", "caisses", "reunions", "fonds"})
+        c.ids[t] = std::make_shared<const recevable::Ids>(recevable::Ids{garde});
+    return c;
+}
+
+// The type and key of an operation that inserts rows of table, or none.
+std::optional<std::pair<const operations::Type *, const operations::Ecrit *>> insertion(std::string_view table)
+{
+    for (const operations::Type &t : operations::types())
+        for (const operations::Ecrit &e : t.ecrits)
+            if (e.table == table && !e.colonne && !e.faire && !e.id)
+                return std::pair{&t, &e};
+    return std::nullopt;
+}
+
+// An operation of that type inserting ligne under the key of e (a list
+// when the type holds a list of inserted rows there; the gate reads a map
+// or a list alike).
+Json operationAvec(const operations::Type &t, const operations::Ecrit &e, Json ligne)
+{
+    Json op{{"type", t.code}, {"org", "o1"}};
+    op[e.cle] = t.listes.contains(QString::fromLatin1(e.cle)) ? Json::array({std::move(ligne)}) : std::move(ligne);
+    return op;
+}
+
+std::optional<QString> refusAvec(const Json &ops, const recevable::Copie &o1, const recevable::Copie &o2)
+{
+    const recevable::Copies copies = [&](const QString &org) -> const recevable::Copie * {
+        return org == QLatin1String("o1") ? &o1 : org == QLatin1String("o2") ? &o2 : nullptr;
+    };
+    return recevable::refus(ops, copies, QDate(2024, 5, 10));
+}
+
 } // namespace
 
 class TestFileRecevable : public QObject
@@ -357,6 +401,151 @@ private slots:
         const size_t deja = Local::file().size();
         QCOMPARE(empiler(json::decoder(lot)), attendu);
         QCOMPARE(Local::file().size(), deja + (attendu.isEmpty() ? json::decoder(lot).size() : 0));
+    }
+
+    // Every reference the contract declares on a table an operation
+    // writes: to a row of the organisation (passes), of another one, to
+    // no row (refused with the contract's sentence when the device keeps
+    // the table it names, else left to the server), and to a row the same
+    // gesture inserts (passes).
+    void referencesDeclarees_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("colonne");
+        QTest::addColumn<QString>("valeur");
+        QTest::addColumn<bool>("refusee");
+        const recevable::Copie copie = copieFixe("x1");
+        int vues = 0;
+        for (const contrat::Table &t : contrat::tables()) {
+            if (!insertion(t.nom))
+                continue;
+            for (const contrat::Reference &r : contrat::references(t.nom)) {
+                ++vues;
+                const bool tenue = copie.ids.count(r.table) > 0;
+                const QByteArray nom = QByteArray(t.nom.data(), qsizetype(t.nom.size())) + '.'
+                    + QByteArray(r.colonne.data(), qsizetype(r.colonne.size()));
+                const QString table = qs(std::string(t.nom)), colonne = qs(std::string(r.colonne));
+                QTest::newRow(nom + " tenue") << table << colonne << QStringLiteral("x1") << false;
+                QTest::newRow(nom + " autre organisation") << table << colonne << QStringLiteral("y2") << tenue;
+                QTest::newRow(nom + " aucune ligne") << table << colonne << QStringLiteral("zz") << tenue;
+                if (insertion(r.table))
+                    QTest::newRow(nom + " même geste") << table << colonne << QStringLiteral("n1") << false;
+            }
+        }
+        QVERIFY(vues >= 6);
+    }
+    void referencesDeclarees()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, colonne);
+        QFETCH(QString, valeur);
+        QFETCH(bool, refusee);
+        const auto [type, ecrit] = *insertion(u8(table));
+        Json ligne{{"id", "l1"}, {"organisation_id", "o1"}};
+        ligne[u8(colonne)] = u8(valeur);
+        Json ops = Json::array();
+        if (valeur == QLatin1String("n1")) {
+            // The row it names, inserted first by the same gesture.
+            for (const contrat::Reference &r : contrat::references(u8(table)))
+                if (r.colonne == u8(colonne)) {
+                    const auto [t2, e2] = *insertion(r.table);
+                    ops.push_back(operationAvec(*t2, *e2, Json{{"id", "n1"}, {"organisation_id", "o1"}}));
+                }
+        }
+        ops.push_back(operationAvec(*type, *ecrit, std::move(ligne)));
+        const std::optional<QString> r = refusAvec(ops, copieFixe("x1"), copieFixe("y2"));
+        QCOMPARE(r.has_value(), refusee);
+        if (r && !contrat::messageReference(u8(colonne)).isEmpty())
+            QCOMPARE(*r, contrat::messageReference(u8(colonne)));
+    }
+
+    // Every closed-period day the contract declares on a table an
+    // operation writes (a movement's, a meeting's, a count's, a loan's
+    // grant, a rate's effect…): on the closing refused, the day after it
+    // passes; a row held by a parent (presences) follows its parent's day.
+    void joursClos_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("jour");
+        QTest::addColumn<bool>("refusee");
+        int vues = 0;
+        for (const contrat::Table &t : contrat::tables()) {
+            if (contrat::colonneJour(t.nom).empty() || !insertion(t.nom))
+                continue;
+            ++vues;
+            const QByteArray nom(t.nom.data(), qsizetype(t.nom.size()));
+            QTest::newRow(nom + " le jour de la clôture")
+                << qs(std::string(t.nom)) << QStringLiteral("2024-05-10") << true;
+            QTest::newRow(nom + " le lendemain") << qs(std::string(t.nom)) << QStringLiteral("2024-05-11") << false;
+            QTest::newRow(nom + " jour illisible") << qs(std::string(t.nom)) << QStringLiteral("11/05/2024") << true;
+        }
+        QVERIFY(vues >= 4);
+        for (const contrat::Table &t : contrat::tables())
+            if (contrat::jourParent(t.nom) && insertion(t.nom)) {
+                const QByteArray nom(t.nom.data(), qsizetype(t.nom.size()));
+                QTest::newRow(nom + " d'un parent clos")
+                    << qs(std::string(t.nom)) << QStringLiteral("2024-05-01") << true;
+                QTest::newRow(nom + " d'un parent ouvert")
+                    << qs(std::string(t.nom)) << QStringLiteral("2024-05-20") << false;
+            }
+    }
+    void joursClos()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, jour);
+        QFETCH(bool, refusee);
+        const std::string nom = u8(table);
+        recevable::Copie o1 = copieFixe("x1", QDate(2024, 5, 10));
+        Json ligne{{"id", "l1"}, {"organisation_id", "o1"}};
+        if (const std::optional<contrat::Reference> p = contrat::jourParent(nom)) {
+            // The parent the copy holds, on that day; the row names it.
+            auto lignes = std::make_shared<recevable::Lignes>();
+            (*lignes)["x1"] = Json{{std::string(p->colonne), u8(jour)}};
+            o1.lignes[std::string(p->table)] = lignes;
+            ligne[std::string(contrat::parent(nom)->colonne)] = "x1";
+        } else {
+            ligne[std::string(contrat::colonneJour(nom))] = u8(jour);
+        }
+        const auto [type, ecrit] = *insertion(nom);
+        const std::optional<QString> r =
+            refusAvec(Json::array({operationAvec(*type, *ecrit, std::move(ligne))}), o1, copieFixe("y2"));
+        QCOMPARE(r.value_or(QString()), refusee ? kClose : QString());
+    }
+
+    // The program's own settle of a loan: in the open period it passes;
+    // once a line of its schedule is closed, a column the schedule freezes
+    // (declared by the contract) keeps its value.
+    void soldeEtColonnesFigees_data()
+    {
+        QTest::addColumn<QString>("ligneEcheance");
+        QTest::addColumn<QString>("statutAvant");
+        QTest::addColumn<bool>("refusee");
+        const contrat::Table *credits = contrat::table("credits");
+        QVERIFY(credits);
+        const bool statutFige =
+            std::find(credits->figees.begin(), credits->figees.end(), "statut") != credits->figees.end();
+        const QString ouverte = QStringLiteral("2024-06-01"), close = QStringLiteral("2024-04-01");
+        QTest::newRow("échéances ouvertes") << ouverte << QStringLiteral("en_cours") << false;
+        QTest::newRow("échéance close, statut changé") << close << QStringLiteral("en_cours") << statutFige;
+        QTest::newRow("échéance close, statut déjà soldé") << close << QStringLiteral("solde") << false;
+    }
+    void soldeEtColonnesFigees()
+    {
+        QFETCH(QString, ligneEcheance);
+        QFETCH(QString, statutAvant);
+        QFETCH(bool, refusee);
+        recevable::Copie o1 = copieFixe("x1", QDate(2024, 5, 10));
+        auto lignes = std::make_shared<recevable::Lignes>();
+        (*lignes)["x1"] = Json{{"echeancier", {{"lignes", Json::array({Json{{"date", u8(ligneEcheance)}}})}}},
+            {"statut", u8(statutAvant)}, {"capital", 1000}};
+        o1.lignes["credits"] = lignes;
+        const Json mv{{"id", "v1"}, {"organisation_id", "o1"}, {"credit_id", "x1"}, {"type", "remboursement"},
+            {"devise_code", "CDF"}, {"montant", 1000}, {"date_mouvement", "2024-05-11"}};
+        const Json op = operations::remboursement("o1", QStringLiteral("x1"), Json::array({mv}), true);
+        const std::optional<QString> r = refusAvec(Json::array({op}), o1, copieFixe("y2"));
+        QCOMPARE(r.has_value(), refusee);
+        if (r)
+            QVERIFY2(r->contains(QStringLiteral("statut")), qPrintable(*r));
     }
 
 private:

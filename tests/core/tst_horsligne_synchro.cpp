@@ -5,6 +5,7 @@
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/horsligne_interne.h"
+#include "core/operations.h"
 #include "platform/db.h"
 #include "support/attente.h"
 #include "support/environnement.h"
@@ -15,6 +16,7 @@
 
 #include <QtTest>
 #include <cstdio>
+#include <map>
 
 using namespace serveur_test;
 
@@ -76,6 +78,45 @@ QStringList types(const QString &liste)
         r << json::texte(op, "type")
                 + (json::trouver(op, "membre") ? QLatin1Char(':') + json::texte(op["membre"], "id") : QString());
     return r;
+}
+
+// An operation of each type the run sends, every row it may write filled.
+Json exempleEnvoye(const QString &type)
+{
+    static const std::map<QString, const char *> kExemples = {
+        {QStringLiteral("membre"), R"({"membre":{"id":"a","organisation_id":"o1","nom_complet":"a"}})"},
+        {QStringLiteral("membre_maj"), R"({"id":"m0","champs":{"telephone":"0810000001"}})"},
+        {QStringLiteral("credit"),
+            R"({"credit":{"id":"c1","organisation_id":"o1","capital":1000},"mouvement":{"id":"cm1","organisation_id":"o1","type":"decaissement_credit","devise_code":"CDF","montant":1000,"date_mouvement":"2024-05-10"}})"},
+        {QStringLiteral("remboursement"),
+            R"({"credit_id":"c0","solde":true,"mouvements":[{"id":"rm1","organisation_id":"o1","type":"remboursement_capital","devise_code":"CDF","montant":100,"date_mouvement":"2024-05-10"}]})"},
+        {QStringLiteral("org_config"), R"({"cfg":{"devise":"CDF"}})"},
+        {QStringLiteral("org_maj"), R"({"champs":{"nom":"P"}})"},
+        {QStringLiteral("comptage"),
+            R"({"comptage":{"id":"k1","organisation_id":"o1","solde_compte":5,"date_comptage":"2024-05-10"}})"},
+        {QStringLiteral("caisse"), R"({"caisse":{"id":"ca1","organisation_id":"o1"}})"},
+        {QStringLiteral("taux"),
+            R"({"taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})"},
+        {QStringLiteral("devise_org"), R"({"devise":"USD"})"},
+        {QStringLiteral("recus"), R"({"recus":[{"id":"re1","organisation_id":"o1"}]})"},
+        {QStringLiteral("recu"), R"({"recu":{"id":"re3","organisation_id":"o1","envoye":true}})"},
+        {QStringLiteral("preuve"), R"({"preuve":{"id":"p1","organisation_id":"o1","reference":"TX"}})"},
+        {QStringLiteral("validation"),
+            R"({"validation":{"id":"va1","organisation_id":"o1","nature":"depense","devise_code":"CDF","montant":10,"contenu":[{"type":"depense","montant":10,"devise_code":"CDF"}]}})"},
+        {QStringLiteral("ecriture"),
+            R"({"ecriture":{"id":"e1","organisation_id":"o1","libelle":"Loyer","date_ecriture":"2024-05-10"}})"},
+    };
+    if (type == QLatin1String("reunion"))
+        return reunion("r1");
+    if (type == QLatin1String("mouvements"))
+        return mouvementsHorsligneSynchro("v1");
+    const auto it = kExemples.find(type);
+    if (it == kExemples.end())
+        return Json();
+    Json op = json::decoder(QString::fromUtf8(it->second));
+    op["type"] = u8(type);
+    op["org"] = "o1";
+    return op;
 }
 
 } // namespace
@@ -398,6 +439,42 @@ private slots:
         }
     }
 
+    // A refused operation that today's contract refuses (a column the
+    // program never writes) stays among the refused ones when they are put
+    // back: sent again, it would be refused again. The others go back.
+    void jamaisRemiseEnFile_data()
+    {
+        QTest::addColumn<bool>("auDemarrage");
+        QTest::newRow("démarrage") << true;
+        QTest::newRow("renvoi") << false;
+    }
+    void jamaisRemiseEnFile()
+    {
+        QFETCH(bool, auDemarrage);
+        attendre(appli::db().deconnecter()); // no run in between
+        Json jamais = json::decoder(QStringLiteral(
+            R"({"type":"caisse","org":"o1","opid":"j1","caisse":{"id":"ca9","organisation_id":"o1","montant":5}})"));
+        Json autre = membreHorsligneSynchro("a");
+        autre["opid"] = "a1";
+        Json echecs = Json::array();
+        for (Json op : {jamais, autre}) {
+            op["erreur"] = "non";
+            op["code"] = "P0001";
+            echecs.push_back(op);
+        }
+        Local::ecrire(QStringLiteral("echecs"), echecs);
+        Local::ecrire(QStringLiteral("file"), Json::array());
+        attendre(auDemarrage ? Local::relancerEchecs() : Local::renvoyerEchecs());
+        QCOMPARE(Local::file().size(), size_t(1));
+        QCOMPARE(json::texte(Local::file()[0], "opid"), QStringLiteral("a1"));
+        const Json restees = Local::file(QStringLiteral("echecs"));
+        QCOMPARE(restees.size(), size_t(1));
+        QCOMPARE(json::texte(restees[0], "opid"), QStringLiteral("j1"));
+        QVERIFY(Local::estAbimeeRetirable(restees[0]));
+        QVERIFY(attendre(Local::retirerAbimee(restees[0])));
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(0));
+    }
+
     void personneConnecte()
     {
         mettreEnFile({membreHorsligneSynchro("a")});
@@ -661,6 +738,11 @@ private slots:
             << QByteArray(R"({"type":"caisse","org":"o1"})")
             << (QStringList() << R"(POST /rest/v1/caisses [return=minimal,resolution=ignore-duplicates] {})"
                               << R"(refus 42501)");
+        // Queued by a version whose contract allowed it: refused as the
+        // server would refuse it, nothing sent.
+        QTest::newRow("caisse que le contrat refuse")
+            << QByteArray(R"({"type":"caisse","org":"o1","caisse":{"id":"ca2","organisation_id":"o1","montant":5}})")
+            << (QStringList() << R"(refus P0001)");
         QTest::newRow("recus")
             << QByteArray(
                    R"({"type":"recus","org":"o1","recus":[{"id":"re1","organisation_id":"o1"},{"id":"re2","organisation_id":"o1"}]})")
@@ -720,6 +802,35 @@ private slots:
             return;
         }
         QCOMPARE(envoye, attendu);
+    }
+
+    // The tables each type's requests write are the ones its ecrits name
+    // (operations::Type), every one of them: a sender names no table of
+    // its own.
+    void tablesDesEcrits_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const operations::Type &t : operations::types())
+            QTest::newRow(t.code) << QString::fromLatin1(t.code);
+    }
+    void tablesDesEcrits()
+    {
+        QFETCH(QString, type);
+        const Json op = exempleEnvoye(type);
+        if (op.is_null())
+            QFAIL(qPrintable(QStringLiteral("le type « %1 » n'a pas d'exemple ici").arg(type)));
+        m_serveur->semer(QStringLiteral("membres"), Json{{"id", "m0"}, {"organisation_id", "o1"}, {"numero", 1}});
+        m_serveur->semer(QStringLiteral("credits"), Json{{"id", "c0"}, {"organisation_id", "o1"}, {"statut", "actif"}});
+        m_serveur->viderJournal();
+        attendre(horsligne::interne::appliquer(op));
+        QSet<QString> ecrites;
+        for (const Journal &j : m_serveur->journal(QStringLiteral("/rest/v1/")))
+            if (j.methode != QLatin1String("GET"))
+                ecrites << j.chemin.section(QLatin1Char('/'), -1);
+        QSet<QString> attendues;
+        for (const operations::Ecrit &e : operations::type(type)->ecrits)
+            attendues << QString::fromLatin1(e.table);
+        QCOMPARE(ecrites, attendues);
     }
 
     // An operation stored without opid nor author (queued by an older

@@ -4,6 +4,7 @@
 // row given back as the server holds it. The server makes no id for a
 // client's row: one sent without it is refused with its sentence, nothing
 // written.
+#include "base/contrat_donnees.h"
 #include "base/erreurs.h"
 #include "core/horsligne.h"
 #include "core/insertions.h"
@@ -156,6 +157,50 @@ private slots:
         QVERIFY(avant);
         QCOMPARE(messageRefus(avant), kSansId);
         QVERIFY(m_serveur->journal(QStringLiteral("/rest/v1/") + table).isEmpty());
+    }
+
+    // A row its table's contract refuses (a column the contract does not
+    // declare) is refused by the program, inserted or changed, before
+    // anything is sent, with the server's sentence in the same form.
+    void contrat_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("changement");
+        for (const QString &t : insertions::tables()) {
+            QTest::newRow(qPrintable(t)) << t << false;
+            QTest::newRow(qPrintable(t + QStringLiteral(", changée"))) << t << true;
+        }
+    }
+    void contrat()
+    {
+        QFETCH(QString, table);
+        QFETCH(bool, changement);
+        QVERIFY2(contrat::table(u8(table)), "a table the program writes is declared by the contract");
+        Json ligne = ligneDe(table);
+        ligne["id"] = u8(horsligne::nouvelId());
+        ligne["inconnue"] = 1;
+        m_serveur->viderJournal();
+        const std::exception_ptr refus =
+            attente::echec(changement ? insertions::modifier(table, Json{{"inconnue", 1}}, QStringLiteral("x"))
+                                      : insertions::inserer(table, ligne));
+        QVERIFY(refus);
+        try {
+            std::rethrow_exception(refus);
+        } catch (const ErreurBackend &e) {
+            QCOMPARE(e.message(), contrat::messageColonneInconnue(u8(table), "inconnue"));
+        } catch (...) {
+            QFAIL("not refused the way the server refuses");
+        }
+        QVERIFY(m_serveur->journal(QStringLiteral("/rest/v1/") + table).isEmpty());
+        ligne.erase("inconnue");
+        // The well-formed twin passes.
+        QString jumelle;
+        try {
+            insertions::exiger(table, ligne);
+        } catch (const Erreur &e) {
+            jumelle = e.message();
+        }
+        QCOMPARE(jumelle, QString());
     }
 
 private:

@@ -172,6 +172,43 @@ private slots:
                     .isEmpty());
     }
 
+    // What can never pass as it stands (today's contract refuses one of its
+    // rows) is said so, with what to do and without "renvoie-la"; a refusal
+    // that may pass later keeps its sentence.
+    void refusNommantJamais_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("jamais");
+        QTest::newRow("colonne que le programme n'écrit pas") << QStringLiteral(
+            R"({"type":"caisse","org":"o1","caisse":{"id":"k1","organisation_id":"o1","nom":"Coffre","montant":5}})")
+                                                              << true;
+        QTest::newRow("texte où un nombre est dû") << QStringLiteral(
+            R"({"type":"mouvements","org":"o1","mouvements":[{"id":"v1","caisse_id":"k1","montant":"cinq"}]})")
+                                                   << true;
+        QTest::newRow("règle du contrat qui passe") << QStringLiteral(
+            R"({"type":"caisse","org":"o1","caisse":{"id":"k1","organisation_id":"o1","nom":"Coffre"}})")
+                                                    << false;
+        QTest::newRow("type d'une version plus récente")
+            << QStringLiteral(R"({"type":"pret_groupe","org":"o1","caisse_id":"k1","pret":{"x":{"y":"\u0000"}}})")
+            << false;
+    }
+    void refusNommantJamais()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, jamais);
+        Json op = json::decoder(operation);
+        QCOMPARE(operations::jamais(op).has_value(), jamais);
+        op["erreur"] = "Refusée.";
+        const QStringList phrases = operations::refusNommant(
+            Json::array({op}), QStringLiteral("o1"), "caisse_id", QStringLiteral("k1"), QStringLiteral("u1"));
+        QCOMPARE(phrases.size(), 1);
+        QCOMPARE(phrases[0].endsWith(QStringLiteral(
+                     " Elle ne passera jamais telle quelle : retire-la dans Paramètres › Synchronisation, puis "
+                     "refais le geste.")),
+            jamais);
+        QCOMPARE(phrases[0].contains(QStringLiteral("renvoie-la")), !jamais);
+    }
+
 private:
     std::unique_ptr<EnvironnementTest> m_env;
 };

@@ -229,7 +229,7 @@ private slots:
                 continue;
             const auto juger = [&](const Json &ligne) {
                 ++lignes;
-                const Json cellule = e.colonne ? Json{{e.colonne, ligne}} : ligne;
+                const Json cellule = e.faire ? e.faire(ligne) : e.colonne ? Json{{e.colonne, ligne}} : ligne;
                 const Json aucune = Json::object();
                 // The server judges a change by the cells it gives; an
                 // insert whole.

@@ -1,6 +1,7 @@
 #include "settings/ui/synchro_page.h"
 
 #include "core/horsligne.h"
+#include "core/operations.h"
 #include "base/theme.h"
 #include "pages/messages.h"
 #include "platform/ui/controles.h"
@@ -34,11 +35,20 @@ void SynchroPage::construire()
     reglages::rangee(c, p, statut, synchronisation::titreStatut(attente),
         synchronisation::sousTitreStatut(Local::derniereMiseAJour()), {})
         ->setObjectName(QStringLiteral("statut"));
+    // Those that can never pass as they stand are not offered again.
+    int renvoyables = 0;
+    if (refus >= 1)
+        for (const Json &op : Local::file(QStringLiteral("echecs")))
+            if (!Local::estAbimeeRetirable(op))
+                ++renvoyables;
     if (refus >= 1) {
         auto *erreur = new QLabel(p);
         erreur->setPixmap(ui::imageIcone(ui::Icone::Erreur, theme::bord(), 28));
         reglages::rangee(c, p, erreur, synchronisation::titreRefus(refus),
-            QStringLiteral("Après correction du problème, tu peux les renvoyer."), {})
+            renvoyables ? QStringLiteral("Après correction du problème, tu peux les renvoyer.")
+                        : QStringLiteral("Elles ne passeront jamais telles quelles : retire-les dans le détail, "
+                                         "puis refais les gestes."),
+            {})
             ->setObjectName(QStringLiteral("refusees"));
     }
     auto *liste = new QLabel(p);
@@ -60,7 +70,7 @@ void SynchroPage::construire()
     connect(synchroniser, &QPushButton::clicked, this,
         [this] { faire(&Local::synchroniser, QStringLiteral("Synchronisation terminée.")); });
     c->addWidget(synchroniser, 0, Qt::AlignLeft);
-    if (refus >= 1) {
+    if (renvoyables >= 1) {
         auto *renvoyer = new QPushButton(QStringLiteral("Renvoyer les opérations refusées"), p);
         renvoyer->setProperty("classe", QStringLiteral("contour"));
         renvoyer->setIcon(ui::imageIcone(ui::Icone::Rejouer, theme::em(), 18));
@@ -197,12 +207,17 @@ void OperationsLocalesPage::construire()
         QString detail = synchronisation::raison(op);
         if (const QString stocke = synchronisation::texteStocke(op); !stocke.isEmpty())
             detail += QLatin1Char('\n') + stocke;
+        const bool jamais = operations::jamais(op).has_value();
+        if (jamais)
+            detail += QLatin1Char('\n') + operations::conseilJamais();
         ligne(op, ui::Icone::Erreur, theme::bord(),
             QStringLiteral("Refusée le ") + synchronisation::heure(json::champ(op, "refuse_le")), detail);
         if (Local::estAbimeeRetirable(op)) {
             auto *retirer = new QPushButton(QStringLiteral("Retirer cette opération"), p);
             retirer->setObjectName(QStringLiteral("retirerAbimee"));
             retirer->setProperty("classe", QStringLiteral("contour"));
+            if (jamais)
+                retirer->setObjectName(QStringLiteral("retirerJamais"));
             connect(retirer, &QPushButton::clicked, this, [this, op]() { this->retirer(op); });
             c->addWidget(retirer, 0, Qt::AlignLeft);
         }
@@ -221,8 +236,10 @@ QCoro::Task<> OperationsLocalesPage::retirer(Json op)
 {
     QPointer<OperationsLocalesPage> garde(this);
     auto *d = new ui::DialogueSaisie(this, QStringLiteral("Retirer cette opération ?"),
-        QStringLiteral("Elle ne peut pas être envoyée : son texte enregistré sur ce téléphone est "
-                       "abîmé. Si elle comptait, saisis-la de nouveau."),
+        operations::jamais(op) ? QStringLiteral("Elle ne passera jamais telle quelle. Si elle comptait, refais le "
+                                                "geste après l'avoir retirée.")
+                               : QStringLiteral("Elle ne peut pas être envoyée : son texte enregistré sur ce "
+                                                "téléphone est abîmé. Si elle comptait, saisis-la de nouveau."),
         QStringLiteral("Retirer"));
     d->setObjectName(QStringLiteral("dialogueRetraitAbimee"));
     d->definirDanger(true);

@@ -607,6 +607,37 @@ private slots:
             QVERIFY(messages().contains(QStringLiteral("Opération retirée.")));
     }
 
+    // A refused operation that can never pass as it stands (today's
+    // contract refuses its row) is said so on both pages and offered for
+    // removal, never for sending again; a sound refused one still is.
+    void refuseeJamais_data()
+    {
+        QTest::addColumn<bool>("avecRenvoyable");
+        QTest::newRow("seule") << false;
+        QTest::newRow("avec une qui peut passer") << true;
+    }
+    void refuseeJamais()
+    {
+        QFETCH(bool, avecRenvoyable);
+        Json echecs = Json::array({Json{{"type", "caisse"}, {"org", "o1"}, {"erreur", "Colonne inconnue."},
+            {"caisse", {{"id", "k9"}, {"organisation_id", "o1"}, {"nom", "Coffre"}, {"montant", 5000}}}}});
+        if (avecRenvoyable)
+            echecs.push_back(Json{{"type", "credit"}, {"erreur", "Période close."}});
+        Local::ecrire(QStringLiteral("echecs"), echecs);
+        horsligne::interne::compteurs();
+        auto *synchro = racine(new SynchroPage);
+        QCOMPARE(bool(bouton(synchro, "Renvoyer les opérations refusées")), avecRenvoyable);
+        QCOMPARE(sousTitre(synchro, titres(synchro).at(1)).contains(QStringLiteral("renvoyer")), avecRenvoyable);
+        auto *detail = racine(new OperationsLocalesPage);
+        const auto lignes = detail->findChildren<reglages::Rangee *>(QStringLiteral("operation"));
+        QVERIFY(lignes[0]->libelleSousTitre()->text().endsWith(QStringLiteral(
+            "Elle ne passera jamais telle quelle : retire-la dans Paramètres › Synchronisation, puis refais le geste.")));
+        QCOMPARE(detail->findChildren<QPushButton *>(QStringLiteral("retirerJamais")).size(), 1);
+        dialogues_test::quand(QStringLiteral("dialogueRetraitAbimee"), [](QDialog *d) { d->accept(); });
+        attendre(detail->retirer(Local::file(QStringLiteral("echecs"))[0]));
+        QCOMPARE(Local::file(QStringLiteral("echecs")).size(), size_t(avecRenvoyable ? 1 : 0));
+    }
+
     void langueEtAPropos()
     {
         auto *langue = racine(new LanguePage);
