@@ -309,7 +309,9 @@ QCoro::Task<Json> Requete::maybeSingle() const
 
 QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64 *total)
 {
-    co_await jetonFrais();
+    // Counted from here, before the refresh a stale token needs.
+    const QDeadlineTimer echeance = EcheanceAppels::pour(d.delaiTransfertMs);
+    co_await jetonFraisAvant(echeance);
 
     QList<QPair<QString, QString>> parametres;
     const bool lecture = d.verbe == Requete::Verbe::Lire;
@@ -373,7 +375,7 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64
 
     const Reponse r = co_await envoyer(methode,
         QStringLiteral("/rest/v1/") + QString::fromLatin1(encoder(d.table)) + QString::fromLatin1(requete), entetes,
-        corps, d.delaiTransfertMs);
+        corps, echeance);
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
     if (total)
@@ -392,7 +394,8 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64
 
 QCoro::Task<Json> Backend::rpc(QString nom, Json parametres, int delaiTransfertMs)
 {
-    co_await jetonFrais();
+    const QDeadlineTimer echeance = EcheanceAppels::pour(delaiTransfertMs);
+    co_await jetonFraisAvant(echeance);
     QList<QPair<QByteArray, QByteArray>> entetes;
     entetes.append({QByteArrayLiteral("Content-Profile"), m_reglages.schema.toUtf8()});
     entetes.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
@@ -401,7 +404,7 @@ QCoro::Task<Json> Backend::rpc(QString nom, Json parametres, int delaiTransfertM
     const QString chemin = QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(encoder(nom));
     const QByteArray corps =
         QByteArray::fromStdString(json::encoder(parametres.is_null() ? Json::object() : parametres));
-    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), chemin, entetes, corps, delaiTransfertMs);
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), chemin, entetes, corps, echeance);
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
     co_return decoderReponse(r.corps);

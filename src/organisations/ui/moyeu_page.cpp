@@ -16,10 +16,13 @@
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -158,6 +161,22 @@ OrgPage::OrgPage(Json org, QWidget *parent) : PageOrg(org, json::texte(org, "nom
     construire(nullptr, QString(), false);
 }
 
+OrgPage::~OrgPage()
+{
+    // Closed, the organisation's next opening says its alerts again.
+    if (m_noticeNotee)
+        moyeu::oublierNotice(orgId());
+}
+
+void OrgPage::hideEvent(QHideEvent *e)
+{
+    // A page opened over the hub: the notice was said for the hub, and
+    // does not wait there to be said again on the way back.
+    if (!e->spontaneous() && m_notice)
+        delete m_notice;
+    PageOrg::hideEvent(e);
+}
+
 void OrgPage::afficherEtat(const QString &etat, bool echec)
 {
     if (echec)
@@ -229,8 +248,9 @@ void OrgPage::construire(const DonneesOrg *d, const QString &, bool echec)
             placerNotice();
         }
     }
-    // The grave-alert notice, once per organisation and run.
-    if (d && m_contexte.graves > 0 && moyeu::noterNotice(orgId())) {
+    // The grave-alert notice, once per opening of the organisation.
+    if (d && m_contexte.graves > 0 && !m_noticeNotee && moyeu::noterNotice(orgId())) {
+        m_noticeNotee = true;
         const QString t = moyeu::texteAlerteGrave(m_contexte.graves, alertesGraves.value(0));
         QPointer<OrgPage> garde(this);
         QTimer::singleShot(0, this, [garde, t]() {
@@ -523,6 +543,20 @@ QCoro::Task<> OrgPage::actualiser()
 
 void OrgPage::montrerNotice(const QString &t)
 {
+    // Only over the hub in sight: opened meanwhile, a page covers it.
+    if (!isVisible())
+        return;
+    // The notice and the message bars share the bottom of the window: a
+    // bar in sight (the success of what was just done) keeps the place, and
+    // the notice comes once it is gone.
+    ui::ZoneMessages *zone = ui::ZoneMessages::de(this);
+    if (!zone)
+        zone = appli::messager;
+    if (zone && zone->courante()) {
+        connect(zone->courante(), &QObject::destroyed, this,
+            [this, t] { QTimer::singleShot(0, this, [this, t] { montrerNotice(t); }); });
+        return;
+    }
     delete m_notice;
     auto *n = new QFrame(this);
     m_notice = n;
@@ -559,6 +593,10 @@ void OrgPage::montrerNotice(const QString &t)
     auto *echap = new QShortcut(QKeySequence(Qt::Key_Escape), n);
     echap->setContext(Qt::WindowShortcut);
     connect(echap, &QShortcut::activated, n, &QObject::deleteLater);
+    // A bar said later takes the place: what was just done is told, and
+    // the alerts stay on their card and page.
+    if (zone)
+        connect(zone, &ui::ZoneMessages::barreMontree, n, &QObject::deleteLater);
     placerNotice();
     n->show();
     n->raise();

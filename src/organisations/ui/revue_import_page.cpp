@@ -159,6 +159,14 @@ private:
     QIcon m_crayon;
 };
 
+ui::DialogueSaisie *boiteResumeImport(QWidget *parent, int ajoutes, const QStringList &requis)
+{
+    auto *d = new ui::DialogueSaisie(
+        parent, revue_import::titreResume(ajoutes), revue_import::texteResume(requis), QStringLiteral("OK"), QString());
+    d->setObjectName(QStringLiteral("dialogueResume"));
+    return d;
+}
+
 RevueImportPage::RevueImportPage(
     Json org, DonneesOrg donnees, revue_import::Revue revue, int ecartees, QString source, QWidget *parent)
     : ui::PageDefilante(revue_import::titrePage(revue.taille()), parent, 1200), m_org(std::move(org)),
@@ -355,9 +363,7 @@ QCoro::Task<> RevueImportPage::ajouter()
         co_return;
     m_enCours = false;
     actualiserActions();
-    auto *d = new ui::DialogueSaisie(this, revue_import::titreResume(ajoutes),
-        revue_import::texteResume(membreform::requisDe(m_donnees.cfg())), QStringLiteral("OK"), QString());
-    d->setObjectName(QStringLiteral("dialogueResume"));
+    ui::DialogueSaisie *d = boiteResumeImport(this, ajoutes, membreform::requisDe(m_donnees.cfg()));
     QPointer<QDialog> gd(d);
     auto attente = ui::attendre(d);
     co_await std::move(attente);

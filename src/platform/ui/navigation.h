@@ -10,7 +10,8 @@
 // The entering page slides in from the right while fading in, the covered
 // one slides a little to the left; with the animations preference off pages
 // change at once. Escape, Alt+Left and the mouse's back button close the
-// current page, as its back button does.
+// current page, as its back button does; one gesture closes one page (a
+// double click, a key held down: the page revealed stays).
 
 #include <QPointer>
 #include <QVariant>
@@ -102,6 +103,7 @@ protected:
     void resizeEvent(QResizeEvent *) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
     friend class Page;
