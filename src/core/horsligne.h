@@ -15,12 +15,9 @@
 #include "base/horloge.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,23 +58,9 @@ public:
         Refusee, // refused at once during the period
         ApresDelai, // made when the period came only from a late answer
     };
-    // The call ends within secondes, counted from here to its answer,
-    // whatever the server does; the requests it sends before its first wait
-    // are cut at that moment too, so that none keeps a connection after
-    // the person was told (EcheanceAppels).
     template<typename T>
     static QCoro::Task<T> net(
-        std::function<QCoro::Task<T>()> tache, int secondes = 10, Periode periode = Periode::Refusee)
-    {
-        return netAvant<T>(std::move(tache), QDeadlineTimer(qint64(secondes) * 1000), periode);
-    }
-    // The same with the moment given: the steps of one call share its bound.
-    template<typename T>
-    static QCoro::Task<T> netAvant(
-        std::function<QCoro::Task<T>()> tache, QDeadlineTimer echeance, Periode periode = Periode::Refusee);
-    // Runs debut with every request it sends before its first wait bounded
-    // by echeance.
-    static void sousEcheance(QDeadlineTimer echeance, const std::function<void()> &debut);
+        std::function<QCoro::Task<T>()> tache, int secondes = 10, Periode periode = Periode::Refusee);
 
     // The moment of the last call that got no answer (null when cleared).
     static QDateTime horsLigneDepuis();
@@ -313,25 +296,19 @@ QString nouvelId();
 std::optional<QString> ligneSansId(const Json &operation);
 } // namespace horsligne
 
-template<typename T>
-QCoro::Task<T> Local::netAvant(std::function<QCoro::Task<T>()> tache, QDeadlineTimer echeance, Periode periode)
+template<typename T> QCoro::Task<T> Local::net(std::function<QCoro::Task<T>()> tache, int secondes, Periode periode)
 {
     const QDateTime depuis = horsLigneDepuis();
     if (depuis.isValid() && depuis.secsTo(Horloge::maintenant()) < 15
         && !(periode == Periode::ApresDelai && horsLigneParDelai()))
         throw ErreurDelai(QStringLiteral("hors ligne"));
-    const qint64 reste = echeance.isForever() ? std::numeric_limits<int>::max() : echeance.remainingTime();
-    const int ms = int(std::clamp<qint64>(reste, 0, std::numeric_limits<int>::max()));
-    std::optional<QCoro::Task<T>> attente;
-    sousEcheance(echeance,
-        [&] { attente.emplace(asynchrone::avecDelai<T>(std::move(tache), ms, QStringLiteral("délai dépassé"))); });
     try {
         if constexpr (std::is_void_v<T>) {
-            co_await std::move(*attente);
+            co_await asynchrone::avecDelai<T>(std::move(tache), secondes * 1000, QStringLiteral("délai dépassé"));
             effacerHorsLigne();
             co_return;
         } else {
-            T r = co_await std::move(*attente);
+            T r = co_await asynchrone::avecDelai<T>(std::move(tache), secondes * 1000, QStringLiteral("délai dépassé"));
             effacerHorsLigne();
             co_return r;
         }

@@ -7,10 +7,23 @@
 #include "core/horsligne_interne.h"
 #include "core/requetes.h"
 #include "platform/db.h"
+#include "platform/echeance_appels.h"
+
+#include <algorithm>
 
 namespace interne = horsligne::interne;
 
 namespace {
+
+// One step of a call under Local::net, within what is left of the call's
+// bound: the wait ends then (rounded up to the second Local::net counts
+// in), and the request the step sends is cut at that very moment.
+QCoro::Task<Json> etape(std::function<QCoro::Task<Json>()> tache, QDeadlineTimer echeance, Local::Periode periode)
+{
+    const qint64 reste = std::max<qint64>(echeance.remainingTime(), 0);
+    const EcheanceAppels portee(echeance);
+    return Local::net<Json>(std::move(tache), int(std::max<qint64>((reste + 999) / 1000, 1)), periode);
+}
 
 QCoro::Task<Json> appel(QString procedure, Json parametres)
 {
@@ -36,7 +49,7 @@ QCoro::Task<Json> envoyerUneFois(
     // No answer at all (time-out, no network) goes out as it came: the
     // request stays pending, and its page offers to send it again.
     try {
-        auto envoi = Local::netAvant<Json>(std::move(t), echeance, periode);
+        auto envoi = etape(std::move(t), echeance, periode);
         Json r = co_await std::move(envoi);
         requetes::connue(demande);
         co_return r;
@@ -55,7 +68,7 @@ QCoro::Task<Json> envoyerUneFois(
     if (sansCle) {
         requetes::connue(demande);
         std::function<QCoro::Task<Json>()> ancien = [procedure, parametres]() { return appel(procedure, parametres); };
-        auto envoi = Local::netAvant<Json>(std::move(ancien), echeance, periode);
+        auto envoi = etape(std::move(ancien), echeance, periode);
         Json r = co_await std::move(envoi);
         co_return r;
     }
@@ -118,12 +131,6 @@ requetes::Demande demandeDe(const QString &procedure, const Json &parametres)
 }
 
 } // namespace
-
-void Local::sousEcheance(QDeadlineTimer echeance, const std::function<void()> &debut)
-{
-    const EcheanceAppels portee(echeance);
-    debut();
-}
 
 QCoro::Task<Json> Local::appeler(QString procedure, Json parametres, int secondes)
 {

@@ -1,6 +1,7 @@
 #include "platform/backend.h"
 
 #include "platform/backend_interne.h"
+#include "platform/echeance_appels.h"
 
 #include "base/asynchrone.h"
 #include "base/erreurs.h"
@@ -299,11 +300,14 @@ QDeadlineTimer EcheanceAppels::pour(int ms)
     return propre.deadlineNSecs() < enVigueur.deadlineNSecs() ? propre : enVigueur;
 }
 
+// A request's own time-out counts from the call's start (the caller gives
+// what is left of it); without one, the moment in force bounds it, read
+// before the first wait.
 QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemin,
-    QList<QPair<QByteArray, QByteArray>> entetes, QByteArray corps, QDeadlineTimer echeance)
+    QList<QPair<QByteArray, QByteArray>> entetes, QByteArray corps, int delaiTransfertMs)
 {
-    if (echeance.isForever())
-        echeance = EcheanceAppels::courante();
+    const QDeadlineTimer echeance =
+        delaiTransfertMs > 0 ? QDeadlineTimer(delaiTransfertMs) : EcheanceAppels::courante();
     if (m_reglages.adresse.isEmpty())
         throw ErreurReseau(QStringLiteral("Adresse du serveur non réglée"), ErreurReseau::Genre::AucuneConnexion);
     reseau_module::Demande d;
@@ -521,12 +525,6 @@ QCoro::Task<Session> Backend::rafraichirSession()
     if (etat->erreur)
         std::rethrow_exception(etat->erreur);
     co_return *etat->session;
-}
-
-QCoro::Task<> Backend::jetonFraisAvant(QDeadlineTimer echeance)
-{
-    const EcheanceAppels portee(echeance);
-    return jetonFrais();
 }
 
 // Before a request: a token that expires within a minute is refreshed. A

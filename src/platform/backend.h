@@ -9,18 +9,14 @@
 // (code = SQL state, "PGRST…" code, or the HTTP status as three digits when
 // the body has none); an answer of the authentication service throws
 // ErreurAuth with the service's message text; no answer at all throws
-// ErreurReseau. Every request ends within a bound counted from the call's
-// start to its whole answer, whatever the server does (a connection taken
-// and held without a word, headers without a body, a trickle): the call's
-// own (delaiTransfert, rpc), else that of the calls started under an
-// EcheanceAppels (Local::net sets one), else two minutes; past it the
-// request is cut and fails with ErreurReseau (genre Delai).
+// ErreurReseau. A call may give its own bound (delaiTransfert, rpc), counted
+// from its start to its whole answer, else the one in force (echeance_appels.h)
+// or two minutes; past it the request is cut: ErreurReseau (genre Delai).
 //
 // The program's one client is reached with appli::db() (platform/db.h).
 
 #include "base/json.h"
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -151,10 +147,8 @@ public:
     // Rows de..a included (0-based), or the first n rows.
     Requete &range(qint64 de, qint64 a);
     Requete &limit(qint64 n);
-    // The request fails (ErreurReseau, genre Delai) when its whole answer
-    // has not come ms milliseconds after it was run (a token refresh it
-    // needs first included); 0 keeps the bound of the calls under way
-    // (EcheanceAppels), else the client's own last guard (120 s).
+    // The request fails (ErreurReseau, genre Delai) when its whole answer has
+    // not come ms ms after it was run; 0: the bound in force, else 120 s.
     Requete &delaiTransfert(int ms);
 
     // Writes. A list of maps or one map.
@@ -204,31 +198,6 @@ private:
 
     QPointer<QObject> m_backend;
     Donnees m_d;
-};
-
-// The moment by which every request started while it lives must have its
-// whole answer: a caller that bounds a whole call (Local::net) sets one
-// around the call's start, so that a request the server holds is cut at the
-// bound instead of keeping its connection, and the calls queued behind it
-// on that connection, for minutes after the person was told. Only what is
-// sent before the call's first wait is reached (the requests a call sends
-// later are bounded by their own calls). Scopes nest; the earlier moment
-// holds.
-class EcheanceAppels
-{
-public:
-    explicit EcheanceAppels(QDeadlineTimer echeance);
-    explicit EcheanceAppels(int ms) : EcheanceAppels(QDeadlineTimer(ms)) {}
-    ~EcheanceAppels();
-    EcheanceAppels(const EcheanceAppels &) = delete;
-    EcheanceAppels &operator=(const EcheanceAppels &) = delete;
-    // The moment in force (forever outside any scope).
-    static QDeadlineTimer courante();
-    // The earlier of the moment in force and ms from now (0: none of its own).
-    static QDeadlineTimer pour(int ms);
-
-private:
-    QDeadlineTimer m_precedente;
 };
 
 class Backend : public QObject
@@ -306,13 +275,9 @@ private:
         QList<QPair<QByteArray, QByteArray>> entetes;
     };
     struct Rafraichissement;
-    // echeance: the call's bound (forever: the one in force, read before
-    // the first wait).
     QCoro::Task<Reponse> envoyer(QByteArray methode, QString chemin, QList<QPair<QByteArray, QByteArray>> entetes,
-        QByteArray corps, QDeadlineTimer echeance = QDeadlineTimer(QDeadlineTimer::Forever));
+        QByteArray corps, int delaiTransfertMs = 0);
     QCoro::Task<> jetonFrais();
-    // The refresh a call may need first, within the call's bound.
-    QCoro::Task<> jetonFraisAvant(QDeadlineTimer echeance);
     QCoro::Task<Session> demanderSession(QString chemin, Json corps, Evenement evenement);
     void adopter(Session session, Evenement evenement);
     void oublier();

@@ -64,19 +64,19 @@ QToolButton *flecheRetour(QWidget *page)
     return nullptr;
 }
 
-QFrame *notice(QWidget *w)
+QFrame *noticeMontree(QWidget *w)
 {
     return w->findChild<QFrame *>(QStringLiteral("noticeGrave"));
 }
 
 // A window like the program's: the list at the root, a message area over
 // the whole window, shown at taille.
-struct Fenetre
+struct FenetreRetour
 {
     ui::Navigateur nav;
     PageListe *liste;
     ui::ZoneMessages *zone;
-    explicit Fenetre(QSize taille = {1280, 800})
+    explicit FenetreRetour(QSize taille = {1280, 800})
     {
         liste = new PageListe(&nav);
         nav.definirRacine(liste);
@@ -84,7 +84,7 @@ struct Fenetre
         pages::montrer(&nav, taille);
         QApplication::setActiveWindow(&nav);
     }
-    ~Fenetre() { appli::messager = nullptr; }
+    ~FenetreRetour() { appli::messager = nullptr; }
     // Opens the organisation over the list, as a tap on its row does, once
     // its hub is loaded.
     OrgPage *ouvrirOrg()
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, geste);
         pages::semerOrg(orgRetour(), copieRetour(false));
-        Fenetre f;
+        FenetreRetour f;
         OrgPage *hub = f.ouvrirOrg();
         QVERIFY(hub->estCharge());
         auto *tuile = hub->findChild<ui::Carte *>(QStringLiteral("tuile_") + page);
@@ -209,9 +209,9 @@ private slots:
     void noticeUneFoisParOuverture()
     {
         pages::semerOrg(orgRetour(), copieRetour(true));
-        Fenetre f;
+        FenetreRetour f;
         OrgPage *hub = f.ouvrirOrg();
-        QTRY_VERIFY(notice(hub) && notice(hub)->isVisible());
+        QTRY_VERIFY(noticeMontree(hub) && noticeMontree(hub)->isVisible());
         QCOMPARE(f.nav.findChildren<QFrame *>(QStringLiteral("noticeGrave")).size(), 1);
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("notice_grave_moyeu")));
 
@@ -219,12 +219,12 @@ private slots:
         // hub once back (reloaded on return).
         emit hub->findChild<ui::Carte *>(QStringLiteral("tuile_CaissePage"))->touchee();
         QTRY_COMPARE(f.nav.profondeur(), 3);
-        QVERIFY(!notice(&f.nav));
+        QVERIFY(!noticeMontree(&f.nav));
         QSignalSpy rechargee(hub, &PageOrg::affichee);
         QVERIFY(f.nav.retour());
         QTRY_VERIFY(!rechargee.isEmpty());
         QVERIFY(attente::auRepos());
-        QVERIFY(!notice(&f.nav));
+        QVERIFY(!noticeMontree(&f.nav));
 
         // A success said on the hub takes the place of a notice in sight;
         // the organisation opened again says its alerts again.
@@ -232,9 +232,9 @@ private slots:
         f.nav.retour();
         QTRY_VERIFY(!ferme);
         hub = f.ouvrirOrg();
-        QTRY_VERIFY(notice(hub));
+        QTRY_VERIFY(noticeMontree(hub));
         appli::msg(hub, QStringLiteral("Retrait enregistré."));
-        QTRY_VERIFY(!notice(&f.nav));
+        QTRY_VERIFY(!noticeMontree(&f.nav));
         QVERIFY(f.zone->courante());
         QCOMPARE(f.zone->courante()->texte(), QStringLiteral("Retrait enregistré."));
         QVERIFY(pages::capturer(&f.nav, QStringLiteral("notice_grave_succes")));
@@ -250,9 +250,9 @@ private slots:
         hub = f.ouvrirOrg();
         QVERIFY(attente::auRepos());
         QCoreApplication::processEvents();
-        QVERIFY(!notice(&f.nav));
+        QVERIFY(!noticeMontree(&f.nav));
         delete f.zone->courante();
-        QTRY_VERIFY(notice(hub) && notice(hub)->isVisible());
+        QTRY_VERIFY(noticeMontree(hub) && noticeMontree(hub)->isVisible());
         QCOMPARE(f.nav.findChildren<QFrame *>(QStringLiteral("noticeGrave")).size(), 1);
     }
 

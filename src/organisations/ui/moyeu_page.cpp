@@ -36,6 +36,27 @@
 
 namespace {
 
+// The grave-alert notice. It shares the bottom of the window with the
+// message bars: a bar said while it shows (the success of what was just
+// done) takes the place, and the notice goes.
+class NoticeGrave : public QFrame
+{
+public:
+    NoticeGrave(QWidget *parent, ui::ZoneMessages *zone) : QFrame(parent)
+    {
+        if (zone)
+            zone->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(e)->child()->isWidgetType())
+            deleteLater();
+        return QFrame::eventFilter(o, e);
+    }
+};
+
 PageOrg::Options optionsOrgpage()
 {
     PageOrg::Options o;
@@ -558,7 +579,7 @@ void OrgPage::montrerNotice(const QString &t)
         return;
     }
     delete m_notice;
-    auto *n = new QFrame(this);
+    auto *n = new NoticeGrave(this, zone);
     m_notice = n;
     n->setObjectName(QStringLiteral("noticeGrave"));
     n->setProperty("texte", t);
@@ -593,10 +614,6 @@ void OrgPage::montrerNotice(const QString &t)
     auto *echap = new QShortcut(QKeySequence(Qt::Key_Escape), n);
     echap->setContext(Qt::WindowShortcut);
     connect(echap, &QShortcut::activated, n, &QObject::deleteLater);
-    // A bar said later takes the place: what was just done is told, and
-    // the alerts stay on their card and page.
-    if (zone)
-        connect(zone, &ui::ZoneMessages::barreMontree, n, &QObject::deleteLater);
     placerNotice();
     n->show();
     n->raise();

@@ -116,7 +116,6 @@ void ZoneMessages::suivante()
     QPointer<BarreMessage> b = m_courante;
     m_gesteVu = s_gestes;
     suivrePages(true);
-    emit barreMontree();
     QTimer::singleShot(b->duree(), this, [this, b] {
         if (b)
             b->deleteLater();

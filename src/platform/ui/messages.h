@@ -61,10 +61,6 @@ public:
     // the person would): what it opens next closes the bars said before.
     static void geste();
 
-signals:
-    // A bar took the place (shown now).
-    void barreMontree();
-
 protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 

@@ -319,18 +319,14 @@ void Navigateur::keyPressEvent(QKeyEvent *e)
 // The mouse's back button, pressed anywhere on a page that lets it through.
 void Navigateur::mousePressEvent(QMouseEvent *e)
 {
+    // The second press of a double click (delivered as a press by the
+    // widget's default) is the same gesture: it closed one page, it does
+    // not close the one it revealed.
+    if (e->button() == Qt::BackButton && e->type() == QEvent::MouseButtonDblClick)
+        return;
     if (e->button() == Qt::BackButton && retour())
         return;
     QWidget::mousePressEvent(e);
-}
-
-// The second press of a double click is the same gesture as the first: it
-// closed one page, it does not close the one it revealed.
-void Navigateur::mouseDoubleClickEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::BackButton)
-        return;
-    QWidget::mouseDoubleClickEvent(e);
 }
 
 void Navigateur::resizeEvent(QResizeEvent *e)

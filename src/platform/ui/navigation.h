@@ -10,8 +10,7 @@
 // The entering page slides in from the right while fading in, the covered
 // one slides a little to the left; with the animations preference off pages
 // change at once. Escape, Alt+Left and the mouse's back button close the
-// current page, as its back button does; one gesture closes one page (a
-// double click, a key held down: the page revealed stays).
+// current page, as its back button does.
 
 #include <QPointer>
 #include <QVariant>
@@ -103,7 +102,6 @@ protected:
     void resizeEvent(QResizeEvent *) override;
     void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
 
 private:
     friend class Page;
