@@ -139,7 +139,7 @@ private slots:
         QFETCH(QString, geste);
         pages::semerOrg(orgRetour(), copieRetour(false));
         FenetreRetour f;
-        OrgPage *hub = f.ouvrirOrg();
+        QPointer<OrgPage> hub = f.ouvrirOrg();
         QVERIFY(hub->estCharge());
         auto *tuile = hub->findChild<ui::Carte *>(QStringLiteral("tuile_") + page);
         QVERIFY2(tuile, qPrintable(page));
@@ -182,7 +182,7 @@ private slots:
             // The first press closes the page; the second, at the same
             // place, lands on the arrow of the hub it revealed.
             QTest::mouseClick(flecheRetour(ouverte), Qt::LeftButton);
-            QTRY_COMPARE(f.nav.courante(), hub);
+            QTRY_VERIFY(f.nav.courante() == hub);
             QTRY_VERIFY(flecheRetour(hub));
             QToolButton *sous = flecheRetour(hub);
             const QPoint ici = sous->rect().center();
@@ -195,9 +195,10 @@ private slots:
         } else {
             QTest::mouseClick(flecheRetour(ouverte), Qt::LeftButton);
         }
-        QTRY_COMPARE(f.nav.courante(), hub);
+        // The hub in sight, and still there once every reload is over.
+        QTRY_VERIFY(hub && f.nav.courante() == hub);
         QVERIFY(attente::auRepos());
-        QCOMPARE(f.nav.courante(), hub);
+        QVERIFY(hub && f.nav.courante() == hub);
         QCOMPARE(f.nav.profondeur(), 2);
         if (geste == QLatin1String("flèche"))
             QVERIFY(pages::capturer(&f.nav, QStringLiteral("retour_moyeu_") + page));
@@ -277,13 +278,15 @@ private slots:
         ui::DialogueSaisie *boite = boiteResumeImport(&fenetre, 5, requis);
         boite->show();
         QVERIFY(QTest::qWaitForWindowExposed(boite));
+        // What a window manager may do: give the box its smallest size.
+        boite->resize(boite->minimumSize());
         QCoreApplication::processEvents();
         const QRect dedans = boite->rect();
         bool titre = false;
         for (QLabel *l : boite->findChildren<QLabel *>()) {
             if (!l->isVisible() || l->text().isEmpty())
                 continue;
-            titre = titre || l->text() == QLatin1String("5 membre(s) ajouté(s)");
+            titre = titre || l->text() == QStringLiteral("5 membre(s) ajouté(s)");
             const QRect r(l->mapTo(boite, QPoint()), l->size());
             QVERIFY2(dedans.contains(r), qPrintable(l->text()));
             const int besoin = l->wordWrap() ? l->heightForWidth(l->width()) : l->sizeHint().height();

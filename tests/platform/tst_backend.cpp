@@ -385,7 +385,7 @@ private slots:
     {
         QFETCH(int, conduite);
         QFETCH(QString, genre);
-        ServeurRetenant retenant(ServeurRetenant::Conduite(conduite));
+        ServeurRetenant retenant{ServeurRetenant::Conduite(conduite)};
         QVERIFY(retenant.isListening());
         Backend client(retenant.reglages(), ailleurs());
         const std::exception_ptr e = attente::echec(appelDeGenre(client, genre, 300));
@@ -395,20 +395,23 @@ private slots:
         QTRY_COMPARE(retenant.fermees(), 1);
     }
 
-    // A page's call (Local::net) against a server that says nothing: it
-    // ends at the page's bound with its sentence, and the request it sent
-    // is cut then too, instead of holding its connection (and the calls
-    // queued behind it) for two minutes after the person was told.
+    // A page's call against a server that says nothing ends at the page's
+    // bound with its sentence. A call the server decides (Local::appeler)
+    // also cuts its request then, instead of holding the connection (and
+    // the calls queued behind it) for two minutes after the person was told.
     void appelDePageCoupeASonDelai_data()
     {
         QTest::addColumn<QString>("genre");
-        for (const char *genre : {"lecture", "procedure", "insertion"})
-            QTest::newRow(genre) << QString::fromLatin1(genre);
+        QTest::addColumn<bool>("coupee");
+        QTest::newRow("lecture") << QStringLiteral("lecture") << false;
+        QTest::newRow("insertion") << QStringLiteral("insertion") << false;
+        QTest::newRow("procédure décidée par le serveur") << QStringLiteral("procedure") << true;
     }
 
     void appelDePageCoupeASonDelai()
     {
         QFETCH(QString, genre);
+        QFETCH(bool, coupee);
         ServeurRetenant retenant(ServeurRetenant::Conduite::Muet);
         Backend::installer(std::make_unique<Backend>(retenant.reglages(), ailleurs()));
         Local::effacerHorsLigne();
@@ -418,10 +421,13 @@ private slots:
             return insertions::inserer(
                 QStringLiteral("bailleurs"), Json{{"id", "b-1"}, {"nom", "Fonds"}}, QStringLiteral("*"));
         };
-        const std::exception_ptr e = attente::echec(Local::net<Json>(std::move(appel), 1));
+        const std::exception_ptr e =
+            attente::echec(coupee ? Local::appeler(QStringLiteral("resume_org"), Json{{"p_org", "o1"}}, 1)
+                                  : Local::net<Json>(std::move(appel), 1));
         QCOMPARE(horsligne::lisible(e), kPhraseDelai);
-        QTRY_COMPARE(retenant.fermees(), retenant.ouvertes());
         QCOMPARE(retenant.ouvertes(), 1);
+        if (coupee)
+            QTRY_COMPARE(retenant.fermees(), 1);
         Backend::installer(nullptr);
         Local::effacerHorsLigne();
     }

@@ -11,6 +11,8 @@
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,6 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -164,6 +168,17 @@ ui::DialogueSaisie *boiteResumeImport(QWidget *parent, int ajoutes, const QStrin
     auto *d = new ui::DialogueSaisie(
         parent, revue_import::titreResume(ajoutes), revue_import::texteResume(requis), QStringLiteral("OK"), QString());
     d->setObjectName(QStringLiteral("dialogueResume"));
+    // Its sentences wrap: a window's height does not follow the width a
+    // window manager gives it, and the box at its smallest cut the sentence
+    // and its button. Laid out once at a readable width, within the
+    // window, it keeps the size its whole text needs.
+    const QWidget *fenetre = parent ? parent->window() : nullptr;
+    const int largeur = std::clamp(fenetre ? fenetre->width() - 64 : 480, 320, 480);
+    d->ensurePolished();
+    for (QWidget *w : d->findChildren<QWidget *>())
+        w->ensurePolished();
+    d->layout()->activate();
+    d->setFixedSize(largeur, d->layout()->totalHeightForWidth(largeur));
     return d;
 }
 
