@@ -17,7 +17,6 @@
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
 #include "platform/ui/messages.h"
-#include "platform/ui/navigation.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 

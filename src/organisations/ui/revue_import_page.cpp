@@ -23,8 +23,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
-
-#include <algorithm>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
