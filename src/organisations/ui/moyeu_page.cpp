@@ -269,7 +269,7 @@ void OrgPage::construire(const DonneesOrg *d, const QString &, bool echec)
         }
     }
     // The grave-alert notice, once per opening of the organisation.
-    if (d && m_contexte.graves > 0 && !m_noticeNotee && moyeu::noterNotice(orgId())) {
+    if (d && m_contexte.graves > 0 && moyeu::noterNotice(orgId())) {
         m_noticeNotee = true;
         const QString t = moyeu::texteAlerteGrave(m_contexte.graves, alertesGraves.value(0));
         QPointer<OrgPage> garde(this);
