@@ -7,10 +7,23 @@
 #include "core/horsligne_interne.h"
 #include "core/requetes.h"
 #include "platform/db.h"
+#include "platform/echeance_appels.h"
+
+#include <algorithm>
 
 namespace interne = horsligne::interne;
 
 namespace {
+
+// One step of a call under Local::net, within what is left of the call's
+// bound: the wait ends then (rounded up to the second Local::net counts
+// in), and the request the step sends is cut at that very moment.
+QCoro::Task<Json> etape(std::function<QCoro::Task<Json>()> tache, QDeadlineTimer echeance, Local::Periode periode)
+{
+    const qint64 reste = std::max<qint64>(echeance.remainingTime(), 0);
+    const EcheanceAppels portee(echeance);
+    return Local::net<Json>(std::move(tache), int(std::max<qint64>((reste + 999) / 1000, 1)), periode);
+}
 
 QCoro::Task<Json> appel(QString procedure, Json parametres)
 {
@@ -23,7 +36,7 @@ QCoro::Task<Json> appel(QString procedure, Json parametres)
 // an offline period that came from a late answer only. demande: the request
 // a creating call belongs to (invalid for a call that creates nothing).
 QCoro::Task<Json> envoyerUneFois(
-    QString procedure, Json parametres, int secondes, Local::Periode periode, requetes::Demande demande)
+    QString procedure, Json parametres, QDeadlineTimer echeance, Local::Periode periode, requetes::Demande demande)
 {
     // A call that creates something carries its request key: sent again
     // after a lost answer, it gets the first answer instead of a second
@@ -36,7 +49,7 @@ QCoro::Task<Json> envoyerUneFois(
     // No answer at all (time-out, no network) goes out as it came: the
     // request stays pending, and its page offers to send it again.
     try {
-        auto envoi = Local::net<Json>(std::move(t), secondes, periode);
+        auto envoi = etape(std::move(t), echeance, periode);
         Json r = co_await std::move(envoi);
         requetes::connue(demande);
         co_return r;
@@ -55,7 +68,7 @@ QCoro::Task<Json> envoyerUneFois(
     if (sansCle) {
         requetes::connue(demande);
         std::function<QCoro::Task<Json>()> ancien = [procedure, parametres]() { return appel(procedure, parametres); };
-        auto envoi = Local::net<Json>(std::move(ancien), secondes, periode);
+        auto envoi = etape(std::move(ancien), echeance, periode);
         Json r = co_await std::move(envoi);
         co_return r;
     }
@@ -65,11 +78,15 @@ QCoro::Task<Json> envoyerUneFois(
 QCoro::Task<Json> appelServeur(
     QString procedure, Json parametres, int secondes, Local::Periode periode, requetes::Demande demande)
 {
+    // One bound for the whole call, whatever its steps (the call again
+    // without its key, a second request for a fresh code): the person
+    // waits secondes at most, not secondes per step.
+    const QDeadlineTimer echeance(qint64(secondes) * 1000);
     const bool renvoi = demande.valide() && demande.renvoi;
     const QDateTime demandeLe = demande.le;
     // What the request was made with, read before its answer forgets it.
     const Json identite = renvoi ? requetes::identiteGardee(demande).value_or(parametres) : Json();
-    auto premier = envoyerUneFois(procedure, parametres, secondes, periode, demande);
+    auto premier = envoyerUneFois(procedure, parametres, echeance, periode, demande);
     Json r = co_await std::move(premier);
     if (!demande.valide() && requetes::lecture(procedure, parametres))
         requetes::choseConnue(procedure, parametres);
@@ -81,7 +98,7 @@ QCoro::Task<Json> appelServeur(
         co_return r;
     requetes::Relance relance = requetes::relance(procedure, parametres, r);
     requetes::Demande suivante = requetes::suivante(demande, identite, relance);
-    auto second = envoyerUneFois(relance.procedure, relance.parametres, secondes, periode, std::move(suivante));
+    auto second = envoyerUneFois(relance.procedure, relance.parametres, echeance, periode, std::move(suivante));
     Json nouvelle = co_await std::move(second);
     if (nouvelle.is_object())
         for (auto it = relance.complement.begin(); it != relance.complement.end(); ++it)

@@ -316,6 +316,11 @@ bool noterNotice(const QString &orgId)
     return true;
 }
 
+void oublierNotice(const QString &orgId)
+{
+    notices().remove(orgId);
+}
+
 void oublierNotices()
 {
     notices().clear();

@@ -88,9 +88,11 @@ Irregularites irregularites(int graves, int attentions);
 
 // The notice of grave alerts, with the first grave alert's message.
 QString texteAlerteGrave(int graves, const QString &premierMessage);
-// Notes that the organisation's notice is shown in this run: true the first
-// time only.
+// Notes that the organisation's notice is said while it is open: true the
+// first time only, until oublierNotice (the organisation closed: the next
+// opening says it again).
 bool noterNotice(const QString &orgId);
+void oublierNotice(const QString &orgId);
 // Tests: a new run.
 void oublierNotices();
 

@@ -1,6 +1,7 @@
 #include "platform/backend.h"
 
 #include "platform/backend_interne.h"
+#include "platform/echeance_appels.h"
 
 #include "base/asynchrone.h"
 #include "base/erreurs.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <limits>
 #include <memory>
 
 // --- Settings ------------------------------------------------------------------
@@ -262,9 +264,50 @@ QByteArray Backend::jetonPorteur() const
     return (m_session ? m_session->jetonAcces : m_reglages.cle).toUtf8();
 }
 
+// --- Bounds of the calls ------------------------------------------------------------
+
+namespace {
+QDeadlineTimer &echeanceEnVigueur()
+{
+    // The UI thread's calls only; another thread starts its own.
+    static thread_local QDeadlineTimer e(QDeadlineTimer::Forever);
+    return e;
+}
+} // namespace
+
+EcheanceAppels::EcheanceAppels(QDeadlineTimer echeance) : m_precedente(echeanceEnVigueur())
+{
+    if (echeance.deadlineNSecs() < m_precedente.deadlineNSecs())
+        echeanceEnVigueur() = echeance;
+}
+
+EcheanceAppels::~EcheanceAppels()
+{
+    echeanceEnVigueur() = m_precedente;
+}
+
+QDeadlineTimer EcheanceAppels::courante()
+{
+    return echeanceEnVigueur();
+}
+
+QDeadlineTimer EcheanceAppels::pour(int ms)
+{
+    const QDeadlineTimer enVigueur = courante();
+    if (ms <= 0)
+        return enVigueur;
+    const QDeadlineTimer propre(ms);
+    return propre.deadlineNSecs() < enVigueur.deadlineNSecs() ? propre : enVigueur;
+}
+
+// A request's own time-out counts from the call's start (the caller gives
+// what is left of it); without one, the moment in force bounds it, read
+// before the first wait.
 QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemin,
     QList<QPair<QByteArray, QByteArray>> entetes, QByteArray corps, int delaiTransfertMs)
 {
+    const QDeadlineTimer echeance =
+        delaiTransfertMs > 0 ? QDeadlineTimer(delaiTransfertMs) : EcheanceAppels::courante();
     if (m_reglages.adresse.isEmpty())
         throw ErreurReseau(QStringLiteral("Adresse du serveur non réglée"), ErreurReseau::Genre::AucuneConnexion);
     reseau_module::Demande d;
@@ -276,7 +319,13 @@ QCoro::Task<Backend::Reponse> Backend::envoyer(QByteArray methode, QString chemi
         d.entetes.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")});
     d.entetes += entetes;
     d.corps = std::move(corps);
-    d.delaiTransfertMs = delaiTransfertMs;
+    if (!echeance.isForever()) {
+        // A bound already past (a token refresh took it all) sends nothing.
+        const qint64 reste = echeance.remainingTime();
+        if (reste <= 0)
+            throw ErreurReseau(QStringLiteral("délai dépassé"), ErreurReseau::Genre::Delai);
+        d.delaiTransfertMs = int(qMin<qint64>(reste, std::numeric_limits<int>::max()));
+    }
     // The client may be destroyed while the request waits (the application
     // closing with a download under way): its requests are then cut, and
     // nothing of the client may be touched.

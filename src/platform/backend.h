@@ -9,9 +9,9 @@
 // (code = SQL state, "PGRST…" code, or the HTTP status as three digits when
 // the body has none); an answer of the authentication service throws
 // ErreurAuth with the service's message text; no answer at all throws
-// ErreurReseau. Time-outs are the callers' business (Local::net); a call
-// may also ask for a transfer time-out of its own (delaiTransfert, rpc), after
-// which a stalled connection fails with ErreurReseau (genre Delai).
+// ErreurReseau. A call may give its own bound (delaiTransfert, rpc), counted
+// from its start to its whole answer, else the one in force (echeance_appels.h)
+// or two minutes; past it the request is cut: ErreurReseau (genre Delai).
 //
 // The program's one client is reached with appli::db() (platform/db.h).
 
@@ -147,8 +147,8 @@ public:
     // Rows de..a included (0-based), or the first n rows.
     Requete &range(qint64 de, qint64 a);
     Requete &limit(qint64 n);
-    // The request fails (ErreurReseau, genre Delai) when no data moved for
-    // ms milliseconds; 0 keeps the client's own last guard (120 s).
+    // The request fails (ErreurReseau, genre Delai) when its whole answer has
+    // not come ms ms after it was run; 0: the bound in force, else 120 s.
     Requete &delaiTransfert(int ms);
 
     // Writes. A list of maps or one map.

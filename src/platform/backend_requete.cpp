@@ -1,10 +1,14 @@
 // REST requests on the tables and remote procedures.
 #include "platform/backend.h"
 #include "platform/backend_interne.h"
+#include "platform/echeance_appels.h"
 #include "base/json_lots.h"
 #include "base/lignes_compactes.h"
 
 #include <QUrl>
+
+#include <algorithm>
+#include <limits>
 
 namespace backend_interne {
 
@@ -75,6 +79,16 @@ ErreurBackend erreurBackend(int statut, const QByteArray &corps)
 using namespace backend_interne;
 
 namespace {
+
+// What is left of a call's bound, for the request it sends now: 0 for none
+// (the moment in force then bounds it), at least 1 ms for a bound already
+// past (the request is cut at once and fails as late).
+int resteMs(const QDeadlineTimer &echeance)
+{
+    if (echeance.isForever())
+        return 0;
+    return int(std::clamp<qint64>(echeance.remainingTime(), 1, std::numeric_limits<int>::max()));
+}
 
 // The number of rows a read matched in all, from its "Content-Range"
 // ("0-999/200000", "*/0"); -1 when unknown ("0-999/*") or not given.
@@ -309,7 +323,13 @@ QCoro::Task<Json> Requete::maybeSingle() const
 
 QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64 *total)
 {
-    co_await jetonFrais();
+    // Counted from here, the refresh a stale token needs first included.
+    const QDeadlineTimer echeance = EcheanceAppels::pour(d.delaiTransfertMs);
+    QCoro::Task<> jeton = [&] {
+        const EcheanceAppels portee(echeance);
+        return jetonFrais();
+    }();
+    co_await std::move(jeton);
 
     QList<QPair<QString, QString>> parametres;
     const bool lecture = d.verbe == Requete::Verbe::Lire;
@@ -373,7 +393,7 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64
 
     const Reponse r = co_await envoyer(methode,
         QStringLiteral("/rest/v1/") + QString::fromLatin1(encoder(d.table)) + QString::fromLatin1(requete), entetes,
-        corps, d.delaiTransfertMs);
+        corps, resteMs(echeance));
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
     if (total)
@@ -392,7 +412,12 @@ QCoro::Task<Json> Backend::executer(Requete::Donnees d, bool objetUnique, qint64
 
 QCoro::Task<Json> Backend::rpc(QString nom, Json parametres, int delaiTransfertMs)
 {
-    co_await jetonFrais();
+    const QDeadlineTimer echeance = EcheanceAppels::pour(delaiTransfertMs);
+    QCoro::Task<> jeton = [&] {
+        const EcheanceAppels portee(echeance);
+        return jetonFrais();
+    }();
+    co_await std::move(jeton);
     QList<QPair<QByteArray, QByteArray>> entetes;
     entetes.append({QByteArrayLiteral("Content-Profile"), m_reglages.schema.toUtf8()});
     entetes.append({QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")});
@@ -401,7 +426,7 @@ QCoro::Task<Json> Backend::rpc(QString nom, Json parametres, int delaiTransfertM
     const QString chemin = QStringLiteral("/rest/v1/rpc/") + QString::fromLatin1(encoder(nom));
     const QByteArray corps =
         QByteArray::fromStdString(json::encoder(parametres.is_null() ? Json::object() : parametres));
-    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), chemin, entetes, corps, delaiTransfertMs);
+    const Reponse r = co_await envoyer(QByteArrayLiteral("POST"), chemin, entetes, corps, resteMs(echeance));
     if (r.statut >= 300)
         throw erreurBackend(r.statut, r.corps);
     co_return decoderReponse(r.corps);

@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -71,9 +72,20 @@ void envoyer(QObject *client, const reseau_module::Demande &d, std::function<voi
     QNetworkRequest req(d.url);
     for (const auto &[nom, valeur] : d.entetes)
         req.setRawHeader(nom, valeur);
-    req.setTransferTimeout(d.delaiTransfertMs > 0 ? d.delaiTransfertMs : 120000);
+    const int delai = d.delaiTransfertMs > 0 ? d.delaiTransfertMs : 120000;
+    req.setTransferTimeout(delai);
     auto *reseau = static_cast<QNetworkAccessManager *>(client);
     QNetworkReply *r = reseau->sendCustomRequest(req, d.methode, d.corps);
+    // The transfer time-out only measures silence: each byte of a trickled
+    // answer starts it again. The bound of the whole request is its own
+    // timer, started with the request (connecting included).
+    auto *echeance = new QTimer(r);
+    echeance->setSingleShot(true);
+    QObject::connect(echeance, &QTimer::timeout, r, [r] {
+        if (r->isRunning())
+            r->abort();
+    });
+    echeance->start(delai);
     // Called once: at the end of the reply, or at its destruction when it
     // never ended (the caller's wait would otherwise never end).
     auto appel = std::make_shared<std::function<void(const reseau_module::Reponse &)>>(std::move(fini));

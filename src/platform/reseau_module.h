@@ -31,8 +31,11 @@ struct Demande
     QUrl url;
     QList<QPair<QByteArray, QByteArray>> entetes;
     QByteArray corps;
-    // The longest silence of the transfer; 0: two minutes, so that nothing
-    // waits forever (callers set their own, shorter ones).
+    // The longest wait from the sending to the whole answer, whatever the
+    // server does meanwhile (holds the connection without a word, sends its
+    // headers and never the body, trickles a byte at a time): the request
+    // is then cut and fails with genre Delai. 0: two minutes, so that
+    // nothing waits forever (callers set their own, shorter ones).
     int delaiTransfertMs = 0;
 };
 

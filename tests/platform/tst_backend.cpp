@@ -4,13 +4,17 @@
 #include "base/asynchrone.h"
 #include "base/erreurs.h"
 #include "base/lignes.h"
+#include "core/insertions.h"
 #include "platform/backend.h"
+#include "platform/db.h"
 #include "support/attente.h"
 #include "support/environnement.h"
 #include "support/serveur_test.h"
 #include "support/numerote.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace serveur_test;
@@ -73,6 +77,77 @@ QCoro::Task<Json> noterFin(QCoro::Task<Json> tache, std::shared_ptr<bool> fini)
 std::unique_ptr<StockageSession> ailleurs()
 {
     return std::make_unique<StockageMemoire>();
+}
+
+// A server on 127.0.0.1 that takes the connection and then holds it: says
+// nothing, sends the headers of an answer and never its body, or trickles
+// the body a byte at a time, each byte well within any bound of silence.
+// It counts the connections the client closed: a call cut at its bound
+// leaves none open.
+class ServeurRetenant : public QTcpServer
+{
+public:
+    enum class Conduite { Muet, EntetesSeules, GoutteAGoutte };
+
+    explicit ServeurRetenant(Conduite conduite) : m_conduite(conduite)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                ++m_ouvertes;
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    ++m_fermees;
+                    s->deleteLater();
+                });
+                connect(s, &QTcpSocket::readyRead, s, [this, s] { repondre(s); });
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    ReglagesBackend reglages() const
+    {
+        ReglagesBackend r;
+        r.adresse = QStringLiteral("http://127.0.0.1:%1").arg(serverPort());
+        r.cle = QStringLiteral("cle");
+        return r;
+    }
+    int ouvertes() const { return m_ouvertes; }
+    int fermees() const { return m_fermees; }
+
+private:
+    void repondre(QTcpSocket *s)
+    {
+        s->readAll();
+        if (m_conduite == Conduite::Muet || s->property("repondu").toBool())
+            return;
+        s->setProperty("repondu", true);
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n[");
+        if (m_conduite != Conduite::GoutteAGoutte)
+            return;
+        auto *goutte = new QTimer(s);
+        connect(goutte, &QTimer::timeout, s, [s] { s->write(" "); });
+        goutte->start(20);
+    }
+
+    Conduite m_conduite;
+    int m_ouvertes = 0;
+    int m_fermees = 0;
+};
+
+const QString kPhraseDelai =
+    QStringLiteral("Le serveur n'a pas répondu à temps. Réessaie : rien ne sera créé en double.");
+
+// A call of each kind a page makes: a read, a procedure, an insert carrying
+// its id. ms: the call's own bound (0: none).
+QCoro::Task<Json> appelDeGenre(Backend &db, const QString &genre, int ms)
+{
+    if (genre == QLatin1String("lecture"))
+        return db.table(QStringLiteral("bailleurs")).select(QStringLiteral("id")).delaiTransfert(ms).executer();
+    if (genre == QLatin1String("procedure"))
+        return db.rpc(QStringLiteral("resume_org"), Json{{"p_org", "o1"}}, ms);
+    Requete insertion = db.table(QStringLiteral("bailleurs"))
+                            .upsert(Json{{"id", "b-1"}, {"nom", "Fonds"}}, Requete::Doublons::Ignorer)
+                            .select();
+    return insertion.delaiTransfert(ms).executer();
 }
 
 void installerSchema(ServeurTest &serveur)
@@ -289,6 +364,72 @@ private slots:
         serveur->relacher();
         serveur->retirerPannes();
         QCOMPARE(attendre(db->rpc(QStringLiteral("lente"), Json::object(), 300)), Json("ok"));
+    }
+
+    // A server that takes the connection and holds it, however it holds
+    // it: each kind of call ends at its own bound, counted from its start,
+    // with the sentence of a late answer, and its connection is closed.
+    void serveurQuiRetient_data()
+    {
+        QTest::addColumn<int>("conduite");
+        QTest::addColumn<QString>("genre");
+        const std::pair<const char *, ServeurRetenant::Conduite> conduites[] = {
+            {"muet", ServeurRetenant::Conduite::Muet}, {"entêtes sans corps", ServeurRetenant::Conduite::EntetesSeules},
+            {"goutte à goutte", ServeurRetenant::Conduite::GoutteAGoutte}};
+        for (const auto &[nom, conduite] : conduites)
+            for (const char *genre : {"lecture", "procedure", "insertion"})
+                QTest::addRow("%s, %s", nom, genre) << int(conduite) << QString::fromLatin1(genre);
+    }
+
+    void serveurQuiRetient()
+    {
+        QFETCH(int, conduite);
+        QFETCH(QString, genre);
+        ServeurRetenant retenant{ServeurRetenant::Conduite(conduite)};
+        QVERIFY(retenant.isListening());
+        Backend client(retenant.reglages(), ailleurs());
+        const std::exception_ptr e = attente::echec(appelDeGenre(client, genre, 300));
+        QCOMPARE(genreEchec(e), qMakePair(QStringLiteral("reseau"), QString::number(int(ErreurReseau::Genre::Delai))));
+        QCOMPARE(horsligne::lisible(e), kPhraseDelai);
+        QCOMPARE(retenant.ouvertes(), 1);
+        QTRY_COMPARE(retenant.fermees(), 1);
+    }
+
+    // A page's call against a server that says nothing ends at the page's
+    // bound with its sentence. A call the server decides (Local::appeler)
+    // also cuts its request then, instead of holding the connection (and
+    // the calls queued behind it) for two minutes after the person was told.
+    void appelDePageCoupeASonDelai_data()
+    {
+        QTest::addColumn<QString>("genre");
+        QTest::addColumn<bool>("coupee");
+        QTest::newRow("lecture") << QStringLiteral("lecture") << false;
+        QTest::newRow("insertion") << QStringLiteral("insertion") << false;
+        QTest::newRow("procédure décidée par le serveur") << QStringLiteral("procedure") << true;
+    }
+
+    void appelDePageCoupeASonDelai()
+    {
+        QFETCH(QString, genre);
+        QFETCH(bool, coupee);
+        ServeurRetenant retenant(ServeurRetenant::Conduite::Muet);
+        Backend::installer(std::make_unique<Backend>(retenant.reglages(), ailleurs()));
+        Local::effacerHorsLigne();
+        std::function<QCoro::Task<Json>()> appel = [genre]() -> QCoro::Task<Json> {
+            if (genre != QLatin1String("insertion"))
+                return appelDeGenre(appli::db(), genre, 0);
+            return insertions::inserer(
+                QStringLiteral("bailleurs"), Json{{"id", "b-1"}, {"nom", "Fonds"}}, QStringLiteral("*"));
+        };
+        const std::exception_ptr e =
+            attente::echec(coupee ? Local::appeler(QStringLiteral("resume_org"), Json{{"p_org", "o1"}}, 1)
+                                  : Local::net<Json>(std::move(appel), 1));
+        QCOMPARE(horsligne::lisible(e), kPhraseDelai);
+        QCOMPARE(retenant.ouvertes(), 1);
+        if (coupee)
+            QTRY_COMPARE(retenant.fermees(), 1);
+        Backend::installer(nullptr);
+        Local::effacerHorsLigne();
     }
 
     void singleSansLigneOuPlusieurs()

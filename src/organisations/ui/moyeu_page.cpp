@@ -16,10 +16,12 @@
 #include "pages/registre.h"
 #include "platform/ui/controles.h"
 #include "platform/ui/flux.h"
+#include "platform/ui/messages.h"
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -32,6 +34,27 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The grave-alert notice. It shares the bottom of the window with the
+// message bars: a bar said while it shows (the success of what was just
+// done) takes the place, and the notice goes.
+class NoticeGrave : public QFrame
+{
+public:
+    NoticeGrave(QWidget *parent, ui::ZoneMessages *zone) : QFrame(parent)
+    {
+        if (zone)
+            zone->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(e)->child()->isWidgetType())
+            deleteLater();
+        return QFrame::eventFilter(o, e);
+    }
+};
 
 PageOrg::Options optionsOrgpage()
 {
@@ -158,6 +181,22 @@ OrgPage::OrgPage(Json org, QWidget *parent) : PageOrg(org, json::texte(org, "nom
     construire(nullptr, QString(), false);
 }
 
+OrgPage::~OrgPage()
+{
+    // Closed, the organisation's next opening says its alerts again.
+    if (m_noticeNotee)
+        moyeu::oublierNotice(orgId());
+}
+
+void OrgPage::hideEvent(QHideEvent *e)
+{
+    // A page opened over the hub: the notice was said for the hub, and
+    // does not wait there to be said again on the way back.
+    if (!e->spontaneous() && m_notice)
+        delete m_notice;
+    PageOrg::hideEvent(e);
+}
+
 void OrgPage::afficherEtat(const QString &etat, bool echec)
 {
     if (echec)
@@ -229,8 +268,9 @@ void OrgPage::construire(const DonneesOrg *d, const QString &, bool echec)
             placerNotice();
         }
     }
-    // The grave-alert notice, once per organisation and run.
+    // The grave-alert notice, once per opening of the organisation.
     if (d && m_contexte.graves > 0 && moyeu::noterNotice(orgId())) {
+        m_noticeNotee = true;
         const QString t = moyeu::texteAlerteGrave(m_contexte.graves, alertesGraves.value(0));
         QPointer<OrgPage> garde(this);
         QTimer::singleShot(0, this, [garde, t]() {
@@ -523,8 +563,22 @@ QCoro::Task<> OrgPage::actualiser()
 
 void OrgPage::montrerNotice(const QString &t)
 {
+    // Only over the hub in sight: opened meanwhile, a page covers it.
+    if (!isVisible())
+        return;
+    // The notice and the message bars share the bottom of the window: a
+    // bar in sight (the success of what was just done) keeps the place, and
+    // the notice comes once it is gone.
+    ui::ZoneMessages *zone = ui::ZoneMessages::de(this);
+    if (!zone)
+        zone = appli::messager;
+    if (zone && zone->courante()) {
+        connect(zone->courante(), &QObject::destroyed, this,
+            [this, t] { QTimer::singleShot(0, this, [this, t] { montrerNotice(t); }); });
+        return;
+    }
     delete m_notice;
-    auto *n = new QFrame(this);
+    auto *n = new NoticeGrave(this, zone);
     m_notice = n;
     n->setObjectName(QStringLiteral("noticeGrave"));
     n->setProperty("texte", t);

@@ -21,6 +21,7 @@ class OrgPage : public PageOrg
     Q_OBJECT
 public:
     explicit OrgPage(Json org, QWidget *parent = nullptr);
+    ~OrgPage() override;
 
     // Opens page over the hub: behind the gate when a section is given or
     // toujours is set; reloads once it is closed or the gate refused it.
@@ -41,6 +42,7 @@ protected:
     void afficher(const DonneesOrg &d) override;
     void afficherEtat(const QString &texte, bool echec) override;
     void resizeEvent(QResizeEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     void construire(const DonneesOrg *d, const QString &etat, bool echec);
@@ -50,6 +52,8 @@ private:
     QWidget *entete(const DonneesOrg *d);
     QWidget *grille(const QList<moyeu::Entree> &entrees);
     QWidget *ligne(const moyeu::Entree &e);
+    // Shows the notice once the message area is free (a bar said there
+    // keeps its place); dropped when the hub is no longer in sight.
     void montrerNotice(const QString &texte);
     void placerNotice();
     QString titreOnglet() const;
@@ -63,6 +67,8 @@ private:
     QPointer<ui::Page> m_sousPage;
     QPointer<ui::NavigationBas> m_navigation;
     QPointer<QFrame> m_notice;
+    // This opening noted the organisation's notice as said.
+    bool m_noticeNotee = false;
     // Under the body while the notice shows, as tall as it: the notice
     // stands there and covers no row.
     QWidget *m_placeNotice;

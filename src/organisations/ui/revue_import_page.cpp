@@ -11,6 +11,8 @@
 #include "platform/ui/style.h"
 #include "team/equipe.h"
 
+#include <algorithm>
+
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -158,6 +160,25 @@ private:
     QBrush m_perte;
     QIcon m_crayon;
 };
+
+ui::DialogueSaisie *boiteResumeImport(QWidget *parent, int ajoutes, const QStringList &requis)
+{
+    auto *d = new ui::DialogueSaisie(
+        parent, revue_import::titreResume(ajoutes), revue_import::texteResume(requis), QStringLiteral("OK"), QString());
+    d->setObjectName(QStringLiteral("dialogueResume"));
+    // Its sentences wrap: a window's height does not follow the width a
+    // window manager gives it, and the box at its smallest cut the sentence
+    // and its button. Laid out once at a readable width, within the
+    // window, it keeps the size its whole text needs.
+    const QWidget *fenetre = parent ? parent->window() : nullptr;
+    const int largeur = std::clamp(fenetre ? fenetre->width() - 64 : 480, 320, 480);
+    d->ensurePolished();
+    for (QWidget *w : d->findChildren<QWidget *>())
+        w->ensurePolished();
+    d->layout()->activate();
+    d->setFixedSize(largeur, d->layout()->totalHeightForWidth(largeur));
+    return d;
+}
 
 RevueImportPage::RevueImportPage(
     Json org, DonneesOrg donnees, revue_import::Revue revue, int ecartees, QString source, QWidget *parent)
@@ -350,9 +371,7 @@ QCoro::Task<> RevueImportPage::ajouter()
         co_return;
     m_enCours = false;
     actualiserActions();
-    auto *d = new ui::DialogueSaisie(this, revue_import::titreResume(ajoutes),
-        revue_import::texteResume(membreform::requisDe(m_donnees.cfg())), QStringLiteral("OK"), QString());
-    d->setObjectName(QStringLiteral("dialogueResume"));
+    ui::DialogueSaisie *d = boiteResumeImport(this, ajoutes, membreform::requisDe(m_donnees.cfg()));
     QPointer<QDialog> gd(d);
     auto attente = ui::attendre(d);
     co_await std::move(attente);

@@ -17,6 +17,14 @@ class QTableView;
 class QToolButton;
 class ModeleRevue;
 
+namespace ui {
+class DialogueSaisie;
+}
+
+// The box that says how many members the import added and what remains to
+// fill in their records ("dialogueResume"), over parent, not yet shown.
+ui::DialogueSaisie *boiteResumeImport(QWidget *parent, int ajoutes, const QStringList &requis);
+
 class RevueImportPage : public ui::PageDefilante
 {
     Q_OBJECT

@@ -651,6 +651,9 @@ BarreApp::BarreApp(const QString &titre, QWidget *parent) : QWidget(parent)
     m_retour->setIconSize({24, 24});
     m_retour->setToolTip(QStringLiteral("Retour"));
     m_retour->hide();
+    // The page revealed puts its own arrow under the pointer: the second
+    // press of a double click lands there, and would close it too.
+    m_retour->installEventFilter(this);
     connect(m_retour, &QToolButton::clicked, this, [this] {
         for (QWidget *p = parentWidget(); p; p = p->parentWidget())
             if (auto *page = qobject_cast<Page *>(p)) {
@@ -696,6 +699,8 @@ void BarreApp::ajusterTitre()
 
 bool BarreApp::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == m_retour && e->type() == QEvent::MouseButtonDblClick)
+        return true;
     if (o == m_titre && (e->type() == QEvent::Resize || e->type() == QEvent::FontChange))
         ajusterTitre();
     return QWidget::eventFilter(o, e);

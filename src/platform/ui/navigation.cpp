@@ -137,6 +137,9 @@ Navigateur::Navigateur(QWidget *parent) : QWidget(parent)
     // Alt+Left before any widget of the page, which may use the arrows.
     auto *arriere = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
     arriere->setContext(Qt::WidgetWithChildrenShortcut);
+    // One press, one page: a key held down would go on closing the pages
+    // revealed under it, down to the organisation list.
+    arriere->setAutoRepeat(false);
     connect(arriere, &QShortcut::activated, this, [this] { retour(); });
     // A page that rebuilds its body deletes the widget holding the keyboard
     // (a reload after coming back from a sub-page, fresh data): the keyboard
@@ -304,6 +307,10 @@ void Navigateur::keyPressEvent(QKeyEvent *e)
 {
     const bool arriere = (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) || e->key() == Qt::Key_Back
         || e->matches(QKeySequence::Back);
+    // A key held down repeats: one page goes back, not every page the
+    // repeats reveal.
+    if (arriere && e->isAutoRepeat())
+        return;
     if (arriere && retour())
         return;
     QWidget::keyPressEvent(e);
@@ -312,6 +319,11 @@ void Navigateur::keyPressEvent(QKeyEvent *e)
 // The mouse's back button, pressed anywhere on a page that lets it through.
 void Navigateur::mousePressEvent(QMouseEvent *e)
 {
+    // The second press of a double click (delivered as a press by the
+    // widget's default) is the same gesture: it closed one page, it does
+    // not close the one it revealed.
+    if (e->button() == Qt::BackButton && e->type() == QEvent::MouseButtonDblClick)
+        return;
     if (e->button() == Qt::BackButton && retour())
         return;
     QWidget::mousePressEvent(e);
