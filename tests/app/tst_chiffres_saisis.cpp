@@ -349,6 +349,8 @@ private slots:
         const QString chiffres = QStringLiteral("Indique un montant en chiffres (par exemple 1 500,50).");
         const QString positif = QStringLiteral("Indique un montant positif.");
         const QString precisCdf = QStringLiteral("Montant trop précis : en CDF, 2 décimales au plus.");
+        const QString ambigu = QStringLiteral("« 1,500 000 » peut se lire 1,5 ou 1500000 : écris le montant sans "
+                                              "séparateur de milliers (1500000), les décimales après une virgule.");
         const auto espaces = [](const QString &t, const QString &devise, int decimales) {
             return Montant::lireChamp(t, devise, decimales, QStringLiteral("—")).refus;
         };
@@ -369,11 +371,11 @@ private slots:
         QTest::newRow("échéancier · négatif") << "échéancier"
                                               << "-3"
                                               << "" << positif;
-        // MARK: "1,500 000" groups decimals with a space; refused as "1,500"
-        // is once spaces group thousands only before the decimal mark.
+        // Spaces group thousands before the decimal mark only: "1,500 000"
+        // is as ambiguous as "1,500", never 1,50.
         QTest::newRow("échéancier · 1,500 000") << "échéancier"
                                                 << "1,500 000"
-                                                << "" << espaces("1,500", "CDF", 2);
+                                                << "" << ambigu;
 
         const auto enchere = [](const QString &refus) {
             QString r = refus;
@@ -421,10 +423,9 @@ private slots:
         QTest::newRow("remboursement · négatif") << "remboursement"
                                                  << "-3"
                                                  << "" << positif;
-        // MARK: as for the schedule editor's line.
         QTest::newRow("remboursement · 1,500 000") << "remboursement"
                                                    << "1,500 000"
-                                                   << "" << espaces("1,500", "CDF", 2);
+                                                   << "" << ambigu;
 
         QTest::newRow("réunion · groupée") << "réunion"
                                            << "2 000"
@@ -439,10 +440,9 @@ private slots:
         QTest::newRow("réunion · espace") << "réunion"
                                           << "1 5"
                                           << "" << espaces("1 5", "CDF", 2);
-        // MARK: as for the schedule editor's line.
         QTest::newRow("réunion · 1,500 000") << "réunion"
                                              << "1,500 000"
-                                             << "" << espaces("1,500", "CDF", 2);
+                                             << "" << ambigu;
 
         QTest::newRow("écriture · lignes") << "écriture"
                                            << "1 500,5"
@@ -473,9 +473,6 @@ private slots:
             : champ == u"remboursement"            ? remboursement(texte)
             : champ == u"réunion"                  ? reunion(texte)
                                                    : ecriture(texte);
-        // The reading that still takes decimals grouped by a space.
-        if (texte == u"1,500 000" && Montant::lireChamp(texte, QStringLiteral("CDF"), 2, QString()).ok())
-            QEXPECT_FAIL("", "a space after the decimal mark is still read as grouping", Abort);
         QCOMPARE(saisi.refus, refus);
         QCOMPARE(saisi.sauve.value_or(QString()), sauve);
     }
