@@ -40,6 +40,21 @@ constexpr Colonne cCol(std::string_view nom, Genre genre)
 {
     return {nom, genre};
 }
+// A number the program never writes below zero (a rate may be zero), one
+// it never writes at zero or below (an amount, a capital), and a row's
+// number (1, 2, 3…).
+constexpr Colonne cPositif(std::string_view nom, bool videPermis = true)
+{
+    return {.nom = nom, .genre = G::Nombre, .videPermis = videPermis, .signe = Signe::Positif};
+}
+constexpr Colonne cNonNegatif(std::string_view nom, bool entier = false)
+{
+    return {.nom = nom, .genre = G::Nombre, .signe = Signe::NonNegatif, .entier = entier};
+}
+constexpr Colonne cNumero(std::string_view nom = "numero")
+{
+    return {.nom = nom, .genre = G::Nombre, .signe = Signe::Positif, .entier = true};
+}
 
 constexpr Colonne kMouvements[] = {
     cId(),
@@ -52,7 +67,7 @@ constexpr Colonne kMouvements[] = {
     cCol("transfert_id", G::Id),
     cCode("type", false),
     cCode("devise_code", false),
-    {"montant", G::Nombre, false},
+    cPositif("montant", false),
     cCol("date_mouvement", G::Date),
     cCol("details", G::Carte),
     cCol("cree_par", G::Id),
@@ -73,7 +88,7 @@ constexpr Colonne kPresences[] = {
 constexpr Colonne kMembres[] = {
     cId(),
     cOrg(),
-    cCol("numero", G::Nombre),
+    cNumero(),
     cCol("nom_complet", G::Texte),
     cCol("telephone", G::Texte),
     cCol("email", G::Texte),
@@ -87,7 +102,7 @@ constexpr Colonne kMembres[] = {
     cCode("statut"),
     cCol("actif", G::Booleen),
     cCol("date_adhesion", G::Date),
-    cCol("parts", G::Nombre),
+    cNonNegatif("parts"),
     cCol("details", G::Carte),
     cCol("user_id", G::Id),
     cCol("cree_par", G::Id),
@@ -97,7 +112,7 @@ constexpr Colonne kMembres[] = {
 constexpr Colonne kReunions[] = {
     cId(),
     cOrg(),
-    cCol("numero", G::Nombre),
+    cNumero(),
     cCol("date_reunion", G::Date),
     // Its hour as the meeting page writes it, "14:30".
     {"heure", G::Texte, true, {}, bornes_textes::kBorneCode},
@@ -115,8 +130,9 @@ constexpr Colonne kCredits[] = {
     cOrg(),
     cRef("membre_id", "membres"),
     cCode("devise_code"),
-    cCol("capital", G::Nombre),
-    cCol("taux", G::Nombre),
+    cPositif("capital"),
+    // A loan without interest is written at a rate of zero.
+    cNonNegatif("taux"),
     cCode("periodicite"),
     cCol("date_octroi", G::Date),
     cCol("echeance", G::Date),
@@ -137,7 +153,8 @@ constexpr Colonne kComptages[] = {
     cRef("caisse_id", "caisses"),
     cCol("date_comptage", G::Date),
     cCode("devise_code"),
-    cCol("solde_compte", G::Nombre),
+    // What was counted; the expected balance and the gap may run below zero.
+    cNonNegatif("solde_compte"),
     cCol("solde_theorique", G::Nombre),
     cCol("ecart", G::Nombre),
     cCol("commentaire", G::Texte),
@@ -153,6 +170,8 @@ constexpr Colonne kCaisses[] = {
     cCode("type"),
     cCode("devise_code"),
     cCol("numero_compte", G::Texte),
+    // A bank or Mobile Money account's holder, as typed.
+    cCol("titulaire", G::Texte),
     cCol("operateur", G::Texte),
     cCol("details", G::Carte),
     cCol("actif", G::Booleen),
@@ -165,7 +184,7 @@ constexpr Colonne kTauxChange[] = {
     cOrg(),
     cCode("devise_source", false),
     cCode("devise_cible", false),
-    {"taux", G::Nombre, false},
+    cPositif("taux", false),
     cCol("date_effet", G::Date),
     cCol("cree_le", G::Date),
 };
@@ -187,7 +206,7 @@ constexpr Colonne kRecus[] = {
     cCol("reference", G::Texte),
     cCol("titre", G::Texte),
     cCode("devise_code"),
-    cCol("montant", G::Nombre),
+    cNonNegatif("montant"),
     // The document's whole text, as it was handed out (a donor's report
     // runs long): only the row's size bounds it.
     {"contenu", G::Texte, true, {}, kTailleLigne},
@@ -221,7 +240,8 @@ constexpr Colonne kValidations[] = {
     cOrg(),
     cCode("nature"),
     cCode("devise_code"),
-    cCol("montant", G::Nombre),
+    // A request whose amount its rows state is written at zero first.
+    cNonNegatif("montant"),
     cRef("membre_id", "membres"),
     cRef("credit_id", "credits"),
     cCol("libelle", G::Texte),
@@ -235,14 +255,14 @@ constexpr Colonne kValidations[] = {
 constexpr Colonne kEcritures[] = {
     cId(),
     cOrg(),
-    cCol("numero", G::Nombre),
+    cNumero(),
     cCol("date_ecriture", G::Date),
     cCol("libelle", G::Texte),
     // A receipt's or statement's number, typed in a field of a name's bound.
     {"piece", G::Texte, true, {}, bornes_textes::kBorneNom},
     cCode("devise_code"),
     cCol("lignes", G::Liste),
-    cCol("montant", G::Nombre),
+    cNonNegatif("montant"),
     // A reversal names the entry it cancels.
     cRef("contre_passe", "ecritures_manuelles"),
     cCol("details", G::Carte),
@@ -275,7 +295,7 @@ constexpr Colonne kBailleurs[] = {
     cCol("telephone", G::Texte),
     cCol("email", G::Texte),
     cCode("nature"),
-    cCol("montant", G::Nombre),
+    cNonNegatif("montant"),
     cCode("devise_code"),
     cCol("date_octroi", G::Date),
     cCol("date_fin", G::Date),
@@ -285,7 +305,8 @@ constexpr Colonne kBailleurs[] = {
     cCode("acces"),
     cCode("statut"),
     cCol("notes", G::Texte),
-    cCol("fonds_id", G::Id),
+    // The fund the donor's row makes: the row names it, never finds it.
+    cRef("fonds_id", "fonds"),
     cRef("equipe_id", "equipe_org"),
     cCol("vues", G::Liste),
     cCol("cree_le", G::Date),
@@ -297,6 +318,165 @@ constexpr Colonne kOrganisationModules[] = {
     cCol("actif", G::Booleen),
 };
 
+// A custom role: its rights and limits, as the role editor writes them.
+constexpr Colonne kRoles[] = {
+    cId(),
+    cOrg(),
+    cCol("nom", G::Texte),
+    cCol("description", G::Texte),
+    cCol("permissions", G::Carte),
+    cCol("limites", G::Carte),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+// A team row: made by the invitation procedures, its role, status and end
+// changed by the owner or the managers.
+constexpr Colonne kEquipe[] = {
+    cId(),
+    cOrg(),
+    cCol("user_id", G::Id),
+    cCol("nom", G::Texte),
+    cCol("email", G::Texte),
+    cCode("role"),
+    cRef("role_perso_id", "roles_org"),
+    cCode("statut"),
+    cCol("expire_le", G::Date),
+    cCol("code_expire_le", G::Date),
+    cCode("code_indice"),
+    cCol("appareil", G::Texte),
+    cCol("derniere_activite", G::Date),
+    cCol("cree_le", G::Date),
+};
+
+// A report or a document shared with one donor, or with all of them.
+constexpr Colonne kPartages[] = {
+    cId(),
+    cOrg(),
+    cRef("bailleur_id", "bailleurs"),
+    cCode("categorie"),
+    cCol("titre", G::Texte),
+    cCol("periode", G::Texte),
+    cCol("texte", G::Texte),
+    cCol("lien", G::Texte),
+    cCol("retire_le", G::Date),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+// A member's savings goal.
+constexpr Colonne kObjectifs[] = {
+    cId(),
+    cOrg(),
+    {"membre_id", G::Id, false, "membres"},
+    cCol("titre", G::Texte),
+    cPositif("montant", false),
+    cCode("devise_code"),
+    cCol("date_cible", G::Date),
+    cCode("statut"),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+// A decision of the assembly: its votes are counts of people.
+constexpr Colonne kDecisions[] = {
+    cId(),
+    cOrg(),
+    cNumero(),
+    cCol("question", G::Texte),
+    cNonNegatif("pour", true),
+    cNonNegatif("contre", true),
+    cNonNegatif("abstention", true),
+    cCode("majorite"),
+    cCode("resultat"),
+    cCol("date_decision", G::Date),
+    cCol("note", G::Texte),
+    // A new decision names the one it replaces.
+    cRef("remplace", "decisions"),
+    cCol("cree_par", G::Id),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kProfils[] = {
+    cId(),
+    cCol("nom_complet", G::Texte),
+};
+
+// The organisation's legal sheet, one row each.
+constexpr Colonne kConformite[] = {
+    cOrg(),
+    cCol("statut_juridique", G::Texte),
+    cCol("numero_enregistrement", G::Texte),
+    cCol("agrement", G::Texte),
+    cCol("autorite", G::Texte),
+    cCol("textes", G::Texte),
+    cCol("date_verification", G::Date),
+    cCol("verifie_par", G::Texte),
+    cCol("maj_le", G::Date),
+    cCode("statut_activite"),
+    cCol("juridiction", G::Texte),
+    cCol("note_reglementaire", G::Texte),
+    cCol("fonctions_desactivees", G::Liste),
+    cCol("fonctions_autorisees", G::Liste),
+};
+
+// The version every installed program reads: one row, numbered 1.
+constexpr Colonne kVersion[] = {
+    {.nom = "id", .genre = G::Nombre, .videPermis = false, .signe = Signe::Positif, .entier = true},
+    cCode("version"),
+    cNonNegatif("build", true),
+    cCol("lien", G::Texte),
+    cCol("message", G::Texte),
+    cCol("obligatoire", G::Booleen),
+    cCol("maj_le", G::Date),
+};
+
+// A tester's opinion: written by him, answered by the publisher's console.
+constexpr Colonne kAvis[] = {
+    cCol("id", G::Id),
+    cCol("user_id", G::Id),
+    {.nom = "note", .genre = G::Nombre, .signe = Signe::Positif, .entier = true},
+    cCode("rubrique"),
+    cCol("message", G::Texte),
+    cCode("version"),
+    cCode("plateforme"),
+    cCol("contact_ok", G::Booleen),
+    cCode("statut"),
+    cCol("reponse", G::Texte),
+    cCol("cree_le", G::Date),
+};
+
+// What the public site receives, followed up from the publisher's console.
+constexpr Colonne kCandidatures[] = {
+    cId(),
+    cCol("nom", G::Texte),
+    cCol("telephone", G::Texte),
+    cCol("email", G::Texte),
+    cCol("organisation", G::Texte),
+    cCol("type_org", G::Texte),
+    cCol("ville", G::Texte),
+    cNonNegatif("membres", true),
+    cCol("message", G::Texte),
+    cCode("statut"),
+    cCol("cree_le", G::Date),
+};
+
+constexpr Colonne kMessagesSite[] = {
+    cId(),
+    cCol("nom", G::Texte),
+    cCol("contact", G::Texte),
+    cCol("sujet", G::Texte),
+    cCol("message", G::Texte),
+    cCode("statut"),
+    cCol("cree_le", G::Date),
+};
+
+// Once a line of a loan's schedule is on or before the closing, what the
+// loan lent, to whom, at what rate and from when stays; its status does
+// not (a repayment that settles it sets it).
+constexpr std::string_view kCreditFigees[] = {
+    "capital", "taux", "devise_code", "membre_id", "date_octroi", "periodicite"};
+
 constexpr Table kTables[] = {
     {.nom = "organisations",
         .colonnes = kOrganisations,
@@ -305,19 +485,40 @@ constexpr Table kTables[] = {
         .taille = kTailleLigneImage},
     {.nom = "membres", .colonnes = kMembres, .taille = kTailleLigneImage},
     {.nom = "reunions", .colonnes = kReunions, .jourCloture = "date_reunion"},
-    {.nom = "presences", .colonnes = kPresences, .parent = "reunion_id"},
+    // Its closed day is its meeting's.
+    {.nom = "presences", .colonnes = kPresences, .parent = "reunion_id", .supprimer = Membres},
     {.nom = "mouvements", .colonnes = kMouvements, .jourCloture = "date_mouvement"},
-    {.nom = "credits", .colonnes = kCredits},
+    {.nom = "credits",
+        .colonnes = kCredits,
+        .jourCloture = "date_octroi",
+        .echeancier = "echeancier",
+        .figees = kCreditFigees},
     {.nom = "caisses", .colonnes = kCaisses},
     {.nom = "comptages_caisse", .colonnes = kComptages, .jourCloture = "date_comptage"},
     {.nom = "ecritures_manuelles", .colonnes = kEcritures, .jourCloture = "date_ecriture"},
-    {.nom = "taux_change", .colonnes = kTauxChange},
+    {.nom = "taux_change", .colonnes = kTauxChange, .jourCloture = "date_effet"},
     {.nom = "organisation_devises", .colonnes = kOrganisationDevises, .supprimer = Membres},
     {.nom = "recus_archive", .colonnes = kRecus},
     {.nom = "preuves_paiement", .colonnes = kPreuves, .taille = kTailleLigneImage},
     {.nom = "validations", .colonnes = kValidations, .modifier = Personne},
     {.nom = "bailleurs", .colonnes = kBailleurs, .supprimer = Membres},
     {.nom = "organisation_modules", .colonnes = kOrganisationModules},
+    {.nom = "roles_org", .colonnes = kRoles, .supprimer = Membres},
+    {.nom = "equipe_org",
+        .colonnes = kEquipe,
+        .inserer = Personne,
+        .modifier = Proprietaire,
+        .supprimer = Proprietaire},
+    {.nom = "partages_bailleur", .colonnes = kPartages},
+    {.nom = "objectifs_epargne", .colonnes = kObjectifs},
+    // A decision is replaced by a new one, never changed nor removed.
+    {.nom = "decisions", .colonnes = kDecisions, .modifier = Personne},
+    {.nom = "profils", .colonnes = kProfils, .inserer = Lui, .modifier = Lui},
+    {.nom = "organisation_conformite", .colonnes = kConformite},
+    {.nom = "version_app", .colonnes = kVersion, .inserer = Personne, .modifier = Editeur},
+    {.nom = "avis_testeurs", .colonnes = kAvis, .inserer = Lui, .modifier = Editeur},
+    {.nom = "candidatures_testeurs", .colonnes = kCandidatures, .inserer = Personne, .modifier = Editeur},
+    {.nom = "messages_site", .colonnes = kMessagesSite, .inserer = Personne, .modifier = Editeur},
 };
 
 // The parameters the program sends whose kind a text could be mistaken
@@ -407,8 +608,20 @@ QString messageGenreDe(const QString &qui, std::string_view nom, Genre genre)
         .arg(qui, texteVue(nom), QString::fromUtf8(kAttendus[static_cast<int>(genre)]));
 }
 
-// The sentence refusing one cell of a declared column.
-std::optional<QString> refusCellule(const Colonne &c, const Json &v, const QString &qui = {})
+// The sign and wholeness a column states of a readable number.
+std::optional<QString> refusNombre(std::string_view table, const Colonne &c, double x)
+{
+    const bool signeBon = c.signe == Signe::Libre || (c.signe == Signe::Positif && x > 0)
+        || (c.signe == Signe::NonNegatif && !std::signbit(x));
+    if (!signeBon)
+        return messageSigne(table, c.nom, c.signe);
+    if (c.entier && std::trunc(x) != x)
+        return messageEntier(c.nom);
+    return std::nullopt;
+}
+
+// The sentence refusing one cell of a declared column of table.
+std::optional<QString> refusCellule(std::string_view table, const Colonne &c, const Json &v, const QString &qui = {})
 {
     if (v.is_null())
         return c.videPermis ? std::nullopt : std::optional<QString>(messageVide(c.nom));
@@ -430,8 +643,11 @@ std::optional<QString> refusCellule(const Colonne &c, const Json &v, const QStri
         return qui.isEmpty() ? messageGenre(c.nom, c.genre) : messageGenreDe(qui, c.nom, c.genre);
     if (bornes_textes::contientNul(v))
         return bornes_textes::messageCaractereNul();
-    if (v.is_number())
-        return nombreLisible(v) ? std::nullopt : std::optional<QString>(bornes_textes::messageNombreTropGrand());
+    if (v.is_number()) {
+        if (!nombreLisible(v))
+            return bornes_textes::messageNombreTropGrand();
+        return refusNombre(table, c, v.get<double>());
+    }
     if (v.is_string()) {
         const int borne = borneTexte(c);
         if (bornes_textes::caracteresUtf8(v.get_ref<const std::string &>()) > borne)
@@ -512,6 +728,15 @@ std::span<const Cible> cibles(std::string_view tableReferencee)
         if (c.table == tableReferencee)
             return std::span<const Cible>(&c, 1);
     return {};
+}
+
+std::optional<Reference> jourParent(std::string_view nom)
+{
+    const std::optional<Reference> p = parent(nom);
+    if (!p)
+        return std::nullopt;
+    const std::string_view jour = colonneJour(p->table);
+    return jour.empty() ? std::nullopt : std::optional<Reference>(Reference{jour, p->table});
 }
 
 std::span<const Reference> references(std::string_view nom)
@@ -625,7 +850,7 @@ std::optional<QString> refusLigne(std::string_view nom, const Json &ligne, const
             if (a != avant->end() && *a == it.value())
                 continue;
         }
-        if (std::optional<QString> r = refusCellule(*c, it.value()))
+        if (std::optional<QString> r = refusCellule(nom, *c, it.value()))
             return r;
     }
     if (!avant)
@@ -633,23 +858,25 @@ std::optional<QString> refusLigne(std::string_view nom, const Json &ligne, const
             if (!c.videPermis && !ligne.contains(c.nom))
                 return messageVide(c.nom);
     const int taille = t->taille > 0 ? t->taille : kTailleLigne;
-    const qsizetype octets = tailleJson(ligne);
-    if (octets <= taille)
-        return std::nullopt;
     if (!avant || !avant->is_object())
-        return messageTaille(taille);
-    // A row stored before the bound stays changeable (a request that can
-    // never be approved must still be refused): what the write adds is
-    // judged, the cells it changes, never the old ones it keeps.
-    qsizetype ecrits = 0;
+        return tailleJson(ligne) <= taille ? std::nullopt : std::optional<QString>(messageTaille(taille));
+    // The row the write makes, measured whole: many small writes never
+    // grow it past the bound. A row stored over it before the bound stays
+    // changeable (a request that can never be approved must still be
+    // refused) as long as the write does not make it larger.
+    const qsizetype avantOctets = tailleJson(*avant);
+    qsizetype apres = avantOctets;
     for (auto it = ligne.begin(); it != ligne.end(); ++it) {
+        const qsizetype cellule = tailleChaine(it.key()) + 1 + tailleJson(it.value());
         const auto a = avant->find(it.key());
-        if (a == avant->end() || *a != it.value())
-            ecrits += qsizetype(it.key().size()) + 4 + tailleJson(it.value());
+        if (a == avant->end())
+            apres += cellule + (apres > 2 ? 1 : 0); // and its comma
+        else
+            apres += tailleJson(it.value()) - tailleJson(*a);
     }
-    if (ecrits > taille)
-        return messageTaille(taille);
-    return std::nullopt;
+    if (apres <= taille || apres <= avantOctets)
+        return std::nullopt;
+    return messageTaille(taille);
 }
 
 std::span<const Procedure> procedures()
@@ -672,7 +899,7 @@ std::optional<QString> refusParametres(std::string_view procedure, const Json &p
             const auto it = parametres.find(c.nom);
             if (it == parametres.end())
                 continue;
-            if (std::optional<QString> r = refusCellule(c, *it, QStringLiteral("Le paramètre")))
+            if (std::optional<QString> r = refusCellule(p.nom, c, *it, QStringLiteral("Le paramètre")))
                 return r;
         }
     }
@@ -711,6 +938,21 @@ QString messageProfondeur()
     return QStringLiteral("Données trop imbriquées : %1 niveaux au plus.").arg(kProfondeur);
 }
 
+QString messageSigne(std::string_view table, std::string_view colonne, Signe signe)
+{
+    // The movement's own sentence says why: its type gives the direction.
+    if (table == "mouvements" && colonne == "montant")
+        return QStringLiteral("Montant invalide : un mouvement porte un montant positif, son type en donne le sens.");
+    return QStringLiteral("La colonne %1 attend un nombre %2.")
+        .arg(texteVue(colonne),
+            signe == Signe::NonNegatif ? QStringLiteral("positif ou nul") : QStringLiteral("positif"));
+}
+
+QString messageEntier(std::string_view colonne)
+{
+    return QStringLiteral("La colonne %1 attend un nombre entier.").arg(texteVue(colonne));
+}
+
 QString messageReference(std::string_view colonne)
 {
     static constexpr std::pair<std::string_view, const char *> phrases[] = {
@@ -720,6 +962,12 @@ QString messageReference(std::string_view colonne)
         {"fonds_id", "Fonds introuvable dans cette organisation."},
         {"reunion_id", "Réunion introuvable dans cette organisation."},
         {"tontine_id", "Cycle de tontine introuvable dans cette organisation."},
+        {"bailleur_id", "Bailleur introuvable dans cette organisation."},
+        {"contre_passe", "Écriture introuvable dans cette organisation."},
+        {"equipe_id", "Accès d'équipe introuvable dans cette organisation."},
+        {"role_perso_id", "Rôle introuvable dans cette organisation."},
+        {"remplace", "Décision introuvable dans cette organisation."},
+        {"type_id", "Type d'organisation introuvable."},
     };
     for (const auto &[nom, phrase] : phrases)
         if (nom == colonne)
@@ -752,6 +1000,8 @@ QString quiEcrit(std::uint8_t qui)
         r << QStringLiteral("the owner");
     if (qui & Lui)
         r << QStringLiteral("the signed-in user, his own row");
+    if (qui & Editeur)
+        r << QStringLiteral("the publisher's staff");
     return r.isEmpty() ? QStringLiteral("procedures only") : r.join(QStringLiteral(", "));
 }
 
@@ -760,13 +1010,39 @@ QString enCode(std::string_view s)
     return QLatin1Char('`') + texteVue(s) + QLatin1Char('`');
 }
 
+// The table a reference names and the places its row may be, with the
+// sentence refusing it.
+QString referenceDoc(const Colonne &c)
+{
+    if (c.reference.empty())
+        return QStringLiteral("—");
+    QStringList ou;
+    for (const Cible &x : cibles(c.reference))
+        ou << enCode(std::string(x.table) + '.' + std::string(x.colonne));
+    QString r = enCode(c.reference);
+    if (ou.size() > 1)
+        r += QStringLiteral(" (") + ou.join(QStringLiteral(", ")) + QLatin1Char(')');
+    if (const QString phrase = messageReference(c.nom); !phrase.isEmpty())
+        r += QStringLiteral(": « ") + phrase + QStringLiteral(" »");
+    return r;
+}
+
 QString borneDoc(const Colonne &c)
 {
     switch (c.genre) {
     case G::Texte:
     case G::Id:
     case G::Date: return QStringLiteral("%1 characters").arg(borneTexte(c));
-    case G::Nombre: return QStringLiteral("finite, at most 922 337 203 685 477 in magnitude");
+    case G::Nombre: {
+        QString r = QStringLiteral("finite, at most 922 337 203 685 477 in magnitude");
+        if (c.signe == Signe::Positif)
+            r += QStringLiteral("; more than zero");
+        else if (c.signe == Signe::NonNegatif)
+            r += QStringLiteral("; zero or more, never -0");
+        if (c.entier)
+            r += QStringLiteral("; whole");
+        return r;
+    }
     case G::Carte:
     case G::Liste: return QStringLiteral("texts at any depth by their key");
     case G::Booleen: break;
@@ -781,7 +1057,11 @@ QString documentation()
     QString r;
     r += QStringLiteral("Every row is a map of the columns below and nothing else, at most %1 Kio as compact JSON "
                         "(%2 Kio for a table holding an image) and %3 levels of maps and lists deep; a request's "
-                        "body is refused past %4 levels before it is read.\n")
+                        "body is refused past %4 levels before it is read. The size is the row's once written: a "
+                        "change is measured on the row it makes, and a row stored over its size stays changeable "
+                        "by a write that does not make it larger. A reference names a row of the same "
+                        "organisation, found in the places listed under its table. A row dated on or before its "
+                        "organisation's closing is neither written, changed nor deleted.\n")
              .arg(kTailleLigne / 1024)
              .arg(kTailleLigneImage / 1024)
              .arg(kProfondeur)
@@ -793,14 +1073,23 @@ QString documentation()
             r += QStringLiteral("Closed period: %1. ").arg(enCode(t.jourCloture));
         if (const std::optional<Reference> p = parent(t.nom))
             r += QStringLiteral("Organisation: through %1 (%2). ").arg(enCode(p->colonne), enCode(p->table));
+        if (const std::optional<Reference> j = jourParent(t.nom))
+            r += QStringLiteral("Closed period: its parent's %1 (%2). ").arg(enCode(j->colonne), enCode(j->table));
+        if (!t.echeancier.empty()) {
+            QStringList figees;
+            for (const std::string_view f : t.figees)
+                figees << enCode(f);
+            r += QStringLiteral("Schedule: %1 (`lignes`, each with its `date`); once a line is on or before the "
+                                "closing, %2 keep their values. ")
+                     .arg(enCode(t.echeancier), figees.join(QStringLiteral(", ")));
+        }
         r += QStringLiteral("Insert: %1. Change: %2. Delete: %3.\n\n")
                  .arg(quiEcrit(t.inserer), quiEcrit(t.modifier), quiEcrit(t.supprimer));
         r += QStringLiteral("| Column | Kind | Bound | Empty | References |\n|---|---|---|---|---|\n");
         for (const Colonne &c : t.colonnes)
             r += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
                      .arg(enCode(c.nom), QString::fromLatin1(nomGenre(c.genre)), borneDoc(c),
-                         c.videPermis ? QStringLiteral("yes") : QStringLiteral("no"),
-                         c.reference.empty() ? QStringLiteral("—") : enCode(c.reference));
+                         c.videPermis ? QStringLiteral("yes") : QStringLiteral("no"), referenceDoc(c));
     }
     r += QStringLiteral("\n#### Parameters of procedures\n\n"
                         "A parameter the program sends, of whatever procedure; any other is not judged by kind.\n\n"

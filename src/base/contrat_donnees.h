@@ -39,6 +39,7 @@ enum Qui : std::uint8_t {
     Membres = 1, // a member of the row's organisation with the right
     Proprietaire = 2, // the organisation's owner, or its managers
     Lui = 4, // the signed-in user, for his own row only
+    Editeur = 8, // the publisher's staff, from its console
 };
 
 // The sign a number column may take: the program never writes a negative
@@ -70,10 +71,12 @@ struct Table
 {
     std::string_view nom;
     std::span<const Colonne> colonnes;
-    // The day column a closed period holds (empty: none).
+    // The day column a closed period holds (empty: none; a row with a
+    // parent has its parent's day: a presence is held by its meeting's).
     std::string_view jourCloture = {};
     // For a row without organisation_id: the column naming its parent row,
-    // through which its organisation is found (presences → reunion_id).
+    // through which its organisation and its closed day are found
+    // (presences → reunion_id).
     std::string_view parent = {};
     std::uint8_t inserer = Membres;
     std::uint8_t modifier = Membres;
@@ -105,7 +108,8 @@ const Table *table(std::string_view nom);
 // The column of a table, or nullptr.
 const Colonne *colonne(const Table &t, std::string_view nom);
 
-// The closed-period day column of a table (empty: none, or no such table).
+// The closed-period day column of a table (empty: none, or no such table;
+// for a table with a parent, see jourParent).
 std::string_view colonneJour(std::string_view table);
 struct Reference
 {
@@ -126,6 +130,10 @@ std::span<const Reference> references(std::string_view table);
 // The parent reference of a table whose rows hold no organisation_id
 // (presences: reunion_id → reunions); none otherwise.
 std::optional<Reference> parent(std::string_view table);
+// The closed-period day of a table's rows read on their parent row: the
+// parent's table and its day column (presences → reunions.date_reunion);
+// none for a table without a parent or a parent without a day.
+std::optional<Reference> jourParent(std::string_view table);
 
 // The size a row's compact JSON text takes, in bytes (without building it).
 qsizetype tailleJson(const Json &v);
@@ -139,12 +147,15 @@ int profondeurBrute(std::string_view texte, int limite = kProfondeur + 1);
 // The sentence refusing a row written to table: an undeclared table or
 // column, a cell of the wrong kind ("La colonne capital attend un
 // nombre."), an empty one that may not be, a number not finite or beyond
-// what the program reads, a text over its bound or holding NUL, a row over
-// its size or its depth. Its nesting is judged first, its size last (a
-// text over its bound keeps its own sentence). A cell left as avant held
-// it is not judged; a row stored over its size is judged by what the write
-// adds (the cells it changes), so that it stays changeable. None when it
-// passes. An insert (avant null) also requires the non-empty columns.
+// what the program reads, a number of the wrong sign or not whole where
+// its column says so ("La colonne capital attend un nombre positif."), a
+// text over its bound or holding NUL, a row over its size or its depth.
+// Its nesting is judged first, its size last (a text over its bound keeps
+// its own sentence). A cell left as avant held it is not judged. The size
+// is the row's after the write (avant with the cells written); a row
+// stored over its size before the bound stays changeable as long as the
+// write does not make it larger. None when it passes. An insert (avant
+// null) also requires the non-empty columns.
 std::optional<QString> refusLigne(std::string_view table, const Json &ligne, const Json *avant = nullptr);
 
 // Parameters a procedure the program calls takes, with their kinds:
@@ -167,10 +178,15 @@ QString messageGenre(std::string_view colonne, Genre genre);
 QString messageVide(std::string_view colonne);
 QString messageTaille(int octets);
 QString messageProfondeur();
+// "La colonne capital attend un nombre positif." ("… positif ou nul." where
+// zero is allowed); a movement's amount keeps the movement's own sentence.
+QString messageSigne(std::string_view table, std::string_view colonne, Signe signe);
+// "La colonne numero attend un nombre entier."
+QString messageEntier(std::string_view colonne);
 // "Membre introuvable dans cette organisation." and so on: the refusal of
-// a reference (caisse_id, credit_id, membre_id, fonds_id, reunion_id,
-// tontine_id) naming no row of the row's organisation; empty for another
-// column.
+// a reference naming no row of the row's organisation, for every declared
+// reference column (and tontine_id, which procedures take); empty for
+// another column.
 QString messageReference(std::string_view colonne);
 
 // The contract as docs/serveur.md states it (Markdown, a section per

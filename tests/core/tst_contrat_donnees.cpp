@@ -135,6 +135,234 @@ private slots:
             << "presences" << Json{{"reunion_id", "r1"}, {"membre_id", "m1"}, {"present", "oui"}} << insert
             << "La colonne present attend vrai ou faux.";
     }
+
+    // A number's sign and wholeness where the program never writes a
+    // negative or a fraction; never where it does (a count's gap, a
+    // balance). -0 is a sign: refused wherever one is stated.
+    void nombres_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("colonne");
+        QTest::addColumn<Json>("valeur");
+        QTest::addColumn<QString>("refus");
+        const QString positif = QStringLiteral("La colonne %1 attend un nombre positif.");
+        const QString ouNul = QStringLiteral("La colonne %1 attend un nombre positif ou nul.");
+        const QString entier = QStringLiteral("La colonne %1 attend un nombre entier.");
+        const QString mouvement =
+            QStringLiteral("Montant invalide : un mouvement porte un montant positif, son type en donne le sens.");
+        const struct
+        {
+            const char *nom, *table, *colonne;
+            Json valeur;
+            QString refus;
+        } cas[] = {
+            {"capital négatif", "credits", "capital", -5, positif.arg("capital")},
+            {"capital -0", "credits", "capital", -0.0, positif.arg("capital")},
+            {"capital nul", "credits", "capital", 0, positif.arg("capital")},
+            {"capital positif", "credits", "capital", 30000.5, ""},
+            {"taux de crédit négatif", "credits", "taux", -5, ouNul.arg("taux")},
+            {"taux de crédit -0", "credits", "taux", -0.0, ouNul.arg("taux")},
+            {"crédit sans intérêt", "credits", "taux", 0, ""},
+            {"taux de change négatif", "taux_change", "taux", -5, positif.arg("taux")},
+            {"taux de change nul", "taux_change", "taux", 0, positif.arg("taux")},
+            {"numéro de membre fractionnaire", "membres", "numero", 1.5, entier.arg("numero")},
+            {"numéro de membre nul", "membres", "numero", 0, positif.arg("numero")},
+            {"numéro de réunion fractionnaire", "reunions", "numero", 2.25, entier.arg("numero")},
+            {"numéro de réunion entier", "reunions", "numero", 7, ""},
+            {"numéro d'écriture -1", "ecritures_manuelles", "numero", -1, positif.arg("numero")},
+            {"parts négatives", "membres", "parts", -1, ouNul.arg("parts")},
+            {"montant de mouvement -0", "mouvements", "montant", -0.0, mouvement},
+            {"montant de mouvement nul", "mouvements", "montant", 0, mouvement},
+            {"compté négatif", "comptages_caisse", "solde_compte", -1, ouNul.arg("solde_compte")},
+            {"compté nul", "comptages_caisse", "solde_compte", 0, ""},
+            {"écart négatif", "comptages_caisse", "ecart", -2500, ""},
+            {"solde théorique négatif", "comptages_caisse", "solde_theorique", -2500, ""},
+            {"objectif négatif", "objectifs_epargne", "montant", -100, positif.arg("montant")},
+            {"voix fractionnaires", "decisions", "pour", 2.5, entier.arg("pour")},
+            {"voix -0", "decisions", "contre", -0.0, ouNul.arg("contre")},
+            {"aucune abstention", "decisions", "abstention", 0, ""},
+            {"demande de validation à zéro", "validations", "montant", 0, ""},
+            {"fonds reçus négatifs", "bailleurs", "montant", -1, ouNul.arg("montant")},
+        };
+        for (const auto &c : cas)
+            QTest::newRow(c.nom) << c.table << c.colonne << c.valeur << c.refus;
+    }
+    void nombres()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, colonne);
+        QFETCH(Json, valeur);
+        QFETCH(QString, refus);
+        const Json cellule{{colonne.toStdString(), valeur}};
+        const Json aucune = Json::object();
+        QCOMPARE(contrat::refusLigne(table.toStdString(), cellule, &aucune).value_or(QString()), refus);
+    }
+
+    // A row's size is the row's after the write: small writes never grow it
+    // past its bound; a row stored over it stays changeable by a write that
+    // does not make it larger.
+    void tailleApres_data()
+    {
+        QTest::addColumn<Json>("avant");
+        QTest::addColumn<Json>("ligne");
+        QTest::addColumn<bool>("refusee");
+        const auto credit = [](Json details) {
+            return Json{{"id", "c1"}, {"organisation_id", "o1"}, {"capital", 30000}, {"details", std::move(details)}};
+        };
+        const Json presque = credit(detailsLourds(31));
+        QTest::newRow("petite cellule qui passe la borne") << presque << Json{{"garantie", detailsLourds(2)}} << true;
+        QTest::newRow("petite cellule sous la borne")
+            << credit(detailsLourds(2)) << Json{{"garantie", detailsLourds(2)}} << false;
+        const Json trop = credit(detailsLourds(40));
+        QTest::newRow("ligne trop grande, statut changé") << trop << Json{{"statut", "solde"}} << false;
+        QTest::newRow("ligne trop grande, cellule raccourcie") << trop << Json{{"details", detailsLourds(39)}} << false;
+        QTest::newRow("ligne trop grande, encore grandie") << trop << Json{{"garantie", Json{{"t", "x"}}}} << true;
+        QTest::newRow("ligne trop grande, cellule remplacée par plus grand")
+            << trop << Json{{"details", detailsLourds(41)}} << true;
+    }
+    void tailleApres()
+    {
+        QFETCH(Json, avant);
+        QFETCH(Json, ligne);
+        QFETCH(bool, refusee);
+        const std::optional<QString> r = contrat::refusLigne("credits", ligne, &avant);
+        QCOMPARE(r.has_value(), refusee);
+        if (refusee)
+            QCOMPARE(*r, contrat::messageTaille(contrat::kTailleLigne));
+        // The measure is that of the row written: the cells merged.
+        Json fusion = avant;
+        for (auto it = ligne.begin(); it != ligne.end(); ++it)
+            fusion[it.key()] = it.value();
+        const bool tropApres = contrat::tailleJson(fusion) > contrat::kTailleLigne;
+        const bool plusGrande = contrat::tailleJson(fusion) > contrat::tailleJson(avant);
+        QCOMPARE(refusee, tropApres && plusGrande);
+    }
+
+    // Repeated small writes to one row, as PATCHes would make them: the
+    // row stops at its bound.
+    void tailleRepetee()
+    {
+        Json ligne{{"id", "c1"}, {"organisation_id", "o1"}, {"garantie", Json::object()}};
+        int acceptees = 0;
+        for (int i = 0; i < 60; ++i) {
+            Json garantie = ligne["garantie"];
+            garantie["note_" + std::to_string(i)] = std::string(2000, 'x');
+            const Json cellule{{"garantie", garantie}};
+            if (contrat::refusLigne("credits", cellule, &ligne))
+                break;
+            ligne["garantie"] = garantie;
+            ++acceptees;
+        }
+        QVERIFY(acceptees > 0 && acceptees < 60);
+        QVERIFY(contrat::tailleJson(ligne) <= contrat::kTailleLigne);
+    }
+
+    // Every reference declared once: the table it names, its sentence, and
+    // the places its row may be.
+    void references_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("colonne");
+        QTest::addColumn<QString>("cible");
+        QTest::addColumn<QString>("phrase");
+        QTest::addColumn<QStringList>("lieux");
+        const struct
+        {
+            const char *table, *colonne, *cible, *phrase;
+            QStringList lieux;
+        } cas[] = {
+            {"mouvements", "caisse_id", "caisses", "Caisse introuvable dans cette organisation.", {"caisses.id"}},
+            {"mouvements", "credit_id", "credits", "Crédit introuvable dans cette organisation.", {"credits.id"}},
+            {"mouvements", "membre_id", "membres", "Membre introuvable dans cette organisation.", {"membres.id"}},
+            {"mouvements", "fonds_id", "fonds", "Fonds introuvable dans cette organisation.",
+                {"fonds.id", "bailleurs.fonds_id"}},
+            {"mouvements", "reunion_id", "reunions", "Réunion introuvable dans cette organisation.", {"reunions.id"}},
+            {"credits", "bailleur_id", "bailleurs", "Bailleur introuvable dans cette organisation.", {"bailleurs.id"}},
+            {"ecritures_manuelles", "contre_passe", "ecritures_manuelles",
+                "Écriture introuvable dans cette organisation.", {"ecritures_manuelles.id"}},
+            {"bailleurs", "equipe_id", "equipe_org", "Accès d'équipe introuvable dans cette organisation.",
+                {"equipe_org.id"}},
+            {"bailleurs", "fonds_id", "fonds", "Fonds introuvable dans cette organisation.",
+                {"fonds.id", "bailleurs.fonds_id"}},
+            {"partages_bailleur", "bailleur_id", "bailleurs", "Bailleur introuvable dans cette organisation.",
+                {"bailleurs.id"}},
+            {"equipe_org", "role_perso_id", "roles_org", "Rôle introuvable dans cette organisation.", {"roles_org.id"}},
+            {"objectifs_epargne", "membre_id", "membres", "Membre introuvable dans cette organisation.",
+                {"membres.id"}},
+            {"decisions", "remplace", "decisions", "Décision introuvable dans cette organisation.", {"decisions.id"}},
+            {"presences", "reunion_id", "reunions", "Réunion introuvable dans cette organisation.", {"reunions.id"}},
+        };
+        for (const auto &c : cas)
+            QTest::newRow(qPrintable(QStringLiteral("%1.%2").arg(c.table, c.colonne)))
+                << c.table << c.colonne << c.cible << c.phrase << c.lieux;
+    }
+    void references()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, colonne);
+        QFETCH(QString, cible);
+        QFETCH(QString, phrase);
+        QFETCH(QStringList, lieux);
+        const std::string nom = table.toStdString(), col = colonne.toStdString();
+        bool declaree = false;
+        for (const contrat::Reference &r : contrat::references(nom))
+            if (r.colonne == col) {
+                declaree = true;
+                QCOMPARE(QString::fromUtf8(r.table.data(), qsizetype(r.table.size())), cible);
+            }
+        QVERIFY(declaree);
+        QCOMPARE(contrat::messageReference(col), phrase);
+        QStringList trouves;
+        for (const contrat::Cible &x : contrat::cibles(cible.toStdString()))
+            trouves << QString::fromUtf8(x.table.data(), qsizetype(x.table.size())) + QLatin1Char('.')
+                    + QString::fromUtf8(x.colonne.data(), qsizetype(x.colonne.size()));
+        QCOMPARE(trouves, lieux);
+    }
+
+    // Each table the program writes outside the queue, with a row as it
+    // writes it (accepted) and an unknown column (refused).
+    void tablesDirectes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<Json>("ligne");
+        QTest::newRow("rôle sur mesure") << "roles_org"
+                                         << Json{{"id", "ro1"}, {"organisation_id", "o1"}, {"nom", "Caissier"},
+                                                {"description", nullptr}, {"permissions", {{"caisse", true}}},
+                                                {"limites", {{"fuseau", "Africa/Kinshasa"}}}};
+        QTest::newRow("partage d'un bailleur")
+            << "partages_bailleur"
+            << Json{{"id", "p1"}, {"organisation_id", "o1"}, {"bailleur_id", "b1"}, {"categorie", "rapport"},
+                   {"titre", "Rapport"}, {"periode", "2026"}, {"texte", "Bilan"}, {"lien", "https://x.cd"}};
+        QTest::newRow("objectif d'épargne")
+            << "objectifs_epargne"
+            << Json{{"id", "ob1"}, {"organisation_id", "o1"}, {"membre_id", "m1"}, {"titre", "Toit"},
+                   {"montant", 50000}, {"devise_code", "CDF"}, {"date_cible", "2026-12-01"}};
+        QTest::newRow("décision") << "decisions"
+                                  << Json{{"id", "d1"}, {"organisation_id", "o1"}, {"question", "Acheter ?"},
+                                         {"pour", 5}, {"contre", 1}, {"abstention", 0}, {"majorite", "simple"},
+                                         {"resultat", "adoptee"}, {"date_decision", "2026-05-02"}, {"remplace", "d0"}};
+        QTest::newRow("profil") << "profils" << Json{{"id", "u1"}, {"nom_complet", "Awa"}};
+        QTest::newRow("version") << "version_app"
+                                 << Json{{"id", 1}, {"version", "0.20.0"}, {"build", 22}, {"lien", nullptr},
+                                        {"message", ""}, {"obligatoire", false}, {"maj_le", "2026-05-02T10:00:00Z"}};
+    }
+    void tablesDirectes()
+    {
+        QFETCH(QString, table);
+        QFETCH(Json, ligne);
+        const std::string nom = table.toStdString();
+        QCOMPARE(contrat::refusLigne(nom, ligne).value_or(QString()), QString());
+        Json inconnue = ligne;
+        inconnue["bonus"] = std::string(100000, 'x');
+        QCOMPARE(contrat::refusLigne(nom, inconnue).value_or(QString()), contrat::messageColonneInconnue(nom, "bonus"));
+        Json nan = ligne;
+        for (const contrat::Colonne &c : contrat::table(nom)->colonnes)
+            if (c.genre == contrat::Genre::Nombre && ligne.contains(c.nom)) {
+                nan[std::string(c.nom)] = "NaN";
+                QCOMPARE(contrat::refusLigne(nom, nan).value_or(QString()), contrat::messageGenre(c.nom, c.genre));
+                break;
+            }
+    }
     void refus()
     {
         QFETCH(QString, table);
@@ -189,12 +417,38 @@ private slots:
                 QVERIFY2(c && c->genre == contrat::Genre::Date, qPrintable(nom));
                 QVERIFY2(contrat::colonneJour(t.nom) == t.jourCloture, qPrintable(nom));
             }
+            // A row of an organisation names it, or its parent does; the
+            // rows of no organisation are a user's own or the publisher's.
             const bool aSonOrg = contrat::colonne(t, "organisation_id") != nullptr;
-            QVERIFY2(aSonOrg != contrat::parent(t.nom).has_value() || t.nom == "organisations", qPrintable(nom));
+            const bool horsOrg = t.nom == "organisations"
+                || ((t.inserer | t.modifier) & (contrat::Membres | contrat::Proprietaire)) == 0;
+            QVERIFY2(aSonOrg != contrat::parent(t.nom).has_value() || horsOrg, qPrintable(nom));
+            // Every reference has its sentence, and every place its row may
+            // be is a table with that column.
             for (const contrat::Reference &r : contrat::references(t.nom)) {
                 const contrat::Colonne *c = contrat::colonne(t, r.colonne);
                 QVERIFY2(c && c->genre == contrat::Genre::Id && c->reference == r.table, qPrintable(nom));
+                QVERIFY2(!contrat::messageReference(r.colonne).isEmpty(), qPrintable(nom));
+                QVERIFY2(!contrat::cibles(r.table).empty(), qPrintable(nom));
+                for (const contrat::Cible &x : contrat::cibles(r.table))
+                    QVERIFY2(!contrat::table(x.table) || contrat::colonne(*contrat::table(x.table), x.colonne),
+                        qPrintable(nom));
             }
+            // A schedule is a map of the table; its frozen columns are
+            // columns of it, never the status a settling repayment sets.
+            if (!t.echeancier.empty()) {
+                const contrat::Colonne *e = contrat::colonne(t, t.echeancier);
+                QVERIFY2(e && e->genre == contrat::Genre::Carte && !t.jourCloture.empty(), qPrintable(nom));
+                QVERIFY2(!t.figees.empty(), qPrintable(nom));
+            }
+            for (const std::string_view f : t.figees)
+                QVERIFY2(contrat::colonne(t, f) && f != "statut", qPrintable(nom));
+            if (const std::optional<contrat::Reference> j = contrat::jourParent(t.nom))
+                QVERIFY2(contrat::colonneJour(j->table) == j->colonne && t.jourCloture.empty(), qPrintable(nom));
+            // A sign or wholeness is a number's.
+            for (const contrat::Colonne &c : t.colonnes)
+                QVERIFY2(c.genre == contrat::Genre::Nombre || (c.signe == contrat::Signe::Libre && !c.entier),
+                    qPrintable(nom));
             QSet<QString> vues;
             for (const contrat::Colonne &c : t.colonnes) {
                 const QString col = QString::fromUtf8(c.nom.data(), qsizetype(c.nom.size()));
@@ -202,6 +456,13 @@ private slots:
                 vues.insert(col);
             }
         }
+        // The closed day of each dated table, declared once.
+        const std::pair<std::string_view, std::string_view> jours[] = {{"mouvements", "date_mouvement"},
+            {"reunions", "date_reunion"}, {"comptages_caisse", "date_comptage"},
+            {"ecritures_manuelles", "date_ecriture"}, {"credits", "date_octroi"}, {"taux_change", "date_effet"}};
+        for (const auto &[table, jour] : jours)
+            QVERIFY2(contrat::colonneJour(table) == jour, table.data());
+        QCOMPARE(contrat::jourParent("presences").value_or(contrat::Reference{}).colonne, "date_reunion");
         for (const operations::Type &t : operations::types())
             for (const operations::Ecrit &e : t.ecrits) {
                 const contrat::Table *table = contrat::table(e.table);

@@ -168,6 +168,38 @@ const std::map<std::string, ModeleContrat> &modelesContrat()
             {deOrgContrat(nullptr, {{"module_code", "tontines"}, {"actif", true}}),
                 QStringLiteral("organisation_id=eq.org-a&module_code=eq.tontines"),
                 deOrgContrat(nullptr, {{"module_code", "credits"}, {"actif", true}})}},
+        // The tables the program writes outside the queue.
+        {"roles_org",
+            {deOrgContrat("ro1", {{"nom", "Caissier"}, {"permissions", Json::object()}, {"limites", Json::object()}}),
+                QStringLiteral("id=eq.ro1"),
+                deOrgContrat(
+                    "ro-n", {{"nom", "Secrétaire"}, {"permissions", Json::object()}, {"limites", Json::object()}})}},
+        {"equipe_org",
+            {deOrgContrat("e-t", {{"nom", "Trésorier"}, {"role", "tresorier"}, {"statut", "invite"}}),
+                QStringLiteral("id=eq.e-t"), Json()}},
+        {"partages_bailleur",
+            {deOrgContrat("pb1", {{"categorie", "rapport"}, {"titre", "Rapport"}}), QStringLiteral("id=eq.pb1"),
+                deOrgContrat("pb-n", {{"categorie", "rapport"}, {"titre", "Bilan"}})}},
+        {"objectifs_epargne",
+            {deOrgContrat("ob1", {{"membre_id", "m1"}, {"titre", "Toit"}, {"montant", 1000}, {"devise_code", "CDF"}}),
+                QStringLiteral("id=eq.ob1"),
+                deOrgContrat(
+                    "ob-n", {{"membre_id", "m1"}, {"titre", "Moto"}, {"montant", 5000}, {"devise_code", "CDF"}})}},
+        {"decisions",
+            {Json(), QStringLiteral("id=eq.d1"),
+                deOrgContrat("d-n",
+                    {{"question", "Acheter ?"}, {"pour", 3}, {"contre", 1}, {"abstention", 0}, {"majorite", "simple"},
+                        {"resultat", "adoptee"}, {"date_decision", "2026-05-02"}})}},
+        {"organisation_conformite",
+            {deOrgContrat(nullptr, {{"statut_juridique", "ASBL"}}), QStringLiteral("organisation_id=eq.org-a"),
+                Json()}},
+        // Rows of a user's own or of the publisher's: no team member writes
+        // them.
+        {"profils", {Json(), QStringLiteral("id=eq.x"), Json()}},
+        {"version_app", {Json(), QStringLiteral("id=eq.1"), Json()}},
+        {"avis_testeurs", {Json(), QStringLiteral("id=eq.x"), Json()}},
+        {"candidatures_testeurs", {Json(), QStringLiteral("id=eq.x"), Json()}},
+        {"messages_site", {Json(), QStringLiteral("id=eq.x"), Json()}},
     };
     return m;
 }
