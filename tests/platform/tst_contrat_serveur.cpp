@@ -210,7 +210,7 @@ const std::map<std::string_view, const char *> &autresOrgContrat()
     static const std::map<std::string_view, const char *> a = {
         {"membres", "m2"}, {"reunions", "r2"}, {"caisses", "k2"}, {"credits", "c2"}, {"bailleurs", "b2"},
         {"ecritures_manuelles", "e2"}, {"equipe_org", "e-x"}, {"fonds", "f2"}, {"roles_org", "ro2"},
-        {"types_organisation", nullptr}, {"organisations", nullptr}};
+        {"decisions", "d2"}, {"types_organisation", nullptr}, {"organisations", nullptr}};
     return a;
 }
 const std::map<std::string_view, const char *> &deLOrgContrat()
@@ -218,7 +218,7 @@ const std::map<std::string_view, const char *> &deLOrgContrat()
     static const std::map<std::string_view, const char *> a = {
         {"membres", "m1"}, {"reunions", "r1"}, {"caisses", "k1"}, {"credits", "c1"}, {"bailleurs", "b1"},
         {"ecritures_manuelles", "e1"}, {"equipe_org", "e-t"}, {"fonds", "f1"}, {"roles_org", "ro1"},
-        {"types_organisation", "t-avec"}, {"organisations", "org-a"}};
+        {"decisions", "d1"}, {"types_organisation", "t-avec"}, {"organisations", "org-a"}};
     return a;
 }
 
@@ -244,7 +244,7 @@ public:
         t = serveur.creerCompte(QStringLiteral("t@contrat.cd"), QStringLiteral("secret123"));
         s.semer("equipe_org",
             Json::array({deOrgContrat("e-p", {{"user_id", u8(p)}, {"role", "proprietaire"}, {"statut", "actif"}}),
-                deOrgContrat("e-t", {{"user_id", u8(t)}, {"role", "tresorier"}, {"statut", "actif"}}),
+                deOrgContrat("e-tr", {{"user_id", u8(t)}, {"role", "tresorier"}, {"statut", "actif"}}),
                 Json{{"id", "e-x"}, {"organisation_id", "org-b"}, {"user_id", u8(x)}, {"role", "proprietaire"},
                     {"statut", "actif"}}}));
         const auto deB = [](const char *id, Json l) {
@@ -263,10 +263,10 @@ public:
         if (s.aTable(QStringLiteral("fonds")))
             s.semer("fonds",
                 Json::array({deOrgContrat("f1", {{"nom", "Fonds"}}), deB("f2", {{"nom", "Fonds"}})}));
-        if (s.aTable(QStringLiteral("roles_org")))
-            s.semer("roles_org",
-                Json::array({deOrgContrat("ro1", {{"nom", "Caissier"}, {"permissions", Json::object()}}),
-                    deB("ro2", {{"nom", "Caissier"}, {"permissions", Json::object()}})}));
+        s.semer("roles_org", deB("ro2", {{"nom", "Caissier"}, {"permissions", Json::object()}}));
+        s.semer("decisions",
+            Json::array({deOrgContrat("d1", {{"numero", 1}, {"question", "Cotiser ?"}}),
+                deB("d2", {{"numero", 1}, {"question", "Cotiser ?"}})}));
         for (const auto &[table, modele] : modelesContrat())
             if (!modele.stockee.is_null())
                 s.semer(QString::fromStdString(table), modele.stockee);
@@ -416,6 +416,9 @@ struct RegleContrat
     // cells first.
     bool clos = false;
     Json stockee = Json::object();
+    // The twin's value is the model's own, kept as written (a value the
+    // bench makes up may be the server's to give: a number).
+    bool gardee = true;
 };
 
 // A cell the contract refuses, with the contract's own sentence for it.
@@ -446,15 +449,17 @@ std::vector<RegleContrat> reglesContrat(const contrat::Table &t, const ModeleCon
     };
     for (const contrat::Colonne &c : t.colonnes) {
         const std::string col(c.nom);
+        const auto nombre = [&](std::string nom, Json v) {
+            RegleContrat n{std::move(nom), col, v, valeurDe(c, Json(1)), phraseCellule(t.nom, col, v), true};
+            n.gardee = base.contains(col);
+            r.push_back(std::move(n));
+        };
         if (c.genre == contrat::Genre::Nombre && c.signe != contrat::Signe::Libre) {
-            r.push_back(RegleContrat{"signe de " + col, col, Json(-5), valeurDe(c, Json(1)), phraseCellule(t.nom, col, -5),
-                true});
-            r.push_back(RegleContrat{"moins zéro de " + col, col, Json(-0.0), valeurDe(c, Json(1)),
-                phraseCellule(t.nom, col, -0.0), true});
+            nombre("signe de " + col, Json(-5));
+            nombre("moins zéro de " + col, Json(-0.0));
         }
         if (c.genre == contrat::Genre::Nombre && c.entier)
-            r.push_back(RegleContrat{
-                "entier " + col, col, Json(1.5), valeurDe(c, Json(1)), phraseCellule(t.nom, col, 1.5), true});
+            nombre("entier " + col, Json(1.5));
         if (!c.videPermis && c.nom != "id" && c.nom != "organisation_id" && c.nom != t.parent && base.contains(col)) {
             RegleContrat requise{"requise " + col, col, Json(), base[col], contrat::messageVide(c.nom)};
             requise.insertionSeule = true;
@@ -474,7 +479,13 @@ std::vector<RegleContrat> reglesContrat(const contrat::Table &t, const ModeleCon
         const QString phrase = messageReferenceIntrouvable(vueContrat(ref.colonne));
         if (autre->second)
             r.push_back(RegleContrat{"autre organisation " + col, col, Json(autre->second), bonne, phrase});
-        r.push_back(RegleContrat{"aucune ligne " + col, col, Json("nulle-part"), bonne, phrase});
+        // (A row that makes the row it names — a donor's fund — names no
+        // row yet.)
+        bool faite = false;
+        for (const contrat::Cible &cible : contrat::cibles(ref.table))
+            faite = faite || (cible.table == t.nom && cible.colonne == ref.colonne);
+        if (!faite)
+            r.push_back(RegleContrat{"aucune ligne " + col, col, Json("nulle-part"), bonne, phrase});
     }
     // The day of the closed period (org-a closed up to 2026-01-31).
     if (!t.jourCloture.empty() && base.contains(std::string(t.jourCloture))) {
@@ -539,7 +550,7 @@ private slots:
                     verbes << QStringLiteral("insert") << QStringLiteral("batch");
                 if (t.modifier != contrat::Personne && !m->second.stockee.is_null() && !c.insertionSeule) {
                     verbes << QStringLiteral("update");
-                    if (!c.modificationSeule)
+                    if (!c.modificationSeule && t.inserer != contrat::Personne)
                         verbes << QStringLiteral("upsert");
                 }
                 for (const QString &verbe : verbes)
@@ -605,7 +616,7 @@ private slots:
             QVERIFY2(ecrit, jumeau.corps.constData());
             const Json lignes = json::decoder(jumeau.corps.toStdString());
             QVERIFY(lignes.is_array() && lignes.size() == 1);
-            if (!c.bonne.is_null())
+            if (!c.bonne.is_null() && c.gardee)
                 QCOMPARE(lignes[0].value(c.colonne, Json()), c.bonne);
         }
         if (appelant == QStringLiteral("étranger"))
@@ -876,9 +887,11 @@ private slots:
                 };
                 if ((t.inserer & (contrat::Membres | contrat::Proprietaire)) && !m->second.nouvelle.is_null())
                     ligne("insert");
+                // (An upsert is an insert too, for row rules as for the
+                // backend's.)
                 if (t.modifier & (contrat::Membres | contrat::Proprietaire)) {
                     ligne("update");
-                    if (!m->second.stockee.is_null())
+                    if (!m->second.stockee.is_null() && t.inserer != contrat::Personne)
                         ligne("upsert");
                 }
             }

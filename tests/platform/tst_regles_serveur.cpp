@@ -137,7 +137,8 @@ const std::vector<CasTable> &casTables()
         {"organisation_devises", {{"organisation_id", kOrg}, {"devise_code", "USD"}}, "role", "reference",
             {{"organisation_id", kOrg}, {"devise_code", "EUR"}, {"role", "autre"}}, "PTSLUV", "PT", "PT", "PT"},
         {"taux_change", {{"id", "tc1"}}, "taux", 1,
-            {{"id", "tc-n"}, {"organisation_id", kOrg}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 1}},
+            {{"id", "tc-n"}, {"organisation_id", kOrg}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 1},
+                {"date_effet", "2024-06-01"}},
             "PTSLUV", "PT", "PT", "PT"},
         // Asked for in one's own name; decided through the procedures only.
         {"validations", {{"id", "v1"}}, "statut", "approuvee",
@@ -1785,6 +1786,12 @@ private slots:
         ligne[u8(colonne.isEmpty() ? QStringLiteral("message") : colonne)] = u8(QString(longueur, QLatin1Char('a')));
         const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/avis_testeurs"), ligne);
         QCOMPARE(b.serveur.lignes(QStringLiteral("avis_testeurs")).size(), size_t(refus.isEmpty() ? 1 : 0));
+        // The contract's refusal of a cell comes first, the notice's own
+        // after it.
+        static const Json aucune = Json::object();
+        if (const std::optional<QString> contrat = contrat::refusLigne("avis_testeurs", ligne, &aucune);
+            contrat && !refus.isEmpty())
+            refus = *contrat;
         if (!refus.isEmpty())
             QVERIFY2(r.corps.contains(u8(refus).c_str()), r.corps.constData());
     }

@@ -243,6 +243,21 @@ bool referenceTrouvee(const ServeurTest &s, std::string_view tableCible, const J
     return !tableConnue;
 }
 
+// Whether a row of another organisation than org, where a reference to
+// tableCible may point, holds v.
+bool referenceAilleurs(const ServeurTest &s, std::string_view tableCible, const Json &org, const Json &v)
+{
+    for (const contrat::Cible &c : contrat::cibles(tableCible)) {
+        const QString nom = texteVue(c.table);
+        if (!s.aTable(nom))
+            continue;
+        for (const Json &l : s.lignesEnPlace(nom))
+            if (celluleSaisie(l, c.colonne) == v && celluleSaisie(l, "organisation_id") != org)
+                return true;
+    }
+    return false;
+}
+
 // The organisation of a row: its organisation_id, or its parent row's
 // (a presence, its meeting's); null when neither tells.
 Json organisationLue(const ServeurTest &s, const QString &table, const Json &ligne)
@@ -271,16 +286,16 @@ const Json &jourDeLaLigne(const ServeurTest &s, const contrat::Table &t, const J
     if (!t.jourCloture.empty())
         return celluleSaisie(ligne, t.jourCloture);
     const std::optional<contrat::Reference> parent = contrat::parent(t.nom);
-    if (!parent)
+    const std::optional<contrat::Reference> jour = contrat::jourParent(t.nom);
+    if (!parent || !jour)
         return aucun;
-    const QString cible = texteVue(parent->table);
-    const std::string_view jour = contrat::colonneJour(parent->table);
+    const QString cible = texteVue(jour->table);
     const Json &id = celluleSaisie(ligne, parent->colonne);
-    if (jour.empty() || id.is_null() || !s.aTable(cible))
+    if (id.is_null() || !s.aTable(cible))
         return aucun;
     for (const Json &l : s.lignesEnPlace(cible))
         if (celluleSaisie(l, "id") == id)
-            return celluleSaisie(l, jour);
+            return celluleSaisie(l, jour->colonne);
     return aucun;
 }
 
@@ -353,6 +368,18 @@ void exigerPeriodeContrat(const ServeurTest &s, const QString &table, const cont
             exigerPeriodeOuverte(s, org, json::valeurTexte(*closes.front(), "date"));
 }
 
+// The cells of a row the contract declares for its table.
+Json colonnesDeclarees(const contrat::Table &t, const Json &ligne)
+{
+    if (!ligne.is_object())
+        return ligne;
+    Json r = Json::object();
+    for (auto it = ligne.begin(); it != ligne.end(); ++it)
+        if (contrat::colonne(t, it.key()))
+            r[it.key()] = it.value();
+    return r;
+}
+
 // --- Who writes, from the contract -----------------------------------------------
 
 // Whether the caller is the row's own user: its user_id, or its id for a
@@ -372,6 +399,17 @@ bool proprietaireOuGerant(const ServeurTest &s, const Json &org, const QString &
         && (p.role == QLatin1String("proprietaire") || p.peutUnDe({QStringLiteral("equipe"), QStringLiteral("gerer_org")}));
 }
 
+// Whether the caller is of the publisher's staff (its console's users).
+bool editeur(const ServeurTest &s, const QString &utilisateur)
+{
+    if (utilisateur.isEmpty() || !s.aTable(QStringLiteral("admins_velmor")))
+        return false;
+    for (const Json &a : s.lignesEnPlace(QStringLiteral("admins_velmor")))
+        if (json::texte(a, "user_id") == utilisateur)
+            return true;
+    return false;
+}
+
 // Refuses a client's write the contract gives to nobody (procedures only)
 // or to others than the caller; the row security of the table says which
 // members and which right, beside.
@@ -385,7 +423,9 @@ void exigerQui(const ServeurTest &s, const QString &table, const contrat::Table 
         refusSaisie(messageEcritureDirecte(acces));
     if (qui & contrat::Membres)
         return;
-    bool permis = true;
+    if ((qui & contrat::Editeur) && editeur(s, e.utilisateur))
+        return;
+    bool permis = (qui & (contrat::Proprietaire | contrat::Lui)) != 0;
     for (const Json *l : {e.avant, e.apres})
         if (l)
             permis = permis
@@ -393,7 +433,9 @@ void exigerQui(const ServeurTest &s, const QString &table, const contrat::Table 
                         && proprietaireOuGerant(s, organisationLue(s, table, *l), e.utilisateur))
                     || ((qui & contrat::Lui) && ligneDuCaller(t, *l, e.utilisateur)));
     if (!permis)
-        refusSaisie((qui & contrat::Proprietaire) ? messageProprietaireSeul() : messageLigneDAutrui());
+        refusSaisie((qui & contrat::Proprietaire) ? messageProprietaireSeul()
+                : (qui & contrat::Lui)            ? messageLigneDAutrui()
+                                                  : messageEditeurSeul());
 }
 
 } // namespace
@@ -583,6 +625,11 @@ QString messageLigneDAutrui()
     return QStringLiteral("Cette ligne est celle d'une autre personne : tu ne peux écrire que la tienne.");
 }
 
+QString messageEditeurSeul()
+{
+    return QStringLiteral("Cette ligne s'écrit depuis la console de l'éditeur.");
+}
+
 QString messageIdentifiantPris()
 {
     return QStringLiteral("Identifiant déjà pris par une autre organisation.");
@@ -673,11 +720,12 @@ void exigerReferences(const ServeurTest &s, const QString &table, const Json &li
         if (v.is_null() || (memeOrg && celluleSaisie(*avant, r.colonne) == v))
             continue;
         // The row a reference of the row's own table names may be the row
-        // itself (the fund a donor's row makes is named by it, not found).
+        // itself (the fund a donor's row makes is named by it, not found):
+        // then only another organisation's row under it is refused.
         bool propreLigne = false;
         for (const contrat::Cible &c : contrat::cibles(r.table))
             propreLigne = propreLigne || (c.table == nom && c.colonne == r.colonne);
-        if (!propreLigne && !referenceTrouvee(s, r.table, org, v))
+        if (propreLigne ? referenceAilleurs(s, r.table, org, v) : !referenceTrouvee(s, r.table, org, v))
             refusSaisie(messageReferenceIntrouvable(texteVue(r.colonne)));
     }
 }
@@ -694,7 +742,16 @@ void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e)
     if (!e.procedure)
         exigerQui(s, table.nom, *declaree, e);
     if (e.apres) {
-        exigerContrat(table.nom, *e.apres, e.avant);
+        if (e.procedure && declaree) {
+            // A procedure's row may hold columns the backend keeps for
+            // itself (when an invitation was accepted), which no client
+            // writes: the declared ones are judged.
+            const Json apres = colonnesDeclarees(*declaree, *e.apres);
+            const Json avant = e.avant ? colonnesDeclarees(*declaree, *e.avant) : Json();
+            exigerContrat(table.nom, apres, e.avant ? &avant : nullptr);
+        } else {
+            exigerContrat(table.nom, *e.apres, e.avant);
+        }
         if (declaree)
             exigerJourContrat(s, table.nom, *declaree, *e.apres);
         exigerReferences(s, table.nom, *e.apres, e.avant);

@@ -157,6 +157,9 @@ QString messageEcritureDirecte(Acces acces);
 void exigerVerbeClient(const QString &table, Acces acces);
 QString messageProprietaireSeul();
 QString messageLigneDAutrui();
+// A write given to the publisher's staff (admins_velmor) from another
+// caller.
+QString messageEditeurSeul();
 // "Identifiant déjà pris par une autre organisation.": a row written under
 // the key of another organisation's row, on every verb.
 QString messageIdentifiantPris();
