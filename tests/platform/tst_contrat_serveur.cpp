@@ -207,18 +207,16 @@ const std::map<std::string, ModeleContrat> &modelesContrat()
 // The row of org-b a reference may name instead of org-a's.
 const std::map<std::string_view, const char *> &autresOrgContrat()
 {
-    static const std::map<std::string_view, const char *> a = {
-        {"membres", "m2"}, {"reunions", "r2"}, {"caisses", "k2"}, {"credits", "c2"}, {"bailleurs", "b2"},
-        {"ecritures_manuelles", "e2"}, {"equipe_org", "e-x"}, {"fonds", "f2"}, {"roles_org", "ro2"},
-        {"decisions", "d2"}, {"types_organisation", nullptr}, {"organisations", nullptr}};
+    static const std::map<std::string_view, const char *> a = {{"membres", "m2"}, {"reunions", "r2"}, {"caisses", "k2"},
+        {"credits", "c2"}, {"bailleurs", "b2"}, {"ecritures_manuelles", "e2"}, {"equipe_org", "e-x"}, {"fonds", "f2"},
+        {"roles_org", "ro2"}, {"decisions", "d2"}, {"types_organisation", nullptr}, {"organisations", nullptr}};
     return a;
 }
 const std::map<std::string_view, const char *> &deLOrgContrat()
 {
-    static const std::map<std::string_view, const char *> a = {
-        {"membres", "m1"}, {"reunions", "r1"}, {"caisses", "k1"}, {"credits", "c1"}, {"bailleurs", "b1"},
-        {"ecritures_manuelles", "e1"}, {"equipe_org", "e-t"}, {"fonds", "f1"}, {"roles_org", "ro1"},
-        {"decisions", "d1"}, {"types_organisation", "t-avec"}, {"organisations", "org-a"}};
+    static const std::map<std::string_view, const char *> a = {{"membres", "m1"}, {"reunions", "r1"}, {"caisses", "k1"},
+        {"credits", "c1"}, {"bailleurs", "b1"}, {"ecritures_manuelles", "e1"}, {"equipe_org", "e-t"}, {"fonds", "f1"},
+        {"roles_org", "ro1"}, {"decisions", "d1"}, {"types_organisation", "t-avec"}, {"organisations", "org-a"}};
     return a;
 }
 
@@ -261,8 +259,7 @@ public:
         s.semer("bailleurs", deB("b2", {{"nom", "Autre fondation"}, {"devise_code", "CDF"}}));
         s.semer("ecritures_manuelles", deB("e2", {{"date_ecriture", "2026-05-02"}, {"libelle", "Report"}}));
         if (s.aTable(QStringLiteral("fonds")))
-            s.semer("fonds",
-                Json::array({deOrgContrat("f1", {{"nom", "Fonds"}}), deB("f2", {{"nom", "Fonds"}})}));
+            s.semer("fonds", Json::array({deOrgContrat("f1", {{"nom", "Fonds"}}), deB("f2", {{"nom", "Fonds"}})}));
         s.semer("roles_org", deB("ro2", {{"nom", "Caissier"}, {"permissions", Json::object()}}));
         s.semer("decisions",
             Json::array({deOrgContrat("d1", {{"numero", 1}, {"question", "Cotiser ?"}}),
@@ -288,7 +285,7 @@ public:
         entetes.insert(QStringLiteral("accept-profile"), QStringLiteral("nuvra"));
         entetes.insert(QStringLiteral("content-profile"), QStringLiteral("nuvra"));
         entetes.insert(QStringLiteral("prefer"),
-            upsert   ? QStringLiteral("return=representation,resolution=merge-duplicates")
+            upsert    ? QStringLiteral("return=representation,resolution=merge-duplicates")
                 : lot ? QStringLiteral("return=representation,resolution=ignore-duplicates")
                       : QStringLiteral("return=representation"));
         QString moi;
@@ -394,7 +391,6 @@ std::vector<FauteContrat> fautesContrat(const contrat::Table &t, const ModeleCon
     }
     return r;
 }
-
 
 // One case of the whole table: a rule of a table, the cells of its faulty
 // row and of its well-formed twin (a null column: the column left out),
@@ -529,7 +525,11 @@ class TestContratServeur : public QObject
     std::map<QString, Json> initial;
 
 private slots:
-    void initTestCase() { banc = std::make_unique<BancContrat>(); initial = banc->etat(); }
+    void initTestCase()
+    {
+        banc = std::make_unique<BancContrat>();
+        initial = banc->etat();
+    }
     void cleanupTestCase() { banc.reset(); }
 
     void regles_data()
@@ -572,8 +572,8 @@ private slots:
         const ModeleContrat &m = modelesContrat().at(table.toStdString());
         const RegleContrat c = reglesContrat(t, m).at(size_t(regle));
         const QString qui = appelant == QStringLiteral("propriétaire") ? banc->p
-            : appelant == QStringLiteral("trésorier")                    ? banc->t
-                                                                        : banc->x;
+            : appelant == QStringLiteral("trésorier")                  ? banc->t
+                                                                       : banc->x;
         // The case's state: org-a closed, its stored row prepared.
         const auto preparer = [&] {
             banc->remettre(initial);
@@ -596,8 +596,8 @@ private slots:
                 corps.erase(c.colonne);
             else
                 corps[c.colonne] = v;
-            const QByteArray brut = QByteArray::fromStdString(
-                (verbe == QLatin1String("batch") ? Json::array({corps}) : corps).dump());
+            const QByteArray brut =
+                QByteArray::fromStdString((verbe == QLatin1String("batch") ? Json::array({corps}) : corps).dump());
             if (verbe == QLatin1String("update"))
                 return banc->appeler("PATCH", table + QLatin1Char('?') + m.filtre, brut, qui);
             return banc->appeler(verbe == QLatin1String("upsert") ? "UPSERT"
@@ -610,8 +610,8 @@ private slots:
         const ServeurTest::Reponse jumeau = requete(c.bonne.is_null() ? Json() : c.bonne);
         // (A row the caller does not see is no row written: an update then
         // matches none.)
-        const bool ecrit = (jumeau.statut == 200 || jumeau.statut == 201)
-            && !json::decoder(jumeau.corps.toStdString()).empty();
+        const bool ecrit =
+            (jumeau.statut == 200 || jumeau.statut == 201) && !json::decoder(jumeau.corps.toStdString()).empty();
         if (appelant == QStringLiteral("propriétaire")) {
             QVERIFY2(ecrit, jumeau.corps.constData());
             const Json lignes = json::decoder(jumeau.corps.toStdString());
@@ -641,6 +641,92 @@ private slots:
         }
     }
 
+    // A loan holding a line of the closed period keeps what it lent, to
+    // whom, at what rate and from when (the contract's frozen columns), and
+    // is marked ended only once the repayments the server holds settle it;
+    // its open columns and the program's own settling still pass. Its
+    // meeting's presences stay as the closed books hold them.
+    void pretClos_data()
+    {
+        QTest::addColumn<QString>("chemin");
+        QTest::addColumn<QByteArray>("methode");
+        QTest::addColumn<Json>("corps");
+        QTest::addColumn<bool>("rembourse");
+        QTest::addColumn<bool>("admis");
+        const QString pret = QStringLiteral("credits?id=eq.c-clos");
+        for (const std::string_view figee : contrat::table("credits")->figees) {
+            const std::string col(figee);
+            const Json v = col == "membre_id" ? Json("m3")
+                : col == "devise_code"        ? Json("USD")
+                : col == "periodicite"        ? Json("hebdomadaire")
+                : col == "date_octroi"        ? Json("2026-03-01")
+                                              : Json(1);
+            QTest::newRow(col.c_str()) << pret << QByteArray("PATCH") << Json{{col, v}} << true << false;
+        }
+        QTest::newRow("soldé sans remboursement")
+            << pret << QByteArray("PATCH") << Json{{"statut", "solde"}} << false << false;
+        QTest::newRow("radié sans remboursement")
+            << pret << QByteArray("PATCH") << Json{{"statut", "radie"}} << false << false;
+        QTest::newRow("soldé, remboursé") << pret << QByteArray("PATCH") << Json{{"statut", "solde"}} << true << true;
+        QTest::newRow("garantie") << pret << QByteArray("PATCH") << Json{{"garantie", {{"type", "caution"}}}} << false
+                                  << true;
+        QTest::newRow("présence ajoutée à une réunion close")
+            << QStringLiteral("presences") << QByteArray("POST")
+            << Json{{"reunion_id", "r-close"}, {"membre_id", "m3"}, {"present", true}} << false << false;
+        QTest::newRow("présence retirée d'une réunion close")
+            << QStringLiteral("presences?reunion_id=eq.r-close&membre_id=eq.m1") << QByteArray("DELETE") << Json()
+            << false << false;
+        QTest::newRow("présence retirée d'une réunion ouverte")
+            << QStringLiteral("presences?reunion_id=eq.r1&membre_id=eq.m1") << QByteArray("DELETE") << Json() << false
+            << true;
+    }
+    void pretClos()
+    {
+        QFETCH(QString, chemin);
+        QFETCH(QByteArray, methode);
+        QFETCH(Json, corps);
+        QFETCH(bool, rembourse);
+        QFETCH(bool, admis);
+        banc->remettre(initial);
+        ServeurTest &s = banc->serveur;
+        banc->clore();
+        const Json lignes{{"lignes",
+            Json::array({Json{{"date", "2026-01-10"}, {"capital", 5000}, {"interet", 500}},
+                Json{{"date", "2026-02-10"}, {"capital", 5000}, {"interet", 500}}})}};
+        s.semer(QStringLiteral("credits"),
+            deOrgContrat("c-clos",
+                {{"membre_id", "m1"}, {"capital", 10000}, {"taux", 10}, {"devise_code", "CDF"},
+                    {"periodicite", "mensuel"}, {"statut", "en_cours"}, {"date_octroi", "2025-12-10"},
+                    {"echeancier", lignes}}));
+        if (rembourse)
+            for (const char *type : {"remboursement_capital", "remboursement_interet"})
+                s.semer(QStringLiteral("mouvements"),
+                    deOrgContrat(type,
+                        {{"credit_id", "c-clos"}, {"membre_id", "m1"}, {"type", type}, {"devise_code", "CDF"},
+                            {"montant", std::string_view(type) == "remboursement_capital" ? 10000 : 1000},
+                            {"date_mouvement", "2026-02-10"}}));
+        s.semer(QStringLiteral("reunions"), deOrgContrat("r-close", {{"numero", 30}, {"date_reunion", "2026-01-20"}}));
+        s.semer(QStringLiteral("presences"),
+            Json::array({Json{{"reunion_id", "r-close"}, {"membre_id", "m1"}, {"present", true}}}));
+        const auto avant = banc->etat();
+        const ServeurTest::Reponse r =
+            banc->appeler(methode, chemin, corps.is_null() ? QByteArray() : QByteArray::fromStdString(corps.dump()));
+        if (admis) {
+            QVERIFY2(r.statut < 300, r.corps.constData());
+            QVERIFY(banc->etat() != avant);
+            return;
+        }
+        QString periode;
+        try {
+            exigerPeriodeOuverte(s, Json(kOrgContrat), QStringLiteral("2026-01-15"));
+        } catch (const ErreurSql &e) {
+            periode = e.message;
+        }
+        QCOMPARE(r.statut, 400);
+        QCOMPARE(json::texte(json::decoder(r.corps.toStdString()), "message"), periode);
+        QVERIFY(banc->etat() == avant);
+    }
+
     // Who may delete, from the declaration: a table given to procedures
     // keeps its row against every caller; another loses it to its owner
     // only.
@@ -664,15 +750,15 @@ private slots:
         const contrat::Table &t = *contrat::table(table.toStdString());
         const ModeleContrat &m = modelesContrat().at(table.toStdString());
         const QString qui = appelant == QStringLiteral("propriétaire") ? banc->p
-            : appelant == QStringLiteral("trésorier")                    ? banc->t
-                                                                        : banc->x;
+            : appelant == QStringLiteral("trésorier")                  ? banc->t
+                                                                       : banc->x;
         banc->remettre(initial);
         const auto avant = banc->etat();
         const ServeurTest::Reponse r = banc->appeler("DELETE", table + QLatin1Char('?') + m.filtre, {}, qui);
         if (t.supprimer == contrat::Personne) {
             QCOMPARE(r.statut, 400);
-            QCOMPARE(json::texte(json::decoder(r.corps.toStdString()), "message"),
-                messageEcritureDirecte(Acces::Supprimer));
+            QCOMPARE(
+                json::texte(json::decoder(r.corps.toStdString()), "message"), messageEcritureDirecte(Acces::Supprimer));
             QVERIFY(banc->etat() == avant);
         } else if (appelant == QStringLiteral("propriétaire")) {
             QVERIFY2(r.statut == 200 || r.statut == 204, r.corps.constData());
@@ -800,8 +886,7 @@ private slots:
             << QStringLiteral("r-neuve") << QStringLiteral("2026-06-10") << true << QString();
         QTest::newRow("réunion déjà validée")
             << QStringLiteral("r-validee") << QStringLiteral("2026-06-03") << false << aValider;
-        QTest::newRow("autre jour") << QStringLiteral("r-ouverte") << QStringLiteral("2026-06-11") << false
-                                    << aValider;
+        QTest::newRow("autre jour") << QStringLiteral("r-ouverte") << QStringLiteral("2026-06-11") << false << aValider;
         // (Another organisation's meeting is no reference of this one.)
         QTest::newRow("autre organisation") << QStringLiteral("r2") << QStringLiteral("2026-05-02") << false
                                             << messageReferenceIntrouvable(QStringLiteral("reunion_id"));
@@ -834,8 +919,8 @@ private slots:
             {{"type", "depense"}, {"devise_code", "CDF"}, {"montant", 5000}, {"date_mouvement", u8(jour)}});
         if (!reunion.isEmpty())
             sortie["reunion_id"] = u8(reunion);
-        const ServeurTest::Reponse r =
-            banc->appeler("BATCH", QStringLiteral("mouvements"), QByteArray::fromStdString(Json::array({sortie}).dump()));
+        const ServeurTest::Reponse r = banc->appeler(
+            "BATCH", QStringLiteral("mouvements"), QByteArray::fromStdString(Json::array({sortie}).dump()));
         if (admise) {
             QVERIFY2(r.statut == 201, r.corps.constData());
             return;

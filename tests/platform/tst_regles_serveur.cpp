@@ -83,8 +83,8 @@ QString refusDuContrat(const char *table, const QString &action)
     if (!t)
         return contrat::messageTableInconnue(table);
     const Acces acces = action == QLatin1String("inserer") ? Acces::Inserer
-        : action == QLatin1String("supprimer")              ? Acces::Supprimer
-                                                            : Acces::MettreAJour;
+        : action == QLatin1String("supprimer")             ? Acces::Supprimer
+                                                           : Acces::MettreAJour;
     const std::uint8_t qui = acces == Acces::Inserer ? t->inserer
         : acces == Acces::Supprimer                  ? t->supprimer
                                                      : t->modifier;

@@ -87,7 +87,8 @@ bool dansUneReunionOuverte(const ServeurTest &s, const Json &mouvement)
     if (!ligne || json::champ(*ligne, "organisation_id") != json::champ(mouvement, "organisation_id"))
         return false;
     const std::optional<QDate> jour = jourLisible(json::champ(*ligne, "date_reunion"));
-    const std::optional<QDate> jourMouvement = jourLisible(Json(u8(json::valeurTexte(mouvement, "date_mouvement").left(10))));
+    const std::optional<QDate> jourMouvement =
+        jourLisible(Json(u8(json::valeurTexte(mouvement, "date_mouvement").left(10))));
     if (!jour || !jourMouvement || *jour != *jourMouvement)
         return false;
     const std::string_view statut = json::vue(*ligne, "statut");

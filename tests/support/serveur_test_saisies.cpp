@@ -349,8 +349,8 @@ void exigerPeriodeContrat(const ServeurTest &s, const QString &table, const cont
     if (e.apres) {
         const Json org = organisationLue(s, table, *e.apres);
         const Json &jour = jourDeLaLigne(s, t, *e.apres);
-        const bool ecrit = !e.avant || jourDeLaLigne(s, t, *e.avant) != jour
-            || organisationLue(s, table, *e.avant) != org;
+        const bool ecrit =
+            !e.avant || jourDeLaLigne(s, t, *e.avant) != jour || organisationLue(s, table, *e.avant) != org;
         if ((!parColonnes || ecrit) && (!jour.is_null() || (!t.jourCloture.empty() && !parColonnes)))
             exigerJourOuvert(s, org, jour);
     }
@@ -396,7 +396,8 @@ bool proprietaireOuGerant(const ServeurTest &s, const Json &org, const QString &
         return false;
     const Place p = placeDans(s, org, utilisateur);
     return !p.bailleur && !p.terminee
-        && (p.role == QLatin1String("proprietaire") || p.peutUnDe({QStringLiteral("equipe"), QStringLiteral("gerer_org")}));
+        && (p.role == QLatin1String("proprietaire")
+            || p.peutUnDe({QStringLiteral("equipe"), QStringLiteral("gerer_org")}));
 }
 
 // Whether the caller is of the publisher's staff (its console's users).
@@ -416,9 +417,7 @@ bool editeur(const ServeurTest &s, const QString &utilisateur)
 void exigerQui(const ServeurTest &s, const QString &table, const contrat::Table &t, const Ecriture &e)
 {
     const Acces acces = !e.avant ? Acces::Inserer : !e.apres ? Acces::Supprimer : Acces::MettreAJour;
-    const std::uint8_t qui = acces == Acces::Inserer ? t.inserer
-        : acces == Acces::Supprimer                  ? t.supprimer
-                                                     : t.modifier;
+    const std::uint8_t qui = acces == Acces::Inserer ? t.inserer : acces == Acces::Supprimer ? t.supprimer : t.modifier;
     if (qui == contrat::Personne)
         refusSaisie(messageEcritureDirecte(acces));
     if (qui & contrat::Membres)
@@ -598,9 +597,8 @@ QString messageReferenceIntrouvable(const QString &colonne)
         for (const contrat::Reference &r : contrat::references(t.nom))
             if (r.colonne == nom) {
                 const QString phrase = contrat::messageReference(r.colonne);
-                return phrase.isEmpty()
-                    ? QStringLiteral("Ligne introuvable dans cette organisation : %1.").arg(colonne)
-                    : phrase;
+                return phrase.isEmpty() ? QStringLiteral("Ligne introuvable dans cette organisation : %1.").arg(colonne)
+                                        : phrase;
             }
     return {};
 }
