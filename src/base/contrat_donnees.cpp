@@ -346,6 +346,7 @@ constexpr Colonne kEquipe[] = {
     cCode("code_indice"),
     cCol("appareil", G::Texte),
     cCol("derniere_activite", G::Date),
+    cCol("accepte_le", G::Date),
     cCol("cree_le", G::Date),
 };
 
@@ -432,14 +433,17 @@ constexpr Colonne kVersion[] = {
 };
 
 // A tester's opinion: written by him, answered by the publisher's console.
+// Its own rules (a note from 1 to 5, a known heading, an opinion of 4000
+// characters) speak past the kind of each cell: the bounds here leave
+// them the word.
 constexpr Colonne kAvis[] = {
     cCol("id", G::Id),
     cCol("user_id", G::Id),
-    {.nom = "note", .genre = G::Nombre, .signe = Signe::Positif, .entier = true},
-    cCode("rubrique"),
-    cCol("message", G::Texte),
-    cCode("version"),
-    cCode("plateforme"),
+    cCol("note", G::Nombre),
+    {"rubrique", G::Texte, true, {}, kTailleLigneImage},
+    {"message", G::Texte, true, {}, kTailleLigneImage},
+    {"version", G::Texte, true, {}, kTailleLigneImage},
+    {"plateforme", G::Texte, true, {}, kTailleLigneImage},
     cCol("contact_ok", G::Booleen),
     cCode("statut"),
     cCol("reponse", G::Texte),
@@ -516,7 +520,7 @@ constexpr Table kTables[] = {
     {.nom = "profils", .colonnes = kProfils, .inserer = Lui, .modifier = Lui},
     {.nom = "organisation_conformite", .colonnes = kConformite},
     {.nom = "version_app", .colonnes = kVersion, .inserer = Personne, .modifier = Editeur},
-    {.nom = "avis_testeurs", .colonnes = kAvis, .inserer = Lui, .modifier = Editeur},
+    {.nom = "avis_testeurs", .colonnes = kAvis, .inserer = Lui, .modifier = Editeur, .taille = kTailleLigneImage},
     {.nom = "candidatures_testeurs", .colonnes = kCandidatures, .inserer = Personne, .modifier = Editeur},
     {.nom = "messages_site", .colonnes = kMessagesSite, .inserer = Personne, .modifier = Editeur},
 };

@@ -207,14 +207,16 @@ private slots:
         QTest::addColumn<Json>("ligne");
         QTest::addColumn<bool>("refusee");
         const auto credit = [](Json details) {
-            return Json{{"id", "c1"}, {"organisation_id", "o1"}, {"capital", 30000}, {"details", std::move(details)}};
+            return Json{{"id", "c1"}, {"organisation_id", "o1"}, {"capital", 30000}, {"statut", "en_cours"},
+                {"details", std::move(details)}};
         };
         const Json presque = credit(detailsLourds(31));
         QTest::newRow("petite cellule qui passe la borne") << presque << Json{{"garantie", detailsLourds(2)}} << true;
         QTest::newRow("petite cellule sous la borne")
             << credit(detailsLourds(2)) << Json{{"garantie", detailsLourds(2)}} << false;
         const Json trop = credit(detailsLourds(40));
-        QTest::newRow("ligne trop grande, statut changé") << trop << Json{{"statut", "solde"}} << false;
+        QTest::newRow("ligne trop grande, soldée") << trop << Json{{"statut", "solde"}} << false;
+        QTest::newRow("ligne trop grande, colonne ajoutée") << trop << Json{{"taux", 5}} << true;
         QTest::newRow("ligne trop grande, cellule raccourcie") << trop << Json{{"details", detailsLourds(39)}} << false;
         QTest::newRow("ligne trop grande, encore grandie") << trop << Json{{"garantie", Json{{"t", "x"}}}} << true;
         QTest::newRow("ligne trop grande, cellule remplacée par plus grand")

@@ -109,10 +109,13 @@ const Cas kCas[] = {
         nullptr, nullptr, false},
     {"taux",
         [](const Noms &) {
+            // Dated as the rates page dates it: a rate takes effect on a day
+            // a closed period holds.
             return operations::taux("o1",
-                Json{{"organisation_id", "o1"}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800}});
+                Json{{"organisation_id", "o1"}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 2800},
+                    {"date_effet", kAujourdhui}});
         },
-        nullptr, nullptr, false},
+        nullptr, nullptr, true},
     {"devise_org", [](const Noms &) { return operations::deviseOrg("o1", QStringLiteral("USD")); }, nullptr, nullptr,
         false},
     {"recus",

@@ -185,15 +185,15 @@ std::vector<std::pair<const char *, Json>> operationsDuProgramme()
                 {"telephone_payeur", "+243 810 000 001"}, {"message", "Confirmé"}, {"image", "iVBOR"},
                 {"image_type", "png"}, {"libelle", "Épargne"}, {"cree_par", "u1"}}));
     const Json org{{"id", u8(kOrgLignes)}, {"devise_reference", "CDF"}};
-    r.emplace_back("demande de validation",
-        operations::validation(kOrgLignes,
-            validations::demande(org, QStringLiteral("decaissement_credit"), QStringLiteral("Crédit d'Awa"),
-                QStringLiteral("m1"), Json::array({mouvementLignes("mv7", "decaissement_credit", 300000)}),
-                QStringLiteral("credit"), QStringLiteral("c1"))));
+    // A loan's disbursement over the threshold, and its approval.
+    const Json demande = validations::demande(org, QStringLiteral("CDF"), QStringLiteral("Crédit d'Awa"),
+        QStringLiteral("m1"), Json::array({mouvementLignes("mv7", "decaissement_credit", 300000)}),
+        QStringLiteral("credit"), QStringLiteral("c1"));
+    r.emplace_back("demande de validation", demande);
     r.emplace_back("approbation",
         operations::mouvements(kOrgLignes,
-            Json::array({journal::validation(kOrgLignes, Json{{"id", "v1"}, {"organisation_id", u8(kOrgLignes)}}, true,
-                QStringLiteral("u2"), kJourLignes)})));
+            Json::array({journal::validation(
+                kOrgLignes, json::champ(demande, "validation"), true, QStringLiteral("u2"), kJourLignes)})));
     r.emplace_back("écriture avec pièce", operations::ecriture(kOrgLignes, ecritureLignes()));
     r.emplace_back("contre-passation",
         operations::ecriture(kOrgLignes,
@@ -313,10 +313,10 @@ private slots:
         f.desactivees = {QStringLiteral("credits")};
         QTest::newRow("fiche de conformité") << "organisation_conformite"
                                              << modules_org::ligneFiche(f, kOrgLignes, {QStringLiteral("epargne")},
-                                                    QDateTime(kJourLignes, QTime(10, 0), QTimeZone::UTC));
+                                                    QDateTime(kJourLignes, QTime(10, 0), Qt::UTC));
         console::FormVersion v{QStringLiteral("0.20.0"), QStringLiteral("22"), QStringLiteral("https://exemple.cd"),
             QStringLiteral("Corrections"), true};
-        Json version = console::ligneVersion(v, QDateTime(kJourLignes, QTime(10, 0), QTimeZone::UTC));
+        Json version = console::ligneVersion(v, QDateTime(kJourLignes, QTime(10, 0), Qt::UTC));
         version["id"] = 1;
         QTest::newRow("version publiée") << "version_app" << version;
         QTest::newRow("avis d'un testeur")
@@ -333,5 +333,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLignesProgramme)
+// A program of its own: the cash headers it includes cannot share a unit
+// with the test server's names.
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    TestLignesProgramme t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_lignes_programme.moc"

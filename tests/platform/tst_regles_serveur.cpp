@@ -1753,7 +1753,8 @@ private slots:
                                 << "";
         QTest::newRow("note 3,5") << "3.5" << 20 << "La note va de 1 à 5."
                                   << "";
-        QTest::newRow("note en texte") << "\"5\"" << 20 << "La note va de 1 à 5."
+        // The contract of the rows reads the kind first.
+        QTest::newRow("note en texte") << "\"5\"" << 20 << "La colonne note attend un nombre."
                                        << "";
         QTest::newRow("message de 4000") << "4" << 4000 << ""
                                          << "";
