@@ -698,13 +698,14 @@ private slots:
                 {{"membre_id", "m1"}, {"capital", 10000}, {"taux", 10}, {"devise_code", "CDF"},
                     {"periodicite", "mensuel"}, {"statut", "en_cours"}, {"date_octroi", "2025-12-10"},
                     {"echeancier", lignes}}));
+        // (Repaid whole at the first due day: no late interest.)
         if (rembourse)
             for (const char *type : {"remboursement_capital", "remboursement_interet"})
                 s.semer(QStringLiteral("mouvements"),
                     deOrgContrat(type,
                         {{"credit_id", "c-clos"}, {"membre_id", "m1"}, {"type", type}, {"devise_code", "CDF"},
                             {"montant", std::string_view(type) == "remboursement_capital" ? 10000 : 1000},
-                            {"date_mouvement", "2026-02-10"}}));
+                            {"date_mouvement", "2026-01-10"}}));
         s.semer(QStringLiteral("reunions"), deOrgContrat("r-close", {{"numero", 30}, {"date_reunion", "2026-01-20"}}));
         s.semer(QStringLiteral("presences"),
             Json::array({Json{{"reunion_id", "r-close"}, {"membre_id", "m1"}, {"present", true}}}));
