@@ -1177,9 +1177,11 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             // it would meet.
             for (const Json &entree : entrees)
                 exigerCellulesContrat(t.def.nom, entree);
-            exigerVerbeClient(t.def.nom, Acces::Inserer);
+            if (property(kSchemasAppli).toBool())
+                exigerVerbeClient(t.def.nom, Acces::Inserer);
             if (upsert && !ignorer)
-                exigerVerbeClient(t.def.nom, Acces::MettreAJour);
+                if (property(kSchemasAppli).toBool())
+                    exigerVerbeClient(t.def.nom, Acces::MettreAJour);
             for (const Json &entree : entrees) {
                 Json ligne = m.completer(t, entree, colonnes ? &*colonnes : nullptr);
                 bool nul = false;
@@ -1230,7 +1232,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 echec(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
             // Refused by the contract whatever rows the filter names.
             exigerCellulesContrat(t.def.nom, corps);
-            exigerVerbeClient(t.def.nom, Acces::MettreAJour);
+            if (property(kSchemasAppli).toBool())
+                exigerVerbeClient(t.def.nom, Acces::MettreAJour);
             for (auto it = corps.begin(); it != corps.end(); ++it)
                 if (!t.def.colonnes.isEmpty() && !t.def.colonnes.contains(qs(it.key())))
                     echec(QStringLiteral("PGRST204"),
@@ -1260,7 +1263,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     cles.push_back(anciennes[n]);
             m.verifierReferences(t, cles);
         } else if (methode == "DELETE") {
-            exigerVerbeClient(t.def.nom, Acces::Supprimer);
+            if (property(kSchemasAppli).toBool())
+                exigerVerbeClient(t.def.nom, Acces::Supprimer);
             std::vector<Json> gardees, retirees;
             for (const Json &l : copie)
                 (correspond(l) && m.permis(t, l, Acces::Supprimer) ? retirees : gardees).push_back(l);

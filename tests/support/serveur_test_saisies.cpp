@@ -672,6 +672,10 @@ void exigerContrat(const QString &table, const Json &ligne, const Json *avant)
 void exigerCellulesContrat(const QString &table, const Json &cellules)
 {
     const std::string nom = table.toStdString();
+    // (A table the contract does not declare is refused by
+    // exigerVerbeClient.)
+    if (!contrat::table(nom))
+        return;
     static const Json aucune = Json::object();
     if (const std::optional<QString> refus = contrat::refusLigne(nom, cellules, &aucune))
         refusSaisie(*refus);
@@ -732,12 +736,14 @@ void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e)
 {
     const contrat::Table *declaree = contrat::table(table.nom.toStdString());
     // A client writes only the tables the contract declares, by its rules
-    // of who inserts, changes and deletes.
-    if (!e.procedure && !declaree)
+    // of who inserts, changes and deletes, on the application's server; a
+    // bare server (a test of the REST engine) keeps the engine's behaviour.
+    const bool client = !e.procedure && s.property(kSchemasAppli).toBool();
+    if (client && !declaree)
         refusSaisie(contrat::messageTableInconnue(table.nom.toStdString()));
-    if (!e.procedure)
+    if (client)
         exigerPeriodeContrat(s, table.nom, *declaree, e);
-    if (!e.procedure)
+    if (client)
         exigerQui(s, table.nom, *declaree, e);
     if (e.apres) {
         if (e.procedure && declaree) {

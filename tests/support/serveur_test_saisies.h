@@ -97,8 +97,8 @@ void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e);
 // then its texts (exigerTextesLigne) and numbers (exigerNombresLisibles).
 void exigerContrat(const QString &table, const Json &ligne, const Json *avant = nullptr);
 // Refuses (P0001) the cells a request names (an update's body, an inserted
-// row before the table's defaults) that the contract refuses, a table it
-// does not declare included: judged before anything else of the request.
+// row before the table's defaults) that the contract of a declared table
+// refuses: judged before anything else of the request.
 void exigerCellulesContrat(const QString &table, const Json &cellules);
 
 // Refuses (P0001, "Montant trop grand : au plus 922 337 203 685 477.") a
@@ -153,7 +153,9 @@ QString messageEcritureDirecte(Acces acces);
 // Refuses (P0001), before row security and whatever rows the request
 // would meet, a client's verb on a table the contract does not declare, or
 // one it gives to procedures only (an upsert is judged as an insert and as
-// a change).
+// a change). Called on a server with the application's schemas
+// (kSchemasAppli); a bare server (a REST engine test) keeps the engine's
+// behaviour.
 void exigerVerbeClient(const QString &table, Acces acces);
 QString messageProprietaireSeul();
 QString messageLigneDAutrui();
