@@ -546,7 +546,7 @@ private slots:
         QTest::newRow("reunion : mouvements") << reu << "mouvements"
                                               << "POST" << QStringList{"reunions=1", "presences=1", "mouvements=1"};
         QTest::newRow("taux") << QByteArray(
-            R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})")
+            R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800,"date_effet":"2024-05-10"}})")
                               << "taux_change"
                               << "POST" << QStringList{"taux_change=1"};
         QTest::newRow("devise_org") << QByteArray(R"({"type":"devise_org","org":"o1","devise":"USD"})")
@@ -679,9 +679,9 @@ private slots:
                    << R"(POST /rest/v1/presences [return=minimal,resolution=ignore-duplicates,missing=default] [])");
         QTest::newRow("taux")
             << QByteArray(
-                   R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})")
+                   R"({"type":"taux","org":"o1","taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800,"date_effet":"2024-05-10"}})")
             << (QStringList()
-                   << R"(POST /rest/v1/taux_change [return=minimal,resolution=ignore-duplicates] {"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800})");
+                   << R"(POST /rest/v1/taux_change [return=minimal,resolution=ignore-duplicates] {"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800,"date_effet":"2024-05-10"})");
         QTest::newRow("devise_org")
             << QByteArray(R"({"type":"devise_org","org":"o1","devise":"USD"})")
             << (QStringList()

@@ -8,12 +8,25 @@
 // the contract's sentence (P0001, 400) and every row as it was, beside the
 // well-formed twin, which is written. And a body of 100,000 nested lists
 // is refused before it is read, the server serving on.
+//
+// The whole table of rules, on one server built once and put back after
+// each case: every declared table × every rule it declares (an unknown
+// column, a kind, a required column, a sign or a whole number, each
+// reference to another organisation's row and to no row, the day in a
+// closed period, who may insert, change or delete, the size of the row a
+// write makes) × every verb (insert, batch, upsert, update, delete) × each
+// caller (the owner, a treasurer without the team right, a stranger):
+// refused, every row as it was, with the rule's sentence whenever the
+// caller may write the well-formed twin, which is written.
 #include "support/serveur_test.h"
 #include "support/serveur_test_saisies.h"
 
 #include "base/contrat_donnees.h"
+#include "team/validations.h"
 
 #include <QtTest>
+
+#include <memory>
 
 using namespace serveur_test;
 
@@ -194,14 +207,16 @@ const std::map<std::string, ModeleContrat> &modelesContrat()
 // The row of org-b a reference may name instead of org-a's.
 const std::map<std::string_view, const char *> &autresOrgContrat()
 {
-    static const std::map<std::string_view, const char *> a = {
-        {"membres", "m2"}, {"reunions", "r2"}, {"caisses", "k2"}, {"credits", "c2"}};
+    static const std::map<std::string_view, const char *> a = {{"membres", "m2"}, {"reunions", "r2"}, {"caisses", "k2"},
+        {"credits", "c2"}, {"bailleurs", "b2"}, {"ecritures_manuelles", "e2"}, {"equipe_org", "e-x"}, {"fonds", "f2"},
+        {"roles_org", "ro2"}, {"decisions", "d2"}, {"types_organisation", nullptr}, {"organisations", nullptr}};
     return a;
 }
 const std::map<std::string_view, const char *> &deLOrgContrat()
 {
-    static const std::map<std::string_view, const char *> a = {
-        {"membres", "m1"}, {"reunions", "r1"}, {"caisses", "k1"}, {"credits", "c1"}};
+    static const std::map<std::string_view, const char *> a = {{"membres", "m1"}, {"reunions", "r1"}, {"caisses", "k1"},
+        {"credits", "c1"}, {"bailleurs", "b1"}, {"ecritures_manuelles", "e1"}, {"equipe_org", "e-t"}, {"fonds", "f1"},
+        {"roles_org", "ro1"}, {"decisions", "d1"}, {"types_organisation", "t-avec"}, {"organisations", "org-a"}};
     return a;
 }
 
@@ -210,7 +225,8 @@ class BancContrat
 {
 public:
     ServeurTest serveur;
-    QString p, x;
+    // The owner of org-a, its treasurer (no team right), the owner of org-b.
+    QString p, x, t;
 
     BancContrat()
     {
@@ -223,8 +239,10 @@ public:
                              {"devise_reference", "CDF"}, {"proprietaire_id", u8(p)}, {"config", Json::object()}},
                 Json{{"id", "org-b"}, {"nom", "AVEC Autre"}, {"type_id", "t-avec"}, {"devise_reference", "CDF"},
                     {"proprietaire_id", u8(x)}}}));
+        t = serveur.creerCompte(QStringLiteral("t@contrat.cd"), QStringLiteral("secret123"));
         s.semer("equipe_org",
             Json::array({deOrgContrat("e-p", {{"user_id", u8(p)}, {"role", "proprietaire"}, {"statut", "actif"}}),
+                deOrgContrat("e-tr", {{"user_id", u8(t)}, {"role", "tresorier"}, {"statut", "actif"}}),
                 Json{{"id", "e-x"}, {"organisation_id", "org-b"}, {"user_id", u8(x)}, {"role", "proprietaire"},
                     {"statut", "actif"}}}));
         const auto deB = [](const char *id, Json l) {
@@ -238,25 +256,38 @@ public:
         s.semer("reunions", deB("r2", {{"numero", 1}, {"date_reunion", "2026-05-02"}}));
         s.semer("caisses", deB("k2", {{"nom", "Coffre"}, {"devise_code", "CDF"}}));
         s.semer("credits", deB("c2", {{"membre_id", "m2"}, {"capital", 100}, {"devise_code", "CDF"}}));
+        s.semer("bailleurs", deB("b2", {{"nom", "Autre fondation"}, {"devise_code", "CDF"}}));
+        s.semer("ecritures_manuelles", deB("e2", {{"date_ecriture", "2026-05-02"}, {"libelle", "Report"}}));
+        if (s.aTable(QStringLiteral("fonds")))
+            s.semer("fonds", Json::array({deOrgContrat("f1", {{"nom", "Fonds"}}), deB("f2", {{"nom", "Fonds"}})}));
+        s.semer("roles_org", deB("ro2", {{"nom", "Caissier"}, {"permissions", Json::object()}}));
+        s.semer("decisions",
+            Json::array({deOrgContrat("d1", {{"numero", 1}, {"question", "Cotiser ?"}}),
+                deB("d2", {{"numero", 1}, {"question", "Cotiser ?"}})}));
         for (const auto &[table, modele] : modelesContrat())
             if (!modele.stockee.is_null())
                 s.semer(QString::fromStdString(table), modele.stockee);
     }
 
-    // methode "UPSERT": a POST that merges a row whose key is taken.
-    ServeurTest::Reponse appeler(QByteArray methode, const QString &chemin, const QByteArray &corps)
+    // methode "UPSERT": a POST that merges a row whose key is taken;
+    // "BATCH": a list of rows posted, duplicates ignored, as the sync sends.
+    ServeurTest::Reponse appeler(
+        QByteArray methode, const QString &chemin, const QByteArray &corps, const QString &qui = {})
     {
         QMap<QString, QString> entetes;
         const bool upsert = methode == "UPSERT";
-        if (upsert)
+        const bool lot = methode == "BATCH";
+        if (upsert || lot)
             methode = "POST";
         entetes.insert(QStringLiteral("apikey"), ServeurTest::cle());
-        entetes.insert(QStringLiteral("authorization"), QStringLiteral("Bearer ") + serveur.jetonPour(p));
+        entetes.insert(
+            QStringLiteral("authorization"), QStringLiteral("Bearer ") + serveur.jetonPour(qui.isEmpty() ? p : qui));
         entetes.insert(QStringLiteral("accept-profile"), QStringLiteral("nuvra"));
         entetes.insert(QStringLiteral("content-profile"), QStringLiteral("nuvra"));
         entetes.insert(QStringLiteral("prefer"),
-            upsert ? QStringLiteral("return=representation,resolution=merge-duplicates")
-                   : QStringLiteral("return=representation"));
+            upsert    ? QStringLiteral("return=representation,resolution=merge-duplicates")
+                : lot ? QStringLiteral("return=representation,resolution=ignore-duplicates")
+                      : QStringLiteral("return=representation"));
         QString moi;
         return serveur.traiter(methode, "/rest/v1/" + chemin.toUtf8(), entetes, corps, &moi);
     }
@@ -267,6 +298,25 @@ public:
         for (const QString &t : serveur.nomsTables())
             r[t] = serveur.lignes(t);
         return r;
+    }
+
+    // Every table back as e held it.
+    void remettre(const std::map<QString, Json> &e)
+    {
+        for (const auto &[table, lignes] : e)
+            if (serveur.lignes(table) != lignes) {
+                serveur.vider(table);
+                if (!lignes.empty())
+                    serveur.semer(table, lignes);
+            }
+    }
+
+    // Org-a's books closed up to the 31st of January 2026.
+    void clore()
+    {
+        serveur.semer(QStringLiteral("clotures_periode"),
+            Json{{"id", "cp-contrat"}, {"organisation_id", kOrgContrat}, {"jusqu_au", "2026-01-31"},
+                {"action", "cloture"}, {"le", "2026-02-01T08:00:00Z"}, {"par", u8(p)}});
     }
 };
 
@@ -331,7 +381,7 @@ std::vector<FauteContrat> fautesContrat(const contrat::Table &t, const ModeleCon
     }
     for (const contrat::Reference &ref : contrat::references(t.nom)) {
         const auto b = autresOrgContrat().find(ref.table);
-        if (b == autresOrgContrat().end() || ref.colonne == t.parent)
+        if (b == autresOrgContrat().end() || !b->second || ref.colonne == t.parent)
             continue;
         const std::string col(ref.colonne);
         const Json bonne = base.contains(col) ? base[col] : Json(deLOrgContrat().at(ref.table));
@@ -342,6 +392,126 @@ std::vector<FauteContrat> fautesContrat(const contrat::Table &t, const ModeleCon
     return r;
 }
 
+// One case of the whole table: a rule of a table, the cells of its faulty
+// row and of its well-formed twin (a null column: the column left out),
+// the sentence (empty: worked out once the case's state is laid, or a
+// refusal without its own sentence for those who may not write anyway).
+struct RegleContrat
+{
+    std::string regle;
+    std::string colonne;
+    Json mauvaise;
+    Json bonne;
+    QString phrase;
+    // Judged from the request's cells, before row security: every caller
+    // meets the sentence.
+    bool avantSecurite = false;
+    bool insertionSeule = false;
+    bool modificationSeule = false;
+    // The case needs org-a's books closed; its stored row takes these
+    // cells first.
+    bool clos = false;
+    Json stockee = Json::object();
+    // The twin's value is the model's own, kept as written (a value the
+    // bench makes up may be the server's to give: a number).
+    bool gardee = true;
+};
+
+// A cell the contract refuses, with the contract's own sentence for it.
+QString phraseCellule(std::string_view table, const std::string &colonne, const Json &v)
+{
+    static const Json aucune = Json::object();
+    return contrat::refusLigne(table, Json{{colonne, v}}, &aucune).value_or(QString());
+}
+
+// The rules a declared table states, each as a case.
+std::vector<RegleContrat> reglesContrat(const contrat::Table &t, const ModeleContrat &m)
+{
+    std::vector<RegleContrat> r;
+    for (const FauteContrat &f : fautesContrat(t, m)) {
+        RegleContrat c{f.nom, f.colonne, f.mauvaise, f.bonne, f.phrase};
+        c.avantSecurite = f.nom != "autre organisation";
+        if (f.colonne != f.colonneBonne)
+            c.bonne = Json();
+        if (f.nom == "ligne trop grande")
+            c.avantSecurite = false;
+        if (f.nom != "autre organisation")
+            r.push_back(std::move(c));
+    }
+    const Json &base = m.nouvelle.is_null() ? m.stockee : m.nouvelle;
+    const auto valeurDe = [&](const contrat::Colonne &c, Json defaut) {
+        const std::string col(c.nom);
+        return base.contains(col) ? base[col] : defaut;
+    };
+    for (const contrat::Colonne &c : t.colonnes) {
+        const std::string col(c.nom);
+        const auto nombre = [&](std::string nom, Json v) {
+            RegleContrat n{std::move(nom), col, v, valeurDe(c, Json(1)), phraseCellule(t.nom, col, v), true};
+            n.gardee = base.contains(col);
+            r.push_back(std::move(n));
+        };
+        if (c.genre == contrat::Genre::Nombre && c.signe != contrat::Signe::Libre) {
+            nombre("signe de " + col, Json(-5));
+            nombre("moins zéro de " + col, Json(-0.0));
+        }
+        if (c.genre == contrat::Genre::Nombre && c.entier)
+            nombre("entier " + col, Json(1.5));
+        if (!c.videPermis && c.nom != "id" && c.nom != "organisation_id" && c.nom != t.parent && base.contains(col)) {
+            RegleContrat requise{"requise " + col, col, Json(), base[col], contrat::messageVide(c.nom)};
+            requise.insertionSeule = true;
+            r.push_back(std::move(requise));
+        }
+    }
+    // Each reference, to another organisation's row and to no row.
+    for (const contrat::Reference &ref : contrat::references(t.nom)) {
+        if (ref.colonne == t.parent)
+            continue;
+        const std::string col(ref.colonne);
+        const auto propre = deLOrgContrat().find(ref.table);
+        const auto autre = autresOrgContrat().find(ref.table);
+        if (propre == deLOrgContrat().end())
+            continue;
+        const Json bonne = base.contains(col) ? base[col] : Json(propre->second);
+        const QString phrase = messageReferenceIntrouvable(vueContrat(ref.colonne));
+        if (autre->second)
+            r.push_back(RegleContrat{"autre organisation " + col, col, Json(autre->second), bonne, phrase});
+        // (A row that makes the row it names — a donor's fund — names no
+        // row yet.)
+        bool faite = false;
+        for (const contrat::Cible &cible : contrat::cibles(ref.table))
+            faite = faite || (cible.table == t.nom && cible.colonne == ref.colonne);
+        if (!faite)
+            r.push_back(RegleContrat{"aucune ligne " + col, col, Json("nulle-part"), bonne, phrase});
+    }
+    // The day of the closed period (org-a closed up to 2026-01-31).
+    if (!t.jourCloture.empty() && base.contains(std::string(t.jourCloture))) {
+        RegleContrat c{"période close", std::string(t.jourCloture), Json("2026-01-15"),
+            base[std::string(t.jourCloture)], QString()};
+        c.clos = true;
+        r.push_back(std::move(c));
+    }
+    // The row a write makes, judged whole: two maps of 60 % of the size,
+    // one already stored, the other written.
+    std::vector<std::string> cartes;
+    for (const contrat::Colonne &c : t.colonnes)
+        if (c.genre == contrat::Genre::Carte && c.nom != t.echeancier)
+            cartes.emplace_back(c.nom);
+    if (cartes.size() >= 2 && !m.stockee.is_null()) {
+        const int taille = t.taille > 0 ? t.taille : contrat::kTailleLigne;
+        const Json moitie = lourdContrat(taille * 6 / 10 / 2000);
+        RegleContrat c{
+            "taille après l'écriture", cartes.back(), moitie, lourdContrat(2), contrat::messageTaille(taille)};
+        c.modificationSeule = true;
+        c.stockee = Json{{cartes.front(), moitie}};
+        r.push_back(std::move(c));
+    }
+    return r;
+}
+
+// The callers: the owner of org-a, its treasurer (no team right), the
+// owner of org-b.
+const char *const kAppelantsContrat[] = {"propriétaire", "trésorier", "étranger"};
+
 } // namespace contrat_serveur
 
 using namespace contrat_serveur;
@@ -350,7 +520,427 @@ class TestContratServeur : public QObject
 {
     Q_OBJECT
 
+    // One bench for the whole table, put back to initial after each case.
+    std::unique_ptr<BancContrat> banc;
+    std::map<QString, Json> initial;
+
 private slots:
+    void initTestCase()
+    {
+        banc = std::make_unique<BancContrat>();
+        initial = banc->etat();
+    }
+    void cleanupTestCase() { banc.reset(); }
+
+    void regles_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("verbe");
+        QTest::addColumn<QString>("appelant");
+        QTest::addColumn<int>("regle");
+        for (const contrat::Table &t : contrat::tables()) {
+            const auto m = modelesContrat().find(std::string(t.nom));
+            if (m == modelesContrat().end())
+                continue;
+            const std::vector<RegleContrat> regles = reglesContrat(t, m->second);
+            for (size_t i = 0; i < regles.size(); ++i) {
+                const RegleContrat &c = regles[i];
+                QStringList verbes;
+                if (t.inserer != contrat::Personne && !m->second.nouvelle.is_null() && !c.modificationSeule)
+                    verbes << QStringLiteral("insert") << QStringLiteral("batch");
+                if (t.modifier != contrat::Personne && !m->second.stockee.is_null() && !c.insertionSeule) {
+                    verbes << QStringLiteral("update");
+                    if (!c.modificationSeule && t.inserer != contrat::Personne)
+                        verbes << QStringLiteral("upsert");
+                }
+                for (const QString &verbe : verbes)
+                    for (const char *appelant : kAppelantsContrat)
+                        QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3, %4")
+                                                     .arg(vueContrat(t.nom), QString::fromStdString(c.regle), verbe,
+                                                         QString::fromUtf8(appelant))))
+                            << vueContrat(t.nom) << verbe << QString::fromUtf8(appelant) << int(i);
+            }
+        }
+    }
+    void regles()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, verbe);
+        QFETCH(QString, appelant);
+        QFETCH(int, regle);
+        const contrat::Table &t = *contrat::table(table.toStdString());
+        const ModeleContrat &m = modelesContrat().at(table.toStdString());
+        const RegleContrat c = reglesContrat(t, m).at(size_t(regle));
+        const QString qui = appelant == QStringLiteral("propriétaire") ? banc->p
+            : appelant == QStringLiteral("trésorier")                  ? banc->t
+                                                                       : banc->x;
+        // The case's state: org-a closed, its stored row prepared.
+        const auto preparer = [&] {
+            banc->remettre(initial);
+            if (c.clos)
+                banc->clore();
+            if (!c.stockee.empty()) {
+                Json lignes = banc->serveur.lignes(table);
+                for (Json &l : lignes)
+                    if (l.value("id", Json()) == m.stockee.value("id", Json()))
+                        l.update(c.stockee);
+                banc->serveur.vider(table);
+                banc->serveur.semer(table, lignes);
+            }
+        };
+        const auto requete = [&](const Json &v) {
+            Json corps = verbe == QLatin1String("insert") || verbe == QLatin1String("batch") ? m.nouvelle
+                : verbe == QLatin1String("upsert")                                           ? m.stockee
+                                                                                             : Json::object();
+            if (v.is_null())
+                corps.erase(c.colonne);
+            else
+                corps[c.colonne] = v;
+            const QByteArray brut =
+                QByteArray::fromStdString((verbe == QLatin1String("batch") ? Json::array({corps}) : corps).dump());
+            if (verbe == QLatin1String("update"))
+                return banc->appeler("PATCH", table + QLatin1Char('?') + m.filtre, brut, qui);
+            return banc->appeler(verbe == QLatin1String("upsert") ? "UPSERT"
+                    : verbe == QLatin1String("batch")             ? "BATCH"
+                                                                  : "POST",
+                table, brut, qui);
+        };
+        // The well-formed twin first: whether this caller may write the row.
+        preparer();
+        const ServeurTest::Reponse jumeau = requete(c.bonne.is_null() ? Json() : c.bonne);
+        // (A row the caller does not see is no row written: an update then
+        // matches none.)
+        const bool ecrit =
+            (jumeau.statut == 200 || jumeau.statut == 201) && !json::decoder(jumeau.corps.toStdString()).empty();
+        if (appelant == QStringLiteral("propriétaire")) {
+            QVERIFY2(ecrit, jumeau.corps.constData());
+            const Json lignes = json::decoder(jumeau.corps.toStdString());
+            QVERIFY(lignes.is_array() && lignes.size() == 1);
+            if (!c.bonne.is_null() && c.gardee)
+                QCOMPARE(lignes[0].value(c.colonne, Json()), c.bonne);
+        }
+        if (appelant == QStringLiteral("étranger"))
+            QVERIFY2(!ecrit, jumeau.corps.constData());
+        // The faulty row: refused, nothing written.
+        preparer();
+        const auto avant = banc->etat();
+        QString phrase = c.phrase;
+        if (c.clos)
+            try {
+                exigerPeriodeOuverte(banc->serveur, Json(kOrgContrat), QStringLiteral("2026-01-15"));
+            } catch (const ErreurSql &e) {
+                phrase = e.message;
+            }
+        const ServeurTest::Reponse r = requete(c.mauvaise);
+        QVERIFY(banc->etat() == avant);
+        if (ecrit || c.avantSecurite) {
+            QCOMPARE(r.statut, 400);
+            const Json erreur = json::decoder(r.corps.toStdString());
+            QCOMPARE(json::texte(erreur, "code"), QStringLiteral("P0001"));
+            QCOMPARE(json::texte(erreur, "message"), phrase);
+        }
+    }
+
+    // A loan holding a line of the closed period keeps what it lent, to
+    // whom, at what rate and from when (the contract's frozen columns), and
+    // is marked ended only once the repayments the server holds settle it;
+    // its open columns and the program's own settling still pass. Its
+    // meeting's presences stay as the closed books hold them.
+    void pretClos_data()
+    {
+        QTest::addColumn<QString>("chemin");
+        QTest::addColumn<QByteArray>("methode");
+        QTest::addColumn<Json>("corps");
+        QTest::addColumn<bool>("rembourse");
+        QTest::addColumn<bool>("admis");
+        const QString pret = QStringLiteral("credits?id=eq.c-clos");
+        for (const std::string_view figee : contrat::table("credits")->figees) {
+            const std::string col(figee);
+            const Json v = col == "membre_id" ? Json("m3")
+                : col == "devise_code"        ? Json("USD")
+                : col == "periodicite"        ? Json("hebdomadaire")
+                : col == "date_octroi"        ? Json("2026-03-01")
+                                              : Json(1);
+            QTest::newRow(col.c_str()) << pret << QByteArray("PATCH") << Json{{col, v}} << true << false;
+        }
+        QTest::newRow("soldé sans remboursement")
+            << pret << QByteArray("PATCH") << Json{{"statut", "solde"}} << false << false;
+        QTest::newRow("radié sans remboursement")
+            << pret << QByteArray("PATCH") << Json{{"statut", "radie"}} << false << false;
+        QTest::newRow("soldé, remboursé") << pret << QByteArray("PATCH") << Json{{"statut", "solde"}} << true << true;
+        QTest::newRow("garantie") << pret << QByteArray("PATCH") << Json{{"garantie", {{"type", "caution"}}}} << false
+                                  << true;
+        QTest::newRow("présence ajoutée à une réunion close")
+            << QStringLiteral("presences") << QByteArray("POST")
+            << Json{{"reunion_id", "r-close"}, {"membre_id", "m3"}, {"present", true}} << false << false;
+        QTest::newRow("présence retirée d'une réunion close")
+            << QStringLiteral("presences?reunion_id=eq.r-close&membre_id=eq.m1") << QByteArray("DELETE") << Json()
+            << false << false;
+        QTest::newRow("présence retirée d'une réunion ouverte")
+            << QStringLiteral("presences?reunion_id=eq.r1&membre_id=eq.m1") << QByteArray("DELETE") << Json() << false
+            << true;
+    }
+    void pretClos()
+    {
+        QFETCH(QString, chemin);
+        QFETCH(QByteArray, methode);
+        QFETCH(Json, corps);
+        QFETCH(bool, rembourse);
+        QFETCH(bool, admis);
+        banc->remettre(initial);
+        ServeurTest &s = banc->serveur;
+        banc->clore();
+        const Json lignes{{"lignes",
+            Json::array({Json{{"date", "2026-01-10"}, {"capital", 5000}, {"interet", 500}},
+                Json{{"date", "2026-02-10"}, {"capital", 5000}, {"interet", 500}}})}};
+        s.semer(QStringLiteral("credits"),
+            deOrgContrat("c-clos",
+                {{"membre_id", "m1"}, {"capital", 10000}, {"taux", 10}, {"devise_code", "CDF"},
+                    {"periodicite", "mensuel"}, {"statut", "en_cours"}, {"date_octroi", "2025-12-10"},
+                    {"echeancier", lignes}}));
+        // (Repaid whole at the first due day: no late interest.)
+        if (rembourse)
+            for (const char *type : {"remboursement_capital", "remboursement_interet"})
+                s.semer(QStringLiteral("mouvements"),
+                    deOrgContrat(type,
+                        {{"credit_id", "c-clos"}, {"membre_id", "m1"}, {"type", type}, {"devise_code", "CDF"},
+                            {"montant", std::string_view(type) == "remboursement_capital" ? 10000 : 1000},
+                            {"date_mouvement", "2026-01-10"}}));
+        s.semer(QStringLiteral("reunions"), deOrgContrat("r-close", {{"numero", 30}, {"date_reunion", "2026-01-20"}}));
+        s.semer(QStringLiteral("presences"),
+            Json::array({Json{{"reunion_id", "r-close"}, {"membre_id", "m1"}, {"present", true}}}));
+        const auto avant = banc->etat();
+        const ServeurTest::Reponse r =
+            banc->appeler(methode, chemin, corps.is_null() ? QByteArray() : QByteArray::fromStdString(corps.dump()));
+        if (admis) {
+            QVERIFY2(r.statut < 300, r.corps.constData());
+            QVERIFY(banc->etat() != avant);
+            return;
+        }
+        QString periode;
+        try {
+            exigerPeriodeOuverte(s, Json(kOrgContrat), QStringLiteral("2026-01-15"));
+        } catch (const ErreurSql &e) {
+            periode = e.message;
+        }
+        QCOMPARE(r.statut, 400);
+        QCOMPARE(json::texte(json::decoder(r.corps.toStdString()), "message"), periode);
+        QVERIFY(banc->etat() == avant);
+    }
+
+    // Who may delete, from the declaration: a table given to procedures
+    // keeps its row against every caller; another loses it to its owner
+    // only.
+    void suppressions_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("appelant");
+        for (const contrat::Table &t : contrat::tables()) {
+            const auto m = modelesContrat().find(std::string(t.nom));
+            if (m == modelesContrat().end() || m->second.stockee.is_null())
+                continue;
+            for (const char *appelant : kAppelantsContrat)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(vueContrat(t.nom), QString::fromUtf8(appelant))))
+                    << vueContrat(t.nom) << QString::fromUtf8(appelant);
+        }
+    }
+    void suppressions()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, appelant);
+        const contrat::Table &t = *contrat::table(table.toStdString());
+        const ModeleContrat &m = modelesContrat().at(table.toStdString());
+        const QString qui = appelant == QStringLiteral("propriétaire") ? banc->p
+            : appelant == QStringLiteral("trésorier")                  ? banc->t
+                                                                       : banc->x;
+        banc->remettre(initial);
+        const auto avant = banc->etat();
+        const ServeurTest::Reponse r = banc->appeler("DELETE", table + QLatin1Char('?') + m.filtre, {}, qui);
+        if (t.supprimer == contrat::Personne) {
+            QCOMPARE(r.statut, 400);
+            QCOMPARE(
+                json::texte(json::decoder(r.corps.toStdString()), "message"), messageEcritureDirecte(Acces::Supprimer));
+            QVERIFY(banc->etat() == avant);
+        } else if (appelant == QStringLiteral("propriétaire")) {
+            QVERIFY2(r.statut == 200 || r.statut == 204, r.corps.constData());
+            QCOMPARE(banc->serveur.lignes(table).size() + 1, avant.at(table).size());
+        } else if (appelant == QStringLiteral("étranger")) {
+            QVERIFY(banc->etat() == avant);
+        }
+    }
+
+    // Who may insert and change, from the declaration: a table given to
+    // procedures only refuses the owner's well-formed row too.
+    void ecrituresDirectes_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("verbe");
+        for (const contrat::Table &t : contrat::tables()) {
+            const auto m = modelesContrat().find(std::string(t.nom));
+            if (m == modelesContrat().end())
+                continue;
+            if (t.inserer == contrat::Personne && !m->second.nouvelle.is_null())
+                QTest::newRow(qPrintable(vueContrat(t.nom) + QStringLiteral(", insert")))
+                    << vueContrat(t.nom) << QStringLiteral("insert");
+            if (t.modifier == contrat::Personne && !m->second.stockee.is_null())
+                QTest::newRow(qPrintable(vueContrat(t.nom) + QStringLiteral(", update")))
+                    << vueContrat(t.nom) << QStringLiteral("update");
+        }
+    }
+    void ecrituresDirectes()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, verbe);
+        const ModeleContrat &m = modelesContrat().at(table.toStdString());
+        banc->remettre(initial);
+        const auto avant = banc->etat();
+        const bool insertion = verbe == QLatin1String("insert");
+        Json corps = insertion ? m.nouvelle : m.stockee;
+        corps.erase("id");
+        const ServeurTest::Reponse r = insertion
+            ? banc->appeler("POST", table, QByteArray::fromStdString(m.nouvelle.dump()))
+            : banc->appeler("PATCH", table + QLatin1Char('?') + m.filtre, QByteArray::fromStdString(corps.dump()));
+        QCOMPARE(r.statut, 400);
+        QCOMPARE(json::texte(json::decoder(r.corps.toStdString()), "message"),
+            messageEcritureDirecte(insertion ? Acces::Inserer : Acces::MettreAJour));
+        QVERIFY(banc->etat() == avant);
+    }
+
+    // A table the contract does not declare takes no client write, on
+    // any verb.
+    void tableNonDeclaree_data()
+    {
+        QTest::addColumn<QByteArray>("methode");
+        QTest::addColumn<QString>("chemin");
+        QTest::addColumn<QByteArray>("corps");
+        const QByteArray ligne = R"({"id":"cp-x","organisation_id":"org-a","jusqu_au":"2026-12-31"})";
+        QTest::newRow("insert") << QByteArray("POST") << QStringLiteral("clotures_periode") << ligne;
+        QTest::newRow("batch") << QByteArray("BATCH") << QStringLiteral("clotures_periode") << "[" + ligne + "]";
+        QTest::newRow("update") << QByteArray("PATCH") << QStringLiteral("clotures_periode?id=eq.cp-contrat")
+                                << QByteArray(R"({"jusqu_au":"2026-12-31"})");
+        QTest::newRow("delete") << QByteArray("DELETE") << QStringLiteral("clotures_periode?id=eq.cp-contrat")
+                                << QByteArray();
+    }
+    void tableNonDeclaree()
+    {
+        QFETCH(QByteArray, methode);
+        QFETCH(QString, chemin);
+        QFETCH(QByteArray, corps);
+        QVERIFY(!contrat::table("clotures_periode"));
+        banc->remettre(initial);
+        banc->clore();
+        const auto avant = banc->etat();
+        const ServeurTest::Reponse r = banc->appeler(methode, chemin, corps);
+        QCOMPARE(r.statut, 400);
+        QCOMPARE(json::texte(json::decoder(r.corps.toStdString()), "message"),
+            contrat::messageTableInconnue("clotures_periode"));
+        QVERIFY(banc->etat() == avant);
+    }
+
+    // A row under the id of another organisation's row is refused on
+    // every verb with its sentence, never answered as done; this
+    // organisation's own row sent again is ignored as before.
+    void identifiantDUneAutreOrganisation_data()
+    {
+        QTest::addColumn<QByteArray>("methode");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("refuse");
+        QTest::newRow("insert") << QByteArray("POST") << QStringLiteral("m2") << true;
+        QTest::newRow("batch") << QByteArray("BATCH") << QStringLiteral("m2") << true;
+        QTest::newRow("upsert") << QByteArray("UPSERT") << QStringLiteral("m2") << true;
+        QTest::newRow("batch, own row") << QByteArray("BATCH") << QStringLiteral("m1") << false;
+    }
+    void identifiantDUneAutreOrganisation()
+    {
+        QFETCH(QByteArray, methode);
+        QFETCH(QString, id);
+        QFETCH(bool, refuse);
+        banc->remettre(initial);
+        const auto avant = banc->etat();
+        Json ligne = deOrgContrat(nullptr, {{"numero", 40}, {"nom_complet", "Imani"}});
+        ligne["id"] = u8(id);
+        const Json corps = methode == "BATCH" ? Json::array({ligne}) : ligne;
+        const ServeurTest::Reponse r =
+            banc->appeler(methode, QStringLiteral("membres"), QByteArray::fromStdString(corps.dump()));
+        QVERIFY(banc->etat() == avant);
+        if (!refuse) {
+            QCOMPARE(r.statut, 201);
+            QCOMPARE(json::decoder(r.corps.toStdString()), Json::array());
+            return;
+        }
+        QCOMPARE(r.statut, 400);
+        QCOMPARE(json::texte(json::decoder(r.corps.toStdString()), "message"), messageIdentifiantPris());
+    }
+
+    // An outflow over the threshold counts as made in a meeting only when
+    // it names an open meeting of its organisation on its own day.
+    void sortieEnReunion_data()
+    {
+        QTest::addColumn<QString>("reunion");
+        QTest::addColumn<QString>("jour");
+        QTest::addColumn<bool>("admise");
+        QTest::addColumn<QString>("phrase");
+        const QString aValider = validations::messageSortieAValider();
+        QTest::newRow("réunion ouverte du jour")
+            << QStringLiteral("r-ouverte") << QStringLiteral("2026-06-10") << true << QString();
+        QTest::newRow("réunion verrouillée, ses mouvements avec elle")
+            << QStringLiteral("r-neuve") << QStringLiteral("2026-06-10") << true << QString();
+        QTest::newRow("réunion déjà validée")
+            << QStringLiteral("r-validee") << QStringLiteral("2026-06-03") << false << aValider;
+        QTest::newRow("autre jour") << QStringLiteral("r-ouverte") << QStringLiteral("2026-06-11") << false << aValider;
+        // (Another organisation's meeting is no reference of this one.)
+        QTest::newRow("autre organisation") << QStringLiteral("r2") << QStringLiteral("2026-05-02") << false
+                                            << messageReferenceIntrouvable(QStringLiteral("reunion_id"));
+        QTest::newRow("hors réunion") << QString() << QStringLiteral("2026-06-10") << false << aValider;
+    }
+    void sortieEnReunion()
+    {
+        QFETCH(QString, reunion);
+        QFETCH(QString, jour);
+        QFETCH(bool, admise);
+        QFETCH(QString, phrase);
+        banc->remettre(initial);
+        ServeurTest &s = banc->serveur;
+        Json orgs = s.lignes(QStringLiteral("organisations"));
+        for (Json &o : orgs)
+            if (o.value("id", Json()) == kOrgContrat)
+                o["config"] = Json{{"validation", {{"seuils", {{"CDF", 1000}}}}}};
+        s.vider(QStringLiteral("organisations"));
+        s.semer(QStringLiteral("organisations"), orgs);
+        s.semer(QStringLiteral("reunions"),
+            Json::array({deOrgContrat("r-ouverte", {{"numero", 20}, {"date_reunion", "2026-06-10"}}),
+                deOrgContrat("r-neuve", {{"numero", 21}, {"date_reunion", "2026-06-10"}, {"verrouillee", true}}),
+                deOrgContrat("r-validee", {{"numero", 22}, {"date_reunion", "2026-06-03"}, {"verrouillee", true}})}));
+        s.semer(QStringLiteral("mouvements"),
+            deOrgContrat("mv-validee",
+                {{"reunion_id", "r-validee"}, {"membre_id", "m1"}, {"type", "epargne"}, {"devise_code", "CDF"},
+                    {"montant", 500}, {"date_mouvement", "2026-06-03"}}));
+        const auto avant = banc->etat();
+        Json sortie = deOrgContrat("mv-sortie",
+            {{"type", "depense"}, {"devise_code", "CDF"}, {"montant", 5000}, {"date_mouvement", u8(jour)}});
+        if (!reunion.isEmpty())
+            sortie["reunion_id"] = u8(reunion);
+        const ServeurTest::Reponse r = banc->appeler(
+            "BATCH", QStringLiteral("mouvements"), QByteArray::fromStdString(Json::array({sortie}).dump()));
+        if (admise) {
+            QVERIFY2(r.statut == 201, r.corps.constData());
+            return;
+        }
+        QCOMPARE(r.statut, 400);
+        QCOMPARE(json::texte(json::decoder(r.corps.toStdString()), "message"), phrase);
+        QVERIFY(banc->etat() == avant);
+    }
+
+    // Every table a declared reference names has rows in the bench, of
+    // org-a and of org-b: a reference added to the contract is tried too.
+    void chaqueReferenceEssayee()
+    {
+        for (const contrat::Table &t : contrat::tables())
+            for (const contrat::Reference &ref : contrat::references(t.nom))
+                QVERIFY2(deLOrgContrat().count(ref.table) && autresOrgContrat().count(ref.table),
+                    qPrintable(vueContrat(t.nom) + QLatin1Char('.') + vueContrat(ref.colonne)));
+    }
+
     // Every declared table the bench holds has a model: a table added to
     // the contract is tried here too.
     void chaqueTableEssayee()
@@ -383,9 +973,11 @@ private slots:
                 };
                 if ((t.inserer & (contrat::Membres | contrat::Proprietaire)) && !m->second.nouvelle.is_null())
                     ligne("insert");
+                // (An upsert is an insert too, for row rules as for the
+                // backend's.)
                 if (t.modifier & (contrat::Membres | contrat::Proprietaire)) {
                     ligne("update");
-                    if (!m->second.stockee.is_null())
+                    if (!m->second.stockee.is_null() && t.inserer != contrat::Personne)
                         ligne("upsert");
                 }
             }

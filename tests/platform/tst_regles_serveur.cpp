@@ -16,6 +16,7 @@
 #include "support/chemins.h"
 #include "support/serveur_test.h"
 #include "support/serveur_test_droits.h"
+#include "support/serveur_test_saisies.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -71,6 +72,25 @@ struct CasTable
     const char *lecture, *insertion, *modification, *suppression;
 };
 
+// The refusal the contract gives a client's action on a table before row
+// security (a table it does not declare, a write it gives to procedures
+// only); empty when the contract lets row security judge.
+QString refusDuContrat(const char *table, const QString &action)
+{
+    const contrat::Table *t = contrat::table(table);
+    if (action == QLatin1String("lire"))
+        return {};
+    if (!t)
+        return contrat::messageTableInconnue(table);
+    const Acces acces = action == QLatin1String("inserer") ? Acces::Inserer
+        : action == QLatin1String("supprimer")             ? Acces::Supprimer
+                                                           : Acces::MettreAJour;
+    const std::uint8_t qui = acces == Acces::Inserer ? t->inserer
+        : acces == Acces::Supprimer                  ? t->supprimer
+                                                     : t->modifier;
+    return qui == contrat::Personne ? messageEcritureDirecte(acces) : QString();
+}
+
 const std::vector<CasTable> &casTables()
 {
     static const std::vector<CasTable> t = {
@@ -117,7 +137,8 @@ const std::vector<CasTable> &casTables()
         {"organisation_devises", {{"organisation_id", kOrg}, {"devise_code", "USD"}}, "role", "reference",
             {{"organisation_id", kOrg}, {"devise_code", "EUR"}, {"role", "autre"}}, "PTSLUV", "PT", "PT", "PT"},
         {"taux_change", {{"id", "tc1"}}, "taux", 1,
-            {{"id", "tc-n"}, {"organisation_id", kOrg}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 1}},
+            {{"id", "tc-n"}, {"organisation_id", kOrg}, {"devise_source", "USD"}, {"devise_cible", "CDF"}, {"taux", 1},
+                {"date_effet", "2024-06-01"}},
             "PTSLUV", "PT", "PT", "PT"},
         // Asked for in one's own name; decided through the procedures only.
         {"validations", {{"id", "v1"}}, "statut", "approuvee",
@@ -651,7 +672,9 @@ private slots:
             for (int a = 0; a < actions.size(); ++a)
                 for (const QChar appelant : kAppelants)
                     QTest::addRow("%s %s %c", c.table, qPrintable(actions[a]), appelant.toLatin1())
-                        << i << actions[a] << appelant << QString::fromLatin1(permis[a]).contains(appelant);
+                        << i << actions[a] << appelant
+                        << (QString::fromLatin1(permis[a]).contains(appelant)
+                               && refusDuContrat(c.table, actions[a]).isEmpty());
         }
     }
     void tables()
@@ -691,8 +714,12 @@ private slots:
             b.retirer(table, cleNouvelle);
             const auto r = b.appeler(appelant, "POST", chemin, ligne);
             QCOMPARE(b.lignesDe(table, cleNouvelle).size(), size_t(permis ? 1 : 0));
-            if (!permis)
-                QVERIFY2(r.corps.contains("42501"), r.corps.constData());
+            if (!permis) {
+                const QString contrat = refusDuContrat(c.table, action);
+                QVERIFY2(contrat.isEmpty() ? r.corps.contains("42501")
+                                           : json::texte(json::decoder(r.corps.toStdString()), "message") == contrat,
+                    r.corps.constData());
+            }
         } else if (action == QLatin1String("modifier")) {
             b.appeler(appelant, "PATCH", chemin + QLatin1Char('?') + filtre(cle), Json{{c.colonne, c.valeur}});
             const Json apres = b.lignesDe(table, cle);
@@ -1760,6 +1787,12 @@ private slots:
         ligne[u8(colonne.isEmpty() ? QStringLiteral("message") : colonne)] = u8(QString(longueur, QLatin1Char('a')));
         const auto r = b.appeler('T', "POST", QStringLiteral("/rest/v1/avis_testeurs"), ligne);
         QCOMPARE(b.serveur.lignes(QStringLiteral("avis_testeurs")).size(), size_t(refus.isEmpty() ? 1 : 0));
+        // The contract's refusal of a cell comes first, the notice's own
+        // after it.
+        static const Json aucune = Json::object();
+        if (const std::optional<QString> contrat = contrat::refusLigne("avis_testeurs", ligne, &aucune);
+            contrat && !refus.isEmpty())
+            refus = *contrat;
         if (!refus.isEmpty())
             QVERIFY2(r.corps.contains(u8(refus).c_str()), r.corps.constData());
     }

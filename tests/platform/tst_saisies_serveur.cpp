@@ -8,6 +8,7 @@
 #include "support/serveur_test.h"
 #include "support/serveur_test_saisies.h"
 
+#include "base/contrat_donnees.h"
 #include "base/nombres.h"
 #include "cash/journal.h"
 #include "team/validations.h"
@@ -451,7 +452,7 @@ private slots:
     void portes() { essayer(); }
 
     // A schedule version holding closed lines is removed by no path: the
-    // team's delete touches none (only procedures write versions), and a
+    // team's delete is refused (only procedures write versions), and a
     // procedure that removes it is refused, rows unchanged; one without
     // closed lines goes.
     void versionsCloses_data()
@@ -468,8 +469,11 @@ private slots:
         BancSaisies b;
         ServeurTest &s = b.serveur;
         const auto avant = b.etat();
+        // (A table the contract does not declare takes no client write.)
         const auto r = b.appeler('P', "DELETE", QStringLiteral("/rest/v1/credit_echeanciers?id=eq.") + version, Json());
-        QVERIFY2(r.statut < 300, r.corps.constData());
+        QCOMPARE(r.statut, 400);
+        QCOMPARE(json::texte(json::decoder(r.corps.toStdString()), "message"),
+            contrat::messageTableInconnue("credit_echeanciers"));
         QVERIFY(b.etat() == avant);
 
         s.procedure(QStringLiteral("retirer_version"), [](const Appel &a) {
@@ -574,7 +578,8 @@ private:
             tropLong200);
         cas("caisse, numéro de compte", 'T', "PATCH", "caisses?id=eq.k1", Json{{"numero_compte", "0812345678"}}, {});
         cas("prêt, périodicité de 65", 'T', "PATCH", "credits?id=eq.c1", Json{{"periodicite", long65}}, code);
-        cas("prêt, périodicité", 'T', "PATCH", "credits?id=eq.c1", Json{{"periodicite", "hebdomadaire"}}, {});
+        // (c1 holds closed lines, whose periodicity stays: c2 does not.)
+        cas("prêt, périodicité", 'T', "PATCH", "credits?id=eq.c2", Json{{"periodicite", "hebdomadaire"}}, {});
         for (const char *colonne : {"nature", "rapport_frequence", "acces"})
             cas(qPrintable(QStringLiteral("bailleur, %1 de 65").arg(QLatin1String(colonne))), 'P', "PATCH",
                 "bailleurs?id=eq.b-tableau", Json{{colonne, long65}}, code);
@@ -680,8 +685,12 @@ private:
         };
         cas("demande de 50 pour 5 000 000", 'T', "POST", "validations", demande(50, 5000000), montant);
         cas("demande de 5 000 000", 'T', "POST", "validations", demande(5000000, 5000000), {});
-        cas("demande en upsert de 50 pour 5 000 000", 'T', "UPSERT", "validations", demande(50, 5000000), montant);
-        cas("demande en upsert de 5 000 000", 'T', "UPSERT", "validations", demande(5000000, 5000000), {});
+        // A request merged by an upsert would be changed: only the
+        // procedures change a request.
+        cas("demande en upsert de 50 pour 5 000 000", 'T', "UPSERT", "validations", demande(50, 5000000),
+            messageEcritureDirecte(Acces::MettreAJour));
+        cas("demande en upsert de 5 000 000", 'T', "UPSERT", "validations", demande(5000000, 5000000),
+            messageEcritureDirecte(Acces::MettreAJour));
         const auto decision = [](const char *id, bool approuver) {
             return Json{{"p_id", id}, {"p_approuver", approuver}, {"p_motif", "Vu"}};
         };
@@ -749,22 +758,23 @@ private:
 
     // What the closed books hold is deleted by no path, nor moved under
     // another id: a loan with closed schedule lines, a movement dated in
-    // the period. What they do not hold still goes.
+    // the period. A loan or a movement is never deleted by a client, open
+    // or closed: the procedures alone remove them.
     static void portesPeriode()
     {
+        const QString direct = messageEcritureDirecte(Acces::Supprimer);
         Json repost{{"id", "c1-bis"}, {"organisation_id", kOrgA}, {"membre_id", "m1"}, {"capital", 30000},
             {"devise_code", "CDF"}, {"statut", "en_cours"}, {"echeancier", echeancierDe(lignesC1())}};
-        cas("prêt aux lignes closes supprimé", 'T', "DELETE", "credits?id=eq.c1", Json(), kPeriodeClose);
-        cas("prêt aux lignes closes supprimé par le propriétaire", 'P', "DELETE", "credits?id=eq.c1", Json(),
-            kPeriodeClose);
-        cas("prêt sans ligne close supprimé", 'T', "DELETE", "credits?id=eq.c2", Json(), {});
+        cas("prêt aux lignes closes supprimé", 'T', "DELETE", "credits?id=eq.c1", Json(), direct);
+        cas("prêt aux lignes closes supprimé par le propriétaire", 'P', "DELETE", "credits?id=eq.c1", Json(), direct);
+        cas("prêt sans ligne close supprimé", 'T', "DELETE", "credits?id=eq.c2", Json(), direct);
         cas("prêt aux lignes closes sous un autre id", 'T', "PATCH", "credits?id=eq.c1", Json{{"id", "c1-bis"}},
             kPeriodeClose);
         cas("prêt sans ligne close sous un autre id", 'T', "PATCH", "credits?id=eq.c2", Json{{"id", "c2-bis"}}, {});
         cas("lignes closes reprises sous un nouvel id", 'T', "POST", "credits", repost, kPeriodeClose);
         cas("lignes closes reprises en upsert sous un nouvel id", 'T', "UPSERT", "credits", repost, kPeriodeClose);
-        cas("mouvement en période close supprimé", 'T', "DELETE", "mouvements?id=eq.mv-clos", Json(), kPeriodeClose);
-        cas("mouvement après la clôture supprimé", 'T', "DELETE", "mouvements?id=eq.mv1", Json(), {});
+        cas("mouvement en période close supprimé", 'T', "DELETE", "mouvements?id=eq.mv-clos", Json(), direct);
+        cas("mouvement après la clôture supprimé", 'T', "DELETE", "mouvements?id=eq.mv1", Json(), direct);
     }
 
     static void essayer()

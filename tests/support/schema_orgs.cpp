@@ -157,14 +157,9 @@ void schemaOrgs(ServeurTest &s)
         org(t, {QStringLiteral("reglages")});
     }
     org(tableNumerotee("membres"), {QStringLiteral("membres")});
-    // A dated row is a calendar day, and nothing is dated into a closed
-    // period, whoever sends it.
-    const auto datee = [&s](Table t, QStringList ecriture, const QString &colonne) {
-        t.securite = avecPeriode(s, regleOrg(s, RegleOrg{std::move(ecriture), {}, {}, {}}), colonne);
-        t.controle = t.controle ? std::move(t.controle) : controleJour(s, colonne);
-        ajouter(s, std::move(t));
-    };
-    datee(tableNumerotee("reunions"), {QStringLiteral("reunion")}, QStringLiteral("date_reunion"));
+    // A dated row's day and its closed period are the contract's
+    // (Table::jourCloture), judged by the gate of every write.
+    org(tableNumerotee("reunions"), {QStringLiteral("reunion")});
     {
         Table t;
         t.nom = QStringLiteral("presences");
@@ -173,13 +168,13 @@ void schemaOrgs(ServeurTest &s)
         ajouter(s, t);
     }
     {
-        // A movement as the application writes it: its day, then its
-        // columns, type, amount, currency and member; and the second
+        // A movement as the application writes it: its columns, type,
+        // amount, currency and member; and the second
         // person's outflows and cancellations.
         Table t = tableOrg("mouvements");
-        t.controle = controleMouvements(s, controleJour(s, QStringLiteral("date_mouvement")));
+        t.controle = controleMouvements(s, {});
         t.porte = porteMouvements(s);
-        datee(std::move(t), droitsGuichet() + QStringList{QStringLiteral("annuler")}, QStringLiteral("date_mouvement"));
+        org(std::move(t), droitsGuichet() + QStringList{QStringLiteral("annuler")});
     }
     org(tableOrg("preuves_paiement"), droitsGuichet());
     // A receipt is archived with the operation it is for, and marked handed
@@ -193,8 +188,8 @@ void schemaOrgs(ServeurTest &s)
     }
     for (const char *nom : {"fonds", "caisses"})
         org(tableOrg(nom), {QStringLiteral("caisse")});
-    datee(tableOrg("comptages_caisse"), {QStringLiteral("caisse")}, QStringLiteral("date_comptage"));
-    datee(tableOrg("ecritures_manuelles"), {QStringLiteral("caisse")}, QStringLiteral("date_ecriture"));
+    org(tableOrg("comptages_caisse"), {QStringLiteral("caisse")});
+    org(tableOrg("ecritures_manuelles"), {QStringLiteral("caisse")});
     // The history of closings: the team reads it; only cloturer_periode
     // and rouvrir_periode write it, stamped by the server.
     org(tableOrg("clotures_periode"), {});

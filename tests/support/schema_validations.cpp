@@ -70,6 +70,38 @@ const Json *annulationDecidee(const ServeurTest &s, const Json &org, const Json 
     return nullptr;
 }
 
+// Whether a movement's reunion_id names a meeting it is made in: an open
+// meeting of its organisation on its own day. A meeting locked (or given a
+// closing status) is open only while no movement names it yet: the program
+// sends a meeting locked, then its movements with it; one validated before
+// takes no outflow afterwards.
+bool dansUneReunionOuverte(const ServeurTest &s, const Json &mouvement)
+{
+    const Json &reunion = json::champ(mouvement, "reunion_id");
+    if (reunion.is_null())
+        return false;
+    const Json *ligne = nullptr;
+    for (const Json &r : s.lignesEnPlace(QStringLiteral("reunions")))
+        if (json::champ(r, "id") == reunion)
+            ligne = &r;
+    if (!ligne || json::champ(*ligne, "organisation_id") != json::champ(mouvement, "organisation_id"))
+        return false;
+    const std::optional<QDate> jour = jourLisible(json::champ(*ligne, "date_reunion"));
+    const std::optional<QDate> jourMouvement =
+        jourLisible(Json(u8(json::valeurTexte(mouvement, "date_mouvement").left(10))));
+    if (!jour || !jourMouvement || *jour != *jourMouvement)
+        return false;
+    const std::string_view statut = json::vue(*ligne, "statut");
+    const bool close = json::champ(*ligne, "verrouillee") == Json(true)
+        || (!statut.empty() && statut != "ouverte" && statut != "en_cours" && statut != "planifiee");
+    if (!close)
+        return true;
+    for (const Json &m : s.lignesEnPlace(QStringLiteral("mouvements")))
+        if (json::champ(m, "reunion_id") == reunion && json::champ(m, "id") != json::champ(mouvement, "id"))
+            return false;
+    return true;
+}
+
 // Rewrites the request of id with the changes; gives the row before them.
 Json changerDemande(ServeurTest &s, const QString &id, const Json &changements)
 {
@@ -200,9 +232,16 @@ Porte serveur_test::porteMouvements(const ServeurTest &s)
         if (!orgLigne)
             return;
         // An approval records what the second person accepted.
-        if (!e.procedure && !inchangees(e, {"organisation_id", "type", "montant", "devise_code", "reunion_id"})
-            && validations::mouvementAValider(json::champ(*orgLigne, "config"), ligne))
-            refuser(validations::messageSortieAValider());
+        // Named in a meeting, it is made there only in an open meeting of
+        // its organisation on its own day.
+        if (!e.procedure
+            && !inchangees(e, {"organisation_id", "type", "montant", "devise_code", "reunion_id", "date_mouvement"})) {
+            Json jugee = ligne;
+            if (!dansUneReunionOuverte(*serveur, ligne))
+                jugee["reunion_id"] = nullptr;
+            if (validations::mouvementAValider(json::champ(*orgLigne, "config"), jugee))
+                refuser(validations::messageSortieAValider());
+        }
         const std::string_view type = json::vue(ligne, "type");
         if (type == "annulation" && !inchangees(e, {"organisation_id", "type", "details", "cree_par"})) {
             // The requester, as recorded, is the one the decision is kept from.

@@ -159,6 +159,10 @@ ServeurTest::ServeurTest(quint16 port, bool avecSchemas, QObject *parent)
     if (avecSchemas)
         for (auto &[nom, installer] : schemas())
             installer(*this);
+    // The application's server follows the contract's rules of who writes
+    // which table; a bare one (a test of the REST engine) keeps the
+    // engine's behaviour.
+    setProperty(serveur_test::kSchemasAppli, avecSchemas);
 }
 
 ServeurTest::~ServeurTest()

@@ -191,6 +191,9 @@ void sansPortailBailleurs(ServeurTest &s);
 // A server without the dashboard procedures (schema_tableau.cpp).
 void sansTableau(ServeurTest &s);
 
+// The property of a server made with the application's schemas (true).
+inline constexpr const char *kSchemasAppli = "nuvra_schemas_appli";
+
 // Declares a schema (its tables and procedures) installed in every server.
 bool enregistrerSchema(const char *nom, Installateur installateur);
 

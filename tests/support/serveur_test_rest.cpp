@@ -1160,22 +1160,37 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
             const bool ignorer = prefer.contains(QStringLiteral("resolution=ignore-duplicates"));
             const QStringList cible =
                 surConflit.isEmpty() ? t.def.cle : surConflit.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            // The stored rows by the key a row is matched on: the upsert's
+            // target, else the table's key (a row of another organisation
+            // under it is refused, never merged, ignored or clashed with).
+            const QStringList cleJugee = upsert ? cible : t.def.cle;
             QHash<QString, size_t> index;
-            if (upsert)
-                for (size_t i = 0; i < copie.size(); ++i) {
-                    bool nul = false;
-                    const QString k = cleTexte(copie[i], cible, &nul);
-                    if (!nul)
-                        index.insert(k, i);
-                }
+            for (size_t i = 0; i < copie.size(); ++i) {
+                bool nul = false;
+                const QString k = cleTexte(copie[i], cleJugee, &nul);
+                if (!nul)
+                    index.insert(k, i);
+            }
             // The cells the request names, by the contract of the table,
-            // before the table's defaults and keys are looked at.
+            // before the table's defaults and keys are looked at; then a
+            // write the contract gives to procedures only, whatever rows
+            // it would meet.
             for (const Json &entree : entrees)
                 exigerCellulesContrat(t.def.nom, entree);
+            if (property(kSchemasAppli).toBool())
+                exigerVerbeClient(t.def.nom, Acces::Inserer);
+            if (upsert && !ignorer)
+                if (property(kSchemasAppli).toBool())
+                    exigerVerbeClient(t.def.nom, Acces::MettreAJour);
             for (const Json &entree : entrees) {
                 Json ligne = m.completer(t, entree, colonnes ? &*colonnes : nullptr);
                 bool nul = false;
-                const QString k = upsert ? cleTexte(ligne, cible, &nul) : QString();
+                const QString k = cleTexte(ligne, cleJugee, &nul);
+                if (!nul && index.contains(k)) {
+                    const Json orgStockee = organisationDe(*this, t.def.nom, copie[index.value(k)]);
+                    if (!orgStockee.is_null() && orgStockee != organisationDe(*this, t.def.nom, ligne))
+                        echec(QStringLiteral("P0001"), messageIdentifiantPris());
+                }
                 if (upsert && !nul && index.contains(k)) {
                     if (ignorer)
                         continue;
@@ -1208,7 +1223,7 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     t.def.avantInsertion(ligne, copie);
                 copie.push_back(ligne);
                 ecrites.push_back(copie.size() - 1);
-                if (upsert && !nul)
+                if (!nul)
                     index.insert(k, copie.size() - 1);
             }
             m.verifier(t, copie, ecrites);
@@ -1217,6 +1232,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                 echec(QStringLiteral("PGRST102"), QStringLiteral("Empty or invalid json"));
             // Refused by the contract whatever rows the filter names.
             exigerCellulesContrat(t.def.nom, corps);
+            if (property(kSchemasAppli).toBool())
+                exigerVerbeClient(t.def.nom, Acces::MettreAJour);
             for (auto it = corps.begin(); it != corps.end(); ++it)
                 if (!t.def.colonnes.isEmpty() && !t.def.colonnes.contains(qs(it.key())))
                     echec(QStringLiteral("PGRST204"),
@@ -1246,6 +1263,8 @@ ServeurTest::Reponse ServeurTest::traiterRest(const QByteArray &methode, const Q
                     cles.push_back(anciennes[n]);
             m.verifierReferences(t, cles);
         } else if (methode == "DELETE") {
+            if (property(kSchemasAppli).toBool())
+                exigerVerbeClient(t.def.nom, Acces::Supprimer);
             std::vector<Json> gardees, retirees;
             for (const Json &l : copie)
                 (correspond(l) && m.permis(t, l, Acces::Supprimer) ? retirees : gardees).push_back(l);

@@ -8,6 +8,7 @@
 #include "base/horloge.h"
 #include "cash/journal.h"
 #include "engine/credits.h"
+#include "engine/credits_etat.h"
 
 #include <QSet>
 #include <QTimeZone>
@@ -172,27 +173,9 @@ bool changeAccesBailleur(const Json &avant, const Json &apres)
 
 // --- References and numbers -----------------------------------------------------
 
-struct Reference
+QString texteVue(std::string_view v)
 {
-    const char *colonne;
-    // Where the row it names may be: a table and its column.
-    std::vector<std::pair<const char *, const char *>> cibles;
-};
-
-// What a row of an organisation may point to: a row of the same
-// organisation. A fund is one of fonds, or the fund a donor's row makes
-// (bailleurs.fonds_id), which the donor's movements name.
-const std::vector<Reference> &references()
-{
-    static const std::vector<Reference> r = {
-        Reference{"caisse_id", {{"caisses", "id"}}},
-        Reference{"credit_id", {{"credits", "id"}}},
-        Reference{"membre_id", {{"membres", "id"}}},
-        Reference{"fonds_id", {{"fonds", "id"}, {"bailleurs", "fonds_id"}}},
-        Reference{"reunion_id", {{"reunions", "id"}}},
-        Reference{"tontine_id", {{"tontines", "id"}}},
-    };
-    return r;
+    return QString::fromUtf8(v.data(), qsizetype(v.size()));
 }
 
 // The pairs (value of colonne, organisation) of a table's rows, worked out
@@ -224,21 +207,234 @@ const std::unordered_set<std::string> &pairesOrg(const ServeurTest &s, const QSt
     return it->second;
 }
 
-// Whether a row of org that the reference may name holds v.
-bool referenceTrouvee(const ServeurTest &s, const Reference &r, const Json &org, const Json &v)
+// Whether a row of org that a reference to tableCible may name holds v
+// (contrat::cibles: a fund is also a donor's fund). A row of no
+// organisation (a reference list) is anyone's.
+bool referenceTrouvee(const ServeurTest &s, std::string_view tableCible, const Json &org, const Json &v)
 {
     bool tableConnue = false;
+    // A row of no organisation (the organisation's own row) names a row
+    // that exists, wherever it is.
+    if (org.is_null()) {
+        for (const contrat::Cible &c : contrat::cibles(tableCible)) {
+            const QString nom = texteVue(c.table);
+            if (!s.aTable(nom))
+                continue;
+            tableConnue = true;
+            for (const Json &l : s.lignesEnPlace(nom))
+                if (celluleSaisie(l, c.colonne) == v)
+                    return true;
+        }
+        return !tableConnue;
+    }
     const std::string paire = v.dump() + '\x1f' + org.dump();
-    for (const auto &[table, colonne] : r.cibles) {
-        const QString nom = QString::fromUtf8(table);
+    const std::string sansOrg = v.dump() + '\x1f' + Json().dump();
+    for (const contrat::Cible &c : contrat::cibles(tableCible)) {
+        const QString nom = texteVue(c.table);
         if (!s.aTable(nom))
             continue;
         tableConnue = true;
-        if (pairesOrg(s, nom, colonne).count(paire))
+        const std::string colonne(c.colonne);
+        const std::unordered_set<std::string> &paires = pairesOrg(s, nom, colonne.c_str());
+        if (paires.count(paire) || paires.count(sansOrg))
             return true;
     }
     // A server without those tables (an older one) cannot tell.
     return !tableConnue;
+}
+
+// Whether a row of another organisation than org, where a reference to
+// tableCible may point, holds v.
+bool referenceAilleurs(const ServeurTest &s, std::string_view tableCible, const Json &org, const Json &v)
+{
+    for (const contrat::Cible &c : contrat::cibles(tableCible)) {
+        const QString nom = texteVue(c.table);
+        if (!s.aTable(nom))
+            continue;
+        for (const Json &l : s.lignesEnPlace(nom))
+            if (celluleSaisie(l, c.colonne) == v && celluleSaisie(l, "organisation_id") != org)
+                return true;
+    }
+    return false;
+}
+
+// The organisation of a row: its organisation_id, or its parent row's
+// (a presence, its meeting's); null when neither tells.
+Json organisationLue(const ServeurTest &s, const QString &table, const Json &ligne)
+{
+    if (const Json *propre = json::trouver(ligne, "organisation_id"))
+        return *propre;
+    const std::optional<contrat::Reference> parent = contrat::parent(table.toStdString());
+    if (!parent)
+        return Json();
+    const QString cible = texteVue(parent->table);
+    const Json &id = celluleSaisie(ligne, parent->colonne);
+    if (!id.is_null() && s.aTable(cible))
+        for (const Json &l : s.lignesEnPlace(cible))
+            if (celluleSaisie(l, "id") == id)
+                return celluleSaisie(l, "organisation_id");
+    return Json();
+}
+
+// --- The closed period, from the contract ----------------------------------------
+
+// The day a row is held by in its table: its own day column, or its parent
+// row's (a presence, its meeting's day). Null when it has none.
+const Json &jourDeLaLigne(const ServeurTest &s, const contrat::Table &t, const Json &ligne)
+{
+    static const Json aucun;
+    if (!t.jourCloture.empty())
+        return celluleSaisie(ligne, t.jourCloture);
+    const std::optional<contrat::Reference> parent = contrat::parent(t.nom);
+    const std::optional<contrat::Reference> jour = contrat::jourParent(t.nom);
+    if (!parent || !jour)
+        return aucun;
+    const QString cible = texteVue(jour->table);
+    const Json &id = celluleSaisie(ligne, parent->colonne);
+    if (id.is_null() || !s.aTable(cible))
+        return aucun;
+    for (const Json &l : s.lignesEnPlace(cible))
+        if (celluleSaisie(l, "id") == id)
+            return celluleSaisie(l, jour->colonne);
+    return aucun;
+}
+
+// Refuses, with the closed period's sentence, a stored or written row of
+// org dated on or before its closing; a day that cannot be read counts as
+// in the period (nobody can tell it is not).
+void exigerJourOuvert(const ServeurTest &s, const Json &org, const Json &jour)
+{
+    const std::optional<QDate> fin = dateCloture(s, org);
+    if (!fin)
+        return;
+    const std::optional<QDate> lu = jourLisible(jour);
+    if (!lu)
+        exigerJourLisible(s, org, jour);
+    exigerPeriodeOuverte(s, org, credits::jour(*lu));
+}
+
+// A table whose rows a closed period holds by some columns only (a loan:
+// its schedule's closed lines freeze figees), not whole.
+bool figeeParColonnes(const contrat::Table &t)
+{
+    return !t.echeancier.empty() && !t.figees.empty();
+}
+
+// The day a written row holds is a calendar day, whoever writes it (a
+// procedure too): the closed period's sentence when its organisation has
+// one, else a sentence of its own. A table frozen by columns may leave it
+// empty.
+void exigerJourContrat(const ServeurTest &s, const QString &table, const contrat::Table &t, const Json &ligne)
+{
+    if (t.jourCloture.empty())
+        return;
+    const Json &jour = celluleSaisie(ligne, t.jourCloture);
+    if (jour.is_null() && figeeParColonnes(t))
+        return;
+    exigerJourLisible(s, organisationLue(s, table, ligne), jour);
+}
+
+// The closed period of a client's write, read from the contract: a row
+// whose day (or its parent's) is closed is neither added, changed nor
+// removed; a table frozen by columns has only the day it writes judged
+// (an insert, or a day moved), and its frozen columns kept while its
+// schedule holds a closed line.
+void exigerPeriodeContrat(const ServeurTest &s, const QString &table, const contrat::Table &t, const Ecriture &e)
+{
+    const bool parColonnes = figeeParColonnes(t);
+    // A table of no day, or a row whose parent holds none, is no period's.
+    if (e.avant && !parColonnes)
+        if (const Json &jour = jourDeLaLigne(s, t, *e.avant); !jour.is_null() || !t.jourCloture.empty())
+            exigerJourOuvert(s, organisationLue(s, table, *e.avant), jour);
+    if (e.apres) {
+        const Json org = organisationLue(s, table, *e.apres);
+        const Json &jour = jourDeLaLigne(s, t, *e.apres);
+        const bool ecrit =
+            !e.avant || jourDeLaLigne(s, t, *e.avant) != jour || organisationLue(s, table, *e.avant) != org;
+        if ((!parColonnes || ecrit) && (!jour.is_null() || (!t.jourCloture.empty() && !parColonnes)))
+            exigerJourOuvert(s, org, jour);
+    }
+    if (!parColonnes || !e.avant || !e.apres)
+        return;
+    const Json org = organisationLue(s, table, *e.avant);
+    const std::optional<QDate> fin = dateCloture(s, org);
+    if (!fin)
+        return;
+    const std::vector<const Json *> closes = lignesCloses(celluleSaisie(*e.avant, t.echeancier), *fin);
+    if (closes.empty())
+        return;
+    for (const std::string_view c : t.figees)
+        if (celluleSaisie(*e.avant, c) != celluleSaisie(*e.apres, c))
+            exigerPeriodeOuverte(s, org, json::valeurTexte(*closes.front(), "date"));
+}
+
+// The cells of a row the contract declares for its table.
+Json colonnesDeclarees(const contrat::Table &t, const Json &ligne)
+{
+    if (!ligne.is_object())
+        return ligne;
+    Json r = Json::object();
+    for (auto it = ligne.begin(); it != ligne.end(); ++it)
+        if (contrat::colonne(t, it.key()))
+            r[it.key()] = it.value();
+    return r;
+}
+
+// --- Who writes, from the contract -----------------------------------------------
+
+// Whether the caller is the row's own user: its user_id, or its id for a
+// table keyed by the user (a profile).
+bool ligneDuCaller(const contrat::Table &t, const Json &ligne, const QString &utilisateur)
+{
+    const char *colonne = contrat::colonne(t, "user_id") ? "user_id" : "id";
+    return !utilisateur.isEmpty() && json::texte(ligne, colonne) == utilisateur;
+}
+
+bool proprietaireOuGerant(const ServeurTest &s, const Json &org, const QString &utilisateur)
+{
+    if (org.is_null() || utilisateur.isEmpty())
+        return false;
+    const Place p = placeDans(s, org, utilisateur);
+    return !p.bailleur && !p.terminee
+        && (p.role == QLatin1String("proprietaire")
+            || p.peutUnDe({QStringLiteral("equipe"), QStringLiteral("gerer_org")}));
+}
+
+// Whether the caller is of the publisher's staff (its console's users).
+bool editeur(const ServeurTest &s, const QString &utilisateur)
+{
+    if (utilisateur.isEmpty() || !s.aTable(QStringLiteral("admins_velmor")))
+        return false;
+    for (const Json &a : s.lignesEnPlace(QStringLiteral("admins_velmor")))
+        if (json::texte(a, "user_id") == utilisateur)
+            return true;
+    return false;
+}
+
+// Refuses a client's write the contract gives to nobody (procedures only)
+// or to others than the caller; the row security of the table says which
+// members and which right, beside.
+void exigerQui(const ServeurTest &s, const QString &table, const contrat::Table &t, const Ecriture &e)
+{
+    const Acces acces = !e.avant ? Acces::Inserer : !e.apres ? Acces::Supprimer : Acces::MettreAJour;
+    const std::uint8_t qui = acces == Acces::Inserer ? t.inserer : acces == Acces::Supprimer ? t.supprimer : t.modifier;
+    if (qui == contrat::Personne)
+        refusSaisie(messageEcritureDirecte(acces));
+    if (qui & contrat::Membres)
+        return;
+    if ((qui & contrat::Editeur) && editeur(s, e.utilisateur))
+        return;
+    bool permis = (qui & (contrat::Proprietaire | contrat::Lui)) != 0;
+    for (const Json *l : {e.avant, e.apres})
+        if (l)
+            permis = permis
+                && (((qui & contrat::Proprietaire)
+                        && proprietaireOuGerant(s, organisationLue(s, table, *l), e.utilisateur))
+                    || ((qui & contrat::Lui) && ligneDuCaller(t, *l, e.utilisateur)));
+    if (!permis)
+        refusSaisie((qui & contrat::Proprietaire) ? messageProprietaireSeul()
+                : (qui & contrat::Lui)            ? messageLigneDAutrui()
+                                                  : messageEditeurSeul());
 }
 
 } // namespace
@@ -396,10 +592,62 @@ std::function<void(const Json &)> controleBailleurs()
 
 QString messageReferenceIntrouvable(const QString &colonne)
 {
-    for (const Reference &r : references())
-        if (colonne == QLatin1String(r.colonne))
-            return contrat::messageReference(r.colonne);
+    const std::string nom = colonne.toStdString();
+    for (const contrat::Table &t : contrat::tables())
+        for (const contrat::Reference &r : contrat::references(t.nom))
+            if (r.colonne == nom) {
+                const QString phrase = contrat::messageReference(r.colonne);
+                return phrase.isEmpty() ? QStringLiteral("Ligne introuvable dans cette organisation : %1.").arg(colonne)
+                                        : phrase;
+            }
     return {};
+}
+
+QString messageEcritureDirecte(Acces acces)
+{
+    switch (acces) {
+    case Acces::Inserer: return QStringLiteral("Cette ligne ne s'ajoute pas directement : passe par l'application.");
+    case Acces::Supprimer:
+        return QStringLiteral("Cette ligne ne se supprime pas directement : passe par l'application.");
+    default: return QStringLiteral("Cette ligne ne se modifie pas directement : passe par l'application.");
+    }
+}
+
+QString messageProprietaireSeul()
+{
+    return QStringLiteral("Seul le propriétaire de l'organisation, ou qui gère son équipe, écrit cette ligne.");
+}
+
+QString messageLigneDAutrui()
+{
+    return QStringLiteral("Cette ligne est celle d'une autre personne : tu ne peux écrire que la tienne.");
+}
+
+QString messageEditeurSeul()
+{
+    return QStringLiteral("Cette ligne s'écrit depuis la console de l'éditeur.");
+}
+
+QString messageIdentifiantPris()
+{
+    return QStringLiteral("Identifiant déjà pris par une autre organisation.");
+}
+
+void exigerVerbeClient(const QString &table, Acces acces)
+{
+    const contrat::Table *t = contrat::table(table.toStdString());
+    if (!t)
+        refusSaisie(contrat::messageTableInconnue(table.toStdString()));
+    const std::uint8_t qui = acces == Acces::Inserer ? t->inserer
+        : acces == Acces::Supprimer                  ? t->supprimer
+                                                     : t->modifier;
+    if (qui == contrat::Personne)
+        refusSaisie(messageEcritureDirecte(acces));
+}
+
+Json organisationDe(const ServeurTest &s, const QString &table, const Json &ligne)
+{
+    return organisationLue(s, table, ligne);
 }
 
 void exigerContrat(const QString &table, const Json &ligne, const Json *avant)
@@ -424,6 +672,8 @@ void exigerContrat(const QString &table, const Json &ligne, const Json *avant)
 void exigerCellulesContrat(const QString &table, const Json &cellules)
 {
     const std::string nom = table.toStdString();
+    // (A table the contract does not declare is refused by
+    // exigerVerbeClient.)
     if (!contrat::table(nom))
         return;
     static const Json aucune = Json::object();
@@ -451,44 +701,63 @@ Json organisationParLeParent(const ServeurTest &s, const QString &table, const J
     const std::optional<contrat::Reference> parent = contrat::parent(table.toStdString());
     if (!parent)
         return Json();
-    const QString cible = QString::fromUtf8(parent->table.data(), qsizetype(parent->table.size()));
-    const Json &id = celluleSaisie(ligne, parent->colonne);
-    if (!id.is_null() && s.aTable(cible))
-        for (const Json &l : s.lignesEnPlace(cible))
-            if (celluleSaisie(l, "id") == id)
-                return celluleSaisie(l, "organisation_id");
-    const QString colonne = QString::fromUtf8(parent->colonne.data(), qsizetype(parent->colonne.size()));
-    refusSaisie(messageReferenceIntrouvable(colonne));
+    const Json org = organisationLue(s, table, ligne);
+    if (org.is_null())
+        refusSaisie(messageReferenceIntrouvable(texteVue(parent->colonne)));
+    return org;
 }
 
 void exigerReferences(const ServeurTest &s, const QString &table, const Json &ligne, const Json *avant)
 {
+    const std::string nom = table.toStdString();
     const Json *propre = json::trouver(ligne, "organisation_id");
     const Json parParent = propre ? Json() : organisationParLeParent(s, table, ligne);
     const Json &org = propre ? *propre : parParent;
-    if (org.is_null())
-        return;
+    const std::optional<contrat::Reference> parent = contrat::parent(nom);
     const bool memeOrg = avant
         && (propre ? celluleSaisie(*avant, "organisation_id") == org
-                   : celluleSaisie(*avant, contrat::parent(table.toStdString())->colonne)
-                    == celluleSaisie(ligne, contrat::parent(table.toStdString())->colonne));
-    for (const Reference &r : references()) {
+                   : !parent || celluleSaisie(*avant, parent->colonne) == celluleSaisie(ligne, parent->colonne));
+    for (const contrat::Reference &r : contrat::references(nom)) {
         const Json &v = celluleSaisie(ligne, r.colonne);
         if (v.is_null() || (memeOrg && celluleSaisie(*avant, r.colonne) == v))
             continue;
-        // The fund a donor's row makes is named by it, not found.
-        bool propre = false;
-        for (const auto &[cible, colonne] : r.cibles)
-            propre = propre || (table == QLatin1String(cible) && std::string_view(colonne) == r.colonne);
-        if (!propre && !referenceTrouvee(s, r, org, v))
-            refusSaisie(contrat::messageReference(r.colonne));
+        // The row a reference of the row's own table names may be the row
+        // itself (the fund a donor's row makes is named by it, not found):
+        // then only another organisation's row under it is refused.
+        bool propreLigne = false;
+        for (const contrat::Cible &c : contrat::cibles(r.table))
+            propreLigne = propreLigne || (c.table == nom && c.colonne == r.colonne);
+        if (propreLigne ? referenceAilleurs(s, r.table, org, v) : !referenceTrouvee(s, r.table, org, v))
+            refusSaisie(messageReferenceIntrouvable(texteVue(r.colonne)));
     }
 }
 
 void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e)
 {
+    const contrat::Table *declaree = contrat::table(table.nom.toStdString());
+    // A client writes only the tables the contract declares, by its rules
+    // of who inserts, changes and deletes, on the application's server; a
+    // bare server (a test of the REST engine) keeps the engine's behaviour.
+    const bool client = !e.procedure && s.property(kSchemasAppli).toBool();
+    if (client && !declaree)
+        refusSaisie(contrat::messageTableInconnue(table.nom.toStdString()));
+    if (client)
+        exigerPeriodeContrat(s, table.nom, *declaree, e);
+    if (client)
+        exigerQui(s, table.nom, *declaree, e);
     if (e.apres) {
-        exigerContrat(table.nom, *e.apres, e.avant);
+        if (e.procedure && declaree) {
+            // A procedure's row may hold columns the backend keeps for
+            // itself (when an invitation was accepted), which no client
+            // writes: the declared ones are judged.
+            const Json apres = colonnesDeclarees(*declaree, *e.apres);
+            const Json avant = e.avant ? colonnesDeclarees(*declaree, *e.avant) : Json();
+            exigerContrat(table.nom, apres, e.avant ? &avant : nullptr);
+        } else {
+            exigerContrat(table.nom, *e.apres, e.avant);
+        }
+        if (declaree)
+            exigerJourContrat(s, table.nom, *declaree, *e.apres);
         exigerReferences(s, table.nom, *e.apres, e.avant);
         if (table.controle)
             table.controle(*e.apres);
@@ -506,6 +775,49 @@ void exigerLignesOuvertes(const ServeurTest &s, const Json &org, const Json &ech
         exigerPeriodeOuverte(s, org, json::valeurTexte(*closes.front(), "date"));
 }
 
+namespace {
+
+// A loan's status while it runs; any other ends it.
+bool statutCourant(const Json &statut)
+{
+    return statut.is_null() || statut == Json("en_cours") || statut == Json("en_attente");
+}
+
+int decimalesDe(const ServeurTest &s, const Json &devise)
+{
+    if (s.aTable(QStringLiteral("devises")))
+        for (const Json &d : s.lignesEnPlace(QStringLiteral("devises")))
+            if (celluleSaisie(d, "code") == devise && celluleSaisie(d, "decimales").is_number_integer())
+                return celluleSaisie(d, "decimales").get<int>();
+    return 2;
+}
+
+} // namespace
+
+void exigerStatutCredit(const ServeurTest &s, const Json &avant, const Json &apres)
+{
+    const Json &statut = celluleSaisie(apres, "statut");
+    if (statut == celluleSaisie(avant, "statut") || statutCourant(statut))
+        return;
+    const Json &org = celluleSaisie(avant, "organisation_id");
+    const std::optional<QDate> fin = dateCloture(s, org);
+    if (!fin)
+        return;
+    const std::vector<const Json *> closes = lignesCloses(celluleSaisie(avant, "echeancier"), *fin);
+    if (closes.empty())
+        return;
+    // The engine's own reckoning of what the loan still owes, from the
+    // repayments the server holds (its stored row, before the new status).
+    Json mouvements = Json::array();
+    for (Json &m : mouvementsEnVigueur(s, json::commeTexte(org)))
+        if (celluleSaisie(m, "credit_id") == celluleSaisie(avant, "id"))
+            mouvements.push_back(std::move(m));
+    const EtatCredit etat = credits::etatCredit(
+        Json(avant), Lignes(mouvements), decimalesDe(s, celluleSaisie(avant, "devise_code")), Horloge::maintenant());
+    if (!etat.solde())
+        exigerPeriodeOuverte(s, org, json::valeurTexte(*closes.front(), "date"));
+}
+
 Porte porteCredits(const ServeurTest &s)
 {
     const ServeurTest *serveur = &s;
@@ -520,6 +832,8 @@ Porte porteCredits(const ServeurTest &s)
                 *serveur, celluleSaisie(*e.avant, "organisation_id"), celluleSaisie(*e.avant, "echeancier"));
         if (!e.apres)
             return;
+        if (e.avant)
+            exigerStatutCredit(*serveur, *e.avant, *e.apres);
         const Json &echeancier = celluleSaisie(*e.apres, "echeancier");
         static const Json aucun;
         const Json &avant = e.avant ? celluleSaisie(*e.avant, "echeancier") : aucun;

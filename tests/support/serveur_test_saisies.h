@@ -76,10 +76,17 @@ std::function<void(const Json &)> controleBailleurs();
 // Every write of a row goes through passerPorte, whatever its path: a REST
 // insert, update, upsert or delete, and each row a procedure inserted,
 // changed or removed (an approval's movements included), judged once the
-// procedure has run and before its answer. In order: the contract of its
-// table (exigerContrat), the row's references (exigerReferences, through
-// its parent row for a row without organisation_id), the table's
-// `controle`, then its `porte`.
+// procedure has run and before its answer. All its rules are read from the
+// contract (base/contrat_donnees.h). In order, for a client's write: a
+// table the contract does not declare is refused; the closed period of the
+// table's day (Table::jourCloture, or its parent's: a presence of a closed
+// meeting), and for a table whose schedule freezes columns
+// (Table::echeancier, figees) those columns of a row holding a closed
+// line; who may insert, change or delete (Table::inserer, modifier,
+// supprimer). Then for every written row: the contract of its table on the
+// row it becomes (exigerContrat), its day a calendar day, its declared
+// references (exigerReferences, through its parent row for a row without
+// organisation_id), the table's `controle`, then its `porte`.
 void passerPorte(const ServeurTest &s, const Table &table, const Ecriture &e);
 
 // Refuses (P0001) a row the contract of its table refuses
@@ -99,12 +106,12 @@ void exigerCellulesContrat(const QString &table, const Json &cellules);
 // (nombres::lisibleMax, the largest Montant::plafond); avant: cells left
 // as the row held them are not judged.
 void exigerNombresLisibles(const Json &ligne, const Json *avant = nullptr);
-// Refuses (P0001) a reference of a row of an organisation written to
-// table (its cash box, loan, member, fund, meeting or tontine cycle:
-// caisse_id, credit_id, membre_id, fonds_id, reunion_id, tontine_id) that
-// names no row of that organisation: "Caisse introuvable dans cette
-// organisation." and so on. A fund is a row of fonds or a donor's fund
-// (bailleurs.fonds_id, made with the donor's row).
+// Refuses (P0001) a reference the contract declares for table
+// (contrat::references) that names no row of the row's organisation where
+// contrat::cibles says it may be, with contrat::messageReference: "Caisse
+// introuvable dans cette organisation." and so on. A fund is a row of fonds
+// or a donor's fund (bailleurs.fonds_id, made with the donor's row); a
+// reference left as the row held it is not judged.
 void exigerReferences(const ServeurTest &s, const QString &table, const Json &ligne, const Json *avant = nullptr);
 // The sentence refusing a reference (colonne: caisse_id…); empty for a
 // column that is not a reference.
@@ -130,5 +137,36 @@ Porte porteCredits(const ServeurTest &s);
 Porte porteBailleurs(const ServeurTest &s);
 // "Changer l'accès d'un bailleur…": that refusal's sentence.
 QString messageAccesBailleur();
+// A loan holding a schedule line of the closed period is given a status
+// that ends it (anything but running or awaiting approval) only when the
+// repayments the server holds settle it, by the engine's own reckoning
+// (credits::etatCredit): else the closed period's refusal. The status the
+// program sends after the repayment that settles the loan passes.
+void exigerStatutCredit(const ServeurTest &s, const Json &avant, const Json &apres);
+
+// The refusals of who writes, by the contract's Table::inserer, modifier
+// and supprimer: a write given to procedures only ("Cette ligne ne se
+// supprime pas directement : passe par l'application." and so on), one
+// given to the owner (or who manages the team), one given to the row's
+// own user.
+QString messageEcritureDirecte(Acces acces);
+// Refuses (P0001), before row security and whatever rows the request
+// would meet, a client's verb on a table the contract does not declare, or
+// one it gives to procedures only (an upsert is judged as an insert and as
+// a change). Called on a server with the application's schemas
+// (kSchemasAppli); a bare server (a REST engine test) keeps the engine's
+// behaviour.
+void exigerVerbeClient(const QString &table, Acces acces);
+QString messageProprietaireSeul();
+QString messageLigneDAutrui();
+// A write given to the publisher's staff (admins_velmor) from another
+// caller.
+QString messageEditeurSeul();
+// "Identifiant déjà pris par une autre organisation.": a row written under
+// the key of another organisation's row, on every verb.
+QString messageIdentifiantPris();
+// The organisation of a row: its organisation_id, or through its parent
+// row (contrat::parent); null when none tells.
+Json organisationDe(const ServeurTest &s, const QString &table, const Json &ligne);
 
 } // namespace serveur_test

@@ -16,7 +16,9 @@ namespace serveur_test {
 Porte porteValidations(const ServeurTest &s);
 // A movement written directly (not by a procedure: an approval records
 // what the second person accepted) that is an outflow at the group's
-// threshold outside a meeting (validations::mouvementAValider); a
+// threshold outside a meeting (validations::mouvementAValider: a
+// reunion_id counts only when it names an open meeting of its organisation
+// on the movement's own day, one locked before taking no new movement); a
 // cancellation asked in another person's name, or marked automatic while
 // someone else could approve it (journal::refusAutomatique); a decision on
 // a cancellation by the person who asked it (journal::propreDemande). A
