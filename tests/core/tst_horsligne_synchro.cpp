@@ -96,7 +96,7 @@ Json exempleEnvoye(const QString &type)
             R"({"comptage":{"id":"k1","organisation_id":"o1","solde_compte":5,"date_comptage":"2024-05-10"}})"},
         {QStringLiteral("caisse"), R"({"caisse":{"id":"ca1","organisation_id":"o1"}})"},
         {QStringLiteral("taux"),
-            R"({"taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800}})"},
+            R"({"taux":{"id":"t1","organisation_id":"o1","devise_source":"USD","devise_cible":"CDF","taux":2800,"date_effet":"2024-05-10"}})"},
         {QStringLiteral("devise_org"), R"({"devise":"USD"})"},
         {QStringLiteral("recus"), R"({"recus":[{"id":"re1","organisation_id":"o1"}]})"},
         {QStringLiteral("recu"), R"({"recu":{"id":"re3","organisation_id":"o1","envoye":true}})"},

@@ -418,8 +418,8 @@ private slots:
         std::function<QCoro::Task<Json>()> appel = [genre]() -> QCoro::Task<Json> {
             if (genre != QLatin1String("insertion"))
                 return appelDeGenre(appli::db(), genre, 0);
-            return insertions::inserer(
-                QStringLiteral("bailleurs"), Json{{"id", "b-1"}, {"nom", "Fonds"}}, QStringLiteral("*"));
+            return insertions::inserer(QStringLiteral("bailleurs"),
+                Json{{"id", "b-1"}, {"organisation_id", "o1"}, {"nom", "Fonds"}}, QStringLiteral("*"));
         };
         const std::exception_ptr e =
             attente::echec(coupee ? Local::appeler(QStringLiteral("resume_org"), Json{{"p_org", "o1"}}, 1)
