@@ -299,11 +299,7 @@ COUPE = r'\.\s*(?:left|truncated|chopped|first)\s*\('
 COUPE_SUR_PLACE = r'\.\s*(?:truncate|chop)\s*\('
 # Files whose hits are being mended by whoever owns them, by rule:
 # removed once those land.
-PERMIS = {
-    # The network analysis's period dialog: its re-open loop moves onto
-    # tenirOuvert together with its tests, which answer it re-opened.
-    ('closing/ui/analyse_reseau_page.cpp', 'fermee'),
-}
+PERMIS = set()
 
 
 def corps_des_fonctions(s):

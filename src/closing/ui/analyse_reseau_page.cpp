@@ -342,62 +342,71 @@ void AnalyseReseauPage::enregistrer()
     fermer(QVariant::fromValue(analyse().versJson()));
 }
 
+namespace {
+
+// A period's texts read as the dialog's OK takes them: the period, or the
+// sentence said in the dialog, which stays open with what was typed.
+QCoro::Task<ui::IssueGeste<PeriodeReseau>> lirePeriode(QStringList textes)
+{
+    const risques::LecturePeriode lu = risques::periodeDe(textes);
+    if (!lu.erreur.isEmpty())
+        co_return ui::RefusGeste{lu.erreur};
+    co_return lu.periode;
+}
+
+} // namespace
+
 QCoro::Task<> AnalyseReseauPage::periode(std::optional<qsizetype> position)
 {
     if (position && (*position < 0 || *position >= m_etat.periodes.size()))
         co_return;
     QPointer<AnalyseReseauPage> garde(this);
-    QStringList textes = risques::textesPeriode(
+    const QStringList textes = risques::textesPeriode(
         position ? std::optional(m_etat.periodes[*position]) : std::nullopt, m_etat.periodes.size());
-    QString erreur;
-    for (;;) {
-        auto *d = new ui::DialogueSaisie(this, QStringLiteral("Données de la période"), erreur, QStringLiteral("OK"));
-        d->setObjectName(QStringLiteral("dialoguePeriode"));
-        d->setMinimumWidth(380);
-        QList<QLineEdit *> champs;
-        const QStringList libelles = risques::libellesPeriode();
-        for (qsizetype i = 0; i < libelles.size(); ++i) {
-            QLineEdit *champ = d->ajouterChamp(libelles[i]);
-            champ->setObjectName(QStringLiteral("champ%1").arg(i));
-            champ->setText(textes.value(i));
-            // The period's name; the others are numbers, read at "OK".
-            if (i == 0)
-                ui::bornerChamp(champ, bornes_textes::kBorneNom);
-            else
-                champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-            champs << champ;
-        }
-        if (position) {
-            auto *supprimer = new ui::BoutonTexte(QStringLiteral("Supprimer"), d, QStringLiteral("delete"));
-            supprimer->setObjectName(QStringLiteral("supprimer"));
-            supprimer->definirDanger(true);
-            connect(supprimer, &QPushButton::clicked, d, [d]() { d->done(2); });
-            d->corps()->addWidget(supprimer, 0, Qt::AlignLeft);
-        }
-        const int r = co_await ui::attendre(d);
-        if (!garde)
-            co_return;
-        textes.clear();
-        for (QLineEdit *champ : champs)
-            textes << champ->text();
-        d->deleteLater();
-        if (r == 2 && position) {
-            m_etat.periodes.removeAt(*position);
-            break;
-        }
-        if (r != QDialog::Accepted)
-            co_return;
-        const risques::LecturePeriode lu = risques::periodeDe(textes);
-        if (!lu.erreur.isEmpty()) {
-            erreur = lu.erreur; // the dialog comes back as typed, with the field's message
-            continue;
-        }
-        if (position)
-            m_etat.periodes[*position] = lu.periode;
+    auto *d = new ui::DialogueSaisie(this, QStringLiteral("Données de la période"), QString(), QStringLiteral("OK"));
+    d->setObjectName(QStringLiteral("dialoguePeriode"));
+    d->setMinimumWidth(380);
+    QList<QLineEdit *> champs;
+    const QStringList libelles = risques::libellesPeriode();
+    for (qsizetype i = 0; i < libelles.size(); ++i) {
+        QLineEdit *champ = d->ajouterChamp(libelles[i]);
+        champ->setObjectName(QStringLiteral("champ%1").arg(i));
+        champ->setText(textes.value(i));
+        // The period's name; the others are numbers, read at "OK".
+        if (i == 0)
+            ui::bornerChamp(champ, bornes_textes::kBorneNom);
         else
-            m_etat.periodes.append(lu.periode);
-        break;
+            champ->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        champs << champ;
     }
+    auto supprime = std::make_shared<bool>(false);
+    if (position) {
+        auto *supprimer = new ui::BoutonTexte(QStringLiteral("Supprimer"), d, QStringLiteral("delete"));
+        supprimer->setObjectName(QStringLiteral("supprimer"));
+        supprimer->definirDanger(true);
+        connect(supprimer, &QPushButton::clicked, d, [d, supprime]() {
+            *supprime = true;
+            d->done(2);
+        });
+        d->corps()->addWidget(supprimer, 0, Qt::AlignLeft);
+    }
+    auto geste = ui::tenirOuvert(d, [champs]() {
+        QStringList lus;
+        for (QLineEdit *champ : champs)
+            lus << champ->text();
+        return lirePeriode(lus);
+    });
+    const std::optional<PeriodeReseau> lue = co_await std::move(geste);
+    if (!garde)
+        co_return;
+    if (*supprime && position)
+        m_etat.periodes.removeAt(*position);
+    else if (!lue)
+        co_return;
+    else if (position)
+        m_etat.periodes[*position] = *lue;
+    else
+        m_etat.periodes.append(*lue);
     actualiserPeriodes();
     actualiser();
 }

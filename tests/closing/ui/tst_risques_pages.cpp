@@ -153,19 +153,20 @@ private slots:
         attendre(e->periode(0));
         QCOMPARE(e->etat().periodes.size(), 1);
         QString propose;
-        dialogues_test::quandTourATour(QStringLiteral("dialoguePeriode"),
-            {[&propose](QDialog *d) {
-                 propose = d->findChild<QLineEdit *>(QStringLiteral("champ0"))->text();
-                 dialogues_test::remplir(d, QStringLiteral("Nouveaux participants"), QStringLiteral("2.5"));
-                 dialogues_test::remplir(d, QStringLiteral("Participants en tout"), QStringLiteral("-4"));
-                 dialogues_test::remplir(d, QStringLiteral("Argent des nouvelles adhésions"), QStringLiteral("1 500"));
-                 d->accept();
-             },
-                // Shown again with what was typed and why; 0 typed then.
-                [](QDialog *d) {
-                    dialogues_test::remplir(d, QStringLiteral("Participants en tout"), QStringLiteral("0"));
-                    d->accept();
-                }});
+        dialogues_test::quand(QStringLiteral("dialoguePeriode"), [&propose](QDialog *d) {
+            propose = d->findChild<QLineEdit *>(QStringLiteral("champ0"))->text();
+            dialogues_test::remplir(d, QStringLiteral("Nouveaux participants"), QStringLiteral("2.5"));
+            dialogues_test::remplir(d, QStringLiteral("Participants en tout"), QStringLiteral("-4"));
+            dialogues_test::remplir(d, QStringLiteral("Argent des nouvelles adhésions"), QStringLiteral("1 500"));
+            d->accept();
+            // Kept open with what was typed and why; 0 typed then.
+            QTRY_VERIFY(d->findChild<QLabel *>(QStringLiteral("erreurSaisie"))
+                && !d->findChild<QLabel *>(QStringLiteral("erreurSaisie"))->text().isEmpty());
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("champ2"))->text(), QStringLiteral("-4"));
+            dialogues_test::remplir(d, QStringLiteral("Participants en tout"), QStringLiteral("0"));
+            d->accept();
+        });
         attendre(e->periode());
         QCOMPARE(propose, QStringLiteral("Mois 2"));
         QCOMPARE(e->etat().periodes.size(), 2);
@@ -193,22 +194,20 @@ private slots:
         RisquesReseauPage *liste = ouvrirListe();
         liste->ouvrir();
         AnalyseReseauPage *e = editeur();
-        // The dialog refuses a number beyond 10^12 and comes back as typed.
+        // The dialog refuses a number beyond 10^12 and stays open as typed.
         int ouvertures = 0;
-        const std::function<void(QDialog *)> trop = [&ouvertures](QDialog *d) {
+        dialogues_test::quand(QStringLiteral("dialoguePeriode"), [&ouvertures](QDialog *d) {
             ++ouvertures;
             dialogues_test::remplir(d, QStringLiteral("Ventes réelles à des clients"), QStringLiteral("2000000000000"));
             d->accept();
-        };
-        const std::function<void(QDialog *)> revenu = [&ouvertures](QDialog *d) {
-            ++ouvertures;
-            QVERIFY(d->findChild<QLabel *>() != nullptr);
+            QTRY_VERIFY(d->findChild<QLabel *>(QStringLiteral("erreurSaisie"))
+                && !d->findChild<QLabel *>(QStringLiteral("erreurSaisie"))->text().isEmpty());
+            QVERIFY(d->isVisible());
             QCOMPARE(d->findChild<QLineEdit *>(QStringLiteral("champ4"))->text(), QStringLiteral("2000000000000"));
             d->reject();
-        };
-        dialogues_test::quandTourATour(QStringLiteral("dialoguePeriode"), {trop, revenu});
+        });
         attendre(e->periode());
-        QCOMPARE(ouvertures, 2);
+        QCOMPARE(ouvertures, 1);
         QVERIFY(e->etat().periodes.isEmpty());
         // A refused field is said under the form, and saving is refused.
         taperRisque(e, "population", QStringLiteral("99999999999999"));
