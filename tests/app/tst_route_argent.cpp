@@ -683,6 +683,9 @@ private slots:
         PILOTER(p, QStringLiteral("saisir Nom (ex. Compte bancaire)|") + mobile);
         PILOTER(p, QStringLiteral("cliquer Mobile money"));
         PILOTER(p, QStringLiteral("cliquer M-Pesa"));
+        const QString titulaire = QStringLiteral("AVEC Umoja");
+        PILOTER(p, QStringLiteral("saisir Numéro Mobile Money (facultatif)|0970000001"));
+        PILOTER(p, QStringLiteral("saisir Titulaire du compte (facultatif)|") + titulaire);
         PILOTER(p, route_argent::capture(QStringLiteral("35_nouvelle_caisse")));
         PILOTER(p, QStringLiteral("cliquer Ajouter"));
         PILOTER(p, QStringLiteral("attendre ") + mobile);
@@ -699,6 +702,16 @@ private slots:
         PILOTER(p, QStringLiteral("attendre Transfert enregistré (deux mouvements liés)."));
         LIRE_MONTANT(p, mobile, versement);
         LIRE_MONTANT(p, QStringLiteral("Caisse principale"), caisseAvantMobile - versement);
+        // The account reaches the server with its number and holder as typed.
+        QTRY_COMPARE_WITH_TIMEOUT(p.envoyer(QStringLiteral("absent opération(s) en attente de synchronisation")),
+            QStringLiteral("ok"), NUVRA_ATTENTE_MS);
+        PILOTER(p, QStringLiteral("absent opération(s) refusée(s)"));
+        bool compteEnvoye = false;
+        for (const Json &c : seance.serveur->lignes(QStringLiteral("caisses")))
+            compteEnvoye = compteEnvoye
+                || (json::texte(c, "nom") == mobile && json::texte(c, "titulaire") == titulaire
+                    && json::texte(c, "numero_compte") == QLatin1String("0970000001"));
+        QVERIFY2(compteEnvoye, "le compte Mobile Money n'est pas arrivé au serveur avec son titulaire");
 
         // Airtime for the group's phone paid from that account, out of the
         // fines, with the picture of the operator's message as its proof.
